@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <unicode/locid.h>
+
+namespace platform {
+
+// The user's locale and time zone, as every formatter, parser and calendar of
+// the system reads them at the moment of each call. Start-up takes them from
+// the environment; tests and the preferences may set them.
+class Locale {
+public:
+    // ICU's name of the user's locale ("en_US", "de_DE").
+    static QString currentName();
+    static icu::Locale current();
+    static void setCurrent(const QString &name);
+
+    // The Olson identifier of the user's time zone ("Europe/Berlin").
+    static QString timeZoneId();
+    static void setTimeZoneId(const QString &id);
+};
+
+} // namespace platform
