@@ -24,6 +24,7 @@ public:
 
     Decimal();                      // zero
     Decimal(int value);             // NOLINT: amounts are built from small integers everywhere
+    Decimal(long value);
     Decimal(long long value);
     static Decimal fromInt64(int64_t value);
     // Mantissa times ten to the exponent.
@@ -69,9 +70,13 @@ public:
     bool operator>(const Decimal &o) const { return compare(o) > 0; }
     bool operator>=(const Decimal &o) const { return compare(o) >= 0; }
 
-    // Representation (left to the implementation; kept small and trivially copyable).
+    // Representation: kept small and trivially copyable so amounts can be
+    // passed and stored by value at no cost.
 private:
-    // filled in by the implementation
+    unsigned __int128 m_mantissa = 0; // at most 38 decimal digits
+    int32_t m_exponent = 0;
+    bool m_negative = false;
+    bool m_nan = false;
 };
 
 // What an operation does with its result: rounding mode, scale (NoScale for
