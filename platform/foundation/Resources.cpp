@@ -1,0 +1,119 @@
+#include "platform/foundation/Resources.h"
+
+#include "BuildConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace platform {
+
+namespace {
+
+QString executableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists (or in tools without one) the
+    // kernel still knows where we were started from.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    return self.exists() ? QFileInfo(self.canonicalFilePath()).absolutePath() : QString();
+}
+
+bool isImageExtension(const QString &suffix)
+{
+    static const QStringList known = {QStringLiteral("png"), QStringLiteral("tiff"), QStringLiteral("tif"),
+                                      QStringLiteral("pdf"), QStringLiteral("svg"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("icns")};
+    return known.contains(suffix.toLower());
+}
+
+bool isFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+} // namespace
+
+QStringList Resources::folders()
+{
+    QStringList candidates;
+    const QString fromEnvironment = qEnvironmentVariable("BILLWRIGHT_RESOURCES");
+    for (const QString &folder : fromEnvironment.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        candidates << folder;
+    const QString beside = executableFolder();
+    if (!beside.isEmpty())
+        candidates << beside + QStringLiteral("/resources");
+    candidates << QString::fromUtf8(BILLWRIGHT_BUILD_RESOURCES) << QString::fromUtf8(BILLWRIGHT_SOURCE_RESOURCES);
+
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &candidate : std::as_const(candidates)) {
+        const QFileInfo info(candidate);
+        if (!info.isDir())
+            continue;
+        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+        if (seen.contains(absolute))
+            continue;
+        seen.insert(absolute);
+        result << absolute;
+    }
+    return result;
+}
+
+bool Resources::isSafeRelative(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
+        return false;
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return false;
+    }
+    return !parts.isEmpty();
+}
+
+QString Resources::path(const QString &relative)
+{
+    if (!isSafeRelative(relative))
+        return QString();
+    for (const QString &folder : folders()) {
+        const QString candidate = folder + QLatin1Char('/') + relative;
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
+
+QString Resources::imagePath(const QString &name)
+{
+    if (!isSafeRelative(name))
+        return QString();
+
+    QStringList names;
+    const QFileInfo asGiven(name);
+    const QString suffix = asGiven.suffix();
+    if (!suffix.isEmpty() && isImageExtension(suffix)) {
+        names << name;
+        if (suffix.toLower() != QLatin1String("svg"))
+            names << name.left(name.size() - suffix.size()) + QStringLiteral("svg");
+    } else {
+        for (const char *extension : {".png", ".tiff", ".pdf", ".svg"})
+            names << name + QLatin1String(extension);
+    }
+
+    for (const QString &folder : folders()) {
+        for (const QString &subfolder : {QStringLiteral("/images/"), QStringLiteral("/")}) {
+            for (const QString &candidate : std::as_const(names)) {
+                const QString full = folder + subfolder + candidate;
+                if (isFile(full))
+                    return QDir::cleanPath(full);
+            }
+        }
+    }
+    return QString();
+}
+
+} // namespace platform

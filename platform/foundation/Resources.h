@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The application's resource folders (string tables, images, fonts, stock
+// stores), searched in this order:
+//   1. each folder of the environment variable BILLWRIGHT_RESOURCES
+//      (colon-separated; tests and alternative installs point it elsewhere),
+//   2. <folder of the executable>/resources,
+//   3. the resources made by the build (fonts copied from the system,
+//      generated stores),
+//   4. the resources of the source tree, for builds run in place.
+// A later folder fills in what an earlier one lacks, file by file.
+class Resources {
+public:
+    // The folders above that exist, in search order, without duplicates.
+    static QStringList folders();
+
+    // The absolute path of the first existing file or folder named by
+    // `relative` ("strings/en/Localizable.strings", "fonts"), or a null
+    // string. Names that are absolute or climb out with ".." are refused.
+    static QString path(const QString &relative);
+
+    // The absolute path of an image by name, looked for in each folder's
+    // "images" subfolder and then in the folder itself. "addButton.png" finds
+    // that PNG or else an SVG of the same base name; a name without an image
+    // extension tries .png, .tiff, .pdf and .svg in that order. Null when
+    // nothing is found.
+    static QString imagePath(const QString &name);
+
+private:
+    static bool isSafeRelative(const QString &relative);
+};
+
+} // namespace platform
