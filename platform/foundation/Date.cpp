@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QTimeZone>
 #include <cmath>
+#include <ostream>
 
 namespace platform {
 
@@ -18,7 +19,7 @@ Date Date::fromDateTime(const QDateTime &dateTime)
 
 QDateTime Date::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(milliseconds())), QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(milliseconds())), Qt::UTC);
 }
 
 QString Date::debugText() const
@@ -38,6 +39,11 @@ QDebug operator<<(QDebug debug, Date date)
     QDebugStateSaver saver(debug);
     debug.nospace() << "Date(" << date.debugText() << ')';
     return debug;
+}
+
+std::ostream &operator<<(std::ostream &out, Date date)
+{
+    return out << date.debugText().toStdString();
 }
 
 } // namespace platform

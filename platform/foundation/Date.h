@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <compare>
+#include <iosfwd>
 
 class QDateTime;
 class QDebug;
@@ -65,6 +66,8 @@ private:
 Date now();
 
 QDebug operator<<(QDebug debug, Date date);
+// For test failures and diagnostics.
+std::ostream &operator<<(std::ostream &out, Date date);
 
 } // namespace platform
 
