@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 
 namespace platform {
 
@@ -13,6 +14,18 @@ class DecimalBehavior;
 // and a power-of-ten exponent, or NaN. Amounts never pass through floating
 // point. Arithmetic without a behaviour keeps up to 38 significant digits and
 // yields NaN on errors; it never throws.
+//
+// Range: the exponent of a value lies in MinExponent..MaxExponent. A result
+// that would need a larger exponent, even with its mantissa widened to 38
+// digits, overflows; a non-zero result that rounds to zero at the smallest
+// exponent underflows. A result that needs more than 38 significant digits is
+// cut to 38 (by the behaviour's rounding mode) and reports a loss of
+// precision; rounding to the behaviour's scale is asked for and reports
+// nothing. Every result is rounded once, from its exact value.
+//
+// Rounding modes: Plain rounds to nearest, an exact half away from zero;
+// Down goes towards negative infinity, Up towards positive infinity; Bankers
+// rounds to nearest, an exact half to the even neighbour.
 class Decimal {
 public:
     enum class RoundingMode { Plain, Down, Up, Bankers };
@@ -21,17 +34,26 @@ public:
 
     static constexpr int MaxDigits = 38;
     static constexpr int16_t NoScale = 32767;
+    static constexpr int MinExponent = -128;
+    static constexpr int MaxExponent = 127;
 
     Decimal();                      // zero
     Decimal(int value);             // NOLINT: amounts are built from small integers everywhere
     Decimal(long value);
     Decimal(long long value);
+    Decimal(unsigned int value);
+    Decimal(unsigned long value);
+    Decimal(unsigned long long value);
     static Decimal fromInt64(int64_t value);
     // Mantissa times ten to the exponent.
     static Decimal fromParts(int64_t mantissa, int exponent);
     static Decimal notANumber();
     static Decimal zero();
     static Decimal one();
+    // The shortest decimal text that reads back as the double; NaN for
+    // infinities and NaN. For numbers that arrive as doubles (settings,
+    // imported values), never for amounts computed here.
+    static Decimal fromDouble(double value);
 
     // Exact text in: an optional sign, digits with at most one decimal
     // separator, an optional exponent ("1.5E3"). Returns NaN for anything
@@ -48,6 +70,8 @@ public:
     int compare(const Decimal &other) const; // -1, 0, 1; NaN sorts before everything
     double toDouble() const;
     int64_t toInt64() const;  // truncated towards zero, clamped
+    // The power of ten of the last mantissa digit (0 for NaN).
+    int exponent() const;
 
     Decimal add(const Decimal &other, const DecimalBehavior *behavior = nullptr) const;
     Decimal subtract(const Decimal &other, const DecimalBehavior *behavior = nullptr) const;
@@ -73,6 +97,7 @@ public:
     // Representation: kept small and trivially copyable so amounts can be
     // passed and stored by value at no cost.
 private:
+    friend struct DecimalAccess;
     unsigned __int128 m_mantissa = 0; // at most 38 decimal digits
     int32_t m_exponent = 0;
     bool m_negative = false;
@@ -111,6 +136,9 @@ private:
     Decimal::RoundingMode m_mode;
     int16_t m_scale;
 };
+
+// Test output and debugging.
+std::ostream &operator<<(std::ostream &stream, const Decimal &value);
 
 } // namespace platform
 
