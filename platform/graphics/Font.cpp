@@ -1,0 +1,306 @@
+#include "platform/graphics/Font.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QPaintDevice>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+struct Face {
+    QString family;
+    QString style;
+};
+
+struct Alias {
+    const char *name;
+    QFont::Weight weight;
+    bool italic;
+    // Substitute families, best first.
+    std::initializer_list<const char *> families;
+};
+
+// The fonts the system names, served by free fonts of the same character:
+// Open Sans for Myriad Pro, Nimbus Sans for Helvetica, C059 (else DejaVu
+// Serif) for Georgia, DejaVu Sans for Lucida Grande, Humor Sans for the
+// handwriting font.
+const Alias kAliases[] = {
+    {"MyriadPro-Regular", QFont::Normal, false, {"Open Sans"}},
+    {"MyriadPro-It", QFont::Normal, true, {"Open Sans"}},
+    {"MyriadPro-Semibold", QFont::DemiBold, false, {"Open Sans"}},
+    {"MyriadPro-SemiboldIt", QFont::DemiBold, true, {"Open Sans"}},
+    {"MyriadPro-Bold", QFont::Bold, false, {"Open Sans"}},
+    {"MyriadPro-BoldIt", QFont::Bold, true, {"Open Sans"}},
+    {"Helvetica", QFont::Normal, false, {"Nimbus Sans", "Nimbus Sans L"}},
+    {"Helvetica-Bold", QFont::Bold, false, {"Nimbus Sans", "Nimbus Sans L"}},
+    {"Helvetica-Oblique", QFont::Normal, true, {"Nimbus Sans", "Nimbus Sans L"}},
+    {"Helvetica-BoldOblique", QFont::Bold, true, {"Nimbus Sans", "Nimbus Sans L"}},
+    {"Georgia", QFont::Normal, false, {"C059", "DejaVu Serif"}},
+    {"Georgia-Italic", QFont::Normal, true, {"C059", "DejaVu Serif"}},
+    {"Georgia-Bold", QFont::Bold, false, {"C059", "DejaVu Serif"}},
+    {"Georgia-BoldItalic", QFont::Bold, true, {"C059", "DejaVu Serif"}},
+    {"LucidaGrande", QFont::Normal, false, {"DejaVu Sans"}},
+    {"LucidaGrande-Bold", QFont::Bold, false, {"DejaVu Sans"}},
+    {"Blokletters-Viltstift", QFont::Normal, false, {"Humor Sans"}},
+};
+
+QString squeezed(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            out.append(c.toLower());
+    return out;
+}
+
+// The style of a family with the weight and slant, or nothing.
+std::optional<QString> styleWith(const QString &family, int weight, bool italic)
+{
+    if (!QFontDatabase::hasFamily(family))
+        return std::nullopt;
+    std::optional<QString> best;
+    int bestDistance = 1000;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != italic)
+            continue;
+        const int distance = std::abs(QFontDatabase::weight(family, style) - weight);
+        // A face a step away is another font (semibold is not bold): only near matches count.
+        if (distance <= 50 && distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<Face> resolveAlias(const Alias &alias)
+{
+    for (const char *family : alias.families) {
+        const QString name = QString::fromLatin1(family);
+        if (auto style = styleWith(name, alias.weight, alias.italic))
+            return Face{name, *style};
+    }
+    return std::nullopt;
+}
+
+// "DejaVuSans-Bold", "OpenSans-SemiboldItalic", "C059-Roman", "NimbusSans".
+std::optional<Face> resolvePostScript(const QString &name)
+{
+    const int dash = name.indexOf(QLatin1Char('-'));
+    const QString familyKey = squeezed(dash < 0 ? name : name.left(dash));
+    const QString styleKey = dash < 0 ? QString() : squeezed(name.mid(dash + 1));
+    if (familyKey.isEmpty())
+        return std::nullopt;
+    for (const QString &family : QFontDatabase::families()) {
+        if (squeezed(family) != familyKey)
+            continue;
+        const QStringList styles = QFontDatabase::styles(family);
+        for (const QString &style : styles) {
+            const QString key = squeezed(style);
+            if (styleKey.isEmpty() ? (key == u"regular" || key == u"book" || key == u"roman" || key == u"normal")
+                                   : key == styleKey)
+                return Face{family, style};
+        }
+        if (styleKey.isEmpty())
+            if (auto style = styleWith(family, QFont::Normal, false))
+                return Face{family, *style};
+    }
+    return std::nullopt;
+}
+
+QHash<QString, std::optional<Face>> &faceCache()
+{
+    static QHash<QString, std::optional<Face>> cache;
+    return cache;
+}
+
+std::optional<Face> resolve(const QString &name)
+{
+    auto &cache = faceCache();
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return found.value();
+    std::optional<Face> face;
+    for (const Alias &alias : kAliases) {
+        if (name == QLatin1String(alias.name)) {
+            face = resolveAlias(alias);
+            break;
+        }
+    }
+    if (!face)
+        face = resolvePostScript(name);
+    cache.insert(name, face);
+    return face;
+}
+
+QFont preparedFont(QFont font, double pointSize)
+{
+    font.setPointSizeF(pointSize > 0 ? pointSize : 12.0);
+    // Unhinted outlines measure the same on every device, so that text
+    // measured for layout fits when drawn on a screen, an image or a PDF.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}
+
+} // namespace
+
+const QPaintDevice *Font::referenceDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        // 72 dots per inch: one pixel per point.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+Font Font::named(const QString &postScriptName, double pointSize)
+{
+    if (postScriptName.isEmpty())
+        return Font();
+    const std::optional<Face> face = resolve(postScriptName);
+    if (!face)
+        return Font();
+    QFont qfont(face->family);
+    qfont.setStyleName(face->style);
+    Font font;
+    font.m_font = preparedFont(qfont, pointSize);
+    font.m_name = postScriptName;
+    font.m_size = pointSize;
+    font.m_valid = true;
+    return font;
+}
+
+Font Font::systemFont(double pointSize)
+{
+    Font font;
+    QFont qfont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    qfont.setStyleName(QString());
+    qfont.setWeight(QFont::Normal);
+    qfont.setItalic(false);
+    font.m_font = preparedFont(qfont, pointSize);
+    font.m_name = qfont.family();
+    font.m_size = pointSize;
+    font.m_valid = true;
+    font.m_system = true;
+    return font;
+}
+
+Font Font::boldSystemFont(double pointSize)
+{
+    Font font = systemFont(pointSize);
+    font.m_font.setWeight(QFont::Bold);
+    font.m_name += QStringLiteral("-Bold");
+    return font;
+}
+
+bool Font::isAvailable(const QString &postScriptName)
+{
+    return !postScriptName.isEmpty() && resolve(postScriptName).has_value();
+}
+
+void Font::clearCache()
+{
+    faceCache().clear();
+}
+
+bool Font::isBold() const
+{
+    if (!m_valid)
+        return false;
+    if (!m_font.styleName().isEmpty())
+        return QFontDatabase::weight(m_font.family(), m_font.styleName()) >= QFont::Bold;
+    return m_font.weight() >= QFont::Bold;
+}
+
+bool Font::isItalic() const
+{
+    if (!m_valid)
+        return false;
+    if (!m_font.styleName().isEmpty())
+        return QFontDatabase::italic(m_font.family(), m_font.styleName());
+    return m_font.italic();
+}
+
+Font Font::withSize(double pointSize) const
+{
+    if (!m_valid)
+        return Font();
+    Font font = *this;
+    font.m_size = pointSize;
+    font.m_font.setPointSizeF(pointSize > 0 ? pointSize : 12.0);
+    return font;
+}
+
+QFont Font::qfontForDevice(const QPaintDevice *device) const
+{
+    const int dpi = device ? device->logicalDpiY() : 72;
+    if (dpi <= 0 || dpi == 72)
+        return m_font;
+    QFont font = m_font;
+    font.setPointSizeF(m_font.pointSizeF() * 72.0 / dpi);
+    return font;
+}
+
+double Font::ascender() const
+{
+    return m_valid ? QFontMetricsF(m_font, referenceDevice()).ascent() : 0.0;
+}
+
+double Font::descender() const
+{
+    return m_valid ? -QFontMetricsF(m_font, referenceDevice()).descent() : 0.0;
+}
+
+double Font::leading() const
+{
+    return m_valid ? std::max(0.0, QFontMetricsF(m_font, referenceDevice()).leading()) : 0.0;
+}
+
+double Font::lineHeight() const
+{
+    if (!m_valid)
+        return 0.0;
+    const QFontMetricsF metrics(m_font, referenceDevice());
+    return std::ceil(metrics.ascent() + metrics.descent() + std::max(0.0, metrics.leading()) - 1e-6);
+}
+
+double Font::capHeight() const
+{
+    return m_valid ? QFontMetricsF(m_font, referenceDevice()).capHeight() : 0.0;
+}
+
+double Font::xHeight() const
+{
+    return m_valid ? QFontMetricsF(m_font, referenceDevice()).xHeight() : 0.0;
+}
+
+double Font::widthOfString(const QString &text) const
+{
+    if (!m_valid || text.isEmpty())
+        return 0.0;
+    return QFontMetricsF(m_font, referenceDevice()).horizontalAdvance(text);
+}
+
+bool Font::operator==(const Font &other) const
+{
+    if (m_valid != other.m_valid)
+        return false;
+    if (!m_valid)
+        return true;
+    return m_name == other.m_name && m_size == other.m_size && m_system == other.m_system
+        && m_font.family() == other.m_font.family() && m_font.styleName() == other.m_font.styleName()
+        && m_font.weight() == other.m_font.weight();
+}
+
+} // namespace platform

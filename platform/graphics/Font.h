@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPaintDevice;
+
+namespace platform {
+
+// A font by PostScript name at a size in points. The system names the fonts of
+// the other platform ("MyriadPro-Regular", "Helvetica-Bold", "Georgia"); those
+// are served by free fonts of the same kind through an alias table, and any
+// other name is looked for as a PostScript-style "Family-Style" name among the
+// fonts the process has.
+class Font {
+public:
+    enum Trait { Bold = 1, Italic = 2 };
+
+    // The absent font.
+    Font() = default;
+
+    // Absent when no font of that name is available.
+    static Font named(const QString &postScriptName, double pointSize);
+    static Font systemFont(double pointSize);
+    static Font boldSystemFont(double pointSize);
+    static bool isAvailable(const QString &postScriptName);
+    // Forgets resolved names (after fonts were added to the process).
+    static void clearCache();
+
+    // A paint device of 72 dots per inch: fonts measured against it have one
+    // unit per point.
+    static const QPaintDevice *referenceDevice();
+
+    bool isNull() const { return !m_valid; }
+    explicit operator bool() const { return m_valid; }
+
+    // The PostScript name the font was asked for by (the system font's own
+    // family for the system font).
+    QString fontName() const { return m_name; }
+    QString familyName() const { return m_font.family(); }
+    QString styleName() const { return m_font.styleName(); }
+    double pointSize() const { return m_size; }
+    bool isBold() const;
+    bool isItalic() const;
+    bool isSystemFont() const { return m_system; }
+    int traits() const { return (isBold() ? Bold : 0) | (isItalic() ? Italic : 0); }
+
+    Font withSize(double pointSize) const;
+
+    // The Qt font at one unit per point, for measuring against referenceDevice().
+    QFont qfont() const { return m_font; }
+    // The Qt font for drawing on the device so that one painter unit is one point.
+    QFont qfontForDevice(const QPaintDevice *device) const;
+
+    // Metrics in points; the descender is negative (below the baseline).
+    double ascender() const;
+    double descender() const;
+    double leading() const;
+    // The height of one line of text: ascender, descender and leading, rounded
+    // up to a whole point so that lines and centred labels sit on whole points.
+    double lineHeight() const;
+    double capHeight() const;
+    double xHeight() const;
+    double widthOfString(const QString &text) const;
+
+    bool operator==(const Font &other) const;
+    bool operator!=(const Font &other) const { return !(*this == other); }
+
+private:
+    QFont m_font;
+    QString m_name;
+    double m_size = 0;
+    bool m_valid = false;
+    bool m_system = false;
+};
+
+} // namespace platform

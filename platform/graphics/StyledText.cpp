@@ -1,0 +1,581 @@
+#include "platform/graphics/StyledText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/graphics/GraphicsContext.h"
+
+namespace platform {
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+// Measured widths carry float noise; a text this close to its rectangle fits.
+constexpr double kFitTolerance = 0.01;
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+Font effectiveFont(const TextAttributes &attributes)
+{
+    return attributes.font.isNull() ? StyledText::defaultFont() : attributes.font;
+}
+
+Color effectiveColor(const TextAttributes &attributes)
+{
+    return attributes.color.isValid() ? attributes.color : Color::black();
+}
+
+bool truncates(LineBreakMode mode)
+{
+    return mode == LineBreakMode::TruncateHead || mode == LineBreakMode::TruncateTail
+        || mode == LineBreakMode::TruncateMiddle;
+}
+
+double alignedX(std::optional<TextAlignment> alignment, double containerWidth, double lineWidth)
+{
+    switch (alignment.value_or(TextAlignment::Left)) {
+    case TextAlignment::Right: return containerWidth - lineWidth;
+    case TextAlignment::Center: return (containerWidth - lineWidth) / 2.0;
+    default: return 0.0;
+    }
+}
+
+// Shortens a single-paragraph text to the width the way the mode asks, keeping
+// as many characters as fit beside the ellipsis.
+StyledText truncatedStyled(const StyledText &text, double width, LineBreakMode mode)
+{
+    const int length = text.length();
+    auto candidate = [&](int keep) {
+        const TextAttributes ellipsisAttributes =
+            text.attributesAt(std::clamp(mode == LineBreakMode::TruncateHead ? length - keep : keep - 1, 0,
+                                         std::max(0, length - 1)));
+        StyledText result;
+        const StyledText ellipsis(QString(kEllipsis), ellipsisAttributes);
+        if (mode == LineBreakMode::TruncateHead) {
+            result = ellipsis;
+            result.append(text.mid(length - keep, keep));
+        } else if (mode == LineBreakMode::TruncateMiddle) {
+            const int head = (keep + 1) / 2;
+            result = text.mid(0, head);
+            result.append(ellipsis);
+            result.append(text.mid(length - (keep - head), keep - head));
+        } else {
+            result = text.mid(0, keep);
+            result.append(ellipsis);
+        }
+        return result;
+    };
+    int low = 0;
+    int high = length;
+    int best = 0;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const double w = candidate(middle).size().width();
+        if (w <= width + kFitTolerance) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return candidate(best);
+}
+
+struct LineBox {
+    QTextLayout *layout = nullptr;
+    int line = -1;        // index in the layout; -1 for an empty paragraph
+    double y = 0;         // top, from the text's top
+    double height = 0;
+    double width = 0;
+    double x = 0;
+    std::optional<TextAlignment> alignment;
+};
+
+// Text laid out in lines, positioned from the top-left of its box.
+struct Layout {
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    std::vector<LineBox> lines;
+    QSizeF size;
+};
+
+void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragraphAttributes, double width,
+                     bool unlimited, Layout &out, double &y)
+{
+    const LineBreakMode mode = paragraphAttributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
+    if (paragraph.length() == 0) {
+        LineBox box;
+        box.y = y;
+        box.height = effectiveFont(paragraphAttributes).lineHeight();
+        box.alignment = paragraphAttributes.alignment;
+        out.lines.push_back(box);
+        y += box.height;
+        return;
+    }
+    auto layout = std::make_unique<QTextLayout>(paragraph.string(), effectiveFont(paragraph.attributesAt(0)).qfont(),
+                                                Font::referenceDevice());
+    QList<QTextLayout::FormatRange> formats;
+    for (const StyledText::Run &run : paragraph.runs()) {
+        QTextLayout::FormatRange range;
+        range.start = run.start;
+        range.length = run.length;
+        range.format.setFont(effectiveFont(run.attributes).qfont());
+        range.format.setForeground(effectiveColor(run.attributes).toQColor());
+        if (run.attributes.underlineStyle.value_or(0) != 0)
+            range.format.setFontUnderline(true);
+        formats.append(range);
+    }
+    layout->setFormats(formats);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    if (unlimited || mode == LineBreakMode::Clip || truncates(mode))
+        option.setWrapMode(QTextOption::NoWrap);
+    else if (mode == LineBreakMode::CharWrap)
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    else
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    for (;;) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(unlimited ? 1.0e7 : width + kFitTolerance);
+    }
+    layout->endLayout();
+
+    if (!unlimited && truncates(mode) && layout->lineCount() > 0
+        && layout->lineAt(0).naturalTextWidth() > width + kFitTolerance) {
+        // Laid out again, shortened, as one line that is no longer shortened.
+        TextAttributes noTruncation = paragraphAttributes;
+        noTruncation.lineBreakMode = LineBreakMode::Clip;
+        layoutParagraph(truncatedStyled(paragraph, width, mode), noTruncation, width, false, out, y);
+        return;
+    }
+
+    QTextLayout *raw = layout.get();
+    out.layouts.push_back(std::move(layout));
+    for (int i = 0; i < raw->lineCount(); ++i) {
+        QTextLine line = raw->lineAt(i);
+        LineBox box;
+        box.layout = raw;
+        box.line = i;
+        box.y = y;
+        box.height = std::ceil(line.height() - 1e-6);
+        box.width = line.naturalTextWidth();
+        box.alignment = paragraphAttributes.alignment;
+        out.lines.push_back(box);
+        y += box.height;
+    }
+}
+
+Layout layoutText(const StyledText &text, double width, bool unlimited)
+{
+    Layout out;
+    double y = 0;
+    const QString string = text.string();
+    int start = 0;
+    const int length = int(string.size());
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && !isLineBreak(string.at(i)))
+            continue;
+        const int paragraphLength = i - start;
+        // Paragraph attributes come from its first character (from the break for an empty one).
+        const TextAttributes attributes = text.attributesAt(std::min(start, std::max(0, length - 1)));
+        layoutParagraph(text.mid(start, paragraphLength), attributes, width, unlimited, out, y);
+        if (i < length && string.at(i) == QLatin1Char('\r') && i + 1 < length && string.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+        if (i >= length - 1 && i < length) {
+            // A text that ends in a line break ends there: no empty line is added.
+            break;
+        }
+    }
+    double maxWidth = 0;
+    for (const LineBox &box : out.lines)
+        maxWidth = std::max(maxWidth, box.width);
+    out.size = QSizeF(maxWidth, y);
+    // Alignment: within the rectangle, or within the widest line when there is none.
+    const double container = unlimited ? maxWidth : width;
+    for (LineBox &box : out.lines)
+        box.x = alignedX(box.alignment, container, box.width);
+    return out;
+}
+
+} // namespace
+
+void TextAttributes::merge(const TextAttributes &other)
+{
+    if (!other.font.isNull())
+        font = other.font;
+    if (other.color.isValid())
+        color = other.color;
+    if (other.alignment)
+        alignment = other.alignment;
+    if (other.lineBreakMode)
+        lineBreakMode = other.lineBreakMode;
+    if (other.underlineStyle)
+        underlineStyle = other.underlineStyle;
+    if (other.shadow)
+        shadow = other.shadow;
+}
+
+bool TextAttributes::operator==(const TextAttributes &other) const
+{
+    return font == other.font && color == other.color && alignment == other.alignment
+        && lineBreakMode == other.lineBreakMode && underlineStyle == other.underlineStyle && shadow == other.shadow;
+}
+
+StyledText::StyledText(const QString &text, const TextAttributes &attributes)
+    : m_text(text), m_null(text.isNull())
+{
+    if (!m_text.isEmpty())
+        m_runs.push_back(Run{0, int(m_text.size()), attributes});
+    else if (!m_null)
+        m_runs.push_back(Run{0, 0, attributes});
+}
+
+void StyledText::append(const StyledText &other)
+{
+    if (other.m_null)
+        return;
+    const int offset = length();
+    if (m_null || m_text.isEmpty()) {
+        // An empty text keeps no run of its own once something is appended.
+        m_runs.clear();
+    }
+    m_null = false;
+    m_text += other.m_text;
+    for (Run run : other.m_runs) {
+        if (run.length == 0 && offset > 0)
+            continue;
+        run.start += offset;
+        m_runs.push_back(run);
+    }
+    coalesce();
+}
+
+void StyledText::appendString(const QString &text, const TextAttributes &attributes)
+{
+    append(StyledText(text.isNull() ? QString(QLatin1String("")) : text, attributes));
+}
+
+void StyledText::split(int at)
+{
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        Run &run = m_runs[i];
+        if (at > run.start && at < run.start + run.length) {
+            Run tail = run;
+            tail.start = at;
+            tail.length = run.start + run.length - at;
+            run.length = at - run.start;
+            m_runs.insert(m_runs.begin() + long(i) + 1, tail);
+            return;
+        }
+    }
+}
+
+void StyledText::coalesce()
+{
+    std::vector<Run> merged;
+    for (const Run &run : m_runs) {
+        if (run.length == 0 && !(m_text.isEmpty() && merged.empty()))
+            continue;
+        if (!merged.empty() && merged.back().attributes == run.attributes
+            && merged.back().start + merged.back().length == run.start)
+            merged.back().length += run.length;
+        else
+            merged.push_back(run);
+    }
+    m_runs = std::move(merged);
+}
+
+void StyledText::setAttributes(const TextAttributes &attributes, int start, int length)
+{
+    if (m_null)
+        return;
+    if (m_text.isEmpty()) {
+        if (!m_runs.empty())
+            m_runs.front().attributes = attributes;
+        return;
+    }
+    const int from = std::clamp(start, 0, this->length());
+    const int to = std::clamp(start + std::max(0, length), from, this->length());
+    if (from == to)
+        return;
+    split(from);
+    split(to);
+    for (Run &run : m_runs)
+        if (run.start >= from && run.start + run.length <= to)
+            run.attributes = attributes;
+    coalesce();
+}
+
+void StyledText::addAttributes(const TextAttributes &attributes, int start, int length)
+{
+    if (m_null)
+        return;
+    if (m_text.isEmpty()) {
+        if (!m_runs.empty())
+            m_runs.front().attributes.merge(attributes);
+        return;
+    }
+    const int from = std::clamp(start, 0, this->length());
+    const int to = std::clamp(start + std::max(0, length), from, this->length());
+    if (from == to)
+        return;
+    split(from);
+    split(to);
+    for (Run &run : m_runs)
+        if (run.start >= from && run.start + run.length <= to)
+            run.attributes.merge(attributes);
+    coalesce();
+}
+
+void StyledText::removeUnderline(int start, int length)
+{
+    const int from = std::clamp(start, 0, this->length());
+    const int to = std::clamp(start + std::max(0, length), from, this->length());
+    if (from == to)
+        return;
+    split(from);
+    split(to);
+    for (Run &run : m_runs)
+        if (run.start >= from && run.start + run.length <= to)
+            run.attributes.underlineStyle.reset();
+    coalesce();
+}
+
+TextAttributes StyledText::attributesAt(int index, int *runStart, int *runLength) const
+{
+    for (const Run &run : m_runs) {
+        if ((index >= run.start && index < run.start + run.length) || (run.length == 0 && index == run.start)) {
+            if (runStart)
+                *runStart = run.start;
+            if (runLength)
+                *runLength = run.length;
+            return run.attributes;
+        }
+    }
+    if (runStart)
+        *runStart = 0;
+    if (runLength)
+        *runLength = 0;
+    return TextAttributes();
+}
+
+StyledText StyledText::mid(int start, int length) const
+{
+    if (m_null)
+        return StyledText();
+    const int from = std::clamp(start, 0, this->length());
+    const int to = std::clamp(start + std::max(0, length), from, this->length());
+    StyledText result(m_text.mid(from, to - from), attributesAt(from));
+    if (to > from) {
+        result.m_runs.clear();
+        for (const Run &run : m_runs) {
+            const int a = std::max(run.start, from);
+            const int b = std::min(run.start + run.length, to);
+            if (a < b)
+                result.m_runs.push_back(Run{a - from, b - a, run.attributes});
+        }
+    }
+    return result;
+}
+
+bool StyledText::isSimple() const
+{
+    if (m_runs.size() > 1)
+        return false;
+    for (QChar c : m_text)
+        if (isLineBreak(c) || c == QLatin1Char('\t'))
+            return false;
+    return true;
+}
+
+Font StyledText::defaultFont()
+{
+    static const Font font = [] {
+        const Font helvetica = Font::named(QStringLiteral("Helvetica"), 12);
+        return helvetica.isNull() ? Font::systemFont(12) : helvetica;
+    }();
+    return font;
+}
+
+QSizeF StyledText::sizeOfString(const QString &text, const TextAttributes &attributes)
+{
+    return StyledText(text.isNull() ? QString(QLatin1String("")) : text, attributes).size();
+}
+
+QString StyledText::truncatedString(const QString &text, const TextAttributes &attributes, double maxWidth)
+{
+    if (text.isEmpty())
+        return text;
+    if (sizeOfString(text, attributes).width() <= maxWidth)
+        return text;
+    const float limit = float(maxWidth);
+    int low = 0;
+    int high = int(text.size());
+    int best = -1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const float width = float(sizeOfString(text.left(middle) + kEllipsis, attributes).width());
+        if (width == limit) {
+            best = middle;
+            break;
+        }
+        if (width < limit) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (best <= 0)
+        return QString(kEllipsis);
+    // Never cut a character in half: a lone surrogate would be broken text.
+    if (text.at(best - 1).isHighSurrogate())
+        --best;
+    return text.left(best) + kEllipsis;
+}
+
+QSizeF StyledText::size() const
+{
+    if (m_text.isEmpty())
+        return QSizeF(0, 0);
+    if (isSimple()) {
+        const Font font = effectiveFont(m_runs.front().attributes);
+        return QSizeF(font.widthOfString(m_text), font.lineHeight());
+    }
+    return layoutText(*this, 0, true).size;
+}
+
+QSizeF StyledText::boundingSize(double width) const
+{
+    if (m_text.isEmpty())
+        return QSizeF(0, 0);
+    return layoutText(*this, std::max(0.0, width), false).size;
+}
+
+void StyledText::drawAtPoint(const QPointF &point) const
+{
+    GraphicsContext *context = GraphicsContext::current();
+    if (!context || m_text.isEmpty())
+        return;
+    const QSizeF size = this->size();
+    draw(QRectF(point, size), true);
+}
+
+void StyledText::drawInRect(const QRectF &rect) const
+{
+    draw(rect, false);
+}
+
+void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
+{
+    GraphicsContext *context = GraphicsContext::current();
+    if (!context || !context->painter() || m_text.isEmpty())
+        return;
+    QPainter *painter = context->painter();
+    const double width = rect.width();
+
+    if (isSimple()) {
+        const TextAttributes &attributes = m_runs.front().attributes;
+        const LineBreakMode mode = attributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
+        const Font font = effectiveFont(attributes);
+        QString text = m_text;
+        double textWidth = font.widthOfString(text);
+        const bool tooWide = !unlimitedWidth && textWidth > width + kFitTolerance;
+        if (!tooWide || mode == LineBreakMode::Clip || truncates(mode)) {
+            if (tooWide && truncates(mode)) {
+                const StyledText shortened = truncatedStyled(*this, width, mode);
+                text = shortened.string();
+                textWidth = font.widthOfString(text);
+            }
+            const double x = unlimitedWidth ? 0.0 : alignedX(attributes.alignment, width, textWidth);
+            QFont qfont = font.qfontForDevice(painter->device());
+            if (attributes.underlineStyle.value_or(0) != 0)
+                qfont.setUnderline(true);
+            const double baseline = QFontMetricsF(font.qfont(), Font::referenceDevice()).ascent();
+            context->beginUpright(rect);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (tooWide && mode == LineBreakMode::Clip)
+                painter->setClipRect(QRectF(0, 0, width, rect.height() + font.lineHeight()), Qt::IntersectClip);
+            painter->setFont(qfont);
+            if (attributes.shadow) {
+                const Shadow &shadow = *attributes.shadow;
+                painter->setPen(shadow.color().toQColor());
+                painter->drawText(QPointF(x + shadow.offset().width(), baseline - shadow.offset().height()), text);
+            }
+            painter->setPen(effectiveColor(attributes).toQColor());
+            painter->drawText(QPointF(x, baseline), text);
+            context->endUpright();
+            return;
+        }
+    }
+
+    Layout layout = layoutText(*this, width, unlimitedWidth);
+
+    bool anyShadow = false;
+    for (const Run &run : m_runs)
+        anyShadow = anyShadow || run.attributes.shadow.has_value();
+
+    context->beginUpright(rect);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    auto drawLines = [&](const Layout &lines, const QPointF &offset) {
+        for (size_t i = 0; i < lines.lines.size(); ++i) {
+            const LineBox &box = lines.lines[i];
+            if (i > 0 && !unlimitedWidth && box.y + box.height > rect.height() + 0.5)
+                break;
+            if (!box.layout)
+                continue;
+            const QTextLine line = box.layout->lineAt(box.line);
+            line.draw(painter, QPointF(box.x, box.y) + offset - line.position());
+        }
+    };
+    if (anyShadow) {
+        // The shadow copy: shadowed runs in their shadow colour, the rest invisible.
+        StyledText shadowText = *this;
+        QSizeF offset;
+        for (Run &run : shadowText.m_runs) {
+            if (run.attributes.shadow) {
+                offset = run.attributes.shadow->offset();
+                run.attributes.color = run.attributes.shadow->color();
+            } else {
+                run.attributes.color = Color::clear();
+            }
+            run.attributes.shadow.reset();
+        }
+        Layout shadowLayout = layoutText(shadowText, width, unlimitedWidth);
+        for (size_t i = 0; i < shadowLayout.lines.size() && i < layout.lines.size(); ++i)
+            shadowLayout.lines[i].x = layout.lines[i].x;
+        drawLines(shadowLayout, QPointF(offset.width(), -offset.height()));
+    }
+    drawLines(layout, QPointF(0, 0));
+    context->endUpright();
+}
+
+bool StyledText::operator==(const StyledText &other) const
+{
+    if (m_null != other.m_null)
+        return false;
+    if (m_text != other.m_text || m_runs.size() != other.m_runs.size())
+        return false;
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        const Run &a = m_runs[i];
+        const Run &b = other.m_runs[i];
+        if (a.start != b.start || a.length != b.length || a.attributes != b.attributes)
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform
