@@ -1,0 +1,190 @@
+#include "platform/foundation/NumberFormatter.h"
+
+#include "TestSupport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using platform::Decimal;
+using platform::NumberFormatter;
+using Style = NumberFormatter::Style;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QChar NBSP(0x00A0);
+
+Decimal D(const char *text) { return Decimal::fromString(QString::fromLatin1(text)); }
+
+QString format(Style style, const char *value, const QString &code = QString())
+{
+    NumberFormatter f;
+    if (!code.isNull())
+        f.setCurrencyCode(code);
+    f.setNumberStyle(style);
+    return f.stringFromNumber(D(value));
+}
+
+std::optional<QString> parse(Style style, const QString &text, const QString &code = QString())
+{
+    NumberFormatter f(style);
+    if (!code.isNull())
+        f.setCurrencyCode(code);
+    const auto value = f.numberFromString(text);
+    if (!value)
+        return std::nullopt;
+    return value->toString();
+}
+
+} // namespace
+
+TEST(NumberFormatter, StylesInEnglish)
+{
+    EXPECT_EQ(format(Style::Decimal, "1234567.8915"), "1,234,567.892");
+    EXPECT_EQ(format(Style::Decimal, "2.0005"), "2"); // half to even
+    EXPECT_EQ(format(Style::Decimal, "2.0015"), "2.002");
+    EXPECT_EQ(format(Style::Decimal, "-0.5"), "-0.5");
+    EXPECT_EQ(format(Style::Currency, "1234.5", "EUR"), QString::fromUtf8("€1,234.50"));
+    EXPECT_EQ(format(Style::Currency, "-1234.5", "USD"), "-$1,234.50");
+    EXPECT_EQ(format(Style::Currency, "1234.5", "JPY"), QString::fromUtf8("¥1,234")); // half to even
+    EXPECT_EQ(format(Style::Currency, "1234.5", "KWD"), "KWD" + QString(NBSP) + "1,234.500");
+    EXPECT_EQ(format(Style::Currency, "1234.5", ""), "1,234.50");
+    EXPECT_EQ(format(Style::Currency, "1234.5"), "$1,234.50"); // the locale's currency
+    EXPECT_EQ(format(Style::Percent, "0.05"), "5%");
+    EXPECT_EQ(format(Style::Percent, "0.175"), "18%");
+    EXPECT_EQ(format(Style::None, "1234.5"), "1234");
+    EXPECT_EQ(format(Style::None, "1235.5"), "1236");
+    EXPECT_EQ(NumberFormatter().stringFromNumber(Decimal::notANumber()), "NaN");
+}
+
+TEST(NumberFormatter, StylesInGerman)
+{
+    testsupport::LocaleGuard guard(QStringLiteral("de_DE"));
+    EXPECT_EQ(format(Style::Decimal, "1234567.8915"), "1.234.567,892");
+    EXPECT_EQ(format(Style::Currency, "1234.5", "EUR"), QString::fromUtf8("1.234,50") + NBSP + QString::fromUtf8("€"));
+    EXPECT_EQ(format(Style::Currency, "1234.5", ""), "1.234,50" + QString(NBSP));
+    EXPECT_EQ(format(Style::Currency, "1234.5", "USD"), "1.234,50" + QString(NBSP) + "$");
+    EXPECT_EQ(format(Style::Percent, "0.05"), "5" + QString(NBSP) + "%");
+    NumberFormatter f;
+    EXPECT_EQ(f.decimalSeparator(), ",");
+    EXPECT_EQ(f.groupingSeparator(), ".");
+}
+
+TEST(NumberFormatter, DigitsAndGroupingSettings)
+{
+    NumberFormatter plain;
+    plain.setMinimumFractionDigits(2);
+    plain.setMaximumFractionDigits(2);
+    plain.setMinimumIntegerDigits(1);
+    EXPECT_EQ(plain.stringFromNumber(D("3")), "3.00");
+    EXPECT_EQ(plain.stringFromNumber(D("1234567")), "1234567.00");
+    EXPECT_EQ(plain.stringFromNumber(D("0.125")), "0.12");
+    EXPECT_EQ(plain.stringFromNumber(D("0.135")), "0.14");
+    plain.setRoundingMode(NumberFormatter::RoundingMode::HalfUp);
+    EXPECT_EQ(plain.stringFromNumber(D("0.125")), "0.13");
+
+    NumberFormatter percent(Style::Percent);
+    percent.setMaximumFractionDigits(2);
+    EXPECT_EQ(percent.stringFromNumber(D("0.123456")), "12.35%");
+    EXPECT_EQ(percent.stringFromNumber(D("0.5")), "50%");
+
+    NumberFormatter decimal(Style::Decimal);
+    decimal.setUsesGroupingSeparator(false);
+    EXPECT_EQ(decimal.stringFromNumber(D("1234567.5")), "1234567.5");
+
+    // 38 digits pass through unharmed.
+    NumberFormatter wide(Style::None);
+    wide.setMaximumFractionDigits(20);
+    EXPECT_EQ(wide.stringFromNumber(D("123456789012345678.12345678901234567891")),
+              "123456789012345678.12345678901234567891");
+}
+
+TEST(NumberFormatter, CurrencyDigitsComeFromTheCode)
+{
+    const struct {
+        const char *code;
+        int digits;
+    } cases[] = {{"EUR", 2}, {"JPY", 0}, {"KWD", 3}, {"usd", 2}, {"", 2}, {"EURO", 2}, {"CHF", 2}};
+    for (const auto &c : cases) {
+        NumberFormatter f(Style::Currency);
+        f.setCurrencyCode(QString::fromLatin1(c.code));
+        EXPECT_EQ(f.maximumFractionDigits(), c.digits) << c.code;
+        EXPECT_EQ(NumberFormatter::fractionDigitsForCurrency(QString::fromLatin1(c.code)), c.digits) << c.code;
+        // Code before style gives the same.
+        NumberFormatter g;
+        g.setCurrencyCode(QString::fromLatin1(c.code));
+        g.setNumberStyle(Style::Currency);
+        EXPECT_EQ(g.maximumFractionDigits(), c.digits) << c.code;
+    }
+    EXPECT_EQ(NumberFormatter::localeCurrencyCode(), "USD");
+    EXPECT_EQ(NumberFormatter::fractionDigitsForCurrency(QString()), 2);
+    testsupport::LocaleGuard guard(QStringLiteral("ja_JP"));
+    EXPECT_EQ(NumberFormatter::fractionDigitsForCurrency(QString()), 0);
+}
+
+TEST(NumberFormatter, ParsesExactlyInTheLocale)
+{
+    EXPECT_EQ(parse(Style::Decimal, "1,234.5"), "1234.5");
+    EXPECT_EQ(parse(Style::Decimal, "0.1"), "0.1");
+    EXPECT_EQ(parse(Style::Decimal, "-12.75"), "-12.75");
+    EXPECT_EQ(parse(Style::Decimal, "123456789012345678901234567890.12345678"),
+              "123456789012345678901234567890.12345678");
+    EXPECT_EQ(parse(Style::Currency, QString::fromUtf8("€1,234.50"), "EUR"), "1234.5");
+    EXPECT_EQ(parse(Style::Currency, "$1,234.50"), "1234.5");
+    EXPECT_EQ(parse(Style::Percent, "5%"), "0.05");
+    EXPECT_EQ(parse(Style::Currency, "1,234.50", ""), "1234.5");
+    for (const char *bad : {"", "abc", "12x", "1.2.3", "NaN", "Infinity"})
+        EXPECT_EQ(parse(Style::Decimal, QString::fromLatin1(bad)), std::nullopt) << bad;
+    EXPECT_EQ(parse(Style::Decimal, QString::fromUtf8("∞")), std::nullopt);
+}
+
+TEST(NumberFormatter, ParsesGermanTextWithTypedSpaces)
+{
+    testsupport::LocaleGuard guard(QStringLiteral("de_DE"));
+    EXPECT_EQ(parse(Style::Decimal, "1.234,5"), "1234.5");
+    EXPECT_EQ(parse(Style::Currency, QString::fromUtf8("1.234,50 €"), "EUR"), "1234.5");
+    EXPECT_EQ(parse(Style::Currency, QString::fromUtf8("1.234,50") + NBSP + QString::fromUtf8("€"), "EUR"), "1234.5");
+    EXPECT_EQ(parse(Style::Percent, "5 %"), "0.05");
+    EXPECT_EQ(parse(Style::Decimal, "1.5"), std::nullopt);
+}
+
+TEST(NumberFormatter, FormatterInterface)
+{
+    NumberFormatter f(Style::Decimal);
+    EXPECT_EQ(f.stringForObjectValue(QVariant::fromValue(D("1234.5"))), "1,234.5");
+    EXPECT_EQ(f.stringForObjectValue(QVariant(42)), "42");
+    EXPECT_EQ(f.stringForObjectValue(QVariant(0.25)), "0.25");
+    EXPECT_TRUE(f.stringForObjectValue(QVariant(QStringLiteral("x"))).isNull());
+    QVariant value;
+    QString error;
+    EXPECT_TRUE(f.getObjectValue(&value, QStringLiteral("2.5"), &error));
+    EXPECT_EQ(value.value<Decimal>(), D("2.5"));
+    EXPECT_FALSE(f.getObjectValue(&value, QStringLiteral("x"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(NumberFormatter, SharedFormattersServeSeveralThreads)
+{
+    std::atomic<int> wrong = 0;
+    auto work = [&wrong] {
+        for (int i = 0; i < 300; ++i) {
+            NumberFormatter f(Style::Currency);
+            f.setCurrencyCode(i % 2 ? QStringLiteral("EUR") : QStringLiteral("JPY"));
+            const QString text = f.stringFromNumber(Decimal::fromParts(100 + i, -1));
+            if (text.isEmpty() || !f.numberFromString(text))
+                ++wrong;
+        }
+    };
+    std::unique_ptr<QThread> threads[3];
+    for (auto &t : threads) {
+        t.reset(QThread::create(work));
+        t->start();
+    }
+    work();
+    for (auto &t : threads)
+        t->wait();
+    EXPECT_EQ(wrong, 0);
+}
