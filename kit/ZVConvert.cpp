@@ -1,13 +1,12 @@
 #include "kit/ZVConvert.h"
 
 #include "platform/foundation/Archive.h"
-#include "platform/foundation/Locale.h"
+#include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QDateTime>
 #include <QStringList>
 
-#include <unicode/dcfmtsym.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -528,12 +527,7 @@ bool isFullDecimalNumberCharacter(char32_t c)
 // with default settings reports it.
 QString localeGroupingSeparator()
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(platform::Locale::current(), status);
-    if (U_FAILURE(status))
-        return QString();
-    const icu::UnicodeString &separator = symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol);
-    return QString(reinterpret_cast<const QChar *>(separator.getBuffer()), separator.length());
+    return platform::NumberFormatter().groupingSeparator();
 }
 
 bool isAsciiDigitOrPoint(QChar c)
