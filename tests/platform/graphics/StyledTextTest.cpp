@@ -1,0 +1,220 @@
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/StyledText.h"
+#include "tests/platform/graphics/RecordingPaintDevice.h"
+
+using platform::Color;
+using platform::Font;
+using platform::GraphicsContext;
+using platform::LineBreakMode;
+using platform::StyledText;
+using platform::TextAlignment;
+using platform::TextAttributes;
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+TextAttributes attributes(double size = 12, Color color = Color::black())
+{
+    TextAttributes a;
+    a.font = Font::named(QStringLiteral("Helvetica"), size);
+    if (a.font.isNull())
+        a.font = Font::systemFont(size);
+    a.color = color;
+    return a;
+}
+
+// Draws through a recording device, flipped or unflipped, 400 x 300 points.
+struct Recording {
+    explicit Recording(bool flipped) : flipped(flipped), painter(&device)
+    {
+        if (!flipped)
+            GraphicsContext::flipPainter(painter, 300);
+        context = std::make_unique<GraphicsContext>(&painter, flipped, false);
+        scope = std::make_unique<GraphicsContext::Scope>(context.get());
+    }
+    bool flipped;
+    testsupport::RecordingPaintDevice device{400, 300};
+    QPainter painter;
+    std::unique_ptr<GraphicsContext> context;
+    std::unique_ptr<GraphicsContext::Scope> scope;
+};
+
+} // namespace
+
+TEST(StyledText, RunsOfAttributes)
+{
+    StyledText text(QStringLiteral("Hello World"), attributes());
+    ASSERT_EQ(text.runs().size(), 1u);
+    TextAttributes red;
+    red.color = Color::red();
+    text.addAttributes(red, 6, 5);
+    ASSERT_EQ(text.runs().size(), 2u);
+    EXPECT_EQ(text.attributesAt(7).color, Color::red());
+    EXPECT_EQ(text.attributesAt(7).font, attributes().font); // added, not replaced
+    int start = -1, length = -1;
+    text.attributesAt(2, &start, &length);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 6);
+
+    // Setting the old attributes back joins the runs again.
+    text.setAttributes(attributes(), 6, 5);
+    EXPECT_EQ(text.runs().size(), 1u);
+
+    TextAttributes underline;
+    underline.underlineStyle = 1;
+    text.addAttributes(underline, 0, 100); // clamped to the text
+    EXPECT_EQ(text.attributesAt(10).underlineStyle, 1);
+    text.removeUnderline(0, 5);
+    EXPECT_FALSE(text.attributesAt(0).underlineStyle.has_value());
+
+    StyledText joined(QStringLiteral("ab"), attributes());
+    joined.append(StyledText(QStringLiteral("cd"), attributes(12, Color::red())));
+    EXPECT_EQ(joined.string(), QStringLiteral("abcd"));
+    EXPECT_EQ(joined.mid(1, 2).string(), QStringLiteral("bc"));
+    EXPECT_EQ(joined.mid(1, 2).runs().size(), 2u);
+    EXPECT_EQ(joined.mid(3, 10).attributesAt(0).color, Color::red());
+    EXPECT_TRUE(StyledText().isNull());
+    EXPECT_FALSE(StyledText(QStringLiteral("")).isNull());
+}
+
+TEST(StyledText, SizeIsTheWidestLineAndTheSumOfTheLineHeights)
+{
+    const TextAttributes a = attributes(14);
+    const StyledText one(QStringLiteral("Invoice total"), a);
+    EXPECT_DOUBLE_EQ(one.size().width(), a.font.widthOfString(QStringLiteral("Invoice total")));
+    EXPECT_DOUBLE_EQ(one.size().height(), a.font.lineHeight());
+
+    StyledText mixed(QStringLiteral("Invoice "), a);
+    mixed.append(StyledText(QStringLiteral("total"), a));
+    mixed.addAttributes(attributes(14, Color::red()), 8, 5);
+    EXPECT_NEAR(mixed.size().width(), one.size().width(), 0.5);
+    EXPECT_DOUBLE_EQ(mixed.size().height(), one.size().height());
+
+    const StyledText lines(QStringLiteral("short\na much longer line\nx"), a);
+    EXPECT_NEAR(lines.size().width(), a.font.widthOfString(QStringLiteral("a much longer line")), 0.5);
+    EXPECT_DOUBLE_EQ(lines.size().height(), 3 * a.font.lineHeight());
+    EXPECT_EQ(StyledText(QStringLiteral(""), a).size(), QSizeF(0, 0));
+
+    // Word wrapping in a width.
+    const QSizeF wrapped = StyledText(QStringLiteral("one two three four five six"), a).boundingSize(60);
+    EXPECT_LE(wrapped.width(), 60.01);
+    EXPECT_GE(wrapped.height(), 3 * a.font.lineHeight());
+}
+
+TEST(StyledText, ShorteningToAWidth)
+{
+    const TextAttributes a = attributes(12);
+    const QString text = QStringLiteral("Consulting services for the third quarter");
+    const double full = StyledText::sizeOfString(text, a).width();
+    EXPECT_EQ(StyledText::truncatedString(text, a, full), text);
+    EXPECT_EQ(StyledText::truncatedString(text, a, full + 10), text);
+
+    for (const double width : {40.0, 80.0, 150.0}) {
+        const QString shortened = StyledText::truncatedString(text, a, width);
+        ASSERT_TRUE(shortened.endsWith(kEllipsis)) << width;
+        EXPECT_LE(StyledText::sizeOfString(shortened, a).width(), width);
+        // One more character would not have fitted.
+        const QString longer = text.left(shortened.size()) + kEllipsis;
+        EXPECT_GT(StyledText::sizeOfString(longer, a).width(), width);
+        EXPECT_TRUE(text.startsWith(shortened.chopped(1)));
+    }
+    EXPECT_EQ(StyledText::truncatedString(text, a, 1), QString(kEllipsis));
+    EXPECT_EQ(StyledText::truncatedString(text, a, 0), QString(kEllipsis));
+    EXPECT_EQ(StyledText::truncatedString(QString(), a, 10), QString());
+
+    // A character outside the basic plane is never cut in half.
+    const QString emoji = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600\U0001F600\U0001F600\U0001F600");
+    for (double width = 5; width < 60; width += 1) {
+        const QString shortened = StyledText::truncatedString(emoji, a, width);
+        EXPECT_FALSE(shortened.chopped(1).endsWith(QChar(0xD83D))) << width;
+    }
+}
+
+TEST(StyledText, TheFirstLineIsAtTheVisualTopAndTextIsUpright)
+{
+    const TextAttributes a = attributes(12);
+    const double ascent = QFontMetricsF(a.font.qfont(), Font::referenceDevice()).ascent();
+    for (const bool flipped : {true, false}) {
+        SCOPED_TRACE(flipped ? "flipped" : "unflipped");
+        Recording r(flipped);
+        StyledText(QStringLiteral("Total"), a).drawInRect(QRectF(10, 20, 200, 50));
+        ASSERT_EQ(r.device.texts().size(), 1u);
+        const auto &drawn = r.device.texts().front();
+        EXPECT_TRUE(drawn.upright);
+        EXPECT_NEAR(drawn.baseline.x(), 10, 0.01);
+        // The rectangle's visual top: y 20 from the top, or 300 - 70 from it unflipped.
+        EXPECT_NEAR(drawn.baseline.y(), (flipped ? 20 : 230) + ascent, 0.01);
+        EXPECT_NEAR(drawn.pointSize, 12, 0.01);
+    }
+}
+
+TEST(StyledText, AlignmentUnderlineShadowAndTruncationWhenDrawn)
+{
+    TextAttributes a = attributes(12);
+    a.alignment = TextAlignment::Center;
+    a.underlineStyle = 1;
+    a.shadow = platform::Shadow(QSizeF(0, -1), 0, Color::white());
+    Recording r(true);
+    const StyledText text(QStringLiteral("Due"), a);
+    text.drawInRect(QRectF(0, 0, 100, 20));
+    ASSERT_EQ(r.device.texts().size(), 2u);
+    const auto &shadow = r.device.texts()[0];
+    const auto &body = r.device.texts()[1];
+    EXPECT_EQ(shadow.color, QColor(Qt::white));
+    EXPECT_EQ(body.color, QColor(Qt::black));
+    EXPECT_NEAR(body.baseline.x(), (100 - text.size().width()) / 2, 0.01);
+    EXPECT_NEAR(shadow.baseline.y(), body.baseline.y() + 1, 0.01); // a negative height is down
+    EXPECT_TRUE(body.underline);
+
+    r.device.clear();
+    TextAttributes tail = attributes(12);
+    tail.lineBreakMode = LineBreakMode::TruncateTail;
+    StyledText(QStringLiteral("A rather long client name that does not fit"), tail).drawInRect(QRectF(0, 0, 80, 20));
+    ASSERT_EQ(r.device.texts().size(), 1u);
+    EXPECT_TRUE(r.device.texts()[0].text.endsWith(kEllipsis));
+
+    // Word-wrapped lines that do not fit the height are left out; the first always shows.
+    r.device.clear();
+    StyledText(QStringLiteral("one two three four five six seven"), attributes(12)).drawInRect(QRectF(0, 0, 40, 5));
+    EXPECT_EQ(r.device.texts().size(), 1u);
+}
+
+TEST(StyledText, PdfOutputHasRealSelectableText)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(300, 200), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        GraphicsContext context(&writer, QSizeF(300, 200), true, false, 0);
+        GraphicsContext::Scope scope(&context);
+        StyledText(QStringLiteral("Invoice 2024-017"), attributes(14)).drawInRect(QRectF(20, 20, 260, 30));
+        StyledText mixed(QStringLiteral("Amount due: "), attributes(12));
+        mixed.append(StyledText(QStringLiteral("1,250.00 EUR"), attributes(12, Color::red())));
+        mixed.append(StyledText(QStringLiteral("\nThank you"), attributes(10)));
+        mixed.drawInRect(QRectF(20, 60, 260, 60));
+    }
+    ASSERT_GT(QFileInfo(path).size(), 0);
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QProcess process;
+    process.start(pdftotext, {path, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Invoice 2024-017"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Amount due: 1,250.00 EUR"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Thank you"))) << text.toStdString();
+}
