@@ -1,0 +1,93 @@
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "kit/ZVFonts.h"
+
+// Runs first in this program: nothing has asked for a font yet.
+TEST(ZVFonts, TheFirstRequestActivatesTheFolderOnce)
+{
+    EXPECT_FALSE(ZVFonts::fontsInitialized());
+    const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+    EXPECT_TRUE(ZVFonts::fontsInitialized());
+    EXPECT_EQ(font.pointSize(), 13);
+    EXPECT_EQ(font.fontName(), QStringLiteral("MyriadPro-Regular"));
+    EXPECT_EQ(font.familyName(), QStringLiteral("Open Sans"));
+    // Later requests find the fonts without activating anything again.
+    const int families = QFontDatabase::families().size();
+    EXPECT_EQ(ZVFonts::georgiaBoldWithSize(9).familyName(), QStringLiteral("C059"));
+    EXPECT_EQ(QFontDatabase::families().size(), families);
+}
+
+TEST(ZVFonts, AliasedFontsAndTheSystemFontFallback)
+{
+    struct Case {
+        platform::Font font;
+        const char *name;
+    };
+    const Case cases[] = {
+        {ZVFonts::myriadProBoldWithSize(12), "MyriadPro-Bold"},
+        {ZVFonts::myriadProSemiboldWithSize(12), "MyriadPro-Semibold"},
+        {ZVFonts::myriadProItalicWithSize(12), "MyriadPro-It"},
+        {ZVFonts::myriadProSemiboldItalicWithSize(12), "MyriadPro-SemiboldIt"},
+        {ZVFonts::georgiaWithSize(12), "Georgia"},
+        {ZVFonts::georgiaItalicWithSize(12), "Georgia-Italic"},
+        {ZVFonts::georgiaBoldItalicWithSize(12), "Georgia-BoldItalic"},
+        {ZVFonts::helveticaWithSize(12), "Helvetica"},
+        {ZVFonts::helveticaBoldWithSize(12), "Helvetica-Bold"},
+        {ZVFonts::helveticaObliqueSize(12), "Helvetica-Oblique"},
+        {ZVFonts::lucidaGrandeWithSize(12), "LucidaGrande"},
+        {ZVFonts::lucidaGrandeBoldWithSize(12), "LucidaGrande-Bold"},
+        {ZVFonts::bloklettersViltstiftWithSize(12), "Blokletters-Viltstift"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.font.fontName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(c.font.pointSize(), 12);
+        EXPECT_FALSE(c.font.isSystemFont()) << c.name;
+    }
+    // No substitute is carried for Arial Hebrew: the system font of the same size.
+    if (!platform::Font::isAvailable(QStringLiteral("ArialHebrew"))) {
+        EXPECT_EQ(ZVFonts::arialHebrewWithSize(11), platform::Font::systemFont(11));
+    }
+}
+
+TEST(ZVFonts, LoadingReportsTheFirstProblem)
+{
+    QString error;
+    EXPECT_FALSE(loadLocalFontsFromFolder(QStringLiteral("/nonexistent/fonts"), &error, nullptr));
+    EXPECT_EQ(error, QStringLiteral("Failed to load fonts! Font folder not found..."));
+    // Without a place for the error, the failure is still reported.
+    EXPECT_FALSE(loadLocalFontsFromFolder(QStringLiteral("/nonexistent/fonts"), nullptr, nullptr));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    error.clear();
+    EXPECT_TRUE(loadLocalFontsFromFolder(dir.path(), &error, nullptr));
+    EXPECT_TRUE(error.isEmpty());
+
+    const QStringList required = {QStringLiteral("MyriadPro-Regular"), QStringLiteral("NoSuch-Font"),
+                                  QStringLiteral("Other-Missing")};
+    EXPECT_FALSE(loadLocalFontsFromFolder(dir.path(), &error, &required));
+    EXPECT_EQ(error, QStringLiteral("Required font not found: NoSuch-Font"));
+
+    // A damaged font file fails the activation; a file in a subfolder is not looked at.
+    QDir(dir.path()).mkpath(QStringLiteral("sub"));
+    QFile nested(dir.filePath(QStringLiteral("sub/broken.ttf")));
+    ASSERT_TRUE(nested.open(QIODevice::WriteOnly));
+    nested.write("not a font");
+    nested.close();
+    EXPECT_TRUE(loadLocalFontsFromFolder(dir.path(), &error, nullptr));
+    QFile broken(dir.filePath(QStringLiteral("broken.ttf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a font");
+    broken.close();
+    EXPECT_FALSE(loadLocalFontsFromFolder(dir.path(), &error, nullptr));
+    EXPECT_EQ(error, QStringLiteral("Failed to acivate fonts!"));
+
+    // The application's own folder holds every required font.
+    const QStringList all = ZVFonts::requiredFonts();
+    error.clear();
+    EXPECT_TRUE(loadLocalFonts(&error, &all)) << error.toStdString();
+}
