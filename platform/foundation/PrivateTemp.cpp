@@ -1,0 +1,139 @@
+#include "platform/foundation/PrivateTemp.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct TempState {
+    std::mutex mutex;
+    QString folder;
+    bool exitHookInstalled = false;
+};
+
+TempState &state()
+{
+    static TempState instance;
+    return instance;
+}
+
+void removeAtExit()
+{
+    PrivateTemp::removeFolder();
+}
+
+// The folder, made when missing; the caller holds the lock.
+QString ensureFolder(TempState &s)
+{
+    if (!s.folder.isEmpty()) {
+        // Someone may have cleaned the temporary folder under us.
+        struct stat info;
+        const QByteArray path = QFile::encodeName(s.folder);
+        if (lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+            && (info.st_mode & 0077) == 0)
+            return s.folder;
+        s.folder.clear();
+    }
+    // mkdtemp makes the folder with mode 0700 under a name nobody can guess.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/billwright-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return QString();
+    s.folder = QFile::decodeName(pattern);
+    if (!s.exitHookInstalled) {
+        std::atexit(removeAtExit);
+        s.exitHookInstalled = true;
+    }
+    return s.folder;
+}
+
+// The name as one safe path component, or a null text.
+QString safeName(const QString &name)
+{
+    QString component = name;
+    component.replace(QLatin1Char('/'), QLatin1Char('_'));
+    component.replace(QChar(0), QLatin1Char('_'));
+    if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String(".."))
+        return QString();
+    if (QFile::encodeName(component).size() > NAME_MAX)
+        return QString();
+    return component;
+}
+
+// Opens a new file exclusively; -1 on failure.
+int createExclusively(const QString &path, bool replaceExisting)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (replaceExisting && unlink(encoded.constData()) != 0 && errno != ENOENT)
+        return -1;
+    return open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+QString PrivateTemp::folder()
+{
+    TempState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return ensureFolder(s);
+}
+
+QString PrivateTemp::filePath(const QString &name)
+{
+    const QString component = safeName(name);
+    if (component.isNull())
+        return QString();
+    const QString dir = folder();
+    if (dir.isNull())
+        return QString();
+    return dir + QLatin1Char('/') + component;
+}
+
+QString PrivateTemp::createFile(const QString &name, bool replaceExisting)
+{
+    const QString path = filePath(name);
+    if (path.isNull())
+        return QString();
+    const int fd = createExclusively(path, replaceExisting);
+    if (fd < 0)
+        return QString();
+    ::close(fd);
+    return path;
+}
+
+std::unique_ptr<QFile> PrivateTemp::openNewFile(const QString &name, bool replaceExisting)
+{
+    const QString path = filePath(name);
+    if (path.isNull())
+        return nullptr;
+    const int fd = createExclusively(path, replaceExisting);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+void PrivateTemp::removeFolder()
+{
+    TempState &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.folder.isEmpty())
+        return;
+    QDir(s.folder).removeRecursively();
+    s.folder.clear();
+}
+
+} // namespace platform

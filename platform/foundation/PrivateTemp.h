@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QFile;
+
+namespace platform {
+
+// One private temporary folder per process (mode 0700, under the system's
+// temporary folder), made on first use and removed when the process exits
+// normally. The PDFs handed to mail and preview are written here, where no
+// other user can read them or plant a file or link in their place.
+//
+// Names are single file names: a '/' in a name (an invoice number such as
+// "2024/17") is replaced by '_', and ".", ".." and the empty name are refused,
+// so a name can never reach outside the folder.
+class PrivateTemp {
+public:
+    // The folder's absolute path; a null text when it cannot be made.
+    static QString folder();
+
+    // The path the name stands for inside the folder (nothing is created);
+    // a null text for a refused name or when there is no folder.
+    static QString filePath(const QString &name);
+
+    // Creates the file exclusively (O_EXCL, mode 0600) and returns its path;
+    // a null text when the name is refused, the file exists and
+    // `replaceExisting` is off, or creation fails. With `replaceExisting`, an
+    // earlier file of that name is removed first.
+    static QString createFile(const QString &name, bool replaceExisting = false);
+    // The same, handing back the new file opened for writing; null on failure.
+    static std::unique_ptr<QFile> openNewFile(const QString &name, bool replaceExisting = false);
+
+    // Removes the folder with everything in it; the next use makes a new one.
+    static void removeFolder();
+};
+
+} // namespace platform
