@@ -152,6 +152,20 @@ TEST(ArchiveTest, WritesConvenienceTypesAsTheirPlainForms)
 
     const QVariant nan = Archive::decode(Archive::encode(QVariant::fromValue(Decimal::notANumber())));
     EXPECT_TRUE(nan.value<Decimal>().isNaN());
+
+    // Decimals keep every digit at both ends of their range.
+    const Decimal extremes[] = {
+        Decimal::fromString(QStringLiteral("-99999999999999999999999999999999999999")).multiply(
+            Decimal::fromParts(1, Decimal::MaxExponent - 37)),
+        Decimal::fromParts(1, Decimal::MinExponent),
+        Decimal::fromString(QStringLiteral("12.50")),
+    };
+    for (const Decimal &d : extremes) {
+        ASSERT_FALSE(d.isNaN());
+        const QVariant back = Archive::decode(Archive::encode(QVariant::fromValue(d)));
+        ASSERT_EQ(back.metaType(), QMetaType::fromType<Decimal>()) << d.toString().toStdString();
+        EXPECT_EQ(back.value<Decimal>().toString(), d.toString());
+    }
 }
 
 TEST(ArchiveTest, RefusesWhatItCannotCarry)
