@@ -1,0 +1,157 @@
+#include "platform/store/Connection.h"
+
+#include "platform/store/Statement.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+namespace platform {
+
+namespace {
+
+// Texts in the order QString::compare gives them (UTF-16 code units), so
+// that a sort done by SQLite agrees with one done in memory.
+int compareUtf16(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    const auto *x = static_cast<const char16_t *>(a);
+    const auto *y = static_cast<const char16_t *>(b);
+    const int n = std::min(lengthA, lengthB) / 2;
+    for (int i = 0; i < n; ++i) {
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    }
+    return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, StoreError *error)
+{
+    std::unique_ptr<Connection> c(new Connection);
+    c->m_path = path;
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+    switch (mode) {
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db)) : QStringLiteral("out of memory");
+        StoreError::report(error, StoreError::CannotOpen,
+                           QStringLiteral("The file \"%1\" could not be opened (%2).").arg(path, message));
+        return nullptr;
+    }
+    // A file is outside input: its schema must not be able to run our
+    // functions, alter itself, or act behind our back through triggers.
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(c->m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_busy_timeout(c->m_db, 10000);
+    sqlite3_create_collation_v2(c->m_db, "utf16order", SQLITE_UTF16, nullptr, compareUtf16, nullptr);
+    c->exec("PRAGMA trusted_schema=OFF");
+    c->exec("PRAGMA foreign_keys=OFF");
+    c->exec("PRAGMA cell_size_check=ON");
+    return c;
+}
+
+Connection::~Connection()
+{
+    for (Statement *s : std::as_const(m_statements))
+        delete s;
+    m_statements.clear();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+Statement *Connection::cached(const QByteArray &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) {
+        it.value()->reset();
+        return it.value();
+    }
+    auto *s = new Statement(m_db, sql);
+    if (!s->isValid()) {
+        delete s;
+        return nullptr;
+    }
+    m_statements.insert(sql, s);
+    return s;
+}
+
+bool Connection::exec(const QByteArray &sql, StoreError *error)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        StoreError::report(error, codeFor(rc), text);
+        return false;
+    }
+    return true;
+}
+
+bool Connection::begin(bool immediate, StoreError *error)
+{
+    return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", error);
+}
+
+bool Connection::commit(StoreError *error)
+{
+    return exec("COMMIT", error);
+}
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        exec("ROLLBACK");
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+StoreError::Code Connection::codeFor(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return StoreError::None;
+    case SQLITE_NOTADB:
+        return StoreError::NotAStore;
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return StoreError::Corrupt;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError::CannotOpen;
+    case SQLITE_READONLY:
+        return StoreError::ReadOnly;
+    default:
+        return StoreError::Internal;
+    }
+}
+
+StoreError Connection::lastError(const QString &what) const
+{
+    const int rc = sqlite3_extended_errcode(m_db);
+    return StoreError(codeFor(rc), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+} // namespace platform

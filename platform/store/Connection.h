@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/store/StoreError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace platform {
+
+class Statement;
+
+// One SQLite connection with the settings every file we open gets
+// (defensive mode, untrusted schema, no triggers or views from the file)
+// and a cache of prepared statements.
+class Connection {
+public:
+    enum class Mode { ReadWrite, ReadOnly, Create };
+
+    static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    const QString &path() const { return m_path; }
+
+    // A prepared statement kept for the connection's life, reset and ready;
+    // null when SQLite refuses the text.
+    Statement *cached(const QByteArray &sql);
+    bool exec(const QByteArray &sql, StoreError *error = nullptr);
+
+    bool begin(bool immediate, StoreError *error = nullptr);
+    bool commit(StoreError *error = nullptr);
+    void rollback();
+    bool inTransaction() const;
+
+    // The error SQLite reported last, mapped onto our codes.
+    StoreError lastError(const QString &what) const;
+    static StoreError::Code codeFor(int sqliteResult);
+
+private:
+    Connection() = default;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QByteArray, Statement *> m_statements;
+};
+
+} // namespace platform

@@ -1,0 +1,1686 @@
+#include "platform/store/Context.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Connection.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/KeyValueException.h"
+#include "platform/store/Model.h"
+#include "platform/store/ObjectSet.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/Statement.h"
+#include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLoggingCategory>
+#include <QThread>
+#include <algorithm>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcStore, "billwright.store")
+
+namespace platform {
+
+const QString Context::ObjectsDidChangeNotification = QStringLiteral("ContextObjectsDidChangeNotification");
+const QString Context::DidSaveNotification = QStringLiteral("ContextDidSaveNotification");
+const QString Context::InsertedObjectsKey = QStringLiteral("inserted");
+const QString Context::UpdatedObjectsKey = QStringLiteral("updated");
+const QString Context::DeletedObjectsKey = QStringLiteral("deleted");
+
+namespace {
+
+// Resets a statement when a read is over, so that it never holds a read
+// transaction (and with it an old snapshot of the file) open.
+struct ResetOnExit {
+    Statement *statement;
+    ~ResetOnExit()
+    {
+        if (statement)
+            statement->reset();
+    }
+};
+
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+int tableIndex(const Model &model, const EntityDescription *entity)
+{
+    const auto &roots = model.rootEntities();
+    return int(std::find(roots.begin(), roots.end(), entity->rootEntity()) - roots.begin());
+}
+
+ObjectList toList(const QSet<ManagedObject *> &set)
+{
+    ObjectList list(set.begin(), set.end());
+    // Keys grow with insertion, so this is a stable, meaningful order.
+    std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
+        if (a->entity()->rootEntity() != b->entity()->rootEntity())
+            return a->entity()->rootEntity()->index() < b->entity()->rootEntity()->index();
+        return a->objectID().key() < b->objectID().key();
+    });
+    return list;
+}
+
+// The SQL form of a predicate over one entity's table, when there is one.
+// Every value is a bound parameter; leaves are made two-valued with
+// COALESCE so that NOT agrees with the in-memory evaluation.
+class SqlTranslator {
+public:
+    struct Binding {
+        AttributeType type;
+        QVariant value;
+    };
+
+    SqlTranslator(const PersistentStore &store, const EntityDescription *entity) : m_store(store), m_entity(entity) {}
+
+    bool translate(const Predicate &p, QByteArray &sql)
+    {
+        switch (p.kind()) {
+        case Predicate::Kind::True:
+            sql += "1";
+            return true;
+        case Predicate::Kind::False:
+            sql += "0";
+            return true;
+        case Predicate::Kind::Not:
+            sql += "NOT (";
+            if (!translate(*p.subpredicates().value(0), sql))
+                return false;
+            sql += ')';
+            return true;
+        case Predicate::Kind::And:
+        case Predicate::Kind::Or: {
+            sql += '(';
+            bool first = true;
+            for (const PredicatePtr &sub : p.subpredicates()) {
+                if (!first)
+                    sql += p.kind() == Predicate::Kind::And ? " AND " : " OR ";
+                first = false;
+                sql += '(';
+                if (!translate(*sub, sql))
+                    return false;
+                sql += ')';
+            }
+            sql += ')';
+            return true;
+        }
+        case Predicate::Kind::Comparison:
+            return comparison(p, sql);
+        }
+        return false;
+    }
+
+    const QList<Binding> &bindings() const { return m_bindings; }
+
+private:
+    using Op = Predicate::Operator;
+
+    bool constantsOf(const Expression &e, QVariantList &out) const
+    {
+        if (e.kind() == Expression::Kind::Constant) {
+            const QVariant &v = e.constantValue();
+            if (v.metaType().id() == QMetaType::QVariantList) {
+                out = v.toList();
+                return true;
+            }
+            if (v.metaType() == QMetaType::fromType<ObjectList>()) {
+                for (ManagedObject *o : v.value<ObjectList>())
+                    out.append(StoreValues::fromObject(o));
+                return true;
+            }
+            return false;
+        }
+        if (e.kind() != Expression::Kind::Aggregate)
+            return false;
+        for (const Expression &item : e.items()) {
+            if (item.kind() != Expression::Kind::Constant)
+                return false;
+            out.append(item.constantValue());
+        }
+        return true;
+    }
+
+    // The key of an object value for a to-one column, when it belongs here.
+    bool objectKey(const QVariant &v, const EntityDescription *destination, qint64 *key) const
+    {
+        if (ManagedObject *o = StoreValues::toObject(v)) {
+            const ObjectID id = o->objectID();
+            if (!id.isValid() || id.storeIdentifier() != m_store.identifier())
+                return false;
+            if (!o->entity()->isKindOfEntity(destination) && !destination->isKindOfEntity(o->entity()))
+                return false;
+            *key = id.key();
+            return true;
+        }
+        if (v.metaType() == QMetaType::fromType<ObjectID>()) {
+            const ObjectID id = v.value<ObjectID>();
+            if (!id.isValid() || id.storeIdentifier().compare(m_store.identifier(), Qt::CaseInsensitive) != 0)
+                return false;
+            *key = id.key();
+            return true;
+        }
+        return false;
+    }
+
+    bool valueFits(AttributeType type, const QVariant &v) const
+    {
+        switch (type) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+        case AttributeType::Boolean:
+        case AttributeType::Double:
+        case AttributeType::Float:
+            return StoreValues::isNumber(v) && v.metaType() != QMetaType::fromType<Decimal>();
+        case AttributeType::Date:
+            return v.metaType() == QMetaType::fromType<Date>();
+        case AttributeType::String:
+            return v.metaType().id() == QMetaType::QString;
+        default:
+            return false;
+        }
+    }
+
+    void bind(AttributeType type, const QVariant &v, QByteArray &sql)
+    {
+        // Keep numbers as they are: an integer column compared with 2.5 must
+        // not become a comparison with 2.
+        if (StoreValues::isNumber(v) && type != AttributeType::Date && type != AttributeType::String) {
+            const int id = v.metaType().id();
+            m_bindings.append({id == QMetaType::Double || id == QMetaType::Float ? AttributeType::Double
+                                                                                  : AttributeType::Integer64,
+                               v});
+        } else {
+            m_bindings.append({type, v});
+        }
+        sql += '?';
+    }
+
+    bool comparison(const Predicate &p, QByteArray &sql)
+    {
+        Expression key = p.leftExpression();
+        Expression value = p.rightExpression();
+        Op op = p.comparisonOperator();
+        if (key.kind() == Expression::Kind::Constant && value.kind() == Expression::Kind::KeyPath) {
+            std::swap(key, value);
+            switch (op) {
+            case Op::Less: op = Op::Greater; break;
+            case Op::LessOrEqual: op = Op::GreaterOrEqual; break;
+            case Op::Greater: op = Op::Less; break;
+            case Op::GreaterOrEqual: op = Op::LessOrEqual; break;
+            case Op::Equal:
+            case Op::NotEqual:
+                break;
+            default:
+                return false;
+            }
+        }
+        if (value.kind() == Expression::Kind::Variable || value.hasVariables())
+            return false;
+        QByteArray column;
+        AttributeType type = AttributeType::Integer64;
+        const EntityDescription *destination = nullptr;
+        if (key.kind() == Expression::Kind::EvaluatedObject) {
+            column = "z_pk";
+            destination = m_entity;
+        } else if (key.kind() == Expression::Kind::KeyPath && !key.keyPath().contains(QLatin1Char('.'))) {
+            const QString &name = key.keyPath();
+            if (const AttributeDescription *a = m_entity->attributeNamed(name)) {
+                if (a->isTransient())
+                    return false;
+                type = a->attributeType();
+            } else if (const RelationshipDescription *r = m_entity->relationshipNamed(name)) {
+                if (r->isToMany())
+                    return false;
+                destination = r->destinationEntity();
+            } else {
+                return false;
+            }
+            column = quoted(name);
+        } else {
+            return false;
+        }
+
+        if (op == Op::In || op == Op::Between) {
+            QVariantList values;
+            if (!constantsOf(value, values))
+                return false;
+            if (op == Op::Between) {
+                if (destination || values.size() != 2 || p.options() || !valueFits(type, values[0])
+                    || !valueFits(type, values[1]) || type == AttributeType::String)
+                    return false;
+                sql += "COALESCE(" + column + " BETWEEN ";
+                bind(type, values[0], sql);
+                sql += " AND ";
+                bind(type, values[1], sql);
+                sql += ", 0)";
+                return true;
+            }
+            if (p.options() && type == AttributeType::String)
+                return false;
+            QByteArray list;
+            bool withNull = false;
+            for (const QVariant &v : values) {
+                if (StoreValues::isNull(v)) {
+                    withNull = true;
+                    continue;
+                }
+                if (!list.isEmpty())
+                    list += ", ";
+                if (destination) {
+                    qint64 k;
+                    if (!objectKey(v, destination, &k))
+                        return false;
+                    m_bindings.append({AttributeType::Integer64, QVariant(qlonglong(k))});
+                    list += '?';
+                } else {
+                    if (!valueFits(type, v))
+                        return false;
+                    bind(type, v, list);
+                }
+            }
+            sql += '(';
+            sql += list.isEmpty() ? QByteArray("0") : "COALESCE(" + column + " IN (" + list + "), 0)";
+            if (withNull)
+                sql += " OR " + column + " IS NULL";
+            sql += ')';
+            return true;
+        }
+        if (value.kind() != Expression::Kind::Constant)
+            return false;
+        const QVariant v = value.constantValue();
+        if (StoreValues::isNull(v)) {
+            if (op == Op::Equal)
+                sql += column + " IS NULL";
+            else if (op == Op::NotEqual)
+                sql += column + " IS NOT NULL";
+            else
+                sql += "0"; // nothing orders against nil
+            return true;
+        }
+        const char *sqlOp = nullptr;
+        switch (op) {
+        case Op::Equal: sqlOp = " = "; break;
+        case Op::NotEqual: sqlOp = " = "; break;
+        case Op::Less: sqlOp = " < "; break;
+        case Op::LessOrEqual: sqlOp = " <= "; break;
+        case Op::Greater: sqlOp = " > "; break;
+        case Op::GreaterOrEqual: sqlOp = " >= "; break;
+        default: return false;
+        }
+        if (destination) {
+            if (op != Op::Equal && op != Op::NotEqual)
+                return false;
+            qint64 k;
+            if (!objectKey(v, destination, &k)) {
+                // An object of another entity or store is never equal.
+                if (!StoreValues::holdsObject(v) && v.metaType() != QMetaType::fromType<ObjectID>())
+                    return false;
+                sql += op == Op::Equal ? "0" : "1";
+                return true;
+            }
+            sql += op == Op::NotEqual ? "NOT COALESCE(" : "COALESCE(";
+            sql += column + sqlOp + '?';
+            m_bindings.append({AttributeType::Integer64, QVariant(qlonglong(k))});
+            sql += ", 0)";
+            return true;
+        }
+        if (p.options() || !valueFits(type, v))
+            return false;
+        // Texts order by UTF-16 code units in memory; only equality is the
+        // same in SQL.
+        if (type == AttributeType::String && op != Op::Equal && op != Op::NotEqual)
+            return false;
+        sql += op == Op::NotEqual ? "NOT COALESCE(" : "COALESCE(";
+        sql += column + sqlOp;
+        bind(type, v, sql);
+        sql += ", 0)";
+        return true;
+    }
+
+    const PersistentStore &m_store;
+    const EntityDescription *m_entity;
+    QList<Binding> m_bindings;
+};
+
+// Runs its functions on the thread it lives in.
+class Worker : public QObject {
+public:
+    using QObject::QObject;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+std::unique_ptr<Context> Context::create(std::shared_ptr<PersistentStore> store, ConcurrencyType type,
+                                         StoreError *error)
+{
+    if (!store) {
+        StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("A context needs a store."));
+        return nullptr;
+    }
+    std::unique_ptr<Context> context(new Context(std::move(store), type));
+    context->m_connection = context->m_store->openConnection(error);
+    if (!context->m_connection)
+        return nullptr;
+    if (type == ConcurrencyType::PrivateQueue) {
+        context->m_thread = new QThread;
+        context->m_thread->setObjectName(QStringLiteral("Context"));
+        context->m_worker = new Worker;
+        context->m_worker->moveToThread(context->m_thread);
+        context->m_thread->start();
+    }
+    return context;
+}
+
+Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
+    : m_store(std::move(store)), m_type(type)
+{
+    m_identity.resize(m_store->model().rootEntities().size());
+    if (type == ConcurrencyType::MainQueue)
+        setUndoManager(std::make_unique<UndoManager>());
+}
+
+Context::~Context()
+{
+    QObject::disconnect(m_idleConnection);
+    if (m_undoObserver)
+        NotificationCenter::defaultCenter().removeObserver(m_undoObserver);
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        delete m_thread;
+    }
+    if (m_undoManager)
+        m_undoManager->removeAllActionsWithTarget(this);
+    m_objects.clear();
+    m_connection.reset();
+}
+
+const Model &Context::model() const
+{
+    return m_store->model();
+}
+
+void Context::setUndoManager(std::unique_ptr<UndoManager> undoManager)
+{
+    if (m_undoObserver) {
+        NotificationCenter::defaultCenter().removeObserver(m_undoObserver);
+        m_undoObserver = 0;
+    }
+    m_undoManager = std::move(undoManager);
+    if (m_undoManager) {
+        // Pending changes belong to the group that is open when they were
+        // made: every group boundary and every undo processes them first.
+        m_undoObserver = NotificationCenter::defaultCenter().addObserver(
+            this, UndoManager::CheckpointNotification, m_undoManager.get(),
+            [this](const Notification &) { checkpoint(); });
+    }
+}
+
+void Context::checkpoint()
+{
+    processPendingChanges();
+    if (!m_undoTouched.isEmpty() && m_undoManager && !m_undoManager->isUndoing() && !m_undoManager->isRedoing()) {
+        const QHash<ManagedObject *, unsigned> touched = std::exchange(m_undoTouched, {});
+        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it)
+            it.key()->awakeFromSnapshotEvents(it.value());
+    }
+}
+
+void Context::perform(std::function<void()> block)
+{
+    auto run = [this, block = std::move(block)] {
+        block();
+        processPendingChanges();
+    };
+    switch (m_type) {
+    case ConcurrencyType::PrivateQueue:
+        QMetaObject::invokeMethod(m_worker, run, Qt::QueuedConnection);
+        break;
+    case ConcurrencyType::MainQueue:
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+        else
+            run();
+        break;
+    case ConcurrencyType::Confinement:
+        run();
+        break;
+    }
+}
+
+void Context::performAndWait(const std::function<void()> &block)
+{
+    auto run = [this, &block] {
+        block();
+        processPendingChanges();
+    };
+    QObject *target = nullptr;
+    if (m_type == ConcurrencyType::PrivateQueue)
+        target = m_worker;
+    else if (m_type == ConcurrencyType::MainQueue)
+        target = QCoreApplication::instance();
+    if (!target || target->thread() == QThread::currentThread())
+        run();
+    else
+        QMetaObject::invokeMethod(target, run, Qt::BlockingQueuedConnection);
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+ManagedObject *Context::registered(const EntityDescription *entity, qint64 key) const
+{
+    const int table = tableIndex(model(), entity);
+    return m_identity[size_t(table)].value(key, nullptr);
+}
+
+ManagedObject *Context::adopt(const EntityDescription *entity, qint64 key, bool fault)
+{
+    ManagedObject *object = entity->makeObject();
+    m_objects.emplace_back(object);
+    object->m_context = this;
+    object->m_entity = entity;
+    object->m_key = key;
+    object->set(ManagedObject::Registered, true);
+    if (fault)
+        object->set(ManagedObject::Fault, true);
+    m_identity[size_t(tableIndex(model(), entity))].insert(key, object);
+    return object;
+}
+
+ManagedObject *Context::faultFor(const EntityDescription *entity, qint64 key)
+{
+    if (ManagedObject *existing = registered(entity, key))
+        return existing;
+    ManagedObject *object = adopt(entity, key, true);
+    object->set(ManagedObject::InStore, true);
+    return object;
+}
+
+void Context::clearValues(ManagedObject *object)
+{
+    if (object->m_slots) {
+        for (const RelationshipDescription *r : object->m_entity->allRelationships()) {
+            if (r->isToMany())
+                delete object->m_slots[r->index()].many;
+        }
+    }
+    delete[] object->m_slots;
+    delete[] object->m_values;
+    delete object->m_snapshot;
+    object->m_slots = nullptr;
+    object->m_values = nullptr;
+    object->m_snapshot = nullptr;
+}
+
+void Context::fillFromRow(ManagedObject *object, const Statement &row)
+{
+    const EntityDescription *entity = object->m_entity;
+    const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
+    const auto &attributes = entity->attributes();
+    const auto &relationships = entity->allRelationships();
+    if (!object->m_values)
+        object->m_values = new QVariant[attributes.size()];
+    if (!object->m_slots)
+        object->m_slots = new ManagedObject::Slot[relationships.size()]();
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const int column = layout.attributeColumn[i];
+        object->m_values[i] = column < 0 ? attributes[i]->defaultValue()
+                                         : row.columnValue(column + 3, table.columns[size_t(column)].type);
+    }
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const int column = layout.relationshipColumn[i];
+        if (column < 0)
+            continue;
+        ManagedObject *target = nullptr;
+        if (!row.isNull(column + 3)) {
+            const RelationshipDescription *r = relationships[i];
+            const EntityDescription *destination = r->destinationEntity();
+            const int entityColumn = layout.relationshipEntityColumn[i];
+            if (entityColumn >= 0 && !row.isNull(entityColumn + 3)) {
+                const EntityDescription *actual = m_store->entityForId(int(row.columnInt64(entityColumn + 3)));
+                if (actual && actual->isKindOfEntity(destination))
+                    destination = actual;
+            }
+            target = faultFor(destination, row.columnInt64(column + 3));
+        }
+        object->m_slots[i].one = target;
+    }
+    object->m_version = qint32(row.columnInt64(2));
+    object->set(ManagedObject::Fault, false);
+    object->set(ManagedObject::InStore, true);
+}
+
+ManagedObject *Context::objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened)
+{
+    const qint64 key = row.columnInt64(0);
+    const EntityDescription *entity = m_store->entityForId(int(row.columnInt64(1)));
+    if (!entity || entity->isAbstract())
+        return nullptr;
+    ManagedObject *object = registered(entity, key);
+    if (object && !object->has(ManagedObject::Fault))
+        return object;
+    if (!object)
+        object = adopt(entity, key, true);
+    if (object->m_entity != entity) {
+        // A fault made from a relationship knew only the destination entity;
+        // the row names the real one. Keep the pointer, correct the class.
+        qCWarning(lcStore) << "row" << key << "of" << entity->name() << "was referenced as" << object->m_entity->name();
+    }
+    fillFromRow(object, row);
+    awakened.push_back(object);
+    return object;
+}
+
+bool Context::fire(ManagedObject *object)
+{
+    if (!object->has(ManagedObject::Fault))
+        return true;
+    const PersistentStore::TableLayout &table = m_store->tableLayout(object->m_entity);
+    Statement *s = m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
+    ResetOnExit guard{s};
+    int rc = SQLITE_ERROR;
+    if (s) {
+        s->bindInt64(1, object->m_key);
+        rc = s->step();
+    }
+    if (rc == SQLITE_ROW) {
+        fillFromRow(object, *s);
+        guard.statement = nullptr;
+        s->reset();
+        object->awakeFromFetch();
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        noteStoreError(m_connection->lastError(QStringLiteral("Reading an object")));
+    // The row is gone (deleted by another context, or a dangling reference):
+    // the object reads as empty rather than failing its caller.
+    qCWarning(lcStore) << "no row for" << object->objectID().URIText();
+    const auto &attributes = object->m_entity->attributes();
+    object->m_values = new QVariant[attributes.size()];
+    object->m_slots = new ManagedObject::Slot[object->m_entity->allRelationships().size()]();
+    object->set(ManagedObject::Fault, false);
+    object->set(ManagedObject::InStore, false);
+    object->set(ManagedObject::Missing, true);
+    return false;
+}
+
+ManagedObject *Context::objectRegisteredForID(const ObjectID &id) const
+{
+    if (!id.isValid() || id.storeIdentifier().compare(m_store->identifier(), Qt::CaseInsensitive) != 0
+        || id.entity()->model() != &model())
+        return nullptr;
+    ManagedObject *object = registered(id.entity(), id.key());
+    if (object && object->has(ManagedObject::Forgotten))
+        return nullptr;
+    return object;
+}
+
+ManagedObject *Context::objectWithID(const ObjectID &id)
+{
+    if (!id.isValid() || id.storeIdentifier().compare(m_store->identifier(), Qt::CaseInsensitive) != 0
+        || id.entity()->model() != &model())
+        return nullptr;
+    if (ManagedObject *object = registered(id.entity(), id.key()))
+        return object->has(ManagedObject::Forgotten) ? nullptr : object;
+    const EntityDescription *entity = id.entity();
+    if (!entity->subentities().empty()) {
+        // The class must be right from the start: ask the row for its entity.
+        const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+        Statement *s = m_connection->cached("SELECT z_ent FROM " + table.table + " WHERE z_pk = ?");
+        ResetOnExit guard{s};
+        if (s) {
+            s->bindInt64(1, id.key());
+            if (s->step() == SQLITE_ROW) {
+                const EntityDescription *actual = m_store->entityForId(int(s->columnInt64(0)));
+                if (actual && actual->isKindOfEntity(entity))
+                    entity = actual;
+            }
+        }
+    }
+    if (entity->isAbstract())
+        return nullptr;
+    return faultFor(entity, id.key());
+}
+
+ManagedObject *Context::existingObjectWithID(const ObjectID &id, StoreError *error)
+{
+    ManagedObject *object = objectWithID(id);
+    if (object && !object->has(ManagedObject::DeletionProcessed) && fire(object)
+        && !object->has(ManagedObject::Missing))
+        return object;
+    if (object && object->has(ManagedObject::Inserted) && !object->has(ManagedObject::DeletionProcessed))
+        return object;
+    StoreError::report(error, StoreError::ObjectNotFound,
+                       QStringLiteral("No object for %1.").arg(id.isValid() ? id.URIText() : QStringLiteral("an invalid ID")));
+    return nullptr;
+}
+
+std::optional<ObjectID> Context::managedObjectIDForURIRepresentation(const QUrl &uri) const
+{
+    return m_store->managedObjectIDForURIRepresentation(uri);
+}
+
+ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityName)
+{
+    const EntityDescription *entity = model().entityNamed(entityName);
+    if (!entity || entity->isAbstract()) {
+        qCWarning(lcStore) << "cannot insert an object of" << entityName;
+        return nullptr;
+    }
+    ManagedObject *object = adopt(entity, m_store->allocateKey(entity), false);
+    const auto &attributes = entity->attributes();
+    object->m_values = new QVariant[attributes.size()];
+    for (size_t i = 0; i < attributes.size(); ++i)
+        object->m_values[i] = attributes[i]->defaultValue();
+    object->m_slots = new ManagedObject::Slot[entity->allRelationships().size()]();
+    // A new object has nothing to load: its sets start empty, not unloaded.
+    for (const RelationshipDescription *r : entity->allRelationships()) {
+        if (r->isToMany())
+            object->m_slots[r->index()].many = new ObjectSet;
+    }
+    object->set(ManagedObject::Inserted, true);
+    m_inserted.insert(object);
+    m_pendingInserted.insert(object);
+    registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    scheduleProcessing();
+    object->awakeFromInsert();
+    return object;
+}
+
+void Context::deleteObject(ManagedObject *object)
+{
+    if (!object || object->m_context != this || object->has(ManagedObject::Deleted)
+        || object->has(ManagedObject::Forgotten))
+        return;
+    object->fire();
+    object->set(ManagedObject::Deleted, true);
+    object->set(ManagedObject::PendingDelete, true);
+    m_deleted.insert(object);
+    m_pendingDeleted.insert(object);
+    registerUndo([this, object] { undelete(object); touchedByUndo(object, ManagedObject::UndoDeletion); });
+    scheduleProcessing();
+}
+
+void Context::undelete(ManagedObject *object)
+{
+    if (!object->has(ManagedObject::Deleted) && !object->has(ManagedObject::Forgotten))
+        return;
+    object->set(ManagedObject::Deleted, false);
+    object->set(ManagedObject::DeletionProcessed, false);
+    object->set(ManagedObject::PendingDelete, false);
+    object->set(ManagedObject::Forgotten, false);
+    m_deleted.remove(object);
+    m_pendingDeleted.remove(object);
+    m_identity[size_t(tableIndex(model(), object->m_entity))].insert(object->m_key, object);
+    if (!object->has(ManagedObject::InStore)) {
+        object->set(ManagedObject::Inserted, true);
+        m_inserted.insert(object);
+        m_pendingInserted.insert(object);
+    }
+    registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    scheduleProcessing();
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+void Context::registerUndo(std::function<void()> action)
+{
+    if (m_undoManager && m_undoManager->isUndoRegistrationEnabled())
+        m_undoManager->registerUndo(this, std::move(action));
+}
+
+void Context::touchedByUndo(ManagedObject *object, unsigned event)
+{
+    if (m_undoManager && (m_undoManager->isUndoing() || m_undoManager->isRedoing()))
+        m_undoTouched[object] |= event;
+}
+
+void Context::willChange(ManagedObject *object)
+{
+    // The first change of a saved object keeps its saved state for
+    // rollback, for writing only what changed, and for changedValues.
+    if (object->has(ManagedObject::InStore) && !object->m_snapshot && object->m_values) {
+        const auto &attributes = object->m_entity->attributes();
+        const auto &relationships = object->m_entity->allRelationships();
+        auto *snapshot = new ManagedObject::Snapshot;
+        snapshot->values.reset(new QVariant[attributes.size()]);
+        for (size_t i = 0; i < attributes.size(); ++i)
+            snapshot->values[i] = object->m_values[i];
+        snapshot->toOne.reset(new ManagedObject *[relationships.size()]);
+        for (size_t i = 0; i < relationships.size(); ++i)
+            snapshot->toOne[i] = relationships[i]->isToMany() ? nullptr : object->m_slots[i].one;
+        object->m_snapshot = snapshot;
+    }
+}
+
+void Context::noteUpdated(ManagedObject *object)
+{
+    if (object->has(ManagedObject::Inserted) || object->has(ManagedObject::Forgotten))
+        return;
+    object->set(ManagedObject::Updated, true);
+    m_updated.insert(object);
+    if (!object->has(ManagedObject::Deleted))
+        m_pendingUpdated.insert(object);
+    scheduleProcessing();
+}
+
+void Context::setAttribute(ManagedObject *object, const AttributeDescription *attribute, const QVariant &raw,
+                           bool hooks)
+{
+    object->fire();
+    if (!object->m_values)
+        return;
+    const QVariant value = StoreValues::coerce(attribute->attributeType(), raw);
+    if (raw.isValid() && !value.isValid()) {
+        qCWarning(lcStore) << "a value of type" << raw.typeName() << "does not fit"
+                           << object->m_entity->name() + QLatin1Char('.') + attribute->name();
+        return;
+    }
+    if (hooks)
+        object->willChangeValueForKey(attribute->name());
+    QVariant &slot = object->m_values[attribute->index()];
+    const bool same = slot.isValid() == value.isValid() && StoreValues::equals(slot, value)
+        && slot.metaType() == value.metaType();
+    if (!same) {
+        willChange(object);
+        const QVariant old = slot;
+        slot = value;
+        noteUpdated(object);
+        registerUndo([this, object, attribute, old] {
+            setAttribute(object, attribute, old, true);
+            touchedByUndo(object, ManagedObject::UndoUpdate);
+        });
+    }
+    if (hooks)
+        object->didChangeValueForKey(attribute->name());
+}
+
+void Context::setToOneSlot(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *target)
+{
+    object->fire();
+    if (!object->m_slots)
+        return;
+    ManagedObject *&slot = object->m_slots[relationship->index()].one;
+    if (slot == target)
+        return;
+    willChange(object);
+    ManagedObject *old = slot;
+    slot = target;
+    noteUpdated(object);
+    registerUndo([this, object, relationship, old] {
+        setToOne(object, relationship, old, relationship->isHidden() ? NoHooks : AllHooks);
+        touchedByUndo(object, ManagedObject::UndoUpdate);
+    });
+}
+
+void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, ManagedObject *target,
+                       unsigned hooks)
+{
+    object->fire();
+    if (!object->m_slots)
+        return;
+    if (target && (target->m_context != this || !target->m_entity->isKindOfEntity(r->destinationEntity()))) {
+        qCWarning(lcStore) << "an object of another context or entity cannot be set as"
+                           << object->m_entity->name() + QLatin1Char('.') + r->name();
+        return;
+    }
+    const bool ownHooks = (hooks & OwnHooks) && !r->isHidden();
+    const bool inverseHooks = (hooks & InverseHooks) != 0;
+    ManagedObject *old = object->m_slots[r->index()].one;
+    if (ownHooks)
+        object->willChangeValueForKey(r->name());
+    if (old != target) {
+        const RelationshipDescription *inverse = r->inverseRelationship();
+        if (inverse && inverse->isToMany()) {
+            const bool visible = inverseHooks && !inverse->isHidden();
+            const ObjectList members{object};
+            if (old && old->m_slots && old->m_slots[inverse->index()].many) {
+                if (visible)
+                    old->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
+                old->m_slots[inverse->index()].many->remove(object);
+                if (visible)
+                    old->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
+            }
+            if (target) {
+                target->fire();
+                if (target->m_slots && target->m_slots[inverse->index()].many) {
+                    if (visible)
+                        target->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
+                    target->m_slots[inverse->index()].many->insert(object);
+                    if (visible)
+                        target->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
+                }
+            }
+        } else if (inverse) {
+            // One to one: the old partner lets go, and the new partner's
+            // previous owner loses it.
+            const bool visible = inverseHooks && !inverse->isHidden();
+            if (old && old->toOneValue(inverse) == object) {
+                if (visible)
+                    old->willChangeValueForKey(inverse->name());
+                setToOneSlot(old, inverse, nullptr);
+                if (visible)
+                    old->didChangeValueForKey(inverse->name());
+            }
+            if (target) {
+                ManagedObject *previous = target->toOneValue(inverse);
+                if (previous && previous != object) {
+                    if (!r->isHidden())
+                        previous->willChangeValueForKey(r->name());
+                    setToOneSlot(previous, r, nullptr);
+                    if (!r->isHidden())
+                        previous->didChangeValueForKey(r->name());
+                }
+                if (visible)
+                    target->willChangeValueForKey(inverse->name());
+                setToOneSlot(target, inverse, object);
+                if (visible)
+                    target->didChangeValueForKey(inverse->name());
+            }
+        }
+        setToOneSlot(object, r, target);
+    }
+    if (ownHooks)
+        object->didChangeValueForKey(r->name());
+}
+
+ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescription *r)
+{
+    object->fire();
+    ManagedObject::Slot &slot = object->m_slots[r->index()];
+    if (slot.many)
+        return *slot.many;
+    slot.many = new ObjectSet;
+    ObjectSet &set = *slot.many;
+    const RelationshipDescription *inverse = r->inverseRelationship();
+    const EntityDescription *destination = r->destinationEntity();
+    if (object->has(ManagedObject::InStore)) {
+        const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+        const QByteArray sql = "SELECT z_pk, z_ent FROM " + table.table + " WHERE " + quoted(inverse->columnName())
+            + " = ? AND z_ent IN (" + m_store->entityIdList(destination->selfAndDescendants()) + ") ORDER BY z_pk";
+        Statement *s = m_connection->cached(sql);
+        ResetOnExit guard{s};
+        std::vector<std::pair<const EntityDescription *, qint64>> rows;
+        int rc = SQLITE_ERROR;
+        if (s) {
+            s->bindInt64(1, object->m_key);
+            while ((rc = s->step()) == SQLITE_ROW) {
+                if (const EntityDescription *e = m_store->entityForId(int(s->columnInt64(1))))
+                    rows.emplace_back(e, s->columnInt64(0));
+            }
+        }
+        if (rc != SQLITE_DONE)
+            noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+        for (const auto &[entity, key] : rows) {
+            ManagedObject *member = faultFor(entity, key);
+            // A loaded member knows better than the store where it belongs now.
+            if (!member->has(ManagedObject::Fault) && member->m_slots && member->m_slots[inverse->index()].one != object)
+                continue;
+            if (member->has(ManagedObject::Forgotten))
+                continue;
+            set.insert(member);
+        }
+    }
+    for (const QSet<ManagedObject *> *dirty : {&m_inserted, &m_updated}) {
+        for (ManagedObject *member : *dirty) {
+            if (member->m_entity->isKindOfEntity(destination) && member->m_slots
+                && member->m_slots[inverse->index()].one == object)
+                set.insert(member);
+        }
+    }
+    return set;
+}
+
+void Context::addToMany(ManagedObject *object, const RelationshipDescription *r, ManagedObject *member, bool hooks)
+{
+    if (!member || member->m_context != this || !member->m_entity->isKindOfEntity(r->destinationEntity()))
+        return;
+    ObjectSet &set = toManySet(object, r);
+    if (set.contains(member))
+        return;
+    const ObjectList members{member};
+    if (hooks)
+        object->willChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Union, members);
+    setToOne(member, r->inverseRelationship(), object, hooks ? OwnHooks : NoHooks);
+    if (hooks)
+        object->didChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Union, members);
+}
+
+void Context::removeFromToMany(ManagedObject *object, const RelationshipDescription *r, ManagedObject *member,
+                               bool hooks)
+{
+    ObjectSet &set = toManySet(object, r);
+    if (!set.contains(member))
+        return;
+    const ObjectList members{member};
+    if (hooks)
+        object->willChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Minus, members);
+    setToOne(member, r->inverseRelationship(), nullptr, hooks ? OwnHooks : NoHooks);
+    if (hooks)
+        object->didChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Minus, members);
+}
+
+void Context::replaceToMany(ManagedObject *object, const RelationshipDescription *r, const ObjectList &members,
+                            bool hooks)
+{
+    const std::vector<ManagedObject *> current = toManySet(object, r).items();
+    if (hooks)
+        object->willChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Set, members);
+    for (ManagedObject *m : current) {
+        if (!members.contains(m))
+            setToOne(m, r->inverseRelationship(), nullptr, hooks ? OwnHooks : NoHooks);
+    }
+    for (ManagedObject *m : members) {
+        if (m && m->m_context == this && m->m_entity->isKindOfEntity(r->destinationEntity()))
+            setToOne(m, r->inverseRelationship(), object, hooks ? OwnHooks : NoHooks);
+    }
+    if (hooks)
+        object->didChangeValueForKeyWithSetMutation(r->name(), ManagedObject::SetMutation::Set, members);
+}
+
+void Context::applyDeleteRules(ManagedObject *object, std::vector<ManagedObject *> &work)
+{
+    if (!object->m_slots)
+        return;
+    for (const RelationshipDescription *r : object->m_entity->allRelationships()) {
+        const DeleteRule rule = r->deleteRule();
+        if (rule == DeleteRule::NoAction || rule == DeleteRule::Deny)
+            continue;
+        if (!r->isToMany()) {
+            ManagedObject *target = object->m_slots[r->index()].one;
+            if (!target)
+                continue;
+            if (rule == DeleteRule::Cascade && !target->has(ManagedObject::Deleted)) {
+                deleteObject(target);
+                work.push_back(target);
+            }
+            setToOne(object, r, nullptr, AllHooks);
+            continue;
+        }
+        const std::vector<ManagedObject *> members = toManySet(object, r).items();
+        for (ManagedObject *member : members) {
+            if (rule == DeleteRule::Cascade && !member->has(ManagedObject::Deleted)) {
+                deleteObject(member);
+                work.push_back(member);
+            }
+            if (member->m_slots && member->m_slots[r->inverseRelationship()->index()].one == object)
+                setToOne(member, r->inverseRelationship(), nullptr, r->inverseRelationship()->isHidden() ? NoHooks : AllHooks);
+        }
+    }
+}
+
+void Context::scheduleProcessing()
+{
+    if (m_idleConnection)
+        return;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (!dispatcher)
+        return;
+    m_idleConnection = QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [this] {
+            QObject::disconnect(m_idleConnection);
+            m_idleConnection = QMetaObject::Connection();
+            processPendingChanges();
+        },
+        Qt::DirectConnection);
+}
+
+void Context::processPendingChanges()
+{
+    if (m_processing)
+        return;
+    m_processing = true;
+    for (int round = 0; round < 64; ++round) {
+        if (m_pendingInserted.isEmpty() && m_pendingUpdated.isEmpty() && m_pendingDeleted.isEmpty())
+            break;
+        // Delete rules, until cascades reach no further.
+        std::vector<ManagedObject *> work;
+        for (ManagedObject *o : std::as_const(m_pendingDeleted)) {
+            if (!o->has(ManagedObject::DeletionProcessed))
+                work.push_back(o);
+        }
+        std::sort(work.begin(), work.end(), [](ManagedObject *a, ManagedObject *b) { return a->m_key < b->m_key; });
+        std::vector<ManagedObject *> processed;
+        while (!work.empty()) {
+            ManagedObject *o = work.back();
+            work.pop_back();
+            if (o->has(ManagedObject::DeletionProcessed) || !o->has(ManagedObject::Deleted))
+                continue;
+            o->set(ManagedObject::DeletionProcessed, true);
+            processed.push_back(o);
+            applyDeleteRules(o, work);
+        }
+        const QSet<ManagedObject *> inserted = std::exchange(m_pendingInserted, {});
+        const QSet<ManagedObject *> updated = std::exchange(m_pendingUpdated, {});
+        const QSet<ManagedObject *> deleted = std::exchange(m_pendingDeleted, {});
+        ObjectList insertedList;
+        ObjectList updatedList;
+        ObjectList deletedList;
+        for (ManagedObject *o : deleted) {
+            o->set(ManagedObject::PendingDelete, false);
+            if (o->has(ManagedObject::Inserted)) {
+                // Never saved: it simply goes away (until an undo brings it back).
+                o->set(ManagedObject::Inserted, false);
+                o->set(ManagedObject::Forgotten, true);
+                o->set(ManagedObject::Updated, false);
+                m_inserted.remove(o);
+                m_deleted.remove(o);
+                m_updated.remove(o);
+                m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+                if (!inserted.contains(o))
+                    deletedList.append(o);
+            } else if (o->has(ManagedObject::Deleted)) {
+                deletedList.append(o);
+            }
+        }
+        for (ManagedObject *o : inserted) {
+            if (o->has(ManagedObject::Inserted) && !o->has(ManagedObject::Deleted))
+                insertedList.append(o);
+        }
+        for (ManagedObject *o : updated) {
+            if (!o->has(ManagedObject::Deleted) && !o->has(ManagedObject::Inserted) && !o->has(ManagedObject::Forgotten)
+                && !inserted.contains(o))
+                updatedList.append(o);
+        }
+        if (insertedList.isEmpty() && updatedList.isEmpty() && deletedList.isEmpty())
+            continue;
+        QVariantMap info;
+        info.insert(InsertedObjectsKey, QVariant::fromValue(insertedList));
+        info.insert(UpdatedObjectsKey, QVariant::fromValue(updatedList));
+        info.insert(DeletedObjectsKey, QVariant::fromValue(deletedList));
+        NotificationCenter::defaultCenter().postNotificationName(ObjectsDidChangeNotification, this, info);
+    }
+    m_processing = false;
+}
+
+bool Context::hasChanges() const
+{
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+}
+
+ObjectList Context::insertedObjects() const
+{
+    return toList(m_inserted);
+}
+
+ObjectList Context::updatedObjects() const
+{
+    QSet<ManagedObject *> set;
+    for (ManagedObject *o : m_updated) {
+        if (!o->has(ManagedObject::Deleted))
+            set.insert(o);
+    }
+    return toList(set);
+}
+
+ObjectList Context::deletedObjects() const
+{
+    return toList(m_deleted);
+}
+
+ObjectList Context::registeredObjects() const
+{
+    QSet<ManagedObject *> set;
+    for (const auto &map : m_identity) {
+        for (ManagedObject *o : map)
+            set.insert(o);
+    }
+    return toList(set);
+}
+
+bool Context::isDirtyFamily(const EntityDescription *root) const
+{
+    for (const QSet<ManagedObject *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+        for (ManagedObject *o : *set) {
+            if (o->m_entity->rootEntity() == root)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Context::rollback()
+{
+    m_processing = true;
+    QSet<ManagedObject *> restored;
+    for (ManagedObject *o : std::as_const(m_inserted)) {
+        o->set(ManagedObject::Inserted, false);
+        o->set(ManagedObject::Forgotten, true);
+        m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+    }
+    for (ManagedObject *o : std::as_const(m_updated)) {
+        if (o->m_snapshot && o->m_values) {
+            const auto &attributes = o->m_entity->attributes();
+            for (size_t i = 0; i < attributes.size(); ++i)
+                o->m_values[i] = o->m_snapshot->values[i];
+            const auto &relationships = o->m_entity->allRelationships();
+            for (size_t i = 0; i < relationships.size(); ++i) {
+                if (!relationships[i]->isToMany())
+                    o->m_slots[i].one = o->m_snapshot->toOne[i];
+            }
+            delete o->m_snapshot;
+            o->m_snapshot = nullptr;
+        }
+        o->set(ManagedObject::Updated, false);
+        restored.insert(o);
+    }
+    for (ManagedObject *o : std::as_const(m_deleted)) {
+        if (o->has(ManagedObject::InStore)) {
+            o->set(ManagedObject::Deleted, false);
+            o->set(ManagedObject::DeletionProcessed, false);
+            o->set(ManagedObject::PendingDelete, false);
+            m_identity[size_t(tableIndex(model(), o->m_entity))].insert(o->m_key, o);
+            restored.insert(o);
+        }
+    }
+    // Memberships follow the restored to-ones: load them again on use.
+    for (const auto &owned : m_objects) {
+        ManagedObject *o = owned.get();
+        if (!o->m_slots)
+            continue;
+        for (const RelationshipDescription *r : o->m_entity->allRelationships()) {
+            if (r->isToMany() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore)) {
+                delete o->m_slots[r->index()].many;
+                o->m_slots[r->index()].many = nullptr;
+            }
+        }
+    }
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    m_pendingInserted.clear();
+    m_pendingUpdated.clear();
+    m_pendingDeleted.clear();
+    m_undoTouched.clear();
+    m_processing = false;
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    for (ManagedObject *o : restored)
+        o->awakeFromSnapshotEvents(ManagedObject::Rollback);
+}
+
+void Context::reset()
+{
+    rollback();
+    for (const auto &owned : m_objects) {
+        ManagedObject *o = owned.get();
+        if (o->has(ManagedObject::Forgotten) || !o->has(ManagedObject::InStore))
+            continue;
+        clearValues(o);
+        o->set(ManagedObject::Fault, true);
+        o->set(ManagedObject::Missing, false);
+    }
+}
+
+void Context::refreshObject(ManagedObject *object, bool mergeChanges)
+{
+    if (!object || object->m_context != this || object->has(ManagedObject::Fault)
+        || !object->has(ManagedObject::InStore) || object->has(ManagedObject::Deleted))
+        return;
+    if (object->has(ManagedObject::Updated)) {
+        if (mergeChanges)
+            return;
+        object->set(ManagedObject::Updated, false);
+        m_updated.remove(object);
+        m_pendingUpdated.remove(object);
+    }
+    // Other objects' memberships may point at it; they stay, and the object
+    // re-reads its own row.
+    clearValues(object);
+    object->set(ManagedObject::Fault, true);
+    fire(object);
+    object->awakeFromSnapshotEvents(ManagedObject::Refresh);
+}
+
+// ---------------------------------------------------------------------------
+// Fetching
+
+void Context::noteStoreError(const StoreError &error)
+{
+    if (error.code() == StoreError::Corrupt || error.code() == StoreError::NotAStore) {
+        m_store->markDamaged();
+        qCCritical(lcStore) << "the document is damaged:" << error.message();
+    } else if (error) {
+        qCWarning(lcStore) << error.message();
+    }
+}
+
+bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
+                       std::vector<ManagedObject *> &out, StoreError *error)
+{
+    Statement *s = m_connection->cached(sql);
+    if (!s) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    std::vector<ManagedObject *> awakened;
+    int rc;
+    {
+        ResetOnExit guard{s};
+        if (bind)
+            bind(*s);
+        while ((rc = s->step()) == SQLITE_ROW) {
+            if (ManagedObject *o = objectFromRow(*s, awakened))
+                out.push_back(o);
+        }
+        if (rc != SQLITE_DONE) {
+            const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+            noteStoreError(e);
+            if (error)
+                *error = e;
+        }
+    }
+    // Hooks run once the statement is done, so that they may fetch too.
+    for (ManagedObject *o : awakened)
+        o->awakeFromFetch();
+    return rc == SQLITE_DONE;
+}
+
+bool Context::runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
+                       StoreError *error)
+{
+    std::vector<const EntityDescription *> family;
+    for (const EntityDescription *e :
+         request.includesSubentities() ? entity->selfAndDescendants() : std::vector<const EntityDescription *>{entity}) {
+        if (!e->isAbstract())
+            family.push_back(e);
+    }
+    if (family.empty())
+        return true;
+    const PredicatePtr &predicate = request.predicate();
+    if (predicate && predicate->hasVariables())
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("The fetch has unbound variables: %1").arg(predicate->predicateFormat()));
+
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    const bool dirty = isDirtyFamily(entity->rootEntity());
+    QByteArray where = "z_ent IN (" + m_store->entityIdList(family) + ")";
+    SqlTranslator translator(*m_store, entity);
+    bool sqlPredicate = true;
+    if (predicate) {
+        QByteArray condition;
+        sqlPredicate = translator.translate(*predicate, condition);
+        if (sqlPredicate)
+            where += " AND (" + condition + ')';
+    }
+    // Order, limit and offset go to SQLite only when every object's values
+    // are the stored ones and every key is a stored, plainly ordered column.
+    bool sqlOrder = sqlPredicate && !dirty;
+    QByteArray order;
+    for (const SortDescriptor &sort : request.sortDescriptors()) {
+        const AttributeDescription *a = entity->attributeNamed(sort.key());
+        if (!a || a->isTransient() || sort.comparison() != SortDescriptor::Comparison::Plain) {
+            sqlOrder = false;
+            break;
+        }
+        switch (a->attributeType()) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+        case AttributeType::Boolean:
+        case AttributeType::Double:
+        case AttributeType::Float:
+        case AttributeType::Date:
+            break;
+        case AttributeType::String:
+            break;
+        default:
+            sqlOrder = false;
+        }
+        if (!sqlOrder)
+            break;
+        order += quoted(a->name());
+        if (a->attributeType() == AttributeType::String)
+            order += " COLLATE utf16order";
+        order += sort.ascending() ? " ASC, " : " DESC, ";
+    }
+    QByteArray sql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE " + where + " ORDER BY " + order
+        + "z_pk";
+    if (sqlOrder && (request.fetchLimit() || request.fetchOffset())) {
+        sql += " LIMIT ? OFFSET ?";
+    }
+    const auto bindings = translator.bindings();
+    const int bindCount = sqlPredicate ? int(bindings.size()) : 0;
+    auto bind = [&](Statement &s) {
+        for (int i = 0; i < bindCount; ++i)
+            s.bindValue(i + 1, bindings[i].type, bindings[i].value);
+        if (sqlOrder && (request.fetchLimit() || request.fetchOffset())) {
+            s.bindInt64(bindCount + 1, request.fetchLimit() ? qint64(std::min<quint64>(request.fetchLimit(), INT64_MAX)) : -1);
+            s.bindInt64(bindCount + 2, qint64(std::min<quint64>(request.fetchOffset(), INT64_MAX)));
+        }
+    };
+    std::vector<ManagedObject *> rows;
+    if (!loadRows(sql, bind, rows, error))
+        return false;
+
+    if (sqlOrder) {
+        out.reserve(qsizetype(rows.size()));
+        for (ManagedObject *o : rows) {
+            if (!o->has(ManagedObject::Forgotten))
+                out.append(o);
+        }
+        return true;
+    }
+    // In memory: the stored candidates as this context sees them now, and
+    // the unsaved objects that match.
+    const QVariantMap none;
+    bool ok = true;
+    QSet<ManagedObject *> seen;
+    auto consider = [&](ManagedObject *o) {
+        if (seen.contains(o))
+            return;
+        seen.insert(o);
+        if (o->has(ManagedObject::Deleted) || o->has(ManagedObject::Forgotten) || o->has(ManagedObject::Missing))
+            return;
+        if (std::find(family.begin(), family.end(), o->m_entity) == family.end())
+            return;
+        const bool changed = o->has(ManagedObject::Updated) || o->has(ManagedObject::Inserted);
+        if (predicate && (!sqlPredicate || changed) && !predicate->evaluate(StoreValues::fromObject(o), none, &ok))
+            return;
+        out.append(o);
+    };
+    try {
+        for (ManagedObject *o : rows)
+            consider(o);
+        ObjectList extra = toList(m_inserted) + toList(m_updated);
+        for (ManagedObject *o : extra)
+            consider(o);
+        if (!ok)
+            return StoreError::report(error, StoreError::InvalidRequest,
+                                      QStringLiteral("The fetch could not be evaluated: %1").arg(predicate->predicateFormat()));
+        SortDescriptor::sortObjects(out, request.sortDescriptors());
+    } catch (const KeyValueException &e) {
+        out.clear();
+        return StoreError::report(error, StoreError::InvalidRequest, QString::fromUtf8(e.what()));
+    }
+    const qsizetype offset = qsizetype(std::min<quint64>(request.fetchOffset(), quint64(out.size())));
+    if (offset)
+        out.remove(0, offset);
+    if (request.fetchLimit() && quint64(out.size()) > request.fetchLimit())
+        out.resize(qsizetype(request.fetchLimit()));
+    return true;
+}
+
+ObjectList Context::executeFetchRequest(const FetchRequest &request, StoreError *error)
+{
+    const EntityDescription *entity = request.entity() && request.entity()->model() == &model()
+        ? request.entity()
+        : model().entityNamed(request.entityName());
+    if (!entity) {
+        StoreError::report(error, StoreError::InvalidRequest,
+                           QStringLiteral("No entity named \"%1\".").arg(request.entityName()));
+        return ObjectList();
+    }
+    ObjectList out;
+    if (!runFetch(request, entity, out, error))
+        return ObjectList();
+    return out;
+}
+
+qsizetype Context::countForFetchRequest(const FetchRequest &request, StoreError *error)
+{
+    return executeFetchRequest(request, error).size();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool Context::save(StoreError *error)
+{
+    processPendingChanges();
+    if (!hasChanges())
+        return true;
+    if (m_store->isReadOnly())
+        return StoreError::report(error, StoreError::ReadOnly, QStringLiteral("The document is read-only."));
+    if (m_store->isDamaged())
+        return StoreError::report(error, StoreError::Corrupt,
+                                  QStringLiteral("The document is damaged and cannot be saved."));
+    for (ManagedObject *o : std::as_const(m_deleted)) {
+        for (const RelationshipDescription *r : o->m_entity->relationships()) {
+            if (r->deleteRule() != DeleteRule::Deny)
+                continue;
+            const bool empty = r->isToMany() ? toManySet(o, r).isEmpty() : o->toOneValue(r) == nullptr;
+            if (!empty)
+                return StoreError::report(error, StoreError::DenyRule,
+                                          QStringLiteral("%1 cannot be deleted while its %2 is not empty.")
+                                              .arg(o->m_entity->name(), r->name()));
+        }
+    }
+    StoreError e;
+    if (!m_connection->begin(true, &e)) {
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    if (!writeChanges(&e) || !m_store->saveKeyCounters(*m_connection, &e) || !m_connection->commit(&e)) {
+        m_connection->rollback();
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    // The transaction is in: bring the objects' saved state up to date.
+    ObjectList inserted = toList(m_inserted);
+    ObjectList updated = updatedObjects();
+    ObjectList deleted = toList(m_deleted);
+    for (ManagedObject *o : inserted) {
+        o->set(ManagedObject::Inserted, false);
+        o->set(ManagedObject::InStore, true);
+        o->m_version = 1;
+    }
+    for (ManagedObject *o : updated) {
+        o->set(ManagedObject::Updated, false);
+        delete o->m_snapshot;
+        o->m_snapshot = nullptr;
+    }
+    for (ManagedObject *o : deleted) {
+        o->set(ManagedObject::Deleted, true);
+        o->set(ManagedObject::Updated, false);
+        o->set(ManagedObject::InStore, false);
+        delete o->m_snapshot;
+        o->m_snapshot = nullptr;
+        m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+    }
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    QVariantMap info;
+    info.insert(InsertedObjectsKey, QVariant::fromValue(inserted));
+    info.insert(UpdatedObjectsKey, QVariant::fromValue(updated));
+    info.insert(DeletedObjectsKey, QVariant::fromValue(deleted));
+    NotificationCenter::defaultCenter().postNotificationName(DidSaveNotification, this, info);
+    return true;
+}
+
+bool Context::writeChanges(StoreError *error)
+{
+    for (ManagedObject *o : toList(m_deleted)) {
+        if (o->has(ManagedObject::InStore) && !deleteRow(o, error))
+            return false;
+    }
+    for (ManagedObject *o : toList(m_inserted)) {
+        if (!o->has(ManagedObject::Deleted) && !insertRow(o, error))
+            return false;
+    }
+    for (ManagedObject *o : toList(m_updated)) {
+        if (!o->has(ManagedObject::Deleted) && o->has(ManagedObject::InStore) && !updateRow(o, error))
+            return false;
+    }
+    return true;
+}
+
+bool Context::insertRow(ManagedObject *o, StoreError *error)
+{
+    const EntityDescription *entity = o->m_entity;
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
+    QByteArray columns = "z_pk, z_ent, z_opt";
+    QByteArray values = "?, ?, ?";
+    for (const PersistentStore::Column &c : table.columns) {
+        columns += ", " + quoted(c.name);
+        values += ", ?";
+    }
+    Statement *s = m_connection->cached("INSERT INTO " + table.table + " (" + columns + ") VALUES (" + values + ")");
+    if (!s) {
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    ResetOnExit guard{s};
+    s->bindInt64(1, o->m_key);
+    s->bindInt64(2, m_store->entityId(entity));
+    s->bindInt64(3, 1);
+    const auto &attributes = entity->attributes();
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const int column = layout.attributeColumn[i];
+        if (column >= 0)
+            s->bindValue(column + 4, attributes[i]->attributeType(), o->m_values[i]);
+    }
+    const auto &relationships = entity->allRelationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const int column = layout.relationshipColumn[i];
+        ManagedObject *target = column >= 0 ? o->m_slots[i].one : nullptr;
+        if (!target)
+            continue;
+        s->bindInt64(column + 4, target->m_key);
+        if (layout.relationshipEntityColumn[i] >= 0)
+            s->bindInt64(layout.relationshipEntityColumn[i] + 4, m_store->entityId(target->m_entity));
+    }
+    const int rc = s->step();
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            return StoreError::report(error, StoreError::Conflict,
+                                      QStringLiteral("Another program wrote %1 at the same time.").arg(o->objectID().URIText()));
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    return true;
+}
+
+bool Context::updateRow(ManagedObject *o, StoreError *error)
+{
+    if (!o->m_snapshot)
+        return true;
+    const EntityDescription *entity = o->m_entity;
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
+    struct Change {
+        int column;
+        AttributeType type;
+        QVariant value;
+    };
+    std::vector<Change> changes;
+    const auto &attributes = entity->attributes();
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const int column = layout.attributeColumn[i];
+        const QVariant &now = o->m_values[i];
+        const QVariant &then = o->m_snapshot->values[i];
+        if (column >= 0 && (now.isValid() != then.isValid() || !StoreValues::equals(now, then)))
+            changes.push_back({column, attributes[i]->attributeType(), now});
+    }
+    const auto &relationships = entity->allRelationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const int column = layout.relationshipColumn[i];
+        if (column < 0 || o->m_slots[i].one == o->m_snapshot->toOne[i])
+            continue;
+        ManagedObject *target = o->m_slots[i].one;
+        changes.push_back({column, AttributeType::Integer64, target ? QVariant(qlonglong(target->m_key)) : QVariant()});
+        if (layout.relationshipEntityColumn[i] >= 0)
+            changes.push_back({layout.relationshipEntityColumn[i], AttributeType::Integer64,
+                               target ? QVariant(qlonglong(m_store->entityId(target->m_entity))) : QVariant()});
+    }
+    if (changes.empty())
+        return true;
+    QByteArray sql = "UPDATE " + table.table + " SET z_opt = z_opt + 1";
+    for (const Change &c : changes)
+        sql += ", " + quoted(table.columns[size_t(c.column)].name) + " = ?";
+    sql += " WHERE z_pk = ?";
+    const bool checkVersion = m_mergePolicy == MergePolicy::Error;
+    if (checkVersion)
+        sql += " AND z_opt = ?";
+    Statement *s = m_connection->cached(sql);
+    if (!s) {
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    ResetOnExit guard{s};
+    int index = 1;
+    for (const Change &c : changes)
+        s->bindValue(index++, c.type, c.value);
+    s->bindInt64(index++, o->m_key);
+    if (checkVersion)
+        s->bindInt64(index++, o->m_version);
+    if (s->step() != SQLITE_DONE) {
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    if (sqlite3_changes(m_connection->handle()) == 0) {
+        if (checkVersion)
+            return StoreError::report(error, StoreError::Conflict,
+                                      QStringLiteral("%1 was changed elsewhere since it was read.").arg(o->objectID().URIText()));
+        // Deleted elsewhere: our changes win, so the object is written back whole.
+        guard.statement = nullptr;
+        s->reset();
+        return insertRow(o, error);
+    }
+    ++o->m_version;
+    return true;
+}
+
+bool Context::deleteRow(ManagedObject *o, StoreError *error)
+{
+    const PersistentStore::TableLayout &table = m_store->tableLayout(o->m_entity);
+    const bool checkVersion = m_mergePolicy == MergePolicy::Error;
+    Statement *s = m_connection->cached("DELETE FROM " + table.table + " WHERE z_pk = ?"
+                                        + QByteArray(checkVersion ? " AND z_opt = ?" : ""));
+    if (!s) {
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    ResetOnExit guard{s};
+    s->bindInt64(1, o->m_key);
+    if (checkVersion)
+        s->bindInt64(2, o->m_version);
+    if (s->step() != SQLITE_DONE) {
+        if (error)
+            *error = m_connection->lastError(QStringLiteral("Saving"));
+        return false;
+    }
+    if (checkVersion && sqlite3_changes(m_connection->handle()) == 0) {
+        // Gone already is fine; changed by someone else is a conflict.
+        Statement *probe = m_connection->cached("SELECT 1 FROM " + table.table + " WHERE z_pk = ?");
+        ResetOnExit probeGuard{probe};
+        if (probe) {
+            probe->bindInt64(1, o->m_key);
+            if (probe->step() == SQLITE_ROW)
+                return StoreError::report(error, StoreError::Conflict,
+                                          QStringLiteral("%1 was changed elsewhere since it was read.").arg(o->objectID().URIText()));
+        }
+    }
+    return true;
+}
+
+} // namespace platform

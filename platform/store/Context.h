@@ -1,0 +1,189 @@
+#pragma once
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/StoreError.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QThread;
+class QObject;
+
+namespace platform {
+
+class Connection;
+class Model;
+class PersistentStore;
+class UndoManager;
+class Statement;
+class AttributeDescription;
+class RelationshipDescription;
+
+// A scratch pad over a store: it owns the objects it inserts and fetches (one
+// object per row: an identity map), records their changes for save and undo,
+// keeps inverse relationships in step, applies delete rules when it processes
+// pending changes, and saves everything in one SQLite transaction.
+//
+// A main-queue context belongs to the main thread; a private-queue context
+// owns a thread of its own and is used through perform/performAndWait; a
+// confinement context belongs to the thread that uses it. Each has its own
+// SQLite connection and reads the last commit of the file.
+class Context {
+public:
+    enum class ConcurrencyType { MainQueue, PrivateQueue, Confinement };
+    // What a save does with an object that another context saved since this
+    // one read it: fail the save (Error) or write our changes over it
+    // (Overwrite: only the values we changed are written, and a row deleted
+    // meanwhile is written back whole).
+    enum class MergePolicy { Error, Overwrite };
+
+    static const QString ObjectsDidChangeNotification;
+    static const QString DidSaveNotification;
+    // User-info keys of both notifications; values are ObjectLists.
+    static const QString InsertedObjectsKey;
+    static const QString UpdatedObjectsKey;
+    static const QString DeletedObjectsKey;
+
+    // A context on `store`; null (with the error) when no connection can be
+    // opened. A main-queue context gets an undo manager.
+    static std::unique_ptr<Context> create(std::shared_ptr<PersistentStore> store, ConcurrencyType type,
+                                           StoreError *error = nullptr);
+    ~Context();
+    Context(const Context &) = delete;
+    Context &operator=(const Context &) = delete;
+
+    PersistentStore *persistentStore() const { return m_store.get(); }
+    const std::shared_ptr<PersistentStore> &persistentStorePointer() const { return m_store; }
+    const Model &model() const;
+    ConcurrencyType concurrencyType() const { return m_type; }
+
+    // Runs `block` on the context's thread (queued), or runs it and waits.
+    // Pending changes are processed after each block.
+    void perform(std::function<void()> block);
+    void performAndWait(const std::function<void()> &block);
+
+    ManagedObject *insertNewObjectForEntityForName(const QString &entityName);
+    void deleteObject(ManagedObject *object);
+    // Applies delete rules, then posts ObjectsDidChangeNotification with the
+    // objects inserted, updated and deleted since the last call.
+    void processPendingChanges();
+    bool save(StoreError *error = nullptr);
+    bool hasChanges() const;
+    // Forgets every unsaved change (and the undo stack).
+    void rollback();
+    // Forgets every change and turns every object back into a fault; the
+    // objects stay valid and read the store again on first use.
+    void reset();
+    // Reads the object again from the store; with mergeChanges, an object
+    // with unsaved changes keeps them.
+    void refreshObject(ManagedObject *object, bool mergeChanges);
+
+    ObjectList executeFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+    qsizetype countForFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+
+    // The object of an ID, as a fault when it is not loaded yet (not checked
+    // against the store).
+    ManagedObject *objectWithID(const ObjectID &id);
+    // The object of an ID, loaded; null when the store has no such row or
+    // its deletion was processed.
+    ManagedObject *existingObjectWithID(const ObjectID &id, StoreError *error = nullptr);
+    ManagedObject *objectRegisteredForID(const ObjectID &id) const;
+    std::optional<ObjectID> managedObjectIDForURIRepresentation(const QUrl &uri) const;
+    // Object IDs are permanent from insertion on.
+    bool obtainPermanentIDsForObjects(const ObjectList &, StoreError * = nullptr) { return true; }
+
+    UndoManager *undoManager() const { return m_undoManager.get(); }
+    void setUndoManager(std::unique_ptr<UndoManager> undoManager);
+    MergePolicy mergePolicy() const { return m_mergePolicy; }
+    void setMergePolicy(MergePolicy policy) { m_mergePolicy = policy; }
+
+    ObjectList insertedObjects() const;
+    ObjectList updatedObjects() const;
+    ObjectList deletedObjects() const;
+    ObjectList registeredObjects() const;
+
+private:
+    friend class ManagedObject;
+    struct FetchPlan;
+    enum HookMode : unsigned { NoHooks = 0, OwnHooks = 1, InverseHooks = 2, AllHooks = 3 };
+
+    Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type);
+
+    // Objects.
+    ManagedObject *registered(const EntityDescription *entity, qint64 key) const;
+    ManagedObject *faultFor(const EntityDescription *entity, qint64 key);
+    ManagedObject *adopt(const EntityDescription *entity, qint64 key, bool fault);
+    void fillFromRow(ManagedObject *object, const Statement &row);
+    bool fire(ManagedObject *object);
+    ManagedObject *objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened);
+    void clearValues(ManagedObject *object);
+
+    // Changes.
+    void setAttribute(ManagedObject *object, const AttributeDescription *attribute, const QVariant &value,
+                      bool hooks);
+    void setToOne(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *target,
+                  unsigned hooks);
+    void setToOneSlot(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *target);
+    void addToMany(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *member,
+                   bool hooks);
+    void removeFromToMany(ManagedObject *object, const RelationshipDescription *relationship,
+                          ManagedObject *member, bool hooks);
+    void replaceToMany(ManagedObject *object, const RelationshipDescription *relationship,
+                       const ObjectList &members, bool hooks);
+    ObjectSet &toManySet(ManagedObject *object, const RelationshipDescription *relationship);
+    void willChange(ManagedObject *object);
+    void noteUpdated(ManagedObject *object);
+    void registerUndo(std::function<void()> action);
+    void undelete(ManagedObject *object);
+    void touchedByUndo(ManagedObject *object, unsigned event);
+    void applyDeleteRules(ManagedObject *object, std::vector<ManagedObject *> &work);
+    void scheduleProcessing();
+    void checkpoint();
+    bool isDirtyFamily(const EntityDescription *root) const;
+
+    // Fetching.
+    bool runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
+                  StoreError *error);
+    bool loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
+                  std::vector<ManagedObject *> &out, StoreError *error);
+    void noteStoreError(const StoreError &error);
+
+    // Saving.
+    bool writeChanges(StoreError *error);
+    bool insertRow(ManagedObject *object, StoreError *error);
+    bool updateRow(ManagedObject *object, StoreError *error);
+    bool deleteRow(ManagedObject *object, StoreError *error);
+
+    std::shared_ptr<PersistentStore> m_store;
+    std::unique_ptr<Connection> m_connection;
+    ConcurrencyType m_type;
+    MergePolicy m_mergePolicy = MergePolicy::Error;
+    std::unique_ptr<UndoManager> m_undoManager;
+    quint64 m_undoObserver = 0;
+
+    std::vector<std::unique_ptr<ManagedObject>> m_objects;
+    std::vector<QHash<qint64, ManagedObject *>> m_identity; // by table
+    QSet<ManagedObject *> m_inserted;
+    QSet<ManagedObject *> m_updated;
+    QSet<ManagedObject *> m_deleted;
+    QSet<ManagedObject *> m_pendingInserted;
+    QSet<ManagedObject *> m_pendingUpdated;
+    QSet<ManagedObject *> m_pendingDeleted;
+    QHash<ManagedObject *, unsigned> m_undoTouched;
+    bool m_processing = false;
+    QMetaObject::Connection m_idleConnection;
+
+    QThread *m_thread = nullptr;
+    QObject *m_worker = nullptr;
+};
+
+} // namespace platform

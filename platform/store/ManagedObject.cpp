@@ -1,0 +1,347 @@
+#include "platform/store/ManagedObject.h"
+
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/KeyValueException.h"
+#include "platform/store/ObjectSet.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/StoreValues.h"
+
+namespace platform {
+
+ManagedObject::ManagedObject() = default;
+
+ManagedObject::~ManagedObject()
+{
+    if (m_slots && m_entity) {
+        for (const RelationshipDescription *r : m_entity->allRelationships()) {
+            if (r->isToMany())
+                delete m_slots[r->index()].many;
+        }
+    }
+    delete[] m_slots;
+    delete[] m_values;
+    delete m_snapshot;
+}
+
+Context *ManagedObject::managedObjectContext() const
+{
+    return has(DeletionProcessed) || has(Forgotten) ? nullptr : m_context;
+}
+
+ObjectID ManagedObject::objectID() const
+{
+    if (!m_context || !m_entity)
+        return ObjectID();
+    return ObjectID(m_entity, m_key, m_context->persistentStore()->identifier());
+}
+
+bool ManagedObject::isInserted() const
+{
+    return has(Inserted) && !has(Deleted);
+}
+
+bool ManagedObject::isUpdated() const
+{
+    return has(Updated);
+}
+
+bool ManagedObject::isDeleted() const
+{
+    return has(Deleted);
+}
+
+bool ManagedObject::isFault() const
+{
+    return has(Fault);
+}
+
+bool ManagedObject::hasChanges() const
+{
+    return has(Inserted) || has(Updated) || has(Deleted);
+}
+
+void ManagedObject::fire() const
+{
+    if (has(Fault) && m_context)
+        m_context->fire(const_cast<ManagedObject *>(this));
+}
+
+const AttributeDescription *ManagedObject::attributeForKey(const QString &key) const
+{
+    return m_entity ? m_entity->attributeNamed(key) : nullptr;
+}
+
+const RelationshipDescription *ManagedObject::relationshipForKey(const QString &key) const
+{
+    return m_entity ? m_entity->relationshipNamed(key) : nullptr;
+}
+
+QVariant ManagedObject::attributeValue(const AttributeDescription *attribute) const
+{
+    fire();
+    return m_values ? m_values[attribute->index()] : QVariant();
+}
+
+ManagedObject *ManagedObject::toOneValue(const RelationshipDescription *relationship) const
+{
+    fire();
+    return m_slots ? m_slots[relationship->index()].one : nullptr;
+}
+
+QVariant ManagedObject::valueForKey(const QString &key) const
+{
+    if (const AttributeDescription *a = attributeForKey(key))
+        return attributeValue(a);
+    if (const RelationshipDescription *r = relationshipForKey(key)) {
+        if (r->isToMany())
+            return QVariant::fromValue(relatedObjects(key));
+        return StoreValues::fromObject(toOneValue(r));
+    }
+    return valueForUndefinedKey(key);
+}
+
+void ManagedObject::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (const AttributeDescription *a = attributeForKey(key)) {
+        if (m_context)
+            m_context->setAttribute(this, a, value, true);
+        return;
+    }
+    if (const RelationshipDescription *r = relationshipForKey(key)) {
+        if (!r->isToMany()) {
+            setRelatedObject(StoreValues::toObject(value), key);
+            return;
+        }
+        ObjectList members;
+        if (value.metaType() == QMetaType::fromType<ObjectList>()) {
+            members = value.value<ObjectList>();
+        } else {
+            for (const QVariant &item : value.toList()) {
+                if (ManagedObject *o = StoreValues::toObject(item))
+                    members.append(o);
+            }
+        }
+        setRelatedObjects(members, key);
+        return;
+    }
+    setValueForUndefinedKey(value, key);
+}
+
+QVariant ManagedObject::valueForKeyPath(const QString &keyPath) const
+{
+    const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return valueForKey(keyPath);
+    const QVariant first = valueForKey(keyPath.left(dot));
+    const QString rest = keyPath.mid(dot + 1);
+    if (ManagedObject *next = StoreValues::toObject(first))
+        return next->valueForKeyPath(rest);
+    if (first.metaType() == QMetaType::fromType<ObjectList>()) {
+        QVariantList out;
+        for (ManagedObject *member : first.value<ObjectList>())
+            out.append(member ? member->valueForKeyPath(rest) : QVariant());
+        return out;
+    }
+    if (first.metaType().id() == QMetaType::QVariantMap) {
+        QVariantMap map = first.toMap();
+        return map.value(rest);
+    }
+    return QVariant();
+}
+
+void ManagedObject::setValueForKeyPath(const QVariant &value, const QString &keyPath)
+{
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        setValueForKey(value, keyPath);
+        return;
+    }
+    if (ManagedObject *owner = StoreValues::toObject(valueForKeyPath(keyPath.left(dot))))
+        owner->setValueForKey(value, keyPath.mid(dot + 1));
+}
+
+QVariant ManagedObject::valueForUndefinedKey(const QString &key) const
+{
+    throw KeyValueException(m_entity ? m_entity->name() : QString(), key);
+}
+
+void ManagedObject::setValueForUndefinedKey(const QVariant &, const QString &key)
+{
+    throw KeyValueException(m_entity ? m_entity->name() : QString(), key);
+}
+
+QVariantMap ManagedObject::dictionaryWithValuesForKeys(const QStringList &keys) const
+{
+    QVariantMap out;
+    for (const QString &key : keys)
+        out.insert(key, valueForKey(key));
+    return out;
+}
+
+void ManagedObject::setValuesForKeysWithDictionary(const QVariantMap &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        setValueForKey(it.value(), it.key());
+}
+
+QVariant ManagedObject::primitiveValueForKey(const QString &key) const
+{
+    if (const AttributeDescription *a = attributeForKey(key))
+        return attributeValue(a);
+    if (const RelationshipDescription *r = relationshipForKey(key)) {
+        if (r->isToMany())
+            return QVariant::fromValue(relatedObjects(key));
+        return StoreValues::fromObject(toOneValue(r));
+    }
+    throw KeyValueException(m_entity ? m_entity->name() : QString(), key);
+}
+
+void ManagedObject::setPrimitiveValueForKey(const QVariant &value, const QString &key)
+{
+    if (!m_context)
+        return;
+    if (const AttributeDescription *a = attributeForKey(key)) {
+        m_context->setAttribute(this, a, value, false);
+        return;
+    }
+    if (const RelationshipDescription *r = relationshipForKey(key)) {
+        if (!r->isToMany()) {
+            m_context->setToOne(this, r, StoreValues::toObject(value), Context::NoHooks);
+        } else {
+            ObjectList members;
+            if (value.metaType() == QMetaType::fromType<ObjectList>())
+                members = value.value<ObjectList>();
+            m_context->replaceToMany(this, r, members, false);
+        }
+        return;
+    }
+    throw KeyValueException(m_entity ? m_entity->name() : QString(), key);
+}
+
+ManagedObject *ManagedObject::relatedObject(const QString &key) const
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || r->isToMany())
+        return StoreValues::toObject(valueForKey(key));
+    return toOneValue(r);
+}
+
+ObjectList ManagedObject::relatedObjects(const QString &key) const
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || !r->isToMany() || !m_context) {
+        const QVariant v = r ? QVariant() : valueForKey(key);
+        return v.value<ObjectList>();
+    }
+    fire();
+    const ObjectSet &set = m_context->toManySet(const_cast<ManagedObject *>(this), r);
+    return ObjectList(set.items().begin(), set.items().end());
+}
+
+int ManagedObject::relatedObjectCount(const QString &key) const
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || !r->isToMany() || !m_context)
+        return relatedObjects(key).size();
+    fire();
+    return m_context->toManySet(const_cast<ManagedObject *>(this), r).size();
+}
+
+void ManagedObject::setRelatedObject(ManagedObject *object, const QString &key)
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r) {
+        setValueForUndefinedKey(StoreValues::fromObject(object), key);
+        return;
+    }
+    if (!m_context)
+        return;
+    if (r->isToMany()) {
+        m_context->replaceToMany(this, r, object ? ObjectList{object} : ObjectList(), true);
+        return;
+    }
+    m_context->setToOne(this, r, object, Context::AllHooks);
+}
+
+void ManagedObject::addRelatedObject(ManagedObject *object, const QString &key)
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || !r->isToMany()) {
+        setValueForUndefinedKey(StoreValues::fromObject(object), key);
+        return;
+    }
+    if (m_context && object)
+        m_context->addToMany(this, r, object, true);
+}
+
+void ManagedObject::removeRelatedObject(ManagedObject *object, const QString &key)
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || !r->isToMany()) {
+        setValueForUndefinedKey(StoreValues::fromObject(object), key);
+        return;
+    }
+    if (m_context && object)
+        m_context->removeFromToMany(this, r, object, true);
+}
+
+void ManagedObject::setRelatedObjects(const ObjectList &objects, const QString &key)
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || !r->isToMany()) {
+        setValueForUndefinedKey(QVariant::fromValue(objects), key);
+        return;
+    }
+    if (m_context)
+        m_context->replaceToMany(this, r, objects, true);
+}
+
+QVariantMap ManagedObject::changedValues() const
+{
+    QVariantMap out;
+    if (!m_entity || !m_values || has(Fault))
+        return out;
+    for (const AttributeDescription *a : m_entity->attributes()) {
+        const QVariant &now = m_values[a->index()];
+        if (has(Inserted) ? now.isValid() : (m_snapshot && !StoreValues::equals(now, m_snapshot->values[a->index()])))
+            out.insert(a->name(), now);
+    }
+    for (const RelationshipDescription *r : m_entity->relationships()) {
+        if (r->isToMany())
+            continue;
+        ManagedObject *now = m_slots[r->index()].one;
+        if (has(Inserted) ? now != nullptr : (m_snapshot && now != m_snapshot->toOne[r->index()]))
+            out.insert(r->name(), StoreValues::fromObject(now));
+    }
+    return out;
+}
+
+QVariantMap ManagedObject::committedValuesForKeys(const QStringList &keys) const
+{
+    QVariantMap out;
+    fire();
+    if (!m_entity || !m_values)
+        return out;
+    const QStringList names = keys.isEmpty() ? m_entity->attributeNames() + m_entity->relationshipNames() : keys;
+    for (const QString &key : names) {
+        if (has(Inserted) && !has(InStore))
+            continue;
+        if (const AttributeDescription *a = attributeForKey(key)) {
+            out.insert(key, m_snapshot ? m_snapshot->values[a->index()] : m_values[a->index()]);
+        } else if (const RelationshipDescription *r = relationshipForKey(key); r && !r->isToMany()) {
+            out.insert(key, StoreValues::fromObject(m_snapshot ? m_snapshot->toOne[r->index()] : m_slots[r->index()].one));
+        }
+    }
+    return out;
+}
+
+void ManagedObject::willChangeValueForKey(const QString &) {}
+void ManagedObject::didChangeValueForKey(const QString &) {}
+void ManagedObject::willChangeValueForKeyWithSetMutation(const QString &, SetMutation, const ObjectList &) {}
+void ManagedObject::didChangeValueForKeyWithSetMutation(const QString &, SetMutation, const ObjectList &) {}
+void ManagedObject::awakeFromInsert() {}
+void ManagedObject::awakeFromFetch() {}
+void ManagedObject::awakeFromSnapshotEvents(unsigned) {}
+
+} // namespace platform

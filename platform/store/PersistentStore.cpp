@@ -1,0 +1,628 @@
+#include "platform/store/PersistentStore.h"
+
+#include "platform/store/Connection.h"
+#include "platform/store/Statement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
+#include <QtEndian>
+#include <cstring>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// "BWLD" in the header's application-ID field marks our documents.
+constexpr quint32 ApplicationId = 0x42574C44;
+// The layout of our own tables; a file of a later format is a newer version.
+constexpr int SchemaFormat = 1;
+
+QByteArray quoted(const QString &name)
+{
+    return '"' + name.toUtf8() + '"';
+}
+
+const char *declaredType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::String:
+    case AttributeType::Decimal:
+        return "TEXT";
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+    case AttributeType::Boolean:
+        return "INTEGER";
+    case AttributeType::Double:
+    case AttributeType::Float:
+    case AttributeType::Date:
+        return "REAL";
+    case AttributeType::Binary:
+    case AttributeType::Archived:
+        return "BLOB";
+    }
+    return "BLOB";
+}
+
+struct Layouts {
+    std::vector<PersistentStore::TableLayout> tables;
+    std::vector<int> tableOfEntity;
+    std::vector<PersistentStore::EntityLayout> entities;
+};
+
+Layouts buildLayouts(const Model &model)
+{
+    Layouts out;
+    out.tableOfEntity.assign(model.entities().size(), -1);
+    out.entities.resize(model.entities().size());
+    for (const EntityDescription *root : model.rootEntities()) {
+        PersistentStore::TableLayout table;
+        table.root = root;
+        table.table = quoted(root->name());
+        auto addColumn = [&table](const QString &name, PersistentStore::Column::Kind kind, AttributeType type) {
+            auto it = table.columnByName.constFind(name);
+            if (it != table.columnByName.constEnd())
+                return it.value();
+            table.columns.push_back(PersistentStore::Column{name, kind, type});
+            const int index = int(table.columns.size()) - 1;
+            table.columnByName.insert(name, index);
+            return index;
+        };
+        for (const EntityDescription *member : root->selfAndDescendants()) {
+            out.tableOfEntity[size_t(member->index())] = int(out.tables.size());
+            PersistentStore::EntityLayout &layout = out.entities[size_t(member->index())];
+            for (const AttributeDescription *a : member->attributes()) {
+                layout.attributeColumn.push_back(
+                    a->isTransient() ? -1 : addColumn(a->name(), PersistentStore::Column::Attribute, a->attributeType()));
+            }
+            for (const RelationshipDescription *r : member->allRelationships()) {
+                if (r->isToMany()) {
+                    layout.relationshipColumn.push_back(-1);
+                    layout.relationshipEntityColumn.push_back(-1);
+                    continue;
+                }
+                layout.relationshipColumn.push_back(
+                    addColumn(r->columnName(), PersistentStore::Column::ToOne, AttributeType::Integer64));
+                layout.relationshipEntityColumn.push_back(
+                    r->hasEntityColumn() ? addColumn(r->columnName() + QStringLiteral("_ent"),
+                                                     PersistentStore::Column::ToOneEntity, AttributeType::Integer64)
+                                         : -1);
+            }
+        }
+        table.selectList = "z_pk, z_ent, z_opt";
+        for (const PersistentStore::Column &c : table.columns)
+            table.selectList += ", " + quoted(c.name);
+        out.tables.push_back(std::move(table));
+    }
+    return out;
+}
+
+QSet<QString> existingColumns(Connection &c, const QByteArray &table)
+{
+    QSet<QString> names;
+    Statement s(c.handle(), "PRAGMA table_info(" + table + ")");
+    while (s.isValid() && s.step() == SQLITE_ROW)
+        names.insert(s.columnText(1));
+    return names;
+}
+
+bool tableExists(Connection &c, const QString &name)
+{
+    Statement s(c.handle(), "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+    s.bindText(1, name);
+    return s.isValid() && s.step() == SQLITE_ROW;
+}
+
+} // namespace
+
+std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std::shared_ptr<const Model> model,
+                                                       const Options &options, StoreError *error)
+{
+    if (!model || !model->isFinal()) {
+        StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("A store needs a final model."));
+        return nullptr;
+    }
+    std::shared_ptr<PersistentStore> store(new PersistentStore);
+    if (!store->setUp(path, std::move(model), options, error))
+        return nullptr;
+    return store;
+}
+
+bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> model, const Options &options,
+                            StoreError *error)
+{
+    m_path = path;
+    m_model = std::move(model);
+    m_readOnly = options.readOnly;
+    Layouts layouts = buildLayouts(*m_model);
+    m_tables = std::move(layouts.tables);
+    m_tableOfEntity = std::move(layouts.tableOfEntity);
+    m_entityLayouts = std::move(layouts.entities);
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!options.createIfMissing || options.readOnly)
+            return StoreError::report(error, StoreError::CannotOpen,
+                                      QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        if (!createFile(error))
+            return false;
+    } else if (!info.isFile()) {
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("\"%1\" is not a file.").arg(path));
+    }
+    if (!checkHeader(error))
+        return false;
+    m_connection = Connection::open(path, options.readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite,
+                                    error);
+    if (!m_connection)
+        return false;
+    if (!readAndCheck(options, error)) {
+        m_connection.reset();
+        return false;
+    }
+    return true;
+}
+
+bool PersistentStore::checkHeader(StoreError *error) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The file \"%1\" could not be read (%2).").arg(m_path, file.errorString()));
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+    const QString notOurs = QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return StoreError::report(error, StoreError::NotAStore, notOurs);
+    const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
+    quint32 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return StoreError::report(error, StoreError::Corrupt,
+                                  QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+    if (qFromBigEndian<quint32>(bytes + 68) != ApplicationId)
+        return StoreError::report(error, StoreError::ForeignStore,
+                                  QStringLiteral("The file \"%1\" belongs to another application.").arg(m_path));
+    // A file shorter than its header says was cut off. (While a write-ahead
+    // log is beside it, the log may hold the missing pages.)
+    const QFileInfo wal(m_path + QStringLiteral("-wal"));
+    const quint32 pages = qFromBigEndian<quint32>(bytes + 28);
+    const bool sizeValid = pages != 0 && std::memcmp(bytes + 24, bytes + 92, 4) == 0;
+    if (sizeValid && (!wal.exists() || wal.size() == 0) && qint64(pages) * pageSize > size)
+        return StoreError::report(error, StoreError::Corrupt,
+                                  QStringLiteral("The document \"%1\" is incomplete: it was cut off.").arg(m_path));
+    return true;
+}
+
+bool PersistentStore::createFile(StoreError *error)
+{
+    const QString temporary = m_path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto fail = [&](const StoreError &e) {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        if (error)
+            *error = e;
+        return false;
+    };
+    {
+        StoreError openError;
+        std::unique_ptr<Connection> c = Connection::open(temporary, Connection::Mode::Create, &openError);
+        if (!c)
+            return fail(openError);
+        StoreError e;
+        m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        std::swap(c, m_connection);
+        const bool ok = m_connection->exec("PRAGMA page_size=4096", &e)
+            && m_connection->exec("PRAGMA application_id=" + QByteArray::number(ApplicationId), &e)
+            && m_connection->exec("PRAGMA journal_mode=DELETE", &e)
+            && m_connection->begin(true, &e)
+            && m_connection->exec("CREATE TABLE zmeta(key TEXT PRIMARY KEY NOT NULL, value)", &e)
+            && m_connection->exec("CREATE TABLE zentity(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)", &e)
+            && bringSchemaTo(*m_model, &e);
+        bool written = ok;
+        if (ok) {
+            Statement s(m_connection->handle(), "INSERT INTO zmeta(key, value) VALUES (?, ?), (?, ?), (?, ?)");
+            s.bindText(1, QStringLiteral("uuid"));
+            s.bindText(2, m_uuid);
+            s.bindText(3, QStringLiteral("modelVersion"));
+            s.bindText(4, m_model->versionName());
+            s.bindText(5, QStringLiteral("format"));
+            s.bindInt64(6, SchemaFormat);
+            written = s.step() == SQLITE_DONE && m_connection->commit(&e);
+            if (!written && !e)
+                e = m_connection->lastError(QStringLiteral("Creating the document"));
+        }
+        std::swap(c, m_connection);
+        if (!written) {
+            c->rollback();
+            return fail(e);
+        }
+    }
+    // Only a complete file takes the name, and never over a file that
+    // appeared in the meantime.
+    if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
+        return fail(StoreError(StoreError::CannotOpen,
+                               QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
+    QFile::remove(temporary);
+    return true;
+}
+
+bool PersistentStore::bringSchemaTo(const Model &model, StoreError *error)
+{
+    Connection &c = *m_connection;
+    const Layouts layouts = buildLayouts(model);
+    for (const EntityDescription *e : model.entities()) {
+        Statement s(c.handle(), "INSERT OR IGNORE INTO zentity(name) VALUES (?)");
+        s.bindText(1, e->name());
+        if (s.step() != SQLITE_DONE) {
+            if (error)
+                *error = c.lastError(QStringLiteral("Recording the entities"));
+            return false;
+        }
+    }
+    QHash<QString, qint64> ids;
+    {
+        Statement s(c.handle(), "SELECT id, name FROM zentity");
+        while (s.step() == SQLITE_ROW)
+            ids.insert(s.columnText(1), s.columnInt64(0));
+    }
+    for (const TableLayout &table : layouts.tables) {
+        QSet<QString> added;
+        if (!tableExists(c, table.root->name())) {
+            QByteArray sql = "CREATE TABLE " + table.table
+                + "(z_pk INTEGER PRIMARY KEY, z_ent INTEGER NOT NULL, z_opt INTEGER NOT NULL DEFAULT 1";
+            for (const Column &column : table.columns)
+                sql += ", " + quoted(column.name) + ' ' + declaredType(column.type);
+            sql += ')';
+            if (!c.exec(sql, error))
+                return false;
+        } else {
+            const QSet<QString> existing = existingColumns(c, table.table);
+            for (const Column &column : table.columns) {
+                if (existing.contains(column.name))
+                    continue;
+                if (!c.exec("ALTER TABLE " + table.table + " ADD COLUMN " + quoted(column.name) + ' '
+                                + declaredType(column.type),
+                            error))
+                    return false;
+                added.insert(column.name);
+            }
+            for (const QString &name : existing) {
+                if (name.startsWith(QLatin1String("z_")) || table.columnByName.contains(name))
+                    continue;
+                const QByteArray index = quoted(QStringLiteral("zidx_%1_%2").arg(table.root->name(), name));
+                if (!c.exec("DROP INDEX IF EXISTS " + index, error)
+                    || !c.exec("ALTER TABLE " + table.table + " DROP COLUMN " + quoted(name), error))
+                    return false;
+            }
+            // Rows of entities the model no longer has could not be read.
+            QByteArray keep;
+            for (const EntityDescription *member : table.root->selfAndDescendants())
+                keep += (keep.isEmpty() ? "" : ", ") + QByteArray::number(ids.value(member->name()));
+            if (!c.exec("DELETE FROM " + table.table + " WHERE z_ent NOT IN (" + keep + ")", error))
+                return false;
+        }
+        for (const Column &column : table.columns) {
+            if (column.kind != Column::ToOne)
+                continue;
+            const QByteArray index = quoted(QStringLiteral("zidx_%1_%2").arg(table.root->name(), column.name));
+            if (!c.exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + table.table + '(' + quoted(column.name) + ')',
+                        error))
+                return false;
+        }
+        // Attributes new in this version start with their default value.
+        for (const EntityDescription *member : table.root->selfAndDescendants()) {
+            for (const AttributeDescription *a : member->attributes()) {
+                if (a->isTransient() || !a->defaultValue().isValid() || !added.contains(a->name())
+                    || a->index() < 0 || (member->superentity() && member->superentity()->attributeNamed(a->name())))
+                    continue;
+                QByteArray family;
+                for (const EntityDescription *f : member->selfAndDescendants())
+                    family += (family.isEmpty() ? "" : ", ") + QByteArray::number(ids.value(f->name()));
+                Statement s(c.handle(), "UPDATE " + table.table + " SET " + quoted(a->name()) + " = ? WHERE z_ent IN ("
+                                            + family + ')');
+                s.bindValue(1, a->attributeType(), a->defaultValue());
+                if (s.step() != SQLITE_DONE) {
+                    if (error)
+                        *error = c.lastError(QStringLiteral("Upgrading the document"));
+                    return false;
+                }
+            }
+        }
+    }
+    Statement version(c.handle(), "INSERT OR REPLACE INTO zmeta(key, value) VALUES ('modelVersion', ?)");
+    version.bindText(1, model.versionName());
+    if (version.step() != SQLITE_DONE) {
+        if (error)
+            *error = c.lastError(QStringLiteral("Upgrading the document"));
+        return false;
+    }
+    return true;
+}
+
+bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
+{
+    Connection &c = *m_connection;
+    const QString damaged = QStringLiteral("The document \"%1\" is damaged.").arg(m_path);
+    QHash<QString, QString> meta;
+    {
+        Statement s(c.handle(), "SELECT key, value FROM zmeta");
+        if (!s.isValid()) {
+            const StoreError e = c.lastError(QStringLiteral("Reading the document"));
+            if (e.code() == StoreError::Corrupt || e.code() == StoreError::NotAStore)
+                return StoreError::report(error, e.code(), damaged);
+            if (e.code() == StoreError::CannotOpen)
+                return StoreError::report(error, e.code(), e.message());
+            return StoreError::report(error, StoreError::ForeignStore,
+                                      QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path));
+        }
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW)
+            meta.insert(s.columnText(0), s.columnText(1));
+        if (rc != SQLITE_DONE)
+            return StoreError::report(error, Connection::codeFor(rc) == StoreError::Corrupt ? StoreError::Corrupt
+                                                                                           : Connection::codeFor(rc),
+                                      damaged);
+    }
+    m_uuid = meta.value(QStringLiteral("uuid")).toLower();
+    const QString version = meta.value(QStringLiteral("modelVersion"));
+    if (QUuid::fromString(m_uuid).isNull() || version.isEmpty())
+        return StoreError::report(error, StoreError::ForeignStore,
+                                  QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path));
+    const QString newer = QStringLiteral("The document \"%1\" was made by a newer version of Billwright.").arg(m_path);
+    if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
+        return StoreError::report(error, StoreError::NewerVersion, newer);
+    if (options.verifyIntegrity) {
+        Statement s(c.handle(), "PRAGMA quick_check");
+        if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
+            return StoreError::report(error, StoreError::Corrupt, damaged);
+    }
+    if (version != m_model->versionName()) {
+        bool known = false;
+        for (const auto &older : options.olderModels)
+            known = known || (older && older->versionName() == version);
+        if (!known) {
+            if (QString::compare(version, m_model->versionName()) > 0)
+                return StoreError::report(error, StoreError::NewerVersion, newer);
+            return StoreError::report(error, StoreError::UnknownVersion,
+                                      QStringLiteral("The document \"%1\" has a version (%2) that cannot be read.")
+                                          .arg(m_path, version));
+        }
+        if (options.readOnly)
+            return StoreError::report(error, StoreError::ReadOnly,
+                                      QStringLiteral("The document \"%1\" needs an upgrade but is opened read-only.")
+                                          .arg(m_path));
+        if (!migrate(version, options, error))
+            return false;
+    }
+    if (!checkTables(error) || !loadEntities(error))
+        return false;
+    if (!options.readOnly) {
+        StoreError e;
+        if (!c.exec("PRAGMA journal_mode=WAL", &e))
+            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+    }
+    // Keys continue after the largest ever handed out.
+    m_nextKey.assign(m_tables.size(), 1);
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        Statement s(c.handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
+        if (s.isValid() && s.step() == SQLITE_ROW)
+            m_nextKey[i] = std::max<qint64>(m_nextKey[i], s.columnInt64(0) + 1);
+        const qint64 recorded = meta.value(QStringLiteral("nextKey.") + m_tables[i].root->name()).toLongLong();
+        m_nextKey[i] = std::max(m_nextKey[i], recorded);
+    }
+    return true;
+}
+
+bool PersistentStore::migrate(const QString &fromVersion, const Options &options, StoreError *error)
+{
+    std::vector<std::shared_ptr<const Model>> chain;
+    bool started = false;
+    for (const auto &older : options.olderModels) {
+        if (older && older->versionName() == fromVersion)
+            started = true;
+        else if (started && older)
+            chain.push_back(older);
+    }
+    chain.push_back(m_model);
+    StoreError e;
+    const QString failed = QStringLiteral("The document \"%1\" could not be upgraded; it is unchanged.").arg(m_path);
+    // Every step in one transaction: either the file reaches the current
+    // version, or it stays exactly as it was.
+    if (!m_connection->begin(true, &e))
+        return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
+    for (const auto &step : chain) {
+        if (!bringSchemaTo(*step, &e)) {
+            m_connection->rollback();
+            return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
+        }
+    }
+    if (!m_connection->commit(&e)) {
+        m_connection->rollback();
+        return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
+    }
+    return true;
+}
+
+bool PersistentStore::checkTables(StoreError *error)
+{
+    for (const TableLayout &table : m_tables) {
+        const QSet<QString> existing = existingColumns(*m_connection, table.table);
+        bool complete = existing.contains(QStringLiteral("z_pk")) && existing.contains(QStringLiteral("z_ent"))
+            && existing.contains(QStringLiteral("z_opt"));
+        for (const Column &column : table.columns)
+            complete = complete && existing.contains(column.name);
+        if (!complete)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: its tables do not match its version.")
+                                          .arg(m_path));
+    }
+    return true;
+}
+
+bool PersistentStore::loadEntities(StoreError *error)
+{
+    QHash<QString, int> ids;
+    {
+        Statement s(m_connection->handle(), "SELECT id, name FROM zentity");
+        int rc;
+        while ((rc = s.step()) == SQLITE_ROW)
+            ids.insert(s.columnText(1), int(s.columnInt64(0)));
+        if (!s.isValid() || rc != SQLITE_DONE)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+    }
+    m_entityIds.assign(m_model->entities().size(), 0);
+    for (const EntityDescription *e : m_model->entities()) {
+        const int id = ids.value(e->name());
+        if (id <= 0)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: an entity is missing.").arg(m_path));
+        m_entityIds[size_t(e->index())] = id;
+        m_entityById.insert(id, e);
+    }
+    return true;
+}
+
+std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path, StoreError *error)
+{
+    PersistentStore probe;
+    probe.m_path = path;
+    if (!QFileInfo(path).isFile()) {
+        StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        return std::nullopt;
+    }
+    if (!probe.checkHeader(error))
+        return std::nullopt;
+    std::unique_ptr<Connection> c = Connection::open(path, Connection::Mode::ReadOnly, error);
+    if (!c)
+        return std::nullopt;
+    Statement s(c->handle(), "SELECT key, value FROM zmeta");
+    if (!s.isValid()) {
+        StoreError::report(error, StoreError::ForeignStore,
+                           QStringLiteral("The file \"%1\" is not a Billwright document.").arg(path));
+        return std::nullopt;
+    }
+    QVariantMap meta;
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        meta.insert(s.columnText(0), s.columnText(1));
+    if (rc != SQLITE_DONE) {
+        StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(path));
+        return std::nullopt;
+    }
+    return meta;
+}
+
+PersistentStore::~PersistentStore()
+{
+    if (m_connection && !m_readOnly) {
+        // Back to one self-contained file at rest.
+        m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        m_connection->exec("PRAGMA journal_mode=DELETE");
+    }
+}
+
+QVariantMap PersistentStore::metadata() const
+{
+    QVariantMap meta;
+    meta.insert(QStringLiteral("uuid"), m_uuid);
+    meta.insert(QStringLiteral("modelVersion"), m_model->versionName());
+    meta.insert(QStringLiteral("format"), SchemaFormat);
+    return meta;
+}
+
+std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) const
+{
+    std::unique_ptr<Connection> c =
+        Connection::open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite, error);
+    if (c)
+        c->exec("PRAGMA synchronous=FULL");
+    return c;
+}
+
+qint64 PersistentStore::allocateKey(const EntityDescription *entity)
+{
+    QMutexLocker lock(&m_keyLock);
+    const int table = m_tableOfEntity[size_t(entity->index())];
+    return m_nextKey[size_t(table)]++;
+}
+
+bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
+{
+    std::vector<qint64> next;
+    {
+        QMutexLocker lock(&m_keyLock);
+        next = m_nextKey;
+    }
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        Statement *s = connection.cached(
+            "INSERT INTO zmeta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)");
+        if (!s)
+            return StoreError::report(error, StoreError::Internal, QStringLiteral("Saving the key counters failed."));
+        s->bindText(1, QStringLiteral("nextKey.") + m_tables[i].root->name());
+        s->bindInt64(2, next[i]);
+        const int rc = s->step();
+        s->reset();
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = connection.lastError(QStringLiteral("Saving the key counters"));
+            return false;
+        }
+    }
+    return true;
+}
+
+ObjectID PersistentStore::objectIDFor(const EntityDescription *entity, qint64 key) const
+{
+    return ObjectID(entity, key, m_uuid);
+}
+
+std::optional<ObjectID> PersistentStore::managedObjectIDForURIRepresentation(const QUrl &uri) const
+{
+    if (!uri.isValid() || uri.scheme() != QLatin1String("x-qvdb")
+        || uri.host().compare(m_uuid, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    static const QRegularExpression path(QStringLiteral("^/([A-Za-z_][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
+    const QRegularExpressionMatch match = path.match(uri.path());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const EntityDescription *entity = m_model->entityNamed(match.captured(1));
+    if (!entity)
+        return std::nullopt;
+    return ObjectID(entity, match.captured(2).toLongLong(), m_uuid);
+}
+
+const PersistentStore::TableLayout &PersistentStore::tableLayout(const EntityDescription *entity) const
+{
+    return m_tables[size_t(m_tableOfEntity[size_t(entity->index())])];
+}
+
+const PersistentStore::EntityLayout &PersistentStore::entityLayout(const EntityDescription *entity) const
+{
+    return m_entityLayouts[size_t(entity->index())];
+}
+
+int PersistentStore::entityId(const EntityDescription *entity) const
+{
+    return m_entityIds[size_t(entity->index())];
+}
+
+QByteArray PersistentStore::entityIdList(const std::vector<const EntityDescription *> &entities) const
+{
+    QByteArray out;
+    for (const EntityDescription *e : entities) {
+        if (!out.isEmpty())
+            out += ", ";
+        out += QByteArray::number(entityId(e));
+    }
+    return out;
+}
+
+} // namespace platform

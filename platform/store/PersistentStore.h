@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/store/Model.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/StoreError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class Connection;
+
+// One document file: an SQLite database in our own schema.
+//
+//   zmeta(key, value)        store UUID, model version, schema format, key counters
+//   zentity(id, name)        the entity of each row, by a number that never changes
+//   "<RootEntity>"           one table per root entity: z_pk, z_ent, z_opt, a column
+//                            per stored attribute of the whole tree (decimals as
+//                            canonical TEXT, dates as REAL seconds, booleans and
+//                            integers as INTEGER, data as BLOB) and per to-one
+//                            relationship (the key, plus "<name>_ent" when the
+//                            destination has sub-entities)
+//
+// The file is in WAL mode while open, so that each context's own connection
+// reads the last commit, and goes back to a single file when the store closes.
+// A file that is not ours, of a newer model, truncated or damaged is refused
+// with a clear error before anything is written to it.
+class PersistentStore {
+public:
+    struct Options {
+        bool createIfMissing = true;
+        bool readOnly = false;
+        // Check every page before use (PRAGMA quick_check); slower to open.
+        bool verifyIntegrity = false;
+        // Earlier models of the same format, oldest first: a file written
+        // with one of them is upgraded step by step in one transaction.
+        std::vector<std::shared_ptr<const Model>> olderModels;
+    };
+
+    struct Column {
+        enum Kind { Attribute, ToOne, ToOneEntity };
+        QString name;
+        Kind kind = Attribute;
+        AttributeType type = AttributeType::String;
+    };
+    struct TableLayout {
+        const EntityDescription *root = nullptr;
+        QByteArray table;       // quoted table name
+        QByteArray selectList;  // z_pk, z_ent, z_opt, then the columns in order
+        std::vector<Column> columns;
+        QHash<QString, int> columnByName;
+    };
+    struct EntityLayout {
+        std::vector<int> attributeColumn;      // by attribute index; -1 for transient
+        std::vector<int> relationshipColumn;   // by relationship index; -1 for to-many
+        std::vector<int> relationshipEntityColumn;
+    };
+
+    static std::shared_ptr<PersistentStore> open(const QString &path, std::shared_ptr<const Model> model,
+                                                 const Options &options, StoreError *error);
+    static std::shared_ptr<PersistentStore> open(const QString &path, std::shared_ptr<const Model> model,
+                                                 StoreError *error)
+    {
+        return open(path, std::move(model), Options(), error);
+    }
+    // The model version and store UUID a file says it was written with,
+    // read without changing the file; nothing for a file that is not ours.
+    static std::optional<QVariantMap> metadataForFile(const QString &path, StoreError *error = nullptr);
+
+    ~PersistentStore();
+    PersistentStore(const PersistentStore &) = delete;
+    PersistentStore &operator=(const PersistentStore &) = delete;
+
+    const QString &path() const { return m_path; }
+    const QString &identifier() const { return m_uuid; }
+    const Model &model() const { return *m_model; }
+    const std::shared_ptr<const Model> &modelPointer() const { return m_model; }
+    bool isReadOnly() const { return m_readOnly; }
+    QVariantMap metadata() const;
+
+    // A new connection on the file for one context.
+    std::unique_ptr<Connection> openConnection(StoreError *error) const;
+
+    // A key for a new object, unique in its root entity's table for good.
+    qint64 allocateKey(const EntityDescription *entity);
+    // Writes the key counters within the caller's transaction.
+    bool saveKeyCounters(Connection &connection, StoreError *error);
+
+    std::optional<ObjectID> managedObjectIDForURIRepresentation(const QUrl &uri) const;
+    ObjectID objectIDFor(const EntityDescription *entity, qint64 key) const;
+
+    const TableLayout &tableLayout(const EntityDescription *entity) const;
+    const EntityLayout &entityLayout(const EntityDescription *entity) const;
+    int entityId(const EntityDescription *entity) const;
+    const EntityDescription *entityForId(int id) const { return m_entityById.value(id); }
+    // "1, 4, 5": the ids of the given entities, for IN lists.
+    QByteArray entityIdList(const std::vector<const EntityDescription *> &entities) const;
+
+    // Set when SQLite reports damage; a damaged store refuses to save.
+    bool isDamaged() const { return m_damaged.load(); }
+    void markDamaged() { m_damaged.store(true); }
+
+private:
+    PersistentStore() = default;
+    bool setUp(const QString &path, std::shared_ptr<const Model> model, const Options &options, StoreError *error);
+    bool createFile(StoreError *error);
+    bool checkHeader(StoreError *error) const;
+    bool readAndCheck(const Options &options, StoreError *error);
+    bool migrate(const QString &fromVersion, const Options &options, StoreError *error);
+    bool bringSchemaTo(const Model &model, StoreError *error);
+    bool loadEntities(StoreError *error);
+    bool checkTables(StoreError *error);
+
+    QString m_path;
+    QString m_uuid;
+    std::shared_ptr<const Model> m_model;
+    bool m_readOnly = false;
+    std::unique_ptr<Connection> m_connection;
+    std::vector<TableLayout> m_tables;      // by root entity position in model().rootEntities()
+    std::vector<int> m_tableOfEntity;        // by entity index
+    std::vector<EntityLayout> m_entityLayouts;
+    std::vector<int> m_entityIds;            // by entity index
+    QHash<int, const EntityDescription *> m_entityById;
+    mutable QMutex m_keyLock;
+    std::vector<qint64> m_nextKey;           // by table
+    std::atomic<bool> m_damaged{false};
+};
+
+} // namespace platform
