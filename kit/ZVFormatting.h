@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/foundation/Decimal.h"
+
+#include <QString>
+#include <optional>
+
+// The formatters of ZVFunctions again, with the percentage formatter; the
+// item rows, the tax field and the invoice totals format through these.
+class ZVFormatting {
+public:
+    ZVFormatting() = delete;
+
+    static std::optional<platform::Decimal> decimalFromString(const QString &string);
+    static QString decimalFormatter(const platform::Decimal &number);
+    static QString decimalFormatter(const platform::Decimal &number, unsigned toPrecision);
+    static QString decimalFormatter(const platform::Decimal &number, const QString &toPrecisionByCurrency);
+    static QString currencyFormatter(const platform::Decimal &number, const QString &currencyCode);
+    static std::optional<platform::Decimal> numberFromDefaultCurrency(const QString &string);
+    static std::optional<platform::Decimal> numberFromCurrency(const QString &string, const QString &currencyCode);
+    // A fraction as a percentage (0.05 is 5%), at most two fraction digits.
+    static QString percentFormatter(const platform::Decimal &number);
+};
