@@ -422,8 +422,11 @@ void Context::setUndoManager(std::unique_ptr<UndoManager> undoManager)
         // Pending changes belong to the group that is open when they were
         // made: every group boundary and every undo processes them first.
         m_undoObserver = NotificationCenter::defaultCenter().addObserver(
-            this, UndoManager::CheckpointNotification, m_undoManager.get(),
-            [this](const Notification &) { checkpoint(); });
+            this, QString(), m_undoManager.get(), [this](const Notification &n) {
+                if (n.name == UndoManager::CheckpointNotification || n.name == UndoManager::DidUndoChangeNotification
+                    || n.name == UndoManager::DidRedoChangeNotification)
+                    checkpoint();
+            });
     }
 }
 
@@ -848,22 +851,24 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
         if (inverse && inverse->isToMany()) {
             const bool visible = inverseHooks && !inverse->isHidden();
             const ObjectList members{object};
-            if (old && old->m_slots && old->m_slots[inverse->index()].many) {
+            // The hooks tell the other end even when its members are not
+            // loaded: a cached total may depend on them.
+            if (old) {
                 if (visible)
                     old->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
-                old->m_slots[inverse->index()].many->remove(object);
+                if (old->m_slots && old->m_slots[inverse->index()].many)
+                    old->m_slots[inverse->index()].many->remove(object);
                 if (visible)
                     old->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
             }
             if (target) {
                 target->fire();
-                if (target->m_slots && target->m_slots[inverse->index()].many) {
-                    if (visible)
-                        target->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
+                if (visible)
+                    target->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
+                if (target->m_slots && target->m_slots[inverse->index()].many)
                     target->m_slots[inverse->index()].many->insert(object);
-                    if (visible)
-                        target->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
-                }
+                if (visible)
+                    target->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
             }
         } else if (inverse) {
             // One to one: the old partner lets go, and the new partner's

@@ -227,13 +227,11 @@ bool PersistentStore::createFile(StoreError *error)
             && bringSchemaTo(*m_model, &e);
         bool written = ok;
         if (ok) {
-            Statement s(m_connection->handle(), "INSERT INTO zmeta(key, value) VALUES (?, ?), (?, ?), (?, ?)");
+            Statement s(m_connection->handle(), "INSERT INTO zmeta(key, value) VALUES (?, ?), (?, ?)");
             s.bindText(1, QStringLiteral("uuid"));
             s.bindText(2, m_uuid);
-            s.bindText(3, QStringLiteral("modelVersion"));
-            s.bindText(4, m_model->versionName());
-            s.bindText(5, QStringLiteral("format"));
-            s.bindInt64(6, SchemaFormat);
+            s.bindText(3, QStringLiteral("format"));
+            s.bindInt64(4, SchemaFormat);
             written = s.step() == SQLITE_DONE && m_connection->commit(&e);
             if (!written && !e)
                 e = m_connection->lastError(QStringLiteral("Creating the document"));

@@ -1,5 +1,6 @@
 #include "platform/store/Statement.h"
 
+#include "platform/foundation/Archive.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/store/AttributeDescription.h"
@@ -82,8 +83,15 @@ void Statement::bindValue(int index, AttributeType type, const QVariant &raw)
     case AttributeType::Date:
         bindDouble(index, value.value<Date>().secondsSinceEpoch());
         break;
+    case AttributeType::Archived: {
+        const QByteArray data = Archive::encode(value);
+        if (data.isNull())
+            bindNull(index);
+        else
+            bindBlob(index, data);
+        break;
+    }
     case AttributeType::Binary:
-    case AttributeType::Archived:
         if (value.metaType().id() == QMetaType::QByteArray) {
             const QByteArray data = value.toByteArray();
             if (data.isNull())
@@ -165,8 +173,10 @@ QVariant Statement::columnValue(int column, AttributeType type) const
     case AttributeType::Date:
         return QVariant::fromValue(Date(sqlite3_column_double(m_stmt, column)));
     case AttributeType::Binary:
-    case AttributeType::Archived:
         return columnBlob(column);
+    case AttributeType::Archived:
+        // Anything that does not decode reads as absent, never as garbage.
+        return Archive::decode(columnBlob(column));
     }
     return QVariant();
 }

@@ -1,0 +1,402 @@
+#include "TestModel.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/KeyValueException.h"
+#include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <QEventLoop>
+#include <gtest/gtest.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+ObjectList fetch(Context &c, const QString &entity, const QString &format = QString(),
+                 const QVariantList &args = QVariantList(), const QList<SortDescriptor> &sorts = {})
+{
+    FetchRequest r(entity);
+    if (!format.isEmpty())
+        r.setPredicate(Predicate::predicateWithFormat(format, args));
+    r.setSortDescriptors(sorts);
+    return c.executeFetchRequest(r);
+}
+
+QStringList ids(const ObjectList &objects)
+{
+    QStringList out;
+    for (ManagedObject *o : objects)
+        out.append(o->valueForKey(QStringLiteral("identification")).toString());
+    return out;
+}
+
+QVariant obj(ManagedObject *o)
+{
+    return StoreValues::fromObject(o);
+}
+
+} // namespace
+
+TEST(Context, ValuesSurviveSaveAndReopenWithTheirTypes)
+{
+    TestStore t;
+    ASSERT_TRUE(t.context);
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    ManagedObject *folder = t.insert(QStringLiteral("Folder"));
+    inv->setValueForKey(QStringLiteral("A-1 ü"), QStringLiteral("identification"));
+    inv->setValueForKey(QVariant::fromValue(Decimal::fromString(QStringLiteral("0.10"))), QStringLiteral("discount"));
+    inv->setValueForKey(QVariant::fromValue(Date(1234.5)), QStringLiteral("dueDate"));
+    inv->setValueForKey(3, QStringLiteral("status"));
+    inv->setValueForKey(QStringLiteral("not stored"), QStringLiteral("scratch"));
+    folder->setValueForKey(0.25, QStringLiteral("ratio"));
+    folder->setValueForKey(1.5f, QStringLiteral("width"));
+    folder->setValueForKey(QVariantMap{{QStringLiteral("k"), 1}}, QStringLiteral("look"));
+    const ObjectID id = inv->objectID();
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    ManagedObject *again = t.context->existingObjectWithID(*t.context->managedObjectIDForURIRepresentation(id.URIRepresentation()));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("A-1 ü"));
+    EXPECT_EQ(again->valueForKey(QStringLiteral("discount")).value<Decimal>().toString(), QStringLiteral("0.10"));
+    EXPECT_EQ(again->valueForKey(QStringLiteral("dueDate")).value<Date>(), Date(1234.5));
+    EXPECT_EQ(again->valueForKey(QStringLiteral("status")).toLongLong(), 3);
+    EXPECT_EQ(again->valueForKey(QStringLiteral("archived")), QVariant(false)); // the model default
+    EXPECT_FALSE(again->valueForKey(QStringLiteral("scratch")).isValid());
+    EXPECT_EQ(again->valueForKey(QStringLiteral("date")).value<Date>(), Date(1000.0)); // set by awakeFromInsert
+    EXPECT_EQ(again->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("Invoice A-1 ü"));
+    EXPECT_EQ(static_cast<TestInvoice *>(again)->awakeFromFetchCount, 1);
+    ManagedObject *f = fetch(*t.context, QStringLiteral("Folder")).value(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->valueForKey(QStringLiteral("ratio")).toDouble(), 0.25);
+    EXPECT_EQ(f->valueForKey(QStringLiteral("width")).metaType().id(), QMetaType::Float);
+    EXPECT_EQ(f->valueForKey(QStringLiteral("look")).toMap().value(QStringLiteral("k")).toLongLong(), 1);
+    EXPECT_THROW(f->valueForKey(QStringLiteral("nope")), KeyValueException);
+    EXPECT_THROW(f->setValueForKey(1, QStringLiteral("nope")), KeyValueException);
+}
+
+TEST(Context, InversesFollowEveryChange)
+{
+    TestStore t;
+    ManagedObject *a = t.insert(QStringLiteral("Client"));
+    ManagedObject *b = t.insert(QStringLiteral("Client"));
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    inv->setRelatedObject(a, QStringLiteral("client"));
+    EXPECT_EQ(a->relatedObjects(QStringLiteral("invoices")), ObjectList{inv});
+    b->addRelatedObject(inv, QStringLiteral("invoices"));
+    EXPECT_EQ(inv->relatedObject(QStringLiteral("client")), b);
+    EXPECT_TRUE(a->relatedObjects(QStringLiteral("invoices")).isEmpty());
+    ASSERT_TRUE(t.context->save());
+    // From the store, through faults.
+    t.close();
+    t.open();
+    ObjectList clients = fetch(*t.context, QStringLiteral("Client"));
+    ASSERT_EQ(clients.size(), 2);
+    ManagedObject *withInvoice = clients[0]->relatedObjectCount(QStringLiteral("invoices")) ? clients[0] : clients[1];
+    ManagedObject *without = withInvoice == clients[0] ? clients[1] : clients[0];
+    ManagedObject *invoice = withInvoice->relatedObjects(QStringLiteral("invoices")).value(0);
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(invoice->relatedObject(QStringLiteral("client")), withInvoice);
+    // A change made before the other side was ever loaded is still seen there.
+    invoice->setRelatedObject(without, QStringLiteral("client"));
+    EXPECT_EQ(without->relatedObjects(QStringLiteral("invoices")), ObjectList{invoice});
+    EXPECT_TRUE(withInvoice->relatedObjects(QStringLiteral("invoices")).isEmpty());
+    // Set-mutation hooks reach the invoice when an item joins it from the item's side.
+    auto *typed = static_cast<TestInvoice *>(invoice);
+    typed->events.clear();
+    ManagedObject *item = t.insert(QStringLiteral("Material"));
+    item->setRelatedObject(invoice, QStringLiteral("invoice"));
+    EXPECT_TRUE(typed->events.contains(QStringLiteral("set:items:1")));
+}
+
+TEST(Context, DeleteRulesApplyWhenPendingChangesAreProcessed)
+{
+    TestStore t;
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    ManagedObject *pay = t.insert(QStringLiteral("Payment"));
+    ManagedObject *item = t.insert(QStringLiteral("Timer"));
+    ManagedObject *folder = t.insert(QStringLiteral("Folder"));
+    ManagedObject *row = t.insert(QStringLiteral("Material"));
+    inv->setRelatedObject(client, QStringLiteral("client"));
+    inv->addRelatedObject(pay, QStringLiteral("payments"));
+    inv->addRelatedObject(item, QStringLiteral("items"));
+    folder->addRelatedObject(row, QStringLiteral("rows"));
+    ASSERT_TRUE(t.context->save());
+
+    t.context->deleteObject(inv);
+    t.context->deleteObject(folder);
+    EXPECT_EQ(inv->managedObjectContext(), t.context.get()); // not processed yet
+    t.context->processPendingChanges();
+    EXPECT_EQ(inv->managedObjectContext(), nullptr);
+    EXPECT_TRUE(pay->isDeleted());                                   // cascade
+    EXPECT_FALSE(item->isDeleted());                                 // nullify
+    EXPECT_EQ(item->relatedObject(QStringLiteral("invoice")), nullptr);
+    EXPECT_TRUE(client->relatedObjects(QStringLiteral("invoices")).isEmpty());
+    EXPECT_TRUE(row->isDeleted()); // cascade through a relationship without inverse
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    EXPECT_TRUE(fetch(*t.context, QStringLiteral("Invoice")).isEmpty());
+    EXPECT_TRUE(fetch(*t.context, QStringLiteral("Payment")).isEmpty());
+    EXPECT_EQ(fetch(*t.context, QStringLiteral("Item")).size(), 1);
+}
+
+TEST(Context, ObjectsDidChangeNotificationCarriesTheThreeSets)
+{
+    TestStore t;
+    ManagedObject *kept = t.insert(QStringLiteral("Client"));
+    ManagedObject *gone = t.insert(QStringLiteral("Client"));
+    ASSERT_TRUE(t.context->save());
+    QList<QVariantMap> seen;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        Context::ObjectsDidChangeNotification, t.context.get(),
+        [&](const Notification &n) { seen.append(n.userInfo); });
+    ManagedObject *added = t.insert(QStringLiteral("Client"));
+    kept->setValueForKey(QStringLiteral("x"), QStringLiteral("name"));
+    t.context->deleteObject(gone);
+    ManagedObject *transient = t.insert(QStringLiteral("Client"));
+    t.context->deleteObject(transient); // inserted and deleted in one event: in neither set
+    t.context->processPendingChanges();
+    NotificationCenter::defaultCenter().removeObserver(token);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].value(Context::InsertedObjectsKey).value<ObjectList>(), ObjectList{added});
+    EXPECT_EQ(seen[0].value(Context::UpdatedObjectsKey).value<ObjectList>(), ObjectList{kept});
+    EXPECT_EQ(seen[0].value(Context::DeletedObjectsKey).value<ObjectList>(), ObjectList{gone});
+}
+
+TEST(Context, FetchesSeeUnsavedChangesAndHonourSubEntities)
+{
+    TestStore t;
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    for (int i = 1; i <= 4; ++i) {
+        ManagedObject *inv = t.insert(i == 4 ? QStringLiteral("RecurringInvoice") : QStringLiteral("Invoice"));
+        inv->setValueForKey(QStringLiteral("N%1").arg(i), QStringLiteral("identification"));
+        inv->setValueForKey(QVariant::fromValue(Date(100.0 * (5 - i))), QStringLiteral("dueDate"));
+        inv->setValueForKey(i == 2, QStringLiteral("archived"));
+        inv->setRelatedObject(i % 2 ? client : nullptr, QStringLiteral("client"));
+    }
+    ASSERT_TRUE(t.context->save());
+    const QList<SortDescriptor> byDue{SortDescriptor(QStringLiteral("dueDate"))};
+    EXPECT_EQ(ids(fetch(*t.context, QStringLiteral("Invoice"), {}, {}, byDue)), (QStringList{"N4", "N3", "N2", "N1"}));
+
+    // Templates leave sub-entities out unless asked; custom fetches include them.
+    auto templ = t.model->fetchRequestFromTemplateWithName(QStringLiteral("allInvoices"), {});
+    ASSERT_TRUE(templ);
+    templ->setIncludesSubentities(false);
+    templ->setSortDescriptors(byDue);
+    EXPECT_EQ(ids(t.context->executeFetchRequest(*templ)), (QStringList{"N3", "N2", "N1"}));
+    auto byClient = t.model->fetchRequestFromTemplateWithName(
+        QStringLiteral("isArchivedInvoicesByClient"),
+        {{QStringLiteral("param1"), false}, {QStringLiteral("param2"), obj(client)}});
+    byClient->setSortDescriptors(byDue);
+    EXPECT_EQ(ids(t.context->executeFetchRequest(*byClient)), (QStringList{"N3", "N1"}));
+    EXPECT_FALSE(t.model->fetchRequestFromTemplateWithName(QStringLiteral("noSuchTemplate"), {}));
+    // A variable left unbound fails the fetch: an empty list and an error.
+    auto unbound = t.model->fetchRequestFromTemplateWithName(QStringLiteral("isArchivedInvoices"), {});
+    StoreError error;
+    EXPECT_TRUE(t.context->executeFetchRequest(*unbound, &error).isEmpty());
+    EXPECT_EQ(error.code(), StoreError::InvalidRequest);
+
+    // Unsaved: a new match, a changed row that no longer matches, a deletion.
+    ObjectList all = fetch(*t.context, QStringLiteral("Invoice"), {}, {}, byDue);
+    ManagedObject *fresh = t.insert(QStringLiteral("Invoice"));
+    fresh->setValueForKey(QStringLiteral("N5"), QStringLiteral("identification"));
+    fresh->setRelatedObject(client, QStringLiteral("client"));
+    all[3]->setRelatedObject(nullptr, QStringLiteral("client")); // N1
+    t.context->deleteObject(all[0]);                             // N4
+    EXPECT_EQ(ids(fetch(*t.context, QStringLiteral("Invoice"), QStringLiteral("client == %@"), {obj(client)}, byDue)),
+              (QStringList{"N5", "N3"}));
+    FetchRequest limited(QStringLiteral("Invoice"));
+    limited.setSortDescriptors(byDue);
+    limited.setFetchLimit(2);
+    limited.setFetchOffset(1);
+    EXPECT_EQ(ids(t.context->executeFetchRequest(limited)), (QStringList{"N3", "N2"}));
+    EXPECT_TRUE(fetch(*t.context, QStringLiteral("NoSuchEntity")).isEmpty());
+}
+
+TEST(Context, ObjectURIsResolveOnlyInTheirOwnStore)
+{
+    TestStore one;
+    TestStore two;
+    ManagedObject *client = one.insert(QStringLiteral("Client"));
+    const QUrl uri = client->objectID().URIRepresentation();
+    EXPECT_EQ(uri.scheme(), QStringLiteral("x-qvdb"));
+    EXPECT_EQ(uri.host(), one.store->identifier());
+    EXPECT_EQ(uri.path(), QStringLiteral("/Client/p%1").arg(client->objectID().key()));
+    ASSERT_TRUE(one.context->managedObjectIDForURIRepresentation(uri));
+    EXPECT_EQ(one.context->objectWithID(*one.context->managedObjectIDForURIRepresentation(uri)), client);
+    EXPECT_FALSE(two.context->managedObjectIDForURIRepresentation(uri));
+    for (const char *bad : {"x-qvdb://%1/Client/p0", "x-qvdb://%1/Nothing/p1", "x-qvdb://%1/Client/1",
+                            "x-qvdb://%1/Client/p1/x", "http://%1/Client/p1", "x-qvdb://%1/Client/p99999999999999999999"})
+        EXPECT_FALSE(one.context->managedObjectIDForURIRepresentation(QUrl(QString::fromLatin1(bad).arg(one.store->identifier()))))
+            << bad;
+    // The ID stays the same through the save; an unknown key resolves to nothing.
+    const ObjectID before = client->objectID();
+    ASSERT_TRUE(one.context->save());
+    EXPECT_EQ(client->objectID(), before);
+    EXPECT_EQ(one.context->existingObjectWithID(one.store->objectIDFor(one.model->entityNamed("Client"), 999)), nullptr);
+}
+
+TEST(Context, UndoAndRedoRestoreValuesRelationshipsAndTheSameDeletedObject)
+{
+    TestStore t;
+    UndoManager *undo = t.context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->disableUndoRegistration();
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    inv->setValueForKey(QStringLiteral("A"), QStringLiteral("identification"));
+    inv->setRelatedObject(client, QStringLiteral("client"));
+    ManagedObject *pay = t.insert(QStringLiteral("Payment"));
+    pay->setRelatedObject(inv, QStringLiteral("invoice"));
+    t.context->processPendingChanges();
+    undo->enableUndoRegistration();
+    EXPECT_FALSE(undo->canUndo());
+
+    undo->beginUndoGrouping();
+    undo->setActionName(QStringLiteral("Edit"));
+    inv->setValueForKey(QStringLiteral("B"), QStringLiteral("identification"));
+    undo->endUndoGrouping();
+    undo->beginUndoGrouping();
+    undo->setActionName(QStringLiteral("Delete"));
+    t.context->deleteObject(inv);
+    undo->endUndoGrouping();
+    EXPECT_TRUE(pay->isDeleted());
+    EXPECT_TRUE(client->relatedObjects(QStringLiteral("invoices")).isEmpty());
+
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Delete"));
+    undo->undo();
+    EXPECT_FALSE(inv->isDeleted());
+    EXPECT_EQ(inv->managedObjectContext(), t.context.get());
+    EXPECT_FALSE(pay->isDeleted());
+    EXPECT_EQ(client->relatedObjects(QStringLiteral("invoices")), ObjectList{inv}); // the same object
+    EXPECT_EQ(inv->relatedObjects(QStringLiteral("payments")), ObjectList{pay});
+    EXPECT_TRUE(static_cast<TestInvoice *>(inv)->snapshotEvents & ManagedObject::UndoDeletion);
+    undo->undo();
+    EXPECT_EQ(inv->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(undo->redoActionName(), QStringLiteral("Edit"));
+    undo->redo();
+    EXPECT_EQ(inv->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("B"));
+    undo->redo();
+    EXPECT_TRUE(inv->isDeleted());
+    EXPECT_TRUE(pay->isDeleted());
+    // Undo after the deletion was saved brings the same object back into the store.
+    ASSERT_TRUE(t.context->save());
+    undo->undo();
+    ASSERT_TRUE(t.context->save());
+    EXPECT_EQ(fetch(*t.context, QStringLiteral("Invoice")), ObjectList{inv});
+    t.close();
+    t.open();
+    ObjectList reread = fetch(*t.context, QStringLiteral("Invoice"));
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(reread[0]->relatedObjectCount(QStringLiteral("payments")), 1);
+    EXPECT_NE(reread[0]->relatedObject(QStringLiteral("client")), nullptr);
+}
+
+TEST(Context, UndoOfAnInsertionAndRollback)
+{
+    TestStore t;
+    UndoManager *undo = t.context->undoManager();
+    undo->beginUndoGrouping();
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    undo->endUndoGrouping();
+    undo->undo();
+    EXPECT_EQ(inv->managedObjectContext(), nullptr);
+    EXPECT_FALSE(t.context->hasChanges());
+    EXPECT_TRUE(fetch(*t.context, QStringLiteral("Invoice")).isEmpty());
+    undo->redo();
+    EXPECT_EQ(fetch(*t.context, QStringLiteral("Invoice")), ObjectList{inv});
+
+    ASSERT_TRUE(t.context->save());
+    inv->setValueForKey(QStringLiteral("changed"), QStringLiteral("identification"));
+    ManagedObject *extra = t.insert(QStringLiteral("Client"));
+    t.context->deleteObject(inv);
+    t.context->rollback();
+    EXPECT_FALSE(t.context->hasChanges());
+    EXPECT_FALSE(inv->isDeleted());
+    EXPECT_FALSE(inv->valueForKey(QStringLiteral("identification")).isValid());
+    EXPECT_EQ(extra->managedObjectContext(), nullptr);
+    EXPECT_FALSE(undo->canUndo());
+}
+
+TEST(Context, ImplicitGroupPerEventClosesWhenIdle)
+{
+    TestStore t;
+    UndoManager *undo = t.context->undoManager();
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    client->setValueForKey(QStringLiteral("x"), QStringLiteral("name"));
+    EXPECT_EQ(undo->groupingLevel(), 1);
+    {
+        QEventLoop loop; // the loop goes idle once
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(undo->groupingLevel(), 0);
+    client->setValueForKey(QStringLiteral("y"), QStringLiteral("name"));
+    undo->undo(); // closes the open implicit group first, then undoes it
+    EXPECT_EQ(client->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("x"));
+    undo->undo();
+    EXPECT_EQ(client->managedObjectContext(), nullptr);
+}
+
+TEST(Context, MergePolicyDecidesWhatAConcurrentSaveDoes)
+{
+    TestStore t;
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    ASSERT_TRUE(t.context->save());
+    inv->setValueForKey(QStringLiteral("main"), QStringLiteral("identification"));
+
+    // A background context changes another value of the same row and saves.
+    auto background = Context::create(t.store, Context::ConcurrencyType::PrivateQueue);
+    ASSERT_TRUE(background);
+    bool saved = false;
+    background->performAndWait([&] {
+        ManagedObject *same = background->existingObjectWithID(inv->objectID());
+        ASSERT_NE(same, nullptr);
+        same->setValueForKey(QVariant::fromValue(Decimal(42)), QStringLiteral("total"));
+        saved = background->save();
+    });
+    ASSERT_TRUE(saved);
+
+    StoreError error;
+    t.context->setMergePolicy(Context::MergePolicy::Error);
+    EXPECT_FALSE(t.context->save(&error));
+    EXPECT_EQ(error.code(), StoreError::Conflict);
+    EXPECT_TRUE(t.context->hasChanges()); // nothing lost
+    t.context->setMergePolicy(Context::MergePolicy::Overwrite);
+    ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    background.reset();
+    t.close();
+    t.open();
+    ManagedObject *reread = fetch(*t.context, QStringLiteral("Invoice")).value(0);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("main"));
+    EXPECT_EQ(reread->valueForKey(QStringLiteral("total")).value<Decimal>(), Decimal(42)); // both survive
+}
+
+TEST(Context, PrivateContextReadsTheLastCommitOnItsOwnThread)
+{
+    TestStore t;
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    client->setValueForKey(QStringLiteral("saved"), QStringLiteral("name"));
+    ASSERT_TRUE(t.context->save());
+    client->setValueForKey(QStringLiteral("unsaved"), QStringLiteral("name"));
+    auto background = Context::create(t.store, Context::ConcurrencyType::PrivateQueue);
+    QString seen;
+    bool otherThread = false;
+    background->performAndWait([&] {
+        otherThread = QThread::currentThread() != qApp->thread();
+        ObjectList clients = background->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+        seen = clients.value(0) ? clients.value(0)->valueForKey(QStringLiteral("name")).toString() : QString();
+    });
+    EXPECT_TRUE(otherThread);
+    EXPECT_EQ(seen, QStringLiteral("saved"));
+    EXPECT_EQ(background->undoManager(), nullptr);
+}
