@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/Event.h"
+#include "platform/ui/Responder.h"
+
+class QEventLoop;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+class QWidget;
+
+namespace platform {
+
+class Menu;
+class MenuItem;
+class View;
+class Window;
+
+// The application object of the view layer: the current event, the key and
+// main windows, the top of the responder chain for actions and menu
+// validation, application-local event monitors and modal sessions.
+//
+// It exists once per process, made on first use after the QApplication; the
+// document shell hangs its delegate and document controller on it.
+class Application : public QObject, public Responder {
+    Q_OBJECT
+public:
+    static Application *shared();
+
+    // The event being handled, or the last one received.
+    const Event &currentEvent() const { return m_currentEvent; }
+    void setCurrentEvent(const Event &event) { m_currentEvent = event; }
+
+    Window *keyWindow() const;
+    Window *mainWindow() const;
+    QList<Window *> windows() const;
+    bool isActive() const;
+
+    // Sends an action: to the target when given (if it answers the action),
+    // else along the chain: key window's first responder, its superviews, the
+    // window, its delegate, controller and document; the same for the main
+    // window when it is another; then the application, its delegate and the
+    // document controller. True when some responder performed it.
+    bool sendAction(const QByteArray &action, Responder *target, QObject *sender);
+    Responder *targetForAction(const QByteArray &action, Responder *target = nullptr,
+                               QObject *sender = nullptr) const;
+    // Enables or disables a menu item by asking the responder that would get
+    // its action; an item without action is enabled only with a submenu.
+    bool validateMenuItem(MenuItem *item) override;
+    bool validateMenuItemAlongChain(MenuItem *item) const;
+
+    Responder *delegate() const { return m_delegate; }
+    void setDelegate(Responder *delegate) { m_delegate = delegate; }
+    Responder *documentController() const { return m_documentController; }
+    void setDocumentController(Responder *controller) { m_documentController = controller; }
+    Responder *nextResponder() const override;
+    QObject *responderObject() override { return this; }
+
+    Menu *mainMenu() const;
+    void setMainMenu(Menu *menu);
+
+    // Application-local monitors: each sees matching events (a mask of
+    // 1 << type bits) before they are dispatched; returning false swallows
+    // the event.
+    using MonitorHandler = std::function<bool(const Event &)>;
+    int addLocalMonitor(unsigned long long mask, MonitorHandler handler);
+    void removeMonitor(int monitor);
+    static unsigned long long maskForType(Event::Type type) { return 1ull << unsigned(type); }
+
+    // Runs the monitors, records the event as current and hands it to its window.
+    void sendEvent(const Event &event);
+
+    // Modal sessions.
+    int runModalForWindow(Window *window);
+    void stopModal();
+    void stopModalWithCode(int code);
+    void abortModal();
+    Window *modalWindow() const;
+
+    void beep();
+
+    // Translation of Qt's input events for views and windows.
+    void handleQtMouseEvent(QWidget *receiver, QMouseEvent *event);
+    void handleQtWheelEvent(QWidget *receiver, QWheelEvent *event);
+    void handleQtKeyEvent(QWidget *receiver, QKeyEvent *event);
+
+    // Views that own tracking areas (evaluated by their windows).
+    static const QList<View *> &trackingViews();
+    static void registerTrackingView(View *view);
+    static void unregisterTrackingView(View *view);
+
+    // Bookkeeping of windows.
+    void windowCreated(Window *window);
+    void windowDestroyed(Window *window);
+    void setKeyWindow(Window *window);
+    void setMainWindow(Window *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit Application(QObject *parent);
+    int clickCountForPress(int button, const QPointF &globalPos);
+    Window *windowForQWindow(QObject *qwindow) const;
+    void focusChanged(QWidget *old, QWidget *now);
+    void collectChain(Window *window, std::vector<Responder *> &chain) const;
+
+    Event m_currentEvent;
+    QPointer<Window> m_keyWindow;
+    QPointer<Window> m_mainWindow;
+    QList<Window *> m_windows;
+    Responder *m_delegate = nullptr;
+    Responder *m_documentController = nullptr;
+    QPointer<Menu> m_mainMenu;
+    struct Monitor {
+        int id;
+        unsigned long long mask;
+        MonitorHandler handler;
+    };
+    std::vector<Monitor> m_monitors;
+    int m_nextMonitor = 1;
+    QList<QPointer<Window>> m_modalWindows;
+    QList<QEventLoop *> m_modalLoops;
+    // Click counting.
+    QElapsedTimer m_clock;
+    qint64 m_lastPressTime = -1;
+    QPointF m_lastPressPos;
+    int m_lastPressButton = -1;
+    int m_clickCount = 0;
+};
+
+} // namespace platform

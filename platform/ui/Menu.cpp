@@ -1,0 +1,256 @@
+#include "platform/ui/Menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidgetAction>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+const char *Menu::didBeginTrackingNotification = "MenuDidBeginTrackingNotification";
+
+Menu::Menu(const QString &title) : m_title(title)
+{
+}
+
+Menu::~Menu()
+{
+    m_qmenu.reset();
+    const QList<MenuItem *> items = m_items;
+    m_items.clear();
+    for (MenuItem *item : items)
+        delete item;
+}
+
+void Menu::setTitle(const QString &title)
+{
+    m_title = title;
+    if (m_qmenu)
+        m_qmenu->setTitle(title);
+}
+
+void Menu::addItem(MenuItem *item)
+{
+    insertItem(item, int(m_items.size()));
+}
+
+MenuItem *Menu::addItemWithTitle(const QString &title, const QByteArray &action, const QString &keyEquivalent)
+{
+    auto *item = new MenuItem(title, action, keyEquivalent);
+    addItem(item);
+    return item;
+}
+
+void Menu::insertItem(MenuItem *item, int index)
+{
+    if (!item || m_items.contains(item))
+        return;
+    if (item->m_menu)
+        item->m_menu->m_items.removeOne(item), item->m_menu->m_dirty = true;
+    index = std::clamp(index, 0, int(m_items.size()));
+    m_items.insert(index, item);
+    item->m_menu = this;
+    m_dirty = true;
+}
+
+void Menu::removeItem(MenuItem *item)
+{
+    const int at = indexOfItem(item);
+    if (at >= 0)
+        removeItemAtIndex(at);
+}
+
+void Menu::removeItemAtIndex(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    MenuItem *item = m_items.takeAt(index);
+    item->m_menu = nullptr;
+    item->m_qaction = nullptr;
+    m_dirty = true;
+    delete item;
+}
+
+void Menu::removeAllItems()
+{
+    while (!m_items.isEmpty())
+        removeItemAtIndex(int(m_items.size()) - 1);
+}
+
+MenuItem *Menu::itemAtIndex(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+int Menu::indexOfItem(const MenuItem *item) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i] == item)
+            return i;
+    }
+    return -1;
+}
+
+int Menu::indexOfItemWithTag(int tag) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->tag() == tag)
+            return i;
+    }
+    return -1;
+}
+
+MenuItem *Menu::itemWithTag(int tag) const
+{
+    return itemAtIndex(indexOfItemWithTag(tag));
+}
+
+MenuItem *Menu::itemWithTitle(const QString &title) const
+{
+    for (MenuItem *item : m_items) {
+        if (item->title() == title)
+            return item;
+    }
+    return nullptr;
+}
+
+Menu *Menu::supermenu() const
+{
+    return m_parentItem ? m_parentItem->menu() : nullptr;
+}
+
+void Menu::update()
+{
+    if (!m_autoenables)
+        return;
+    Application *app = Application::shared();
+    for (MenuItem *item : std::as_const(m_items)) {
+        if (item->isSeparatorItem())
+            continue;
+        item->setEnabled(app->validateMenuItemAlongChain(item));
+    }
+}
+
+bool Menu::performKeyEquivalent(const Event &event)
+{
+    for (MenuItem *item : std::as_const(m_items)) {
+        if (item->submenu() && item->submenu()->performKeyEquivalent(event))
+            return true;
+        if (!item->isHidden() && item->matchesKeyEquivalent(event)) {
+            // Validated now: a state computed when the menu last showed may be stale.
+            return performActionForItem(item);
+        }
+    }
+    return false;
+}
+
+bool Menu::performActionForItem(MenuItem *item)
+{
+    if (!item || item->isSeparatorItem())
+        return false;
+    Application *app = Application::shared();
+    Menu *owner = item->menu();
+    const bool enabled = owner && owner->autoenablesItems() ? app->validateMenuItemAlongChain(item) : item->isEnabled();
+    if (owner && owner->autoenablesItems())
+        item->setEnabled(enabled);
+    if (!enabled || item->action().isEmpty())
+        return false;
+    return app->sendAction(item->action(), item->target(), item);
+}
+
+void Menu::itemChanged(MenuItem *)
+{
+    m_dirty = true;
+}
+
+QMenu *Menu::qMenu()
+{
+    if (!m_qmenu) {
+        m_qmenu = std::make_unique<QMenu>(m_title);
+        connect(m_qmenu.get(), &QMenu::aboutToShow, this, [this]() {
+            if (m_dirty)
+                rebuild();
+            update();
+            NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didBeginTrackingNotification), this);
+            emit menuWillOpen(this);
+        });
+        connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() { emit menuDidClose(this); });
+    }
+    if (m_dirty)
+        rebuild();
+    return m_qmenu.get();
+}
+
+void Menu::rebuild()
+{
+    m_dirty = false;
+    QMenu *qm = m_qmenu.get();
+    if (!qm)
+        return;
+    qm->clear();
+    for (MenuItem *item : std::as_const(m_items)) {
+        QAction *action = nullptr;
+        if (item->isSeparatorItem()) {
+            action = qm->addSeparator();
+        } else if (item->view()) {
+            auto *wa = new QWidgetAction(qm);
+            wa->setDefaultWidget(item->view());
+            qm->addAction(wa);
+            action = wa;
+        } else if (item->submenu()) {
+            action = qm->addMenu(item->submenu()->qMenu());
+        } else {
+            action = qm->addAction(item->title());
+            QPointer<MenuItem> guard = item;
+            connect(action, &QAction::triggered, this, [this, guard]() {
+                if (guard)
+                    performActionForItem(guard);
+            });
+        }
+        item->m_qaction = action;
+        item->syncAction();
+    }
+}
+
+void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)
+{
+    if (!menu || !view)
+        return;
+    const QPointF local = view->convertPointFromView(event.locationInWindow(), nullptr);
+    const QPointF global = view->convertPointToScreen(local);
+    menu->qMenu()->popup(global.toPoint());
+}
+
+bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view)
+{
+    const QPointF global = view ? view->convertPointToScreen(location) : location;
+    QMenu *qm = qMenu();
+    qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
+    return true;
+}
+
+void Menu::cancelTracking()
+{
+    if (m_qmenu)
+        m_qmenu->hide();
+}
+
+MenuItem *Menu::highlightedItem() const
+{
+    if (!m_qmenu)
+        return nullptr;
+    QAction *active = m_qmenu->activeAction();
+    for (MenuItem *item : m_items) {
+        if (item->qAction() == active && active)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QMenu;
+
+namespace platform {
+
+class Event;
+class MenuItem;
+class View;
+
+// A menu over a QMenu. Items own their submenus; the menu owns its items.
+// With automatic enabling (the default) every item is validated along the
+// responder chain when the menu is about to show and before a key
+// equivalent fires; an item whose action nobody answers is disabled.
+class Menu : public QObject {
+    Q_OBJECT
+public:
+    explicit Menu(const QString &title = QString());
+    ~Menu() override;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+
+    // Items (ownership passes to the menu).
+    void addItem(MenuItem *item);
+    MenuItem *addItemWithTitle(const QString &title, const QByteArray &action,
+                               const QString &keyEquivalent = QString());
+    void insertItem(MenuItem *item, int index);
+    void removeItem(MenuItem *item);
+    void removeItemAtIndex(int index);
+    void removeAllItems();
+    const QList<MenuItem *> &items() const { return m_items; }
+    int numberOfItems() const { return int(m_items.size()); }
+    MenuItem *itemAtIndex(int index) const;
+    int indexOfItem(const MenuItem *item) const;
+    int indexOfItemWithTag(int tag) const;
+    MenuItem *itemWithTag(int tag) const;
+    MenuItem *itemWithTitle(const QString &title) const;
+    Menu *supermenu() const;
+
+    bool autoenablesItems() const { return m_autoenables; }
+    void setAutoenablesItems(bool on) { m_autoenables = on; }
+    // Validates every item now (when automatic enabling is on).
+    void update();
+
+    // Finds an enabled item whose key equivalent matches and sends its
+    // action; true when one did (also in submenus).
+    bool performKeyEquivalent(const Event &event);
+    // Sends an item's action after validating it again.
+    bool performActionForItem(MenuItem *item);
+
+    // Shows the menu for a right-click at the event's location in the view.
+    static void popUpContextMenu(Menu *menu, const Event &event, View *view);
+    // Shows the menu with the item at the location (in the view's
+    // coordinates, or the screen's with no view); returns at once.
+    bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
+    void cancelTracking();
+    MenuItem *highlightedItem() const;
+
+    // The QMenu that shows this menu (made on first use).
+    QMenu *qMenu();
+
+    // Posted through the notification centre when a menu starts showing.
+    static const char *didBeginTrackingNotification;
+
+signals:
+    void menuWillOpen(platform::Menu *menu);
+    void menuDidClose(platform::Menu *menu);
+
+private:
+    friend class MenuItem;
+    void rebuild();
+    void itemChanged(MenuItem *item);
+
+    QString m_title;
+    QList<MenuItem *> m_items;
+    bool m_autoenables = true;
+    MenuItem *m_parentItem = nullptr;
+    std::unique_ptr<QMenu> m_qmenu;
+    bool m_dirty = true;
+};
+
+} // namespace platform

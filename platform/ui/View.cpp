@@ -1,0 +1,880 @@
+#include "platform/ui/View.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QWindow>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/AnimationContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/TrackingArea.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+int s_offscreenDrawing = 0;
+
+// Shares the change of the superview's size along one axis among the flexible
+// parts (left margin, size, right margin) in proportion to their sizes.
+void resizeAxis(double &pos, double &size, double oldSuper, double newSuper, bool flexMin,
+                bool flexSize, bool flexMax)
+{
+    const double delta = newSuper - oldSuper;
+    if (delta == 0 || !(flexMin || flexSize || flexMax))
+        return;
+    const double minPart = flexMin ? std::max(0.0, pos) : 0.0;
+    const double sizePart = flexSize ? std::max(0.0, size) : 0.0;
+    const double maxPart = flexMax ? std::max(0.0, oldSuper - pos - size) : 0.0;
+    const double total = minPart + sizePart + maxPart;
+    const int count = int(flexMin) + int(flexSize) + int(flexMax);
+    auto share = [&](bool flexible, double part) {
+        if (!flexible)
+            return 0.0;
+        return total > 0 ? delta * part / total : delta / count;
+    };
+    const double dMin = share(flexMin, minPart);
+    const double dSize = share(flexSize, sizePart);
+    pos += dMin;
+    size = std::max(0.0, size + dSize);
+}
+
+} // namespace
+
+View::View(const QRectF &frame)
+    : QWidget(nullptr), m_frame(frame)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    syncWidgetGeometry();
+}
+
+View::~View()
+{
+    // Subviews go with their parent widget; only the bookkeeping is ours.
+    if (m_superview)
+        m_superview->m_subviews.removeOne(this);
+    if (!m_trackingAreas.empty())
+        Application::unregisterTrackingView(this);
+    for (View *sub : std::as_const(m_subviews))
+        sub->m_superview = nullptr;
+    if (Window *w = window())
+        w->viewWillGoAway(this);
+}
+
+// --- geometry -------------------------------------------------------------
+
+void View::setFrame(const QRectF &frame)
+{
+    if (frame == m_frame)
+        return;
+    const QRectF old = m_frame;
+    m_frame = frame;
+    syncWidgetGeometry();
+    const bool sizeChanged = old.size() != frame.size();
+    if (sizeChanged) {
+        if (m_autoresizesSubviews)
+            resizeSubviewsWithOldSize(old.size());
+        syncSubviewGeometry();
+    }
+    notifyGeometryChanged(sizeChanged);
+    if (m_postsFrameChanged)
+        emit frameDidChange(this);
+}
+
+void View::setFrameOrigin(const QPointF &origin)
+{
+    setFrame(QRectF(origin, m_frame.size()));
+}
+
+void View::setFrameSize(const QSizeF &size)
+{
+    setFrame(QRectF(m_frame.topLeft(), size));
+}
+
+void View::setFrameRotation(double)
+{
+}
+
+void View::setBoundsOrigin(const QPointF &origin)
+{
+    if (origin == m_boundsOrigin)
+        return;
+    m_boundsOrigin = origin;
+    syncSubviewGeometry();
+    update();
+    notifyGeometryChanged(false);
+    if (m_postsBoundsChanged)
+        emit boundsDidChange(this);
+}
+
+void View::flippedDidChange()
+{
+    syncSubviewGeometry();
+    update();
+}
+
+QRectF View::visibleRect() const
+{
+    QRectF visible = bounds();
+    const View *v = this;
+    while (v->m_superview) {
+        const View *s = v->m_superview;
+        visible = visible.intersected(convertRectFromView(s->bounds(), s));
+        v = s;
+    }
+    return visible.isValid() ? visible : QRectF();
+}
+
+void View::notifyGeometryChanged(bool)
+{
+    const auto &tracking = Application::trackingViews();
+    if (!tracking.isEmpty()) {
+        // Copy: an update may add or remove areas.
+        const QList<View *> views = tracking;
+        for (View *v : views) {
+            if (v == this || v->isDescendantOf(this))
+                v->updateTrackingAreas();
+        }
+    }
+    if (Window *w = window())
+        w->geometryChangedInWindow(this);
+}
+
+QPointF View::toTopDown(const QPointF &p) const
+{
+    const double x = p.x() - m_boundsOrigin.x();
+    const double y = p.y() - m_boundsOrigin.y();
+    return QPointF(x, isFlipped() ? y : m_frame.height() - y);
+}
+
+QPointF View::fromTopDown(const QPointF &d) const
+{
+    const double y = isFlipped() ? d.y() : m_frame.height() - d.y();
+    return QPointF(d.x() + m_boundsOrigin.x(), y + m_boundsOrigin.y());
+}
+
+QPointF View::rootOriginInWindow() const
+{
+    QWidget *parent = parentWidget();
+    if (!parent || qobject_cast<Window *>(parent) || parent->isWindow())
+        return m_frame.topLeft();
+    return QPointF(parent->mapTo(parent->window(), QPoint(0, 0))) + m_frame.topLeft();
+}
+
+QPointF View::pointToSuperview(const QPointF &p) const
+{
+    const QPointF d = toTopDown(p);
+    if (!m_superview)
+        return m_frame.topLeft() + d;
+    if (m_superview->isFlipped())
+        return QPointF(m_frame.x() + d.x(), m_frame.y() + d.y());
+    return QPointF(m_frame.x() + d.x(), m_frame.y() + m_frame.height() - d.y());
+}
+
+QPointF View::pointFromSuperview(const QPointF &p) const
+{
+    QPointF d;
+    if (!m_superview || m_superview->isFlipped())
+        d = QPointF(p.x() - m_frame.x(), p.y() - m_frame.y());
+    else
+        d = QPointF(p.x() - m_frame.x(), m_frame.y() + m_frame.height() - p.y());
+    return fromTopDown(d);
+}
+
+QPointF View::convertPointToWindow(const QPointF &point) const
+{
+    QPointF p = point;
+    const View *v = this;
+    while (v->m_superview) {
+        p = v->pointToSuperview(p);
+        v = v->m_superview;
+    }
+    return v->rootOriginInWindow() + v->toTopDown(p);
+}
+
+QPointF View::convertPointFromWindow(const QPointF &point) const
+{
+    // The path from the root down to this view.
+    const View *chain[64];
+    std::vector<const View *> deep;
+    int n = 0;
+    for (const View *v = this; v; v = v->m_superview) {
+        if (n < 64)
+            chain[n++] = v;
+        else
+            deep.push_back(v);
+    }
+    std::vector<const View *> path(chain, chain + n);
+    path.insert(path.end(), deep.begin(), deep.end());
+    const View *root = path.back();
+    QPointF p = root->fromTopDown(point - root->rootOriginInWindow());
+    for (auto it = path.rbegin() + 1; it != path.rend(); ++it)
+        p = (*it)->pointFromSuperview(p);
+    return p;
+}
+
+QPointF View::convertPointFromView(const QPointF &point, const View *view) const
+{
+    if (view == this)
+        return point;
+    if (view && view->m_superview == this)
+        return view->pointToSuperview(point);
+    if (view && m_superview == view)
+        return pointFromSuperview(point);
+    QPointF inWindow = view ? view->convertPointToWindow(point) : point;
+    if (view && view->window() != window() && view->window() && window()) {
+        inWindow = view->window()->convertPointToScreen(inWindow);
+        inWindow = window()->convertPointFromScreen(inWindow);
+    }
+    return convertPointFromWindow(inWindow);
+}
+
+QPointF View::convertPointToView(const QPointF &point, const View *view) const
+{
+    if (view)
+        return view->convertPointFromView(point, this);
+    return convertPointToWindow(point);
+}
+
+QRectF View::convertRectFromView(const QRectF &rect, const View *view) const
+{
+    const QPointF a = convertPointFromView(rect.topLeft(), view);
+    const QPointF b = convertPointFromView(rect.bottomRight(), view);
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QRectF View::convertRectToView(const QRectF &rect, const View *view) const
+{
+    const QPointF a = convertPointToView(rect.topLeft(), view);
+    const QPointF b = convertPointToView(rect.bottomRight(), view);
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QPointF View::convertPointToScreen(const QPointF &point) const
+{
+    const QPointF inWindow = convertPointToWindow(point);
+    if (Window *w = window())
+        return w->convertPointToScreen(inWindow);
+    const QWidget *top = QWidget::window();
+    return inWindow + QPointF(top->mapToGlobal(QPoint(0, 0)));
+}
+
+QPointF View::convertPointFromScreen(const QPointF &point) const
+{
+    QPointF inWindow;
+    if (Window *w = window())
+        inWindow = w->convertPointFromScreen(point);
+    else
+        inWindow = point - QPointF(QWidget::window()->mapToGlobal(QPoint(0, 0)));
+    return convertPointFromWindow(inWindow);
+}
+
+QPointF View::widgetPointFromView(const QPointF &p) const
+{
+    return toTopDown(p);
+}
+
+QPointF View::viewPointFromWidget(const QPointF &p) const
+{
+    return fromTopDown(p);
+}
+
+QRectF View::widgetRectFromView(const QRectF &r) const
+{
+    const QPointF a = toTopDown(r.topLeft());
+    const QPointF b = toTopDown(r.bottomRight());
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QRectF View::viewRectFromWidget(const QRectF &r) const
+{
+    const QPointF a = fromTopDown(r.topLeft());
+    const QPointF b = fromTopDown(r.bottomRight());
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+void View::syncWidgetGeometry()
+{
+    double x = m_frame.x();
+    double y = m_frame.y();
+    if (m_superview) {
+        x -= m_superview->m_boundsOrigin.x();
+        y -= m_superview->m_boundsOrigin.y();
+        if (!m_superview->isFlipped())
+            y = m_superview->m_frame.height() - y - m_frame.height();
+    }
+    const int x0 = int(std::lround(x));
+    const int y0 = int(std::lround(y));
+    const int x1 = int(std::lround(x + m_frame.width()));
+    const int y1 = int(std::lround(y + m_frame.height()));
+    const QRect g(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+    if (g != geometry())
+        setGeometry(g);
+}
+
+void View::syncSubviewGeometry()
+{
+    for (View *sub : std::as_const(m_subviews))
+        sub->syncWidgetGeometry();
+}
+
+// --- autoresizing ---------------------------------------------------------
+
+void View::resizeSubviewsWithOldSize(const QSizeF &oldSize)
+{
+    const QList<View *> subs = m_subviews;
+    for (View *sub : subs) {
+        if (sub->m_superview == this)
+            sub->resizeWithOldSuperviewSize(oldSize);
+    }
+}
+
+void View::resizeWithOldSuperviewSize(const QSizeF &oldSize)
+{
+    if (!m_superview || m_autoresizingMask == NotSizable)
+        return;
+    const QSizeF newSize = m_superview->m_frame.size();
+    const unsigned m = m_autoresizingMask;
+    double x = m_frame.x(), w = m_frame.width();
+    double y = m_frame.y(), h = m_frame.height();
+    resizeAxis(x, w, oldSize.width(), newSize.width(), m & MinXMargin, m & WidthSizable, m & MaxXMargin);
+    // Read in the superview's own coordinates: MinY is the top edge of a
+    // flipped superview and the bottom edge of an unflipped one.
+    resizeAxis(y, h, oldSize.height(), newSize.height(), m & MinYMargin, m & HeightSizable, m & MaxYMargin);
+    setFrame(QRectF(x, y, w, h));
+}
+
+// --- hierarchy ------------------------------------------------------------
+
+void View::addSubview(View *view)
+{
+    addSubview(view, Ordering::Above, nullptr);
+}
+
+void View::addSubview(View *view, Ordering place, View *relativeTo)
+{
+    if (!view || view == this || isDescendantOf(view))
+        return;
+    Window *oldWindow = view->window();
+    if (relativeTo && relativeTo->m_superview != this)
+        relativeTo = nullptr;
+    view->viewWillMoveToSuperview(this);
+    if (view->m_superview && view->m_superview != this)
+        view->m_superview->m_subviews.removeOne(view);
+    m_subviews.removeOne(view);
+    if (view->parentWidget() != this) {
+        view->QWidget::setParent(this);
+        view->m_superview = this;
+        view->syncWidgetGeometry();
+        if (!view->m_hidden)
+            view->QWidget::setVisible(true);
+    } else {
+        view->m_superview = this;
+        view->syncWidgetGeometry();
+    }
+    if (place == Ordering::Above) {
+        if (relativeTo) {
+            m_subviews.insert(m_subviews.indexOf(relativeTo) + 1, view);
+            // Qt stacks by raising; keep the ones above the anchor above.
+            view->raise();
+            for (int i = m_subviews.indexOf(view) + 1; i < m_subviews.size(); ++i)
+                m_subviews[i]->raise();
+        } else {
+            m_subviews.append(view);
+            view->raise();
+        }
+    } else {
+        const int at = relativeTo ? m_subviews.indexOf(relativeTo) : 0;
+        m_subviews.insert(at, view);
+        if (relativeTo)
+            view->stackUnder(relativeTo);
+        else if (m_subviews.size() > 1)
+            view->stackUnder(m_subviews[1]);
+    }
+    view->viewDidMoveToSuperview();
+    if (oldWindow != view->window())
+        view->moveToWindow(oldWindow);
+}
+
+void View::removeFromSuperview()
+{
+    if (!m_superview)
+        return;
+    Window *oldWindow = window();
+    viewWillMoveToSuperview(nullptr);
+    m_superview->m_subviews.removeOne(this);
+    m_superview = nullptr;
+    if (oldWindow)
+        oldWindow->viewWillGoAway(this);
+    QWidget::setParent(nullptr);
+    viewDidMoveToSuperview();
+    if (oldWindow)
+        moveToWindow(oldWindow);
+}
+
+void View::moveToWindow(Window *)
+{
+    viewDidMoveToWindow();
+    for (View *sub : std::as_const(m_subviews))
+        sub->moveToWindow(nullptr);
+}
+
+bool View::isDescendantOf(const View *view) const
+{
+    for (const View *v = this; v; v = v->m_superview) {
+        if (v == view)
+            return true;
+    }
+    return false;
+}
+
+Window *View::window() const
+{
+    return qobject_cast<Window *>(QWidget::window());
+}
+
+void View::viewWillMoveToSuperview(View *)
+{
+}
+
+void View::viewDidMoveToSuperview()
+{
+}
+
+void View::viewDidMoveToWindow()
+{
+}
+
+View *View::viewWithTag(int t)
+{
+    if (tag() == t)
+        return this;
+    for (View *sub : std::as_const(m_subviews)) {
+        if (View *found = sub->viewWithTag(t))
+            return found;
+    }
+    return nullptr;
+}
+
+// --- hit testing ----------------------------------------------------------
+
+bool View::mouseInRect(const QPointF &p, const QRectF &r) const
+{
+    if (p.x() < r.left() || p.x() >= r.right())
+        return false;
+    if (isFlipped())
+        return p.y() >= r.top() && p.y() < r.bottom();
+    return p.y() > r.top() && p.y() <= r.bottom();
+}
+
+View *View::hitTest(const QPointF &pointInSuperview)
+{
+    if (isHidden())
+        return nullptr;
+    const QPointF p = pointFromSuperview(pointInSuperview);
+    if (!mouseInRect(p, bounds()))
+        return nullptr;
+    for (auto it = m_subviews.crbegin(); it != m_subviews.crend(); ++it) {
+        if (View *hit = (*it)->hitTest(p))
+            return hit;
+    }
+    return this;
+}
+
+// --- drawing --------------------------------------------------------------
+
+void View::drawRect(const QRectF &)
+{
+}
+
+void View::setNeedsDisplay(bool flag)
+{
+    if (!flag)
+        return;
+    m_needsDisplay = true;
+    update();
+}
+
+void View::setNeedsDisplayInRect(const QRectF &rect)
+{
+    const QRect r = widgetRectFromView(rect).toAlignedRect();
+    if (r.isEmpty())
+        return;
+    m_needsDisplay = true;
+    update(r);
+}
+
+void View::display()
+{
+    // Drawing is for the screen: a view in no window, or in one not shown, draws nothing.
+    QWidget *top = QWidget::window();
+    if (!isVisible() || !top || !top->windowHandle() || !top->windowHandle()->isExposed())
+        return;
+    repaint();
+}
+
+void View::displayIfNeeded()
+{
+    if (m_needsDisplay)
+        display();
+}
+
+bool View::isDrawingToScreen()
+{
+    return s_offscreenDrawing == 0;
+}
+
+View::OffscreenDrawingScope::OffscreenDrawingScope()
+{
+    ++s_offscreenDrawing;
+}
+
+View::OffscreenDrawingScope::~OffscreenDrawingScope()
+{
+    --s_offscreenDrawing;
+}
+
+QImage View::imageOfBounds(double scale)
+{
+    const QSize size(std::max(1, int(std::ceil(m_frame.width() * scale))),
+                     std::max(1, int(std::ceil(m_frame.height() * scale))));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    OffscreenDrawingScope offscreen;
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void View::paintEvent(QPaintEvent *event)
+{
+    m_needsDisplay = false;
+    QPainter painter(this);
+    const QRectF dirty = viewRectFromWidget(QRectF(event->rect()));
+    if (!isFlipped())
+        GraphicsContext::flipPainter(painter, m_frame.height());
+    painter.translate(-m_boundsOrigin.x(), -m_boundsOrigin.y());
+    GraphicsContext context(&painter, isFlipped(), isDrawingToScreen());
+    GraphicsContext::Scope scope(&context);
+    drawRect(dirty);
+}
+
+// --- visibility and opacity -----------------------------------------------
+
+void View::setHidden(bool hidden)
+{
+    if (hidden == m_hidden)
+        return;
+    m_hidden = hidden;
+    // A view in no parent is not a window of its own: it shows with its parent.
+    if (parentWidget())
+        QWidget::setVisible(!hidden);
+    notifyGeometryChanged(false);
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const
+{
+    for (const View *v = this; v; v = v->m_superview) {
+        if (v->m_hidden)
+            return true;
+    }
+    return false;
+}
+
+QGraphicsOpacityEffect *View::opacityEffect(bool create)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    if (!effect && create) {
+        effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(1.0);
+        setGraphicsEffect(effect);
+    }
+    return effect;
+}
+
+void View::applyOpacity(double alpha)
+{
+    if (alpha >= 1.0) {
+        // An opacity effect renders through an off-screen pixmap; drop it when
+        // it is not needed.
+        if (opacityEffect(false))
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    opacityEffect(true)->setOpacity(std::max(0.0, alpha));
+}
+
+void View::setAlphaValue(double alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (m_fade) {
+        m_fade->stop();
+        delete m_fade.data();
+    }
+    m_alphaValue = alpha;
+    applyOpacity(alpha);
+}
+
+double View::presentationAlphaValue() const
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+void View::Animator::setAlphaValue(double alpha)
+{
+    View *v = m_view;
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    const double duration = AnimationContext::duration();
+    if (duration <= 0) {
+        v->setAlphaValue(alpha);
+        return;
+    }
+    const double from = v->presentationAlphaValue();
+    if (v->m_fade) {
+        v->m_fade->stop();
+        delete v->m_fade.data();
+    }
+    v->m_alphaValue = alpha;
+    if (from == alpha) {
+        v->applyOpacity(alpha);
+        return;
+    }
+    QGraphicsOpacityEffect *effect = v->opacityEffect(true);
+    effect->setOpacity(from);
+    auto *fade = new QPropertyAnimation(effect, "opacity", v);
+    fade->setDuration(int(std::lround(duration * 1000)));
+    fade->setStartValue(from);
+    fade->setEndValue(alpha);
+    QObject::connect(fade, &QPropertyAnimation::finished, v, [v, alpha]() {
+        if (v->m_alphaValue == alpha)
+            v->applyOpacity(alpha);
+    });
+    v->m_fade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void View::Animator::setFrame(const QRectF &frame)
+{
+    // Frames are set at once; nothing in the kit depends on watching them move.
+    m_view->setFrame(frame);
+}
+
+// --- responder chain ------------------------------------------------------
+
+Responder *View::nextResponder() const
+{
+    if (Responder *explicitNext = Responder::nextResponder())
+        return explicitNext;
+    if (m_superview)
+        return m_superview;
+    if (Window *w = window()) {
+        if (w->contentView() == this)
+            return w;
+    }
+    return nullptr;
+}
+
+bool View::canBecomeKeyView() const
+{
+    return acceptsFirstResponder() && !isHiddenOrHasHiddenAncestor();
+}
+
+void View::setNextKeyView(View *view)
+{
+    if (m_nextKeyView && m_nextKeyView->m_previousKeyView == this)
+        m_nextKeyView->m_previousKeyView = nullptr;
+    m_nextKeyView = view;
+    if (view)
+        view->m_previousKeyView = this;
+}
+
+View *View::nextValidKeyView() const
+{
+    const View *start = this;
+    for (View *v = m_nextKeyView.data(); v && v != start; v = v->m_nextKeyView.data()) {
+        if (v->canBecomeKeyView())
+            return v;
+    }
+    return nullptr;
+}
+
+View *View::previousValidKeyView() const
+{
+    const View *start = this;
+    for (View *v = m_previousKeyView.data(); v && v != start; v = v->m_previousKeyView.data()) {
+        if (v->canBecomeKeyView())
+            return v;
+    }
+    return nullptr;
+}
+
+void View::rightMouseDown(const Event &event)
+{
+    if (Menu *m = menuForEvent(event)) {
+        Menu::popUpContextMenu(m, event, this);
+        return;
+    }
+    Responder::rightMouseDown(event);
+}
+
+Menu *View::menuForEvent(const Event &)
+{
+    return m_menu.data();
+}
+
+Menu *View::menu() const
+{
+    return m_menu.data();
+}
+
+void View::setMenu(Menu *menu)
+{
+    m_menu = menu;
+}
+
+// --- tracking areas and cursor rectangles ---------------------------------
+
+void View::addTrackingArea(const std::shared_ptr<TrackingArea> &area)
+{
+    if (!area)
+        return;
+    for (const auto &a : m_trackingAreas) {
+        if (a == area)
+            return;
+    }
+    area->m_view = this;
+    m_trackingAreas.push_back(area);
+    if (m_trackingAreas.size() == 1)
+        Application::registerTrackingView(this);
+}
+
+void View::removeTrackingArea(TrackingArea *area)
+{
+    auto it = std::find_if(m_trackingAreas.begin(), m_trackingAreas.end(),
+                           [area](const std::shared_ptr<TrackingArea> &a) { return a.get() == area; });
+    if (it == m_trackingAreas.end())
+        return;
+    (*it)->m_view = nullptr;
+    m_trackingAreas.erase(it);
+    if (m_trackingAreas.empty())
+        Application::unregisterTrackingView(this);
+}
+
+void View::updateTrackingAreas()
+{
+}
+
+void View::resetCursorRects()
+{
+}
+
+void View::addCursorRect(const QRectF &rect, const QCursor &cursor)
+{
+    m_cursorRects.push_back({rect, cursor});
+    if (Window *w = window())
+        w->cursorRectsChanged();
+}
+
+void View::removeCursorRect(const QRectF &rect, const QCursor &cursor)
+{
+    auto it = std::find_if(m_cursorRects.begin(), m_cursorRects.end(), [&](const CursorRect &c) {
+        return c.rect == rect && c.cursor.shape() == cursor.shape();
+    });
+    if (it != m_cursorRects.end())
+        m_cursorRects.erase(it);
+}
+
+void View::discardCursorRects()
+{
+    m_cursorRects.clear();
+}
+
+// --- Qt events ------------------------------------------------------------
+
+bool View::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Tab and Backtab go through the responder chain like any other key
+        // instead of Qt's focus chain.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+        break;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave:
+        // Tracking areas are evaluated by the window, not by Qt's enter/leave.
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void View::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtMouseEvent(this, event);
+}
+
+void View::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtMouseEvent(this, event);
+}
+
+void View::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtMouseEvent(this, event);
+}
+
+void View::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Qt follows the second press with this; the press already counted it.
+    event->accept();
+}
+
+void View::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtWheelEvent(this, event);
+}
+
+void View::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtKeyEvent(this, event);
+}
+
+void View::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtKeyEvent(this, event);
+}
+
+void View::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The right mouse-down already went through rightMouseDown().
+    event->accept();
+}
+
+} // namespace platform

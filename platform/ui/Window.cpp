@@ -1,0 +1,811 @@
+#include "platform/ui/Window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/TrackingArea.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WindowDelegate.h"
+
+namespace platform {
+
+namespace {
+
+void collectViews(View *view, QList<View *> &out)
+{
+    out.append(view);
+    for (View *sub : view->subviews())
+        collectViews(sub, out);
+}
+
+} // namespace
+
+Window::Window(const QRectF &contentRect, unsigned styleMask)
+    : QWidget(nullptr), m_styleMask(styleMask)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    applyKind();
+    QWidget::setGeometry(contentRect.toAlignedRect());
+    m_contentView = new View(QRectF(QPointF(0, 0), contentRect.size()));
+    m_contentView->QWidget::setParent(this);
+    m_contentView->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
+    m_contentView->QWidget::setVisible(true);
+    m_liveResizeTimer.setSingleShot(true);
+    m_liveResizeTimer.setInterval(150);
+    connect(&m_liveResizeTimer, &QTimer::timeout, this, [this]() {
+        if (m_delegate)
+            m_delegate->windowDidEndLiveResize(this);
+        emit didEndLiveResize();
+    });
+    Application::shared()->windowCreated(this);
+}
+
+Window::~Window()
+{
+    if (m_sheetParent && m_sheetParent->m_attachedSheet == this)
+        m_sheetParent->m_attachedSheet = nullptr;
+    if (m_parentWindow)
+        m_parentWindow->m_childWindows.removeAll(this);
+    m_firstResponder = nullptr;
+    Application::shared()->windowDestroyed(this);
+    // The views go before the window's own members.
+    delete m_contentView;
+    m_contentView = nullptr;
+}
+
+void Window::setContentView(View *view)
+{
+    if (view == m_contentView)
+        return;
+    View *old = m_contentView;
+    m_contentView = view;
+    if (view) {
+        view->removeFromSuperview();
+        view->QWidget::setParent(this);
+        view->setAutoresizingMask(view->autoresizingMask());
+        view->setFrame(QRectF(QPointF(0, 0), QSizeF(width(), height())));
+        view->syncWidgetGeometry();
+        if (!view->isHidden())
+            view->QWidget::setVisible(true);
+        view->moveToWindow(nullptr);
+    }
+    if (old) {
+        viewWillGoAway(old);
+        delete old;
+    }
+    m_cursorRectsValid = false;
+}
+
+// --- geometry -------------------------------------------------------------
+
+QRectF Window::frame() const
+{
+    return QRectF(geometry());
+}
+
+void Window::setFrame(const QRectF &frame)
+{
+    const QRect g = frame.toAlignedRect();
+    QWidget::setGeometry(g);
+    // Hidden windows get their resize event late; the content view must not.
+    if (m_contentView)
+        m_contentView->setFrame(QRectF(0, 0, g.width(), g.height()));
+}
+
+void Window::setFrameOrigin(const QPointF &origin)
+{
+    move(origin.toPoint());
+}
+
+void Window::setContentSize(const QSizeF &size)
+{
+    setFrame(QRectF(frame().topLeft(), size));
+}
+
+void Window::setKind(Kind kind)
+{
+    m_kind = kind;
+    applyKind();
+}
+
+void Window::applyKind()
+{
+    Qt::WindowFlags flags = Qt::Window;
+    if (m_kind == Kind::Floating)
+        flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+    else if (m_kind == Kind::PopUp)
+        flags = Qt::ToolTip | Qt::WindowStaysOnTopHint;
+    if (m_styleMask == Borderless || m_kind == Kind::PopUp)
+        flags |= Qt::FramelessWindowHint;
+    if (m_styleMask & NonactivatingPanel || m_kind == Kind::PopUp) {
+        flags |= Qt::WindowDoesNotAcceptFocus;
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    const bool visible = isVisible();
+    setWindowFlags(flags);
+    if (visible)
+        show();
+}
+
+void Window::setOpaque(bool opaque)
+{
+    setAttribute(Qt::WA_TranslucentBackground, !opaque);
+}
+
+QPointF Window::convertPointToScreen(const QPointF &point) const
+{
+    return point + QPointF(mapToGlobal(QPoint(0, 0)));
+}
+
+QPointF Window::convertPointFromScreen(const QPointF &point) const
+{
+    return point - QPointF(mapToGlobal(QPoint(0, 0)));
+}
+
+// --- ordering, key and main -------------------------------------------------
+
+void Window::makeKeyAndOrderFront()
+{
+    orderFront();
+    makeKeyWindow();
+}
+
+void Window::orderFront()
+{
+    show();
+    raise();
+}
+
+void Window::orderOut()
+{
+    hide();
+    Application *app = Application::shared();
+    if (app->keyWindow() == this)
+        app->setKeyWindow(nullptr);
+    if (app->mainWindow() == this)
+        app->setMainWindow(nullptr);
+}
+
+void Window::performClose()
+{
+    close();
+}
+
+bool Window::canBecomeKeyWindow() const
+{
+    if (m_kind == Kind::PopUp)
+        return false;
+    return (m_styleMask & Titled) || (m_styleMask & Resizable);
+}
+
+bool Window::canBecomeMainWindow() const
+{
+    return canBecomeKeyWindow() && m_kind == Kind::Normal && !isSheet();
+}
+
+bool Window::isKeyWindow() const
+{
+    return Application::shared()->keyWindow() == this;
+}
+
+bool Window::isMainWindow() const
+{
+    return Application::shared()->mainWindow() == this;
+}
+
+void Window::makeKeyWindow()
+{
+    if (!canBecomeKeyWindow())
+        return;
+    Application::shared()->setKeyWindow(this);
+    if (canBecomeMainWindow())
+        Application::shared()->setMainWindow(this);
+    if (isVisible() && !testAttribute(Qt::WA_ShowWithoutActivating))
+        activateWindow();
+}
+
+void Window::makeMainWindow()
+{
+    if (canBecomeMainWindow())
+        Application::shared()->setMainWindow(this);
+}
+
+void Window::becomeKeyWindow()
+{
+    if (m_delegate)
+        m_delegate->windowDidBecomeKey(this);
+    emit didBecomeKey();
+}
+
+void Window::resignKeyWindow()
+{
+    if (m_delegate)
+        m_delegate->windowDidResignKey(this);
+    emit didResignKey();
+}
+
+void Window::becomeMainWindow()
+{
+    if (m_contentView)
+        m_contentView->update();
+    if (m_delegate)
+        m_delegate->windowDidBecomeMain(this);
+    emit didBecomeMain();
+}
+
+void Window::resignMainWindow()
+{
+    if (m_contentView)
+        m_contentView->update();
+    if (m_delegate)
+        m_delegate->windowDidResignMain(this);
+    emit didResignMain();
+}
+
+// --- first responder and the key-view loop ---------------------------------
+
+Responder *Window::firstResponder() const
+{
+    if (m_firstResponder && m_firstResponderGuard.isNull() && m_firstResponder != this)
+        return const_cast<Window *>(this);
+    return m_firstResponder ? m_firstResponder : const_cast<Window *>(this);
+}
+
+bool Window::makeFirstResponder(Responder *responder)
+{
+    if (!responder)
+        responder = this;
+    Responder *old = firstResponder();
+    if (old == responder)
+        return true;
+    if (old != this && !old->resignFirstResponder())
+        return false;
+    m_firstResponder = this;
+    m_firstResponderGuard = this;
+    if (responder != this) {
+        if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
+            if (QWidget *focus = focusWidget())
+                focus->clearFocus();
+            return false;
+        }
+        m_firstResponder = responder;
+        m_firstResponderGuard = responder->responderObject();
+    }
+    // Qt's focus follows; a view with a focus proxy (an editor) hands it on.
+    if (auto *view = dynamic_cast<View *>(responder)) {
+        if (view->window() == this)
+            view->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget *focus = focusWidget()) {
+        focus->clearFocus();
+    }
+    return true;
+}
+
+QList<View *> Window::keyViewLoop() const
+{
+    QList<View *> all;
+    if (m_contentView)
+        collectViews(m_contentView, all);
+    QList<View *> loop;
+    for (View *v : std::as_const(all)) {
+        if (v->canBecomeKeyView())
+            loop.append(v);
+    }
+    std::stable_sort(loop.begin(), loop.end(), [](View *a, View *b) {
+        const QPointF pa = a->convertPointToView(QPointF(a->bounds().left(), a->isFlipped() ? a->bounds().top() : a->bounds().bottom()), nullptr);
+        const QPointF pb = b->convertPointToView(QPointF(b->bounds().left(), b->isFlipped() ? b->bounds().top() : b->bounds().bottom()), nullptr);
+        if (pa.y() != pb.y())
+            return pa.y() < pb.y();
+        return pa.x() < pb.x();
+    });
+    return loop;
+}
+
+void Window::recalculateKeyViewLoop()
+{
+    const QList<View *> loop = keyViewLoop();
+    for (int i = 0; i < loop.size(); ++i)
+        loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
+}
+
+void Window::selectKeyViewFollowingView(View *view)
+{
+    View *next = nullptr;
+    if (m_autorecalculatesKeyViewLoop || !view || !view->nextKeyView()) {
+        const QList<View *> loop = keyViewLoop();
+        if (!loop.isEmpty()) {
+            const int at = view ? loop.indexOf(view) : -1;
+            next = loop[(at + 1) % loop.size()];
+        }
+    } else {
+        next = view->nextValidKeyView();
+    }
+    if (next)
+        makeFirstResponder(next);
+}
+
+void Window::selectKeyViewPrecedingView(View *view)
+{
+    View *previous = nullptr;
+    if (m_autorecalculatesKeyViewLoop || !view || !view->previousKeyView()) {
+        const QList<View *> loop = keyViewLoop();
+        if (!loop.isEmpty()) {
+            const int at = view ? loop.indexOf(view) : -1;
+            previous = loop[at <= 0 ? loop.size() - 1 : at - 1];
+        }
+    } else {
+        previous = view->previousValidKeyView();
+    }
+    if (previous)
+        makeFirstResponder(previous);
+}
+
+void Window::selectNextKeyView()
+{
+    View *current = dynamic_cast<View *>(firstResponder());
+    if (!current && m_initialFirstResponder && m_initialFirstResponder->canBecomeKeyView()) {
+        makeFirstResponder(m_initialFirstResponder);
+        return;
+    }
+    selectKeyViewFollowingView(current);
+}
+
+void Window::selectPreviousKeyView()
+{
+    selectKeyViewPrecedingView(dynamic_cast<View *>(firstResponder()));
+}
+
+View *Window::initialFirstResponder() const
+{
+    return m_initialFirstResponder.data();
+}
+
+void Window::setInitialFirstResponder(View *view)
+{
+    m_initialFirstResponder = view;
+}
+
+View *Window::mouseDownView() const
+{
+    return m_mouseDownView.data();
+}
+
+// --- events -----------------------------------------------------------------
+
+View *Window::hitTest(const QPointF &pointInWindow) const
+{
+    return m_contentView ? m_contentView->hitTest(pointInWindow) : nullptr;
+}
+
+void Window::sendEvent(const Event &event)
+{
+    switch (event.type()) {
+    case Event::LeftMouseDown:
+    case Event::RightMouseDown:
+    case Event::OtherMouseDown: {
+        View *hit = hitTest(event.locationInWindow());
+        m_mouseDownView = hit;
+        m_mouseDownButton = event.type();
+        if (!hit)
+            return;
+        if (event.type() == Event::LeftMouseDown) {
+            if (m_movableByBackground && hit->mouseDownCanMoveWindow()) {
+                m_mouseDownView = nullptr;
+                if (QWindow *handle = windowHandle())
+                    handle->startSystemMove();
+                return;
+            }
+            if (hit != firstResponder() && hit->acceptsFirstResponder())
+                makeFirstResponder(hit);
+            if (m_mouseDownView)
+                m_mouseDownView->mouseDown(event);
+        } else if (event.type() == Event::RightMouseDown) {
+            hit->rightMouseDown(event);
+        } else {
+            hit->otherMouseDown(event);
+        }
+        return;
+    }
+    case Event::LeftMouseDragged:
+        if (m_mouseDownView)
+            m_mouseDownView->mouseDragged(event);
+        return;
+    case Event::RightMouseDragged:
+        if (m_mouseDownView)
+            m_mouseDownView->rightMouseDragged(event);
+        return;
+    case Event::OtherMouseDragged:
+        if (m_mouseDownView)
+            m_mouseDownView->otherMouseDragged(event);
+        return;
+    case Event::LeftMouseUp:
+    case Event::RightMouseUp:
+    case Event::OtherMouseUp: {
+        QPointer<View> view = m_mouseDownView;
+        m_mouseDownView = nullptr;
+        if (!view)
+            return;
+        if (event.type() == Event::LeftMouseUp)
+            view->mouseUp(event);
+        else if (event.type() == Event::RightMouseUp)
+            view->rightMouseUp(event);
+        else
+            view->otherMouseUp(event);
+        return;
+    }
+    case Event::ScrollWheel:
+        if (View *hit = hitTest(event.locationInWindow()))
+            hit->scrollWheel(event);
+        return;
+    case Event::MouseMoved:
+        if (m_acceptsMouseMoved)
+            firstResponder()->mouseMoved(event);
+        return;
+    case Event::KeyDown: {
+        if (m_contentView && m_contentView->performKeyEquivalent(event))
+            return;
+        if (Menu *menu = Application::shared()->mainMenu()) {
+            if (menu->performKeyEquivalent(event))
+                return;
+        }
+        firstResponder()->keyDown(event);
+        return;
+    }
+    case Event::KeyUp:
+        firstResponder()->keyUp(event);
+        return;
+    case Event::FlagsChanged:
+        firstResponder()->flagsChanged(event);
+        return;
+    default:
+        return;
+    }
+}
+
+void Window::evaluateTrackingAreas(const QPointF &pointInWindow, Qt::MouseButtons buttons, bool moved)
+{
+    m_lastMouseLocation = pointInWindow;
+    const QList<View *> registered = Application::trackingViews();
+    if (registered.isEmpty())
+        return;
+    Application *app = Application::shared();
+    const Event saved = app->currentEvent();
+    const unsigned modifiers = Event::modifierFlagsFromQt(QGuiApplication::keyboardModifiers());
+    QList<QPointer<View>> views;
+    for (View *v : registered) {
+        if (v->window() == this)
+            views.append(v);
+    }
+    for (const QPointer<View> &guard : std::as_const(views)) {
+        View *v = guard.data();
+        if (!v)
+            continue;
+        const bool visible = !v->isHiddenOrHasHiddenAncestor() && v->isVisible();
+        const QPointF p = v->convertPointFromView(pointInWindow, nullptr);
+        const auto areas = v->trackingAreas();
+        for (const auto &area : areas) {
+            if (!guard)
+                break;
+            const unsigned opts = area->options();
+            if (buttons != Qt::NoButton && !(opts & TrackingArea::EnabledDuringMouseDrag))
+                continue;
+            bool active = (opts & TrackingArea::ActiveAlways) != 0;
+            if (!active && (opts & TrackingArea::ActiveInKeyWindow))
+                active = isKeyWindow();
+            if (!active && (opts & TrackingArea::ActiveInActiveApp))
+                active = app->isActive();
+            if (!active && (opts & TrackingArea::ActiveWhenFirstResponder))
+                active = firstResponder() == v;
+            const QRectF rect = (opts & TrackingArea::InVisibleRect) ? v->visibleRect() : area->rect();
+            const bool inside = active && visible && v->mouseInRect(p, rect);
+            Responder *owner = area->owner();
+            if (inside != area->isInside()) {
+                area->setInside(inside);
+                if ((opts & TrackingArea::MouseEnteredAndExited) && owner) {
+                    const Event e = Event::enterExitEvent(inside ? Event::MouseEntered : Event::MouseExited,
+                                                          pointInWindow, modifiers, this, area);
+                    app->setCurrentEvent(e);
+                    if (inside)
+                        owner->mouseEntered(e);
+                    else
+                        owner->mouseExited(e);
+                    app->setCurrentEvent(saved);
+                }
+            } else if (inside && moved && (opts & TrackingArea::MouseMoved) && owner) {
+                Event e = Event::mouseEvent(Event::MouseMoved, pointInWindow, modifiers, this, 0);
+                owner->mouseMoved(e);
+            }
+        }
+    }
+}
+
+void Window::exitAllTrackingAreas()
+{
+    Application *app = Application::shared();
+    const Event saved = app->currentEvent();
+    const QList<View *> registered = Application::trackingViews();
+    for (View *v : registered) {
+        if (v->window() != this)
+            continue;
+        QPointer<View> guard = v;
+        const auto areas = v->trackingAreas();
+        for (const auto &area : areas) {
+            if (!guard)
+                break;
+            if (!area->isInside())
+                continue;
+            area->setInside(false);
+            if ((area->options() & TrackingArea::MouseEnteredAndExited) && area->owner()) {
+                const Event e = Event::enterExitEvent(Event::MouseExited, m_lastMouseLocation, 0, this, area);
+                app->setCurrentEvent(e);
+                area->owner()->mouseExited(e);
+                app->setCurrentEvent(saved);
+            }
+        }
+    }
+}
+
+QPointF Window::mouseLocationOutsideOfEventStream() const
+{
+    return m_lastMouseLocation;
+}
+
+// --- cursor rectangles ------------------------------------------------------
+
+void Window::invalidateCursorRectsForView(View *)
+{
+    m_cursorRectsValid = false;
+}
+
+void Window::cursorRectsChanged()
+{
+    if (!m_rebuildingCursorRects)
+        m_cursorRectsValid = false;
+}
+
+void Window::resetCursorRects()
+{
+    if (!m_contentView)
+        return;
+    m_rebuildingCursorRects = true;
+    QList<View *> all;
+    collectViews(m_contentView, all);
+    for (View *v : std::as_const(all)) {
+        v->discardCursorRects();
+        if (!v->isHiddenOrHasHiddenAncestor())
+            v->resetCursorRects();
+    }
+    m_rebuildingCursorRects = false;
+    m_cursorRectsValid = true;
+}
+
+void Window::disableCursorRects()
+{
+    m_cursorRectsEnabled = false;
+}
+
+void Window::enableCursorRects()
+{
+    m_cursorRectsEnabled = true;
+    m_cursorRectsValid = false;
+}
+
+void Window::updateCursor(const QPointF &pointInWindow)
+{
+    if (!m_cursorRectsEnabled || !m_contentView)
+        return;
+    if (!m_cursorRectsValid)
+        resetCursorRects();
+    QList<View *> all;
+    collectViews(m_contentView, all);
+    const QCursor *found = nullptr;
+    for (View *v : std::as_const(all)) {
+        if (v->cursorRects().empty() || v->isHiddenOrHasHiddenAncestor())
+            continue;
+        const QPointF p = v->convertPointFromView(pointInWindow, nullptr);
+        const QRectF visible = v->visibleRect();
+        for (const auto &c : v->cursorRects()) {
+            if (v->mouseInRect(p, c.rect.intersected(visible)))
+                found = &c.cursor;
+        }
+    }
+    if (found)
+        setCursor(*found);
+    else
+        unsetCursor();
+}
+
+void Window::geometryChangedInWindow(View *)
+{
+    m_cursorRectsValid = false;
+}
+
+void Window::viewWillGoAway(View *view)
+{
+    if (!view)
+        return;
+    if (m_mouseDownView && m_mouseDownView->isDescendantOf(view))
+        m_mouseDownView = nullptr;
+    if (auto *first = dynamic_cast<View *>(m_firstResponder)) {
+        if (!m_firstResponderGuard.isNull() && first->isDescendantOf(view)) {
+            m_firstResponder = this;
+            m_firstResponderGuard = this;
+        }
+    }
+    m_cursorRectsValid = false;
+}
+
+// --- delegate, sheets, child windows ----------------------------------------
+
+Responder *Window::nextResponder() const
+{
+    if (Responder *explicitNext = Responder::nextResponder())
+        return explicitNext;
+    if (m_windowController)
+        return m_windowController;
+    return dynamic_cast<Responder *>(m_delegate);
+}
+
+void Window::beginSheet(Window *sheet, std::function<void(int)> completion)
+{
+    if (!sheet || sheet == this || m_attachedSheet)
+        return;
+    m_attachedSheet = sheet;
+    sheet->m_sheetParent = this;
+    sheet->m_sheetCompletion = std::move(completion);
+    sheet->setParent(this, Qt::Sheet | Qt::FramelessWindowHint);
+    sheet->setWindowModality(Qt::WindowModal);
+    const QRectF f = sheet->frame();
+    const QPointF origin = convertPointToScreen(QPointF((width() - f.width()) / 2, 0));
+    sheet->setFrame(QRectF(origin, f.size()));
+    sheet->show();
+    sheet->makeKeyWindow();
+}
+
+void Window::endSheet(Window *sheet, int returnCode)
+{
+    if (!sheet || sheet != m_attachedSheet)
+        return;
+    m_attachedSheet = nullptr;
+    sheet->hide();
+    sheet->m_sheetParent = nullptr;
+    auto completion = std::move(sheet->m_sheetCompletion);
+    sheet->m_sheetCompletion = nullptr;
+    if (Application::shared()->keyWindow() == sheet)
+        makeKeyWindow();
+    if (completion)
+        completion(returnCode);
+}
+
+void Window::addChildWindow(Window *child)
+{
+    if (!child || child == this || m_childWindows.contains(child))
+        return;
+    if (child->m_parentWindow)
+        child->m_parentWindow->removeChildWindow(child);
+    child->m_parentWindow = this;
+    m_childWindows.append(child);
+}
+
+void Window::removeChildWindow(Window *child)
+{
+    if (!child)
+        return;
+    m_childWindows.removeAll(child);
+    if (child->m_parentWindow == this)
+        child->m_parentWindow = nullptr;
+}
+
+QList<Window *> Window::childWindows() const
+{
+    QList<Window *> out;
+    for (const auto &w : m_childWindows) {
+        if (w)
+            out.append(w.data());
+    }
+    return out;
+}
+
+// --- Qt events --------------------------------------------------------------
+
+bool Window::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (canBecomeKeyWindow() && Application::shared()->keyWindow() != this) {
+            Application::shared()->setKeyWindow(this);
+            if (canBecomeMainWindow())
+                Application::shared()->setMainWindow(this);
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        return true;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void Window::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_contentView)
+        m_contentView->setFrame(QRectF(0, 0, width(), height()));
+    if (isVisible())
+        m_liveResizeTimer.start();
+    if (m_delegate)
+        m_delegate->windowDidResize(this);
+    emit didResize();
+}
+
+void Window::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (m_delegate)
+        m_delegate->windowDidMove(this);
+    emit didMove();
+}
+
+void Window::closeEvent(QCloseEvent *event)
+{
+    if (m_delegate && !m_closing && !m_delegate->windowShouldClose(this)) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    if (m_delegate)
+        m_delegate->windowWillClose(this);
+    emit willClose();
+    if (m_attachedSheet)
+        endSheet(m_attachedSheet, ModalResponseAbort);
+    Application *app = Application::shared();
+    if (app->keyWindow() == this)
+        app->setKeyWindow(nullptr);
+    if (app->mainWindow() == this)
+        app->setMainWindow(nullptr);
+    m_closing = false;
+    event->accept();
+}
+
+void Window::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtKeyEvent(this, event);
+}
+
+void Window::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+    Application::shared()->handleQtKeyEvent(this, event);
+}
+
+void Window::keyDown(const Event &event)
+{
+    if (event.keyCode() == Event::KeyTab) {
+        if (event.modifierFlags() & Event::ShiftKeyMask)
+            selectPreviousKeyView();
+        else
+            selectNextKeyView();
+        return;
+    }
+    Responder::keyDown(event);
+}
+
+bool Window::focusNextPrevChild(bool next)
+{
+    // Native editors hand Tab up to here; the key-view loop decides.
+    if (next)
+        selectNextKeyView();
+    else
+        selectPreviousKeyView();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/ui/Event.h"
+#include "platform/ui/Responder.h"
+
+namespace platform {
+
+class View;
+class WindowDelegate;
+
+// A top-level window: a QWidget whose whole client area is the content view.
+//
+// The window routes the events of its views the other platform's way (see
+// sendEvent), keeps the first responder and the key-view loop, evaluates the
+// tracking areas and cursor rectangles of its views, and knows whether it is
+// the key and the main window (which need not be the same: a panel can be key
+// while a document window stays main).
+//
+// Coordinates: the window's frame is in screen coordinates, top-down, and is
+// the content area (window decorations are the desktop's business). Window
+// coordinates run top-down from the content area's top left corner.
+class Window : public QWidget, public Responder {
+    Q_OBJECT
+public:
+    enum StyleMask : unsigned {
+        Borderless = 0,
+        Titled = 1,
+        Closable = 2,
+        Miniaturizable = 4,
+        Resizable = 8,
+        NonactivatingPanel = 1 << 7,
+    };
+    // Window kinds in place of numeric levels.
+    enum class Kind { Normal, Floating, PopUp };
+    enum ModalResponse { ModalResponseStop = -1000, ModalResponseAbort = -1001, ModalResponseContinue = -1002 };
+
+    explicit Window(const QRectF &contentRect = QRectF(0, 0, 480, 360),
+                    unsigned styleMask = Titled | Closable | Miniaturizable | Resizable);
+    ~Window() override;
+
+    View *contentView() const { return m_contentView; }
+    // Takes ownership; the previous content view is deleted.
+    void setContentView(View *view);
+
+    QRectF frame() const;
+    void setFrame(const QRectF &frame);
+    void setFrameOrigin(const QPointF &origin);
+    void setContentSize(const QSizeF &size);
+    unsigned styleMask() const { return m_styleMask; }
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    QString title() const { return windowTitle(); }
+    void setTitle(const QString &title) { setWindowTitle(title); }
+    // A window that is not opaque shows its translucent pixels (needs a
+    // compositor; without one the desktop shows black there).
+    void setOpaque(bool opaque);
+
+    QPointF convertPointToScreen(const QPointF &point) const;
+    QPointF convertPointFromScreen(const QPointF &point) const;
+
+    // Ordering.
+    void makeKeyAndOrderFront();
+    void orderFront();
+    void orderOut();
+    // Asks the delegate, then closes.
+    void performClose();
+    bool isVisibleWindow() const { return isVisible(); }
+
+    // Key and main window.
+    virtual bool canBecomeKeyWindow() const;
+    virtual bool canBecomeMainWindow() const;
+    bool isKeyWindow() const;
+    bool isMainWindow() const;
+    void makeKeyWindow();
+    void makeMainWindow();
+    virtual void becomeKeyWindow();
+    virtual void resignKeyWindow();
+    virtual void becomeMainWindow();
+    virtual void resignMainWindow();
+
+    // First responder: the window itself when no other holds it.
+    Responder *firstResponder() const;
+    bool makeFirstResponder(Responder *responder);
+    View *initialFirstResponder() const;
+    void setInitialFirstResponder(View *view);
+
+    // The key-view loop: along nextKeyView links, or recomputed by geometry
+    // (top to bottom, left to right) when the window recalculates it.
+    void selectNextKeyView();
+    void selectPreviousKeyView();
+    void selectKeyViewFollowingView(View *view);
+    void selectKeyViewPrecedingView(View *view);
+    void recalculateKeyViewLoop();
+    bool autorecalculatesKeyViewLoop() const { return m_autorecalculatesKeyViewLoop; }
+    void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
+
+    // Events. A mouse-down goes to the hit view (which first becomes first
+    // responder when it accepts); drags and the up go to the same view; keys
+    // go to the first responder after the menus' key equivalents.
+    virtual void sendEvent(const Event &event);
+    View *hitTest(const QPointF &pointInWindow) const;
+    bool acceptsMouseMovedEvents() const { return m_acceptsMouseMoved; }
+    void setAcceptsMouseMovedEvents(bool on) { m_acceptsMouseMoved = on; }
+    bool isMovableByWindowBackground() const { return m_movableByBackground; }
+    void setMovableByWindowBackground(bool on) { m_movableByBackground = on; }
+    // The view that took the last mouse-down, while the button is held.
+    View *mouseDownView() const;
+
+    // Tracking areas: evaluated on every mouse move over the window.
+    void evaluateTrackingAreas(const QPointF &pointInWindow, Qt::MouseButtons buttons, bool moved);
+    // The mouse left the window: every area it was in hears an exit.
+    void exitAllTrackingAreas();
+    QPointF mouseLocationOutsideOfEventStream() const;
+
+    // Cursor rectangles.
+    void invalidateCursorRectsForView(View *view);
+    void resetCursorRects();
+    void disableCursorRects();
+    void enableCursorRects();
+    bool areCursorRectsEnabled() const { return m_cursorRectsEnabled; }
+    void updateCursor(const QPointF &pointInWindow);
+
+    // Delegate, controller and document: not owned.
+    WindowDelegate *delegate() const { return m_delegate; }
+    void setDelegate(WindowDelegate *delegate) { m_delegate = delegate; }
+    Responder *windowController() const { return m_windowController; }
+    void setWindowController(Responder *controller) { m_windowController = controller; }
+    Responder *documentResponder() const { return m_document; }
+    void setDocumentResponder(Responder *document) { m_document = document; }
+
+    // Sheets (window-modal) and child windows.
+    Window *attachedSheet() const { return m_attachedSheet.data(); }
+    Window *sheetParent() const { return m_sheetParent.data(); }
+    bool isSheet() const { return m_sheetParent != nullptr; }
+    void beginSheet(Window *sheet, std::function<void(int)> completion = {});
+    void endSheet(Window *sheet, int returnCode = ModalResponseStop);
+    void addChildWindow(Window *child);
+    void removeChildWindow(Window *child);
+    QList<Window *> childWindows() const;
+    Window *parentWindow() const { return m_parentWindow.data(); }
+
+    // Live resize: resize events close together count as one live resize.
+    bool inLiveResize() const { return m_liveResizeTimer.isActive(); }
+
+    Responder *nextResponder() const override;
+    QObject *responderObject() override { return this; }
+    // Tab and Shift-Tab that nobody used move along the key-view loop.
+    void keyDown(const Event &event) override;
+
+    // Bookkeeping called by views.
+    void viewWillGoAway(View *view);
+    void geometryChangedInWindow(View *view);
+    void cursorRectsChanged();
+
+signals:
+    void didBecomeKey();
+    void didResignKey();
+    void didBecomeMain();
+    void didResignMain();
+    void didResize();
+    void didMove();
+    void willClose();
+    void didEndLiveResize();
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QList<View *> keyViewLoop() const;
+    void applyKind();
+
+    View *m_contentView = nullptr;
+    unsigned m_styleMask = 0;
+    Kind m_kind = Kind::Normal;
+    Responder *m_firstResponder = nullptr;
+    QPointer<QObject> m_firstResponderGuard;
+    QPointer<View> m_initialFirstResponder;
+    QPointer<View> m_mouseDownView;
+    int m_mouseDownButton = 0;
+    bool m_autorecalculatesKeyViewLoop = false;
+    bool m_acceptsMouseMoved = false;
+    bool m_movableByBackground = false;
+    bool m_cursorRectsEnabled = true;
+    bool m_cursorRectsValid = false;
+    bool m_rebuildingCursorRects = false;
+    bool m_closing = false;
+    WindowDelegate *m_delegate = nullptr;
+    Responder *m_windowController = nullptr;
+    Responder *m_document = nullptr;
+    QPointer<Window> m_attachedSheet;
+    QPointer<Window> m_sheetParent;
+    std::function<void(int)> m_sheetCompletion;
+    QPointer<Window> m_parentWindow;
+    QList<QPointer<Window>> m_childWindows;
+    QTimer m_liveResizeTimer;
+    QPointF m_lastMouseLocation;
+};
+
+} // namespace platform
