@@ -1,0 +1,273 @@
+#include "TestModel.h"
+
+#include "platform/store/FetchRequest.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A saved store with some rows, closed again.
+void makeStore(const QString &path, std::shared_ptr<const Model> model, int clients = 20)
+{
+    StoreError error;
+    auto store = PersistentStore::open(path, model, &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    for (int i = 0; i < clients; ++i) {
+        ManagedObject *c = context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        c->setValueForKey(QStringLiteral("Client %1 with a name long enough to fill pages").arg(i), QStringLiteral("name"));
+        ManagedObject *inv = context->insertNewObjectForEntityForName(QStringLiteral("Invoice"));
+        inv->setRelatedObject(c, QStringLiteral("client"));
+    }
+    ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
+}
+
+struct BadCase {
+    const char *name;
+    StoreError::Code code;
+};
+
+} // namespace
+
+TEST(StoreFile, BadFilesAreRefusedAndNeverTouched)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString good = dir.filePath(QStringLiteral("good.qvdb"));
+    makeStore(good, model, 300);
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+    const QByteArray goodBytes = goodFile.readAll();
+    goodFile.close();
+    ASSERT_GT(goodBytes.size(), 16 * 4096);
+
+    // Each case: a file and the error it must give.
+    QMap<QString, StoreError::Code> expected;
+    auto add = [&](const QString &name, const QByteArray &bytes, StoreError::Code code) {
+        writeFile(dir.filePath(name), bytes);
+        expected.insert(name, code);
+    };
+    add(QStringLiteral("text.qvdb"), QByteArray("just some text, not a database at all\n").repeated(20), StoreError::NotAStore);
+    add(QStringLiteral("empty.qvdb"), QByteArray(), StoreError::NotAStore);
+    add(QStringLiteral("truncated.qvdb"), goodBytes.left(goodBytes.size() / 2), StoreError::Corrupt);
+    QByteArray badHeader = goodBytes;
+    badHeader[16] = 3; // page size no power of two
+    add(QStringLiteral("header.qvdb"), badHeader, StoreError::Corrupt);
+    QByteArray schemaPage = goodBytes;
+    for (int i = 100; i < 4096; ++i)
+        schemaPage[i] = char(0xA5);
+    add(QStringLiteral("schema.qvdb"), schemaPage, StoreError::Corrupt);
+    {
+        // Another application's SQLite file.
+        const QString other = dir.filePath(QStringLiteral("other.qvdb"));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES ('x');",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        expected.insert(QStringLiteral("other.qvdb"), StoreError::ForeignStore);
+    }
+    makeStore(dir.filePath(QStringLiteral("newer.qvdb")), makeTestModel(QStringLiteral("9.0")), 1);
+    expected.insert(QStringLiteral("newer.qvdb"), StoreError::NewerVersion);
+    makeStore(dir.filePath(QStringLiteral("older.qvdb")), makeTestModel(QStringLiteral("1.0"), false), 1);
+    expected.insert(QStringLiteral("older.qvdb"), StoreError::UnknownVersion);
+
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        const QString path = dir.filePath(it.key());
+        const QByteArray before = digest(path);
+        StoreError error;
+        PersistentStore::Options options;
+        options.createIfMissing = false;
+        auto store = PersistentStore::open(path, model, options, &error);
+        EXPECT_FALSE(store) << qPrintable(it.key());
+        EXPECT_EQ(error.code(), it.value()) << qPrintable(it.key()) << ": " << qPrintable(error.message());
+        EXPECT_FALSE(error.message().isEmpty());
+        store.reset();
+        EXPECT_EQ(digest(path), before) << qPrintable(it.key());
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << qPrintable(it.key());
+    }
+}
+
+TEST(StoreFile, DamageInsideTheDataIsFoundWhenVerifyingAndBlocksSaving)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString path = dir.filePath(QStringLiteral("d.qvdb"));
+    makeStore(path, model, 400);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 pages = f.size() / 4096;
+    ASSERT_GT(pages, 6);
+    // Scribble over the last page, where the newest rows live.
+    f.seek((pages - 1) * 4096);
+    f.write(QByteArray(4096, char(0x5A)));
+    f.close();
+    const QByteArray before = digest(path);
+
+    StoreError error;
+    PersistentStore::Options verify;
+    verify.verifyIntegrity = true;
+    EXPECT_FALSE(PersistentStore::open(path, model, verify, &error));
+    EXPECT_EQ(error.code(), StoreError::Corrupt);
+    EXPECT_EQ(digest(path), before);
+
+    // Without the check the damage shows at the first read, and the store
+    // then refuses to save rather than write into a broken file.
+    {
+        auto store = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(store);
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        StoreError fetchError;
+        FetchRequest all(QStringLiteral("Invoice"));
+        context->executeFetchRequest(all, &fetchError);
+        context->executeFetchRequest(FetchRequest(QStringLiteral("Client")), &fetchError);
+        EXPECT_TRUE(store->isDamaged());
+        context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        StoreError saveError;
+        EXPECT_FALSE(context->save(&saveError));
+        EXPECT_EQ(saveError.code(), StoreError::Corrupt);
+    }
+}
+
+TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
+{
+    TestStore t;
+    t.insert(QStringLiteral("Client"));
+    ASSERT_TRUE(t.context->save());
+    EXPECT_TRUE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
+    t.close();
+    EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-shm")));
+    auto meta = PersistentStore::metadataForFile(t.path);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->value(QStringLiteral("modelVersion")).toString(), QStringLiteral("2.0"));
+}
+
+TEST(StoreFile, OlderVersionsUpgradeInOneTransactionOrNotAtAll)
+{
+    QTemporaryDir dir;
+    auto v1 = makeTestModel(QStringLiteral("1.0"), false);
+    auto v2 = makeTestModel(QStringLiteral("2.0"), true);
+    const QString path = dir.filePath(QStringLiteral("old.qvdb"));
+    makeStore(path, v1, 5);
+    const QByteArray before = digest(path);
+
+    // A step that cannot be made (its table name is taken by an index)
+    // leaves the file exactly as it was.
+    auto broken = makeTestModel(QStringLiteral("1.5"), true);
+    {
+        auto clash = std::make_shared<Model>(QStringLiteral("1.5"));
+        clash->addEntity(QStringLiteral("zidx_Invoice_client"));
+        clash->finalize();
+        PersistentStore::Options options;
+        options.olderModels = {v1};
+        StoreError error;
+        EXPECT_FALSE(PersistentStore::open(path, clash, options, &error));
+        EXPECT_EQ(error.code(), StoreError::MigrationFailed) << qPrintable(error.message());
+        EXPECT_EQ(digest(path), before);
+    }
+    PersistentStore::Options options;
+    options.olderModels = {v1, broken};
+    StoreError error;
+    // 1.0 -> 1.5 -> 2.0
+    auto store = PersistentStore::open(path, v2, options, &error);
+    ASSERT_TRUE(store) << qPrintable(error.message());
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    ObjectList invoices = context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice")));
+    ASSERT_EQ(invoices.size(), 5);
+    EXPECT_EQ(invoices[0]->valueForKey(QStringLiteral("status")).toLongLong(), 1);
+    EXPECT_NE(invoices[0]->relatedObject(QStringLiteral("client")), nullptr);
+    invoices[0]->setValueForKey(QStringLiteral("new column"), QStringLiteral("notes"));
+    EXPECT_TRUE(context->save());
+    context.reset();
+    store.reset();
+    EXPECT_EQ(PersistentStore::metadataForFile(path)->value(QStringLiteral("modelVersion")).toString(),
+              QStringLiteral("2.0"));
+}
+
+TEST(StoreFile, AKilledSaveLeavesTheLastSavedState)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString path = dir.filePath(QStringLiteral("kill.qvdb"));
+    makeStore(path, model, 50);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Saves round after round, each writing every client, and tells
+            // the parent which round is safely in.
+            close(pipeFds[0]);
+            auto store = PersistentStore::open(path, model, nullptr);
+            auto context = store ? Context::create(store, Context::ConcurrencyType::Confinement) : nullptr;
+            if (!context)
+                _exit(2);
+            ObjectList clients = context->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+            for (int round = 1;; ++round) {
+                for (ManagedObject *c : clients)
+                    c->setValueForKey(QStringLiteral("round %1").arg(round + attempt * 100000), QStringLiteral("name"));
+                for (int i = 0; i < 20; ++i)
+                    context->insertNewObjectForEntityForName(QStringLiteral("Payment"));
+                if (!context->save())
+                    _exit(3);
+                const int done = round;
+                if (write(pipeFds[1], &done, sizeof done) != sizeof done)
+                    _exit(4);
+            }
+        }
+        close(pipeFds[1]);
+        int last = 0;
+        int value = 0;
+        // Let a few rounds complete, then kill in the middle of the next.
+        while (last < 3 + attempt * 2 && read(pipeFds[0], &value, sizeof value) == sizeof value)
+            last = value;
+        usleep(useconds_t(300 + attempt * 700));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(pipeFds[0], &value, sizeof value) == sizeof value)
+            last = value;
+        close(pipeFds[0]);
+        ASSERT_GE(last, 3);
+
+        StoreError error;
+        auto store = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(store) << qPrintable(error.message());
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        QSet<QString> names;
+        for (ManagedObject *c : context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+            names.insert(c->valueForKey(QStringLiteral("name")).toString());
+        ASSERT_EQ(names.size(), 1) << "a save was applied in part";
+        const int round = names.values().first().mid(6).toInt() - attempt * 100000;
+        EXPECT_TRUE(round == last || round == last + 1) << round << " " << last;
+        // Payments of exactly the saved rounds.
+        EXPECT_EQ(context->executeFetchRequest(FetchRequest(QStringLiteral("Payment"))).size() % 20, 0);
+    }
+}
