@@ -7,9 +7,16 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
+#include <ostream>
 
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+
+// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace uitest {
 
