@@ -4,12 +4,36 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "platform/graphics/ShapedTextCache.h"
+
 namespace platform {
+
+struct Font::Metrics {
+    explicit Metrics(const QFont &font) : metrics(font, Font::referenceDevice())
+    {
+        ascent = metrics.ascent();
+        descent = metrics.descent();
+        leading = std::max(0.0, metrics.leading());
+        lineHeight = std::ceil(ascent + descent + leading - 1e-6);
+        ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    }
+    QFontMetricsF metrics;
+    double ascent = 0;
+    double descent = 0;
+    double leading = 0;
+    double lineHeight = 0;
+    double ellipsis = 0;
+    quint64 key = 0;
+    // The font for the device last drawn on, kept so that Qt keeps its engine.
+    int deviceDpi = 0;
+    QFont deviceFont;
+};
 
 namespace {
 
@@ -178,6 +202,7 @@ Font Font::named(const QString &postScriptName, double pointSize)
     font.m_name = postScriptName;
     font.m_size = pointSize;
     font.m_valid = true;
+    font.prepareMetrics();
     return font;
 }
 
@@ -193,6 +218,7 @@ Font Font::systemFont(double pointSize)
     font.m_size = pointSize;
     font.m_valid = true;
     font.m_system = true;
+    font.prepareMetrics();
     return font;
 }
 
@@ -201,6 +227,7 @@ Font Font::boldSystemFont(double pointSize)
     Font font = systemFont(pointSize);
     font.m_font.setWeight(QFont::Bold);
     font.m_name += QStringLiteral("-Bold");
+    font.prepareMetrics();
     return font;
 }
 
@@ -239,57 +266,84 @@ Font Font::withSize(double pointSize) const
     Font font = *this;
     font.m_size = pointSize;
     font.m_font.setPointSizeF(pointSize > 0 ? pointSize : 12.0);
+    font.prepareMetrics();
     return font;
+}
+
+void Font::prepareMetrics()
+{
+    m_metrics = m_valid ? std::make_shared<Metrics>(m_font) : nullptr;
+    if (!m_metrics)
+        return;
+    // One number per distinct face and size, handed out in order of first use.
+    static QMutex mutex;
+    static QHash<QString, quint64> keys;
+    const QMutexLocker lock(&mutex);
+    const QString descriptor = m_font.key() + QLatin1Char('|') + m_font.styleName();
+    auto found = keys.constFind(descriptor);
+    if (found == keys.constEnd())
+        found = keys.insert(descriptor, quint64(keys.size()) + 1);
+    m_metrics->key = found.value();
+}
+
+quint64 Font::cacheKey() const
+{
+    return m_metrics ? m_metrics->key : 0;
 }
 
 QFont Font::qfontForDevice(const QPaintDevice *device) const
 {
     const int dpi = device ? device->logicalDpiY() : 72;
-    if (dpi <= 0 || dpi == 72)
+    if (dpi <= 0 || dpi == 72 || !m_metrics)
         return m_font;
-    QFont font = m_font;
-    font.setPointSizeF(m_font.pointSizeF() * 72.0 / dpi);
-    return font;
+    if (m_metrics->deviceDpi != dpi) {
+        m_metrics->deviceFont = m_font;
+        m_metrics->deviceFont.setPointSizeF(m_font.pointSizeF() * 72.0 / dpi);
+        m_metrics->deviceDpi = dpi;
+    }
+    return m_metrics->deviceFont;
 }
 
 double Font::ascender() const
 {
-    return m_valid ? QFontMetricsF(m_font, referenceDevice()).ascent() : 0.0;
+    return m_metrics ? m_metrics->ascent : 0.0;
 }
 
 double Font::descender() const
 {
-    return m_valid ? -QFontMetricsF(m_font, referenceDevice()).descent() : 0.0;
+    return m_metrics ? -m_metrics->descent : 0.0;
 }
 
 double Font::leading() const
 {
-    return m_valid ? std::max(0.0, QFontMetricsF(m_font, referenceDevice()).leading()) : 0.0;
+    return m_metrics ? m_metrics->leading : 0.0;
 }
 
 double Font::lineHeight() const
 {
-    if (!m_valid)
-        return 0.0;
-    const QFontMetricsF metrics(m_font, referenceDevice());
-    return std::ceil(metrics.ascent() + metrics.descent() + std::max(0.0, metrics.leading()) - 1e-6);
+    return m_metrics ? m_metrics->lineHeight : 0.0;
 }
 
 double Font::capHeight() const
 {
-    return m_valid ? QFontMetricsF(m_font, referenceDevice()).capHeight() : 0.0;
+    return m_metrics ? m_metrics->metrics.capHeight() : 0.0;
 }
 
 double Font::xHeight() const
 {
-    return m_valid ? QFontMetricsF(m_font, referenceDevice()).xHeight() : 0.0;
+    return m_metrics ? m_metrics->metrics.xHeight() : 0.0;
+}
+
+double Font::ellipsisWidth() const
+{
+    return m_metrics ? m_metrics->ellipsis : 0.0;
 }
 
 double Font::widthOfString(const QString &text) const
 {
-    if (!m_valid || text.isEmpty())
+    if (!m_metrics || text.isEmpty())
         return 0.0;
-    return QFontMetricsF(m_font, referenceDevice()).horizontalAdvance(text);
+    return ShapedTextCache::line(*this, text)->width;
 }
 
 bool Font::operator==(const Font &other) const

@@ -2,16 +2,20 @@
 
 #include <QFont>
 #include <QString>
+#include <memory>
 
 class QPaintDevice;
 
 namespace platform {
 
-// A font by PostScript name at a size in points. The system names the fonts of
-// the other platform ("MyriadPro-Regular", "Helvetica-Bold", "Georgia"); those
-// are served by free fonts of the same kind through an alias table, and any
-// other name is looked for as a PostScript-style "Family-Style" name among the
-// fonts the process has.
+// A font by PostScript name at a size in points. Qt renders and measures text
+// at whole pixel sizes, so a fractional size (12.5) is measured and drawn at
+// the nearest whole one, consistently on every device.
+//
+// The system names the fonts of the other platform ("MyriadPro-Regular",
+// "Helvetica-Bold", "Georgia"); those are served by free fonts of the same
+// kind through an alias table, and any other name is looked for as a
+// PostScript-style "Family-Style" name among the fonts the process has.
 class Font {
 public:
     enum Trait { Bold = 1, Italic = 2 };
@@ -51,6 +55,10 @@ public:
     QFont qfont() const { return m_font; }
     // The Qt font for drawing on the device so that one painter unit is one point.
     QFont qfontForDevice(const QPaintDevice *device) const;
+    // The width of the ellipsis character "…".
+    double ellipsisWidth() const;
+    // Equal for fonts that draw the same glyphs at the same size (0 when absent).
+    quint64 cacheKey() const;
 
     // Metrics in points; the descender is negative (below the baseline).
     double ascender() const;
@@ -67,7 +75,13 @@ public:
     bool operator!=(const Font &other) const { return !(*this == other); }
 
 private:
+    struct Metrics;
+    void prepareMetrics();
+
     QFont m_font;
+    // Measured once per font object and shared by its copies: text is measured
+    // many times per label, and Qt's own metrics objects are not cheap to make.
+    std::shared_ptr<Metrics> m_metrics;
     QString m_name;
     double m_size = 0;
     bool m_valid = false;

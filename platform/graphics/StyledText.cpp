@@ -1,6 +1,5 @@
 #include "platform/graphics/StyledText.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ShapedTextCache.h"
 
 namespace platform {
 
@@ -419,15 +419,38 @@ QString StyledText::truncatedString(const QString &text, const TextAttributes &a
 {
     if (text.isEmpty())
         return text;
-    if (sizeOfString(text, attributes).width() <= maxWidth)
+    const Font font = effectiveFont(attributes);
+    bool singleLine = true;
+    for (QChar c : text)
+        singleLine = singleLine && !isLineBreak(c) && c != QLatin1Char('\t');
+
+    // A single line is shaped once; the width of every leading part, with the
+    // kerning inside it, is then read off that one shaping.
+    std::shared_ptr<const ShapedTextCache::Line> shaped;
+    QTextLine line;
+    double fullWidth = 0;
+    if (singleLine) {
+        shaped = ShapedTextCache::line(font, text);
+        line = shaped->line();
+        fullWidth = shaped->width;
+    } else {
+        fullWidth = sizeOfString(text, attributes).width();
+    }
+    if (fullWidth <= maxWidth)
         return text;
+
+    auto candidateWidth = [&](int length) -> float {
+        if (line.isValid())
+            return float(line.cursorToX(length) + font.ellipsisWidth());
+        return float(sizeOfString(text.left(length) + kEllipsis, attributes).width());
+    };
     const float limit = float(maxWidth);
     int low = 0;
     int high = int(text.size());
     int best = -1;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const float width = float(sizeOfString(text.left(middle) + kEllipsis, attributes).width());
+        const float width = candidateWidth(middle);
         if (width == limit) {
             best = middle;
             break;
@@ -495,28 +518,27 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
         double textWidth = font.widthOfString(text);
         const bool tooWide = !unlimitedWidth && textWidth > width + kFitTolerance;
         if (!tooWide || mode == LineBreakMode::Clip || truncates(mode)) {
+            const bool underline = attributes.underlineStyle.value_or(0) != 0;
+            std::shared_ptr<const ShapedTextCache::Line> shaped = ShapedTextCache::line(font, text, underline);
             if (tooWide && truncates(mode)) {
-                const StyledText shortened = truncatedStyled(*this, width, mode);
-                text = shortened.string();
-                textWidth = font.widthOfString(text);
+                text = truncatedStyled(*this, width, mode).string();
+                shaped = ShapedTextCache::line(font, text, underline);
+                textWidth = shaped->width;
             }
             const double x = unlimitedWidth ? 0.0 : alignedX(attributes.alignment, width, textWidth);
-            QFont qfont = font.qfontForDevice(painter->device());
-            if (attributes.underlineStyle.value_or(0) != 0)
-                qfont.setUnderline(true);
-            const double baseline = QFontMetricsF(font.qfont(), Font::referenceDevice()).ascent();
+            const QTextLine line = shaped->line();
             context->beginUpright(rect);
             painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
             if (tooWide && mode == LineBreakMode::Clip)
                 painter->setClipRect(QRectF(0, 0, width, rect.height() + font.lineHeight()), Qt::IntersectClip);
-            painter->setFont(qfont);
+            // The shadow copy and the text come from the same shaping.
             if (attributes.shadow) {
                 const Shadow &shadow = *attributes.shadow;
                 painter->setPen(shadow.color().toQColor());
-                painter->drawText(QPointF(x + shadow.offset().width(), baseline - shadow.offset().height()), text);
+                line.draw(painter, QPointF(x + shadow.offset().width(), -shadow.offset().height()) - line.position());
             }
             painter->setPen(effectiveColor(attributes).toQColor());
-            painter->drawText(QPointF(x, baseline), text);
+            line.draw(painter, QPointF(x, 0) - line.position());
             context->endUpright();
             return;
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/StyledText.h"
 #include "tests/platform/graphics/RecordingPaintDevice.h"
 
@@ -186,6 +187,39 @@ TEST(StyledText, AlignmentUnderlineShadowAndTruncationWhenDrawn)
     r.device.clear();
     StyledText(QStringLiteral("one two three four five six seven"), attributes(12)).drawInRect(QRectF(0, 0, 40, 5));
     EXPECT_EQ(r.device.texts().size(), 1u);
+}
+
+TEST(StyledText, InkOnImagesMatchesTheMeasuredSize)
+{
+    // Fonts are measured at one unit per point; drawn on images of any pixel
+    // density, the glyphs cover the measured width at the same scale.
+    const TextAttributes a = attributes(20);
+    const StyledText text(QStringLiteral("HHHH"), a);
+    const double width = text.size().width();
+    for (const double scale : {1.0, 2.0}) {
+        platform::Image image(QSizeF(200, 40), scale);
+        image.setFlipped(true);
+        image.lockFocus();
+        text.drawAtPoint(QPointF(10, 5));
+        image.unlockFocus();
+        const QImage pixels = image.toQImage();
+        int left = pixels.width(), right = -1, top = pixels.height(), bottom = -1;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixelColor(x, y).alpha() > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        SCOPED_TRACE(scale);
+        ASSERT_GE(right, 0);
+        EXPECT_NEAR(left / scale, 10, 3);
+        EXPECT_NEAR((right + 1) / scale, 10 + width, 4);
+        // Capitals stand on the baseline, their height the font's cap height.
+        EXPECT_NEAR((bottom + 1) / scale, 5 + a.font.ascender(), 1.5);
+        EXPECT_NEAR((bottom + 1 - top) / scale, a.font.capHeight(), 1.5);
+    }
 }
 
 TEST(StyledText, PdfOutputHasRealSelectableText)
