@@ -82,6 +82,25 @@ inline bool roundsUp(Decimal::RoundingMode mode, Tail tail, bool negative, bool 
     return false;
 }
 
+// (r * factor) / divisor and its remainder, for r < divisor: the quotient
+// fits in 64 bits, so one hardware division does it.
+inline uint64_t divideWide(uint64_t r, uint64_t factor, uint64_t divisor, uint64_t &remainder)
+{
+    const u128 n = static_cast<u128>(r) * factor;
+#if defined(__x86_64__)
+    uint64_t quotient;
+    uint64_t rem;
+    __asm__("divq %[d]" : "=a"(quotient), "=d"(rem) : [d] "r"(divisor), "a"(static_cast<uint64_t>(n)),
+            "d"(static_cast<uint64_t>(n >> 64)));
+    remainder = rem;
+    return quotient;
+#else
+    const uint64_t quotient = static_cast<uint64_t>(n / divisor);
+    remainder = static_cast<uint64_t>(n - static_cast<u128>(quotient) * divisor);
+    return quotient;
+#endif
+}
+
 // Drops k digits of m (k >= 1), returning the kept part; the tail says what was dropped.
 inline u128 dropDigits(u128 m, int k, Tail &tail)
 {
@@ -367,23 +386,26 @@ struct DecimalAccess {
         if (b.m_mantissa <= kLow64) {
             // Long division, up to 19 digits per step, with a 64-bit divisor.
             const uint64_t divisor = static_cast<uint64_t>(b.m_mantissa);
-            u128 q = a.m_mantissa / divisor;
-            uint64_t r = static_cast<uint64_t>(a.m_mantissa - q * divisor);
+            u128 q;
+            uint64_t r;
+            if (a.m_mantissa <= kLow64) {
+                const uint64_t n = static_cast<uint64_t>(a.m_mantissa);
+                q = n / divisor;
+                r = n - static_cast<uint64_t>(q) * divisor;
+            } else {
+                q = a.m_mantissa / divisor;
+                r = static_cast<uint64_t>(a.m_mantissa - q * divisor);
+            }
             int64_t added = 0;
             while (r != 0 && added < extra) {
                 const int step = static_cast<int>(std::min<int64_t>(extra - added, 19));
-                const u128 n = static_cast<u128>(r) * static_cast<uint64_t>(pow10(step));
-                const u128 qs = n / divisor;
-                r = static_cast<uint64_t>(n - qs * divisor);
-                q = q * pow10(step) + qs;
+                const uint64_t scale = static_cast<uint64_t>(pow10(step));
+                q = q * scale + divideWide(r, scale, divisor, r);
                 added += step;
             }
             // The quotient may fall one digit short of 38; take one more when allowed.
             if (r != 0 && q < pow10(37) && (settings.scale == Decimal::NoScale || natural + settings.scale > added)) {
-                const u128 n = static_cast<u128>(r) * 10;
-                const u128 qs = n / divisor;
-                r = static_cast<uint64_t>(n - qs * divisor);
-                q = q * 10 + qs;
+                q = q * 10 + divideWide(r, 10, divisor, r);
                 ++added;
             }
             int64_t exponent = natural - added;
@@ -393,9 +415,17 @@ struct DecimalAccess {
                 tail = twice < divisor ? Tail::Below : (twice == divisor ? Tail::Half : Tail::Above);
             } else {
                 // Exact: drop the zeros the padding steps appended.
-                while (exponent < natural && q % 10 == 0) {
+                while (exponent < natural && q > kLow64 && q % 10 == 0) {
                     q /= 10;
                     ++exponent;
+                }
+                uint64_t q64 = static_cast<uint64_t>(q);
+                if (q <= kLow64) {
+                    while (exponent < natural && q64 % 10 == 0) {
+                        q64 /= 10;
+                        ++exponent;
+                    }
+                    q = q64;
                 }
             }
             raw.mantissa = q;

@@ -114,7 +114,9 @@ public:
     // Called when an operation meets a calculation error; the returned value
     // replaces the operation's result. Return NaN to yield NaN; to go on as
     // though nothing happened, set *proceed = true (the result is then the
-    // operation's own, cut to 38 digits and rounded to the scale).
+    // operation's own, cut to 38 digits and rounded to the scale: zero after
+    // an underflow, NaN after an overflow or a division by zero). Operations
+    // on NaN yield NaN without asking. For rounding, `right` is NaN.
     virtual Decimal exceptionDuringOperation(Decimal::Operation operation, Decimal::CalculationError error,
                                              const Decimal &left, const Decimal &right, bool *proceed) const = 0;
 };
