@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
@@ -18,7 +19,7 @@ namespace {
 struct TempState {
     std::mutex mutex;
     QString folder;
-    bool exitHookInstalled = false;
+    bool swept = false;
 };
 
 TempState &state()
@@ -27,9 +28,28 @@ TempState &state()
     return instance;
 }
 
-void removeAtExit()
+// A mail program may read an attachment long after we handed it over (some
+// only when the message is sent), so a folder outlives its process; folders
+// of earlier runs are cleared once they are a week old.
+constexpr qint64 StaleFolderAgeSeconds = 7 * 24 * 3600;
+
+bool isOurPrivateFolder(const QByteArray &path, struct stat *info)
 {
-    PrivateTemp::removeFolder();
+    return lstat(path.constData(), info) == 0 && S_ISDIR(info->st_mode) && info->st_uid == geteuid()
+        && (info->st_mode & 0077) == 0;
+}
+
+void sweepStaleFolders()
+{
+    const QDir temp(QDir::tempPath());
+    const QStringList names = temp.entryList({QStringLiteral("billwright-??????")}, QDir::Dirs | QDir::NoSymLinks);
+    const time_t now = time(nullptr);
+    for (const QString &name : names) {
+        const QString path = temp.filePath(name);
+        struct stat info;
+        if (isOurPrivateFolder(QFile::encodeName(path), &info) && now - info.st_mtime > StaleFolderAgeSeconds)
+            QDir(path).removeRecursively();
+    }
 }
 
 // The folder, made when missing; the caller holds the lock.
@@ -38,9 +58,7 @@ QString ensureFolder(TempState &s)
     if (!s.folder.isEmpty()) {
         // Someone may have cleaned the temporary folder under us.
         struct stat info;
-        const QByteArray path = QFile::encodeName(s.folder);
-        if (lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
-            && (info.st_mode & 0077) == 0)
+        if (isOurPrivateFolder(QFile::encodeName(s.folder), &info))
             return s.folder;
         s.folder.clear();
     }
@@ -49,9 +67,9 @@ QString ensureFolder(TempState &s)
     if (!mkdtemp(pattern.data()))
         return QString();
     s.folder = QFile::decodeName(pattern);
-    if (!s.exitHookInstalled) {
-        std::atexit(removeAtExit);
-        s.exitHookInstalled = true;
+    if (!s.swept) {
+        s.swept = true;
+        sweepStaleFolders();
     }
     return s.folder;
 }

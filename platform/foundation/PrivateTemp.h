@@ -8,9 +8,11 @@ class QFile;
 namespace platform {
 
 // One private temporary folder per process (mode 0700, under the system's
-// temporary folder), made on first use and removed when the process exits
-// normally. The PDFs handed to mail and preview are written here, where no
-// other user can read them or plant a file or link in their place.
+// temporary folder), made on first use. The PDFs handed to mail and preview
+// are written here, where no other user can read them or plant a file or link
+// in their place. The folder stays after the process ends, since the mail
+// program may read an attachment later; the first use in a later run clears
+// the folders of earlier runs once they are a week old.
 //
 // Names are single file names: a '/' in a name (an invoice number such as
 // "2024/17") is replaced by '_', and ".", ".." and the empty name are refused,
