@@ -1,0 +1,80 @@
+// Drawing speed of the labels that fill lists and grids: a thousand single-line
+// texts, each with a shadow copy and shortened to its column, into an image.
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include "kit/ZVFonts.h"
+#include "kit/ZVGraphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ShapedTextCache.h"
+
+namespace {
+
+const QStringList &labels()
+{
+    static const QStringList texts = [] {
+        QStringList list;
+        const QStringList clients = {QStringLiteral("Hartmann & Söhne GmbH"), QStringLiteral("Acme"),
+                                     QStringLiteral("Northwind Trading Company International Ltd."),
+                                     QStringLiteral("Blue Fern Studio"), QStringLiteral("Müller")};
+        for (int i = 0; i < 1000; ++i)
+            list.append(QStringLiteral("%1 – invoice %2").arg(clients[i % clients.size()]).arg(2024000 + i));
+        return list;
+    }();
+    return texts;
+}
+
+void BM_LabelsWithShadowsAndTruncation(benchmark::State &state)
+{
+    const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+    const platform::Color text = platform::Color::deviceRGB(0.2, 0.2, 0.2);
+    const platform::Color shadow = platform::Color::deviceWhite(1.0, 0.8);
+    platform::Image image(QSizeF(800, 600));
+    image.setFlipped(true);
+    for (auto _ : state) {
+        image.lockFocus();
+        int i = 0;
+        for (const QString &label : labels()) {
+            const QRectF cell((i % 5) * 160, (i / 5) * 3 % 600, 150, 18);
+            ZVGraphics::drawText(label, cell, font, 0, quint64(i % 3), text, shadow, 1.0f);
+            ++i;
+        }
+        image.unlockFocus();
+    }
+    state.SetItemsProcessed(state.iterations() * labels().size());
+}
+BENCHMARK(BM_LabelsWithShadowsAndTruncation)->Unit(benchmark::kMillisecond);
+
+// The same with nothing shaped before: the first drawing of a list.
+void BM_LabelsFirstDrawing(benchmark::State &state)
+{
+    const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+    platform::Image image(QSizeF(800, 600));
+    image.setFlipped(true);
+    for (auto _ : state) {
+        platform::ShapedTextCache::clear();
+        image.lockFocus();
+        int i = 0;
+        for (const QString &label : labels()) {
+            const QRectF cell((i % 5) * 160, (i / 5) * 3 % 600, 150, 18);
+            ZVGraphics::drawText(label, cell, font, 0, quint64(i % 3), platform::Color::black(),
+                                 platform::Color::white(), 1.0f);
+            ++i;
+        }
+        image.unlockFocus();
+    }
+    state.SetItemsProcessed(state.iterations() * labels().size());
+}
+BENCHMARK(BM_LabelsFirstDrawing)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
