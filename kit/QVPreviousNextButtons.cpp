@@ -1,0 +1,61 @@
+#include "kit/QVPreviousNextButtons.h"
+
+#include "kit/ZVGraphics.h"
+#include "platform/ui/Event.h"
+
+using platform::Image;
+
+QVPreviousNextButtons::QVPreviousNextButtons(const QRectF &frame)
+    : View(QRectF(frame.topLeft(), QSizeF(49, 21))),
+      m_previous(std::make_unique<ZVActionList>()),
+      m_next(std::make_unique<ZVActionList>())
+{
+}
+
+QVPreviousNextButtons::~QVPreviousNextButtons() = default;
+
+void QVPreviousNextButtons::mouseDown(const platform::Event &event)
+{
+    const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
+    if (p.x() < 25) {
+        if (!m_leftDisabled)
+            m_leftClicked = true;
+    } else if (!m_rightDisabled) {
+        m_rightClicked = true;
+    }
+    update();
+    View::mouseDown(event);
+}
+
+void QVPreviousNextButtons::mouseUp(const platform::Event &event)
+{
+    const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
+    const QRectF b = bounds();
+    // Left and bottom edges in, right and top edges out.
+    const bool inside = p.x() >= b.left() && p.x() < b.right() && p.y() >= b.top() && p.y() < b.bottom();
+    if (inside) {
+        if (m_leftClicked)
+            m_previous->inform(this);
+        if (m_rightClicked)
+            m_next->inform(this);
+    }
+    m_leftClicked = false;
+    m_rightClicked = false;
+    update();
+    View::mouseUp(event);
+}
+
+void QVPreviousNextButtons::drawRect(const QRectF &)
+{
+    ZVGraphics::draw(Image::named("previousNextButtonBackground.png"), this);
+    const QRectF left(0, 0, 25, 21);
+    const QRectF right(24, 0, 25, 21);
+    if (m_leftDisabled)
+        ZVGraphics::draw(Image::named("previousNextButtonLeftInactive.png"), left, isFlipped());
+    if (m_rightDisabled)
+        ZVGraphics::draw(Image::named("previousNextButtonRightInactive.png"), right, isFlipped());
+    if (m_leftClicked)
+        ZVGraphics::draw(Image::named("previousNextButtonLeftPressed.png"), left, isFlipped());
+    if (m_rightClicked)
+        ZVGraphics::draw(Image::named("previousNextButtonRightPressed.png"), right, isFlipped());
+}

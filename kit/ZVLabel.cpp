@@ -1,0 +1,203 @@
+#include "kit/ZVLabel.h"
+
+#include <cmath>
+
+#include "kit/ZVGraphics.h"
+#include "platform/graphics/StyledText.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/TrackingArea.h"
+
+using platform::Color;
+using platform::Event;
+
+namespace {
+
+ZVLabel::TextMeasurer &textMeasurer()
+{
+    static ZVLabel::TextMeasurer measurer;
+    return measurer;
+}
+
+bool insideEdgesIncluded(const QPointF &p, const QSizeF &size)
+{
+    return p.x() >= 0 && p.x() <= size.width() && p.y() >= 0 && p.y() <= size.height();
+}
+
+} // namespace
+
+ZVLabel::ZVLabel(const QRectF &frame)
+    : ZVView(frame), m_clickActions(std::make_unique<ZVActionList>())
+{
+    setText(QStringLiteral(""));
+    setColor(Color::black());
+    setFont(platform::Font::systemFont(12));
+    setHorizontalAlignment(0);
+    updateTrackings();
+}
+
+ZVLabel::~ZVLabel() = default;
+
+QSizeF ZVLabel::sizeOfText(const QString &text, const platform::Font &font)
+{
+    if (textMeasurer())
+        return textMeasurer()(text, font);
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    return platform::StyledText::sizeOfString(text, attributes);
+}
+
+void ZVLabel::setTextMeasurer(TextMeasurer measurer)
+{
+    textMeasurer() = std::move(measurer);
+}
+
+void ZVLabel::addTracking()
+{
+    m_trackingArea.reset();
+    if (!m_overColor && !m_overShadowColor)
+        return;
+    m_trackingArea = std::make_shared<platform::TrackingArea>(
+        bounds(),
+        platform::TrackingArea::MouseEnteredAndExited | platform::TrackingArea::MouseMoved |
+            platform::TrackingArea::ActiveAlways,
+        this);
+    addTrackingArea(m_trackingArea);
+}
+
+void ZVLabel::updateTrackings()
+{
+    if (m_trackingArea)
+        removeTrackingArea(m_trackingArea.get());
+    addTracking();
+}
+
+void ZVLabel::mouseEntered(const Event &event)
+{
+    update();
+    ZVView::mouseEntered(event);
+}
+
+void ZVLabel::mouseExited(const Event &event)
+{
+    update();
+    ZVView::mouseExited(event);
+}
+
+void ZVLabel::mouseDown(const Event &event)
+{
+    _gotDown = true;
+    _isInView = true;
+    ZVView::mouseDown(event);
+}
+
+void ZVLabel::mouseDragged(const Event &event)
+{
+    ZVView::mouseDragged(event);
+    const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
+    const bool inside = insideEdgesIncluded(p, frame().size());
+    if (inside != _isInView) {
+        _isInView = inside;
+        update();
+    }
+}
+
+void ZVLabel::mouseUp(const Event &event)
+{
+    if (_isInView && _gotDown)
+        m_clickActions->inform(this);
+    _gotDown = false;
+    ZVView::mouseUp(event);
+}
+
+platform::Menu *ZVLabel::menuForEvent(const Event &event)
+{
+    return ZVView::menuForEvent(event);
+}
+
+void ZVLabel::sizeToFit()
+{
+    QRectF f = frame();
+    if (m_text.isNull()) {
+        f.setSize(m_minSize);
+        setFrame(f);
+        return;
+    }
+    const double measured = sizeOfText(m_text, m_font).width();
+    double width = std::floor(measured) + 1;
+    double height = f.height();
+    width = std::max(width, m_minSize.width());
+    height = std::max(height, m_minSize.height());
+    f.setSize(QSizeF(width, height));
+    setFrame(f);
+}
+
+void ZVLabel::setFrame(const QRectF &frame)
+{
+    ZVView::setFrame(frame);
+    updateTrackings();
+}
+
+void ZVLabel::setText(const QString &text)
+{
+    if (text == m_text && text.isNull() == m_text.isNull())
+        return;
+    m_text = text;
+    update();
+}
+
+void ZVLabel::setColor(const Color &color)
+{
+    if (color == m_color && color.isValid() == m_color.isValid())
+        return;
+    m_color = color;
+    update();
+}
+
+void ZVLabel::setFont(const platform::Font &font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    update();
+}
+
+void ZVLabel::setOverColor(const Color &color)
+{
+    m_overColor = color;
+    updateTrackings();
+    update();
+}
+
+void ZVLabel::setOverShadowColor(const Color &color)
+{
+    m_overShadowColor = color;
+    updateTrackings();
+    update();
+}
+
+bool ZVLabel::mouseIsOver() const
+{
+    const Event &current = platform::Application::shared()->currentEvent();
+    if (current.type() == Event::None || !current.isMouseEvent() || !window() || current.window() != window())
+        return false;
+    const QPointF p = convertPointFromView(current.locationInWindow(), nullptr);
+    return mouseInRect(p, bounds());
+}
+
+void ZVLabel::drawRect(const QRectF &)
+{
+    const bool over = mouseIsOver();
+    Color color = over && m_overColor ? m_overColor : m_color;
+    Color shadow = over && m_overShadowColor ? m_overShadowColor : m_shadowColor;
+    if (_gotDown && _isInView) {
+        if (m_pressedColor)
+            color = m_pressedColor;
+        if (m_pressedShadowColor)
+            shadow = m_pressedShadowColor;
+    }
+    QRectF rect = bounds();
+    rect.setLeft(rect.left() + double(m_leftSpacing));
+    ZVGraphics::drawText(m_text, rect, m_font, m_autosizeToSize, m_horizontalAlignment, color, shadow,
+                         float(m_yShadowOffset), false);
+}

@@ -1,0 +1,55 @@
+#include "kit/ZVView.h"
+
+#include "kit/ZVGraphics.h"
+#include "platform/graphics/GraphicsContext.h"
+
+ZVView::ZVView(const QRectF &frame)
+    : View(frame), m_mouseClickedActions(std::make_unique<ZVActionList>())
+{
+}
+
+ZVView::~ZVView() = default;
+
+void ZVView::mouseDown(const platform::Event &event)
+{
+    m_pressNoted = true;
+    View::mouseDown(event);
+}
+
+void ZVView::mouseUp(const platform::Event &event)
+{
+    if (m_pressNoted) {
+        m_pressNoted = false;
+        m_mouseClickedActions->inform(this);
+    }
+    View::mouseUp(event);
+}
+
+void ZVView::animateHide()
+{
+    animator().setAlphaValue(0);
+}
+
+void ZVView::animateUnhide()
+{
+    animator().setAlphaValue(1);
+}
+
+void ZVView::setFlipped(bool flipped)
+{
+    if (flipped == m_flipped)
+        return;
+    m_flipped = flipped;
+    flippedDidChange();
+}
+
+void ZVView::drawRect(const QRectF &dirtyRect)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::current();
+    if (m_backgroundColor && context) {
+        // A copy, not a blend: a translucent colour leaves the area translucent.
+        context->fillRect(dirtyRect, m_backgroundColor, platform::CompositingOperation::Copy);
+    }
+    if (m_backgroundImage)
+        ZVGraphics::draw(m_backgroundImage, this);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "kit/ZVActionList.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+
+// The kit's base view: flipped (top-down) by default, an optional background
+// colour and image, a switch for moving the window by a drag on it, and
+// fading hide and unhide that keep the view in place and clickable.
+class ZVView : public platform::View {
+    Q_OBJECT
+public:
+    explicit ZVView(const QRectF &frame = QRectF());
+    ~ZVView() override;
+
+    bool mouseDownCanMoveWindow() const override { return m_mouseCanMoveWindow; }
+    void mouseDown(const platform::Event &event) override;
+    void mouseUp(const platform::Event &event) override;
+    bool isFlipped() const override { return m_flipped; }
+    void animateHide();
+    void animateUnhide();
+    void drawRect(const QRectF &dirtyRect) override;
+
+    bool flipped() const { return m_flipped; }
+    void setFlipped(bool flipped);
+    platform::Color backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const platform::Color &color) { m_backgroundColor = color; }
+    platform::Image backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const platform::Image &image) { m_backgroundImage = image; }
+    bool mouseCanMoveWindow() const { return m_mouseCanMoveWindow; }
+    void setMouseCanMoveWindow(bool on) { m_mouseCanMoveWindow = on; }
+
+    // Informed on a mouse-up that follows a mouse-down this view saw (through
+    // its own handlers), before the event goes on to the next responder.
+    ZVActionList *mouseClickedActions() const { return m_mouseClickedActions.get(); }
+
+private:
+    platform::Color m_backgroundColor;
+    platform::Image m_backgroundImage;
+    bool m_flipped = true;
+    bool m_mouseCanMoveWindow = false;
+    bool m_pressNoted = false;
+    std::unique_ptr<ZVActionList> m_mouseClickedActions;
+};

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "../platform/ui/UiTestSupport.h"
+#include "KitTestSupport.h"
+#include "kit/ZVButton.h"
+#include "kit/ZVImage.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVView.h"
+#include "platform/graphics/StyledText.h"
+#include "platform/ui/AnimationContext.h"
+#include "platform/ui/TrackingArea.h"
+
+using kittest::ParentLog;
+using platform::Color;
+using platform::Image;
+
+namespace {
+
+// Records which sender told it and what the button state was then.
+class Listener : public QObject {
+public:
+    void heard(QObject *sender)
+    {
+        senders.append(sender);
+        if (auto *b = dynamic_cast<ZVButton *>(sender))
+            downWhenTold.append(b->buttonDown());
+    }
+    QList<QObject *> senders;
+    QList<bool> downWhenTold;
+};
+
+// A window with a flipped parent at the top left of its content.
+struct Controls : ::testing::Test {
+    platform::Window *window = nullptr;
+    ParentLog *parent = nullptr;
+    Listener listener;
+
+    void SetUp() override
+    {
+        window = uitest::makeWindow(300, 200);
+        parent = new ParentLog(QRectF(0, 0, 300, 200));
+        window->setContentView(parent);
+    }
+    void TearDown() override { delete window; }
+};
+
+QColor pixel(platform::View *view, int x, int y)
+{
+    return view->imageOfBounds().pixelColor(x, y);
+}
+
+} // namespace
+
+TEST_F(Controls, BaseViewDefaultsAndPassesClicksOn)
+{
+    auto *view = new ZVView(QRectF(10, 10, 50, 50));
+    parent->addSubview(view);
+    EXPECT_TRUE(view->isFlipped());
+    EXPECT_FALSE(view->mouseDownCanMoveWindow());
+    view->mouseClickedActions()->addTarget(&listener, &Listener::heard);
+    uitest::click(window, QPointF(20, 20));
+    EXPECT_EQ(parent->log, (QStringList{"down", "up"}));
+    EXPECT_EQ(listener.senders, (QList<QObject *>{view}));
+    view->setFlipped(false);
+    EXPECT_FALSE(view->isFlipped());
+}
+
+TEST_F(Controls, BaseViewDrawsImageUprightOverColour)
+{
+    QImage twoTone(10, 10, QImage::Format_ARGB32_Premultiplied);
+    twoTone.fill(Qt::blue);
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 5; ++y)
+            twoTone.setPixelColor(x, y, Qt::red);
+    for (bool flipped : {true, false}) {
+        ZVView view(QRectF(0, 0, 20, 20));
+        view.setFlipped(flipped);
+        EXPECT_EQ(pixel(&view, 1, 1).alpha(), 0) << "nothing of its own";
+        view.setBackgroundColor(Color::green());
+        EXPECT_EQ(pixel(&view, 1, 1), QColor(Qt::green));
+        view.setBackgroundImage(Image::fromQImage(twoTone));
+        EXPECT_EQ(pixel(&view, 1, 1), QColor(Qt::red)) << "upright, flipped " << flipped;
+        EXPECT_EQ(pixel(&view, 1, 18), QColor(Qt::blue));
+    }
+}
+
+TEST_F(Controls, FadedViewStillTakesClicks)
+{
+    platform::AnimationContext::Scope instant(0);
+    auto *view = new ZVView(QRectF(10, 10, 50, 50));
+    parent->addSubview(view);
+    view->animateHide();
+    EXPECT_EQ(view->alphaValue(), 0);
+    EXPECT_EQ(window->hitTest(QPointF(20, 20)), view);
+    view->animateUnhide();
+    EXPECT_EQ(view->presentationAlphaValue(), 1);
+}
+
+TEST_F(Controls, LabelSizeToFit)
+{
+    kittest::FixedMeasure measure({{"", 0}, {"Total", 30.6}});
+    ZVLabel label(QRectF(5, 6, 100, 17));
+    label.sizeToFit();
+    EXPECT_EQ(label.frame(), QRectF(5, 6, 1, 17)) << "an empty text is one point wide";
+    label.setText("Total");
+    label.setMinSize(QSizeF(20, 10));
+    label.sizeToFit();
+    EXPECT_EQ(label.frame(), QRectF(5, 6, 31, 17)) << "never lowers the height";
+    label.setMinSize(QSizeF(40, 30));
+    label.sizeToFit();
+    EXPECT_EQ(label.frame(), QRectF(5, 6, 40, 30));
+    label.setText(QString());
+    label.setMinSize(QSizeF(3, 4));
+    label.sizeToFit();
+    EXPECT_EQ(label.frame(), QRectF(5, 6, 3, 4)) << "no text at all: exactly the minimum";
+}
+
+TEST_F(Controls, LabelClickNeedsTheReleaseInside)
+{
+    auto *label = new ZVLabel(QRectF(10, 10, 100, 20));
+    parent->addSubview(label);
+    label->clickActions()->addTarget(&listener, &Listener::heard);
+    // Out and back in: one click.
+    uitest::press(window, QPointF(20, 20));
+    uitest::drag(window, QPointF(200, 100));
+    uitest::drag(window, QPointF(110, 30)); // the far corner counts as inside
+    uitest::release(window, QPointF(110, 30));
+    EXPECT_EQ(listener.senders.size(), 1);
+    // Out and released outside: nobody.
+    uitest::press(window, QPointF(20, 20));
+    uitest::drag(window, QPointF(200, 100));
+    uitest::release(window, QPointF(200, 100));
+    EXPECT_EQ(listener.senders.size(), 1);
+    EXPECT_EQ(parent->log.count("up"), 2) << "every event also reaches the parent";
+}
+
+TEST_F(Controls, LabelTrackingAreaOnlyWithOverColours)
+{
+    ZVLabel label(QRectF(0, 0, 50, 20));
+    EXPECT_EQ(label.trackingArea(), nullptr);
+    EXPECT_TRUE(label.trackingAreas().empty());
+    label.setOverColor(Color::red());
+    ASSERT_NE(label.trackingArea(), nullptr);
+    EXPECT_EQ(label.trackingArea()->rect(), QRectF(0, 0, 50, 20));
+    EXPECT_EQ(label.trackingArea()->options() & platform::TrackingArea::ActiveAlways,
+              unsigned(platform::TrackingArea::ActiveAlways));
+    label.setFrame(QRectF(0, 0, 80, 20));
+    EXPECT_EQ(label.trackingArea()->rect(), QRectF(0, 0, 80, 20));
+    EXPECT_EQ(label.trackingAreas().size(), 1u);
+    EXPECT_FALSE(label.acceptsFirstResponder());
+    label.setCanBecomeKeyView(true);
+    EXPECT_TRUE(label.acceptsFirstResponder());
+}
+
+TEST_F(Controls, LabelShrinksToItsSmallestSizeThenCuts)
+{
+    // What a 12-point label that may shrink to 9 draws equals the plain
+    // drawing at 9 points once even 9 points is too wide.
+    const QString text = "A rather long caption that does not fit at all";
+    const platform::Font font = platform::Font::systemFont(12);
+    ZVLabel shrinking(QRectF(0, 0, 80, 20));
+    shrinking.setFont(font);
+    shrinking.setText(text);
+    shrinking.setAutosizeToSize(9);
+    ZVLabel small(QRectF(0, 0, 80, 20));
+    small.setFont(font.withSize(9));
+    small.setText(text);
+    ZVLabel large(QRectF(0, 0, 80, 20));
+    large.setFont(font);
+    large.setText(text);
+    const QImage shrunk = shrinking.imageOfBounds();
+    EXPECT_EQ(shrunk, small.imageOfBounds());
+    EXPECT_NE(shrunk, large.imageOfBounds());
+}
+
+TEST_F(Controls, ButtonClickAndToggle)
+{
+    auto *button = new ZVButton(QRectF(10, 10, 100, 30));
+    parent->addSubview(button);
+    button->mouseDownActions()->addTarget(&listener, &Listener::heard);
+    button->clickActions()->addTarget(&listener, &Listener::heard);
+    uitest::click(window, QPointF(20, 20));
+    EXPECT_EQ(listener.senders.size(), 2);
+    EXPECT_FALSE(button->buttonDown());
+    EXPECT_TRUE(parent->log.isEmpty()) << "an enabled button keeps its events";
+
+    button->setDownImage(kittest::solidImage(Qt::blue));
+    button->setCanPressDown(true);
+    button->setCanUnpress(false);
+    listener.downWhenTold.clear();
+    uitest::click(window, QPointF(20, 20));
+    uitest::click(window, QPointF(20, 20));
+    EXPECT_TRUE(button->buttonDown());
+    EXPECT_EQ(listener.downWhenTold, (QList<bool>{false, true, true, true})) << "told after the toggle";
+}
+
+TEST_F(Controls, ButtonReleasedOutsideReportsOnlyThePress)
+{
+    auto *button = new ZVButton(QRectF(10, 10, 100, 30));
+    parent->addSubview(button);
+    int downs = 0, clicks = 0, labelClicks = 0;
+    Listener d, c, l;
+    button->mouseDownActions()->addTarget(&d, &Listener::heard);
+    button->clickActions()->addTarget(&c, &Listener::heard);
+    button->label()->clickActions()->addTarget(&l, &Listener::heard);
+    uitest::press(window, QPointF(20, 20));
+    uitest::drag(window, QPointF(250, 150));
+    uitest::release(window, QPointF(250, 150));
+    downs = d.senders.size(), clicks = c.senders.size(), labelClicks = l.senders.size();
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 0);
+    uitest::press(window, QPointF(20, 20));
+    uitest::drag(window, QPointF(250, 150));
+    uitest::drag(window, QPointF(30, 30));
+    uitest::release(window, QPointF(30, 30));
+    EXPECT_EQ(c.senders.size(), 1);
+    EXPECT_EQ(l.senders.size(), labelClicks + 1) << "the title label hears the click too";
+}
+
+TEST_F(Controls, DisabledButtonPassesClicksToItsParent)
+{
+    auto *button = new ZVButton(QRectF(10, 10, 100, 30));
+    parent->addSubview(button);
+    button->mouseDownActions()->addTarget(&listener, &Listener::heard);
+    button->clickActions()->addTarget(&listener, &Listener::heard);
+    button->label()->setColor(Color::red());
+    button->setDisabledColor(Color::gray());
+    button->setDisabled(true);
+    EXPECT_EQ(button->label()->color(), Color::gray());
+    button->setDisabled(true);
+    uitest::click(window, QPointF(20, 20));
+    EXPECT_TRUE(listener.senders.isEmpty());
+    EXPECT_EQ(parent->log, (QStringList{"down", "up"}));
+    EXPECT_FALSE(button->acceptsFirstResponder());
+    button->setDisabled(false);
+    EXPECT_EQ(button->label()->color(), Color::red()) << "a second disabling kept the first colour";
+}
+
+TEST_F(Controls, ButtonImageChoice)
+{
+    ZVButton button(QRectF(0, 0, 20, 20));
+    EXPECT_EQ(button.minSize(), QSizeF(0, 0));
+    button.sizeToFit();
+    EXPECT_EQ(button.frame(), QRectF(0, 0, 0, 0));
+    button.setFrame(QRectF(0, 0, 20, 20));
+    button.setImage(kittest::solidImage(Qt::red));
+    EXPECT_EQ(pixel(&button, 1, 1), QColor(Qt::red));
+    // Toggled down without a down image: still the normal image, and not "down".
+    button.setButtonDown(true);
+    EXPECT_FALSE(button.buttonDown());
+    EXPECT_EQ(pixel(&button, 1, 1), QColor(Qt::red));
+    button.setDownImage(kittest::solidImage(Qt::blue));
+    EXPECT_EQ(pixel(&button, 1, 1), QColor(Qt::blue));
+    button.setDisabledImage(kittest::solidImage(Qt::green));
+    button.setDisabled(true);
+    EXPECT_EQ(pixel(&button, 1, 1), QColor(Qt::green));
+    button.setDisabled(false);
+    button.setImageFrame(QRectF(10, 10, 5, 5));
+    button.setButtonDown(false);
+    EXPECT_EQ(pixel(&button, 1, 1).alpha(), 0);
+    EXPECT_EQ(pixel(&button, 12, 12), QColor(Qt::red));
+}
+
+TEST_F(Controls, ImageViewChoiceAlphaAndDrawRect)
+{
+    ZVImage view(QRectF(0, 0, 20, 20));
+    EXPECT_EQ(pixel(&view, 5, 5).alpha(), 0);
+    view.setOverImage(kittest::solidImage(Qt::blue));
+    EXPECT_EQ(pixel(&view, 5, 5).alpha(), 0) << "only the over image: empty until the mouse is over";
+    view.setImage(kittest::solidImage(Qt::red));
+    EXPECT_EQ(pixel(&view, 5, 5), QColor(Qt::red));
+    view.setAlpha(0.5);
+    EXPECT_NEAR(pixel(&view, 5, 5).alphaF(), 0.5, 0.01);
+    view.setAlpha(1);
+    view.setDrawRect(QRectF(0, 0, 40, 0));
+    EXPECT_EQ(pixel(&view, 18, 18), QColor(Qt::red)) << "no height: stretched over the bounds";
+    view.setDrawRect(QRectF(0, 0, 5, 5));
+    EXPECT_EQ(pixel(&view, 18, 18).alpha(), 0);
+    view.setFrame(QRectF(0, 0, 30, 30));
+    ASSERT_NE(view.trackingArea(), nullptr);
+    EXPECT_EQ(view.trackingArea()->rect(), QRectF(0, 0, 30, 30));
+}
+
+TEST_F(Controls, ImageViewRollOverAndClicksToTheParent)
+{
+    auto *view = new ZVImage(QRectF(10, 10, 50, 50));
+    parent->addSubview(view);
+    view->setImage(kittest::solidImage(Qt::red));
+    view->setOverImage(kittest::solidImage(Qt::blue));
+    uitest::move(window, QPointF(20, 20));
+    EXPECT_TRUE(view->isMouseOver());
+    uitest::move(window, QPointF(200, 150));
+    EXPECT_FALSE(view->isMouseOver());
+    uitest::click(window, QPointF(20, 20));
+    EXPECT_EQ(parent->log, (QStringList{"down", "up"}));
+}
