@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace platform {
+
+// Archives can carry the graphics types wherever they are linked in.
+[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 double clamp01(double v)

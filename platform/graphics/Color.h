@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QColor>
 
 namespace platform {
@@ -63,3 +64,5 @@ private:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::Color)

@@ -10,9 +10,13 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/graphics/ShapedTextCache.h"
 
 namespace platform {
+
+// Archives can carry the graphics types wherever they are linked in.
+[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 struct Font::Metrics {
     explicit Metrics(const QFont &font) : metrics(font, Font::referenceDevice())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QFont>
 #include <QString>
 #include <memory>
@@ -89,3 +90,5 @@ private:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::Font)

@@ -9,10 +9,14 @@
 #include <QSvgRenderer>
 #include <cmath>
 
+#include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
 
 namespace platform {
+
+// Archives can carry the graphics types wherever they are linked in.
+[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 // Vector artwork is rasterised at twice its size in points, sharp on high

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
@@ -97,3 +98,5 @@ private:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::Image)

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/ShapedTextCache.h"
 
 namespace platform {
+
+// Archives can carry the graphics types wherever they are linked in.
+[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -103,3 +104,5 @@ private:
 };
 
 } // namespace platform
+
+Q_DECLARE_METATYPE(platform::StyledText)
