@@ -68,8 +68,9 @@ ObjectList toList(const QSet<ManagedObject *> &set)
 }
 
 // The SQL form of a predicate over one entity's table, when there is one.
-// Every value is a bound parameter; leaves are made two-valued with
-// COALESCE so that NOT agrees with the in-memory evaluation.
+// Every value is a bound parameter; leaves are two-valued (IS, or an AND
+// with IS NOT NULL) so that NOT agrees with the in-memory evaluation and the
+// indexes still serve.
 class SqlTranslator {
 public:
     struct Binding {
@@ -255,11 +256,11 @@ private:
                 if (destination || values.size() != 2 || p.options() || !valueFits(type, values[0])
                     || !valueFits(type, values[1]) || type == AttributeType::String)
                     return false;
-                sql += "COALESCE(" + column + " BETWEEN ";
+                sql += "(" + column + " BETWEEN ";
                 bind(type, values[0], sql);
                 sql += " AND ";
                 bind(type, values[1], sql);
-                sql += ", 0)";
+                sql += " AND " + column + " IS NOT NULL)";
                 return true;
             }
             if (p.options() && type == AttributeType::String)
@@ -286,7 +287,7 @@ private:
                 }
             }
             sql += '(';
-            sql += list.isEmpty() ? QByteArray("0") : "COALESCE(" + column + " IN (" + list + "), 0)";
+            sql += list.isEmpty() ? QByteArray("0") : "(" + column + " IN (" + list + ") AND " + column + " IS NOT NULL)";
             if (withNull)
                 sql += " OR " + column + " IS NULL";
             sql += ')';
@@ -325,10 +326,8 @@ private:
                 sql += op == Op::Equal ? "0" : "1";
                 return true;
             }
-            sql += op == Op::NotEqual ? "NOT COALESCE(" : "COALESCE(";
-            sql += column + sqlOp + '?';
+            sql += column + (op == Op::NotEqual ? " IS NOT ?" : " IS ?");
             m_bindings.append({AttributeType::Integer64, QVariant(qlonglong(k))});
-            sql += ", 0)";
             return true;
         }
         if (p.options() || !valueFits(type, v))
@@ -337,10 +336,14 @@ private:
         // same in SQL.
         if (type == AttributeType::String && op != Op::Equal && op != Op::NotEqual)
             return false;
-        sql += op == Op::NotEqual ? "NOT COALESCE(" : "COALESCE(";
-        sql += column + sqlOp;
+        if (op == Op::Equal || op == Op::NotEqual) {
+            sql += column + (op == Op::NotEqual ? " IS NOT " : " IS ");
+            bind(type, v, sql);
+            return true;
+        }
+        sql += '(' + column + sqlOp;
         bind(type, v, sql);
-        sql += ", 0)";
+        sql += " AND " + column + " IS NOT NULL)";
         return true;
     }
 

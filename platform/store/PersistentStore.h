@@ -39,7 +39,10 @@ public:
     struct Options {
         bool createIfMissing = true;
         bool readOnly = false;
-        // Check every page before use (PRAGMA quick_check); slower to open.
+        // Check every page before use (PRAGMA quick_check), so that damage
+        // deep inside the data is refused at once (about 1.3 ms per megabyte).
+        // Unchecked, such damage shows at the first read that meets it: the
+        // store then marks itself damaged and refuses every save.
         bool verifyIntegrity = false;
         // Earlier models of the same format, oldest first: a file written
         // with one of them is upgraded step by step in one transaction.

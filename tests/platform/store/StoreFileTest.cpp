@@ -113,7 +113,7 @@ TEST(StoreFile, BadFilesAreRefusedAndNeverTouched)
     }
 }
 
-TEST(StoreFile, DamageInsideTheDataIsFoundWhenVerifyingAndBlocksSaving)
+TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
 {
     QTemporaryDir dir;
     auto model = makeTestModel();
@@ -130,16 +130,18 @@ TEST(StoreFile, DamageInsideTheDataIsFoundWhenVerifyingAndBlocksSaving)
     const QByteArray before = digest(path);
 
     StoreError error;
-    PersistentStore::Options verify;
-    verify.verifyIntegrity = true;
-    EXPECT_FALSE(PersistentStore::open(path, model, verify, &error));
+    PersistentStore::Options checked;
+    checked.verifyIntegrity = true;
+    EXPECT_FALSE(PersistentStore::open(path, model, checked, &error));
     EXPECT_EQ(error.code(), StoreError::Corrupt);
     EXPECT_EQ(digest(path), before);
 
     // Without the check the damage shows at the first read, and the store
     // then refuses to save rather than write into a broken file.
     {
-        auto store = PersistentStore::open(path, model, &error);
+        PersistentStore::Options unchecked;
+        unchecked.verifyIntegrity = false;
+        auto store = PersistentStore::open(path, model, unchecked, &error);
         ASSERT_TRUE(store);
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         StoreError fetchError;
