@@ -652,3 +652,83 @@ QString ZVConvert::decimalStringFromString(const QString &text)
     }
     return result;
 }
+
+// ---- Styled text ------------------------------------------------------------
+
+QByteArray ZVConvert::htmlFromAttributedString(const platform::StyledText &text)
+{
+    return text.toHtml();
+}
+
+platform::StyledText ZVConvert::attributedStringFromHTML(const QByteArray &data)
+{
+    return platform::StyledText::fromHtml(data);
+}
+
+platform::StyledText ZVConvert::attributedStringFromRTFD(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return platform::StyledText();
+    const QVariant value = platform::Archive::decode(data);
+    if (value.metaType() != QMetaType::fromType<platform::StyledText>())
+        return platform::StyledText();
+    return value.value<platform::StyledText>();
+}
+
+QByteArray ZVConvert::rtfdFromAttributedString(const platform::StyledText &text)
+{
+    if (text.isNull())
+        return QByteArray();
+    return platform::Archive::encode(QVariant::fromValue(text));
+}
+
+platform::StyledText ZVConvert::attributedStringFromString(const QString &text, const platform::Font &font,
+                                                           const platform::Color &color)
+{
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.color = color;
+    return platform::StyledText(text, attributes);
+}
+
+platform::StyledText ZVConvert::attributedStringFromString(const QString &text, const platform::Font &font,
+                                                           const platform::Color &color,
+                                                           platform::TextAlignment alignment)
+{
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.color = color;
+    attributes.alignment = alignment;
+    return platform::StyledText(text, attributes);
+}
+
+platform::StyledText ZVConvert::attributedStringFromStringMaxWidth(const QString &text, const platform::Font &font,
+                                                                   const platform::Color &color, float maxWidth)
+{
+    platform::TextAttributes attributes;
+    attributes.font = font;
+    attributes.color = color;
+    return attributedStringFromString(text, attributes, maxWidth);
+}
+
+platform::StyledText ZVConvert::attributedStringFromString(const QString &text,
+                                                           const platform::TextAttributes &attributes, float maxWidth)
+{
+    if (text.isNull())
+        return platform::StyledText();
+    return platform::StyledText(platform::StyledText::truncatedString(text, attributes, double(maxWidth)), attributes);
+}
+
+// ---- Images -------------------------------------------------------------------
+
+platform::Image ZVConvert::imageFromPNGRepresentation(const QByteArray &data)
+{
+    return platform::Image::fromData(data);
+}
+
+QByteArray ZVConvert::pngRepresentationFromImage(const platform::Image &image)
+{
+    if (image.isNull())
+        return QByteArray();
+    return image.pngData();
+}

@@ -3,6 +3,8 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/StyledText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -149,7 +151,38 @@ public:
 
     // ---- Styled text ------------------------------------------------------
 
+    // HTML data of the whole text; styled text read from HTML data.
+    static QByteArray htmlFromAttributedString(const platform::StyledText &text);
+    static platform::StyledText attributedStringFromHTML(const QByteArray &data);
+    // The system's rich-text-with-attachments format has no counterpart here:
+    // styled text travels as our archive of it. Absent in, absent out.
+    static platform::StyledText attributedStringFromRTFD(const QByteArray &data);
+    static QByteArray rtfdFromAttributedString(const platform::StyledText &text);
+
+    // Styled text with the font and colour over its whole length, each only
+    // when given; absent for an absent text.
+    static platform::StyledText attributedStringFromString(const QString &text, const platform::Font &font,
+                                                           const platform::Color &color);
+    // The same with a paragraph alignment, always present.
+    static platform::StyledText attributedStringFromString(const QString &text, const platform::Font &font,
+                                                           const platform::Color &color,
+                                                           platform::TextAlignment alignment);
+    // The text first shortened at its end with "…" to the width, measured with
+    // the font and colour (or the attributes), then styled with them. Named
+    // apart from the alignment form so that a number never reads as a width.
+    static platform::StyledText attributedStringFromStringMaxWidth(const QString &text, const platform::Font &font,
+                                                                   const platform::Color &color, float maxWidth);
+    static platform::StyledText attributedStringFromString(const QString &text,
+                                                           const platform::TextAttributes &attributes,
+                                                           float maxWidth);
+
     // ---- Images -----------------------------------------------------------
+
+    // An image from PNG data or any other format we read; absent when absent
+    // or unreadable.
+    static platform::Image imageFromPNGRepresentation(const QByteArray &data);
+    // PNG data of the image; absent for an absent image.
+    static QByteArray pngRepresentationFromImage(const platform::Image &image);
 };
 
 // The byte of a two-digit hexadecimal text read as strtol reads it in base

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "kit/ZVConvert.h"
 #include "platform/graphics/FontManager.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PartImages.h"
@@ -42,19 +43,13 @@ bool hasEmptySide(const QSizeF &size)
 
 platform::StyledText styled(const QString &text, const platform::Font &font, const platform::Color &color)
 {
-    platform::TextAttributes attributes;
-    attributes.font = font;
-    attributes.color = color;
-    return platform::StyledText(text, attributes);
+    return ZVConvert::attributedStringFromString(text, font, color);
 }
 
 platform::StyledText styledToWidth(const QString &text, const platform::Font &font, const platform::Color &color,
                                    float maxWidth)
 {
-    platform::TextAttributes attributes;
-    attributes.font = font;
-    attributes.color = color;
-    return platform::StyledText(platform::StyledText::truncatedString(text, attributes, maxWidth), attributes);
+    return ZVConvert::attributedStringFromStringMaxWidth(text, font, color, maxWidth);
 }
 
 } // namespace

@@ -201,6 +201,12 @@ Font Font::named(const QString &postScriptName, double pointSize)
         return Font();
     QFont qfont(face->family);
     qfont.setStyleName(face->style);
+    // The face is chosen by its style name; weight and slant describe it to
+    // whoever reads the Qt font (HTML, the font database).
+    const int weight = QFontDatabase::weight(face->family, face->style);
+    if (weight > 0)
+        qfont.setWeight(QFont::Weight(weight));
+    qfont.setItalic(QFontDatabase::italic(face->family, face->style));
     Font font;
     font.m_font = preparedFont(qfont, pointSize);
     font.m_name = postScriptName;
@@ -208,6 +214,38 @@ Font Font::named(const QString &postScriptName, double pointSize)
     font.m_valid = true;
     font.prepareMetrics();
     return font;
+}
+
+Font Font::fromQFont(const QFont &qfont, double pointSize)
+{
+    const QString family = qfont.family();
+    const int weight = qfont.weight();
+    const bool italic = qfont.italic();
+    for (const Alias &alias : kAliases) {
+        if (alias.italic != italic || std::abs(int(alias.weight) - weight) > 50)
+            continue;
+        for (const char *substitute : alias.families) {
+            if (family.compare(QLatin1String(substitute), Qt::CaseInsensitive) == 0) {
+                const Font font = named(QString::fromLatin1(alias.name), pointSize);
+                if (!font.isNull())
+                    return font;
+            }
+        }
+    }
+    if (QFontDatabase::hasFamily(family)) {
+        QString style = styleWith(family, weight, italic).value_or(QString());
+        if (style.isEmpty())
+            style = styleWith(family, QFont::Normal, false).value_or(QString());
+        QString name = family;
+        name.remove(QLatin1Char(' '));
+        name.remove(QLatin1Char('-'));
+        if (!style.isEmpty())
+            name += QLatin1Char('-') + QString(style).remove(QLatin1Char(' '));
+        const Font font = named(name, pointSize);
+        if (!font.isNull())
+            return font;
+    }
+    return (weight >= QFont::Bold) ? boldSystemFont(pointSize) : systemFont(pointSize);
 }
 
 Font Font::systemFont(double pointSize)

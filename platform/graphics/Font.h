@@ -28,6 +28,10 @@ public:
     static Font named(const QString &postScriptName, double pointSize);
     static Font systemFont(double pointSize);
     static Font boldSystemFont(double pointSize);
+    // The font of a Qt font description (from HTML, say): the system's name
+    // for a face that serves one (Open Sans semibold is "MyriadPro-Semibold"),
+    // else a "Family-Style" name; the system font when the family is unknown.
+    static Font fromQFont(const QFont &font, double pointSize);
     static bool isAvailable(const QString &postScriptName);
     // Forgets resolved names (after fonts were added to the process).
     static void clearCache();

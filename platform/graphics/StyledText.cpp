@@ -1,6 +1,9 @@
 #include "platform/graphics/StyledText.h"
 
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -587,6 +590,106 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
     }
     drawLines(layout, QPointF(0, 0));
     context->endUpright();
+}
+
+QByteArray StyledText::toHtml() const
+{
+    if (m_null)
+        return QByteArray();
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    int paragraphStart = 0;
+    auto setBlockAlignment = [&](int at) {
+        const TextAttributes attributes = attributesAt(std::min(at, std::max(0, length() - 1)));
+        QTextBlockFormat block;
+        switch (attributes.alignment.value_or(TextAlignment::Natural)) {
+        case TextAlignment::Right: block.setAlignment(Qt::AlignRight); break;
+        case TextAlignment::Center: block.setAlignment(Qt::AlignHCenter); break;
+        case TextAlignment::Justified: block.setAlignment(Qt::AlignJustify); break;
+        case TextAlignment::Left: block.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+        case TextAlignment::Natural: break;
+        }
+        cursor.setBlockFormat(block);
+    };
+    setBlockAlignment(0);
+    for (const Run &run : m_runs) {
+        const Font font = effectiveFont(run.attributes);
+        QTextCharFormat format;
+        format.setFontFamilies({font.familyName()});
+        if (!font.styleName().isEmpty())
+            format.setFontStyleName(font.styleName());
+        format.setFontPointSize(font.pointSize());
+        format.setFontWeight(font.qfont().weight());
+        format.setFontItalic(font.isItalic());
+        format.setForeground(effectiveColor(run.attributes).toQColor());
+        format.setFontUnderline(run.attributes.underlineStyle.value_or(0) != 0);
+        const QString part = m_text.mid(run.start, run.length);
+        int from = 0;
+        for (int i = 0; i <= part.size(); ++i) {
+            if (i < part.size() && !isLineBreak(part.at(i)))
+                continue;
+            cursor.insertText(part.mid(from, i - from), format);
+            if (i < part.size()) {
+                paragraphStart = run.start + i + 1;
+                cursor.insertBlock();
+                setBlockAlignment(paragraphStart);
+            }
+            from = i + 1;
+        }
+    }
+    return document.toHtml().toUtf8();
+}
+
+StyledText StyledText::fromHtml(const QByteArray &html)
+{
+    // Larger data than this is not a text anyone pasted or stored.
+    constexpr qsizetype kMaxHtml = 16 * 1024 * 1024;
+    if (html.isEmpty() || html.size() > kMaxHtml)
+        return StyledText();
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(html));
+    StyledText result(QLatin1String(""));
+    bool first = true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        std::optional<TextAlignment> alignment;
+        const QTextBlockFormat blockFormat = block.blockFormat();
+        if (blockFormat.hasProperty(QTextFormat::BlockAlignment)) {
+            const Qt::Alignment a = blockFormat.alignment();
+            if (a & Qt::AlignRight)
+                alignment = TextAlignment::Right;
+            else if (a & Qt::AlignHCenter)
+                alignment = TextAlignment::Center;
+            else if (a & Qt::AlignJustify)
+                alignment = TextAlignment::Justified;
+            else
+                alignment = TextAlignment::Left;
+        }
+        if (!first)
+            result.appendString(QStringLiteral("\n"), result.length() > 0 ? result.attributesAt(result.length() - 1)
+                                                                          : TextAttributes());
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QString text = fragment.text();
+            // Embedded objects (pictures) have no place in styled text here.
+            text.remove(QChar::ObjectReplacementCharacter);
+            if (text.isEmpty())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            TextAttributes attributes;
+            const double size = format.fontPointSize() > 0 ? format.fontPointSize() : 12.0;
+            attributes.font = Font::fromQFont(format.font(), size);
+            if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+                attributes.color = Color::fromQColor(format.foreground().color());
+            if (format.fontUnderline())
+                attributes.underlineStyle = 1;
+            attributes.alignment = alignment;
+            result.appendString(text, attributes);
+        }
+    }
+    return result;
 }
 
 bool StyledText::operator==(const StyledText &other) const

@@ -89,6 +89,11 @@ public:
     // halving; the ellipsis alone when nothing fits. A text that fits is kept.
     static QString truncatedString(const QString &text, const TextAttributes &attributes, double maxWidth);
 
+    // HTML of the whole text (UTF-8), and styled text read from HTML (absent
+    // for empty or oversized data). Fonts go by family, weight and slant.
+    QByteArray toHtml() const;
+    static StyledText fromHtml(const QByteArray &html);
+
     bool operator==(const StyledText &other) const;
     bool operator!=(const StyledText &other) const { return !(*this == other); }
 
