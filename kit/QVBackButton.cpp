@@ -1,5 +1,6 @@
 #include "kit/QVBackButton.h"
 
+#include "kit/QVButton.h"
 #include "kit/ZVFonts.h"
 #include "kit/ZVGUI.h"
 #include "kit/ZVGraphics.h"
@@ -24,11 +25,8 @@ QVBackButton::QVBackButton(const QRectF &frame) : ZVButton(frame)
     const QRectF lf = title->frame();
     title->setFrame(QRectF(0, lf.y(), labelWidth + 21, lf.height()));
     const int width = int(float(this->frame().width()));
-    setImage(ZVGraphics::imageFromLeftImage(Image::named("backButtonLeft.png"), Image::named("backButtonCenter.png"),
-                                            Image::named("backButtonRight.png"), width, false));
-    setPressedImage(ZVGraphics::imageFromLeftImage(Image::named("backButtonPressedLeft.png"),
-                                                   Image::named("backButtonPressedCenter.png"),
-                                                   Image::named("backButtonPressedRight.png"), width, false));
+    setImage(QVButton::threePartImage("backButtonLeft.png", "backButtonCenter.png", "backButtonRight.png", width, false));
+    setPressedImage(QVButton::threePartImage("backButtonPressedLeft.png", "backButtonPressedCenter.png", "backButtonPressedRight.png", width, false));
     // The text starts after the arrow; 6 points stay free at the right.
     ZVGUI::setLeftBorder(21, title);
 }

@@ -1,5 +1,6 @@
 #include "kit/QVButton.h"
 
+#include <QHash>
 #include <cmath>
 
 #include "kit/ZVFonts.h"
@@ -8,6 +9,25 @@
 
 using platform::Color;
 using platform::Image;
+
+Image QVButton::threePartImage(const char *left, const char *middle, const char *right, int width, bool flipped)
+{
+    static QHash<QString, Image> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(QLatin1String(left), QLatin1String(middle), QLatin1String(right))
+                            .arg(width)
+                            .arg(flipped ? 1 : 0);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    // Widths come from titles; a bounded cache is enough to make them cheap.
+    if (cache.size() >= 512)
+        cache.clear();
+    Image composed = ZVGraphics::imageFromLeftImage(Image::named(QLatin1String(left)), Image::named(QLatin1String(middle)),
+                                                    Image::named(QLatin1String(right)), width, flipped);
+    cache.insert(key, composed);
+    return composed;
+}
 
 QVButton::QVButton(const QRectF &frame) : ZVButton(frame)
 {
@@ -32,11 +52,9 @@ void QVButton::updateImages()
     if (width <= 0)
         width = 1;
     const int whole = int(width);
-    setImage(ZVGraphics::imageFromLeftImage(Image::named("buttonLeft.png"), Image::named("buttonMiddle.png"),
-                                            Image::named("buttonRight.png"), whole, isFlipped()));
-    setPressedImage(ZVGraphics::imageFromLeftImage(Image::named("buttonLeftPressed.png"),
-                                                   Image::named("buttonMiddlePressed.png"),
-                                                   Image::named("buttonRightPressed.png"), whole, isFlipped()));
+    setImage(threePartImage("buttonLeft.png", "buttonMiddle.png", "buttonRight.png", whole, isFlipped()));
+    setPressedImage(threePartImage("buttonLeftPressed.png", "buttonMiddlePressed.png", "buttonRightPressed.png", whole,
+                                   isFlipped()));
 }
 
 void QVButton::frameChanged(QObject *)

@@ -17,4 +17,10 @@ public:
     void setFrameRotation(double degrees) override;
     void setFrameSize(const QSizeF &size) override;
     void sizeToFit() override;
+
+    // The three named parts composed to the width (see ZVGraphics), shared by
+    // every button that asks for the same parts, width and orientation: a list
+    // of equal buttons composes its pictures once.
+    static platform::Image threePartImage(const char *left, const char *middle, const char *right, int width,
+                                          bool flipped);
 };

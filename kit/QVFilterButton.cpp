@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/ZVFonts.h"
+#include "kit/QVButton.h"
 #include "kit/ZVGraphics.h"
 #include "kit/ZVLabel.h"
 
@@ -26,12 +27,8 @@ QVFilterButton::~QVFilterButton() = default;
 void QVFilterButton::updateImages()
 {
     const int width = int(float(frame().width()));
-    setOverImage(ZVGraphics::imageFromLeftImage(Image::named("filterButtonOverLeft.png"),
-                                                Image::named("filterButtonOverMiddle.png"),
-                                                Image::named("filterButtonOverRight.png"), width, isFlipped()));
-    setDownImage(ZVGraphics::imageFromLeftImage(Image::named("filterButtonPressedLeft.png"),
-                                                Image::named("filterButtonPressedMiddle.png"),
-                                                Image::named("filterButtonPressedRight.png"), width, isFlipped()));
+    setOverImage(QVButton::threePartImage("filterButtonOverLeft.png", "filterButtonOverMiddle.png", "filterButtonOverRight.png", width, isFlipped()));
+    setDownImage(QVButton::threePartImage("filterButtonPressedLeft.png", "filterButtonPressedMiddle.png", "filterButtonPressedRight.png", width, isFlipped()));
 }
 
 void QVFilterButton::setDownColors()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/QVButton.h"
 #include "kit/ZVGraphics.h"
 #include "platform/ui/View.h"
 
@@ -53,12 +54,8 @@ QVViewButton::~QVViewButton() = default;
 void QVViewButton::updateImages()
 {
     const int width = int(float(frame().width()));
-    const Image over = ZVGraphics::imageFromLeftImage(Image::named("filterButtonOverLeft.png"),
-                                                      Image::named("filterButtonOverMiddle.png"),
-                                                      Image::named("filterButtonOverRight.png"), width, isFlipped());
-    const Image down = ZVGraphics::imageFromLeftImage(Image::named("filterButtonPressedLeft.png"),
-                                                      Image::named("filterButtonPressedMiddle.png"),
-                                                      Image::named("filterButtonPressedRight.png"), width, isFlipped());
+    const Image over = QVButton::threePartImage("filterButtonOverLeft.png", "filterButtonOverMiddle.png", "filterButtonOverRight.png", width, isFlipped());
+    const Image down = QVButton::threePartImage("filterButtonPressedLeft.png", "filterButtonPressedMiddle.png", "filterButtonPressedRight.png", width, isFlipped());
     setOverImage(over);
     setDownImage(down);
     _innerImageView->setImage(Image());
