@@ -99,6 +99,28 @@ TEST(ZVGraphicsImages, ImageRectAndWholeImages)
     EXPECT_EQ(r.device.images().back().target, QRectF(0, 0, 30, 30));
 }
 
+TEST(ZVGraphicsImages, ImagesComeOutUprightInFlippedAndUnflippedViews)
+{
+    // Red on top as seen; the image starts with whatever flag it had last.
+    QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::blue);
+    QPainter(&picture).fillRect(0, 0, 4, 2, Qt::red);
+    const Image image = Image::fromQImage(picture);
+    platform::View unflipped(QRectF(0, 0, 4, 4));
+    FlippedView flipped(QRectF(0, 0, 4, 4));
+    for (platform::View *view : {static_cast<platform::View *>(&flipped), &unflipped, static_cast<platform::View *>(&flipped)}) {
+        QImage target(4, 4, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        {
+            GraphicsContext context(&target, QSizeF(4, 4), view->isFlipped(), false);
+            GraphicsContext::Scope scope(&context);
+            ZVGraphics::draw(image, view);
+        }
+        EXPECT_EQ(target.pixelColor(1, 0), QColor(Qt::red)) << view->isFlipped();
+        EXPECT_EQ(target.pixelColor(1, 3), QColor(Qt::blue)) << view->isFlipped();
+    }
+}
+
 TEST(ZVGraphicsImages, TilesOverAViewStartAtItsOrigin)
 {
     Recording r;
