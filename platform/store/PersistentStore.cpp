@@ -160,7 +160,14 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
                                     error);
     if (!m_connection)
         return false;
-    if (!readAndCheck(options, error)) {
+    // A file we may not write (locked, or on a read-only volume) still opens,
+    // for reading only.
+    Options effective = options;
+    if (sqlite3_db_readonly(m_connection->handle(), "main") == 1) {
+        m_readOnly = true;
+        effective.readOnly = true;
+    }
+    if (!readAndCheck(effective, error)) {
         m_connection.reset();
         return false;
     }

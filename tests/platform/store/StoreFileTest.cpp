@@ -170,6 +170,35 @@ TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
     EXPECT_EQ(meta->value(QStringLiteral("modelVersion")).toString(), QStringLiteral("2.0"));
 }
 
+TEST(StoreFile, ReadOnlyStoresReadButNeverWrite)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString path = dir.filePath(QStringLiteral("ro.qvdb"));
+    makeStore(path, model, 3);
+    const QByteArray before = digest(path);
+    PersistentStore::Options options;
+    options.readOnly = true;
+    StoreError error;
+    auto store = PersistentStore::open(path, model, options, &error);
+    ASSERT_TRUE(store) << qPrintable(error.message());
+    EXPECT_TRUE(store->isReadOnly());
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    ObjectList clients = context->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+    ASSERT_EQ(clients.size(), 3);
+    clients[0]->setValueForKey(QStringLiteral("changed"), QStringLiteral("name"));
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.code(), StoreError::ReadOnly);
+    context.reset();
+    store.reset();
+    EXPECT_EQ(digest(path), before);
+    // A read-only file of an older version cannot be upgraded, and says so.
+    makeStore(dir.filePath(QStringLiteral("old.qvdb")), makeTestModel(QStringLiteral("1.0"), false), 1);
+    options.olderModels = {makeTestModel(QStringLiteral("1.0"), false)};
+    EXPECT_FALSE(PersistentStore::open(dir.filePath(QStringLiteral("old.qvdb")), model, options, &error));
+    EXPECT_EQ(error.code(), StoreError::ReadOnly);
+}
+
 TEST(StoreFile, OlderVersionsUpgradeInOneTransactionOrNotAtAll)
 {
     QTemporaryDir dir;
