@@ -72,6 +72,11 @@ Window *Application::modalWindow() const
     return m_modalWindows.isEmpty() ? nullptr : m_modalWindows.last().data();
 }
 
+Application *Application::existing()
+{
+    return s_shared;
+}
+
 QList<Window *> Application::windows() const
 {
     return m_windows;

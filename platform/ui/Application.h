@@ -34,6 +34,8 @@ class Application : public QObject, public Responder {
     Q_OBJECT
 public:
     static Application *shared();
+    // The application object when it exists (never makes one; for clean-ups).
+    static Application *existing();
 
     // The event being handled, or the last one received.
     const Event &currentEvent() const { return m_currentEvent; }

@@ -723,6 +723,16 @@ View *View::previousValidKeyView() const
     return nullptr;
 }
 
+bool View::performKeyEquivalent(const Event &event)
+{
+    const QList<View *> subs = m_subviews;
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        if ((*it)->performKeyEquivalent(event))
+            return true;
+    }
+    return false;
+}
+
 void View::rightMouseDown(const Event &event)
 {
     if (Menu *m = menuForEvent(event)) {

@@ -169,6 +169,9 @@ public:
     View *previousValidKeyView() const;
     virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
 
+    // Offers a key equivalent to the subviews, front to back.
+    bool performKeyEquivalent(const Event &event) override;
+
     // Context menus: the default right mouse-down asks menuForEvent() and
     // shows that menu; without one the event goes to the next responder.
     void rightMouseDown(const Event &event) override;

@@ -53,7 +53,8 @@ Window::~Window()
     if (m_parentWindow)
         m_parentWindow->m_childWindows.removeAll(this);
     m_firstResponder = nullptr;
-    Application::shared()->windowDestroyed(this);
+    if (Application *app = Application::existing())
+        app->windowDestroyed(this);
     // The views go before the window's own members.
     delete m_contentView;
     m_contentView = nullptr;

@@ -152,6 +152,29 @@ TEST_F(Controls, LabelTrackingAreaOnlyWithOverColours)
     EXPECT_TRUE(label.acceptsFirstResponder());
 }
 
+TEST_F(Controls, LabelTakesItsOverColourFromTheLatestEvent)
+{
+    auto *label = new ZVLabel(QRectF(10, 10, 120, 40));
+    parent->addSubview(label);
+    label->setFont(platform::Font::boldSystemFont(30));
+    label->setText("MMM");
+    label->setOverColor(Color::red());
+    auto redPixels = [label]() {
+        const QImage drawn = label->imageOfBounds();
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                count += c.alpha() > 200 && c.red() > 200 && c.green() < 60;
+            }
+        return count;
+    };
+    uitest::move(window, QPointF(200, 150));
+    EXPECT_EQ(redPixels(), 0);
+    uitest::move(window, QPointF(20, 20));
+    EXPECT_GT(redPixels(), 0);
+}
+
 TEST_F(Controls, LabelShrinksToItsSmallestSizeThenCuts)
 {
     // What a 12-point label that may shrink to 9 draws equals the plain

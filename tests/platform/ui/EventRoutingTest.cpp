@@ -4,7 +4,9 @@
 
 #include "UiTestSupport.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Panel.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TrackingArea.h"
@@ -436,4 +438,28 @@ TEST(Windows, CursorRectanglesAreRebuiltWhenInvalid)
     window->updateCursor(QPointF(10, 110));
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
     delete window;
+}
+
+TEST(Windows, PanelsBecomeKeyButNeverMain)
+{
+    Window *document = uitest::makeWindow();
+    auto *panel = new platform::Panel(QRectF(0, 0, 200, 100));
+    panel->setFloatingPanel(true);
+    panel->show();
+    document->makeKeyWindow();
+    panel->makeKeyWindow();
+    EXPECT_TRUE(panel->isKeyWindow());
+    EXPECT_TRUE(panel->isFloatingPanel());
+    EXPECT_TRUE(document->isMainWindow());
+    delete panel;
+    delete document;
+}
+
+TEST(Windows, OneWayResizeCursorsAreDrawn)
+{
+    const QPixmap left = platform::Cursor::resizeLeft().pixmap();
+    const QPixmap right = platform::Cursor::resizeRight().pixmap();
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    EXPECT_NE(left.toImage(), right.toImage());
 }
