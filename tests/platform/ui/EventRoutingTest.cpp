@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
@@ -462,4 +463,16 @@ TEST(Windows, OneWayResizeCursorsAreDrawn)
     ASSERT_FALSE(left.isNull());
     ASSERT_FALSE(right.isNull());
     EXPECT_NE(left.toImage(), right.toImage());
+}
+
+TEST(Windows, ModalSessionsEndWithTheirCode)
+{
+    auto *dialog = new Window(QRectF(0, 0, 200, 100));
+    QTimer::singleShot(0, [dialog]() {
+        EXPECT_EQ(Application::shared()->modalWindow(), dialog);
+        Application::shared()->stopModalWithCode(5);
+    });
+    EXPECT_EQ(Application::shared()->runModalForWindow(dialog), 5);
+    EXPECT_EQ(Application::shared()->modalWindow(), nullptr);
+    delete dialog;
 }
