@@ -280,7 +280,10 @@ bool Window::makeFirstResponder(Responder *responder)
     }
     // Qt's focus follows; a view with a focus proxy (an editor) hands it on.
     if (auto *view = dynamic_cast<View *>(responder)) {
-        if (view->window() == this)
+        // An editor inside the view that has the focus already keeps it.
+        QWidget *focus = focusWidget();
+        const bool hasFocusInside = focus && (focus == view || view->isAncestorOf(focus));
+        if (view->window() == this && !hasFocusInside)
             view->setFocus(Qt::OtherFocusReason);
     } else if (QWidget *focus = focusWidget()) {
         focus->clearFocus();

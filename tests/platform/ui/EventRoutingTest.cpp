@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -475,4 +476,23 @@ TEST(Windows, ModalSessionsEndWithTheirCode)
     EXPECT_EQ(Application::shared()->runModalForWindow(dialog), 5);
     EXPECT_EQ(Application::shared()->modalWindow(), nullptr);
     delete dialog;
+}
+
+TEST(Windows, AnEditorThatTakesFocusMakesItsViewFirstResponder)
+{
+    Window *window = uitest::makeWindow();
+    struct Field : View {
+        using View::View;
+        bool acceptsFirstResponder() const override { return true; }
+    };
+    auto *field = new Field(QRectF(10, 10, 100, 20));
+    window->contentView()->addSubview(field);
+    auto *editor = new QLineEdit(field);
+    editor->setGeometry(0, 0, 100, 20);
+    editor->show();
+    window->activateWindow();
+    editor->setFocus();
+    EXPECT_EQ(window->firstResponder(), field);
+    EXPECT_EQ(window->focusWidget(), editor) << "the editor keeps the focus it took";
+    delete window;
 }
