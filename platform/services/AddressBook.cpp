@@ -1,0 +1,315 @@
+#include "platform/services/AddressBook.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace platform {
+
+const QString AddressBook::MeCardKey = QStringLiteral("AddressBookMeCard");
+
+namespace {
+
+// One content line: "[group.]NAME;PARAM=VALUE;...:value".
+struct ContentLine {
+    QString name;                       // upper case, without the group
+    QHash<QString, QStringList> params; // upper-case keys; bare 2.1 parameters under ""
+    QString value;                      // still escaped
+};
+
+bool hasQuotedPrintable(const QByteArray &line)
+{
+    const int colon = line.indexOf(':');
+    const QByteArray head = (colon < 0 ? line : line.left(colon)).toUpper();
+    return head.contains("QUOTED-PRINTABLE");
+}
+
+// Joins folded lines (a continuation starts with a space or tab) and the soft
+// line breaks of quoted-printable values.
+QList<QByteArray> unfold(const QByteArray &data)
+{
+    QList<QByteArray> lines;
+    QByteArray current;
+    bool haveCurrent = false;
+    bool softBreak = false;
+    qsizetype start = 0;
+    while (start <= data.size()) {
+        qsizetype end = data.indexOf('\n', start);
+        if (end < 0)
+            end = data.size();
+        QByteArray raw = data.mid(start, end - start);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        start = end + 1;
+        if (haveCurrent && (softBreak || (!raw.isEmpty() && (raw.at(0) == ' ' || raw.at(0) == '\t')))) {
+            current += softBreak ? raw : raw.mid(1);
+        } else {
+            if (haveCurrent)
+                lines.append(current);
+            current = raw;
+            haveCurrent = true;
+        }
+        softBreak = current.endsWith('=') && hasQuotedPrintable(current);
+        if (softBreak)
+            current.chop(1);
+        if (end == data.size())
+            break;
+    }
+    if (haveCurrent)
+        lines.append(current);
+    return lines;
+}
+
+std::optional<ContentLine> parseLine(const QString &line)
+{
+    ContentLine result;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && line.at(i) != u';' && line.at(i) != u':')
+        ++i;
+    if (i >= n)
+        return std::nullopt;
+    QString name = line.left(i).trimmed().toUpper();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    if (name.isEmpty())
+        return std::nullopt;
+    result.name = name;
+    while (i < n && line.at(i) == u';') {
+        ++i;
+        QString param;
+        bool quoted = false;
+        while (i < n) {
+            const QChar c = line.at(i);
+            if (c == u'"')
+                quoted = !quoted;
+            else if (!quoted && (c == u';' || c == u':'))
+                break;
+            param.append(c);
+            ++i;
+        }
+        const qsizetype eq = param.indexOf(u'=');
+        if (eq < 0) {
+            result.params[QString()].append(param.trimmed().toUpper());
+        } else {
+            const QString key = param.left(eq).trimmed().toUpper();
+            for (QString v : param.mid(eq + 1).split(u',')) {
+                v = v.trimmed();
+                if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
+                    v = v.mid(1, v.size() - 2);
+                result.params[key].append(v.toUpper());
+            }
+        }
+    }
+    if (i >= n || line.at(i) != u':')
+        return std::nullopt;
+    result.value = line.mid(i + 1);
+    return result;
+}
+
+bool hasParam(const ContentLine &line, const QString &key, const QString &value)
+{
+    return line.params.value(key).contains(value) || (key != QString() && line.params.value(QString()).contains(value));
+}
+
+QString unescape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            if (next == u'n' || next == u'N')
+                out.append(u'\n');
+            else
+                out.append(next);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// The components of a structured value, split at unescaped semicolons.
+QStringList components(const QString &value)
+{
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\\' && i + 1 < value.size()) {
+            current.append(c);
+            current.append(value.at(++i));
+        } else if (c == u';') {
+            parts.append(unescape(current));
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    parts.append(unescape(current));
+    return parts;
+}
+
+QByteArray decodeQuotedPrintable(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '=' && i + 2 < text.size()) {
+            bool ok = false;
+            const int byte = text.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(byte));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QByteArray decodeBase64(const QString &text)
+{
+    QByteArray compact = text.toLatin1();
+    compact.replace(' ', QByteArray()).replace('\t', QByteArray());
+    const auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+QByteArray photoData(const ContentLine &line)
+{
+    if (hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("B"))
+        || hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("BASE64")))
+        return decodeBase64(line.value);
+    // vCard 4: an inline data URI; any other URI is a link, never followed.
+    if (line.value.startsWith(QStringLiteral("data:"), Qt::CaseInsensitive)) {
+        const qsizetype comma = line.value.indexOf(u',');
+        if (comma < 0)
+            return QByteArray();
+        const QString header = line.value.mid(5, comma - 5);
+        if (!header.endsWith(QStringLiteral(";base64"), Qt::CaseInsensitive))
+            return QByteArray();
+        return decodeBase64(line.value.mid(comma + 1));
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+AddressBook &AddressBook::sharedAddressBook()
+{
+    static AddressBook book(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("billwright/contacts")));
+    return book;
+}
+
+AddressBook::AddressBook(const QString &folder) : m_folder(folder) {}
+
+std::optional<AddressBookPerson> AddressBook::me() const
+{
+    const QString named = UserDefaults::standardUserDefaults().stringForKey(MeCardKey);
+    if (named.isEmpty())
+        return std::nullopt;
+    const QString path = QFileInfo(named).isAbsolute() ? named : QDir(m_folder).filePath(named);
+    const QList<AddressBookPerson> people = peopleFromFile(path);
+    if (people.isEmpty())
+        return std::nullopt;
+    return people.first();
+}
+
+QList<AddressBookPerson> AddressBook::peopleFromFile(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaxFileSize)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.read(MaxFileSize + 1);
+    if (data.size() > MaxFileSize)
+        return {};
+    return peopleFromVCardData(data);
+}
+
+QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data)
+{
+    QList<AddressBookPerson> people;
+    if (data.size() > MaxFileSize)
+        return people;
+    std::optional<AddressBookPerson> card;
+    bool isGroup = false;
+    for (const QByteArray &rawLine : unfold(data)) {
+        const bool quotedPrintable = hasQuotedPrintable(rawLine);
+        std::optional<ContentLine> line = parseLine(QString::fromUtf8(rawLine));
+        if (!line)
+            continue;
+        if (quotedPrintable) {
+            const int colon = rawLine.indexOf(':');
+            line->value = QString::fromUtf8(decodeQuotedPrintable(rawLine.mid(colon + 1)));
+        }
+        const QString &name = line->name;
+        if (name == QLatin1String("BEGIN") && line->value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+            card = AddressBookPerson();
+            isGroup = false;
+            continue;
+        }
+        if (!card)
+            continue;
+        if (name == QLatin1String("END")) {
+            if (!isGroup)
+                people.append(*card);
+            card.reset();
+            continue;
+        }
+        if (name == QLatin1String("UID")) {
+            card->uid = unescape(line->value);
+        } else if (name == QLatin1String("N")) {
+            const QStringList parts = components(line->value);
+            card->lastName = parts.value(0);
+            card->firstName = parts.value(1);
+        } else if (name == QLatin1String("ORG")) {
+            card->organization = components(line->value).value(0);
+        } else if (name == QLatin1String("EMAIL")) {
+            const QString email = unescape(line->value).trimmed();
+            if (!email.isEmpty())
+                card->emails.append(email);
+        } else if (name == QLatin1String("TEL")) {
+            QString phone = unescape(line->value).trimmed();
+            if (phone.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
+                phone = phone.mid(4);
+            if (!phone.isEmpty())
+                card->phones.append(phone);
+        } else if (name == QLatin1String("ADR")) {
+            const QStringList parts = components(line->value);
+            AddressBookAddress address;
+            address.street = parts.value(2);
+            address.city = parts.value(3);
+            address.postalCode = parts.value(5);
+            address.country = parts.value(6);
+            card->addresses.append(address);
+        } else if (name == QLatin1String("PHOTO")) {
+            if (card->imageData.isEmpty())
+                card->imageData = photoData(*line);
+        } else if (name == QLatin1String("X-ABSHOWAS")) {
+            card->isCompany = line->value.trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
+        } else if (name == QLatin1String("KIND") || name == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) {
+            const QString kind = line->value.trimmed().toLower();
+            if (kind == QLatin1String("org") || kind == QLatin1String("organization"))
+                card->isCompany = true;
+            else if (kind == QLatin1String("group"))
+                isGroup = true;
+        }
+    }
+    return people;
+}
+
+} // namespace platform

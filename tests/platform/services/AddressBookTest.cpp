@@ -1,0 +1,142 @@
+#include "platform/services/AddressBook.h"
+
+#include "platform/foundation/UserDefaults.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::AddressBook;
+using platform::AddressBookPerson;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+class AddressBookTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("config")));
+    }
+    void TearDown() override { platform::UserDefaults::setStandardFolder(QString()); }
+
+    QString write(const QString &name, const QByteArray &data)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(AddressBookTest, ReadsTheFieldsOfAVCard3Card)
+{
+    const QByteArray card = "BEGIN:VCARD\r\n"
+                            "VERSION:3.0\r\n"
+                            "UID:abc-1\r\n"
+                            "N:M\xc3\xbcller;Anna;;;\r\n"
+                            "FN:Anna M\xc3\xbcller\r\n"
+                            "ORG:Acme\\, Inc.;Sales\r\n"
+                            "X-ABShowAs:COMPANY\r\n"
+                            "item1.EMAIL;type=INTERNET;type=pref:anna@example.com\r\n"
+                            "EMAIL:second@example.com\r\n"
+                            "TEL;type=WORK:+49 30 1234\r\n"
+                            "ADR;type=WORK:;;Hauptstra\xc3\x9f""e 1\\nHof;Berlin;;10115;Germany\r\n"
+                            "PHOTO;ENCODING=b;TYPE=PNG:" + pngBytes().toBase64().insert(10, "\r\n ") + "\r\n"
+                            "END:VCARD\r\n";
+    const QList<AddressBookPerson> people = AddressBook::peopleFromVCardData(card);
+    ASSERT_EQ(people.size(), 1);
+    const AddressBookPerson &p = people.first();
+    EXPECT_EQ(p.uid, QStringLiteral("abc-1"));
+    EXPECT_EQ(p.firstName, QStringLiteral("Anna"));
+    EXPECT_EQ(p.lastName, QStringLiteral("Müller"));
+    EXPECT_EQ(p.organization, QStringLiteral("Acme, Inc."));
+    EXPECT_TRUE(p.isCompany);
+    EXPECT_EQ(p.emails, QStringList({QStringLiteral("anna@example.com"), QStringLiteral("second@example.com")}));
+    EXPECT_EQ(p.phones, QStringList({QStringLiteral("+49 30 1234")}));
+    ASSERT_EQ(p.addresses.size(), 1);
+    EXPECT_EQ(p.addresses[0].street, QStringLiteral("Hauptstraße 1\nHof"));
+    EXPECT_EQ(p.addresses[0].city, QStringLiteral("Berlin"));
+    EXPECT_EQ(p.addresses[0].postalCode, QStringLiteral("10115"));
+    EXPECT_EQ(p.addresses[0].country, QStringLiteral("Germany"));
+    EXPECT_EQ(p.imageData, pngBytes());
+    EXPECT_FALSE(QImage::fromData(p.imageData).isNull());
+}
+
+TEST_F(AddressBookTest, ReadsVCard4AndQuotedPrintableCardsAndSkipsGroups)
+{
+    const QByteArray data = "BEGIN:VCARD\nVERSION:4.0\nKIND:org\nN:;Bob;;;\nTEL;VALUE=uri:tel:+1-555\n"
+                            "PHOTO:data:image/png;base64," + pngBytes().toBase64() + "\n"
+                            "END:VCARD\n"
+                            "BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Friends\nEND:VCARD\n"
+                            "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:J=C3=BCrgen;Kai=\n"
+                            "n;;;\nPHOTO;VALUE=uri:http://example.com/p.png\nEND:VCARD\n";
+    const QList<AddressBookPerson> people = AddressBook::peopleFromVCardData(data);
+    ASSERT_EQ(people.size(), 2);
+    EXPECT_EQ(people[0].firstName, QStringLiteral("Bob"));
+    EXPECT_TRUE(people[0].isCompany);
+    EXPECT_EQ(people[0].phones, QStringList({QStringLiteral("+1-555")}));
+    EXPECT_EQ(people[0].imageData, pngBytes());
+    EXPECT_EQ(people[1].lastName, QStringLiteral("Jürgen"));
+    EXPECT_EQ(people[1].firstName, QStringLiteral("Kain"));
+    EXPECT_TRUE(people[1].imageData.isEmpty()); // links are never fetched
+    EXPECT_FALSE(people[1].isCompany);
+}
+
+TEST_F(AddressBookTest, HostileInputGivesNothingOrWhatReads)
+{
+    const QList<QByteArray> inputs = {
+        QByteArray(),
+        QByteArray("\0\0\0\xff\xfe", 5),
+        "BEGIN:VCARD\nN;\"unterminated:x\n",
+        "no colon at all\n:\n;;;\nBEGIN\n",
+        "BEGIN:VCARD\nPHOTO;ENCODING=b:!!!not base64!!!\nADR:\nN\nEND:VCARD\n",
+        "END:VCARD\nEND:VCARD\n",
+        QByteArray(100000, ';'),
+    };
+    for (const QByteArray &input : inputs) {
+        const QList<AddressBookPerson> people = AddressBook::peopleFromVCardData(input);
+        for (const AddressBookPerson &p : people)
+            EXPECT_TRUE(p.imageData.isEmpty());
+    }
+    EXPECT_TRUE(AddressBook::peopleFromVCardData(QByteArray(AddressBook::MaxFileSize + 1, 'x')).isEmpty());
+}
+
+TEST_F(AddressBookTest, MeIsTheFirstCardOfTheFileTheSettingsName)
+{
+    AddressBook book(dir.filePath(QStringLiteral("contacts")));
+    EXPECT_FALSE(book.me()); // none named: a normal state
+
+    platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("missing.vcf"), AddressBook::MeCardKey);
+    EXPECT_FALSE(book.me());
+
+    QDir().mkpath(book.folder());
+    write(QStringLiteral("contacts/me.vcf"),
+          "BEGIN:VCARD\nN:Doe;Jane\nEND:VCARD\nBEGIN:VCARD\nN:Other;Per\nEND:VCARD\n");
+    platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("me.vcf"), AddressBook::MeCardKey);
+    ASSERT_TRUE(book.me());
+    EXPECT_EQ(book.me()->firstName, QStringLiteral("Jane"));
+
+    const QString absolute = write(QStringLiteral("abs.vcf"), "BEGIN:VCARD\nN:Abs;Al\nEND:VCARD\n");
+    platform::UserDefaults::standardUserDefaults().setObject(absolute, AddressBook::MeCardKey);
+    ASSERT_TRUE(book.me());
+    EXPECT_EQ(book.me()->lastName, QStringLiteral("Abs"));
+}
