@@ -1,0 +1,3 @@
+#include "model/QVDocumentService.h"
+
+QVDocumentService::~QVDocumentService() = default;

@@ -1,0 +1,616 @@
+#include "model/QVInvoice.h"
+
+#include "model/QVAccount.h"
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVDocumentService.h"
+#include "model/QVHistory.h"
+#include "model/QVItem.h"
+#include "model/QVItemListHeaderService.h"
+#include "model/QVModelServices.h"
+#include "model/QVPayment.h"
+#include "model/QVPreferences.h"
+#include "model/QVProject.h"
+#include "model/QVRecurringInvoice.h"
+#include "model/QVValueAccess.h"
+
+#include "kit/ZVDate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/store/Context.h"
+#include "platform/store/SortDescriptor.h"
+#include "platform/store/StoreValues.h"
+
+#include <algorithm>
+
+using platform::Decimal;
+
+namespace {
+const QString kIdentification = QStringLiteral("identification");
+const QString kDate = QStringLiteral("date");
+const QString kDueDate = QStringLiteral("dueDate");
+const QString kStatus = QStringLiteral("status");
+const QString kArchived = QStringLiteral("archived");
+const QString kCalculationType = QStringLiteral("calculationType");
+const QString kDiscount = QStringLiteral("discount");
+const QString kTaxes = QStringLiteral("taxes");
+const QString kTaxName = QStringLiteral("taxName");
+const QString kNotes = QStringLiteral("notes");
+const QString kPurchaseOrder = QStringLiteral("purchaseOrder");
+const QString kEventUID = QStringLiteral("eventUID");
+const QString kStyle = QStringLiteral("style");
+const QString kSubTotal = QStringLiteral("subTotal");
+const QString kItemTaxes = QStringLiteral("itemTaxes");
+const QString kTotalDiscount = QStringLiteral("totalDiscount");
+const QString kTotalTax2 = QStringLiteral("totalTax2");
+const QString kTotal = QStringLiteral("total");
+const QString kTotalTaxes = QStringLiteral("totalTaxes");
+const QString kClient = QStringLiteral("client");
+const QString kProject = QStringLiteral("project");
+const QString kAccount = QStringLiteral("account");
+const QString kTemplate = QStringLiteral("template");
+const QString kItems = QStringLiteral("items");
+const QString kPayments = QStringLiteral("payments");
+const QString kHistory = QStringLiteral("history");
+
+template <typename T>
+QList<T *> typedMembers(const platform::ManagedObject *owner, const QString &key)
+{
+    QList<T *> members;
+    for (platform::ManagedObject *object : owner->relatedObjects(key)) {
+        if (auto *member = dynamic_cast<T *>(object))
+            members.append(member);
+    }
+    return members;
+}
+
+// Amounts are compared as numbers the way the lists compare them.
+bool greaterThan(const Decimal &a, const Decimal &b)
+{
+    return a.toDouble() > b.toDouble();
+}
+
+Decimal notBelowZero(const Decimal &value)
+{
+    return value.toDouble() < 0 ? Decimal() : value;
+}
+
+} // namespace
+
+QVInvoice::QVInvoice() = default;
+
+QString QVInvoice::identification() const { return QVValueAccess::string(this, kIdentification); }
+void QVInvoice::setIdentification(const QString &identification)
+{
+    QVValueAccess::setString(this, kIdentification, identification);
+}
+std::optional<platform::Date> QVInvoice::date() const { return QVValueAccess::date(this, kDate); }
+void QVInvoice::setDate(const std::optional<platform::Date> &date) { QVValueAccess::setDate(this, kDate, date); }
+std::optional<platform::Date> QVInvoice::dueDate() const { return QVValueAccess::date(this, kDueDate); }
+void QVInvoice::setDueDate(const std::optional<platform::Date> &dueDate) { QVValueAccess::setDate(this, kDueDate, dueDate); }
+std::optional<qint64> QVInvoice::status() const { return QVValueAccess::integer(this, kStatus); }
+void QVInvoice::setStatus(const std::optional<qint64> &status) { QVValueAccess::setInteger(this, kStatus, status); }
+std::optional<bool> QVInvoice::archived() const { return QVValueAccess::boolean(this, kArchived); }
+void QVInvoice::setArchived(const std::optional<bool> &archived) { QVValueAccess::setBoolean(this, kArchived, archived); }
+std::optional<qint64> QVInvoice::calculationType() const { return QVValueAccess::integer(this, kCalculationType); }
+void QVInvoice::setCalculationType(const std::optional<qint64> &calculationType)
+{
+    QVValueAccess::setInteger(this, kCalculationType, calculationType);
+}
+std::optional<Decimal> QVInvoice::discount() const { return QVValueAccess::decimal(this, kDiscount); }
+void QVInvoice::setDiscount(const std::optional<Decimal> &discount)
+{
+    QVValueAccess::setDecimal(this, kDiscount, discount.value_or(Decimal()));
+}
+std::optional<Decimal> QVInvoice::taxes() const { return QVValueAccess::decimal(this, kTaxes); }
+void QVInvoice::setTaxes(const std::optional<Decimal> &taxes) { QVValueAccess::setDecimal(this, kTaxes, taxes); }
+QString QVInvoice::taxName() const { return QVValueAccess::string(this, kTaxName); }
+void QVInvoice::setTaxName(const QString &taxName) { QVValueAccess::setString(this, kTaxName, taxName); }
+QString QVInvoice::notes() const { return QVValueAccess::string(this, kNotes); }
+void QVInvoice::setNotes(const QString &notes) { QVValueAccess::setString(this, kNotes, notes); }
+QString QVInvoice::purchaseOrder() const { return QVValueAccess::string(this, kPurchaseOrder); }
+void QVInvoice::setPurchaseOrder(const QString &purchaseOrder)
+{
+    QVValueAccess::setString(this, kPurchaseOrder, purchaseOrder);
+}
+QString QVInvoice::eventUID() const { return QVValueAccess::string(this, kEventUID); }
+void QVInvoice::setEventUID(const QString &eventUID) { QVValueAccess::setString(this, kEventUID, eventUID); }
+std::optional<qint64> QVInvoice::style() const { return QVValueAccess::integer(this, kStyle); }
+void QVInvoice::setStyle(const std::optional<qint64> &style) { QVValueAccess::setInteger(this, kStyle, style); }
+
+std::optional<Decimal> QVInvoice::subTotal() const { return QVValueAccess::decimal(this, kSubTotal); }
+void QVInvoice::setSubTotal(const std::optional<Decimal> &value) { QVValueAccess::setDecimal(this, kSubTotal, value); }
+std::optional<Decimal> QVInvoice::itemTaxes() const { return QVValueAccess::decimal(this, kItemTaxes); }
+void QVInvoice::setItemTaxes(const std::optional<Decimal> &value) { QVValueAccess::setDecimal(this, kItemTaxes, value); }
+std::optional<Decimal> QVInvoice::totalDiscount() const { return QVValueAccess::decimal(this, kTotalDiscount); }
+void QVInvoice::setTotalDiscount(const std::optional<Decimal> &value)
+{
+    QVValueAccess::setDecimal(this, kTotalDiscount, value);
+}
+std::optional<Decimal> QVInvoice::totalTax2() const { return QVValueAccess::decimal(this, kTotalTax2); }
+void QVInvoice::setTotalTax2(const std::optional<Decimal> &value) { QVValueAccess::setDecimal(this, kTotalTax2, value); }
+std::optional<Decimal> QVInvoice::total() const { return QVValueAccess::decimal(this, kTotal); }
+void QVInvoice::setTotal(const std::optional<Decimal> &value) { QVValueAccess::setDecimal(this, kTotal, value); }
+std::optional<Decimal> QVInvoice::totalTaxes() const { return QVValueAccess::decimal(this, kTotalTaxes); }
+void QVInvoice::setTotalTaxes(const std::optional<Decimal> &value) { QVValueAccess::setDecimal(this, kTotalTaxes, value); }
+
+QVClient *QVInvoice::client() const { return dynamic_cast<QVClient *>(relatedObject(kClient)); }
+void QVInvoice::setClient(QVClient *client) { setRelatedObject(client, kClient); }
+QVProject *QVInvoice::project() const { return dynamic_cast<QVProject *>(relatedObject(kProject)); }
+void QVInvoice::setProject(QVProject *project) { setRelatedObject(project, kProject); }
+QVAccount *QVInvoice::account() const { return dynamic_cast<QVAccount *>(relatedObject(kAccount)); }
+void QVInvoice::setAccount(QVAccount *account) { setRelatedObject(account, kAccount); }
+platform::ManagedObject *QVInvoice::invoiceTemplate() const { return relatedObject(kTemplate); }
+void QVInvoice::setInvoiceTemplate(platform::ManagedObject *invoiceTemplate)
+{
+    setRelatedObject(invoiceTemplate, kTemplate);
+}
+QList<QVItem *> QVInvoice::items() const { return typedMembers<QVItem>(this, kItems); }
+QList<QVPayment *> QVInvoice::payments() const { return typedMembers<QVPayment>(this, kPayments); }
+QList<QVHistory *> QVInvoice::history() const { return typedMembers<QVHistory>(this, kHistory); }
+
+// ---- Status -------------------------------------------------------------------
+
+qint64 QVInvoice::statusValue() const
+{
+    const qint64 stored = status().value_or(0);
+    return stored >= QVInvoiceStatusDraft && stored <= QVInvoiceStatusPaid ? stored : QVInvoiceStatusDraft;
+}
+
+void QVInvoice::setStatusValue(qint64 value)
+{
+    if (value >= QVInvoiceStatusDraft && value <= QVInvoiceStatusPaid)
+        setStatus(value);
+}
+
+QVariant QVInvoice::sortStatus() const
+{
+    if (isOverdue())
+        return QVariant::fromValue(qint64(0));
+    return QVValueAccess::stored(this, kStatus);
+}
+
+// ---- Computed states and amounts ---------------------------------------------
+
+QString QVInvoice::currencyCode() const
+{
+    const QVCurrency *invoiceCurrency = currency();
+    return invoiceCurrency ? invoiceCurrency->code() : QString();
+}
+
+Decimal QVInvoice::computePaid(const QVDecimalNumberBehavior &behavior) const
+{
+    Decimal sum;
+    for (const QVPayment *payment : payments()) {
+        // The rate turns the payment into the invoice's currency; a payment
+        // without one was made in it.
+        const Decimal converted =
+            payment->amount().value_or(Decimal()).multiply(payment->rate().value_or(Decimal(1)), &behavior);
+        sum = sum.add(converted, &behavior);
+    }
+    const Decimal invoiceTotal = total().value_or(Decimal());
+    if (status().value_or(0) == QVInvoiceStatusPaid && greaterThan(invoiceTotal, sum))
+        return invoiceTotal;
+    return sum;
+}
+
+Decimal QVInvoice::paid() const
+{
+    if (!managedObjectContext())
+        return Decimal();
+    return computePaid(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+}
+
+Decimal QVInvoice::balance() const
+{
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    return total().value_or(Decimal()).subtract(paid(), &behavior);
+}
+
+Decimal QVInvoice::left() const
+{
+    if (status().value_or(0) == QVInvoiceStatusPaid)
+        return Decimal();
+    return notBelowZero(balance());
+}
+
+Decimal QVInvoice::unpaid() const
+{
+    if (status().value_or(0) == QVInvoiceStatusPaid)
+        return Decimal();
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    return notBelowZero(total().value_or(Decimal()).subtract(paid(), &behavior));
+}
+
+Decimal QVInvoice::overdue() const
+{
+    if (status().value_or(0) == QVInvoiceStatusPaid || !isOverdue())
+        return Decimal();
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    return notBelowZero(total().value_or(Decimal()).subtract(paid(), &behavior));
+}
+
+Decimal QVInvoice::overpaid() const
+{
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    return notBelowZero(paid().subtract(total().value_or(Decimal()), &behavior));
+}
+
+bool QVInvoice::isPaid() const
+{
+    if (paid().toDouble() >= total().value_or(Decimal()).toDouble())
+        return true;
+    return status().value_or(0) == QVInvoiceStatusPaid;
+}
+
+bool QVInvoice::isOverdue() const
+{
+    if (isPaid())
+        return false;
+    const platform::Date now = platform::Clock::now();
+    const platform::Date due = dueDate().value_or(now);
+    if (due.secondsSince(now) >= 0)
+        return false;
+    // Overdue from the calendar day after the due date, not from the due hour.
+    return ZVDate::daysFrom(due, now) != 0;
+}
+
+QVCurrency *QVInvoice::currency() const
+{
+    if (QVClient *invoiceClient = client()) {
+        if (QVCurrency *clientCurrency = invoiceClient->currencyRelationship())
+            return clientCurrency;
+    }
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    return QVContextDatabase::getDefaultCurrencyInContext(context);
+}
+
+Decimal QVInvoice::totalInCurrency(QVCurrency *target) const
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return Decimal();
+    const Decimal stored = total().value_or(Decimal());
+    QVCurrency *own = currency();
+    if (target == own)
+        return stored;
+    const QVCurrencyRate *rate = QVContextDatabase::getCurrencyRateFromCurrency(own, target, context);
+    if (!rate)
+        return stored;
+    // A record made on the spot has no rate yet: nothing to convert with.
+    const std::optional<Decimal> factor = rate->oneFromInTo();
+    if (!factor)
+        return stored;
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(target->code());
+    return stored.multiply(*factor, &behavior);
+}
+
+Decimal QVInvoice::totalInDefaultCurrency() const
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return Decimal();
+    return totalInCurrency(QVContextDatabase::getDefaultCurrencyInContext(context));
+}
+
+QList<QVariantMap> QVInvoice::differentTaxes() const
+{
+    QList<QVariantMap> groups;
+    QVDocumentService *document = QVModelServices::documentByContext(managedObjectContext());
+    const QVPreferences *settings = document ? document->preferences() : nullptr;
+    if (!settings || !settings->taxesEnabled().value_or(false))
+        return groups;
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    const QString taxKey = QStringLiteral("tax");
+    const QString nameKey = QStringLiteral("taxName");
+    const QString amountKey = QStringLiteral("amount");
+    for (const QVItem *item : items()) {
+        const std::optional<Decimal> rate = item->tax();
+        const Decimal rateValue = rate.value_or(Decimal());
+        const QString name = item->taxName();
+        Decimal amount = item->total().multiply(rateValue, &behavior);
+        QVariantMap *group = nullptr;
+        for (QVariantMap &candidate : groups) {
+            const Decimal candidateRate = QVValueAccess::toDecimal(candidate.value(taxKey)).value_or(Decimal());
+            const QString candidateName = candidate.value(nameKey).toString();
+            if (candidateRate == rateValue && candidateName == (name.isNull() ? QStringLiteral("") : name)) {
+                group = &candidate;
+                break;
+            }
+        }
+        if (!group) {
+            groups.append(QVariantMap());
+            group = &groups.last();
+        }
+        if (group->contains(amountKey))
+            amount = amount.add(group->value(amountKey).value<Decimal>(), &behavior);
+        group->insert(amountKey, QVariant::fromValue(amount));
+        group->insert(taxKey, QVValueAccess::fromDecimal(rate));
+        group->insert(nameKey, name.isNull() ? QVariant() : QVariant(name));
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&taxKey](const QVariantMap &a, const QVariantMap &b) {
+        return QVValueAccess::toDecimal(a.value(taxKey)).value_or(Decimal())
+            > QVValueAccess::toDecimal(b.value(taxKey)).value_or(Decimal());
+    });
+    return groups;
+}
+
+// ---- Items ---------------------------------------------------------------------
+
+qsizetype QVInvoice::numberOfItems() const
+{
+    return relatedObjectCount(kItems);
+}
+
+QList<QVItem *> QVInvoice::itemsSortedBySortIndex() const
+{
+    platform::ObjectList objects = relatedObjects(kItems);
+    platform::SortDescriptor::sortObjects(objects, {platform::SortDescriptor(QStringLiteral("sortIndex"), true)});
+    QList<QVItem *> sorted;
+    for (platform::ManagedObject *object : objects) {
+        if (auto *item = dynamic_cast<QVItem *>(object))
+            sorted.append(item);
+    }
+    return sorted;
+}
+
+QList<QVItem *> QVInvoice::sortedItemRelationships() const
+{
+    platform::ObjectList objects = relatedObjects(kItems);
+    if (QVDocumentService *document = QVModelServices::documentByContext(managedObjectContext())) {
+        QVItemListHeaderService *header = dynamic_cast<const QVRecurringInvoice *>(this)
+            ? document->recurringItemListHeader()
+            : document->invoicesItemListHeader();
+        const QList<platform::SortDescriptor> descriptors = header ? header->sortDescriptors()
+                                                                   : QList<platform::SortDescriptor>();
+        if (!descriptors.isEmpty())
+            platform::SortDescriptor::sortObjects(objects, descriptors);
+    }
+    QList<QVItem *> sorted;
+    for (platform::ManagedObject *object : objects) {
+        if (auto *item = dynamic_cast<QVItem *>(object))
+            sorted.append(item);
+    }
+    return sorted;
+}
+
+// ---- Cached totals ------------------------------------------------------------
+
+QVInvoice::TaxSettings QVInvoice::taxSettings() const
+{
+    TaxSettings settings;
+    const QVPreferences *preferences = QVContextDatabase::getPreferencesInContext(managedObjectContext());
+    if (preferences) {
+        settings.enabled = preferences->taxesEnabled().value_or(false);
+        settings.combined = preferences->taxesCombined().value_or(false);
+    }
+    return settings;
+}
+
+QList<QVInvoice::LineAmounts> QVInvoice::liveLines() const
+{
+    QList<LineAmounts> lines;
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return lines;
+    const platform::ObjectList members = relatedObjects(kItems);
+    lines.reserve(members.size());
+    for (platform::ManagedObject *member : members) {
+        // A line that is gone from the store does not count.
+        auto *item = dynamic_cast<QVItem *>(context->existingObjectWithID(member->objectID()));
+        if (item)
+            lines.append(LineAmounts{item->total(), item->tax()});
+    }
+    return lines;
+}
+
+Decimal QVInvoice::computeSubTotal(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior) const
+{
+    Decimal sum;
+    for (const LineAmounts &line : lines)
+        sum = sum.add(line.total, &behavior);
+    return sum;
+}
+
+Decimal QVInvoice::computeItemTaxes(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior,
+                                    const TaxSettings &taxes) const
+{
+    if (!taxes.enabled)
+        return Decimal();
+    Decimal sum;
+    for (const LineAmounts &line : lines) {
+        if (!line.tax || !(line.tax->toDouble() > 0))
+            continue;
+        // Each line's tax is rounded before it is added.
+        sum = sum.add(line.total.multiply(*line.tax, &behavior), &behavior);
+    }
+    return sum;
+}
+
+Decimal QVInvoice::computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const
+{
+    const Decimal sub = subTotal().value_or(Decimal());
+    const Decimal base = sub.add(itemTaxes().value_or(Decimal()), &behavior);
+    const std::optional<Decimal> fraction = discount();
+    if (calculationType().value_or(0) == 0)
+        return fraction ? base.multiply(*fraction, &behavior) : Decimal();
+    const Decimal discountFraction = fraction.value_or(Decimal());
+    const Decimal secondTax = this->taxes().value_or(Decimal());
+    if (!taxes.enabled)
+        return sub.multiply(discountFraction, &behavior);
+    if (taxes.combined) {
+        // The factor 1 + rate is itself rounded to the currency's digits.
+        const Decimal factor = secondTax.add(Decimal(1), &behavior);
+        return base.multiply(factor, &behavior).multiply(discountFraction, &behavior);
+    }
+    return base.add(sub.multiply(secondTax, &behavior), &behavior).multiply(discountFraction, &behavior);
+}
+
+Decimal QVInvoice::computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const
+{
+    if (!taxes.enabled)
+        return Decimal();
+    const Decimal sub = subTotal().value_or(Decimal());
+    const Decimal secondTax = this->taxes().value_or(Decimal());
+    if (calculationType().value_or(0) == 0) {
+        const Decimal taxed = taxes.combined ? sub.add(itemTaxes().value_or(Decimal()), &behavior) : sub;
+        return taxed.subtract(totalDiscount().value_or(Decimal()), &behavior).multiply(secondTax, &behavior);
+    }
+    if (taxes.combined)
+        return sub.add(itemTaxes().value_or(Decimal()), &behavior).multiply(secondTax, &behavior);
+    return sub.multiply(secondTax, &behavior);
+}
+
+Decimal QVInvoice::computeTotal(const QVDecimalNumberBehavior &behavior) const
+{
+    const Decimal base = subTotal().value_or(Decimal()).add(itemTaxes().value_or(Decimal()), &behavior);
+    const Decimal off = totalDiscount().value_or(Decimal());
+    const Decimal secondTax = totalTax2().value_or(Decimal());
+    if (calculationType().value_or(0) == 0)
+        return base.subtract(off, &behavior).add(secondTax, &behavior);
+    return base.add(secondTax, &behavior).subtract(off, &behavior);
+}
+
+Decimal QVInvoice::computeTotalTaxes(const QVDecimalNumberBehavior &behavior) const
+{
+    return itemTaxes().value_or(Decimal()).add(totalTax2().value_or(Decimal()), &behavior);
+}
+
+Decimal QVInvoice::cacheSubTotal() const
+{
+    return computeSubTotal(liveLines(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+}
+
+Decimal QVInvoice::cacheItemTaxes() const
+{
+    return computeItemTaxes(liveLines(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()),
+                            taxSettings());
+}
+
+Decimal QVInvoice::cacheTotalDiscount() const
+{
+    return computeTotalDiscount(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
+}
+
+Decimal QVInvoice::cacheTotalTax2() const
+{
+    return computeTotalTax2(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
+}
+
+Decimal QVInvoice::cacheTotal() const
+{
+    return computeTotal(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+}
+
+Decimal QVInvoice::cacheTotalTaxes() const
+{
+    return computeTotalTaxes(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+}
+
+void QVInvoice::updateCachedValues()
+{
+    if (!managedObjectContext())
+        return;
+    // One currency and one reading of the settings serve all six steps.
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    const TaxSettings taxes = taxSettings();
+    const QList<LineAmounts> lines = liveLines();
+    setSubTotal(computeSubTotal(lines, behavior));
+    setItemTaxes(computeItemTaxes(lines, behavior, taxes));
+    setTotalDiscount(computeTotalDiscount(behavior, taxes));
+    setTotalTax2(computeTotalTax2(behavior, taxes));
+    setTotal(computeTotal(behavior));
+    setTotalTaxes(computeTotalTaxes(behavior));
+}
+
+void QVInvoice::queueForCacheUpdate(platform::Context *context)
+{
+    QVDocumentService *document = QVModelServices::documentByContext(context);
+    if (document && document->isLockedOrInReadOnlyMode()) {
+        document->onMainThreadUpdateInvoiceCacheWithObjectId(objectID());
+        return;
+    }
+    platform::ObjectID id = objectID();
+    if (id.isTemporaryID()) {
+        if (!context || !context->obtainPermanentIDsForObjects({this})) {
+            if (document)
+                document->onMainThreadUpdateInvoiceCacheWithObjectId(id);
+            return;
+        }
+        id = objectID();
+    }
+    if (document)
+        document->invoiceForCacheUpdate(id);
+}
+
+void QVInvoice::createICalEvent() {}
+
+void QVInvoice::deleteICalEvent() {}
+
+QStringList QVInvoice::relationshipsToCopy() const
+{
+    return {kItems};
+}
+
+QStringList QVInvoice::relationshipsToLink() const
+{
+    return {kAccount, kClient, kProject, kTemplate};
+}
+
+QVariant QVInvoice::valueForKey(const QString &key) const
+{
+    // Stored keys first: the lists read them far more often than the computed ones.
+    if (attributeForKey(key) || relationshipForKey(key))
+        return QVObject::valueForKey(key);
+    if (key == QLatin1String("sortStatus"))
+        return sortStatus();
+    if (key == QLatin1String("isPaid"))
+        return isPaid();
+    if (key == QLatin1String("isOverdue"))
+        return isOverdue();
+    if (key == QLatin1String("paid"))
+        return QVariant::fromValue(paid());
+    if (key == QLatin1String("unpaid"))
+        return QVariant::fromValue(unpaid());
+    if (key == QLatin1String("overdue"))
+        return QVariant::fromValue(overdue());
+    if (key == QLatin1String("overpaid"))
+        return QVariant::fromValue(overpaid());
+    if (key == QLatin1String("left"))
+        return QVariant::fromValue(left());
+    if (key == QLatin1String("balance"))
+        return QVariant::fromValue(balance());
+    if (key == QLatin1String("currency"))
+        return platform::StoreValues::fromObject(currency());
+    if (key == QLatin1String("totalInDefaultCurrency"))
+        return QVariant::fromValue(totalInDefaultCurrency());
+    if (key == QLatin1String("numberOfItems"))
+        return QVariant::fromValue(qint64(numberOfItems()));
+    return QVObject::valueForKey(key);
+}
+
+void QVInvoice::didChangeValueForKey(const QString &key)
+{
+    QVObject::didChangeValueForKey(key);
+    if (key == kDiscount || key == kTaxes || key == kCalculationType) {
+        queueForCacheUpdate(managedObjectContext());
+    } else if (key == kProject) {
+        // Items follow the invoice into its new project; clearing it leaves them.
+        if (QVProject *newProject = project()) {
+            for (QVItem *item : items())
+                item->setProject(newProject);
+        }
+    }
+}
+
+void QVInvoice::didChangeValueForKeyWithSetMutation(const QString &key, SetMutation mutation,
+                                                    const platform::ObjectList &objects)
+{
+    QVObject::didChangeValueForKeyWithSetMutation(key, mutation, objects);
+    if (key == kItems)
+        queueForCacheUpdate(managedObjectContext());
+}

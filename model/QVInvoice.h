@@ -1,0 +1,177 @@
+#pragma once
+
+#include "model/QVObject.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+class QVAccount;
+class QVClient;
+class QVCurrency;
+class QVDecimalNumberBehavior;
+class QVHistory;
+class QVItem;
+class QVPayment;
+class QVProject;
+
+// The invoice status as stored; overdue is computed, never stored.
+enum QVInvoiceStatus : qint64 {
+    QVInvoiceStatusDraft = 1,
+    QVInvoiceStatusSent = 2,
+    QVInvoiceStatusPaid = 3,
+};
+
+// An invoice to one client: its lines, payments and history, and the
+// arithmetic every screen shows. The six totals are cached on the invoice,
+// computed in a fixed order with every step rounded in the invoice's
+// currency; the amounts that follow from the payments are computed at each
+// call.
+class QVInvoice : public QVObject {
+public:
+    QVInvoice();
+
+    // ---- Stored values -----------------------------------------------------
+    QString identification() const;
+    void setIdentification(const QString &identification);
+    std::optional<platform::Date> date() const;
+    void setDate(const std::optional<platform::Date> &date);
+    std::optional<platform::Date> dueDate() const;
+    void setDueDate(const std::optional<platform::Date> &dueDate);
+    std::optional<qint64> status() const;
+    void setStatus(const std::optional<qint64> &status);
+    std::optional<bool> archived() const;
+    void setArchived(const std::optional<bool> &archived);
+    // 0: the discount before the second tax; anything else: after it.
+    std::optional<qint64> calculationType() const;
+    void setCalculationType(const std::optional<qint64> &calculationType);
+    std::optional<platform::Decimal> discount() const;
+    // No value stores 0.
+    void setDiscount(const std::optional<platform::Decimal> &discount);
+    // The rate of the second tax.
+    std::optional<platform::Decimal> taxes() const;
+    void setTaxes(const std::optional<platform::Decimal> &taxes);
+    QString taxName() const;
+    void setTaxName(const QString &taxName);
+    QString notes() const;
+    void setNotes(const QString &notes);
+    QString purchaseOrder() const;
+    void setPurchaseOrder(const QString &purchaseOrder);
+    QString eventUID() const;
+    void setEventUID(const QString &eventUID);
+    std::optional<qint64> style() const;
+    void setStyle(const std::optional<qint64> &style);
+
+    // The cached totals as stored.
+    std::optional<platform::Decimal> subTotal() const;
+    void setSubTotal(const std::optional<platform::Decimal> &value);
+    std::optional<platform::Decimal> itemTaxes() const;
+    void setItemTaxes(const std::optional<platform::Decimal> &value);
+    std::optional<platform::Decimal> totalDiscount() const;
+    void setTotalDiscount(const std::optional<platform::Decimal> &value);
+    std::optional<platform::Decimal> totalTax2() const;
+    void setTotalTax2(const std::optional<platform::Decimal> &value);
+    std::optional<platform::Decimal> total() const;
+    void setTotal(const std::optional<platform::Decimal> &value);
+    std::optional<platform::Decimal> totalTaxes() const;
+    void setTotalTaxes(const std::optional<platform::Decimal> &value);
+
+    QVClient *client() const;
+    void setClient(QVClient *client);
+    QVProject *project() const;
+    void setProject(QVProject *project);
+    QVAccount *account() const;
+    void setAccount(QVAccount *account);
+    // The invoice template (an "InvoiceTemplate" object).
+    platform::ManagedObject *invoiceTemplate() const;
+    void setInvoiceTemplate(platform::ManagedObject *invoiceTemplate);
+    QList<QVItem *> items() const;
+    QList<QVPayment *> payments() const;
+    QList<QVHistory *> history() const;
+
+    // ---- Status ------------------------------------------------------------
+    // The stored status when it is 1, 2 or 3, else 1.
+    qint64 statusValue() const;
+    // Stores 1, 2 or 3; ignores anything else.
+    void setStatusValue(qint64 status);
+    // 0 while overdue, else the stored status (absent when absent).
+    QVariant sortStatus() const;
+
+    // ---- Computed states and amounts (in the invoice's currency) -----------
+    bool isPaid() const;
+    virtual bool isOverdue() const;
+    platform::Decimal paid() const;
+    platform::Decimal unpaid() const;
+    platform::Decimal overdue() const;
+    platform::Decimal overpaid() const;
+    platform::Decimal left() const;
+    platform::Decimal balance() const;
+    // The client's currency, else the document's default currency.
+    QVCurrency *currency() const;
+    // The stored total converted into the currency; unconverted when no rate
+    // can be had.
+    platform::Decimal totalInCurrency(QVCurrency *currency) const;
+    platform::Decimal totalInDefaultCurrency() const;
+    // One map per distinct item tax ("tax", "taxName", "amount"), highest
+    // rate first; empty while taxes are off.
+    QList<QVariantMap> differentTaxes() const;
+
+    // ---- Items -------------------------------------------------------------
+    qsizetype numberOfItems() const;
+    QList<QVItem *> itemsSortedBySortIndex() const;
+    // The items in the order of the item list on screen.
+    QList<QVItem *> sortedItemRelationships() const;
+
+    // ---- Cached totals -----------------------------------------------------
+    platform::Decimal cacheSubTotal() const;
+    platform::Decimal cacheItemTaxes() const;
+    platform::Decimal cacheTotalDiscount() const;
+    platform::Decimal cacheTotalTax2() const;
+    platform::Decimal cacheTotal() const;
+    platform::Decimal cacheTotalTaxes() const;
+    // Computes and stores the six totals, each step reading the ones stored
+    // before it.
+    void updateCachedValues();
+
+    // Queues the invoice for the totals cache of the document of `context`,
+    // or has that document recompute it at once when it may not be changed.
+    void queueForCacheUpdate(platform::Context *context);
+
+    // ---- Calendar ----------------------------------------------------------
+    // Nothing for an ordinary invoice; recurring invoices keep an event.
+    virtual void createICalEvent();
+    virtual void deleteICalEvent();
+
+    QStringList relationshipsToCopy() const override;
+    QStringList relationshipsToLink() const override;
+    QVariant valueForKey(const QString &key) const override;
+    void didChangeValueForKey(const QString &key) override;
+    void didChangeValueForKeyWithSetMutation(const QString &key, SetMutation mutation,
+                                             const platform::ObjectList &objects) override;
+
+private:
+    struct TaxSettings {
+        bool enabled = false;
+        bool combined = false;
+    };
+    // The total and tax rate of each line that can still be fetched.
+    struct LineAmounts {
+        platform::Decimal total;
+        std::optional<platform::Decimal> tax;
+    };
+    TaxSettings taxSettings() const;
+    QString currencyCode() const;
+    QList<LineAmounts> liveLines() const;
+    platform::Decimal computeSubTotal(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior) const;
+    platform::Decimal computeItemTaxes(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior,
+                                       const TaxSettings &taxes) const;
+    platform::Decimal computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
+    platform::Decimal computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
+    platform::Decimal computeTotal(const QVDecimalNumberBehavior &behavior) const;
+    platform::Decimal computeTotalTaxes(const QVDecimalNumberBehavior &behavior) const;
+    platform::Decimal computePaid(const QVDecimalNumberBehavior &behavior) const;
+};

@@ -1,0 +1,3 @@
+#include "model/QVItemListHeaderService.h"
+
+QVItemListHeaderService::~QVItemListHeaderService() = default;

@@ -1,0 +1,82 @@
+#include "model/QVMaterial.h"
+
+#include "model/QVContextDatabase.h"
+#include "model/QVTimer.h"
+#include "model/QVValueAccess.h"
+
+using platform::Decimal;
+
+namespace {
+const QString kQuantity = QStringLiteral("quantity");
+} // namespace
+
+QVMaterial::QVMaterial() = default;
+
+std::optional<Decimal> QVMaterial::quantity() const
+{
+    return QVValueAccess::decimal(this, kQuantity);
+}
+
+void QVMaterial::setQuantity(const std::optional<Decimal> &quantity)
+{
+    QVValueAccess::setDecimal(this, kQuantity, quantity);
+}
+
+Decimal QVMaterial::total() const
+{
+    const Decimal count = quantity().value_or(Decimal());
+    const Decimal unit = priceWithDiscount();
+    if (count.isZero() && unit.isZero())
+        return Decimal();
+    return count.multiply(unit);
+}
+
+QVariant QVMaterial::totalQuantity() const
+{
+    return QVValueAccess::stored(this, kQuantity);
+}
+
+QStringList QVMaterial::relationshipsToCopy() const
+{
+    return QStringList();
+}
+
+QStringList QVMaterial::relationshipsToLink() const
+{
+    return {QStringLiteral("invoice"), QStringLiteral("project")};
+}
+
+QVTimer *QVMaterial::copyAsTimer()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    QVTimer *timer = QVContextDatabase::createTimerInContext(context);
+    if (!timer)
+        return nullptr;
+    timer->copyAttributesFromObject(this);
+    timer->setInvoice(invoice());
+    timer->setProject(project());
+    return timer;
+}
+
+QVMaterial *QVMaterial::copyAsMaterial()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    QVMaterial *material = QVContextDatabase::createMaterialInContext(context);
+    if (!material)
+        return nullptr;
+    material->copyAttributesFromObject(this);
+    material->setInvoice(invoice());
+    material->setProject(project());
+    return material;
+}
+
+void QVMaterial::didChangeValueForKey(const QString &key)
+{
+    QVItem::didChangeValueForKey(key);
+    if (key == kQuantity && invoice())
+        queueInvoiceForCacheUpdate();
+}

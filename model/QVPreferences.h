@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/QVObject.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The settings of one document: screens shown, numbering, tax switches, the
+// business's own data, calendar, view state and password. One object per
+// document.
+class QVPreferences : public QVObject {
+public:
+    QVPreferences();
+
+    // Switches.
+    std::optional<bool> showInvoices() const;
+    void setShowInvoices(const std::optional<bool> &value);
+    std::optional<bool> showRecurring() const;
+    void setShowRecurring(const std::optional<bool> &value);
+    std::optional<bool> showInventory() const;
+    void setShowInventory(const std::optional<bool> &value);
+    std::optional<bool> showProjects() const;
+    void setShowProjects(const std::optional<bool> &value);
+    std::optional<bool> showClients() const;
+    void setShowClients(const std::optional<bool> &value);
+    std::optional<bool> showReports() const;
+    void setShowReports(const std::optional<bool> &value);
+    std::optional<bool> newClientAsCompany() const;
+    void setNewClientAsCompany(const std::optional<bool> &value);
+    std::optional<bool> taxesEnabled() const;
+    void setTaxesEnabled(const std::optional<bool> &value);
+    std::optional<bool> taxesCombined() const;
+    void setTaxesCombined(const std::optional<bool> &value);
+    std::optional<bool> infoIsCompany() const;
+    void setInfoIsCompany(const std::optional<bool> &value);
+    std::optional<bool> iCalSyncEnabled() const;
+    void setICalSyncEnabled(const std::optional<bool> &value);
+    std::optional<bool> groupsExpandedProjects() const;
+    void setGroupsExpandedProjects(const std::optional<bool> &value);
+    std::optional<bool> tableViewInInvoices() const;
+    void setTableViewInInvoices(const std::optional<bool> &value);
+    std::optional<bool> tableViewInRecurring() const;
+    void setTableViewInRecurring(const std::optional<bool> &value);
+    std::optional<bool> tableViewInProjects() const;
+    void setTableViewInProjects(const std::optional<bool> &value);
+    std::optional<bool> invoicesGridShowArchived() const;
+    void setInvoicesGridShowArchived(const std::optional<bool> &value);
+    std::optional<bool> projectsGridShowArchived() const;
+    void setProjectsGridShowArchived(const std::optional<bool> &value);
+    std::optional<bool> invoicesTableShowArchived() const;
+    void setInvoicesTableShowArchived(const std::optional<bool> &value);
+    std::optional<bool> projectsTableShowArchived() const;
+    void setProjectsTableShowArchived(const std::optional<bool> &value);
+    std::optional<bool> backupMobileMeEnabled() const;
+    void setBackupMobileMeEnabled(const std::optional<bool> &value);
+    std::optional<bool> projectsShowInvoiced() const;
+    void setProjectsShowInvoiced(const std::optional<bool> &value);
+    std::optional<bool> timersShowInvoiced() const;
+    void setTimersShowInvoiced(const std::optional<bool> &value);
+
+    // Texts.
+    QString nextInvoiceNumber() const;
+    void setNextInvoiceNumber(const QString &value);
+    QString infoFirstName() const;
+    void setInfoFirstName(const QString &value);
+    QString infoLastName() const;
+    void setInfoLastName(const QString &value);
+    QString infoCompany() const;
+    void setInfoCompany(const QString &value);
+    QString infoCompanyID() const;
+    void setInfoCompanyID(const QString &value);
+    QString infoTaxID() const;
+    void setInfoTaxID(const QString &value);
+    QString infoPhone() const;
+    void setInfoPhone(const QString &value);
+    QString infoEmail() const;
+    void setInfoEmail(const QString &value);
+    QString infoAddressStreet() const;
+    void setInfoAddressStreet(const QString &value);
+    QString infoAddressPostalCode() const;
+    void setInfoAddressPostalCode(const QString &value);
+    QString infoAddressCity() const;
+    void setInfoAddressCity(const QString &value);
+    QString infoAddressCountry() const;
+    void setInfoAddressCountry(const QString &value);
+    QString infoCustoms() const;
+    void setInfoCustoms(const QString &value);
+    QString iCalUID() const;
+    void setICalUID(const QString &value);
+    QString lastProjectID() const;
+    void setLastProjectID(const QString &value);
+    QString windowFrame() const;
+    void setWindowFrame(const QString &value);
+    QString password() const;
+    void setPassword(const QString &value);
+    QString backupFolderLocation() const;
+    void setBackupFolderLocation(const QString &value);
+
+    // Data: the logo as PNG and the lists' archived view state.
+    QByteArray infoPhoto() const;
+    void setInfoPhoto(const QByteArray &value);
+    QByteArray invoicesTableColumns() const;
+    void setInvoicesTableColumns(const QByteArray &value);
+    QByteArray recurringTableColumns() const;
+    void setRecurringTableColumns(const QByteArray &value);
+    QByteArray projectsTableColumns() const;
+    void setProjectsTableColumns(const QByteArray &value);
+    QByteArray invoicesTableSettings() const;
+    void setInvoicesTableSettings(const QByteArray &value);
+    QByteArray recurringTableSettings() const;
+    void setRecurringTableSettings(const QByteArray &value);
+    QByteArray projectsTableSettings() const;
+    void setProjectsTableSettings(const QByteArray &value);
+    QByteArray inventoryTableSettings() const;
+    void setInventoryTableSettings(const QByteArray &value);
+    QByteArray clientsTableSettings() const;
+    void setClientsTableSettings(const QByteArray &value);
+    QByteArray reportProjectTableSettings() const;
+    void setReportProjectTableSettings(const QByteArray &value);
+    QByteArray reportInvoicesTableSettings() const;
+    void setReportInvoicesTableSettings(const QByteArray &value);
+    QByteArray reportPaymentsTableSettings() const;
+    void setReportPaymentsTableSettings(const QByteArray &value);
+    QByteArray reportBilledCollectedTableSettings() const;
+    void setReportBilledCollectedTableSettings(const QByteArray &value);
+    QByteArray reportClientsSummaryTableSettings() const;
+    void setReportClientsSummaryTableSettings(const QByteArray &value);
+};

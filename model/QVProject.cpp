@@ -1,0 +1,212 @@
+#include "model/QVProject.h"
+
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVHistory.h"
+#include "model/QVInvoice.h"
+#include "model/QVItem.h"
+#include "model/QVTimer.h"
+#include "model/QVValueAccess.h"
+
+#include "kit/ZVDate.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/SortDescriptor.h"
+#include "platform/store/StoreValues.h"
+
+using platform::Decimal;
+
+namespace {
+const QString kName = QStringLiteral("name");
+const QString kNotes = QStringLiteral("notes");
+const QString kDueDate = QStringLiteral("dueDate");
+const QString kStatus = QStringLiteral("status");
+const QString kClient = QStringLiteral("client");
+const QString kItems = QStringLiteral("items");
+const QString kInvoices = QStringLiteral("invoices");
+const QString kHistory = QStringLiteral("history");
+
+template <typename T>
+QList<T *> typedMembers(const platform::ManagedObject *owner, const QString &key)
+{
+    QList<T *> members;
+    for (platform::ManagedObject *object : owner->relatedObjects(key)) {
+        if (auto *member = dynamic_cast<T *>(object))
+            members.append(member);
+    }
+    return members;
+}
+} // namespace
+
+QVProject::QVProject() = default;
+
+QString QVProject::name() const { return QVValueAccess::string(this, kName); }
+void QVProject::setName(const QString &name) { QVValueAccess::setString(this, kName, name); }
+QString QVProject::notes() const { return QVValueAccess::string(this, kNotes); }
+void QVProject::setNotes(const QString &notes) { QVValueAccess::setString(this, kNotes, notes); }
+std::optional<platform::Date> QVProject::dueDate() const { return QVValueAccess::date(this, kDueDate); }
+void QVProject::setDueDate(const std::optional<platform::Date> &dueDate) { QVValueAccess::setDate(this, kDueDate, dueDate); }
+std::optional<qint64> QVProject::status() const { return QVValueAccess::integer(this, kStatus); }
+void QVProject::setStatus(const std::optional<qint64> &status) { QVValueAccess::setInteger(this, kStatus, status); }
+QVClient *QVProject::client() const { return dynamic_cast<QVClient *>(relatedObject(kClient)); }
+void QVProject::setClient(QVClient *client) { setRelatedObject(client, kClient); }
+QList<QVItem *> QVProject::items() const { return typedMembers<QVItem>(this, kItems); }
+QList<QVInvoice *> QVProject::invoices() const { return typedMembers<QVInvoice>(this, kInvoices); }
+QList<QVHistory *> QVProject::history() const { return typedMembers<QVHistory>(this, kHistory); }
+
+qint64 QVProject::projectStatus() const
+{
+    const qint64 stored = status().value_or(0);
+    if (stored == QVProjectStatusClosed || stored == QVProjectStatusActive)
+        return stored;
+    return QVProjectStatusDraft;
+}
+
+void QVProject::setProjectStatus(qint64 status)
+{
+    setStatus(status);
+}
+
+QString QVProject::stringValue() const
+{
+    const QString stored = name();
+    return stored.isNull() ? platform::localized(QStringLiteral("(No Name)")) : stored;
+}
+
+qint64 QVProject::projectTime() const
+{
+    qint64 seconds = 0;
+    for (platform::ManagedObject *object : relatedObjects(kItems)) {
+        if (const auto *timer = dynamic_cast<const QVTimer *>(object))
+            seconds += timer->secondsIntegerValue();
+    }
+    return seconds;
+}
+
+Decimal QVProject::projectPrice() const
+{
+    const QVCurrency *own = currency();
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString());
+    Decimal sum;
+    for (const QVItem *item : items()) {
+        if (!item->managedObjectContext())
+            continue;
+        sum = sum.add(item->total(), &behavior);
+    }
+    return sum;
+}
+
+Decimal QVProject::projectPriceInCurrency(QVCurrency *target) const
+{
+    const Decimal price = projectPrice();
+    QVCurrency *own = currency();
+    if (target == own)
+        return price;
+    platform::Context *context = managedObjectContext();
+    const QVCurrencyRate *rate = context ? QVContextDatabase::getCurrencyRateFromCurrency(own, target, context) : nullptr;
+    // Without a rate, or with a record that has none yet, the price stays as it is.
+    const std::optional<Decimal> factor = rate ? rate->oneFromInTo() : std::nullopt;
+    if (!factor)
+        return price;
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(target->code());
+    return price.multiply(*factor, &behavior);
+}
+
+Decimal QVProject::projectPriceInDefault() const
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return projectPrice();
+    return projectPriceInCurrency(QVContextDatabase::getDefaultCurrencyInContext(context));
+}
+
+bool QVProject::overdue() const
+{
+    return ZVDate::daysFromToday(dueDate()) < 0;
+}
+
+QVCurrency *QVProject::currency() const
+{
+    if (QVClient *projectClient = client()) {
+        if (QVCurrency *clientCurrency = projectClient->currencyRelationship())
+            return clientCurrency;
+    }
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    return QVContextDatabase::getDefaultCurrencyInContext(context);
+}
+
+QList<QVItem *> QVProject::notInvoicedItems() const
+{
+    QList<QVItem *> result;
+    for (QVItem *item : items()) {
+        if (!item->invoice())
+            result.append(item);
+    }
+    return result;
+}
+
+QList<QVTimer *> QVProject::activeProjectTimers() const
+{
+    platform::ObjectList timers;
+    for (platform::ManagedObject *object : relatedObjects(kItems)) {
+        auto *timer = dynamic_cast<QVTimer *>(object);
+        if (timer && !timer->invoice())
+            timers.append(timer);
+    }
+    platform::SortDescriptor::sortObjects(timers, {platform::SortDescriptor(QStringLiteral("updateDate"), false)});
+    QList<QVTimer *> result;
+    for (platform::ManagedObject *object : timers)
+        result.append(static_cast<QVTimer *>(object));
+    return result;
+}
+
+bool QVProject::hasActiveTimers() const
+{
+    for (platform::ManagedObject *object : relatedObjects(kItems)) {
+        auto *timer = dynamic_cast<QVTimer *>(object);
+        if (timer && !timer->invoice())
+            return true;
+    }
+    return false;
+}
+
+void QVProject::awakeFromInsert()
+{
+    QVObject::awakeFromInsert();
+    setDueDate(platform::Clock::now());
+    setStatus(QVProjectStatusDraft);
+}
+
+QStringList QVProject::relationshipsToCopy() const
+{
+    return {kItems};
+}
+
+QStringList QVProject::relationshipsToLink() const
+{
+    return {kClient};
+}
+
+QVariant QVProject::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("projectTime"))
+        return QVariant::fromValue(projectTime());
+    if (key == QLatin1String("projectPrice"))
+        return QVariant::fromValue(projectPrice());
+    if (key == QLatin1String("projectPriceInDefault"))
+        return QVariant::fromValue(projectPriceInDefault());
+    if (key == QLatin1String("hasActiveTimers"))
+        return hasActiveTimers();
+    if (key == QLatin1String("stringValue"))
+        return stringValue();
+    if (key == QLatin1String("overdue"))
+        return overdue();
+    if (key == QLatin1String("currency"))
+        return platform::StoreValues::fromObject(currency());
+    return QVObject::valueForKey(key);
+}

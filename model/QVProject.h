@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/QVObject.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QVClient;
+class QVCurrency;
+class QVHistory;
+class QVInvoice;
+class QVItem;
+class QVTimer;
+
+enum QVProjectStatus : qint64 {
+    QVProjectStatusDraft = 1,
+    QVProjectStatusActive = 2,
+    QVProjectStatusClosed = 3,
+};
+
+// A piece of work for one client (or none): its chargeable lines, the
+// invoices made from it and its history, with the time and price it sums.
+class QVProject : public QVObject {
+public:
+    QVProject();
+
+    QString name() const;
+    void setName(const QString &name);
+    QString notes() const;
+    void setNotes(const QString &notes);
+    std::optional<platform::Date> dueDate() const;
+    void setDueDate(const std::optional<platform::Date> &dueDate);
+    std::optional<qint64> status() const;
+    void setStatus(const std::optional<qint64> &status);
+    QVClient *client() const;
+    void setClient(QVClient *client);
+    QList<QVItem *> items() const;
+    QList<QVInvoice *> invoices() const;
+    QList<QVHistory *> history() const;
+
+    // 2 or 3 as stored, 1 for anything else.
+    qint64 projectStatus() const;
+    // Stores the value as it is.
+    void setProjectStatus(qint64 status);
+    // The name, or "(No Name)".
+    QString stringValue() const;
+
+    // Seconds of every timer of the project, invoiced or not.
+    qint64 projectTime() const;
+    // The sum of the line totals in the project's currency.
+    platform::Decimal projectPrice() const;
+    // The price converted into the currency; unconverted without a rate.
+    platform::Decimal projectPriceInCurrency(QVCurrency *currency) const;
+    platform::Decimal projectPriceInDefault() const;
+    // The due date's day lies before today.
+    bool overdue() const;
+    // The client's currency, else the document's default currency.
+    QVCurrency *currency() const;
+    QList<QVItem *> notInvoicedItems() const;
+    // Timers not yet invoiced, the most recently changed first.
+    QList<QVTimer *> activeProjectTimers() const;
+    bool hasActiveTimers() const;
+
+    void awakeFromInsert() override;
+    QStringList relationshipsToCopy() const override;
+    QStringList relationshipsToLink() const override;
+    QVariant valueForKey(const QString &key) const override;
+};

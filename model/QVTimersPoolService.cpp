@@ -1,0 +1,3 @@
+#include "model/QVTimersPoolService.h"
+
+QVTimersPoolService::~QVTimersPoolService() = default;

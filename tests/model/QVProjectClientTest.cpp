@@ -1,0 +1,221 @@
+#include "ModelTestFixture.h"
+
+#include <QImage>
+
+using namespace modeltest;
+using platform::Decimal;
+
+namespace {
+
+class ProjectClientTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        euro = currency("EUR", true);
+    }
+
+    QVInvoice *invoice(QVClient *client, const char *total, QVProject *project = nullptr, bool recurring = false)
+    {
+        QVInvoice *i = recurring ? make<QVRecurringInvoice>("RecurringInvoice") : make<QVInvoice>("Invoice");
+        i->setClient(client);
+        i->setProject(project);
+        i->setTotal(dec(total));
+        return i;
+    }
+
+    QVCurrency *euro = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProjectClientTest, ProjectStatusNameAndDefaults)
+{
+    platform::ScopedFixedClock clock(platform::Date(1'700'000'000));
+    QVProject *project = make<QVProject>("Project");
+    EXPECT_EQ(project->status(), 1);
+    EXPECT_EQ(project->dueDate(), platform::Date(1'700'000'000));
+    EXPECT_FALSE(project->overdue());
+    clock.advance(86400);
+    EXPECT_TRUE(project->overdue());
+    for (const std::optional<qint64> stored : {std::optional<qint64>(0), std::optional<qint64>(4), std::optional<qint64>()}) {
+        project->setStatus(stored);
+        EXPECT_EQ(project->projectStatus(), 1);
+        EXPECT_EQ(project->status(), stored); // not rewritten
+    }
+    project->setProjectStatus(3);
+    EXPECT_EQ(project->projectStatus(), 3);
+    EXPECT_EQ(project->stringValue(), QStringLiteral("(No Name)"));
+    project->setName(QStringLiteral("Website"));
+    EXPECT_EQ(project->valueForKey(QStringLiteral("stringValue")).toString(), QStringLiteral("Website"));
+}
+
+TEST_F(ProjectClientTest, ProjectTimePriceAndConversion)
+{
+    QVProject *project = make<QVProject>("Project");
+    for (int i = 0; i < 3; ++i)
+        material("0.333")->setProject(project);
+    EXPECT_EQ(project->projectPrice(), dec("0.99"));
+
+    QVTimer *invoiced = make<QVTimer>("Timer");
+    invoiced->setPrice(dec("60"));
+    invoiced->setSecondsIntegerValue(600);
+    invoiced->setProject(project);
+    invoiced->setInvoice(make<QVInvoice>("Invoice"));
+    QVTimer *open = make<QVTimer>("Timer");
+    open->setPrice(dec("60"));
+    open->setSecondsIntegerValue(60);
+    open->setProject(project);
+    EXPECT_EQ(project->projectTime(), 660);
+    EXPECT_EQ(project->projectPrice(), dec("11.99"));
+    EXPECT_EQ(project->valueForKey(QStringLiteral("projectTime")).toLongLong(), 660);
+
+    EXPECT_EQ(project->notInvoicedItems().size(), 4);
+    EXPECT_EQ(project->activeProjectTimers(), QList<QVTimer *>{open});
+    EXPECT_TRUE(project->hasActiveTimers());
+    open->setInvoice(make<QVInvoice>("Invoice"));
+    EXPECT_FALSE(project->hasActiveTimers());
+
+    // The price in another currency goes through the pair's rate record.
+    QVCurrency *jpy = currency("JPY");
+    EXPECT_EQ(project->projectPriceInCurrency(euro), dec("11.99"));
+    EXPECT_EQ(project->projectPriceInCurrency(nullptr), dec("11.99"));
+    EXPECT_EQ(project->projectPriceInCurrency(jpy), dec("11.99")); // a new record without a rate
+    QVContextDatabase::getCurrencyRateFromCurrency(euro, jpy, context.get())->setOneFromInTo(dec("160.5"));
+    EXPECT_EQ(project->projectPriceInCurrency(jpy), dec("1924"));
+    EXPECT_EQ(project->projectPriceInDefault(), dec("11.99"));
+
+    // A client's currency is the project's.
+    QVClient *client = make<QVClient>("Client");
+    project->setClient(client);
+    EXPECT_EQ(project->currency(), euro);
+    client->setCurrencyRelationship(jpy);
+    EXPECT_EQ(project->currency(), jpy);
+    EXPECT_EQ(project->projectPrice(), dec("11")); // each 0.333 rounds away in whole yen
+}
+
+TEST_F(ProjectClientTest, ClientNames)
+{
+    struct Case {
+        const char *fullName;
+        const char *company;
+        bool isCompany;
+        const char *display;
+        const char *shortName;
+        const char *secondary;
+    };
+    const Case cases[] = {
+        {"Frank Miller", "Acme", false, "Frank Miller", "F. Miller", "Acme"},
+        {"Frank Miller", "Acme", true, "Acme", "Acme", "Frank Miller"},
+        {"Frank Miller", "", true, "Frank Miller", "Frank Miller", ""},
+        {"Abcdefg Hijkl", nullptr, false, "Abcdefg Hijkl", "A. Hijkl", ""},
+        {"Ab Cdefg", nullptr, false, "Ab Cdefg", "Ab Cdefg", ""},
+        {"Abcdefg Hi", nullptr, false, "Abcdefg Hi", "Abcdefg Hi", ""},
+        {"Abc De Fgh", nullptr, false, "Abc De Fgh", "A. De Fgh", ""},
+        {nullptr, "Acme", false, "Acme", "Acme", ""},
+        {nullptr, nullptr, false, "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.display);
+        QVClient *client = make<QVClient>("Client");
+        client->setFullNameValue(c.fullName ? QString::fromUtf8(c.fullName) : QString());
+        client->setCompanyValue(c.company ? QString::fromUtf8(c.company) : QString());
+        client->setIsCompanyValue(c.isCompany);
+        EXPECT_EQ(client->displayName(), QString::fromUtf8(c.display));
+        EXPECT_EQ(client->shortDisplayName(), QString::fromUtf8(c.shortName));
+        EXPECT_EQ(client->secondaryName(), QString::fromUtf8(c.secondary));
+        EXPECT_EQ(client->valueForKey(QStringLiteral("displayName")).toString(), QString::fromUtf8(c.display));
+    }
+}
+
+TEST_F(ProjectClientTest, ClientPhotoAndCurrency)
+{
+    QVClient *client = make<QVClient>("Client");
+    EXPECT_EQ(client->photoType(), 0);
+    client->setIsCompanyValue(true);
+    EXPECT_EQ(client->photoType(), 1);
+    QImage wide(200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    client->setPhotoValue(platform::Image::fromQImage(wide));
+    EXPECT_EQ(client->photoType(), 2);
+    EXPECT_EQ(client->photoValue().toQImage().size(), QSize(64, 32));
+    client->setPhotoValue(platform::Image());
+    EXPECT_FALSE(client->valueForKey(QStringLiteral("photo")).isValid());
+    EXPECT_EQ(client->photoType(), 1);
+
+    EXPECT_EQ(client->currencyRelationship(), euro);
+    QVCurrency *usd = currency("USD");
+    client->setCurrencyRelationship(usd);
+    EXPECT_EQ(usd->clientsRelationships(), QList<QVClient *>{client});
+    EXPECT_TRUE(euro->clientsRelationships().isEmpty());
+}
+
+TEST_F(ProjectClientTest, ClientBalances)
+{
+    platform::ScopedFixedClock clock(platform::Date(1'700'000'000));
+    QVClient *client = make<QVClient>("Client");
+    QVClient *other = make<QVClient>("Client");
+    QVProject *project = make<QVProject>("Project");
+    project->setClient(client);
+    QVInvoice *a = invoice(client, "100.00");
+    QVInvoice *b = invoice(client, "50.00", project); // its own and its project's: counts once
+    invoice(client, "999", nullptr, true);            // recurring: never counts
+    QVInvoice *c = invoice(other, "20.00", project);  // its project's, addressed to another client
+    EXPECT_EQ(client->allInvoices().size(), 3);
+    EXPECT_EQ(client->invoiced(), dec("170.00"));
+    EXPECT_TRUE(client->isLinkedWithInvoice());
+
+    payment(a, "40");
+    b->setStatus(3);
+    c->setDueDate(platform::Date(1'700'000'000 - 3 * 86400));
+    EXPECT_EQ(client->paid(), dec("90.00"));
+    EXPECT_EQ(client->unpaid(), dec("80.00"));
+    EXPECT_EQ(client->overdue(), dec("20.00"));
+    EXPECT_EQ(client->balance(), dec("80.00"));
+
+    material("5", "2")->setProject(project);
+    QVMaterial *invoicedLine = material("7");
+    invoicedLine->setProject(project);
+    invoicedLine->setInvoice(a);
+    EXPECT_EQ(client->uninvoiced(), dec("10"));
+
+    // Date ranges include both limits.
+    a->setDate(platform::Date(1000));
+    b->setDate(platform::Date(2000));
+    c->setDate(platform::Date(3000));
+    EXPECT_EQ(client->invoicesFromDate(platform::Date(1000), platform::Date(2000)).size(), 2);
+    EXPECT_EQ(client->invoicedFromDate(platform::Date(1500), platform::Date(3000)), dec("70.00"));
+    project->setDueDate(platform::Date(5000));
+    EXPECT_EQ(client->uninvoicedFromDate(platform::Date(4000), platform::Date(5000)), dec("10"));
+    EXPECT_EQ(client->uninvoicedFromDate(platform::Date(0), platform::Date(4999)), Decimal());
+
+    // Sums are rounded in the client's currency and never converted.
+    QVClient *yenClient = make<QVClient>("Client");
+    yenClient->setCurrencyRelationship(currency("JPY"));
+    QVProject *yenProject = make<QVProject>("Project");
+    yenProject->setClient(yenClient);
+    invoice(other, "10.40", yenProject);
+    invoice(other, "10.40", yenProject);
+    EXPECT_EQ(yenClient->invoiced(), dec("20"));
+    EXPECT_EQ(make<QVClient>("Client")->invoiced(), Decimal());
+    EXPECT_TRUE(other->isLinkedWithInvoice());
+}
+
+TEST_F(ProjectClientTest, PaymentsAndAccounts)
+{
+    QVInvoice *i = invoice(nullptr, "100");
+    QVPayment *p = payment(i, "50", "2");
+    EXPECT_EQ(p->currency(), nullptr);
+    p->setCurrencyCode(QStringLiteral("EUR"));
+    EXPECT_EQ(p->currency(), euro);
+    EXPECT_EQ(p->invoiceRelationship(), i);
+    EXPECT_EQ(i->paid(), dec("100"));
+
+    QVAccount *account = make<QVAccount>("Account");
+    account->addInvoiceRelationship(i);
+    EXPECT_EQ(i->account(), account);
+    account->addInvoiceRelationship(nullptr);
+    EXPECT_EQ(account->invoiceRelationships().size(), 1);
+    account->removeInvoiceRelationship(i);
+    EXPECT_EQ(i->account(), nullptr);
+}
