@@ -9,11 +9,12 @@
 #include "model/QVRecurringInvoice.h"
 #include "model/QVValueAccess.h"
 
+#include "kit/ZVConvert.h"
 #include "kit/ZVFunctions.h"
+#include "kit/ZVGraphics.h"
 #include "platform/store/StoreValues.h"
 
 #include <QSet>
-#include <cmath>
 #include <functional>
 
 using platform::Decimal;
@@ -107,24 +108,18 @@ platform::Image QVClient::photoValue() const
     const QByteArray png = QVValueAccess::data(this, kPhoto);
     if (png.isNull())
         return platform::Image();
-    return platform::Image::fromData(png);
+    return ZVConvert::imageFromPNGRepresentation(png);
 }
 
 void QVClient::setPhotoValue(const platform::Image &image)
 {
     QByteArray png;
     if (image.isValid()) {
-        // Fitted into the square with its proportions kept, larger or smaller.
-        const QSizeF size = image.size();
-        if (size.width() > 0 && size.height() > 0) {
-            const double factor = std::min(kPhotoSide / size.width(), kPhotoSide / size.height());
-            const QSize fitted(std::max(1, int(std::lround(size.width() * factor))),
-                               std::max(1, int(std::lround(size.height() * factor))));
-            const QImage scaled = image.toQImage().scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            if (!scaled.isNull())
-                png = platform::Image::fromQImage(scaled).pngData();
-        }
+        const platform::Image fitted = ZVGraphics::resizeImageProportionally(image, QSizeF(kPhotoSide, kPhotoSide));
+        if (fitted.isValid())
+            png = ZVConvert::pngRepresentationFromImage(fitted);
     }
+    // A picture that cannot be scaled or encoded clears the photo.
     QVValueAccess::setData(this, kPhoto, png.isEmpty() ? QByteArray() : png);
 }
 
