@@ -1,5 +1,6 @@
 #include "platform/graphics/PartImages.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -12,7 +13,13 @@ namespace {
 QRectF visibleArea(QPainter *painter)
 {
     QRectF area(-1.0e9, -1.0e9, 2.0e9, 2.0e9);
-    if (QPaintDevice *device = painter->device()) {
+    // The engine's device is the real target: while a view renders into an
+    // image of another scale, painter->device() is the view itself, whose
+    // size does not match the transform, and would hide part of the frame.
+    QPaintDevice *device = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
+    if (!device)
+        device = painter->device();
+    if (device) {
         bool invertible = false;
         const QTransform inverse = painter->combinedTransform().inverted(&invertible);
         if (invertible)

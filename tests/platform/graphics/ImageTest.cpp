@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/StringTable.h"
@@ -303,4 +304,29 @@ TEST(PartImages, NinePartCornersEdgesAndCentre)
         EXPECT_EQ(target.pixelColor(p), edge) << p.x() << "," << p.y();
     for (const QPoint p : {QPoint(4, 4), QPoint(25, 15), QPoint(15, 10)})
         EXPECT_EQ(target.pixelColor(p), centre) << p.x() << "," << p.y();
+}
+
+// A widget rendered into an image of twice its scale: the painter's device is
+// the widget, but the frame must still be drawn across the whole image.
+TEST(PartImages, ThreePartFillsTheWholeFrameWhenAWidgetRendersAtTwiceItsScale)
+{
+    struct Strip : QWidget {
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            GraphicsContext context(&painter, true, false);
+            GraphicsContext::Scope scope(&context);
+            platform::drawThreePartImage(QRectF(0, 0, 40, 10), Image::fromQImage(canvas(5, 10, Qt::red)),
+                                         Image::fromQImage(canvas(2, 10, Qt::green)),
+                                         Image::fromQImage(canvas(7, 10, Qt::blue)), false,
+                                         CompositingOperation::SourceOver, 1.0, true);
+        }
+    } strip;
+    strip.resize(40, 10);
+    QImage target = canvas(80, 20);
+    target.setDevicePixelRatio(2);
+    strip.render(&target);
+    EXPECT_EQ(target.pixelColor(40, 10), QColor(Qt::green));
+    EXPECT_EQ(target.pixelColor(64, 10), QColor(Qt::green));
+    EXPECT_EQ(target.pixelColor(79, 10), QColor(Qt::blue));
 }
