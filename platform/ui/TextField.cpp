@@ -1,0 +1,817 @@
+#include "platform/ui/TextField.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "platform/foundation/Formatter.h"
+#include "platform/foundation/FormatterValidator.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+bool isPrintableText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (!c.isPrint() && !c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+Qt::Alignment qtAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignTop;
+    case TextAlignment::Center: return Qt::AlignHCenter | Qt::AlignTop;
+    default: return Qt::AlignLeft | Qt::AlignTop;
+    }
+}
+
+} // namespace
+
+// The editor: a line edit whose input goes through the field first.
+class TextField::Editor : public QLineEdit {
+public:
+    explicit Editor(TextField *field) : QLineEdit(field), m_field(field)
+    {
+        setFrame(false);
+        // Focus comes only through the field becoming first responder.
+        setFocusPolicy(Qt::NoFocus);
+        setContextMenuPolicy(Qt::PreventContextMenu);
+        setAttribute(Qt::WA_MacShowFocusRect, false);
+        connect(this, &QLineEdit::textEdited, this, [this](const QString &text) { m_field->userEditedText(text); });
+    }
+
+    QKeyEvent *pendingKey = nullptr;
+    QMouseEvent *pendingMouse = nullptr;
+    bool lastPressPassed = false;
+
+    void passKey(QKeyEvent *event) { QLineEdit::keyPressEvent(event); }
+    void passMouse(QMouseEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            lastPressPassed = true;
+            QLineEdit::mousePressEvent(event);
+            break;
+        case QEvent::MouseMove: QLineEdit::mouseMoveEvent(event); break;
+        case QEvent::MouseButtonRelease: QLineEdit::mouseReleaseEvent(event); break;
+        default: break;
+        }
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            // Tab belongs to the field (it ends editing), not to Qt's focus chain.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeyEvent *saved = pendingKey;
+        pendingKey = event;
+        event->accept();
+        QPointer<Editor> self(this);
+        Application::shared()->handleQtKeyEvent(m_field, event);
+        if (self)
+            pendingKey = saved;
+    }
+
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        event->accept();
+        Application::shared()->handleQtKeyEvent(m_field, event);
+    }
+
+    void routeMouse(QMouseEvent *event)
+    {
+        QMouseEvent *saved = pendingMouse;
+        pendingMouse = event;
+        if (event->type() == QEvent::MouseButtonPress)
+            lastPressPassed = false;
+        event->accept();
+        QPointer<Editor> self(this);
+        Application::shared()->handleQtMouseEvent(m_field, event);
+        if (self)
+            pendingMouse = saved;
+    }
+    void mousePressEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        // The press before it already went through the chain.
+        if (lastPressPassed)
+            QLineEdit::mouseDoubleClickEvent(event);
+        else
+            event->accept();
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        // The right mouse-down already went along the responder chain.
+        event->accept();
+    }
+
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        const QString commit = event->commitString();
+        if (!commit.isEmpty()) {
+            Range range = m_field->selectedRange();
+            if (event->replacementLength() > 0)
+                range = {cursorPosition() + event->replacementStart(), event->replacementLength()};
+            if (!m_field->shouldChangeTextInRange(range, commit)) {
+                // Drop the commit and whatever was being composed.
+                QInputMethodEvent none;
+                QLineEdit::inputMethodEvent(&none);
+                event->accept();
+                return;
+            }
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
+
+    void dropEvent(QDropEvent *event) override
+    {
+        const QMimeData *data = event->mimeData();
+        if (data && data->hasText() && !isReadOnly()) {
+            const int at = cursorPositionAt(event->position().toPoint());
+            if (!m_field->shouldChangeTextInRange(Range{at, 0}, data->text())) {
+                event->ignore();
+                return;
+            }
+        }
+        QLineEdit::dropEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        const Qt::FocusReason reason = event->reason();
+        const bool returning = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (!m_field->m_session) {
+            // Becoming first responder selects the whole text; a click that
+            // follows places the caret.
+            if (!returning && reason != Qt::MouseFocusReason)
+                selectAll();
+            m_field->startSession();
+        }
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        const Qt::FocusReason reason = event->reason();
+        // Another window or a pop-up taking the focus for a while keeps the session.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return;
+        if (m_field->m_session)
+            m_field->endSession(TextMovement::Other, true);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_field->m_session) {
+            QLineEdit::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        GraphicsContext context(&painter, true, View::isDrawingToScreen());
+        GraphicsContext::Scope scope(&context);
+        m_field->drawTextInRect(m_field->textRect());
+    }
+
+private:
+    TextField *m_field;
+};
+
+// --- the field ---------------------------------------------------------------
+
+TextField::TextField(const QRectF &frame)
+    : Control(frame)
+{
+    m_font = Font::systemFont(13);
+    m_textColor = Color::black();
+    m_backgroundColor = Color::white();
+    m_value = StyledText(QString(), TextAttributes());
+    m_editor = new Editor(this);
+    setFocusProxy(m_editor);
+    applyEditorLook();
+    layoutEditor();
+}
+
+TextField::~TextField()
+{
+    // The editor goes first, while the field is whole; its loss of focus then
+    // tells nobody.
+    m_session = false;
+    m_endingSession = true;
+    setFocusProxy(nullptr);
+    delete m_editor;
+    m_editor = nullptr;
+}
+
+TextAttributes TextField::baseAttributes() const
+{
+    TextAttributes attributes;
+    attributes.font = m_font;
+    attributes.color = m_textColor;
+    attributes.alignment = m_alignment;
+    return attributes;
+}
+
+QString TextField::stringValue() const
+{
+    return m_editor->text();
+}
+
+void TextField::setStringValue(const QString &text)
+{
+    setAttributedStringValue(StyledText(text, baseAttributes()));
+}
+
+void TextField::setAttributedStringValue(const StyledText &text)
+{
+    m_value = text.isNull() ? StyledText(QString(), baseAttributes()) : text;
+    const QString plain = m_value.string();
+    if (m_editor->text() != plain)
+        m_editor->setText(plain);
+    // Text set by code is where a later abort comes back to.
+    if (m_session)
+        m_textAtSessionStart = plain;
+    m_editor->update();
+    update();
+}
+
+void TextField::setPlaceholderString(const QString &text)
+{
+    setPlaceholderAttributedString(text.isNull() ? StyledText() : StyledText(text));
+}
+
+void TextField::setPlaceholderAttributedString(const StyledText &text)
+{
+    m_placeholder = text;
+    m_editor->setPlaceholderText(text.string());
+    m_editor->update();
+}
+
+void TextField::setFont(const Font &font)
+{
+    m_font = font;
+    if (m_value.length() > 0) {
+        TextAttributes attributes;
+        attributes.font = font;
+        m_value.addAttributes(attributes, 0, m_value.length());
+    }
+    applyEditorLook();
+}
+
+void TextField::setTextColor(const Color &color)
+{
+    m_textColor = color;
+    if (m_value.length() > 0) {
+        TextAttributes attributes;
+        attributes.color = color;
+        m_value.addAttributes(attributes, 0, m_value.length());
+    }
+    applyEditorLook();
+}
+
+void TextField::setAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    applyEditorLook();
+}
+
+void TextField::setLineBreakMode(LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    m_editor->update();
+}
+
+void TextField::setEditable(bool editable)
+{
+    m_editable = editable;
+    applyEditorLook();
+}
+
+void TextField::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    applyEditorLook();
+}
+
+void TextField::setBordered(bool bordered)
+{
+    m_bordered = bordered;
+    layoutEditor();
+    update();
+}
+
+void TextField::setBezeled(bool bezeled)
+{
+    m_bezeled = bezeled;
+    layoutEditor();
+    update();
+}
+
+void TextField::setDrawsBackground(bool draws)
+{
+    m_drawsBackground = draws;
+    update();
+}
+
+void TextField::setBackgroundColor(const Color &color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void TextField::setEnabled(bool enabled)
+{
+    Control::setEnabled(enabled);
+    applyEditorLook();
+}
+
+void TextField::applyEditorLook()
+{
+    if (m_font)
+        m_editor->setFont(m_font.qfontForDevice(m_editor));
+    QPalette palette = m_editor->palette();
+    QColor text = m_textColor ? m_textColor.toQColor() : QColor(Qt::black);
+    if (!isEnabled())
+        text.setAlphaF(text.alphaF() * 0.5);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    m_editor->setPalette(palette);
+    m_editor->setAutoFillBackground(false);
+    m_editor->setAlignment(qtAlignment(m_alignment));
+    m_editor->setReadOnly(!m_editable || !isEnabled());
+    // A field that can neither be edited nor selected leaves the mouse to itself.
+    m_editor->setAttribute(Qt::WA_TransparentForMouseEvents, !m_editable && !m_selectable);
+    m_editor->update();
+}
+
+void TextField::setFrame(const QRectF &frame)
+{
+    Control::setFrame(frame);
+    layoutEditor();
+}
+
+void TextField::layoutEditor()
+{
+    const int inset = (m_bordered || m_bezeled) ? 2 : 0;
+    m_editor->setGeometry(0, 0, width(), height());
+    m_editor->setTextMargins(inset, inset, inset, inset);
+}
+
+QRectF TextField::textRect() const
+{
+    // Where the editor puts its first line: its text margins plus its own
+    // margins of two points across and one down.
+    const double inset = (m_bordered || m_bezeled) ? 2 : 0;
+    return QRectF(inset + 2, inset + 1, std::max(0.0, width() - 2 * inset - 4),
+                  std::max(0.0, height() - 2 * inset - 2));
+}
+
+void TextField::drawRect(const QRectF &)
+{
+    GraphicsContext *context = GraphicsContext::current();
+    if (!context)
+        return;
+    const QRectF box = bounds();
+    if (m_drawsBackground && m_backgroundColor)
+        context->fillRect(box, m_backgroundColor, CompositingOperation::SourceOver);
+    if (m_bordered || m_bezeled) {
+        QPainter *painter = context->painter();
+        painter->save();
+        painter->setPen(QPen(m_bezeled ? QColor(155, 155, 155) : QColor(0, 0, 0), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+}
+
+void TextField::drawTextInRect(const QRectF &rect)
+{
+    const bool showPlaceholder = m_value.length() == 0;
+    StyledText text = showPlaceholder ? m_placeholder : m_value;
+    if (text.isNull() || text.length() == 0)
+        return;
+    TextAttributes defaults;
+    defaults.font = m_font;
+    defaults.color = showPlaceholder ? Color::fromBytes(128, 128, 128) : m_textColor;
+    defaults.alignment = m_alignment;
+    defaults.lineBreakMode = m_lineBreakMode;
+    StyledText drawn;
+    for (const StyledText::Run &run : text.runs()) {
+        TextAttributes attributes = defaults;
+        attributes.merge(run.attributes);
+        if (!isEnabled() && attributes.color)
+            attributes.color = attributes.color.withAlphaComponent(attributes.color.alphaComponent() * 0.5);
+        drawn.appendString(text.string().mid(run.start, run.length), attributes);
+    }
+    drawn.drawInRect(rect);
+}
+
+// --- formatter ---------------------------------------------------------------
+
+void TextField::setFormatter(std::shared_ptr<const Formatter> formatter)
+{
+    m_formatter = std::move(formatter);
+    if (m_formatter)
+        FormatterValidator::attach(m_editor, m_formatter);
+    else
+        m_editor->setValidator(nullptr);
+}
+
+QVariant TextField::objectValue() const
+{
+    if (!m_formatter)
+        return QVariant(stringValue());
+    QVariant value;
+    if (!m_formatter->getObjectValue(&value, stringValue(), nullptr))
+        return QVariant();
+    return value;
+}
+
+void TextField::setObjectValue(const QVariant &value)
+{
+    if (m_formatter)
+        setStringValue(m_formatter->stringForObjectValue(value));
+    else
+        setStringValue(value.toString());
+}
+
+// --- editing sessions --------------------------------------------------------
+
+QLineEdit *TextField::currentEditor() const
+{
+    return m_session ? m_editor : nullptr;
+}
+
+void TextField::startSession()
+{
+    m_session = true;
+    m_begun = false;
+    m_textAtSessionStart = m_editor->text();
+    m_editorShadow.reset();
+    m_editor->setGraphicsEffect(nullptr);
+    editingSessionDidStart();
+    m_editor->update();
+}
+
+void TextField::endSession(TextMovement movement, bool notify)
+{
+    if (!m_session || m_endingSession)
+        return;
+    m_endingSession = true;
+    m_session = false;
+    m_begun = false;
+    m_lastMovement = movement;
+    m_editor->setGraphicsEffect(nullptr);
+    if (m_value.string() != m_editor->text()) {
+        const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
+        m_value = StyledText(m_editor->text(), attributes);
+    }
+    m_editor->update();
+    m_endingSession = false;
+    if (notify)
+        textDidEndEditing(movement);
+}
+
+void TextField::userEditedText(const QString &text)
+{
+    if (!m_session)
+        startSession();
+    const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
+    m_value = StyledText(text, attributes);
+    QPointer<TextField> self(this);
+    if (!m_begun) {
+        m_begun = true;
+        textDidBeginEditing();
+        if (!self)
+            return;
+    }
+    textDidChange();
+}
+
+void TextField::editingSessionDidStart()
+{
+}
+
+void TextField::selectText()
+{
+    if (Window *w = window()) {
+        if (w->firstResponder() != this && !w->makeFirstResponder(this))
+            return;
+    } else if (!m_editor->hasFocus()) {
+        m_editor->setFocus(Qt::OtherFocusReason);
+    }
+    m_editor->selectAll();
+}
+
+bool TextField::abortEditing()
+{
+    if (!m_session)
+        return false;
+    m_editor->setText(m_textAtSessionStart);
+    const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
+    m_value = StyledText(m_textAtSessionStart, attributes);
+    endSession(TextMovement::Cancel, false);
+    Window *w = window();
+    if (w && w->firstResponder() == this)
+        w->makeFirstResponder(nullptr);
+    else if (m_editor->hasFocus())
+        m_editor->clearFocus();
+    update();
+    return true;
+}
+
+void TextField::setEditorShadow(const std::optional<Shadow> &shadow)
+{
+    m_editorShadow = shadow;
+    if (!m_session || !shadow) {
+        m_editor->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = new QGraphicsDropShadowEffect(m_editor);
+    effect->setBlurRadius(shadow->blurRadius());
+    // The shadow's offset is visual (up is positive); Qt's runs down.
+    effect->setOffset(shadow->offset().width(), -shadow->offset().height());
+    effect->setColor(shadow->color().toQColor());
+    m_editor->setGraphicsEffect(effect);
+}
+
+TextField::Range TextField::selectedRange() const
+{
+    if (m_editor->hasSelectedText())
+        return {m_editor->selectionStart(), int(m_editor->selectedText().size())};
+    return {m_editor->cursorPosition(), 0};
+}
+
+// --- hooks -------------------------------------------------------------------
+
+void TextField::textDidBeginEditing()
+{
+    if (m_delegate)
+        m_delegate->controlTextDidBeginEditing(this);
+}
+
+void TextField::textDidChange()
+{
+    if (m_delegate)
+        m_delegate->controlTextDidChange(this);
+}
+
+void TextField::textDidEndEditing(TextMovement)
+{
+    if (m_delegate)
+        m_delegate->controlTextDidEndEditing(this);
+}
+
+bool TextField::doCommandBySelector(const QByteArray &command)
+{
+    return m_delegate && m_delegate->doCommandBySelector(this, command);
+}
+
+bool TextField::shouldChangeTextInRange(const Range &range, const QString &replacement)
+{
+    return !m_delegate || m_delegate->shouldChangeTextInRange(this, range.location, range.length, replacement);
+}
+
+// --- responder ---------------------------------------------------------------
+
+bool TextField::acceptsFirstResponder() const
+{
+    return isEnabled() && (m_editable || m_selectable);
+}
+
+bool TextField::becomeFirstResponder()
+{
+    return Control::becomeFirstResponder();
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (!Control::resignFirstResponder())
+        return false;
+    endSession(TextMovement::Other, true);
+    return true;
+}
+
+void TextField::mouseDown(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseButtonPress || !acceptsFirstResponder()) {
+        Control::mouseDown(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    if (!window() && !m_editor->hasFocus())
+        m_editor->setFocus(Qt::MouseFocusReason);
+    m_editor->passMouse(pending);
+}
+
+void TextField::mouseDragged(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseMove || !m_editor->lastPressPassed) {
+        Control::mouseDragged(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    m_editor->passMouse(pending);
+}
+
+void TextField::mouseUp(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseButtonRelease || !m_editor->lastPressPassed) {
+        Control::mouseUp(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    m_editor->passMouse(pending);
+}
+
+void TextField::keyDown(const Event &event)
+{
+    QKeyEvent *pending = m_editor->pendingKey;
+    if (!pending || !m_editor->hasFocus()) {
+        Control::keyDown(event);
+        return;
+    }
+    m_editor->pendingKey = nullptr;
+    interpretKey(pending, event);
+}
+
+void TextField::interpretKey(QKeyEvent *key, const Event &event)
+{
+    QPointer<TextField> self(this);
+    const unsigned short code = event.keyCode();
+    if (code == Event::KeyReturn || code == Event::KeyEnter) {
+        if (doCommandBySelector("insertNewline:") || !self)
+            return;
+        endSession(TextMovement::Return, true);
+        if (!self)
+            return;
+        sendAction();
+        if (self && m_editor->hasFocus() && !m_session) {
+            m_editor->selectAll();
+            startSession();
+        }
+        return;
+    }
+    if (code == Event::KeyTab || key->key() == Qt::Key_Backtab) {
+        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        if (doCommandBySelector(backwards ? "insertBacktab:" : "insertTab:") || !self)
+            return;
+        endSession(backwards ? TextMovement::Backtab : TextMovement::Tab, true);
+        if (!self)
+            return;
+        if (Window *w = window()) {
+            if (backwards)
+                w->selectKeyViewPrecedingView(this);
+            else
+                w->selectKeyViewFollowingView(this);
+        } else {
+            m_editor->clearFocus();
+        }
+        return;
+    }
+    if (code == Event::KeyEscape) {
+        // Nothing else to do: the field offers no completions.
+        doCommandBySelector("cancelOperation:");
+        return;
+    }
+    if (code == Event::KeyUpArrow && doCommandBySelector("moveUp:"))
+        return;
+    if (code == Event::KeyDownArrow && doCommandBySelector("moveDown:"))
+        return;
+    if (!self)
+        return;
+
+    if (m_editable && isEnabled()) {
+        if (key->matches(QKeySequence::Paste)) {
+            guardedPaste();
+            return;
+        }
+        if (!guardedDeletion(key))
+            return;
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if (!(mods & (Qt::ControlModifier | Qt::MetaModifier)) && isPrintableText(key->text())) {
+            if (!shouldChangeTextInRange(selectedRange(), key->text()))
+                return;
+            if (!self)
+                return;
+        }
+    }
+    key->accept();
+    m_editor->passKey(key);
+    if (self && !key->isAccepted())
+        Control::keyDown(event);
+}
+
+bool TextField::guardedPaste()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    if (text.isEmpty() && !m_editor->hasSelectedText())
+        return false;
+    if (!shouldChangeTextInRange(selectedRange(), text))
+        return false;
+    m_editor->paste();
+    return true;
+}
+
+bool TextField::guardedDeletion(QKeyEvent *key)
+{
+    const bool cut = key->matches(QKeySequence::Cut);
+    const bool backward = key->key() == Qt::Key_Backspace;
+    const bool forward = key->key() == Qt::Key_Delete;
+    if (!cut && !backward && !forward)
+        return true;
+    Range range = selectedRange();
+    if (range.length == 0) {
+        if (cut)
+            return true;
+        const int length = int(m_editor->text().size());
+        if (backward && range.location > 0)
+            range = {range.location - 1, 1};
+        else if (forward && range.location < length)
+            range = {range.location, 1};
+        else
+            return true;
+    }
+    return shouldChangeTextInRange(range, QString());
+}
+
+bool TextField::respondsToAction(const QByteArray &action) const
+{
+    if (m_session) {
+        if (action == "copy:" || action == "selectAll:")
+            return true;
+        if (m_editable && (action == "cut:" || action == "paste:" || action == "delete:" || action == "undo:"
+                           || action == "redo:"))
+            return true;
+    }
+    return Control::respondsToAction(action);
+}
+
+bool TextField::performAction(const QByteArray &action, QObject *sender)
+{
+    if (!respondsToAction(action))
+        return false;
+    if (!m_session)
+        return Control::performAction(action, sender);
+    if (action == "copy:") {
+        m_editor->copy();
+    } else if (action == "selectAll:") {
+        m_editor->selectAll();
+    } else if (action == "paste:") {
+        guardedPaste();
+    } else if (action == "cut:" || action == "delete:") {
+        if (m_editor->hasSelectedText() && shouldChangeTextInRange(selectedRange(), QString())) {
+            if (action == "cut:")
+                m_editor->cut();
+            else
+                m_editor->del();
+        }
+    } else if (action == "undo:") {
+        m_editor->undo();
+    } else if (action == "redo:") {
+        m_editor->redo();
+    } else {
+        return Control::performAction(action, sender);
+    }
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Shadow.h"
+#include "platform/graphics/StyledText.h"
+#include "platform/ui/Control.h"
+
+class QLineEdit;
+
+namespace platform {
+
+class Formatter;
+class TextFieldDelegate;
+
+// A one-line text field that edits in place.
+//
+// The other platform edits every field of a window through one shared field
+// editor and tells the field's delegate what happens; here each field hosts
+// its own QLineEdit (the editor) and gives the same hooks:
+//
+// - An editing session starts when the editor gets the focus (the whole text
+//   is selected unless a click placed the caret) and ends on Return, Tab,
+//   Shift-Tab, focus loss or abortEditing(). Switching windows keeps it.
+// - "Begin editing" comes with the first change the user makes in a session,
+//   "text changed" with every one, "end editing" when the session ends
+//   (also when nothing changed, as there). Return first offers the command
+//   "insertNewline:", then ends the session, sends the action and starts a
+//   new session with the text selected; Tab and Shift-Tab offer "insertTab:"
+//   and "insertBacktab:", end the session and move along the key-view loop.
+//   Esc offers "cancelOperation:" and is otherwise swallowed.
+// - Every insertion the user makes (typed keys, input-method commits, paste,
+//   drop) and every deletion asks shouldChangeTextInRange first; a refusal
+//   drops the whole change. Middle-button pasting is not offered.
+// - Keys and clicks in the editor go through the responder chain (monitors,
+//   key equivalents, the field's own keyDown/mouseDown) before the editor
+//   sees them: a subclass that does not pass an event to the base class
+//   keeps it from the editor.
+// - While no session runs, the field draws its styled text (or its
+//   placeholder when the text is empty) itself, shadow included; during a
+//   session the editor draws, with the editor shadow when one is set.
+class TextField : public Control {
+    Q_OBJECT
+public:
+    struct Range {
+        int location = 0;
+        int length = 0;
+        bool operator==(const Range &) const = default;
+    };
+    enum class TextMovement { Other = 0, Return = 0x10, Tab = 0x11, Backtab = 0x12, Cancel = 0x17 };
+
+    explicit TextField(const QRectF &frame = QRectF());
+    ~TextField() override;
+
+    // The text; during a session, the editor's.
+    QString stringValue() const;
+    virtual void setStringValue(const QString &text);
+    StyledText attributedStringValue() const { return m_value; }
+    virtual void setAttributedStringValue(const StyledText &text);
+    QString placeholderString() const { return m_placeholder.string(); }
+    virtual void setPlaceholderString(const QString &text);
+    StyledText placeholderAttributedString() const { return m_placeholder; }
+    void setPlaceholderAttributedString(const StyledText &text);
+
+    // Font and colour apply to the editor and to the whole styled text.
+    Font font() const { return m_font; }
+    void setFont(const Font &font);
+    Color textColor() const { return m_textColor; }
+    void setTextColor(const Color &color);
+    TextAlignment alignment() const { return m_alignment; }
+    void setAlignment(TextAlignment alignment);
+    LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(LineBreakMode mode);
+
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return m_selectable; }
+    void setSelectable(bool selectable);
+    bool isBordered() const { return m_bordered; }
+    void setBordered(bool bordered);
+    bool isBezeled() const { return m_bezeled; }
+    void setBezeled(bool bezeled);
+    bool drawsBackground() const { return m_drawsBackground; }
+    void setDrawsBackground(bool draws);
+    Color backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color &color);
+    // Stored only: styled text is never edited here.
+    bool allowsEditingTextAttributes() const { return m_allowsEditingTextAttributes; }
+    void setAllowsEditingTextAttributes(bool on) { m_allowsEditingTextAttributes = on; }
+    void setEnabled(bool enabled) override;
+
+    // A formatter judges the user's edits (partial-string validation) and
+    // turns the text into a value and back.
+    std::shared_ptr<const Formatter> formatter() const { return m_formatter; }
+    void setFormatter(std::shared_ptr<const Formatter> formatter);
+    QVariant objectValue() const;
+    void setObjectValue(const QVariant &value);
+
+    // Editing.
+    bool isEditing() const { return m_session; }
+    // The editor while a session runs; null otherwise.
+    QLineEdit *currentEditor() const;
+    // Makes the field first responder with its whole text selected.
+    void selectText();
+    // Throws the session's changes away: the text from the session's start
+    // comes back, the session ends without "end editing", and the window
+    // becomes first responder. False when no session ran.
+    virtual bool abortEditing();
+    // The shadow of the editor's text during the session that runs; every
+    // session starts without one.
+    std::optional<Shadow> editorShadow() const { return m_editorShadow; }
+    void setEditorShadow(const std::optional<Shadow> &shadow);
+
+    TextFieldDelegate *delegate() const { return m_delegate; }
+    void setDelegate(TextFieldDelegate *delegate) { m_delegate = delegate; }
+
+    // The hooks; the defaults tell the delegate.
+    virtual void textDidBeginEditing();
+    virtual void textDidChange();
+    virtual void textDidEndEditing(TextMovement movement);
+    virtual bool doCommandBySelector(const QByteArray &command);
+    virtual bool shouldChangeTextInRange(const Range &range, const QString &replacement);
+
+    // Responder.
+    bool acceptsFirstResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    // The defaults hand the event to the editor (a click places the caret).
+    void mouseDown(const Event &event) override;
+    void mouseDragged(const Event &event) override;
+    void mouseUp(const Event &event) override;
+    // The default interprets the key as described above.
+    void keyDown(const Event &event) override;
+    bool respondsToAction(const QByteArray &action) const override;
+    bool performAction(const QByteArray &action, QObject *sender) override;
+
+    void drawRect(const QRectF &dirtyRect) override;
+    void setFrame(const QRectF &frame) override;
+
+    // How the last movement ended a session (Other before any).
+    TextMovement lastTextMovement() const { return m_lastMovement; }
+
+protected:
+    // A session starts (the editor has the focus); subclasses style the editor.
+    virtual void editingSessionDidStart();
+    // Draws the text (or the placeholder) while no session runs, into the
+    // editor's text rectangle in flipped coordinates of the field.
+    virtual void drawTextInRect(const QRectF &rect);
+    QRectF textRect() const;
+
+private:
+    class Editor;
+    friend class Editor;
+    void startSession();
+    void endSession(TextMovement movement, bool notify);
+    void userEditedText(const QString &text);
+    void interpretKey(QKeyEvent *key, const Event &event);
+    bool guardedPaste();
+    bool guardedDeletion(QKeyEvent *key);
+    void applyEditorLook();
+    void layoutEditor();
+    Range selectedRange() const;
+    TextAttributes baseAttributes() const;
+
+    Editor *m_editor = nullptr;
+    StyledText m_value;
+    StyledText m_placeholder;
+    Font m_font;
+    Color m_textColor;
+    Color m_backgroundColor;
+    TextAlignment m_alignment = TextAlignment::Left;
+    LineBreakMode m_lineBreakMode = LineBreakMode::Clip;
+    bool m_editable = true;
+    bool m_selectable = true;
+    bool m_bordered = false;
+    bool m_bezeled = true;
+    bool m_drawsBackground = true;
+    bool m_allowsEditingTextAttributes = false;
+    bool m_session = false;
+    bool m_begun = false;
+    bool m_endingSession = false;
+    QString m_textAtSessionStart;
+    std::optional<Shadow> m_editorShadow;
+    std::shared_ptr<const Formatter> m_formatter;
+    TextFieldDelegate *m_delegate = nullptr;
+    TextMovement m_lastMovement = TextMovement::Other;
+};
+
+} // namespace platform
