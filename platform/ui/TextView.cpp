@@ -1,0 +1,203 @@
+#include "platform/ui/TextView.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextEdit>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
+
+namespace platform {
+
+class TextView::Editor : public QTextEdit {
+public:
+    explicit Editor(TextView *view) : QTextEdit(view), m_view(view)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setAcceptRichText(false);
+        setContextMenuPolicy(Qt::NoContextMenu);
+        viewport()->setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        connect(this, &QTextEdit::textChanged, this, [this]() {
+            if (!m_settingText)
+                m_view->textDidChange();
+        });
+    }
+
+    QKeyEvent *pendingKey = nullptr;
+    bool m_settingText = false;
+
+    void passKey(QKeyEvent *event) { QTextEdit::keyPressEvent(event); }
+    void placeText(const QPointF &origin)
+    {
+        setViewportMargins(int(std::lround(origin.x())), int(std::lround(origin.y())), 0, 0);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        return QTextEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeyEvent *saved = pendingKey;
+        pendingKey = event;
+        event->accept();
+        QPointer<Editor> self(this);
+        Application::shared()->handleQtKeyEvent(m_view, event);
+        if (self)
+            pendingKey = saved;
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        event->accept();
+        Application::shared()->handleQtKeyEvent(m_view, event);
+    }
+
+private:
+    TextView *m_view;
+};
+
+TextView::TextView(const QRectF &frame)
+    : View(frame)
+{
+    m_font = Font::systemFont(12);
+    m_textColor = Color::black();
+    m_backgroundColor = Color::white();
+    m_editor = new Editor(this);
+    setFocusProxy(m_editor);
+    m_editor->setGeometry(0, 0, width(), height());
+    applyLook();
+    invalidateTextContainerOrigin();
+}
+
+TextView::~TextView()
+{
+    setFocusProxy(nullptr);
+    delete m_editor;
+    m_editor = nullptr;
+}
+
+QTextEdit *TextView::editor() const
+{
+    return m_editor;
+}
+
+QString TextView::string() const
+{
+    return m_editor->toPlainText();
+}
+
+void TextView::setString(const QString &text)
+{
+    m_editor->m_settingText = true;
+    m_editor->setPlainText(text);
+    m_editor->m_settingText = false;
+}
+
+void TextView::setFont(const Font &font)
+{
+    m_font = font;
+    applyLook();
+}
+
+void TextView::setTextColor(const Color &color)
+{
+    m_textColor = color;
+    applyLook();
+}
+
+bool TextView::isEditable() const
+{
+    return !m_editor->isReadOnly();
+}
+
+void TextView::setEditable(bool editable)
+{
+    m_editor->setReadOnly(!editable);
+}
+
+void TextView::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    m_editor->setTextInteractionFlags(selectable ? (isEditable() ? Qt::TextEditorInteraction
+                                                                 : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)
+                                                 : Qt::NoTextInteraction);
+}
+
+void TextView::setDrawsBackground(bool draws)
+{
+    m_drawsBackground = draws;
+    update();
+}
+
+void TextView::setBackgroundColor(const Color &color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void TextView::setTextContainerInset(const QSizeF &inset)
+{
+    m_inset = inset;
+    invalidateTextContainerOrigin();
+}
+
+QPointF TextView::textContainerOrigin() const
+{
+    return QPointF(m_inset.width(), m_inset.height());
+}
+
+void TextView::invalidateTextContainerOrigin()
+{
+    m_editor->placeText(textContainerOrigin());
+}
+
+void TextView::applyLook()
+{
+    if (m_font)
+        m_editor->setFont(m_font.qfontForDevice(m_editor));
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Text, m_textColor ? m_textColor.toQColor() : QColor(Qt::black));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(palette);
+}
+
+void TextView::keyDown(const Event &event)
+{
+    QKeyEvent *pending = m_editor->pendingKey;
+    if (!pending || !m_editor->hasFocus()) {
+        View::keyDown(event);
+        return;
+    }
+    m_editor->pendingKey = nullptr;
+    pending->accept();
+    QPointer<TextView> self(this);
+    m_editor->passKey(pending);
+    if (self && !pending->isAccepted())
+        View::keyDown(event);
+}
+
+void TextView::setFrame(const QRectF &frame)
+{
+    View::setFrame(frame);
+    m_editor->setGeometry(0, 0, width(), height());
+}
+
+void TextView::drawRect(const QRectF &dirtyRect)
+{
+    GraphicsContext *context = GraphicsContext::current();
+    if (context && m_drawsBackground && m_backgroundColor)
+        context->fillRect(dirtyRect, m_backgroundColor, CompositingOperation::SourceOver);
+}
+
+} // namespace platform
