@@ -108,6 +108,21 @@ void UndoManager::closeEventGroup()
         endUndoGrouping();
 }
 
+void UndoManager::openEventGroup()
+{
+    // No checkpoint here, unlike an explicit group: the change being
+    // registered is still under way, and processing pending changes now
+    // would run delete rules and their own registrations in the middle of
+    // it. Those registrations would open the event's group first, and this
+    // one would then nest inside it, never to close. The pending changes are
+    // processed when the group closes, so they still land in it.
+    m_openRoot = std::make_unique<Group>();
+    m_rootIsImplicit = true;
+    m_open.push_back(m_openRoot.get());
+    post(DidOpenUndoGroupNotification);
+    scheduleEventGroupClose();
+}
+
 void UndoManager::scheduleEventGroupClose()
 {
     QObject::disconnect(m_idleConnection);
@@ -136,9 +151,7 @@ void UndoManager::registerUndo(const void *target, std::function<void()> action)
             qWarning("UndoManager: a change registered outside any group was dropped");
             return;
         }
-        beginUndoGrouping();
-        m_rootIsImplicit = true;
-        scheduleEventGroupClose();
+        openEventGroup();
     }
     // A new change makes what was undone unreachable.
     if (!m_undoing && !m_redoing)

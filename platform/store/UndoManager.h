@@ -73,6 +73,7 @@ private:
     void closeTopGroup();
     void run(Group &group);
     void trim();
+    void openEventGroup();
     void scheduleEventGroupClose();
 
     std::vector<std::unique_ptr<Group>> m_undoStack;

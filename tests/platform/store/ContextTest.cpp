@@ -400,3 +400,103 @@ TEST(Context, PrivateContextReadsTheLastCommitOnItsOwnThread)
     EXPECT_EQ(seen, QStringLiteral("saved"));
     EXPECT_EQ(background->undoManager(), nullptr);
 }
+
+// Changes made with no group open go into the implicit group of the event;
+// closing it and undoing must take back all of them, delete rules included.
+TEST(Context, ImplicitGroupUndoesDeletionsValuesAndRelationshipsThenRedoes)
+{
+    TestStore t;
+    UndoManager *undo = t.context->undoManager();
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    ManagedObject *other = t.insert(QStringLiteral("Client"));
+    client->setValueForKey(QStringLiteral("first"), QStringLiteral("name"));
+    ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+    inv->setValueForKey(QStringLiteral("A"), QStringLiteral("identification"));
+    inv->setRelatedObject(client, QStringLiteral("client"));
+    ManagedObject *pay = t.insert(QStringLiteral("Payment"));
+    pay->setRelatedObject(inv, QStringLiteral("invoice"));
+    ASSERT_TRUE(t.context->save());
+    undo->closeEventGroup();
+    undo->removeAllActions();
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        std::function<void()> expectChanged;
+        std::function<void()> expectOriginal;
+    };
+    const std::vector<Step> steps{
+        {"deletion with a nullify rule",
+         [&] { t.context->deleteObject(pay); },
+         [&] {
+             EXPECT_TRUE(pay->isDeleted());
+             EXPECT_TRUE(inv->relatedObjects(QStringLiteral("payments")).isEmpty());
+         },
+         [&] {
+             EXPECT_FALSE(pay->isDeleted());
+             EXPECT_EQ(pay->managedObjectContext(), t.context.get());
+             EXPECT_EQ(pay->relatedObject(QStringLiteral("invoice")), inv);
+             EXPECT_EQ(inv->relatedObjects(QStringLiteral("payments")), ObjectList{pay});
+         }},
+        {"deletion with a cascade",
+         [&] { t.context->deleteObject(inv); },
+         [&] {
+             EXPECT_TRUE(inv->isDeleted());
+             EXPECT_TRUE(pay->isDeleted());
+             EXPECT_TRUE(client->relatedObjects(QStringLiteral("invoices")).isEmpty());
+         },
+         [&] {
+             EXPECT_FALSE(inv->isDeleted());
+             EXPECT_FALSE(pay->isDeleted());
+             EXPECT_EQ(client->relatedObjects(QStringLiteral("invoices")), ObjectList{inv});
+             EXPECT_EQ(inv->relatedObjects(QStringLiteral("payments")), ObjectList{pay});
+         }},
+        {"attribute",
+         [&] { inv->setValueForKey(QStringLiteral("B"), QStringLiteral("identification")); },
+         [&] { EXPECT_EQ(inv->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("B")); },
+         [&] { EXPECT_EQ(inv->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("A")); }},
+        {"to-one with inverse",
+         [&] { inv->setRelatedObject(other, QStringLiteral("client")); },
+         [&] {
+             EXPECT_EQ(other->relatedObjects(QStringLiteral("invoices")), ObjectList{inv});
+             EXPECT_TRUE(client->relatedObjects(QStringLiteral("invoices")).isEmpty());
+         },
+         [&] {
+             EXPECT_EQ(inv->relatedObject(QStringLiteral("client")), client);
+             EXPECT_EQ(client->relatedObjects(QStringLiteral("invoices")), ObjectList{inv});
+             EXPECT_TRUE(other->relatedObjects(QStringLiteral("invoices")).isEmpty());
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (bool process : {true, false}) {
+            step.change();
+            if (process)
+                t.context->processPendingChanges();
+            EXPECT_EQ(undo->groupingLevel(), 1);
+            undo->closeEventGroup();
+            EXPECT_EQ(undo->groupingLevel(), 0);
+            step.expectChanged();
+            ASSERT_TRUE(undo->canUndo());
+            undo->undo();
+            step.expectOriginal();
+            ASSERT_TRUE(undo->canRedo());
+            undo->redo();
+            step.expectChanged();
+            undo->undo();
+            step.expectOriginal();
+            EXPECT_FALSE(undo->canUndo());
+            EXPECT_EQ(undo->groupingLevel(), 0);
+        }
+    }
+    // What undo brought back saves as it was.
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    ObjectList invoices = fetch(*t.context, QStringLiteral("Invoice"));
+    ASSERT_EQ(invoices.size(), 1);
+    EXPECT_EQ(invoices[0]->relatedObjectCount(QStringLiteral("payments")), 1);
+    ManagedObject *owner = invoices[0]->relatedObject(QStringLiteral("client"));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("first"));
+}
