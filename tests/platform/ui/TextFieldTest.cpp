@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextFieldDelegate.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+using platform::TextField;
+
+namespace {
+
+class FlippedRoot : public platform::View {
+public:
+    using View::View;
+    bool isFlipped() const override { return true; }
+};
+
+// Logs every hook; may take a command or refuse changes.
+class LogDelegate : public platform::TextFieldDelegate {
+public:
+    void controlTextDidBeginEditing(TextField *) override { log.append("begin"); }
+    void controlTextDidChange(TextField *f) override { log.append("change:" + f->stringValue()); }
+    void controlTextDidEndEditing(TextField *) override { log.append("end"); }
+    bool doCommandBySelector(TextField *, const QByteArray &command) override
+    {
+        log.append(QString::fromLatin1(command));
+        return command == taken;
+    }
+    bool shouldChangeTextInRange(TextField *, int location, int length, const QString &text) override
+    {
+        log.append(QStringLiteral("should(%1,%2,%3)").arg(location).arg(length).arg(text));
+        return !refuse;
+    }
+    QStringList log;
+    QByteArray taken;
+    bool refuse = false;
+};
+
+struct TextFieldFixture : ::testing::Test {
+    platform::Window *window = nullptr;
+    TextField *field = nullptr;
+    LogDelegate delegate;
+
+    void SetUp() override
+    {
+        window = uitest::makeWindow(300, 100);
+        auto *root = new FlippedRoot(QRectF(0, 0, 300, 100));
+        window->setContentView(root);
+        field = new TextField(QRectF(10, 10, 200, 22));
+        root->addSubview(field);
+        field->setDelegate(&delegate);
+        window->makeKeyWindow();
+        QApplication::setActiveWindow(window);
+    }
+    void TearDown() override { delete window; }
+    void key(int qtKey, const QString &text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        uitest::key(window, QEvent::KeyPress, qtKey, mods, text);
+        uitest::key(window, QEvent::KeyRelease, qtKey, mods, text);
+    }
+};
+
+} // namespace
+
+TEST_F(TextFieldFixture, HooksInTheOrderOfASession)
+{
+    field->setStringValue("ab");
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(field->currentEditor()->selectedText(), QString("ab"));
+    key(Qt::Key_unknown, "c");
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(delegate.log, (QStringList{"should(0,2,c)", "begin", "change:c", "insertNewline:", "end"}));
+    EXPECT_EQ(field->lastTextMovement(), TextField::TextMovement::Return);
+    EXPECT_EQ(field->attributedStringValue().string(), QString("c"));
+}
+
+TEST_F(TextFieldFixture, ATakenCommandKeepsEditingGoing)
+{
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    delegate.taken = "insertNewline:";
+    key(Qt::Key_Return, "\r");
+    EXPECT_EQ(delegate.log, QStringList{"insertNewline:"});
+    EXPECT_TRUE(field->isEditing());
+    delegate.log.clear();
+    key(Qt::Key_Up);
+    key(Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(delegate.log, (QStringList{"moveUp:", "cancelOperation:"}));
+    EXPECT_TRUE(field->isEditing());
+}
+
+TEST_F(TextFieldFixture, RefusedChangesLeaveTheTextAlone)
+{
+    field->setStringValue("keep");
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    delegate.refuse = true;
+    key(Qt::Key_unknown, "x");
+    field->currentEditor()->setCursorPosition(4);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(field->stringValue(), QString("keep"));
+    EXPECT_TRUE(delegate.log.contains("should(3,1,)"));
+    EXPECT_FALSE(delegate.log.contains("begin"));
+}
+
+TEST_F(TextFieldFixture, FocusLossEndsTheSessionAndAbortNeedsOne)
+{
+    EXPECT_FALSE(field->abortEditing());
+    EXPECT_EQ(field->currentEditor(), nullptr);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    window->makeFirstResponder(nullptr);
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(delegate.log, QStringList{"end"});
+}
+
+TEST_F(TextFieldFixture, TextSetByCodeDuringASessionIsWhereAbortReturns)
+{
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    field->setStringValue("code");
+    key(Qt::Key_unknown, "x");
+    EXPECT_TRUE(field->abortEditing());
+    EXPECT_EQ(field->stringValue(), QString("code"));
+}
+
+TEST_F(TextFieldFixture, DisabledFieldsTakeNoFocus)
+{
+    field->setEnabled(false);
+    EXPECT_FALSE(field->acceptsFirstResponder());
+    EXPECT_FALSE(window->makeFirstResponder(field));
+    field->setEnabled(true);
+    field->setEditable(false);
+    field->setSelectable(false);
+    EXPECT_FALSE(field->acceptsFirstResponder());
+}
+
+TEST_F(TextFieldFixture, DrawsItsTextWhileNotEditing)
+{
+    field->setDrawsBackground(false);
+    field->setBezeled(false);
+    field->setTextColor(platform::Color::fromBytes(255, 0, 0));
+    field->setStringValue("WWWW");
+    const QImage pixels = field->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            red += pixels.pixelColor(x, y).red() > 200 && pixels.pixelColor(x, y).green() < 80;
+    EXPECT_GT(red, 10);
+}
