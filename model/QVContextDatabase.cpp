@@ -14,6 +14,9 @@
 #include "model/QVModelServices.h"
 #include "model/QVPayment.h"
 #include "model/QVPreferences.h"
+#include "model/QVProject.h"
+#include "model/QVTimersPoolService.h"
+#include "model/ZVVersionManager.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
@@ -22,15 +25,22 @@
 #include "kit/ZVFunctions.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Resources.h"
 #include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
+
+#include <QFile>
+#include <QSet>
+#include <QUrl>
 
 #include <unicode/ucurr.h>
 
 using platform::Context;
 using platform::Decimal;
+using platform::ManagedObject;
 using platform::ObjectList;
 
 namespace {
@@ -154,7 +164,83 @@ ObjectList QVContextDatabase::fetchEntity(const QString &entityName, const platf
     return fetchEntity(entityName, predicate, sort, 0, 0, context);
 }
 
+ObjectList QVContextDatabase::fetchEntity(const QString &entityName, const platform::PredicatePtr &predicate,
+                                          const QList<platform::SortDescriptor> &sort, quint64 fetchLimit,
+                                          Context *context)
+{
+    return fetchEntity(entityName, predicate, sort, fetchLimit, 0, context);
+}
+
+ObjectList QVContextDatabase::fetchEntity(const QString &entityName, quint64 fetchLimit, Context *context)
+{
+    return fetchEntity(entityName, nullptr, {}, fetchLimit, 0, context);
+}
+
+ObjectList QVContextDatabase::fetchEntity(const QString &entityName, const QList<platform::SortDescriptor> &sort,
+                                          Context *context)
+{
+    return fetchEntity(entityName, nullptr, sort, 0, 0, context);
+}
+
+ObjectList QVContextDatabase::fetchEntity(const QString &entityName, const QList<platform::SortDescriptor> &sort,
+                                          quint64 fetchLimit, Context *context)
+{
+    return fetchEntity(entityName, nullptr, sort, fetchLimit, 0, context);
+}
+
 // ---- Creation --------------------------------------------------------------------------
+
+namespace {
+
+void refreshSidebarOf(Context *context)
+{
+    if (QVDocumentService *document = QVModelServices::documentByContext(context))
+        document->refreshSidebar();
+}
+
+ManagedObject *firstTemplate(Context *context)
+{
+    const ObjectList templates = QVContextDatabase::getTemplatesInContext(context);
+    return templates.isEmpty() ? nullptr : templates.first();
+}
+
+} // namespace
+
+QVProject *QVContextDatabase::createProjectInContext(Context *context)
+{
+    QVProject *project = insert<QVProject>("Project", context);
+    if (project)
+        QVHistory::addProjectCreatedRecord(project);
+    refreshSidebarOf(context);
+    return project;
+}
+
+QVInvoice *QVContextDatabase::createInvoiceInContext(Context *context)
+{
+    QVInvoice *invoice = insert<QVInvoice>("Invoice", context);
+    if (invoice) {
+        if (ManagedObject *first = firstTemplate(context))
+            invoice->setRelatedObject(first, QStringLiteral("template"));
+        QVDocumentService *document = QVModelServices::documentByContext(context);
+        QVPreferences *preferences = document ? document->preferences() : nullptr;
+        const QString number = preferences ? preferences->nextInvoiceNumber() : QString();
+        if (!ZVFunctions::isEmptyString(number))
+            invoice->setIdentification(number);
+    }
+    refreshSidebarOf(context);
+    return invoice;
+}
+
+QVRecurringInvoice *QVContextDatabase::createRecurringInvoiceInContext(Context *context)
+{
+    QVRecurringInvoice *invoice = insert<QVRecurringInvoice>("RecurringInvoice", context);
+    if (invoice) {
+        if (ManagedObject *first = firstTemplate(context))
+            invoice->setRelatedObject(first, QStringLiteral("template"));
+    }
+    refreshSidebarOf(context);
+    return invoice;
+}
 
 QVHistory *QVContextDatabase::createHistoryInContext(Context *context)
 {
@@ -192,7 +278,352 @@ QVTimerInterval *QVContextDatabase::createTimerIntervalInContext(Context *contex
     return insert<QVTimerInterval>("TimerInterval", context);
 }
 
+// ---- Deletion --------------------------------------------------------------------------------
+
+namespace {
+
+bool isTemplateObject(const ManagedObject *object, Context *context)
+{
+    const platform::EntityDescription *templateEntity =
+        context ? context->model().entityNamed(QStringLiteral("InvoiceTemplate")) : nullptr;
+    return object && object->entity() && templateEntity && object->entity()->isKindOfEntity(templateEntity);
+}
+
+void stopTimer(QVTimer *timer)
+{
+    // The pool clears the menu-bar timer when it shows this one and ends the
+    // running interval now.
+    if (QVTimersPoolService *pool = QVModelServices::timersPool())
+        pool->deleteTimer(timer);
+}
+
+// What a deletion does before the object goes: the sidebar, the timers to
+// stop; answers the items that go with a project.
+ObjectList prepareDeletion(ManagedObject *object, Context *context)
+{
+    ObjectList items;
+    if (dynamic_cast<QVInvoice *>(object)) {
+        refreshSidebarOf(context);
+    } else if (auto *project = dynamic_cast<QVProject *>(object)) {
+        refreshSidebarOf(context);
+        for (QVTimer *timer : project->activeProjectTimers())
+            stopTimer(timer);
+        for (QVItem *item : project->notInvoicedItems())
+            items.append(item);
+    } else if (auto *timer = dynamic_cast<QVTimer *>(object)) {
+        stopTimer(timer);
+    }
+    return items;
+}
+
+void deleteTemplate(ManagedObject *object, Context *context)
+{
+    const ObjectList invoices = object->relatedObjects(QStringLiteral("invoices"));
+    if (QVDocumentService *document = QVModelServices::documentByContext(context))
+        document->removeTemplateFromEditor(object);
+    context->deleteObject(object);
+    context->processPendingChanges();
+    ManagedObject *first = firstTemplate(context);
+    for (ManagedObject *invoice : invoices) {
+        if (invoice && !invoice->isDeleted())
+            invoice->setRelatedObject(first, QStringLiteral("template"));
+    }
+}
+
+} // namespace
+
+void QVContextDatabase::deleteObject(ManagedObject *object, Context *context)
+{
+    if (!object || !context || object->owningContext() != context)
+        return;
+    for (ManagedObject *item : prepareDeletion(object, context))
+        deleteObject(item, context);
+    if (isTemplateObject(object, context)) {
+        deleteTemplate(object, context);
+    } else {
+        context->deleteObject(object);
+        context->processPendingChanges();
+    }
+}
+
+void QVContextDatabase::deleteObjects(const ObjectList &objects, Context *context)
+{
+    if (!context)
+        return;
+    for (ManagedObject *object : objects) {
+        if (!object || object->owningContext() != context)
+            continue;
+        const ObjectList items = prepareDeletion(object, context);
+        if (dynamic_cast<QVProject *>(object))
+            deleteObjects(items, context);
+        if (isTemplateObject(object, context))
+            deleteTemplate(object, context);
+        else
+            context->deleteObject(object);
+    }
+    context->processPendingChanges();
+}
+
+void QVContextDatabase::deleteUnassignedTimersInContext(Context *context)
+{
+    deleteObjects(fetchEntity(QStringLiteral("Timer"),
+                              platform::Predicate::predicateWithFormat(QStringLiteral("project == %@ && invoice == %@"),
+                                                                       {QVariant(), QVariant()}),
+                              context),
+                  context);
+}
+
 // ---- Queries ----------------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+QList<T *> sorted(const QList<T *> &objects, const QList<platform::SortDescriptor> &descriptors)
+{
+    ObjectList list;
+    list.reserve(objects.size());
+    for (T *object : objects)
+        list.append(object);
+    platform::SortDescriptor::sortObjects(list, descriptors);
+    return typed<T>(list);
+}
+
+QVariant objectValue(ManagedObject *object)
+{
+    return object ? platform::StoreValues::fromObject(object) : QVariant();
+}
+
+platform::PredicatePtr predicate(const char *format, const QVariantList &arguments)
+{
+    return platform::Predicate::predicateWithFormat(QString::fromLatin1(format), arguments);
+}
+
+QList<platform::SortDescriptor> invoiceSort()
+{
+    // Numbers compare as text, character by character: "10" before "9".
+    return {platform::SortDescriptor(QStringLiteral("dueDate"), false),
+            platform::SortDescriptor(QStringLiteral("identification"), true, platform::SortDescriptor::Comparison::Plain)};
+}
+
+platform::SortDescriptor localized(const char *key)
+{
+    return platform::SortDescriptor(QString::fromLatin1(key), true, platform::SortDescriptor::Comparison::LocalizedStandard);
+}
+
+const char *relationRequest(ManagedObject *relation, const char *byProject, const char *byClient)
+{
+    if (dynamic_cast<QVProject *>(relation))
+        return byProject;
+    if (dynamic_cast<QVClient *>(relation))
+        return byClient;
+    return nullptr;
+}
+
+} // namespace
+
+QList<QVProject *> QVContextDatabase::getProjectsInContext(Context *context)
+{
+    return typed<QVProject>(fetchEntityWithRequest(QStringLiteral("Project"), QStringLiteral("allProjects"), context));
+}
+
+QList<QVProject *> QVContextDatabase::getProjectsWithClient(QVClient *client, Context *context)
+{
+    return typed<QVProject>(
+        fetchEntity(QStringLiteral("Project"), predicate("client == %@", {objectValue(client)}), context));
+}
+
+QList<QVProject *> QVContextDatabase::getProjectsSortedByNameInContext(Context *context)
+{
+    return sorted(getProjectsInContext(context), {localized("name")});
+}
+
+QList<QVProject *> QVContextDatabase::getProjectsWithStatus(qint32 status, Context *context)
+{
+    return typed<QVProject>(
+        fetchEntity(QStringLiteral("Project"), predicate("status == %@", {QVariant::fromValue(qint64(status))}), context));
+}
+
+QList<QVProject *> QVContextDatabase::getProjectsWithStatus(qint32 status, QVClient *client, Context *context)
+{
+    return typed<QVProject>(fetchEntity(
+        QStringLiteral("Project"),
+        predicate("status == %@ && client == %@", {QVariant::fromValue(qint64(status)), objectValue(client)}), context));
+}
+
+QList<QVProject *> QVContextDatabase::getActiveProjectsInContext(Context *context)
+{
+    QList<QVProject *> projects = getProjectsInContext(context);
+    const QList<QVProject *> closed = getProjectsWithStatus(QVProjectStatusClosed, context);
+    const QSet<QVProject *> closedSet(closed.cbegin(), closed.cend());
+    projects.removeIf([&closedSet](QVProject *project) { return closedSet.contains(project); });
+    return projects;
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesInArchive(bool archived, Context *context)
+{
+    return typed<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("isArchivedInvoices"),
+                                                   {{QStringLiteral("param1"), QVariant(archived)}}, context));
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesInArchive(bool archived, ManagedObject *relation, Context *context)
+{
+    const char *request = relationRequest(relation, "isArchivedInvoicesByProject", "isArchivedInvoicesByClient");
+    if (!request)
+        return getInvoicesInArchive(archived, context);
+    return typed<QVInvoice>(fetchEntityWithRequest(
+        QStringLiteral("Invoice"), QString::fromLatin1(request),
+        {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), objectValue(relation)}}, context));
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archived, qint64 status, Context *context)
+{
+    return typed<QVInvoice>(fetchEntityWithRequest(
+        QStringLiteral("Invoice"), QStringLiteral("isArchivedInvoicesWithStatus"),
+        {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), QVariant::fromValue(status)}},
+        context));
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archived, qint64 status,
+                                                                     ManagedObject *relation, Context *context)
+{
+    const char *request =
+        relationRequest(relation, "isArchivedInvoicesWithStatusByProject", "isArchivedInvoicesWithStatusByClient");
+    if (!request)
+        return getInvoicesInArchiveWithStatus(archived, status, context);
+    return typed<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QString::fromLatin1(request),
+                                                   {{QStringLiteral("param1"), QVariant(archived)},
+                                                    {QStringLiteral("param2"), QVariant::fromValue(status)},
+                                                    {QStringLiteral("param3"), objectValue(relation)}},
+                                                   context));
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInContext(Context *context)
+{
+    return sorted(getInvoicesInContext(context), invoiceSort());
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, Context *context)
+{
+    return sorted(getInvoicesInArchive(archived, context), invoiceSort());
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, ManagedObject *relation,
+                                                                          Context *context)
+{
+    return sorted(getInvoicesInArchive(archived, relation, context), invoiceSort());
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
+                                                                                    Context *context)
+{
+    return sorted(getInvoicesInArchiveWithStatus(archived, status, context), invoiceSort());
+}
+
+QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
+                                                                                    ManagedObject *relation,
+                                                                                    Context *context)
+{
+    return sorted(getInvoicesInArchiveWithStatus(archived, status, relation, context), invoiceSort());
+}
+
+QList<QVRecurringInvoice *> QVContextDatabase::getRecurringInvoicesSortedByDateInContext(Context *context)
+{
+    return sorted(getRecurringInvoicesInContext(context),
+                  {platform::SortDescriptor(QStringLiteral("date"), true),
+                   platform::SortDescriptor(QStringLiteral("identification"), true)});
+}
+
+QList<QVClient *> QVContextDatabase::getClientsInContext(Context *context)
+{
+    return typed<QVClient>(fetchEntityWithRequest(QStringLiteral("Client"), QStringLiteral("allClients"), context));
+}
+
+QList<QVClient *> QVContextDatabase::getClientsSortedByDisplayNameInContext(Context *context)
+{
+    return sorted(getClientsInContext(context), {localized("displayName")});
+}
+
+QList<QVPayment *> QVContextDatabase::getPaymentsInContext(Context *context)
+{
+    return typed<QVPayment>(fetchEntityWithRequest(QStringLiteral("Payment"), QStringLiteral("allPayments"), context));
+}
+
+QList<QVTimer *> QVContextDatabase::getTimersInContext(Context *context)
+{
+    return typed<QVTimer>(fetchEntityWithRequest(QStringLiteral("Timer"), QStringLiteral("allTimers"), context));
+}
+
+QList<QVTimer *> QVContextDatabase::getAllTimersByUpdateDateInContext(Context *context)
+{
+    return getAllTimersByUpdateDateWithLimit(0, context);
+}
+
+QList<QVTimer *> QVContextDatabase::getAllTimersByUpdateDateWithLimit(quint64 limit, Context *context)
+{
+    return typed<QVTimer>(fetchEntity(QStringLiteral("Timer"),
+                                      {platform::SortDescriptor(QStringLiteral("updateDate"), false)}, limit, context));
+}
+
+QList<QVTimer *> QVContextDatabase::getAllUninvoicedTimersByUpdateDateWithLimit(quint64 limit, Context *context)
+{
+    return typed<QVTimer>(fetchEntity(QStringLiteral("Timer"), predicate("invoice == %@", {QVariant()}),
+                                      {platform::SortDescriptor(QStringLiteral("updateDate"), false)}, limit, context));
+}
+
+QList<QVMaterial *> QVContextDatabase::getMaterialsInContext(Context *context)
+{
+    return typed<QVMaterial>(fetchEntityWithRequest(QStringLiteral("Material"), QStringLiteral("allMaterials"), context));
+}
+
+QList<QVInventory *> QVContextDatabase::getInventoriesInContext(Context *context)
+{
+    return typed<QVInventory>(
+        fetchEntityWithRequest(QStringLiteral("Inventory"), QStringLiteral("allInventories"), context));
+}
+
+QList<QVAccount *> QVContextDatabase::getAccountsInContext(Context *context)
+{
+    return typed<QVAccount>(fetchEntityWithRequest(QStringLiteral("Account"), QStringLiteral("allAccounts"), context));
+}
+
+QList<QVCurrency *> QVContextDatabase::getCurrenciesSortedByTitleInContext(Context *context)
+{
+    return sorted(getCurrenciesInContext(context), {localized("title")});
+}
+
+QList<QVCurrency *> QVContextDatabase::getCurrenciesSortedByCodeInContext(Context *context)
+{
+    return sorted(getCurrenciesInContext(context), {localized("code")});
+}
+
+QList<QVTax *> QVContextDatabase::getTaxesInContext(Context *context)
+{
+    return typed<QVTax>(fetchEntityWithRequest(QStringLiteral("Tax"), QStringLiteral("allTaxes"), context));
+}
+
+QList<QVTax *> QVContextDatabase::getTaxesSortedByNameInContext(Context *context)
+{
+    return sorted(getTaxesInContext(context), {localized("name")});
+}
+
+QList<QVTimerInterval *> QVContextDatabase::getTimerIntervalsInContext(Context *context)
+{
+    return typed<QVTimerInterval>(
+        fetchEntityWithRequest(QStringLiteral("TimerInterval"), QStringLiteral("allTimerIntervals"), context));
+}
+
+QVTax *QVContextDatabase::getTaxWithName(const QString &name, const std::optional<Decimal> &value, Context *context)
+{
+    if (!value || value->isNaN())
+        return nullptr;
+    // QString treats an absent text as equal to the empty one.
+    for (QVTax *tax : getTaxesInContext(context)) {
+        const std::optional<Decimal> rate = tax->value();
+        if (rate && !rate->isNaN() && rate->compare(*value) == 0 && tax->name() == name)
+            return tax;
+    }
+    return nullptr;
+}
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesInContext(Context *context)
 {
@@ -232,6 +663,8 @@ QVPreferences *QVContextDatabase::getPreferencesInContext(Context *context)
         return nullptr;
     disableUndoRegistrationInContext(context);
     QVPreferences *preferences = insert<QVPreferences>("Preferences", context);
+    if (preferences)
+        preferences->updateFromAddressBook();
     enableUndoRegistrationInContext(context);
     return preferences;
 }
@@ -286,6 +719,67 @@ Decimal QVContextDatabase::getDecimalNumber(const Decimal &amount, QVCurrency *f
         return amount;
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(toCurrency->code());
     return amount.multiply(*factor, &behavior);
+}
+
+namespace {
+
+// Copies the stock templates into `context` from a temporary copy of the
+// stock store (brought up to the current model first, so the installed file
+// is never touched), and removes the copy afterwards.
+void copyStockTemplates(Context *context)
+{
+    const QString stock = platform::Resources::path(QStringLiteral("templates.qvdb"));
+    if (stock.isEmpty())
+        return;
+    const QString copy = ZVFunctions::generateTemporaryFilePath() + QStringLiteral(".qvdb");
+    if (QFile::copy(stock, copy)) {
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        static const std::unique_ptr<ZVVersionManager> manager = ZVVersionManager::documentFormatManager();
+        const QUrl url = QUrl::fromLocalFile(copy);
+        manager->upgradeToTheLatestVersionURL(url);
+        if (std::unique_ptr<Context> source = manager->managedObjectContextForURL(url)) {
+            ZVVersionManager::copyObjectsWithEntities(
+                QStringList{QStringLiteral("InvoiceTemplate"), QStringLiteral("InvoiceTemplatePage"),
+                            QStringLiteral("InvoiceElement"), QStringLiteral("InvoiceTemplateColumn")},
+                source.get(), context);
+        }
+    }
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(copy + QLatin1String(suffix));
+}
+
+} // namespace
+
+ObjectList QVContextDatabase::getTemplatesInContext(Context *context)
+{
+    ObjectList templates =
+        fetchEntityWithRequest(QStringLiteral("InvoiceTemplate"), QStringLiteral("allTemplates"), context);
+    if (!templates.isEmpty() || !context)
+        return templates;
+    copyStockTemplates(context);
+    return fetchEntityWithRequest(QStringLiteral("InvoiceTemplate"), QStringLiteral("allTemplates"), context);
+}
+
+QVProject *QVContextDatabase::getLastProjectInContext(Context *context)
+{
+    QVPreferences *preferences = getPreferencesInContext(context);
+    const QString lastID = preferences ? preferences->lastProjectID() : QString();
+    const QList<QVProject *> projects = getProjectsSortedByNameInContext(context);
+    if (!ZVFunctions::isEmptyString(lastID)) {
+        for (QVProject *project : projects) {
+            if (project->objectID().URIText() == lastID)
+                return project;
+        }
+    }
+    if (projects.isEmpty())
+        return nullptr;
+    QVProject *first = projects.first();
+    if (preferences) {
+        disableUndoRegistrationInContext(context);
+        preferences->setLastProjectID(first->objectID().URIText());
+        enableUndoRegistrationInContext(context);
+    }
+    return first;
 }
 
 // ---- Undo ---------------------------------------------------------------------------------

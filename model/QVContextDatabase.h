@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 namespace platform {
 class Context;
@@ -15,6 +16,7 @@ class Context;
 
 class QVAccount;
 class QVClient;
+class QVProject;
 class QVCurrency;
 class QVCurrencyRate;
 class QVHistory;
@@ -60,8 +62,23 @@ public:
                                             platform::Context *context);
     static platform::ObjectList fetchEntity(const QString &entityName, const platform::PredicatePtr &predicate,
                                             const QList<platform::SortDescriptor> &sort, platform::Context *context);
+    static platform::ObjectList fetchEntity(const QString &entityName, const platform::PredicatePtr &predicate,
+                                            const QList<platform::SortDescriptor> &sort, quint64 fetchLimit,
+                                            platform::Context *context);
+    static platform::ObjectList fetchEntity(const QString &entityName, quint64 fetchLimit, platform::Context *context);
+    static platform::ObjectList fetchEntity(const QString &entityName, const QList<platform::SortDescriptor> &sort,
+                                            platform::Context *context);
+    static platform::ObjectList fetchEntity(const QString &entityName, const QList<platform::SortDescriptor> &sort,
+                                            quint64 fetchLimit, platform::Context *context);
 
     // ---- Creation: a new object with the entity's insertion defaults --------
+    // With its "created" history record; refreshes the sidebar of the
+    // context's document.
+    static QVProject *createProjectInContext(platform::Context *context);
+    // With the first template and, when the context has a document, that
+    // document's next invoice number; refreshes its sidebar.
+    static QVInvoice *createInvoiceInContext(platform::Context *context);
+    static QVRecurringInvoice *createRecurringInvoiceInContext(platform::Context *context);
     static QVHistory *createHistoryInContext(platform::Context *context);
     static QVHistory *createHistoryWithCurrentDateInContext(platform::Context *context);
     static QVClient *createClientInContext(platform::Context *context);
@@ -75,15 +92,73 @@ public:
     static QVTax *createTaxInContext(platform::Context *context);
     static QVTimerInterval *createTimerIntervalInContext(platform::Context *context);
 
+    // ---- Deletion: as the document's data access does, with the context's
+    // document (when it has one) for the sidebar and the template editor ----
+    static void deleteObject(platform::ManagedObject *object, platform::Context *context);
+    static void deleteObjects(const platform::ObjectList &objects, platform::Context *context);
+    static void deleteUnassignedTimersInContext(platform::Context *context);
+
     // ---- Queries --------------------------------------------------------------
+    static QList<QVProject *> getProjectsInContext(platform::Context *context);
+    static QList<QVProject *> getProjectsWithClient(QVClient *client, platform::Context *context);
+    static QList<QVProject *> getProjectsSortedByNameInContext(platform::Context *context);
+    static QList<QVProject *> getProjectsWithStatus(qint32 status, platform::Context *context);
+    static QList<QVProject *> getProjectsWithStatus(qint32 status, QVClient *client, platform::Context *context);
+    static QList<QVProject *> getActiveProjectsInContext(platform::Context *context);
     // Every invoice, and no recurring invoice.
     static QList<QVInvoice *> getInvoicesInContext(platform::Context *context);
+    static QList<QVInvoice *> getInvoicesInArchive(bool archived, platform::Context *context);
+    // A relation that is a project or a client narrows the list; anything
+    // else is ignored.
+    static QList<QVInvoice *> getInvoicesInArchive(bool archived, platform::ManagedObject *relation,
+                                                   platform::Context *context);
+    static QList<QVInvoice *> getInvoicesInArchiveWithStatus(bool archived, qint64 status, platform::Context *context);
+    static QList<QVInvoice *> getInvoicesInArchiveWithStatus(bool archived, qint64 status,
+                                                             platform::ManagedObject *relation,
+                                                             platform::Context *context);
+    // Latest due date first, then by number compared as text.
+    static QList<QVInvoice *> getInvoicesSortedByDueDateInContext(platform::Context *context);
+    static QList<QVInvoice *> getInvoicesSortedByDueDateInArchive(bool archived, platform::Context *context);
+    static QList<QVInvoice *> getInvoicesSortedByDueDateInArchive(bool archived, platform::ManagedObject *relation,
+                                                                  platform::Context *context);
+    static QList<QVInvoice *> getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
+                                                                            platform::Context *context);
+    static QList<QVInvoice *> getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
+                                                                            platform::ManagedObject *relation,
+                                                                            platform::Context *context);
     static QList<QVRecurringInvoice *> getRecurringInvoicesInContext(platform::Context *context);
+    static QList<QVRecurringInvoice *> getRecurringInvoicesSortedByDateInContext(platform::Context *context);
+    static QList<QVClient *> getClientsInContext(platform::Context *context);
+    // Sorted like a file browser (9 before 10, case ignored).
+    static QList<QVClient *> getClientsSortedByDisplayNameInContext(platform::Context *context);
+    static QList<QVPayment *> getPaymentsInContext(platform::Context *context);
+    static QList<QVTimer *> getTimersInContext(platform::Context *context);
+    static QList<QVTimer *> getAllTimersByUpdateDateInContext(platform::Context *context);
+    static QList<QVTimer *> getAllTimersByUpdateDateWithLimit(quint64 limit, platform::Context *context);
+    static QList<QVTimer *> getAllUninvoicedTimersByUpdateDateWithLimit(quint64 limit, platform::Context *context);
+    static QList<QVMaterial *> getMaterialsInContext(platform::Context *context);
+    static QList<QVInventory *> getInventoriesInContext(platform::Context *context);
+    static QList<QVAccount *> getAccountsInContext(platform::Context *context);
     static QList<QVCurrency *> getCurrenciesInContext(platform::Context *context);
+    static QList<QVCurrency *> getCurrenciesSortedByTitleInContext(platform::Context *context);
+    static QList<QVCurrency *> getCurrenciesSortedByCodeInContext(platform::Context *context);
+    static QList<QVTax *> getTaxesInContext(platform::Context *context);
+    static QList<QVTax *> getTaxesSortedByNameInContext(platform::Context *context);
+    static QList<QVTimerInterval *> getTimerIntervalsInContext(platform::Context *context);
     // The first currency whose code is exactly the given text; null for none.
     static QVCurrency *getCurrencyWithCode(const QString &code, platform::Context *context);
+    // The first tax with this rate and name (an absent name counts as
+    // empty); null for none or without a value.
+    static QVTax *getTaxWithName(const QString &name, const std::optional<platform::Decimal> &value,
+                                 platform::Context *context);
 
     // ---- Lookups that create what is missing ---------------------------------
+    // The templates of the context; a store without any first receives
+    // copies of the stock templates (the resource "templates.qvdb").
+    static platform::ObjectList getTemplatesInContext(platform::Context *context);
+    // The project last chosen in the new-timer window, else the first by
+    // name (then remembered in the context's settings object).
+    static QVProject *getLastProjectInContext(platform::Context *context);
     // The settings object of the context, made when there is none.
     static QVPreferences *getPreferencesInContext(platform::Context *context);
     // Always a currency: the first marked default, else a new one in the

@@ -1,3 +1,12 @@
 #include "model/QVDocumentService.h"
 
 QVDocumentService::~QVDocumentService() = default;
+
+QVDatabase *QVDocumentService::database()
+{
+    return nullptr;
+}
+
+void QVDocumentService::refreshSidebar() {}
+
+void QVDocumentService::removeTemplateFromEditor(platform::ManagedObject *) {}

@@ -2,6 +2,11 @@
 
 #include "platform/store/ObjectID.h"
 
+namespace platform {
+class ManagedObject;
+}
+
+class QVDatabase;
 class QVItemListHeaderService;
 class QVPreferences;
 
@@ -33,4 +38,12 @@ public:
 
     // Marks the document as edited (a change done).
     virtual void updateChangeCount() = 0;
+
+    // The document's data access, made with the document. None by default.
+    virtual QVDatabase *database();
+    // Redraws the sidebar's badges and markers (reloads no rows).
+    virtual void refreshSidebar();
+    // Takes a template that is being deleted out of the template editor's
+    // list of templates.
+    virtual void removeTemplateFromEditor(platform::ManagedObject *invoiceTemplate);
 };

@@ -1,6 +1,17 @@
 #include "model/QVPreferences.h"
 
+#include "model/QVContextDatabase.h"
 #include "model/QVValueAccess.h"
+
+#include "kit/ZVConvert.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVGraphics.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/AddressBook.h"
+
+#include <QStringList>
+
+#include <sodium.h>
 
 QVPreferences::QVPreferences() = default;
 
@@ -112,3 +123,285 @@ QByteArray QVPreferences::reportBilledCollectedTableSettings() const { return QV
 void QVPreferences::setReportBilledCollectedTableSettings(const QByteArray &value) { QVValueAccess::setData(this, QStringLiteral("reportBilledCollectedTableSettings"), value); }
 QByteArray QVPreferences::reportClientsSummaryTableSettings() const { return QVValueAccess::data(this, QStringLiteral("reportClientsSummaryTableSettings")); }
 void QVPreferences::setReportClientsSummaryTableSettings(const QByteArray &value) { QVValueAccess::setData(this, QStringLiteral("reportClientsSummaryTableSettings"), value); }
+
+// ---- Computed values and helpers -------------------------------------------------
+
+bool QVPreferences::isLion()
+{
+    return true;
+}
+
+void QVPreferences::setInfoPhotoValue(const platform::Image &image)
+{
+    if (image.isValid()) {
+        const platform::Image fitted = ZVGraphics::resizeImageProportionally(image, QSizeF(2000, 2000));
+        const QByteArray png = fitted.isValid() ? ZVConvert::pngRepresentationFromImage(fitted) : QByteArray();
+        if (!png.isEmpty()) {
+            setInfoPhoto(png);
+            return;
+        }
+    }
+    setInfoPhoto(QByteArray());
+}
+
+platform::Image QVPreferences::infoPhotoValue() const
+{
+    const QByteArray png = infoPhoto();
+    return png.isEmpty() ? platform::Image() : platform::Image::fromData(png);
+}
+
+QString QVPreferences::fullName() const
+{
+    const QString first = infoFirstName();
+    const QString last = infoLastName();
+    if (!first.isEmpty() && !last.isEmpty())
+        return QStringLiteral("%1 %2").arg(first, last);
+    if (!first.isEmpty())
+        return first;
+    return last.isNull() ? QString(QLatin1String("")) : last;
+}
+
+QString QVPreferences::fullAddress() const
+{
+    QString address = QLatin1String("");
+    for (const QString &part : {infoAddressStreet(), infoAddressCity(), infoAddressPostalCode(), infoAddressCountry()}) {
+        if (!ZVFunctions::isEmptyString(part))
+            address += part + QStringLiteral(", ");
+    }
+    if (address.size() < 2)
+        return QString(QLatin1String(""));
+    address.chop(2);
+    return address;
+}
+
+namespace {
+
+QString withoutSeparators(QString text)
+{
+    text.remove(QLatin1Char('|'));
+    text.remove(QLatin1Char(','));
+    return text;
+}
+
+} // namespace
+
+void QVPreferences::addCustomWithColumn(const QString &column, const QString &value)
+{
+    const QString field = QStringLiteral("%1,%2").arg(withoutSeparators(column), withoutSeparators(value));
+    const QString customs = infoCustoms();
+    setInfoCustoms(customs.isEmpty() ? field : QStringLiteral("%1|%2").arg(customs, field));
+}
+
+QList<QVariantMap> QVPreferences::infoCustomValues() const
+{
+    QList<QVariantMap> records;
+    const QString customs = infoCustoms();
+    if (customs.isNull())
+        return records;
+    for (const QString &piece : customs.split(QLatin1Char('|'))) {
+        const QStringList parts = piece.split(QLatin1Char(','));
+        if (parts.size() == 2)
+            records.append(QVariantMap{{QStringLiteral("column"), parts[0]}, {QStringLiteral("value"), parts[1]}});
+    }
+    return records;
+}
+
+QString QVPreferences::infoCustomValueForColumn(const QString &column) const
+{
+    const QString customs = infoCustoms();
+    if (column.isNull() || customs.isNull())
+        return QString();
+    const QString wanted = column.toUpper();
+    for (const QString &piece : customs.split(QLatin1Char('|'))) {
+        const QStringList parts = piece.split(QLatin1Char(','));
+        if (parts.size() == 2 && parts[0].toUpper() == wanted)
+            return parts[1];
+    }
+    return QString();
+}
+
+void QVPreferences::deleteCustoms()
+{
+    setInfoCustoms(QString());
+}
+
+void QVPreferences::updateFromAddressBook()
+{
+    const std::optional<platform::AddressBookPerson> me = platform::AddressBook::sharedAddressBook().me();
+    if (!me)
+        return;
+    const auto text = [](const QString &value) { return value.isNull() ? QString(QLatin1String("")) : value; };
+    setInfoFirstName(text(me->firstName));
+    setInfoLastName(text(me->lastName));
+    setInfoCompany(text(me->organization));
+    setInfoIsCompany(me->isCompany);
+    const platform::Image picture = platform::Image::fromData(me->imageData);
+    setInfoPhotoValue(picture.isValid() ? ZVGraphics::resizeImage(picture, QSizeF(60, 60)) : platform::Image());
+    setInfoEmail(text(me->emails.value(0)));
+    setInfoPhone(text(me->phones.value(0)));
+    const platform::AddressBookAddress address = me->addresses.value(0);
+    setInfoAddressCity(text(address.city));
+    setInfoAddressCountry(text(address.country));
+    setInfoAddressPostalCode(text(address.postalCode));
+    setInfoAddressStreet(text(address.street));
+}
+
+namespace {
+
+// The decimal text plus one, of any length (leading zeros dropped).
+QString incremented(const QString &digits)
+{
+    QString number = digits;
+    while (number.size() > 1 && number.at(0) == QLatin1Char('0'))
+        number.remove(0, 1);
+    if (number.isEmpty())
+        number = QStringLiteral("0");
+    qsizetype i = number.size() - 1;
+    while (i >= 0) {
+        if (number.at(i) == QLatin1Char('9')) {
+            number[i] = QLatin1Char('0');
+            --i;
+        } else {
+            number[i] = QChar(number.at(i).unicode() + 1);
+            return number;
+        }
+    }
+    return QStringLiteral("1") + number;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+void QVPreferences::increaseNextInvoiceNumber()
+{
+    const QString number = nextInvoiceNumber();
+    if (ZVFunctions::isEmptyString(number))
+        return;
+    qsizetype first = 0;
+    qsizetype last = number.size();
+    while (first < last && isAsciiDigit(number.at(first)))
+        ++first;
+    while (last > first && isAsciiDigit(number.at(last - 1)))
+        --last;
+    const QString core = number.mid(first, last - first);
+    bool hasPrefix = false;
+    QString prefix;
+    QString numberPart = number;
+    if (!core.isEmpty()) {
+        const qsizetype end = number.indexOf(core) + core.size();
+        hasPrefix = true;
+        prefix = number.left(end);
+        numberPart = number.mid(end);
+    }
+    // Counted as text, so a number of any length advances (no 64-bit limit).
+    const QString digits = incremented(numberPart);
+    QString next;
+    if (digits.size() > numberPart.size())
+        next = prefix + digits;
+    else if (hasPrefix)
+        next = number.left(number.size() - digits.size()) + digits;
+    else
+        next = digits;
+    setNextInvoiceNumber(next);
+}
+
+// ---- Lock password -----------------------------------------------------------------
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+bool isPasswordHash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+// Texts of any length compared in time that does not depend on where they
+// differ: their keyed digests are compared instead.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    unsigned char key[crypto_generichash_KEYBYTES];
+    randombytes_buf(key, sizeof key);
+    unsigned char da[crypto_generichash_BYTES];
+    unsigned char db[crypto_generichash_BYTES];
+    crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char *>(a.constData()), quint64(a.size()), key,
+                       sizeof key);
+    crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char *>(b.constData()), quint64(b.size()), key,
+                       sizeof key);
+    return sodium_memcmp(da, db, sizeof da) == 0;
+}
+
+} // namespace
+
+bool QVPreferences::setLockPassword(const QString &password)
+{
+    if (password.isEmpty()) {
+        clearLockPassword();
+        return true;
+    }
+    if (!sodiumReady())
+        return false;
+    QByteArray typed = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    const int result = crypto_pwhash_str(hash, typed.constData(), quint64(typed.size()),
+                                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(typed.data(), size_t(typed.size()));
+    if (result != 0)
+        return false;
+    setPassword(QString::fromLatin1(hash));
+    return true;
+}
+
+void QVPreferences::clearLockPassword()
+{
+    setPassword(QString());
+}
+
+bool QVPreferences::hasLockPassword() const
+{
+    return !password().isEmpty();
+}
+
+bool QVPreferences::testLockPassword(const QString &typed)
+{
+    const QString stored = password();
+    if (stored.isEmpty())
+        return typed.isEmpty();
+    if (!sodiumReady())
+        return false;
+    QByteArray text = typed.toUtf8();
+    bool matches = false;
+    if (isPasswordHash(stored)) {
+        const QByteArray hash = stored.toLatin1();
+        matches = crypto_pwhash_str_verify(hash.constData(), text.constData(), quint64(text.size())) == 0;
+    } else {
+        // Written as typed by an older version: accepted this once, then
+        // kept only as its hash.
+        matches = equalInConstantTime(stored.toUtf8(), text);
+        if (matches) {
+            platform::Context *context = managedObjectContext();
+            QVContextDatabase::disableUndoRegistrationInContext(context);
+            setLockPassword(typed);
+            QVContextDatabase::enableUndoRegistrationInContext(context);
+        }
+    }
+    sodium_memzero(text.data(), size_t(text.size()));
+    return matches;
+}
+
+QVariant QVPreferences::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("fullName"))
+        return fullName();
+    if (key == QLatin1String("fullAddress"))
+        return fullAddress();
+    return QVObject::valueForKey(key);
+}

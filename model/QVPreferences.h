@@ -3,8 +3,14 @@
 #include "model/QVObject.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
+
+namespace platform {
+class Image;
+}
 
 // The settings of one document: screens shown, numbering, tax switches, the
 // business's own data, calendar, view state and password. One object per
@@ -12,6 +18,49 @@
 class QVPreferences : public QVObject {
 public:
     QVPreferences();
+
+    // Whether lists may scroll elastically (always on this platform).
+    static bool isLion();
+
+    // The logo, fitted into 2000 by 2000 points and kept as PNG; an absent
+    // image (or one that cannot be fitted) removes it.
+    void setInfoPhotoValue(const platform::Image &image);
+    platform::Image infoPhotoValue() const;
+
+    // "First Last", or whichever of the two is there.
+    QString fullName() const;
+    // Street, city, postal code and country that are there, joined by ", ".
+    QString fullAddress() const;
+
+    // The custom information fields, kept as "column,value|column,value".
+    // Commas and bars are taken out of what is added.
+    void addCustomWithColumn(const QString &column, const QString &value);
+    // Records with the keys "column" and "value", in stored order.
+    QList<QVariantMap> infoCustomValues() const;
+    // The value of the first field whose column matches, case ignored.
+    QString infoCustomValueForColumn(const QString &column) const;
+    void deleteCustoms();
+
+    // The business's own data from the user's own address-book card; no
+    // card changes nothing.
+    void updateFromAddressBook();
+
+    // INV-0041 becomes INV-0042, INV-99 INV-100, A7B A7B1, 0041 42.
+    void increaseNextInvoiceNumber();
+
+    // The lock password. Only its Argon2id hash is ever stored; an empty
+    // text removes the password. False when the hash cannot be made (then
+    // nothing changes).
+    bool setLockPassword(const QString &password);
+    void clearLockPassword();
+    bool hasLockPassword() const;
+    // Whether the typed text is the password, compared in constant time.
+    // Without a password only the empty text matches. A password that an
+    // older version stored as typed is accepted once and then replaced by
+    // its hash (a change not registered for undo).
+    bool testLockPassword(const QString &typed);
+
+    QVariant valueForKey(const QString &key) const override;
 
     // Switches.
     std::optional<bool> showInvoices() const;

@@ -1,0 +1,337 @@
+#include "DatabaseTestFixture.h"
+
+#include "model/QVHistory.h"
+
+#include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
+
+#include <QDirIterator>
+
+using namespace databasetest;
+using modeltest::dec;
+
+namespace {
+
+int countInTemp(const QString &pattern)
+{
+    int n = 0;
+    QDirIterator it(QDir::tempPath(), {pattern}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST_F(DatabaseTest, ANewStoreGetsSettingsDefaultCurrencyAndTemplatesWithoutUndo)
+{
+    const int tempStores = countInTemp(QStringLiteral("*.qvdb*"));
+    db.disableUndoRegistration();
+    QVPreferences *preferences = db.getPreferences();
+    QVCurrency *currency = db.getDefaultCurrency();
+    const platform::ObjectList templates = db.getTemplates();
+    db.enableUndoRegistration();
+    context->processPendingChanges();
+
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(db.getPreferences(), preferences);
+    ASSERT_NE(currency, nullptr);
+    EXPECT_EQ(currency->code(), QStringLiteral("USD"));
+    EXPECT_EQ(currency->title(), QStringLiteral("US Dollar"));
+    EXPECT_EQ(db.getDefaultCurrency(), currency);
+    ASSERT_EQ(templates.size(), 2);
+    EXPECT_EQ(templateName(templates[0]), QStringLiteral("Stock A"));
+    EXPECT_EQ(templates[0]->relatedObjectCount(QStringLiteral("pages")), 1);
+    EXPECT_EQ(db.getTemplates(), templates);
+    EXPECT_FALSE(context->undoManager()->canUndo());
+    EXPECT_GE(doc.changeCount, 1);
+    // The temporary copy of the stock store is gone.
+    EXPECT_EQ(countInTemp(QStringLiteral("*.qvdb*")), tempStores);
+}
+
+TEST_F(DatabaseTest, WithoutAStockStoreThereAreNoTemplatesAndInvoicesHaveNone)
+{
+    makeStockStore({});
+    EXPECT_TRUE(db.getTemplates().isEmpty());
+    QVInvoice *created = db.createInvoice();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->relatedObject(QStringLiteral("template")), nullptr);
+}
+
+TEST_F(DatabaseTest, TemplateFetchesLeaveOutRecurringInvoicesCustomFetchesDoNot)
+{
+    invoice("1", 100);
+    make<QVRecurringInvoice>("RecurringInvoice");
+    EXPECT_EQ(db.getInvoices().size(), 1);
+    EXPECT_EQ(db.getInvoicesInArchive(false).size(), 1);
+    EXPECT_EQ(db.getRecurringInvoices().size(), 1);
+    EXPECT_EQ(db.fetchEntityCustom(QStringLiteral("Invoice")).size(), 2);
+    EXPECT_EQ(db.fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("allInvoices"), true).size(), 2);
+    EXPECT_TRUE(db.fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("noSuchRequest")).isEmpty());
+    EXPECT_TRUE(db.fetchEntityCustom(QStringLiteral("NoSuchEntity")).isEmpty());
+}
+
+TEST_F(DatabaseTest, InvoicesSortByDueDateDescendingThenNumberAsText)
+{
+    invoice("9", 200);
+    invoice("10", 200);
+    invoice("B", 300);
+    invoice("a", 200);
+    invoice("old", 100);
+    invoice("none", std::nullopt);
+    invoice("archived", 400, true);
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(false)),
+              QStringList({"B", "10", "9", "a", "old", "none"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(true)), QStringList({"archived"}));
+    EXPECT_EQ(db.getInvoicesSortedByDueDate().size(), 7);
+}
+
+TEST_F(DatabaseTest, InvoiceQueriesNarrowByProjectClientAndStatus)
+{
+    QVClient *client = make<QVClient>("Client");
+    QVProject *project = make<QVProject>("Project");
+    QVInvoice *a = invoice("a", 10);
+    a->setClient(client);
+    a->setStatus(2);
+    QVInvoice *b = invoice("b", 20);
+    b->setProject(project);
+    b->setStatus(2);
+    QVInvoice *c = invoice("c", 30, true);
+    c->setClient(client);
+    c->setStatus(3);
+    QVTax *other = make<QVTax>("Tax");
+
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(false, client)), QStringList({"a"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(true, client)), QStringList({"c"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(false, project)), QStringList({"b"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchive(false, other)), QStringList({"b", "a"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchiveWithStatus(false, 2)), QStringList({"b", "a"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchiveWithStatus(false, 2, client)), QStringList({"a"}));
+    EXPECT_EQ(numbers(db.getInvoicesSortedByDueDateInArchiveWithStatus(true, 3, client)), QStringList({"c"}));
+    EXPECT_TRUE(db.getInvoicesSortedByDueDateInArchiveWithStatus(false, 3, project).isEmpty());
+}
+
+TEST_F(DatabaseTest, ProjectTimerCurrencyAndTaxQueries)
+{
+    QVClient *client = make<QVClient>("Client");
+    QVProject *p1 = make<QVProject>("Project");
+    p1->setName(QStringLiteral("project 10"));
+    p1->setClient(client);
+    QVProject *p2 = make<QVProject>("Project");
+    p2->setName(QStringLiteral("Project 9"));
+    p2->setStatus(3);
+    QVProject *p3 = make<QVProject>("Project");
+    p3->setName(QStringLiteral("alpha"));
+    p3->setStatus(4);
+    const QList<QVProject *> byName = db.getProjectsSortedByName();
+    EXPECT_EQ(byName, QList<QVProject *>({p3, p2, p1}));
+    EXPECT_EQ(db.getActiveProjects().size(), 2);
+    EXPECT_FALSE(db.getActiveProjects().contains(p2));
+    EXPECT_EQ(db.getProjectsWithClient(client), QList<QVProject *>({p1}));
+    EXPECT_EQ(db.getProjectsWithStatus(3), QList<QVProject *>({p2}));
+    EXPECT_EQ(db.getProjectsWithStatus(1, client), QList<QVProject *>({p1}));
+
+    QVTimer *t1 = make<QVTimer>("Timer");
+    QVTimer *t2 = make<QVTimer>("Timer");
+    QVTimer *t3 = make<QVTimer>("Timer");
+    t3->setInvoice(invoice("x", 1));
+    t1->setUpdateDate(platform::Date(10));
+    t2->setUpdateDate(platform::Date(30));
+    t3->setUpdateDate(platform::Date(20));
+    EXPECT_EQ(db.getAllTimersByUpdateDate(), QList<QVTimer *>({t2, t3, t1}));
+    EXPECT_EQ(db.getAllTimersByUpdateDateWithLimit(1), QList<QVTimer *>({t2}));
+    EXPECT_EQ(db.getAllUninvoicedTimersByUpdateDateWithLimit(0), QList<QVTimer *>({t2, t1}));
+
+    QVCurrency *eur = currency("EUR");
+    currency("usd");
+    EXPECT_EQ(db.getCurrencyWithCode(QStringLiteral("EUR")), eur);
+    EXPECT_EQ(db.getCurrencyWithCode(QStringLiteral("eur")), nullptr);
+    EXPECT_EQ(db.getCurrencyWithCode(QString()), nullptr);
+    EXPECT_EQ(db.getCurrenciesSortedByCode().first(), eur);
+
+    QVTax *unnamed = make<QVTax>("Tax");
+    unnamed->setValue(dec("0.2"));
+    QVTax *vat = make<QVTax>("Tax");
+    vat->setName(QStringLiteral("VAT"));
+    vat->setValue(dec("0.19"));
+    EXPECT_EQ(db.getTaxWithName(QString(), dec("0.20")), unnamed);
+    EXPECT_EQ(db.getTaxWithName(QStringLiteral("VAT"), dec("0.190")), vat);
+    EXPECT_EQ(db.getTaxWithName(QStringLiteral("vat"), dec("0.19")), nullptr);
+    EXPECT_EQ(db.getTaxWithName(QStringLiteral("VAT"), std::nullopt), nullptr);
+    EXPECT_EQ(db.getTaxesSortedByName().first(), unnamed);
+}
+
+TEST_F(DatabaseTest, ANamedGroupUndoesAndRedoesAsOneStepAfterLaterChanges)
+{
+    db.disableUndoRegistration();
+    db.getTemplates();
+    db.enableUndoRegistration();
+    platform::UndoManager *undo = context->undoManager();
+    undo->setGroupsByEvent(false);
+
+    db.beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
+    QVInvoice *created = db.createInvoice();
+    QVHistory::addInvoiceCreatedRecord(created);
+    db.beginUndoGroupingWithName(QStringLiteral("Inner")); // the outer name stays
+    created->setIdentification(QStringLiteral("A-1"));
+    db.endUndoGrouping();
+    db.endUndoGrouping();
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Invoice"));
+
+    db.beginUndoGroupingWithName(QStringLiteral("Change Number"));
+    created->setIdentification(QStringLiteral("A-2"));
+    db.endUndoGrouping();
+
+    undo->undo();
+    EXPECT_EQ(created->identification(), QStringLiteral("A-1"));
+    undo->undo();
+    EXPECT_TRUE(db.getInvoices().isEmpty());
+    EXPECT_TRUE(db.fetchEntityCustom(QStringLiteral("History")).isEmpty());
+    EXPECT_EQ(undo->redoActionName(), QStringLiteral("Create Invoice"));
+    undo->redo();
+    ASSERT_EQ(db.getInvoices(), QList<QVInvoice *>({created}));
+    EXPECT_EQ(created->identification(), QStringLiteral("A-1"));
+    EXPECT_EQ(created->history().size(), 1);
+    undo->redo();
+    EXPECT_EQ(created->identification(), QStringLiteral("A-2"));
+}
+
+TEST_F(DatabaseTest, EnablingUndoRegistrationMarksTheDocumentEdited)
+{
+    db.disableUndoRegistration();
+    db.enableUndoRegistration();
+    EXPECT_EQ(doc.changeCount, 1);
+    db.beginUndoGroupingWithName(QString());
+    EXPECT_TRUE(context->undoManager()->undoActionName().isEmpty());
+    db.endUndoGrouping();
+}
+
+TEST_F(DatabaseTest, CreationSideEffects)
+{
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    preferences->setNextInvoiceNumber(QStringLiteral("INV-0042"));
+    const int refreshes = doc.sidebarRefreshes;
+    QVInvoice *numbered = db.createInvoice();
+    EXPECT_EQ(numbered->identification(), QStringLiteral("INV-0042"));
+    EXPECT_EQ(preferences->nextInvoiceNumber(), QStringLiteral("INV-0042")); // not advanced
+    EXPECT_EQ(templateName(numbered->relatedObject(QStringLiteral("template"))), QStringLiteral("Stock A"));
+    preferences->setNextInvoiceNumber(QString());
+    EXPECT_TRUE(db.createInvoice()->identification().isNull());
+
+    QVRecurringInvoice *recurring = db.createRecurringInvoice();
+    EXPECT_NE(recurring->relatedObject(QStringLiteral("template")), nullptr);
+    EXPECT_EQ(recurring->repeatInterval(), 5);
+
+    QVProject *project = db.createProject();
+    ASSERT_EQ(project->history().size(), 1);
+    EXPECT_EQ(project->history().first()->projectHistoryType(), QVProjectHistoryTypeCreated);
+    EXPECT_EQ(doc.sidebarRefreshes, refreshes + 4);
+    EXPECT_EQ(db.createInventory()->isMaterial(), true);
+    EXPECT_NE(db.createHistoryWithCurrentDate()->date(), std::nullopt);
+}
+
+TEST_F(DatabaseTest, DeletingAProjectStopsAndDeletesItsUninvoicedItems)
+{
+    QVProject *project = make<QVProject>("Project");
+    QVInvoice *billed = invoice("1", 1);
+    QVTimer *running = make<QVTimer>("Timer");
+    QVTimer *invoicedTimer = make<QVTimer>("Timer");
+    QVMaterial *open = make<QVMaterial>("Material");
+    for (QVItem *item : std::initializer_list<QVItem *>{running, invoicedTimer, open})
+        item->setProject(project);
+    invoicedTimer->setInvoice(billed);
+    pool.running = {running};
+    pool.deleted.clear();
+
+    db.deleteObject(project);
+    EXPECT_TRUE(project->isDeleted());
+    EXPECT_TRUE(running->isDeleted());
+    EXPECT_TRUE(open->isDeleted());
+    EXPECT_FALSE(invoicedTimer->isDeleted());
+    EXPECT_TRUE(pool.running.isEmpty());
+    EXPECT_TRUE(pool.deleted.contains(running));
+    EXPECT_FALSE(pool.deleted.contains(invoicedTimer));
+
+    QVProject *second = make<QVProject>("Project");
+    QVTimer *t = make<QVTimer>("Timer");
+    t->setProject(second);
+    db.deleteObjects({second, nullptr});
+    EXPECT_TRUE(t->isDeleted());
+    db.deleteObjects({}); // only processes pending changes
+    db.deleteObject(nullptr);
+}
+
+TEST_F(DatabaseTest, DeletingTemplatesMovesTheirInvoices)
+{
+    const platform::ObjectList templates = db.getTemplates();
+    ASSERT_EQ(templates.size(), 2);
+    QVInvoice *a = db.createInvoice();
+    ASSERT_EQ(a->relatedObject(QStringLiteral("template")), templates[0]);
+    db.deleteObject(templates[0]);
+    EXPECT_EQ(doc.removedTemplates, platform::ObjectList({templates[0]}));
+    EXPECT_EQ(a->relatedObject(QStringLiteral("template")), templates[1]);
+
+    // The last one: the stock templates come again.
+    db.deleteObject(templates[1]);
+    platform::ManagedObject *now = a->relatedObject(QStringLiteral("template"));
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, templates[1]);
+    EXPECT_EQ(templateName(now), QStringLiteral("Stock A"));
+    EXPECT_EQ(db.getTemplates().size(), 2);
+}
+
+TEST_F(DatabaseTest, DeleteUnassignedTimersKeepsTimersWithAProjectOrInvoice)
+{
+    QVTimer *loose = make<QVTimer>("Timer");
+    QVTimer *onProject = make<QVTimer>("Timer");
+    onProject->setProject(make<QVProject>("Project"));
+    QVTimer *onInvoice = make<QVTimer>("Timer");
+    onInvoice->setInvoice(invoice("1", 1));
+    db.deleteUnassignedTimers();
+    EXPECT_TRUE(loose->isDeleted());
+    EXPECT_FALSE(onProject->isDeleted());
+    EXPECT_FALSE(onInvoice->isDeleted());
+}
+
+TEST_F(DatabaseTest, DefaultCurrencyRatesAndConversion)
+{
+    QVCurrency *eur = currency("EUR", true);
+    QVCurrency *usd = currency("USD", true);
+    EXPECT_EQ(db.getDefaultCurrency(), eur);
+    EXPECT_FALSE(usd->isDefault().value_or(true));
+
+    EXPECT_EQ(db.getCurrencyRateFromCurrency(eur, eur), nullptr);
+    EXPECT_EQ(db.getCurrencyRateFromCurrency(eur, nullptr), nullptr);
+    QVCurrencyRate *there = db.getCurrencyRateFromCurrency(eur, usd);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(db.getCurrencyRateFromCurrency(eur, usd), there);
+    QVCurrencyRate *back = db.getCurrencyRateFromCurrency(usd, eur);
+    EXPECT_NE(back, there);
+    EXPECT_EQ(db.fetchEntityCustom(QStringLiteral("CurrencyRate")).size(), 2);
+
+    EXPECT_EQ(db.getDecimalNumber(dec("1.005"), eur, eur), dec("1.01"));
+    EXPECT_EQ(db.getDecimalNumber(dec("10"), eur, usd), dec("10")); // no rate yet
+    there->setOneFromInTo(dec("1.1"));
+    EXPECT_EQ(db.getDecimalNumber(dec("10.01"), eur, usd), dec("11.01"));
+}
+
+TEST_F(DatabaseTest, LastProjectFallsBackToTheFirstByNameAndRemembersIt)
+{
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    EXPECT_EQ(db.getLastProject(), nullptr);
+    EXPECT_TRUE(preferences->lastProjectID().isEmpty());
+
+    QVProject *b = make<QVProject>("Project");
+    b->setName(QStringLiteral("B"));
+    QVProject *a = make<QVProject>("Project");
+    a->setName(QStringLiteral("a"));
+    preferences->setLastProjectID(QStringLiteral("x-qvdb://stale/Project/p999"));
+    EXPECT_EQ(db.getLastProject(), a);
+    EXPECT_EQ(preferences->lastProjectID(), a->objectID().URIText());
+    preferences->setLastProjectID(b->objectID().URIText());
+    EXPECT_EQ(db.getLastProject(), b);
+}
