@@ -1,0 +1,322 @@
+#include "DatabaseTestFixture.h"
+
+#include "model/QVCopyDictionary.h"
+
+#include "platform/foundation/Archive.h"
+#include "platform/foundation/Calendar.h"
+
+using namespace databasetest;
+using modeltest::dec;
+
+namespace {
+
+class CopyDictionaryTest : public DatabaseTest {
+protected:
+    // An invoice with a client, project, account and two items.
+    QVInvoice *richInvoice()
+    {
+        client = make<QVClient>("Client");
+        client->setValueForKey(QStringLiteral("Ann"), QStringLiteral("fullName"));
+        project = make<QVProject>("Project");
+        account = make<QVAccount>("Account");
+        QVInvoice *i = db.createInvoice();
+        i->setIdentification(QStringLiteral("INV-7"));
+        i->setClient(client);
+        i->setProject(project);
+        i->setRelatedObject(account, QStringLiteral("account"));
+        material("2.50", "3", nullptr, i);
+        QVTimer *t = make<QVTimer>("Timer");
+        t->setInvoice(i);
+        QVTimerInterval *run = make<QVTimerInterval>("TimerInterval");
+        run->setStart(platform::Date(100));
+        run->setRelatedObject(t, QStringLiteral("timer"));
+        return i;
+    }
+
+    qsizetype objectCount() { return context->registeredObjects().size(); }
+
+    QVClient *client = nullptr;
+    QVProject *project = nullptr;
+    QVAccount *account = nullptr;
+};
+
+} // namespace
+
+TEST_F(CopyDictionaryTest, TheWriterCarriesEveryAttributeAndEmptyLists)
+{
+    QVProject *p = make<QVProject>("Project");
+    const QVariantMap d = db.copyDictionaryForObject(p);
+    EXPECT_EQ(d.value(QStringLiteral("entity")).toString(), QStringLiteral("Project"));
+    EXPECT_EQ(d.value(QStringLiteral("URIRepresentation")).toUrl(), p->objectID().URIRepresentation());
+    for (const QString &attribute : p->entity()->attributeNames())
+        EXPECT_TRUE(d.contains(attribute)) << attribute.toStdString();
+    EXPECT_TRUE(QVCopyDictionary::isNull(d.value(QStringLiteral("name"))));
+    EXPECT_TRUE(d.value(QStringLiteral("name")).isValid()); // the null marker, not a missing value
+    EXPECT_EQ(d.value(QStringLiteral("items")).toList().size(), 0);
+    EXPECT_EQ(d.value(QStringLiteral("client")).toList().size(), 0);
+    EXPECT_FALSE(d.contains(QStringLiteral("history")));
+    EXPECT_FALSE(platform::Archive::encode(d).isNull());
+}
+
+TEST_F(CopyDictionaryTest, AnInvoicePastedIntoItsOwnDocumentKeepsNumberItemsAndLinks)
+{
+    QVInvoice *source = richInvoice();
+    // Through the archive, as a paste does.
+    const QVariantMap d = platform::Archive::decode(platform::Archive::encode(db.copyDictionaryForObject(source))).toMap();
+    db.clearCache();
+    auto *copy = dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(d, {QStringLiteral("Invoice")}));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->identification(), QStringLiteral("INV-7"));
+    EXPECT_EQ(copy->client(), client);
+    EXPECT_EQ(copy->project(), project);
+    EXPECT_EQ(copy->relatedObject(QStringLiteral("account")), account);
+    EXPECT_EQ(templateName(copy->relatedObject(QStringLiteral("template"))), QStringLiteral("Stock A"));
+    ASSERT_EQ(copy->items().size(), 2);
+    for (QVItem *item : copy->items()) {
+        EXPECT_EQ(item->invoice(), copy);
+        EXPECT_FALSE(source->items().contains(item));
+        if (auto *t = dynamic_cast<QVTimer *>(item)) {
+            EXPECT_EQ(t->timerIntervals().size(), 1);
+        }
+    }
+    EXPECT_EQ(source->items().size(), 2);
+
+    // Without a number in the dictionary the next invoice number is used.
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    preferences->setNextInvoiceNumber(QStringLiteral("N-1"));
+    QVariantMap unnumbered = d;
+    unnumbered.remove(QStringLiteral("identification"));
+    EXPECT_EQ(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(unnumbered))->identification(), QStringLiteral("N-1"));
+    QVariantMap nullNumber = d;
+    nullNumber.insert(QStringLiteral("identification"), QVCopyDictionary::nullValue());
+    EXPECT_TRUE(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(nullNumber))->identification().isNull());
+    // The paste list accepts only its own entity.
+    EXPECT_EQ(db.objectFromCopyDictionary(d, {QStringLiteral("Client")}), nullptr);
+}
+
+TEST_F(CopyDictionaryTest, PastedIntoAnotherDocumentNothingLinksBack)
+{
+    const QVariantMap d = db.copyDictionaryForObject(richInvoice());
+    QTemporaryDir otherDir;
+    platform::StoreError error;
+    auto otherStore = platform::PersistentStore::open(otherDir.filePath(QStringLiteral("o.qvdb")), QVDocModel::model(), &error);
+    auto other = platform::Context::create(otherStore, platform::Context::ConcurrencyType::MainQueue, &error);
+    QVDatabase otherDb;
+    otherDb.setContext(other.get());
+    auto *copy = dynamic_cast<QVInvoice *>(otherDb.objectFromCopyDictionary(d));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->identification(), QStringLiteral("INV-7"));
+    EXPECT_EQ(copy->client(), nullptr);
+    EXPECT_EQ(copy->project(), nullptr);
+    EXPECT_EQ(copy->items().size(), 2);
+    for (platform::ManagedObject *object : other->registeredObjects())
+        EXPECT_EQ(object->owningContext(), other.get());
+    for (QVItem *item : copy->items())
+        EXPECT_EQ(item->project(), nullptr);
+    // A link naming an object of the first store by hand resolves to nothing.
+    QVariantMap forged = d;
+    forged.insert(QStringLiteral("client"),
+                  QVariantList{QVariantMap{{"id", client->objectID().URIText()}, {"entity", "Client"}}});
+    EXPECT_EQ(dynamic_cast<QVInvoice *>(otherDb.objectFromCopyDictionary(forged))->client(), nullptr);
+}
+
+TEST_F(CopyDictionaryTest, HostileDictionariesMakeNothing)
+{
+    const QVariantMap good = db.copyDictionaryForObject(richInvoice());
+    auto with = [&good](const char *key, const QVariant &value) {
+        QVariantMap d = good;
+        d.insert(QString::fromLatin1(key), value);
+        return d;
+    };
+    QVariantMap nestedWrongEntity = good;
+    QVariantList items = good.value(QStringLiteral("items")).toList();
+    QVariantMap item = items.first().toMap();
+    item.insert(QStringLiteral("entity"), QStringLiteral("Project"));
+    items[0] = item;
+    nestedWrongEntity.insert(QStringLiteral("items"), items);
+    QVariantMap nestedBadType = good;
+    item = good.value(QStringLiteral("items")).toList().first().toMap();
+    item.insert(QStringLiteral("price"), QStringLiteral("a lot"));
+    nestedBadType.insert(QStringLiteral("items"), QVariantList{item});
+    QVariantMap tooDeep = with("items", QVariantList());
+    {
+        // A chain of items nested far deeper than any real copy.
+        QVariantMap leaf = good.value(QStringLiteral("items")).toList().first().toMap();
+        for (int i = 0; i < 20; ++i) {
+            QVariantMap timer = leaf;
+            timer.insert(QStringLiteral("entity"), QStringLiteral("Timer"));
+            timer.insert(QStringLiteral("timerIntervals"), QVariantList{leaf});
+            leaf = timer;
+        }
+        tooDeep.insert(QStringLiteral("items"), QVariantList{leaf});
+    }
+    QVariantList many;
+    for (int i = 0; i < QVCopyDictionary::MaxObjects + 1; ++i)
+        many.append(QVariantMap{{"entity", "Material"}});
+
+    const QList<QPair<const char *, QVariantMap>> cases = {
+        {"empty", QVariantMap()},
+        {"entity not text", with("entity", 5)},
+        {"unknown entity", with("entity", "Spaceship")},
+        {"history", with("entity", "History")},
+        {"settings", with("entity", "Preferences")},
+        {"template", with("entity", "InvoiceTemplate")},
+        {"abstract item", with("entity", "Item")},
+        {"date as text", with("date", "tomorrow")},
+        {"number as number", with("identification", 42)},
+        {"decimal as text", with("discount", "0.1")},
+        {"integer as double", with("status", 2.5)},
+        {"integer out of range", with("status", QVariant::fromValue(qint64(1) << 40))},
+        {"non-finite date", with("date", QVariant::fromValue(platform::Date(qInf())))},
+        {"huge text", with("notes", QString(QVCopyDictionary::MaxTextLength + 1, QLatin1Char('x')))},
+        {"items not a list", with("items", "x")},
+        {"items of numbers", with("items", QVariantList{1, 2})},
+        {"link not a list", with("client", QVariantMap())},
+        {"link record without id", with("client", QVariantList{QVariantMap{{"entity", "Client"}}})},
+        {"link id not text", with("client", QVariantList{QVariantMap{{"id", 3}, {"entity", "Client"}}})},
+        {"nested wrong entity", nestedWrongEntity},
+        {"nested bad type", nestedBadType},
+        {"too deep", tooDeep},
+        {"too many", with("items", many)},
+    };
+    const qsizetype before = objectCount();
+    for (const auto &[name, d] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(db.objectFromCopyDictionary(d), nullptr);
+        EXPECT_EQ(db.createInvoiceFromRecurringCopyDictionary(d), nullptr);
+        EXPECT_EQ(db.createRecurringFromInvoiceCopyDictionary(d.value("entity") == QStringLiteral("Invoice") ? d : QVariantMap()),
+                  nullptr);
+    }
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_EQ(db.createItemFromInventoryCopyDictionary(QVariantMap{{"entity", "Inventory"}, {"price", "1"}}), nullptr);
+    EXPECT_EQ(db.createInvetoryFromItemCopyDictionary(QVariantMap{{"entity", "Timer"}, {"name", 1}}), nullptr);
+    EXPECT_EQ(db.createInvetoryFromItemCopyDictionary(QVariantMap{{"entity", "Client"}}), nullptr);
+    EXPECT_EQ(objectCount(), before);
+
+    // Links that are well formed but wrong: foreign, malformed, or of the
+    // wrong kind, are dropped; the rest of the object is made.
+    QVInvoice *other = invoice("other", 1);
+    db.clearCache();
+    const QVariantList badLinks = {
+        QVariantMap{{"id", "x-qvdb://00000000-0000-0000-0000-000000000000/Client/p1"}, {"entity", "Client"}},
+        QVariantMap{{"id", "not a uri %%%"}, {"entity", "Client"}},
+        QVariantMap{{"id", other->objectID().URIText()}, {"entity", "Invoice"}},
+        QVariantMap{{"id", client->objectID().URIText()}, {"entity", "NoSuchEntity"}},
+    };
+    auto *linked = dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(with("client", badLinks)));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->client(), nullptr);
+    // An archive of garbage is no dictionary at all.
+    EXPECT_FALSE(platform::Archive::decode(QByteArray("garbage")).isValid());
+    EXPECT_EQ(db.objectFromCopyDictionaryByURIRepresentation(with("URIRepresentation", QStringLiteral("x"))), nullptr);
+    EXPECT_EQ(db.objectFromCopyDictionaryByURIRepresentation(
+                  with("URIRepresentation", QUrl(QStringLiteral("x-qvdb://other/Invoice/p1")))),
+              nullptr);
+}
+
+TEST_F(CopyDictionaryTest, ASecondPasteWithoutClearingTheCacheDoesNotFindNewObjects)
+{
+    QVInvoice *source = richInvoice();
+    db.clearCache();
+    EXPECT_EQ(db.cachedObjectForEntity(QStringLiteral("Client"), client->objectID().URIText()), client);
+    QVClient *later = make<QVClient>("Client");
+    source->setClient(later);
+    const QVariantMap d = db.copyDictionaryForObject(source);
+    EXPECT_EQ(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(d))->client(), nullptr);
+    db.clearCache();
+    EXPECT_EQ(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(d))->client(), later);
+    EXPECT_EQ(db.cachedObjectForEntity(QStringLiteral("History"), QStringLiteral("x")), nullptr);
+    EXPECT_EQ(db.cachedObjectForEntity(QString(), QStringLiteral("x")), nullptr);
+}
+
+TEST_F(CopyDictionaryTest, RecurringInvoicesStepToTheirNextDate)
+{
+    const platform::Calendar calendar;
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    preferences->setNextInvoiceNumber(QStringLiteral("INV-0042"));
+
+    struct Case {
+        qint64 interval;
+        int month, day;
+        int nextMonth, nextDay, dueMonth, dueDay;
+    };
+    const Case cases[] = {
+        {4, 3, 1, 3, 29, 4, 26},  // four weeks
+        {5, 1, 31, 2, 28, 3, 28}, // a month, clamped to the month's end
+        {1, 3, 1, 3, 2, 3, 3},
+        {9, 2, 28, 2, 28, 2, 28}, // a year (2027 and 2028)
+        {42, 1, 15, 2, 15, 3, 15}, // unknown intervals step a month
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.interval);
+        QVRecurringInvoice *recurring = db.createRecurringInvoice();
+        recurring->setRepeatInterval(c.interval);
+        recurring->setIdentification(QStringLiteral("R"));
+        const platform::Date start = *calendar.date(2026, c.month, c.day);
+        recurring->setDate(start);
+        material("10", "1", nullptr, recurring);
+        QVInvoice *made = db.createInvoiceFromRecurringCopyDictionary(db.copyDictionaryForObject(recurring));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dynamic_cast<QVRecurringInvoice *>(made), nullptr);
+        EXPECT_EQ(made->date(), start);
+        EXPECT_EQ(made->items().size(), 1);
+        const platform::DateComponents next = calendar.components(*recurring->date());
+        const platform::DateComponents due = calendar.components(*recurring->dueDate());
+        EXPECT_EQ(next.month, c.nextMonth);
+        EXPECT_EQ(next.day, c.nextDay);
+        EXPECT_EQ(due.month, c.dueMonth);
+        EXPECT_EQ(due.day, c.dueDay);
+    }
+    // Each new invoice took the next number, which then advanced.
+    EXPECT_EQ(preferences->nextInvoiceNumber(), QStringLiteral("INV-0047"));
+}
+
+TEST_F(CopyDictionaryTest, ConvertingReaders)
+{
+    QVInvoice *source = richInvoice();
+    QVRecurringInvoice *recurring = db.createRecurringFromInvoiceCopyDictionary(db.copyDictionaryForObject(source));
+    ASSERT_NE(recurring, nullptr);
+    EXPECT_EQ(recurring->repeatInterval(), 5);
+    EXPECT_EQ(recurring->reminderType(), std::nullopt);
+    EXPECT_EQ(recurring->identification(), QStringLiteral("INV-7"));
+    EXPECT_EQ(db.createRecurringFromInvoiceCopyDictionary(db.copyDictionaryForObject(recurring)), nullptr);
+
+    QVInventory *entry = db.createInventory();
+    entry->setName(QStringLiteral("Design"));
+    entry->setIsMaterial(false);
+    entry->setCustomTax(dec("0.07"));
+    entry->setPrice(dec("80"));
+    auto *timer = dynamic_cast<QVTimer *>(db.createItemFromInventoryCopyDictionary(db.copyDictionaryForObject(entry)));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->tax(), dec("0.07"));
+    EXPECT_EQ(timer->name(), QStringLiteral("Design"));
+    EXPECT_EQ(timer->project(), nullptr);
+    EXPECT_TRUE(timer->sku().isEmpty());
+
+    QVMaterial *line = material("5", "2", "0.19");
+    QVInventory *back = db.createInvetoryFromItemCopyDictionary(db.copyDictionaryForObject(line));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->isMaterial(), true);
+    EXPECT_EQ(back->customTax(), dec("0.19"));
+    EXPECT_EQ(back->discount(), dec("0"));
+    EXPECT_EQ(back->name(), QString(QLatin1String("")));
+}
+
+TEST_F(CopyDictionaryTest, DuplicateGoesThroughTheDocumentsDataAccess)
+{
+    QVProject *p = db.createProject();
+    p->setName(QStringLiteral("Site"));
+    p->setClient(make<QVClient>("Client"));
+    db.clearCache();
+    auto *twin = dynamic_cast<QVProject *>(p->duplicate());
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->name(), QStringLiteral("Site"));
+    EXPECT_EQ(twin->client(), p->client());
+    EXPECT_EQ(twin->history().size(), 1); // its own "created" record
+
+    doc.db = nullptr;
+    EXPECT_EQ(p->duplicate(), nullptr);
+}
