@@ -207,6 +207,37 @@ std::optional<ZVVersionManager::Error> ZVVersionManager::upgradeToTheLatestVersi
     return std::nullopt;
 }
 
+QHash<QString, platform::ManagedObject *>
+ZVVersionManager::copyObjectsFromStoreCopy(const QUrl &url, const std::optional<QStringList> &entityNames,
+                                           Context *toContext) const
+{
+    QHash<QString, platform::ManagedObject *> copies;
+    if (!toContext || !url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile())
+        return copies;
+    const QString copy = ZVFunctions::generateTemporaryFilePath();
+    if (QFile::copy(url.toLocalFile(), copy)) {
+        // An installed store may be read-only; its copy must be writable to
+        // be upgraded.
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        const QUrl copyURL = QUrl::fromLocalFile(copy);
+        // A copy that cannot be upgraded is still read when a model opens it.
+        upgradeToTheLatestVersionURL(copyURL);
+        if (std::unique_ptr<Context> source = managedObjectContextForURL(copyURL)) {
+            std::optional<QStringList> shared;
+            if (entityNames) {
+                shared = QStringList();
+                for (const QString &name : *entityNames) {
+                    if (source->model().entityNamed(name) && toContext->model().entityNamed(name))
+                        shared->append(name);
+                }
+            }
+            copies = copyObjectsWithEntities(shared, source.get(), toContext);
+        }
+    }
+    deleteTemporaryFiles({copy});
+    return copies;
+}
+
 platform::ManagedObject *ZVVersionManager::copyObject(platform::ManagedObject *object, Context *context)
 {
     return platform::Copier::copyObject(object, context);

@@ -74,6 +74,16 @@ public:
     // and then the file is as it was.
     std::optional<Error> upgradeToTheLatestVersionURL(const QUrl &url) const;
 
+    // Copies the objects of the named entities (all when none are named) of
+    // a store file that must stay as it is, such as a store among the
+    // application's resources: a temporary copy of the file is brought to
+    // the last version, opened and read, and removed again. The copies by
+    // the URI text of their source; empty when the file cannot be read.
+    // Nothing is saved.
+    QHash<QString, platform::ManagedObject *> copyObjectsFromStoreCopy(const QUrl &url,
+                                                                      const std::optional<QStringList> &entityNames,
+                                                                      platform::Context *toContext) const;
+
     // A new object of the same-named entity in `context`, with the source's
     // stored attributes that the target entity also has.
     static platform::ManagedObject *copyObject(platform::ManagedObject *object, platform::Context *context);

@@ -280,3 +280,28 @@ TEST(ZVVersionManagerDocumentTest, TheDocumentFormatOpensDocuments)
     EXPECT_FALSE(m->upgradeToTheLatestVersionURL(QUrl::fromLocalFile(path)));
     EXPECT_TRUE(m->managedObjectContextForURL(QUrl::fromLocalFile(path)));
 }
+
+TEST_F(VersionManagerTest, CopiesFromACopyOfAStoreThatMustStayAsItIs)
+{
+    const QString path = firstVersionFile();
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const QByteArray before = digest(path);
+    const ZVVersionManager m = manager();
+
+    QTemporaryDir dir;
+    platform::StoreError error;
+    auto targetStore = platform::PersistentStore::open(dir.filePath(QStringLiteral("doc.qvdb")),
+                                                       m_models.value(QStringLiteral("VMTest_3")), &error);
+    ASSERT_TRUE(targetStore);
+    auto target = Context::create(targetStore, Context::ConcurrencyType::Confinement, &error);
+    const auto copies = m.copyObjectsFromStoreCopy(QUrl::fromLocalFile(path),
+                                                   QStringList{QStringLiteral("Client"), QStringLiteral("Nothing")},
+                                                   target.get());
+    EXPECT_EQ(copies.size(), 2);
+    EXPECT_EQ(digest(path), before);
+    EXPECT_TRUE(leftoverTemporaryFiles().isEmpty()) << leftoverTemporaryFiles().join(u' ').toStdString();
+    EXPECT_TRUE(m.copyObjectsFromStoreCopy(QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.qvdb"))), std::nullopt,
+                                           target.get())
+                    .isEmpty());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
