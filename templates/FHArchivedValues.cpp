@@ -270,8 +270,8 @@ Image FHArchivedValues::unarchiveImage(const QByteArray &data)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "png");
         const QSize pixels = reader.size();
-        if (!reader.canRead() || !pixels.isValid() || pixels.width() > 20000 || pixels.height() > 20000
-            || qint64(pixels.width()) * pixels.height() > 100'000'000)
+        if (!reader.canRead() || !pixels.isValid() || pixels.width() > MaxImagePixelsPerSide
+            || pixels.height() > MaxImagePixelsPerSide || qint64(pixels.width()) * pixels.height() > MaxImagePixels)
             return Image();
     }
     Image image = Image::fromData(bytes);

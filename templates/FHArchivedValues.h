@@ -42,5 +42,9 @@ public:
     static constexpr qsizetype MaxRuns = 1 << 16;
     static constexpr qsizetype MaxImageBytes = 32 * 1024 * 1024;
     static constexpr double MaxImageExtent = 20000;
+    // A picture is decoded only when its pixels stay within these bounds
+    // (about 200 MB at four bytes a pixel).
+    static constexpr int MaxImagePixelsPerSide = 12000;
+    static constexpr qint64 MaxImagePixels = 50'000'000;
     static constexpr double MaxFontSize = 1000;
 };
