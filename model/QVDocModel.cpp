@@ -19,11 +19,33 @@
 
 #include "platform/store/Model.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 using platform::AttributeType;
 using platform::DeleteRule;
 using platform::EntityDescription;
 
 namespace {
+
+struct FactoryRegistry {
+    QMutex mutex;
+    QHash<QString, platform::ObjectFactory> factories;
+};
+
+FactoryRegistry &registeredFactories()
+{
+    static FactoryRegistry registry;
+    return registry;
+}
+
+platform::ObjectFactory registeredFactory(const QString &entityName)
+{
+    FactoryRegistry &registry = registeredFactories();
+    QMutexLocker lock(&registry.mutex);
+    return registry.factories.value(entityName);
+}
 
 template <typename T>
 platform::ObjectFactory factory()
@@ -273,7 +295,7 @@ void declareBusinessEntities(platform::Model &m)
 void declareTemplateEntities(platform::Model &m)
 {
     {
-        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplate"));
+        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplate"), registeredFactory(QStringLiteral("InvoiceTemplate")));
         text(e, "name");
         date(e, "creationDate");
         text(e, "size");
@@ -289,14 +311,14 @@ void declareTemplateEntities(platform::Model &m)
         toMany(e, "invoices", "Invoice", "template");
     }
     {
-        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplatePage"));
+        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplatePage"), registeredFactory(QStringLiteral("InvoiceTemplatePage")));
         integer(e, "tag");
         data(e, "previewImageData");
         toOne(e, "template", "InvoiceTemplate", "pages");
         toMany(e, "elements", "InvoiceElement", "page", DeleteRule::Cascade);
     }
     {
-        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceElement"));
+        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceElement"), registeredFactory(QStringLiteral("InvoiceElement")));
         integer(e, "type");
         text(e, "frame");
         integer(e, "orderNr");
@@ -312,7 +334,7 @@ void declareTemplateEntities(platform::Model &m)
         toMany(e, "rows", "InvoiceTemplateColumn", nullptr, DeleteRule::Cascade);
     }
     {
-        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplateColumn"));
+        EntityDescription &e = m.addEntity(QStringLiteral("InvoiceTemplateColumn"), registeredFactory(QStringLiteral("InvoiceTemplateColumn")));
         text(e, "colID");
         text(e, "name");
         integer(e, "nr");
@@ -372,6 +394,13 @@ std::unique_ptr<platform::Model> QVDocModel::makeModel()
     declareFetchRequests(*model);
     model->finalize();
     return model;
+}
+
+void QVDocModel::setEntityFactory(const QString &entityName, platform::ObjectFactory factory)
+{
+    FactoryRegistry &registry = registeredFactories();
+    QMutexLocker lock(&registry.mutex);
+    registry.factories.insert(entityName, std::move(factory));
 }
 
 std::shared_ptr<const platform::Model> QVDocModel::model()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/store/EntityDescription.h"
+
 namespace platform {
 class Model;
 }
@@ -23,4 +25,9 @@ public:
 
     // A new, final copy of the current model.
     static std::unique_ptr<platform::Model> makeModel();
+
+    // The classes of the template entities live above the model (templates/);
+    // the application names them here before the model is first built. An
+    // entity without one is made as a plain stored object.
+    static void setEntityFactory(const QString &entityName, platform::ObjectFactory factory);
 };

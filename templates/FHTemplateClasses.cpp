@@ -1,5 +1,7 @@
 #include "templates/FHTemplateClasses.h"
 
+#include "model/QVDocModel.h"
+
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceTemplateColumnClass.h"
@@ -22,4 +24,10 @@ platform::ObjectFactory FHTemplateClasses::factoryForEntityName(const QString &e
     if (entityName == FHInvoiceTemplateColumnClass::EntityName)
         return [] { return static_cast<platform::ManagedObject *>(new FHInvoiceTemplateColumnClass); };
     return {};
+}
+
+void FHTemplateClasses::registerWithDocumentModel()
+{
+    for (const QString &name : entityNames())
+        QVDocModel::setEntityFactory(name, factoryForEntityName(name));
 }

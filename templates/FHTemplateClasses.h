@@ -15,4 +15,8 @@ public:
     static QStringList entityNames();
     // The factory of one of the four entities; empty for any other name.
     static platform::ObjectFactory factoryForEntityName(const QString &entityName);
+
+    // Names these classes to the document model; called once at start-up,
+    // before the first document is opened.
+    static void registerWithDocumentModel();
 };
