@@ -1,64 +1,47 @@
 #include "kit/ZVFormatting.h"
 
+#include "kit/ZVFunctions.h"
 #include "platform/foundation/NumberFormatter.h"
-
-#include <algorithm>
 
 using platform::Decimal;
 using platform::NumberFormatter;
 
-namespace {
-
-NumberFormatter currencyStyle(const QString &currencyCode)
-{
-    NumberFormatter formatter;
-    if (!currencyCode.isNull())
-        formatter.setCurrencyCode(currencyCode);
-    formatter.setNumberStyle(NumberFormatter::Style::Currency);
-    return formatter;
-}
-
-} // namespace
+// The shared formatters behave exactly as those of ZVFunctions, so they are
+// those; only the percentage formatter is this namespace's own.
 
 std::optional<Decimal> ZVFormatting::decimalFromString(const QString &string)
 {
-    return NumberFormatter(NumberFormatter::Style::Decimal).numberFromString(string);
+    return ZVFunctions::decimalFromString(string);
 }
 
 QString ZVFormatting::decimalFormatter(const Decimal &number)
 {
-    return NumberFormatter(NumberFormatter::Style::Decimal).stringFromNumber(number);
+    return ZVFunctions::decimalFormatter(number);
 }
 
 QString ZVFormatting::decimalFormatter(const Decimal &number, unsigned toPrecision)
 {
-    NumberFormatter formatter;
-    const int digits = static_cast<int>(std::min(toPrecision, 100u));
-    formatter.setMinimumFractionDigits(digits);
-    formatter.setMaximumFractionDigits(digits);
-    formatter.setMinimumIntegerDigits(1);
-    return formatter.stringFromNumber(number);
+    return ZVFunctions::decimalFormatter(number, toPrecision);
 }
 
 QString ZVFormatting::decimalFormatter(const Decimal &number, const QString &toPrecisionByCurrency)
 {
-    const int digits = currencyStyle(toPrecisionByCurrency).maximumFractionDigits();
-    return decimalFormatter(number, static_cast<unsigned>(digits));
+    return ZVFunctions::decimalFormatter(number, toPrecisionByCurrency);
 }
 
 QString ZVFormatting::currencyFormatter(const Decimal &number, const QString &currencyCode)
 {
-    return currencyStyle(currencyCode).stringFromNumber(number);
+    return ZVFunctions::currencyFormatter(number, currencyCode);
 }
 
 std::optional<Decimal> ZVFormatting::numberFromDefaultCurrency(const QString &string)
 {
-    return currencyStyle(QString()).numberFromString(string);
+    return ZVFunctions::numberFromDefaultCurrency(string);
 }
 
 std::optional<Decimal> ZVFormatting::numberFromCurrency(const QString &string, const QString &currencyCode)
 {
-    return currencyStyle(currencyCode).numberFromString(string);
+    return ZVFunctions::numberFromCurrency(string, currencyCode);
 }
 
 QString ZVFormatting::percentFormatter(const Decimal &number)
