@@ -1,6 +1,7 @@
 // The object store against plain SQLite on a document of 10,000 invoices and
 // 100,000 items: opening and fetching, a fetch with a predicate, saving
-// changed objects, and the memory each loaded object takes.
+// changed objects, the memory each loaded object takes, and a pass over every
+// invoice shaped like the document's totals.
 #include "tests/platform/store/TestModel.h"
 
 #include "platform/store/Connection.h"
@@ -39,8 +40,12 @@ void generate()
         ManagedObject *client = context->insertNewObjectForEntityForName(QStringLiteral("Client"));
         client->setValueForKey(QStringLiteral("Client %1").arg(c), QStringLiteral("name"));
         client->setValueForKey(QStringLiteral("client%1@example.com").arg(c), QStringLiteral("email"));
+        client->setValueForKey(c == Clients / 2, QStringLiteral("isCompany"));
         clients.push_back(client);
     }
+    // A one-row table, like the document's settings.
+    context->insertNewObjectForEntityForName(QStringLiteral("Folder"))->setValueForKey(QStringLiteral("Settings"),
+                                                                                       QStringLiteral("name"));
     for (int i = 0; i < Invoices; ++i) {
         ManagedObject *inv = context->insertNewObjectForEntityForName(
             i % 20 == 0 ? QStringLiteral("RecurringInvoice") : QStringLiteral("Invoice"));
@@ -259,6 +264,51 @@ void BM_Store_Save1000ChangedObjects(benchmark::State &state)
     }
 }
 
+// What the document's totals do on one context: every invoice reads its
+// items, makes two small lookups (a flagged row of a small table, the one row
+// of a settings table) and sets six cached values. Each invoice it has done
+// stays changed, so the lookups and the relationship reads run against a
+// growing number of unsaved changes.
+void BM_Store_TotalsPassOver10000Invoices(benchmark::State &state)
+{
+    auto store = PersistentStore::open(storePath, model, nullptr);
+    const QString items = QStringLiteral("items");
+    const QString price = QStringLiteral("price");
+    const PredicatePtr company = Predicate::predicateWithFormat(QStringLiteral("isCompany == YES"));
+    for (auto _ : state) {
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        ObjectList invoices = context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice")));
+        qint64 checksum = 0;
+        for (ManagedObject *inv : invoices) {
+            Decimal sum;
+            for (ManagedObject *item : inv->relatedObjects(items))
+                sum = sum + item->valueForKey(price).value<Decimal>();
+            FetchRequest lookup(QStringLiteral("Client"));
+            lookup.setPredicate(company);
+            const ObjectList found = context->executeFetchRequest(lookup);
+            const ObjectList settings = context->executeFetchRequest(FetchRequest(QStringLiteral("Folder")));
+            if (found.size() != 1 || settings.size() != 1) {
+                state.SkipWithError("a lookup found the wrong rows");
+                break;
+            }
+            inv->setValueForKey(QVariant::fromValue(sum), QStringLiteral("total"));
+            inv->setValueForKey(QVariant::fromValue(Decimal::fromParts(sum.toDouble() > 300 ? 5 : 0, -2)),
+                                QStringLiteral("discount"));
+            inv->setValueForKey(2, QStringLiteral("status"));
+            inv->setValueForKey(true, QStringLiteral("archived"));
+            inv->setValueForKey(QStringLiteral("Totals done"), QStringLiteral("notes"));
+            inv->setValueForKey(QVariant::fromValue(Date(1.7e9)), QStringLiteral("dueDate"));
+            checksum += found.size();
+        }
+        if (context->updatedObjects().size() != Invoices)
+            state.SkipWithError("not every invoice changed");
+        benchmark::DoNotOptimize(checksum);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -305,6 +355,7 @@ BENCHMARK(BM_Plain_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicros
 BENCHMARK(BM_Store_FetchOneClientsInvoicesNewContext)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Store_FetchOneClientsInvoicesWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Store_Save1000ChangedObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Store_TotalsPassOver10000Invoices)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Store_MemoryPerLoadedObject)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)

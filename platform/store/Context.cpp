@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcStore, "billwright.store")
@@ -33,8 +34,8 @@ const QString Context::DeletedObjectsKey = QStringLiteral("deleted");
 
 namespace {
 
-// Resets a statement when a read is over, so that it never holds a read
-// transaction (and with it an old snapshot of the file) open.
+// Resets a statement when a read is over, so that a statement never holds
+// the context's read transaction open past its own end.
 struct ResetOnExit {
     Statement *statement;
     ~ResetOnExit()
@@ -43,6 +44,10 @@ struct ResetOnExit {
             statement->reset();
     }
 };
+
+// Saves through any context of this process, so that a context that keeps a
+// read transaction open notices a newer commit before its next read.
+std::atomic<quint64> commitCount{0};
 
 QByteArray quoted(const QString &name)
 {
@@ -55,9 +60,19 @@ int tableIndex(const Model &model, const EntityDescription *entity)
     return int(std::find(roots.begin(), roots.end(), entity->rootEntity()) - roots.begin());
 }
 
-ObjectList toList(const QSet<ManagedObject *> &set)
+ObjectList toList(const QSet<ManagedObject *> &set, const EntityDescription *root = nullptr)
 {
-    ObjectList list(set.begin(), set.end());
+    ObjectList list;
+    list.reserve(root ? 0 : set.size());
+    if (root) {
+        for (ManagedObject *o : set) {
+            if (o->entity()->rootEntity() == root)
+                list.append(o);
+        }
+    } else {
+        for (ManagedObject *o : set)
+            list.append(o);
+    }
     // Keys grow with insertion, so this is a stable, meaningful order.
     std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
         if (a->entity()->rootEntity() != b->entity()->rootEntity())
@@ -361,6 +376,42 @@ public:
 } // namespace
 
 // ---------------------------------------------------------------------------
+// Change sets
+
+bool Context::ChangeSet::insert(ManagedObject *object)
+{
+    const qsizetype before = m_objects.size();
+    m_objects.insert(object);
+    if (m_objects.size() == before)
+        return false;
+    const size_t root = size_t(object->entity()->rootEntity()->index());
+    if (m_byRoot.size() <= root)
+        m_byRoot.resize(root + 1, 0);
+    ++m_byRoot[root];
+    return true;
+}
+
+bool Context::ChangeSet::remove(ManagedObject *object)
+{
+    if (!m_objects.remove(object))
+        return false;
+    --m_byRoot[size_t(object->entity()->rootEntity()->index())];
+    return true;
+}
+
+void Context::ChangeSet::clear()
+{
+    m_objects.clear();
+    m_byRoot.clear();
+}
+
+bool Context::ChangeSet::hasRoot(const EntityDescription *root) const
+{
+    const size_t index = size_t(root->index());
+    return index < m_byRoot.size() && m_byRoot[index] > 0;
+}
+
+// ---------------------------------------------------------------------------
 // Set-up
 
 std::unique_ptr<Context> Context::create(std::shared_ptr<PersistentStore> store, ConcurrencyType type,
@@ -395,6 +446,7 @@ Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
 Context::~Context()
 {
     QObject::disconnect(m_idleConnection);
+    QObject::disconnect(m_readIdleConnection);
     if (m_undoObserver)
         NotificationCenter::defaultCenter().removeObserver(m_undoObserver);
     if (m_thread) {
@@ -405,6 +457,7 @@ Context::~Context()
     }
     if (m_undoManager)
         m_undoManager->removeAllActionsWithTarget(this);
+    endRead();
     m_objects.clear();
     m_connection.reset();
 }
@@ -446,6 +499,7 @@ void Context::checkpoint()
 void Context::perform(std::function<void()> block)
 {
     auto run = [this, block = std::move(block)] {
+        endRead();
         block();
         processPendingChanges();
     };
@@ -468,6 +522,7 @@ void Context::perform(std::function<void()> block)
 void Context::performAndWait(const std::function<void()> &block)
 {
     auto run = [this, &block] {
+        endRead();
         block();
         processPendingChanges();
     };
@@ -595,6 +650,7 @@ bool Context::fire(ManagedObject *object)
     if (!object->has(ManagedObject::Fault))
         return true;
     const PersistentStore::TableLayout &table = m_store->tableLayout(object->m_entity);
+    beginRead();
     Statement *s = m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
     ResetOnExit guard{s};
     int rc = SQLITE_ERROR;
@@ -645,6 +701,7 @@ ManagedObject *Context::objectWithID(const ObjectID &id)
     if (!entity->subentities().empty()) {
         // The class must be right from the start: ask the row for its entity.
         const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+        beginRead();
         Statement *s = m_connection->cached("SELECT z_ent FROM " + table.table + " WHERE z_pk = ?");
         ResetOnExit guard{s};
         if (s) {
@@ -735,6 +792,7 @@ void Context::undelete(ManagedObject *object)
         object->set(ManagedObject::Inserted, true);
         m_inserted.insert(object);
         m_pendingInserted.insert(object);
+        indexToOnes(object);
     }
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
     scheduleProcessing();
@@ -778,7 +836,8 @@ void Context::noteUpdated(ManagedObject *object)
     if (object->has(ManagedObject::Inserted) || object->has(ManagedObject::Forgotten))
         return;
     object->set(ManagedObject::Updated, true);
-    m_updated.insert(object);
+    if (m_updated.insert(object))
+        indexToOnes(object);
     if (!object->has(ManagedObject::Deleted))
         m_pendingUpdated.insert(object);
     scheduleProcessing();
@@ -826,6 +885,8 @@ void Context::setToOneSlot(ManagedObject *object, const RelationshipDescription 
     willChange(object);
     ManagedObject *old = slot;
     slot = target;
+    if (target)
+        m_pointedBy.insert(target, object);
     noteUpdated(object);
     registerUndo([this, object, relationship, old] {
         setToOne(object, relationship, old, relationship->isHidden() ? NoHooks : AllHooks);
@@ -920,6 +981,7 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
         const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
         const QByteArray sql = "SELECT z_pk, z_ent FROM " + table.table + " WHERE " + quoted(inverse->columnName())
             + " = ? AND z_ent IN (" + m_store->entityIdList(destination->selfAndDescendants()) + ") ORDER BY z_pk";
+        beginRead();
         Statement *s = m_connection->cached(sql);
         ResetOnExit guard{s};
         std::vector<std::pair<const EntityDescription *, qint64>> rows;
@@ -943,12 +1005,12 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
             set.insert(member);
         }
     }
-    for (const QSet<ManagedObject *> *dirty : {&m_inserted, &m_updated}) {
-        for (ManagedObject *member : *dirty) {
-            if (member->m_entity->isKindOfEntity(destination) && member->m_slots
-                && member->m_slots[inverse->index()].one == object)
-                set.insert(member);
-        }
+    // Unsaved members: only changed objects that point here can be one.
+    for (auto it = m_pointedBy.constFind(object); it != m_pointedBy.cend() && it.key() == object; ++it) {
+        ManagedObject *member = it.value();
+        if ((m_inserted.contains(member) || m_updated.contains(member)) && member->m_entity->isKindOfEntity(destination)
+            && member->m_slots && member->m_slots[inverse->index()].one == object)
+            set.insert(member);
     }
     return set;
 }
@@ -1114,6 +1176,7 @@ void Context::processPendingChanges()
         NotificationCenter::defaultCenter().postNotificationName(ObjectsDidChangeNotification, this, info);
     }
     m_processing = false;
+    endRead();
 }
 
 bool Context::hasChanges() const
@@ -1123,7 +1186,7 @@ bool Context::hasChanges() const
 
 ObjectList Context::insertedObjects() const
 {
-    return toList(m_inserted);
+    return toList(m_inserted.objects());
 }
 
 ObjectList Context::updatedObjects() const
@@ -1138,7 +1201,7 @@ ObjectList Context::updatedObjects() const
 
 ObjectList Context::deletedObjects() const
 {
-    return toList(m_deleted);
+    return toList(m_deleted.objects());
 }
 
 ObjectList Context::registeredObjects() const
@@ -1153,17 +1216,23 @@ ObjectList Context::registeredObjects() const
 
 bool Context::isDirtyFamily(const EntityDescription *root) const
 {
-    for (const QSet<ManagedObject *> *set : {&m_inserted, &m_updated, &m_deleted}) {
-        for (ManagedObject *o : *set) {
-            if (o->m_entity->rootEntity() == root)
-                return true;
-        }
+    return m_inserted.hasRoot(root) || m_updated.hasRoot(root) || m_deleted.hasRoot(root);
+}
+
+void Context::indexToOnes(ManagedObject *object)
+{
+    if (!object->m_slots)
+        return;
+    const auto &relationships = object->m_entity->allRelationships();
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        if (!relationships[i]->isToMany() && object->m_slots[i].one)
+            m_pointedBy.insert(object->m_slots[i].one, object);
     }
-    return false;
 }
 
 void Context::rollback()
 {
+    endRead();
     m_processing = true;
     QSet<ManagedObject *> restored;
     for (ManagedObject *o : std::as_const(m_inserted)) {
@@ -1210,6 +1279,7 @@ void Context::rollback()
     }
     m_inserted.clear();
     m_updated.clear();
+    m_pointedBy.clear();
     m_deleted.clear();
     m_pendingInserted.clear();
     m_pendingUpdated.clear();
@@ -1248,7 +1318,8 @@ void Context::refreshObject(ManagedObject *object, bool mergeChanges)
         m_pendingUpdated.remove(object);
     }
     // Other objects' memberships may point at it; they stay, and the object
-    // re-reads its own row.
+    // re-reads its own row, from the last commit.
+    endRead();
     clearValues(object);
     object->set(ManagedObject::Fault, true);
     fire(object);
@@ -1268,9 +1339,64 @@ void Context::noteStoreError(const StoreError &error)
     }
 }
 
+// Every read of a context between two boundaries shares one read transaction:
+// SQLite then takes its file locks once, not once per fetch, fault and
+// relationship. The snapshot it pins ends at each boundary: a save (which
+// writes from the last commit), processPendingChanges, rollback, reset and
+// refresh, the start of each perform block, and the moment the thread's
+// event loop next goes idle. A save by any context of this process ends it
+// too, before the next read, so no context misses a commit made here.
+void Context::beginRead()
+{
+    const quint64 commits = commitCount.load(std::memory_order_acquire);
+    if (m_reading) {
+        if (commits == m_readCommits && m_connection->inTransaction())
+            return;
+        endRead();
+    }
+    if (m_connection->inTransaction())
+        return; // our own write transaction: reads join it
+    Statement *begin = m_connection->cached("BEGIN");
+    if (!begin || begin->step() != SQLITE_DONE) {
+        if (begin)
+            begin->reset();
+        return; // read without one, as single statements
+    }
+    begin->reset();
+    m_reading = true;
+    m_readCommits = commits;
+    if (!m_readIdleConnection) {
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+            m_readIdleConnection = QObject::connect(
+                dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                [this] {
+                    QObject::disconnect(m_readIdleConnection);
+                    m_readIdleConnection = QMetaObject::Connection();
+                    endRead();
+                },
+                Qt::DirectConnection);
+        }
+    }
+}
+
+void Context::endRead()
+{
+    if (!m_reading)
+        return;
+    m_reading = false;
+    if (!m_connection->inTransaction())
+        return;
+    Statement *commit = m_connection->cached("COMMIT");
+    if (!commit || commit->step() != SQLITE_DONE)
+        m_connection->rollback(); // a read has nothing to lose
+    if (commit)
+        commit->reset();
+}
+
 bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
                        std::vector<ManagedObject *> &out, StoreError *error)
 {
+    beginRead();
     Statement *s = m_connection->cached(sql);
     if (!s) {
         const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
@@ -1388,14 +1514,17 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
         return true;
     }
     // In memory: the stored candidates as this context sees them now, and
-    // the unsaved objects that match.
+    // the unsaved objects that match. Without unsaved changes in the table
+    // the rows are all there is, each once.
     const QVariantMap none;
     bool ok = true;
     QSet<ManagedObject *> seen;
     auto consider = [&](ManagedObject *o) {
-        if (seen.contains(o))
-            return;
-        seen.insert(o);
+        if (dirty) {
+            if (seen.contains(o))
+                return;
+            seen.insert(o);
+        }
         if (o->has(ManagedObject::Deleted) || o->has(ManagedObject::Forgotten) || o->has(ManagedObject::Missing))
             return;
         if (std::find(family.begin(), family.end(), o->m_entity) == family.end())
@@ -1408,9 +1537,11 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
     try {
         for (ManagedObject *o : rows)
             consider(o);
-        ObjectList extra = toList(m_inserted) + toList(m_updated);
-        for (ManagedObject *o : extra)
-            consider(o);
+        if (dirty) {
+            const EntityDescription *root = entity->rootEntity();
+            for (ManagedObject *o : toList(m_inserted.objects(), root) + toList(m_updated.objects(), root))
+                consider(o);
+        }
         if (!ok)
             return StoreError::report(error, StoreError::InvalidRequest,
                                       QStringLiteral("The fetch could not be evaluated: %1").arg(predicate->predicateFormat()));
@@ -1472,6 +1603,8 @@ bool Context::save(StoreError *error)
                                               .arg(o->m_entity->name(), r->name()));
         }
     }
+    // A write starts from the last commit, not from our read's snapshot.
+    endRead();
     StoreError e;
     if (!m_connection->begin(true, &e)) {
         noteStoreError(e);
@@ -1486,10 +1619,11 @@ bool Context::save(StoreError *error)
             *error = e;
         return false;
     }
+    commitCount.fetch_add(1, std::memory_order_acq_rel);
     // The transaction is in: bring the objects' saved state up to date.
-    ObjectList inserted = toList(m_inserted);
+    ObjectList inserted = toList(m_inserted.objects());
     ObjectList updated = updatedObjects();
-    ObjectList deleted = toList(m_deleted);
+    ObjectList deleted = toList(m_deleted.objects());
     for (ManagedObject *o : inserted) {
         o->set(ManagedObject::Inserted, false);
         o->set(ManagedObject::InStore, true);
@@ -1510,6 +1644,7 @@ bool Context::save(StoreError *error)
     }
     m_inserted.clear();
     m_updated.clear();
+    m_pointedBy.clear();
     m_deleted.clear();
     QVariantMap info;
     info.insert(InsertedObjectsKey, QVariant::fromValue(inserted));
@@ -1521,15 +1656,15 @@ bool Context::save(StoreError *error)
 
 bool Context::writeChanges(StoreError *error)
 {
-    for (ManagedObject *o : toList(m_deleted)) {
+    for (ManagedObject *o : toList(m_deleted.objects())) {
         if (o->has(ManagedObject::InStore) && !deleteRow(o, error))
             return false;
     }
-    for (ManagedObject *o : toList(m_inserted)) {
+    for (ManagedObject *o : toList(m_inserted.objects())) {
         if (!o->has(ManagedObject::Deleted) && !insertRow(o, error))
             return false;
     }
-    for (ManagedObject *o : toList(m_updated)) {
+    for (ManagedObject *o : toList(m_updated.objects())) {
         if (!o->has(ManagedObject::Deleted) && o->has(ManagedObject::InStore) && !updateRow(o, error))
             return false;
     }

@@ -36,7 +36,14 @@ class RelationshipDescription;
 // A main-queue context belongs to the main thread; a private-queue context
 // owns a thread of its own and is used through perform/performAndWait; a
 // confinement context belongs to the thread that uses it. Each has its own
-// SQLite connection and reads the last commit of the file.
+// SQLite connection and reads the last commit of the file: a save by any
+// context of this process shows at the next read; a write by another program
+// shows from the next boundary on (save, processPendingChanges, rollback,
+// reset, refreshObject, the start of a perform block, or the thread's event
+// loop going idle), since the reads between two boundaries share one read
+// transaction. A context on a thread without an event loop should process
+// its pending changes when a piece of work is done, so that it does not keep
+// an old state of the file pinned.
 class Context {
 public:
     enum class ConcurrencyType { MainQueue, PrivateQueue, Confinement };
@@ -114,6 +121,25 @@ public:
 private:
     friend class ManagedObject;
     struct FetchPlan;
+
+    // The unsaved changes of one kind, counted by root entity, so that a
+    // fetch tells at once whether its table has any.
+    class ChangeSet {
+    public:
+        bool insert(ManagedObject *object);
+        bool remove(ManagedObject *object);
+        bool contains(ManagedObject *object) const { return m_objects.contains(object); }
+        void clear();
+        bool isEmpty() const { return m_objects.isEmpty(); }
+        bool hasRoot(const EntityDescription *root) const;
+        const QSet<ManagedObject *> &objects() const { return m_objects; }
+        QSet<ManagedObject *>::const_iterator begin() const { return m_objects.cbegin(); }
+        QSet<ManagedObject *>::const_iterator end() const { return m_objects.cend(); }
+
+    private:
+        QSet<ManagedObject *> m_objects;
+        std::vector<qsizetype> m_byRoot; // by the root entity's index
+    };
     enum HookMode : unsigned { NoHooks = 0, OwnHooks = 1, InverseHooks = 2, AllHooks = 3 };
 
     Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type);
@@ -149,6 +175,7 @@ private:
     void scheduleProcessing();
     void checkpoint();
     bool isDirtyFamily(const EntityDescription *root) const;
+    void indexToOnes(ManagedObject *object);
 
     // Fetching.
     bool runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
@@ -156,6 +183,8 @@ private:
     bool loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
                   std::vector<ManagedObject *> &out, StoreError *error);
     void noteStoreError(const StoreError &error);
+    void beginRead();
+    void endRead();
 
     // Saving.
     bool writeChanges(StoreError *error);
@@ -172,15 +201,23 @@ private:
 
     std::vector<std::unique_ptr<ManagedObject>> m_objects;
     std::vector<QHash<qint64, ManagedObject *>> m_identity; // by table
-    QSet<ManagedObject *> m_inserted;
-    QSet<ManagedObject *> m_updated;
-    QSet<ManagedObject *> m_deleted;
+    ChangeSet m_inserted;
+    ChangeSet m_updated;
+    ChangeSet m_deleted;
+    // Inserted and updated objects by what their to-one relationships point
+    // at (entries may be stale: check the slot), so that loading a to-many
+    // relationship looks only at the unsaved changes that can belong to it.
+    QMultiHash<ManagedObject *, ManagedObject *> m_pointedBy;
     QSet<ManagedObject *> m_pendingInserted;
     QSet<ManagedObject *> m_pendingUpdated;
     QSet<ManagedObject *> m_pendingDeleted;
     QHash<ManagedObject *, unsigned> m_undoTouched;
     bool m_processing = false;
     QMetaObject::Connection m_idleConnection;
+    // The read transaction this context keeps between reads (see beginRead).
+    bool m_reading = false;
+    quint64 m_readCommits = 0;
+    QMetaObject::Connection m_readIdleConnection;
 
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr;

@@ -1,6 +1,7 @@
 #include "TestModel.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Connection.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/KeyValueException.h"
 #include "platform/store/StoreValues.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
@@ -499,4 +501,220 @@ TEST(Context, ImplicitGroupUndoesDeletionsValuesAndRelationshipsThenRedoes)
     ManagedObject *owner = invoices[0]->relatedObject(QStringLiteral("client"));
     ASSERT_NE(owner, nullptr);
     EXPECT_EQ(owner->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("first"));
+}
+
+// A to-many relationship first read after unsaved changes holds what the
+// store has, less the members that left, plus the inserted and changed
+// objects that point at it now.
+TEST(Context, RelationshipsReadLateSeeEveryUnsavedMember)
+{
+    TestStore t;
+    ManagedObject *a = t.insert(QStringLiteral("Invoice"));
+    ManagedObject *b = t.insert(QStringLiteral("Invoice"));
+    a->setValueForKey(QStringLiteral("A"), QStringLiteral("identification"));
+    b->setValueForKey(QStringLiteral("B"), QStringLiteral("identification"));
+    QList<ManagedObject *> saved;
+    for (int i = 0; i < 4; ++i) {
+        ManagedObject *item = t.insert(i % 2 ? QStringLiteral("Timer") : QStringLiteral("Material"));
+        item->setValueForKey(QStringLiteral("i%1").arg(i), QStringLiteral("name"));
+        item->setRelatedObject(i < 2 ? a : b, QStringLiteral("invoice"));
+    }
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    auto byName = [&](const QString &name) {
+        return fetch(*t.context, QStringLiteral("Item"), QStringLiteral("name == %@"), {name}).value(0);
+    };
+    auto names = [](const ObjectList &objects) {
+        QStringList out;
+        for (ManagedObject *o : objects)
+            out.append(o->valueForKey(QStringLiteral("name")).toString());
+        out.sort();
+        return out;
+    };
+    ManagedObject *i0 = byName(QStringLiteral("i0"));
+    ManagedObject *i1 = byName(QStringLiteral("i1"));
+    ManagedObject *i2 = byName(QStringLiteral("i2"));
+    ASSERT_TRUE(i0 && i1 && i2);
+    ManagedObject *invA = i0->relatedObject(QStringLiteral("invoice"));
+    ManagedObject *invB = i2->relatedObject(QStringLiteral("invoice"));
+    ASSERT_TRUE(invA && invB && invA != invB);
+
+    // Neither invoice has read its items yet.
+    i0->setRelatedObject(nullptr, QStringLiteral("invoice"));             // leaves A
+    i1->setValueForKey(QStringLiteral("i1 changed"), QStringLiteral("name")); // stays, changed
+    i2->setRelatedObject(invA, QStringLiteral("invoice"));                 // moves from B to A
+    ManagedObject *fresh = t.insert(QStringLiteral("Material"));
+    fresh->setValueForKey(QStringLiteral("new"), QStringLiteral("name"));
+    fresh->setRelatedObject(invA, QStringLiteral("invoice"));
+    ManagedObject *wandered = t.insert(QStringLiteral("Material"));
+    wandered->setRelatedObject(invA, QStringLiteral("invoice"));
+    wandered->setRelatedObject(invB, QStringLiteral("invoice"));
+    wandered->setValueForKey(QStringLiteral("wandered"), QStringLiteral("name"));
+    ManagedObject *gone = t.insert(QStringLiteral("Material"));
+    gone->setRelatedObject(invA, QStringLiteral("invoice"));
+    t.context->deleteObject(gone);
+    t.context->processPendingChanges();
+
+    const QStringList expectA{"i1 changed", "i2", "new"};
+    const QStringList expectB{"i3", "wandered"};
+    EXPECT_EQ(names(invA->relatedObjects(QStringLiteral("items"))), expectA);
+    EXPECT_EQ(names(invB->relatedObjects(QStringLiteral("items"))), expectB);
+    ASSERT_TRUE(t.context->save());
+    // Saved, the store agrees, and later reads in the same context too.
+    t.close();
+    t.open();
+    ObjectList invoices = fetch(*t.context, QStringLiteral("Invoice"), {}, {},
+                                {SortDescriptor(QStringLiteral("identification"))});
+    ASSERT_EQ(invoices.size(), 2);
+    EXPECT_EQ(names(invoices[0]->relatedObjects(QStringLiteral("items"))), expectA);
+    EXPECT_EQ(names(invoices[1]->relatedObjects(QStringLiteral("items"))), expectB);
+}
+
+// A changed object knows better than a row that another context rewrote
+// since it was read where it belongs.
+TEST(Context, RelationshipsReadLateTrustAChangedMemberOverItsRow)
+{
+    TestStore t;
+    ManagedObject *a = t.insert(QStringLiteral("Invoice"));
+    ManagedObject *b = t.insert(QStringLiteral("Invoice"));
+    ManagedObject *item = t.insert(QStringLiteral("Material"));
+    item->setRelatedObject(b, QStringLiteral("invoice"));
+    const ObjectID aID = a->objectID();
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    ManagedObject *mine = fetch(*t.context, QStringLiteral("Item")).value(0);
+    ASSERT_NE(mine, nullptr);
+    ManagedObject *invB = mine->relatedObject(QStringLiteral("invoice"));
+    ManagedObject *invA = t.context->objectWithID(aID);
+    auto other = Context::create(t.store, Context::ConcurrencyType::Confinement);
+    ManagedObject *theirs = other->existingObjectWithID(mine->objectID());
+    ASSERT_NE(theirs, nullptr);
+    theirs->setRelatedObject(other->existingObjectWithID(aID), QStringLiteral("invoice"));
+    ASSERT_TRUE(other->save());
+    mine->setValueForKey(QStringLiteral("changed here"), QStringLiteral("name"));
+    EXPECT_EQ(invB->relatedObjects(QStringLiteral("items")), ObjectList{mine});
+    EXPECT_TRUE(invA->relatedObjects(QStringLiteral("items")).isEmpty());
+}
+
+// Whether a fetch merges unsaved objects is decided per table; every change,
+// its undoing and its saving must keep that decision right.
+TEST(Context, FetchesFollowChangesOfTheirOwnTableOnly)
+{
+    TestStore t;
+    QList<ManagedObject *> invoices;
+    for (int i = 1; i <= 3; ++i) {
+        ManagedObject *inv = t.insert(QStringLiteral("Invoice"));
+        inv->setValueForKey(QStringLiteral("N%1").arg(i), QStringLiteral("identification"));
+        inv->setValueForKey(QVariant::fromValue(Date(100.0 * i)), QStringLiteral("dueDate"));
+        invoices.append(inv);
+    }
+    ManagedObject *client = t.insert(QStringLiteral("Client"));
+    ASSERT_TRUE(t.context->save());
+    const QList<SortDescriptor> byDue{SortDescriptor(QStringLiteral("dueDate"))};
+    auto dueOrder = [&] { return ids(fetch(*t.context, QStringLiteral("Invoice"), {}, {}, byDue)); };
+    auto early = [&] {
+        return ids(fetch(*t.context, QStringLiteral("Invoice"), QStringLiteral("dueDate < %@"),
+                         {QVariant::fromValue(Date(250.0))}, byDue));
+    };
+
+    client->setValueForKey(QStringLiteral("other table"), QStringLiteral("name"));
+    EXPECT_EQ(dueOrder(), (QStringList{"N1", "N2", "N3"}));
+    invoices[2]->setValueForKey(QVariant::fromValue(Date(50.0)), QStringLiteral("dueDate"));
+    EXPECT_EQ(dueOrder(), (QStringList{"N3", "N1", "N2"}));
+    EXPECT_EQ(early(), (QStringList{"N3", "N1", "N2"}));
+    t.context->rollback();
+    EXPECT_EQ(dueOrder(), (QStringList{"N1", "N2", "N3"}));
+    EXPECT_EQ(early(), (QStringList{"N1", "N2"}));
+
+    ManagedObject *passing = t.insert(QStringLiteral("Invoice"));
+    passing->setValueForKey(QVariant::fromValue(Date(1.0)), QStringLiteral("dueDate"));
+    t.context->deleteObject(passing);
+    t.context->processPendingChanges(); // never saved: simply gone
+    EXPECT_EQ(dueOrder(), (QStringList{"N1", "N2", "N3"}));
+    t.context->deleteObject(invoices[0]);
+    EXPECT_EQ(dueOrder(), (QStringList{"N2", "N3"}));
+    t.context->undoManager()->undo();
+    EXPECT_EQ(dueOrder(), (QStringList{"N1", "N2", "N3"}));
+    invoices[0]->setValueForKey(QVariant::fromValue(Date(900.0)), QStringLiteral("dueDate"));
+    ASSERT_TRUE(t.context->save());
+    EXPECT_FALSE(t.context->hasChanges());
+    EXPECT_EQ(dueOrder(), (QStringList{"N2", "N3", "N1"}));
+    EXPECT_EQ(early(), (QStringList{"N2"}));
+}
+
+// Reads share one transaction between boundaries; no read may miss a save
+// made in this process, and others' writes show from the next boundary on.
+TEST(Context, ReadsSeeTheLastCommit)
+{
+    TestStore t;
+    ManagedObject *x = t.insert(QStringLiteral("Client"));
+    ManagedObject *y = t.insert(QStringLiteral("Client"));
+    x->setValueForKey(QStringLiteral("x"), QStringLiteral("name"));
+    y->setValueForKey(QStringLiteral("y"), QStringLiteral("name"));
+    const ObjectID yID = y->objectID();
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    auto clientNamed = [&](const QString &name) {
+        return fetch(*t.context, QStringLiteral("Client"), QStringLiteral("name == %@"), {name}).size();
+    };
+    ASSERT_EQ(clientNamed(QStringLiteral("x")), 1); // a read is under way
+
+    // Another context of this process saves: seen at once, by fetches and faults.
+    auto background = Context::create(t.store, Context::ConcurrencyType::PrivateQueue);
+    bool saved = false;
+    background->performAndWait([&] {
+        background->existingObjectWithID(yID)->setValueForKey(QStringLiteral("y2"), QStringLiteral("name"));
+        background->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("z"), QStringLiteral("name"));
+        saved = background->save();
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(clientNamed(QStringLiteral("z")), 1);
+    EXPECT_EQ(t.context->objectWithID(yID)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("y2"));
+
+    // Its own saves, including to tables it read before.
+    ManagedObject *w = t.insert(QStringLiteral("Client"));
+    w->setValueForKey(QStringLiteral("w"), QStringLiteral("name"));
+    ASSERT_TRUE(t.context->save());
+    t.context->reset();
+    EXPECT_EQ(clientNamed(QStringLiteral("w")), 1);
+
+    // Another program writes the file: seen after processing pending
+    // changes, after the event loop went idle, and in a new unit of work of
+    // a background context.
+    StoreError error;
+    auto program = Connection::open(t.path, Connection::Mode::ReadWrite, &error);
+    ASSERT_TRUE(program) << error.message().toStdString();
+    auto write = [&](const char *name) {
+        ASSERT_TRUE(program->exec("INSERT INTO \"Client\" (z_pk, z_ent, z_opt, name) VALUES ((SELECT max(z_pk) + 100 FROM "
+                                  "\"Client\"), (SELECT z_ent FROM \"Client\" LIMIT 1), 1, '"
+                                  + QByteArray(name) + "')"));
+    };
+    write("p1");
+    t.context->processPendingChanges();
+    EXPECT_EQ(clientNamed(QStringLiteral("p1")), 1);
+    write("p2");
+    {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(clientNamed(QStringLiteral("p2")), 1);
+    qsizetype seen = 0;
+    background->performAndWait([&] { seen = background->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(); });
+    write("p3");
+    background->performAndWait([&] {
+        FetchRequest r(QStringLiteral("Client"));
+        r.setPredicate(Predicate::predicateWithFormat(QStringLiteral("name == %@"), {QStringLiteral("p3")}));
+        seen = background->executeFetchRequest(r).size();
+    });
+    EXPECT_EQ(seen, 1);
+    program.reset();
+    background.reset();
+    // Nothing is left holding the file: it goes back to one file at rest.
+    t.close();
+    EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
 }
