@@ -62,23 +62,27 @@ int tableIndex(const Model &model, const EntityDescription *entity)
 
 ObjectList toList(const QSet<ManagedObject *> &set, const EntityDescription *root = nullptr)
 {
-    ObjectList list;
-    list.reserve(root ? 0 : set.size());
-    if (root) {
-        for (ManagedObject *o : set) {
-            if (o->entity()->rootEntity() == root)
-                list.append(o);
-        }
-    } else {
-        for (ManagedObject *o : set)
-            list.append(o);
+    // Keys grow with insertion, so this is a stable, meaningful order. The
+    // sort keys are read once per object, not once per comparison.
+    struct Entry {
+        int table;
+        qint64 key;
+        ManagedObject *object;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(set.size()));
+    for (ManagedObject *o : set) {
+        const EntityDescription *r = o->entity()->rootEntity();
+        if (!root || r == root)
+            entries.push_back({r->index(), o->objectID().key(), o});
     }
-    // Keys grow with insertion, so this is a stable, meaningful order.
-    std::sort(list.begin(), list.end(), [](ManagedObject *a, ManagedObject *b) {
-        if (a->entity()->rootEntity() != b->entity()->rootEntity())
-            return a->entity()->rootEntity()->index() < b->entity()->rootEntity()->index();
-        return a->objectID().key() < b->objectID().key();
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.table != b.table ? a.table < b.table : a.key < b.key;
     });
+    ObjectList list;
+    list.reserve(qsizetype(entries.size()));
+    for (const Entry &e : entries)
+        list.append(e.object);
     return list;
 }
 
