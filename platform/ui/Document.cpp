@@ -1,0 +1,518 @@
+#include "platform/ui/Document.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PrivateTemp.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/Connection.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+const QString Document::FileIsOpenDomain = QStringLiteral("FileIsOpen");
+
+namespace {
+
+QString canonical(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved;
+}
+
+QDateTime modificationDateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+} // namespace
+
+Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObject(parent), m_model(std::move(model))
+{
+    m_autosaveTimer.setSingleShot(true);
+    m_autosaveTimer.setInterval(5000);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
+}
+
+Document::~Document()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    m_autosaveTimer.stop();
+    m_context.reset();
+    m_store.reset();
+    removeTemporaryFile();
+}
+
+bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error)
+{
+    PersistentStore::Options options;
+    options.createIfMissing = createIfMissing;
+    // Files come from outside: damage is refused when the file opens, not
+    // met halfway through an edit.
+    options.verifyIntegrity = true;
+    // A file we may not write, or one marked immutable, opens for reading only.
+    if (!createIfMissing && (isFileImmutable(path) || (QFileInfo::exists(path) && !QFileInfo(path).isWritable())))
+        options.readOnly = true;
+    configureStoreOptions(options);
+    std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
+    if (!store)
+        return false;
+    std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
+    if (!context)
+        return false;
+    m_store = std::move(store);
+    setManagedObjectContext(std::move(context));
+    return true;
+}
+
+void Document::releaseStore()
+{
+    setManagedObjectContext(nullptr);
+    m_store.reset();
+}
+
+void Document::removeTemporaryFile()
+{
+    if (m_temporaryPath.isEmpty())
+        return;
+    QFile::remove(m_temporaryPath);
+    QFile::remove(m_temporaryPath + QStringLiteral("-wal"));
+    QFile::remove(m_temporaryPath + QStringLiteral("-shm"));
+    m_temporaryPath.clear();
+}
+
+namespace {
+
+QString newUntitledPath()
+{
+    return PrivateTemp::filePath(
+        QStringLiteral("untitled-%1.billwright").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+} // namespace
+
+bool Document::initUntitledCopyOf(Document &original, StoreError *error)
+{
+    const QString path = newUntitledPath();
+    if (path.isEmpty())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("No temporary folder for a new document."));
+    if (!original.saveToUrl(QUrl::fromLocalFile(path), SaveOperation::SaveTo, error))
+        return false;
+    m_temporaryPath = path;
+    if (!openStore(path, false, error)) {
+        removeTemporaryFile();
+        return false;
+    }
+    m_fileUrl = QUrl();
+    // A copy is new work: it counts as changed until it is saved.
+    m_changeCount = 1;
+    refreshEditedMark();
+    return true;
+}
+
+bool Document::initUntitled(StoreError *error)
+{
+    const QString path = newUntitledPath();
+    if (path.isEmpty())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("No temporary folder for a new document."));
+    m_temporaryPath = path;
+    if (!openStore(path, true, error)) {
+        removeTemporaryFile();
+        return false;
+    }
+    m_fileUrl = QUrl();
+    m_changeCount = 0;
+    refreshEditedMark();
+    return true;
+}
+
+bool Document::readFromUrl(const QUrl &url, StoreError *error)
+{
+    if (!url.isLocalFile())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
+    const QString path = url.toLocalFile();
+    if (!openStore(path, false, error))
+        return false;
+    m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    m_fileModificationDate = modificationDateOf(path);
+    m_changeCount = 0;
+    refreshEditedMark();
+    return true;
+}
+
+QString Document::displayName() const
+{
+    if (m_fileUrl.isEmpty())
+        return localized(QStringLiteral("Untitled"));
+    return QFileInfo(m_fileUrl.toLocalFile()).completeBaseName();
+}
+
+void Document::configureStoreOptions(PersistentStore::Options &) const {}
+
+void Document::setManagedObjectContext(std::unique_ptr<Context> context)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (m_context)
+        center.removeObserver(this, Context::ObjectsDidChangeNotification, m_context.get());
+    m_context = std::move(context);
+    if (m_context)
+        center.addObserver(this, Context::ObjectsDidChangeNotification, m_context.get(),
+                           [this](const Notification &) { contextChanged(); });
+}
+
+void Document::contextChanged()
+{
+    const UndoManager *undo = m_context ? m_context->undoManager() : nullptr;
+    if (undo && undo->isUndoing())
+        updateChangeCount(ChangeType::Undone);
+    else if (undo && undo->isRedoing())
+        updateChangeCount(ChangeType::Redone);
+    else
+        updateChangeCount(ChangeType::Done);
+}
+
+void Document::updateChangeCount(ChangeType change)
+{
+    switch (change) {
+    case ChangeType::Done:
+    case ChangeType::Redone:
+        ++m_changeCount;
+        break;
+    case ChangeType::Undone:
+        --m_changeCount;
+        break;
+    case ChangeType::Cleared:
+        m_changeCount = 0;
+        break;
+    }
+    refreshEditedMark();
+    if (change != ChangeType::Cleared && !m_closed)
+        scheduleAutosaving();
+}
+
+void Document::refreshEditedMark()
+{
+    const bool edited = isDocumentEdited();
+    for (const QPointer<Window> &window : std::as_const(m_windows))
+        if (window)
+            window->setWindowModified(edited);
+    if (edited != m_editedMark) {
+        m_editedMark = edited;
+        emit documentEditedChanged(edited);
+    }
+}
+
+bool Document::isFileImmutable() const
+{
+    return !m_fileUrl.isEmpty() && isFileImmutable(m_fileUrl.toLocalFile());
+}
+
+bool Document::isFileImmutable(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & FS_IMMUTABLE_FL) != 0;
+}
+
+bool Document::isStoreReadOnly() const
+{
+    return m_store && m_store->isReadOnly();
+}
+
+bool Document::isLockedOrInReadOnlyMode() const
+{
+    return isFileImmutable() || isInViewingMode() || (!m_fileUrl.isEmpty() && isStoreReadOnly());
+}
+
+void Document::setAutosaveDelay(int milliseconds)
+{
+    m_autosaveTimer.setInterval(qMax(0, milliseconds));
+}
+
+void Document::scheduleAutosaving()
+{
+    if (hasUnautosavedChanges())
+        m_autosaveTimer.start();
+}
+
+void Document::autosaveTimerFired()
+{
+    autosaveWithImplicitCancellability(true, [this](const StoreError &error) {
+        if (error)
+            presentError(error.message());
+    });
+}
+
+void Document::autosaveWithImplicitCancellability(bool, const std::function<void(const StoreError &)> &completion)
+{
+    StoreError error;
+    if (!m_closed && m_context && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly())
+        saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
+    if (completion)
+        completion(error);
+}
+
+bool Document::writeContents(StoreError *error)
+{
+    if (!m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    m_context->processPendingChanges();
+    if (!m_context->hasChanges())
+        return true;
+    return m_context->save(error);
+}
+
+bool Document::validateSaveUrl(const QUrl &url, QString *message) const
+{
+    if (m_controller) {
+        Document *other = m_controller->documentForUrl(url);
+        if (other && other != this) {
+            if (message)
+                *message = localized(
+                    QStringLiteral("Another file saved in this location is already opened. Please close it and try again."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
+{
+    if (!m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    const bool inPlace = (url.isEmpty() && operation != SaveOperation::SaveTo && operation != SaveOperation::SaveAs)
+                         || (!m_fileUrl.isEmpty() && canonical(url) == canonical(m_fileUrl));
+    if (!inPlace && !url.isLocalFile())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
+    QString refusal;
+    if (!inPlace && !validateSaveUrl(url, &refusal))
+        return StoreError::report(error, StoreError::CannotOpen, refusal);
+
+    // Everything goes to the current file first: a copy is taken of it.
+    if (!isStoreReadOnly() || m_context->hasChanges()) {
+        if (isStoreReadOnly())
+            return StoreError::report(error, StoreError::ReadOnly,
+                                      QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
+        if (!writeContents(error))
+            return false;
+    }
+    if (inPlace) {
+        updateChangeCount(ChangeType::Cleared);
+        m_autosaveTimer.stop();
+        if (!m_fileUrl.isEmpty())
+            m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
+        return true;
+    }
+
+    const QString target = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    if (!copyStoreFile(m_store->path(), target, error))
+        return false;
+    if (operation == SaveOperation::SaveTo)
+        return true;
+
+    // Save As: the document now is the copy.
+    const QString oldTemporary = m_temporaryPath;
+    releaseStore();
+    if (!openStore(target, false, error)) {
+        presentError(error ? error->message() : QString());
+        return false;
+    }
+    m_temporaryPath = oldTemporary;
+    removeTemporaryFile();
+    m_fileUrl = QUrl::fromLocalFile(target);
+    m_fileModificationDate = modificationDateOf(target);
+    updateChangeCount(ChangeType::Cleared);
+    m_autosaveTimer.stop();
+    emit fileUrlChanged(m_fileUrl);
+    if (m_controller)
+        m_controller->noteNewRecentDocumentURL(m_fileUrl);
+    return true;
+}
+
+bool Document::copyStoreFile(const QString &source, const QString &destination, StoreError *error)
+{
+    std::unique_ptr<Connection> from = Connection::open(source, Connection::Mode::ReadOnly, error);
+    if (!from)
+        return false;
+    const QFileInfo target(destination);
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                              + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    auto removeTemporary = [&temporary] {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+    };
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    bool ok = rc == SQLITE_OK;
+    QString failure;
+    if (ok) {
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from->handle(), "main");
+        if (!backup) {
+            ok = false;
+            failure = QString::fromUtf8(sqlite3_errmsg(to));
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            ok = rc == SQLITE_DONE;
+            if (!ok)
+                failure = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    } else {
+        failure = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    // One self-contained file at rest, whatever the source's journal was.
+    if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ok = false;
+        failure = QString::fromUtf8(sqlite3_errmsg(to));
+    }
+    sqlite3_close_v2(to);
+    from.reset();
+    if (ok) {
+        QFile file(temporary);
+        ok = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+        if (!ok)
+            failure = QStringLiteral("The copy could not be written to disk.");
+    }
+    if (ok) {
+        // A stale journal beside the old file would be applied to the new one.
+        QFile::remove(destination + QStringLiteral("-wal"));
+        QFile::remove(destination + QStringLiteral("-shm"));
+        QFile::remove(destination + QStringLiteral("-journal"));
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+            ok = false;
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (!ok) {
+        removeTemporary();
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document could not be copied to \"%1\": %2")
+                                      .arg(destination, failure));
+    }
+    return true;
+}
+
+bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
+{
+    const QUrl target = url.isEmpty() ? m_fileUrl : url;
+    if (target.isEmpty() || !target.isLocalFile())
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
+    m_autosaveTimer.stop();
+    // The old connection goes first, so that the file is at rest when it is
+    // read again; the unsaved changes go with it.
+    if (m_context)
+        m_context->rollback();
+    releaseStore();
+    const QString path = target.toLocalFile();
+    if (!openStore(path, false, error))
+        return false;
+    m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    m_fileModificationDate = modificationDateOf(path);
+    updateChangeCount(ChangeType::Cleared);
+    return true;
+}
+
+void Document::close()
+{
+    if (m_closed)
+        return;
+    if (m_context && !isUntitled() && isDocumentEdited() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()) {
+        StoreError error;
+        if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
+            presentError(error.message());
+    }
+    m_closed = true;
+    m_autosaveTimer.stop();
+    releaseStore();
+    removeTemporaryFile();
+    for (const QPointer<Window> &window : std::as_const(m_windows))
+        if (window && window->documentResponder() == this)
+            window->setDocumentResponder(nullptr);
+    m_windows.clear();
+    emit documentClosed();
+    if (m_controller)
+        m_controller->removeDocument(this);
+}
+
+void Document::showWindows()
+{
+    for (const QPointer<Window> &window : std::as_const(m_windows)) {
+        if (!window)
+            continue;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void Document::addWindow(Window *window)
+{
+    if (!window)
+        return;
+    for (const QPointer<Window> &known : std::as_const(m_windows))
+        if (known == window)
+            return;
+    m_windows.append(window);
+    window->setDocumentResponder(this);
+    window->setWindowModified(isDocumentEdited());
+}
+
+void Document::removeWindow(Window *window)
+{
+    m_windows.removeIf([window](const QPointer<Window> &known) { return !known || known == window; });
+    if (window && window->documentResponder() == this)
+        window->setDocumentResponder(nullptr);
+}
+
+QList<Window *> Document::windows() const
+{
+    QList<Window *> result;
+    for (const QPointer<Window> &window : m_windows)
+        if (window)
+            result.append(window.data());
+    return result;
+}
+
+QString Document::willPresentError(const QString &error)
+{
+    log(QStringLiteral("ERROR: %1").arg(error));
+    return error;
+}
+
+void Document::presentError(const QString &error)
+{
+    emit errorPresented(willPresentError(error));
+}
+
+} // namespace platform

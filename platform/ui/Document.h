@@ -1,0 +1,161 @@
+#pragma once
+
+#include "platform/store/PersistentStore.h"
+#include "platform/store/StoreError.h"
+#include "platform/ui/Responder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Context;
+class DocumentController;
+class Model;
+class Window;
+
+// A document: one store file with its main context.
+//
+// A document saves itself in place: every change counts, and a short while
+// after the last change (and when it closes, and at quit) the context is
+// written to its file. A document made with New lives in a private temporary
+// file until it is saved under a name. Save As and Save To copy the file with
+// SQLite's online backup, written beside the target and renamed over it, so
+// that a failed copy never leaves half a file behind.
+//
+// A file we may not write, or one the file system marks immutable, opens for
+// reading and is never written.
+class Document : public QObject, public Responder {
+    Q_OBJECT
+public:
+    enum class ChangeType { Done, Undone, Redone, Cleared };
+    enum class SaveOperation { Save, SaveAs, SaveTo, Autosave };
+
+    explicit Document(std::shared_ptr<const Model> model, QObject *parent = nullptr);
+    ~Document() override;
+
+    // Reading. Both answer false with the error and leave the document without
+    // a context when the store cannot be opened.
+    bool initUntitled(StoreError *error);
+    bool readFromUrl(const QUrl &url, StoreError *error);
+    // An untitled document holding a copy of the original's data (saved first).
+    bool initUntitledCopyOf(Document &original, StoreError *error);
+
+    QUrl fileUrl() const { return m_fileUrl; }
+    QString filePath() const { return m_fileUrl.toLocalFile(); }
+    bool isUntitled() const { return m_fileUrl.isEmpty(); }
+    // The file's base name, or "Untitled".
+    QString displayName() const;
+    QDateTime fileModificationDate() const { return m_fileModificationDate; }
+    void setFileModificationDate(const QDateTime &date) { m_fileModificationDate = date; }
+
+    const std::shared_ptr<const Model> &managedObjectModel() const { return m_model; }
+    Context *managedObjectContext() const { return m_context.get(); }
+    PersistentStore *persistentStore() const { return m_store.get(); }
+
+    // Change count and edited mark.
+    void updateChangeCount(ChangeType change);
+    bool isDocumentEdited() const { return m_changeCount != 0; }
+    bool hasUnautosavedChanges() const { return isDocumentEdited(); }
+
+    // The file system's immutable flag on the document's file; a flag that
+    // cannot be read counts as not set.
+    bool isFileImmutable() const;
+    static bool isFileImmutable(const QString &path);
+    // An older version shown read-only; we keep no versions, so never.
+    virtual bool isInViewingMode() const { return false; }
+    bool isStoreReadOnly() const;
+    // Immutable, in viewing mode, or a store we may only read.
+    virtual bool isLockedOrInReadOnlyMode() const;
+
+    // Saving. An in-place save writes the context; Save As moves the document
+    // to the copy; Save To writes a copy and stays.
+    bool saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error);
+    bool save(StoreError *error) { return saveToUrl(m_fileUrl, SaveOperation::Save, error); }
+    // Saves in place when there is something to save and the document may be
+    // written; the completion gets the error (none when nothing was written).
+    virtual void autosaveWithImplicitCancellability(bool cancellable,
+                                                    const std::function<void(const StoreError &)> &completion);
+    // Autosave after this many milliseconds without a change.
+    void setAutosaveDelay(int milliseconds);
+    int autosaveDelay() const { return m_autosaveTimer.interval(); }
+    bool isAutosaveScheduled() const { return m_autosaveTimer.isActive(); }
+    void scheduleAutosaving();
+
+    // Whether the document may be saved to `url`: not onto the file of another
+    // open document. The refusal's text goes to `message`.
+    virtual bool validateSaveUrl(const QUrl &url, QString *message) const;
+    static const QString FileIsOpenDomain;
+    static constexpr int FileIsOpenCode = 830001;
+
+    // Throws away the context and reads the file again.
+    virtual bool revertToContentsOfUrl(const QUrl &url, StoreError *error);
+
+    // Saves when edited (and writable), then lets go of the context and store
+    // and leaves the document controller, which deletes the document later.
+    virtual void close();
+    bool isClosed() const { return m_closed; }
+
+    // Window set-up, for subclasses.
+    virtual void makeWindowControllers() {}
+    virtual void showWindows();
+    void addWindow(Window *window);
+    void removeWindow(Window *window);
+    QList<Window *> windows() const;
+
+    // Errors: logged as "ERROR: <text>", then handed to whoever shows them.
+    virtual QString willPresentError(const QString &error);
+    void presentError(const QString &error);
+
+    DocumentController *documentController() const { return m_controller; }
+    void setDocumentController(DocumentController *controller) { m_controller = controller; }
+
+    // Copies a store file through SQLite's online backup into `destination`
+    // (replaced atomically), as one self-contained file.
+    static bool copyStoreFile(const QString &source, const QString &destination, StoreError *error);
+
+signals:
+    void documentEditedChanged(bool edited);
+    void errorPresented(const QString &error);
+    void fileUrlChanged(const QUrl &url);
+    void documentClosed();
+
+protected:
+    // Lets subclasses add older models or other options for every open.
+    virtual void configureStoreOptions(PersistentStore::Options &options) const;
+    // The one place the document's context changes (null on close and while
+    // reverting). Overrides do their work around the base call.
+    virtual void setManagedObjectContext(std::unique_ptr<Context> context);
+    // Writes the context to the store; true when nothing was to be written.
+    virtual bool writeContents(StoreError *error);
+
+private:
+    bool openStore(const QString &path, bool createIfMissing, StoreError *error);
+    void releaseStore();
+    void removeTemporaryFile();
+    void contextChanged();
+    void autosaveTimerFired();
+    void refreshEditedMark();
+
+    std::shared_ptr<const Model> m_model;
+    std::shared_ptr<PersistentStore> m_store;
+    std::unique_ptr<Context> m_context;
+    QUrl m_fileUrl;
+    QString m_temporaryPath;
+    QDateTime m_fileModificationDate;
+    int m_changeCount = 0;
+    bool m_editedMark = false;
+    bool m_closed = false;
+    QTimer m_autosaveTimer;
+    QList<QPointer<Window>> m_windows;
+    DocumentController *m_controller = nullptr;
+};
+
+} // namespace platform

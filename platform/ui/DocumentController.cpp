@@ -1,0 +1,246 @@
+#include "platform/ui/DocumentController.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Window.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace platform {
+
+const QString DocumentController::RecentDocumentsKey = QStringLiteral("RecentDocuments");
+
+namespace {
+
+QPointer<DocumentController> g_shared;
+
+QString canonicalPath(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved;
+}
+
+} // namespace
+
+DocumentController::DocumentController(DocumentFactory factory, UserDefaults *defaults, QObject *parent)
+    : QObject(parent), m_factory(std::move(factory)), m_defaults(defaults)
+{
+    g_shared = this;
+}
+
+DocumentController::~DocumentController()
+{
+    for (const std::unique_ptr<Document> &document : m_documents)
+        document->setDocumentController(nullptr);
+}
+
+DocumentController *DocumentController::sharedDocumentController()
+{
+    return g_shared.data();
+}
+
+UserDefaults &DocumentController::defaults() const
+{
+    return m_defaults ? *m_defaults : UserDefaults::standardUserDefaults();
+}
+
+QList<Document *> DocumentController::documents() const
+{
+    QList<Document *> result;
+    for (const std::unique_ptr<Document> &document : m_documents)
+        result.append(document.get());
+    return result;
+}
+
+Document *DocumentController::documentForUrl(const QUrl &url) const
+{
+    const QString path = canonicalPath(url);
+    if (path.isEmpty())
+        return nullptr;
+    for (const std::unique_ptr<Document> &document : m_documents)
+        if (!document->isUntitled() && canonicalPath(document->fileUrl()) == path)
+            return document.get();
+    return nullptr;
+}
+
+Document *DocumentController::currentDocument() const
+{
+    if (Application *application = Application::existing()) {
+        if (Window *window = application->mainWindow()) {
+            for (const std::unique_ptr<Document> &document : m_documents)
+                if (window->documentResponder() == document.get())
+                    return document.get();
+        }
+    }
+    return m_documents.empty() ? nullptr : m_documents.back().get();
+}
+
+bool DocumentController::hasEditedDocuments() const
+{
+    for (const std::unique_ptr<Document> &document : m_documents)
+        if (document->isDocumentEdited())
+            return true;
+    return false;
+}
+
+Document *DocumentController::openUntitledDocumentAndDisplay(bool display, StoreError *error)
+{
+    std::unique_ptr<Document> document = m_factory ? m_factory() : nullptr;
+    if (!document)
+        return StoreError::report(error, StoreError::Internal, QStringLiteral("No document could be made.")), nullptr;
+    if (!document->initUntitled(error))
+        return nullptr;
+    Document *made = document.get();
+    addDocument(std::move(document));
+    if (display) {
+        made->makeWindowControllers();
+        made->showWindows();
+    }
+    return made;
+}
+
+Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error)
+{
+    if (Document *open = documentForUrl(url)) {
+        if (display)
+            open->showWindows();
+        return open;
+    }
+    std::unique_ptr<Document> document = m_factory ? m_factory() : nullptr;
+    if (!document)
+        return StoreError::report(error, StoreError::Internal, QStringLiteral("No document could be made.")), nullptr;
+    if (!document->readFromUrl(url, error))
+        return nullptr;
+    Document *made = document.get();
+    addDocument(std::move(document));
+    noteNewRecentDocumentURL(made->fileUrl());
+    if (display) {
+        made->makeWindowControllers();
+        made->showWindows();
+    }
+    return made;
+}
+
+Document *DocumentController::duplicateDocument(Document *original, bool display, StoreError *error)
+{
+    if (!original || !original->persistentStore())
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed.")), nullptr;
+    std::unique_ptr<Document> document = m_factory ? m_factory() : nullptr;
+    if (!document)
+        return StoreError::report(error, StoreError::Internal, QStringLiteral("No document could be made.")), nullptr;
+    if (!document->initUntitledCopyOf(*original, error))
+        return nullptr;
+    Document *copy = document.get();
+    addDocument(std::move(document));
+    if (display) {
+        copy->makeWindowControllers();
+        copy->showWindows();
+    }
+    return copy;
+}
+
+void DocumentController::addDocument(std::unique_ptr<Document> document)
+{
+    if (!document)
+        return;
+    document->setDocumentController(this);
+    m_documents.push_back(std::move(document));
+    emit documentsChanged();
+}
+
+void DocumentController::removeDocument(Document *document)
+{
+    for (auto it = m_documents.begin(); it != m_documents.end(); ++it) {
+        if (it->get() != document)
+            continue;
+        Document *released = it->release();
+        m_documents.erase(it);
+        released->setDocumentController(nullptr);
+        released->deleteLater();
+        emit documentsChanged();
+        return;
+    }
+}
+
+void DocumentController::saveAllDocuments()
+{
+    for (const std::unique_ptr<Document> &document : m_documents) {
+        if (!document->isDocumentEdited() || document->isUntitled())
+            continue;
+        document->autosaveWithImplicitCancellability(false, [&document](const StoreError &error) {
+            if (error)
+                document->presentError(error.message());
+        });
+    }
+}
+
+void DocumentController::closeAllDocuments()
+{
+    const QList<Document *> open = documents();
+    for (Document *document : open)
+        document->close();
+}
+
+QList<QUrl> DocumentController::recentDocumentURLs() const
+{
+    // Whatever is stored is read strictly: only texts naming absolute local paths.
+    QList<QUrl> urls;
+    const QVariantList stored = defaults().arrayForKey(RecentDocumentsKey);
+    for (const QVariant &entry : stored) {
+        if (entry.typeId() != QMetaType::QString)
+            continue;
+        const QString path = entry.toString();
+        if (path.isEmpty() || !QFileInfo(path).isAbsolute())
+            continue;
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (!urls.contains(url))
+            urls.append(url);
+        if (urls.size() >= m_maximumRecent)
+            break;
+    }
+    return urls;
+}
+
+void DocumentController::storeRecent(const QList<QUrl> &urls)
+{
+    QVariantList stored;
+    for (const QUrl &url : urls)
+        stored.append(url.toLocalFile());
+    defaults().setObject(stored, RecentDocumentsKey);
+    defaults().synchronize();
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::noteNewRecentDocumentURL(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return;
+    const QUrl clean = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    QList<QUrl> urls = recentDocumentURLs();
+    urls.removeAll(clean);
+    urls.prepend(clean);
+    while (urls.size() > m_maximumRecent)
+        urls.removeLast();
+    storeRecent(urls);
+}
+
+void DocumentController::clearRecentDocuments()
+{
+    defaults().removeObjectForKey(RecentDocumentsKey);
+    defaults().synchronize();
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::setMaximumRecentDocumentCount(int count)
+{
+    m_maximumRecent = qMax(0, count);
+    QList<QUrl> urls = recentDocumentURLs();
+    storeRecent(urls);
+}
+
+} // namespace platform

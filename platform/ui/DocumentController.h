@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/store/StoreError.h"
+#include "platform/ui/Responder.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Document;
+class UserDefaults;
+
+// Keeps the open documents, makes new ones, opens files (a file that is open
+// already is only brought to the front), and remembers the recently opened
+// files in the user's defaults under "RecentDocuments", newest first.
+class DocumentController : public QObject, public Responder {
+    Q_OBJECT
+public:
+    using DocumentFactory = std::function<std::unique_ptr<Document>()>;
+
+    static const QString RecentDocumentsKey;
+
+    // `defaults` null: the standard user defaults.
+    explicit DocumentController(DocumentFactory factory, UserDefaults *defaults = nullptr, QObject *parent = nullptr);
+    ~DocumentController() override;
+
+    // The controller made last that still exists.
+    static DocumentController *sharedDocumentController();
+
+    QList<Document *> documents() const;
+    Document *documentForUrl(const QUrl &url) const;
+    // The document of the main window, else the last one opened.
+    Document *currentDocument() const;
+    bool hasEditedDocuments() const;
+
+    Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
+    Document *openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error);
+    // A new untitled document holding a copy of the document's data.
+    Document *duplicateDocument(Document *document, bool display, StoreError *error);
+
+    // Takes ownership; the document learns its controller.
+    void addDocument(std::unique_ptr<Document> document);
+    // Lets go of the document (deleted once control returns to the event loop).
+    void removeDocument(Document *document);
+
+    // At quit: saves every edited document in place; then closes them all.
+    void saveAllDocuments();
+    void closeAllDocuments();
+
+    // Recent documents.
+    QList<QUrl> recentDocumentURLs() const;
+    void noteNewRecentDocumentURL(const QUrl &url);
+    void clearRecentDocuments();
+    int maximumRecentDocumentCount() const { return m_maximumRecent; }
+    void setMaximumRecentDocumentCount(int count);
+
+signals:
+    void documentsChanged();
+    void recentDocumentsChanged();
+
+private:
+    UserDefaults &defaults() const;
+    void storeRecent(const QList<QUrl> &urls);
+
+    DocumentFactory m_factory;
+    UserDefaults *m_defaults = nullptr;
+    std::vector<std::unique_ptr<Document>> m_documents;
+    int m_maximumRecent = 10;
+};
+
+} // namespace platform
