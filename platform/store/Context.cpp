@@ -481,11 +481,17 @@ void Context::setUndoManager(std::unique_ptr<UndoManager> undoManager)
     if (m_undoManager) {
         // Pending changes belong to the group that is open when they were
         // made: every group boundary and every undo processes them first.
+        // An undo or redo settles everything it set off (delete rules,
+        // inverses, what objects do when they wake from the restored state)
+        // before its own group closes, so all of it becomes one redo or undo
+        // step; anything left for later would land outside the group.
         m_undoObserver = NotificationCenter::defaultCenter().addObserver(
             this, QString(), m_undoManager.get(), [this](const Notification &n) {
                 if (n.name == UndoManager::CheckpointNotification || n.name == UndoManager::DidUndoChangeNotification
                     || n.name == UndoManager::DidRedoChangeNotification)
                     checkpoint();
+                else if (n.name == UndoManager::WillCloseUndoGroupNotification)
+                    settleUndoStep();
             });
     }
 }
@@ -493,11 +499,36 @@ void Context::setUndoManager(std::unique_ptr<UndoManager> undoManager)
 void Context::checkpoint()
 {
     processPendingChanges();
-    if (!m_undoTouched.isEmpty() && m_undoManager && !m_undoManager->isUndoing() && !m_undoManager->isRedoing()) {
-        const QHash<ManagedObject *, unsigned> touched = std::exchange(m_undoTouched, {});
-        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it)
-            it.key()->awakeFromSnapshotEvents(it.value());
+    if (m_undoManager && !m_undoManager->isUndoing() && !m_undoManager->isRedoing())
+        deliverSnapshotEvents();
+}
+
+void Context::settleUndoStep()
+{
+    // Only the outermost group of an undo or redo: the objects wake once
+    // every action of the step has run, while the group is still open.
+    if (!m_undoManager || (!m_undoManager->isUndoing() && !m_undoManager->isRedoing())
+        || m_undoManager->groupingLevel() != 1)
+        return;
+    // Waking objects may change more, which may set off delete rules and
+    // inverses in turn; the rounds are bounded against objects that never
+    // stop answering a wake-up with another change.
+    for (int round = 0; round < 16; ++round) {
+        processPendingChanges();
+        if (m_undoTouched.isEmpty())
+            break;
+        deliverSnapshotEvents();
     }
+    processPendingChanges();
+}
+
+void Context::deliverSnapshotEvents()
+{
+    if (m_undoTouched.isEmpty())
+        return;
+    const QHash<ManagedObject *, unsigned> touched = std::exchange(m_undoTouched, {});
+    for (auto it = touched.constBegin(); it != touched.constEnd(); ++it)
+        it.key()->awakeFromSnapshotEvents(it.value());
 }
 
 void Context::perform(std::function<void()> block)

@@ -174,6 +174,8 @@ private:
     void applyDeleteRules(ManagedObject *object, std::vector<ManagedObject *> &work);
     void scheduleProcessing();
     void checkpoint();
+    void settleUndoStep();
+    void deliverSnapshotEvents();
     bool isDirtyFamily(const EntityDescription *root) const;
     void indexToOnes(ManagedObject *object);
 

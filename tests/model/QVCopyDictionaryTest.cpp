@@ -320,3 +320,44 @@ TEST_F(CopyDictionaryTest, DuplicateGoesThroughTheDocumentsDataAccess)
     doc.db = nullptr;
     EXPECT_EQ(p->duplicate(), nullptr);
 }
+
+namespace {
+QStringList g_warnings;
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(message);
+}
+} // namespace
+
+// Undoing a paste takes everything it made back in the one step, leaving no
+// change behind for the undo manager to drop, and redo brings it all back.
+TEST_F(CopyDictionaryTest, UndoingAPasteLeavesNothingBehindAndRedoBringsItBack)
+{
+    context->undoManager()->setGroupsByEvent(false);
+    QVInvoice *source = richInvoice();
+    context->processPendingChanges();
+    const QVariantMap d = db.copyDictionaryForObject(source);
+    const qsizetype before = db.getInvoices().size();
+
+    db.beginUndoGroupingWithName(QStringLiteral("Paste"));
+    db.clearCache();
+    ASSERT_NE(db.objectFromCopyDictionary(d, {QStringLiteral("Invoice")}), nullptr);
+    db.endUndoGrouping();
+    EXPECT_EQ(db.getInvoices().size(), before + 1);
+
+    g_warnings.clear();
+    QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    context->undoManager()->undo();
+    context->processPendingChanges();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_warnings.isEmpty()) << qPrintable(g_warnings.join(QLatin1Char('\n')));
+    EXPECT_EQ(db.getInvoices().size(), before);
+
+    context->undoManager()->redo();
+    context->processPendingChanges();
+    const QList<QVInvoice *> after = db.getInvoices();
+    ASSERT_EQ(after.size(), before + 1);
+    for (QVInvoice *invoice : after)
+        EXPECT_EQ(invoice->items().size(), 2);
+}

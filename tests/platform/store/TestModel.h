@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace storetest {
@@ -43,7 +44,15 @@ public:
     }
     void awakeFromInsert() override { setPrimitiveValueForKey(QVariant::fromValue(Date(1000.0)), QStringLiteral("date")); }
     void awakeFromFetch() override { ++awakeFromFetchCount; }
-    void awakeFromSnapshotEvents(unsigned events) override { snapshotEvents |= events; }
+    // What the invoice does on waking from a restored state, like the
+    // document's objects that fill in what an undo took away.
+    std::function<void(TestInvoice *, unsigned)> onSnapshotEvents;
+    void awakeFromSnapshotEvents(unsigned events) override
+    {
+        snapshotEvents |= events;
+        if (onSnapshotEvents)
+            onSnapshotEvents(this, events);
+    }
 };
 
 class TestRecurringInvoice : public TestInvoice {};
