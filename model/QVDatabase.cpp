@@ -29,7 +29,6 @@
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
-#include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
@@ -73,11 +72,6 @@ QList<T *> sorted(QList<T *> objects, const QList<SortDescriptor> &descriptors)
         list.append(object);
     SortDescriptor::sortObjects(list, descriptors);
     return typed<T>(list);
-}
-
-QVariant objectValue(ManagedObject *object)
-{
-    return object ? platform::StoreValues::fromObject(object) : QVariant();
 }
 
 platform::PredicatePtr predicate(const char *format, const QVariantList &arguments)
@@ -154,18 +148,8 @@ void QVDatabase::setContext(Context *context)
 ObjectList QVDatabase::fetchEntityWithRequest(const QString &entityName, const QString &requestName,
                                               const QVariantMap &substitutionVariables, bool withSubEntities)
 {
-    if (!m_context)
-        return ObjectList();
-    const platform::EntityDescription *entity = m_context->model().entityNamed(entityName);
-    std::optional<platform::FetchRequest> request =
-        m_context->model().fetchRequestFromTemplateWithName(requestName, substitutionVariables);
-    if (!entity || !request)
-        return ObjectList();
-    request->setIncludesSubentities(withSubEntities);
-    request->setEntity(entity);
-    platform::StoreError error;
-    ObjectList result = m_context->executeFetchRequest(*request, &error);
-    return error ? ObjectList() : result;
+    return QVContextDatabase::fetchEntityWithRequest(entityName, requestName, substitutionVariables, withSubEntities,
+                                                     m_context);
 }
 
 ObjectList QVDatabase::fetchEntityWithRequest(const QString &entityName, const QString &requestName,
@@ -190,24 +174,7 @@ ObjectList QVDatabase::fetchEntityWithRequest(const QString &entityName, const Q
 ObjectList QVDatabase::fetchEntityCustom(const QString &entityName, const platform::PredicatePtr &predicate,
                                          const QList<SortDescriptor> &sort, quint64 fetchLimit, quint64 fetchOffset)
 {
-    if (!m_context)
-        return ObjectList();
-    const platform::EntityDescription *entity = m_context->model().entityNamed(entityName);
-    if (!entity)
-        return ObjectList();
-    platform::FetchRequest request(entityName);
-    request.setEntity(entity);
-    if (predicate)
-        request.setPredicate(predicate);
-    if (!sort.isEmpty())
-        request.setSortDescriptors(sort);
-    if (fetchLimit)
-        request.setFetchLimit(fetchLimit);
-    if (fetchOffset)
-        request.setFetchOffset(fetchOffset);
-    platform::StoreError error;
-    ObjectList result = m_context->executeFetchRequest(request, &error);
-    return error ? ObjectList() : result;
+    return QVContextDatabase::fetchEntity(entityName, predicate, sort, fetchLimit, fetchOffset, m_context);
 }
 
 ObjectList QVDatabase::fetchEntityCustom(const QString &entityName)
@@ -410,11 +377,7 @@ QVTax *QVDatabase::getTaxWithName(const QString &name, const std::optional<Decim
 
 void QVDatabase::disableUndoRegistration()
 {
-    if (!m_context)
-        return;
-    m_context->processPendingChanges();
-    if (platform::UndoManager *undo = m_context->undoManager())
-        undo->disableUndoRegistration();
+    QVContextDatabase::disableUndoRegistrationInContext(m_context);
 }
 
 void QVDatabase::enableUndoRegistration()
@@ -532,23 +495,15 @@ QVRecurringInvoice *QVDatabase::createRecurringInvoice()
     return invoice;
 }
 
-QVClient *QVDatabase::createClient() { return insertObject<QVClient>(m_context, "Client"); }
-QVPayment *QVDatabase::createPayment() { return insertObject<QVPayment>(m_context, "Payment"); }
-QVTimer *QVDatabase::createTimer() { return insertObject<QVTimer>(m_context, "Timer"); }
-QVMaterial *QVDatabase::createMaterial() { return insertObject<QVMaterial>(m_context, "Material"); }
-
-QVInventory *QVDatabase::createInventory()
-{
-    auto *entry = insertObject<QVInventory>(m_context, "Inventory");
-    if (entry)
-        entry->setIsMaterial(true);
-    return entry;
-}
-
-QVAccount *QVDatabase::createAccount() { return insertObject<QVAccount>(m_context, "Account"); }
-QVCurrency *QVDatabase::createCurrency() { return insertObject<QVCurrency>(m_context, "Currency"); }
-QVTax *QVDatabase::createTax() { return insertObject<QVTax>(m_context, "Tax"); }
-QVTimerInterval *QVDatabase::createTimerInterval() { return insertObject<QVTimerInterval>(m_context, "TimerInterval"); }
+QVClient *QVDatabase::createClient() { return QVContextDatabase::createClientInContext(m_context); }
+QVPayment *QVDatabase::createPayment() { return QVContextDatabase::createPaymentInContext(m_context); }
+QVTimer *QVDatabase::createTimer() { return QVContextDatabase::createTimerInContext(m_context); }
+QVMaterial *QVDatabase::createMaterial() { return QVContextDatabase::createMaterialInContext(m_context); }
+QVInventory *QVDatabase::createInventory() { return QVContextDatabase::createInventoryInContext(m_context); }
+QVAccount *QVDatabase::createAccount() { return QVContextDatabase::createAccountInContext(m_context); }
+QVCurrency *QVDatabase::createCurrency() { return QVContextDatabase::createCurrencyInContext(m_context); }
+QVTax *QVDatabase::createTax() { return QVContextDatabase::createTaxInContext(m_context); }
+QVTimerInterval *QVDatabase::createTimerInterval() { return QVContextDatabase::createTimerIntervalInContext(m_context); }
 
 // ---- Deletion ------------------------------------------------------------------
 
@@ -686,19 +641,7 @@ QVCurrency *QVDatabase::getDefaultCurrency()
 
 QVCurrencyRate *QVDatabase::getCurrencyRateFromCurrency(QVCurrency *fromCurrency, QVCurrency *toCurrency)
 {
-    if (!fromCurrency || !toCurrency || fromCurrency == toCurrency || !m_context)
-        return nullptr;
-    const ObjectList found = fetchEntityWithRequest(
-        QStringLiteral("CurrencyRate"), QStringLiteral("currencyRateSearch"),
-        {{QStringLiteral("param1"), objectValue(fromCurrency)}, {QStringLiteral("param2"), objectValue(toCurrency)}});
-    if (!found.isEmpty())
-        return dynamic_cast<QVCurrencyRate *>(found.first());
-    auto *rate = insertObject<QVCurrencyRate>(m_context, "CurrencyRate");
-    if (rate) {
-        rate->setCurrFrom(fromCurrency);
-        rate->setCurrTo(toCurrency);
-    }
-    return rate;
+    return QVContextDatabase::getCurrencyRateFromCurrency(fromCurrency, toCurrency, m_context);
 }
 
 ObjectList QVDatabase::getTemplates()
