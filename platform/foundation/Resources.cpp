@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QFileInfo>
 #include <QSet>
 
@@ -35,11 +37,46 @@ bool isFile(const QString &path)
     return info.exists() && info.isFile();
 }
 
+QStringList &searchOverride()
+{
+    static QStringList folders;
+    return folders;
+}
+
+QMutex &searchOverrideMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void Resources::setSearchFoldersOverride(const QStringList &folders)
+{
+    QMutexLocker lock(&searchOverrideMutex());
+    searchOverride() = folders;
+}
+
+namespace {
+
+QStringList overrideFolders()
+{
+    QMutexLocker lock(&searchOverrideMutex());
+    return searchOverride();
+}
+
 } // namespace
 
 QStringList Resources::folders()
 {
-    QStringList candidates;
+    QStringList candidates = overrideFolders();
+    if (!candidates.isEmpty()) {
+        QStringList result;
+        for (const QString &folder : std::as_const(candidates))
+            if (QFileInfo(folder).isDir())
+                result << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        return result;
+    }
     const QString fromEnvironment = qEnvironmentVariable("BILLWRIGHT_RESOURCES");
     for (const QString &folder : fromEnvironment.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         candidates << folder;

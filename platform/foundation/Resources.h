@@ -19,6 +19,10 @@ public:
     // The folders above that exist, in search order, without duplicates.
     static QStringList folders();
 
+    // Searches only these folders instead (tests that must not see the
+    // build's resources); an empty list goes back to the usual search.
+    static void setSearchFoldersOverride(const QStringList &folders);
+
     // The absolute path of the first existing file or folder named by
     // `relative` ("strings/en/Localizable.strings", "fonts"), or a null
     // string. Names that are absolute or climb out with ".." are refused.

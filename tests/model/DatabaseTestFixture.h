@@ -8,6 +8,7 @@
 
 #include "model/QVDatabase.h"
 
+#include "platform/foundation/Resources.h"
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 
@@ -34,7 +35,6 @@ protected:
     void SetUp() override
     {
         ModelTest::SetUp();
-        m_oldResources = qEnvironmentVariable("BILLWRIGHT_RESOURCES");
         makeStockStore(QStringList{QStringLiteral("Stock A"), QStringLiteral("Stock B")});
         QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
             return c == context.get() ? &doc : nullptr;
@@ -46,13 +46,13 @@ protected:
 
     void TearDown() override
     {
-        qputenv("BILLWRIGHT_RESOURCES", m_oldResources.toUtf8());
+        platform::Resources::setSearchFoldersOverride({});
         db.setContext(nullptr);
         ModelTest::TearDown();
     }
 
     // A stock store "templates.qvdb" with one template per name, each with
-    // a page, in a resource folder searched first.
+    // a page, in a resource folder searched alone.
     void makeStockStore(const QStringList &names)
     {
         const QString folder = m_dir.filePath(QStringLiteral("resources"));
@@ -75,7 +75,8 @@ protected:
             }
             ASSERT_TRUE(stock->save(&error));
         }
-        qputenv("BILLWRIGHT_RESOURCES", (folder + QLatin1Char(':') + m_oldResources).toUtf8());
+        // Only this folder, so that the stock stores the build makes stay out of sight.
+        platform::Resources::setSearchFoldersOverride({folder});
     }
 
     QString templateName(platform::ManagedObject *t) const
@@ -101,7 +102,6 @@ protected:
         return list;
     }
 
-    QString m_oldResources;
     RecordingDocument doc;
     QVDatabase db;
 };
