@@ -1,0 +1,43 @@
+#include "app/QVController.h"
+
+#include "app/QVDocument.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/View.h"
+
+QVController::QVController(QObject *parent) : QObject(parent) {}
+
+QVController::~QVController()
+{
+    // A view that no window took is ours to delete.
+    if (m_view && !m_view->parentWidget())
+        delete m_view.data();
+}
+
+platform::View *QVController::view() const
+{
+    return m_view.data();
+}
+
+QVDocument *QVController::document() const
+{
+    return qobject_cast<QVDocument *>(m_document.data());
+}
+
+void QVController::setDocument(QVDocument *document)
+{
+    m_document = document;
+}
+
+void QVController::setView(platform::View *view)
+{
+    if (m_view == view)
+        return;
+    if (m_view && !m_view->parentWidget())
+        delete m_view.data();
+    m_view = view;
+}
+
+void QVController::setActionMenu(std::unique_ptr<platform::Menu> menu)
+{
+    m_actionMenu = std::move(menu);
+}

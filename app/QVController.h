@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/ui/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QVDocument;
+
+namespace platform {
+class Menu;
+class View;
+} // namespace platform
+
+// The base of the screen controllers of a document window (invoices,
+// recurring invoices, inventory, projects, clients, reports): it knows its
+// document (without owning it), owns its view and its action menu, and has
+// the four hooks through which the sidebar and the document drive it.
+//
+// Each screen controller answers its own static controllerWithNib(), which
+// builds the screen; the base builds nothing, so a controller that does not
+// say how it is built is never made.
+class QVController : public QObject, public platform::Responder {
+    Q_OBJECT
+public:
+    static QVController *controllerWithNib() { return nullptr; }
+
+    ~QVController() override;
+
+    QVDocument *document() const;
+    void setDocument(QVDocument *document);
+
+    platform::View *view() const;
+    platform::Menu *actionMenu() const { return m_actionMenu.get(); }
+
+    // The screen becomes current (the sidebar selected it); subclasses fill
+    // the bottom bar and their lists.
+    virtual void switchIn() {}
+    // The screen stops being current.
+    virtual void switchOut() {}
+    // Refills the screen from the document's data.
+    virtual void reload() {}
+    // Empties the views and clears the actions registered on shared controls
+    // (the window closes, the document reverts or goes away).
+    virtual void clean() {}
+
+protected:
+    explicit QVController(QObject *parent = nullptr);
+    // The screen's view (owned: deleted with the controller unless a parent
+    // widget took it) and action menu.
+    void setView(platform::View *view);
+    void setActionMenu(std::unique_ptr<platform::Menu> menu);
+
+private:
+    QPointer<QObject> m_document;
+    QPointer<platform::View> m_view;
+    std::unique_ptr<platform::Menu> m_actionMenu;
+};

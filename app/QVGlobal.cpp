@@ -1,0 +1,115 @@
+#include "app/QVGlobal.h"
+
+#include "app/QVDocument.h"
+#include "platform/store/Context.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+bool g_markAsEdited = false;
+
+platform::ManagedObject *managedObjectIn(const QVariant &value)
+{
+    if (value.typeId() != qMetaTypeId<platform::ManagedObject *>())
+        return nullptr;
+    return value.value<platform::ManagedObject *>();
+}
+
+} // namespace
+
+QVDocument *QVGlobal::currentDocument()
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    return controller ? qobject_cast<QVDocument *>(controller->currentDocument()) : nullptr;
+}
+
+QVDocument *QVGlobal::documentByContext(const platform::Context *context)
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    if (!context || !controller)
+        return nullptr;
+    // Our contexts have no parents: each is its own root.
+    for (platform::Document *document : controller->documents())
+        if (document->managedObjectContext() == context)
+            return qobject_cast<QVDocument *>(document);
+    return nullptr;
+}
+
+int QVGlobal::documentsCount()
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    return controller ? int(controller->documents().size()) : 0;
+}
+
+QVDocument *QVGlobal::documentForWindow(const platform::Window *window)
+{
+    for (int depth = 0; window && depth < 64; ++depth) {
+        platform::Responder *document = window->documentResponder();
+        if (auto *found = document ? dynamic_cast<QVDocument *>(document) : nullptr)
+            return found;
+        window = window->parentWindow() ? window->parentWindow() : window->sheetParent();
+    }
+    return nullptr;
+}
+
+QVDocument *QVGlobal::documentForView(const platform::View *view)
+{
+    return view ? documentForWindow(view->window()) : nullptr;
+}
+
+void QVGlobal::setMarkAsEdited(bool markAsEdited)
+{
+    g_markAsEdited = markAsEdited;
+}
+
+bool QVGlobal::markAsEdited()
+{
+    return g_markAsEdited;
+}
+
+QUrl QVGlobal::encodeObject(const QVariant &object)
+{
+    platform::ManagedObject *managed = managedObjectIn(object);
+    return managed ? managed->objectID().URIRepresentation() : QUrl();
+}
+
+QList<QUrl> QVGlobal::encodeObjects(const QVariant &objects)
+{
+    QList<QUrl> urls;
+    if (objects.typeId() != QMetaType::QVariantList)
+        return urls;
+    for (const QVariant &entry : objects.toList()) {
+        const QUrl url = encodeObject(entry);
+        if (url.isValid())
+            urls.append(url);
+    }
+    return urls;
+}
+
+platform::ManagedObject *QVGlobal::decodeObjectForDocument(QVDocument *document, const QVariant &url)
+{
+    if (!document || url.typeId() != QMetaType::QUrl)
+        return nullptr;
+    platform::Context *context = document->managedObjectContext();
+    if (!context)
+        return nullptr;
+    const std::optional<platform::ObjectID> id = context->managedObjectIDForURIRepresentation(url.toUrl());
+    if (!id)
+        return nullptr;
+    // Only objects the store still has: a reference to a deleted row is gone.
+    return context->existingObjectWithID(*id);
+}
+
+QList<platform::ManagedObject *> QVGlobal::decodeObjectsForDocument(QVDocument *document, const QVariant &urls)
+{
+    QList<platform::ManagedObject *> objects;
+    if (!document || urls.typeId() != QMetaType::QVariantList)
+        return objects;
+    for (const QVariant &entry : urls.toList())
+        if (platform::ManagedObject *object = decodeObjectForDocument(document, entry))
+            objects.append(object);
+    return objects;
+}
