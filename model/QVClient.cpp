@@ -7,6 +7,7 @@
 #include "model/QVItem.h"
 #include "model/QVProject.h"
 #include "model/QVRecurringInvoice.h"
+#include "model/QVTypedObjects.h"
 #include "model/QVValueAccess.h"
 
 #include "kit/ZVConvert.h"
@@ -35,17 +36,6 @@ const QString kInvoices = QStringLiteral("invoices");
 const QString kProjects = QStringLiteral("projects");
 
 constexpr double kPhotoSide = 64.0;
-
-template <typename T>
-QList<T *> typedMembers(const platform::ManagedObject *owner, const QString &key)
-{
-    QList<T *> members;
-    for (platform::ManagedObject *object : owner->relatedObjects(key)) {
-        if (auto *member = dynamic_cast<T *>(object))
-            members.append(member);
-    }
-    return members;
-}
 
 bool within(const std::optional<platform::Date> &date, const platform::Date &start, const platform::Date &end)
 {
@@ -137,7 +127,7 @@ void QVClient::removeInvoiceRelationship(QVInvoice *invoice)
 
 QList<QVInvoice *> QVClient::invoiceRelationships() const
 {
-    return typedMembers<QVInvoice>(this, kInvoices);
+    return QVTypedObjects::related<QVInvoice>(this, kInvoices);
 }
 
 void QVClient::addProjectRelationship(QVProject *project)
@@ -154,7 +144,7 @@ void QVClient::removeProjectRelationship(QVProject *project)
 
 QList<QVProject *> QVClient::projectsRelationships() const
 {
-    return typedMembers<QVProject>(this, kProjects);
+    return QVTypedObjects::related<QVProject>(this, kProjects);
 }
 
 void QVClient::setCurrencyRelationship(QVCurrency *currency)

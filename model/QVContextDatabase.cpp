@@ -21,6 +21,7 @@
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
 #include "model/QVTimerInterval.h"
+#include "model/QVTypedObjects.h"
 
 #include "kit/ZVFunctions.h"
 #include "platform/foundation/Clock.h"
@@ -51,18 +52,6 @@ T *insert(const char *entityName, Context *context)
     if (!context)
         return nullptr;
     return dynamic_cast<T *>(context->insertNewObjectForEntityForName(QString::fromLatin1(entityName)));
-}
-
-template <typename T>
-QList<T *> typed(const ObjectList &objects)
-{
-    QList<T *> result;
-    result.reserve(objects.size());
-    for (platform::ManagedObject *object : objects) {
-        if (auto *member = dynamic_cast<T *>(object))
-            result.append(member);
-    }
-    return result;
 }
 
 // The English name of a currency ("US Dollar"), as the currency list shows it.
@@ -377,17 +366,6 @@ void QVContextDatabase::deleteUnassignedTimersInContext(Context *context)
 
 namespace {
 
-template <typename T>
-QList<T *> sorted(const QList<T *> &objects, const QList<platform::SortDescriptor> &descriptors)
-{
-    ObjectList list;
-    list.reserve(objects.size());
-    for (T *object : objects)
-        list.append(object);
-    platform::SortDescriptor::sortObjects(list, descriptors);
-    return typed<T>(list);
-}
-
 QVariant objectValue(ManagedObject *object)
 {
     return object ? platform::StoreValues::fromObject(object) : QVariant();
@@ -423,29 +401,30 @@ const char *relationRequest(ManagedObject *relation, const char *byProject, cons
 
 QList<QVProject *> QVContextDatabase::getProjectsInContext(Context *context)
 {
-    return typed<QVProject>(fetchEntityWithRequest(QStringLiteral("Project"), QStringLiteral("allProjects"), context));
+    return QVTypedObjects::of<QVProject>(
+        fetchEntityWithRequest(QStringLiteral("Project"), QStringLiteral("allProjects"), context));
 }
 
 QList<QVProject *> QVContextDatabase::getProjectsWithClient(QVClient *client, Context *context)
 {
-    return typed<QVProject>(
+    return QVTypedObjects::of<QVProject>(
         fetchEntity(QStringLiteral("Project"), predicate("client == %@", {objectValue(client)}), context));
 }
 
 QList<QVProject *> QVContextDatabase::getProjectsSortedByNameInContext(Context *context)
 {
-    return sorted(getProjectsInContext(context), {localized("name")});
+    return QVTypedObjects::sorted(getProjectsInContext(context), {localized("name")});
 }
 
 QList<QVProject *> QVContextDatabase::getProjectsWithStatus(qint32 status, Context *context)
 {
-    return typed<QVProject>(
+    return QVTypedObjects::of<QVProject>(
         fetchEntity(QStringLiteral("Project"), predicate("status == %@", {QVariant::fromValue(qint64(status))}), context));
 }
 
 QList<QVProject *> QVContextDatabase::getProjectsWithStatus(qint32 status, QVClient *client, Context *context)
 {
-    return typed<QVProject>(fetchEntity(
+    return QVTypedObjects::of<QVProject>(fetchEntity(
         QStringLiteral("Project"),
         predicate("status == %@ && client == %@", {QVariant::fromValue(qint64(status)), objectValue(client)}), context));
 }
@@ -461,8 +440,9 @@ QList<QVProject *> QVContextDatabase::getActiveProjectsInContext(Context *contex
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesInArchive(bool archived, Context *context)
 {
-    return typed<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("isArchivedInvoices"),
-                                                   {{QStringLiteral("param1"), QVariant(archived)}}, context));
+    return QVTypedObjects::of<QVInvoice>(
+        fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("isArchivedInvoices"),
+                               {{QStringLiteral("param1"), QVariant(archived)}}, context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesInArchive(bool archived, ManagedObject *relation, Context *context)
@@ -470,14 +450,14 @@ QList<QVInvoice *> QVContextDatabase::getInvoicesInArchive(bool archived, Manage
     const char *request = relationRequest(relation, "isArchivedInvoicesByProject", "isArchivedInvoicesByClient");
     if (!request)
         return getInvoicesInArchive(archived, context);
-    return typed<QVInvoice>(fetchEntityWithRequest(
+    return QVTypedObjects::of<QVInvoice>(fetchEntityWithRequest(
         QStringLiteral("Invoice"), QString::fromLatin1(request),
         {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), objectValue(relation)}}, context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archived, qint64 status, Context *context)
 {
-    return typed<QVInvoice>(fetchEntityWithRequest(
+    return QVTypedObjects::of<QVInvoice>(fetchEntityWithRequest(
         QStringLiteral("Invoice"), QStringLiteral("isArchivedInvoicesWithStatus"),
         {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), QVariant::fromValue(status)}},
         context));
@@ -490,7 +470,7 @@ QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archiv
         relationRequest(relation, "isArchivedInvoicesWithStatusByProject", "isArchivedInvoicesWithStatusByClient");
     if (!request)
         return getInvoicesInArchiveWithStatus(archived, status, context);
-    return typed<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QString::fromLatin1(request),
+    return QVTypedObjects::of<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QString::fromLatin1(request),
                                                    {{QStringLiteral("param1"), QVariant(archived)},
                                                     {QStringLiteral("param2"), QVariant::fromValue(status)},
                                                     {QStringLiteral("param3"), objectValue(relation)}},
@@ -499,58 +479,61 @@ QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archiv
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInContext(Context *context)
 {
-    return sorted(getInvoicesInContext(context), invoiceSort());
+    return QVTypedObjects::sorted(getInvoicesInContext(context), invoiceSort());
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, Context *context)
 {
-    return sorted(getInvoicesInArchive(archived, context), invoiceSort());
+    return QVTypedObjects::sorted(getInvoicesInArchive(archived, context), invoiceSort());
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, ManagedObject *relation,
                                                                           Context *context)
 {
-    return sorted(getInvoicesInArchive(archived, relation, context), invoiceSort());
+    return QVTypedObjects::sorted(getInvoicesInArchive(archived, relation, context), invoiceSort());
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                                     Context *context)
 {
-    return sorted(getInvoicesInArchiveWithStatus(archived, status, context), invoiceSort());
+    return QVTypedObjects::sorted(getInvoicesInArchiveWithStatus(archived, status, context), invoiceSort());
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                                     ManagedObject *relation,
                                                                                     Context *context)
 {
-    return sorted(getInvoicesInArchiveWithStatus(archived, status, relation, context), invoiceSort());
+    return QVTypedObjects::sorted(getInvoicesInArchiveWithStatus(archived, status, relation, context), invoiceSort());
 }
 
 QList<QVRecurringInvoice *> QVContextDatabase::getRecurringInvoicesSortedByDateInContext(Context *context)
 {
-    return sorted(getRecurringInvoicesInContext(context),
-                  {platform::SortDescriptor(QStringLiteral("date"), true),
+    return QVTypedObjects::sorted(getRecurringInvoicesInContext(context),
+                                  {platform::SortDescriptor(QStringLiteral("date"), true),
                    platform::SortDescriptor(QStringLiteral("identification"), true)});
 }
 
 QList<QVClient *> QVContextDatabase::getClientsInContext(Context *context)
 {
-    return typed<QVClient>(fetchEntityWithRequest(QStringLiteral("Client"), QStringLiteral("allClients"), context));
+    return QVTypedObjects::of<QVClient>(
+        fetchEntityWithRequest(QStringLiteral("Client"), QStringLiteral("allClients"), context));
 }
 
 QList<QVClient *> QVContextDatabase::getClientsSortedByDisplayNameInContext(Context *context)
 {
-    return sorted(getClientsInContext(context), {localized("displayName")});
+    return QVTypedObjects::sorted(getClientsInContext(context), {localized("displayName")});
 }
 
 QList<QVPayment *> QVContextDatabase::getPaymentsInContext(Context *context)
 {
-    return typed<QVPayment>(fetchEntityWithRequest(QStringLiteral("Payment"), QStringLiteral("allPayments"), context));
+    return QVTypedObjects::of<QVPayment>(
+        fetchEntityWithRequest(QStringLiteral("Payment"), QStringLiteral("allPayments"), context));
 }
 
 QList<QVTimer *> QVContextDatabase::getTimersInContext(Context *context)
 {
-    return typed<QVTimer>(fetchEntityWithRequest(QStringLiteral("Timer"), QStringLiteral("allTimers"), context));
+    return QVTypedObjects::of<QVTimer>(
+        fetchEntityWithRequest(QStringLiteral("Timer"), QStringLiteral("allTimers"), context));
 }
 
 QList<QVTimer *> QVContextDatabase::getAllTimersByUpdateDateInContext(Context *context)
@@ -560,55 +543,58 @@ QList<QVTimer *> QVContextDatabase::getAllTimersByUpdateDateInContext(Context *c
 
 QList<QVTimer *> QVContextDatabase::getAllTimersByUpdateDateWithLimit(quint64 limit, Context *context)
 {
-    return typed<QVTimer>(fetchEntity(QStringLiteral("Timer"),
+    return QVTypedObjects::of<QVTimer>(fetchEntity(QStringLiteral("Timer"),
                                       {platform::SortDescriptor(QStringLiteral("updateDate"), false)}, limit, context));
 }
 
 QList<QVTimer *> QVContextDatabase::getAllUninvoicedTimersByUpdateDateWithLimit(quint64 limit, Context *context)
 {
-    return typed<QVTimer>(fetchEntity(QStringLiteral("Timer"), predicate("invoice == %@", {QVariant()}),
+    return QVTypedObjects::of<QVTimer>(fetchEntity(QStringLiteral("Timer"), predicate("invoice == %@", {QVariant()}),
                                       {platform::SortDescriptor(QStringLiteral("updateDate"), false)}, limit, context));
 }
 
 QList<QVMaterial *> QVContextDatabase::getMaterialsInContext(Context *context)
 {
-    return typed<QVMaterial>(fetchEntityWithRequest(QStringLiteral("Material"), QStringLiteral("allMaterials"), context));
+    return QVTypedObjects::of<QVMaterial>(
+        fetchEntityWithRequest(QStringLiteral("Material"), QStringLiteral("allMaterials"), context));
 }
 
 QList<QVInventory *> QVContextDatabase::getInventoriesInContext(Context *context)
 {
-    return typed<QVInventory>(
+    return QVTypedObjects::of<QVInventory>(
         fetchEntityWithRequest(QStringLiteral("Inventory"), QStringLiteral("allInventories"), context));
 }
 
 QList<QVAccount *> QVContextDatabase::getAccountsInContext(Context *context)
 {
-    return typed<QVAccount>(fetchEntityWithRequest(QStringLiteral("Account"), QStringLiteral("allAccounts"), context));
+    return QVTypedObjects::of<QVAccount>(
+        fetchEntityWithRequest(QStringLiteral("Account"), QStringLiteral("allAccounts"), context));
 }
 
 QList<QVCurrency *> QVContextDatabase::getCurrenciesSortedByTitleInContext(Context *context)
 {
-    return sorted(getCurrenciesInContext(context), {localized("title")});
+    return QVTypedObjects::sorted(getCurrenciesInContext(context), {localized("title")});
 }
 
 QList<QVCurrency *> QVContextDatabase::getCurrenciesSortedByCodeInContext(Context *context)
 {
-    return sorted(getCurrenciesInContext(context), {localized("code")});
+    return QVTypedObjects::sorted(getCurrenciesInContext(context), {localized("code")});
 }
 
 QList<QVTax *> QVContextDatabase::getTaxesInContext(Context *context)
 {
-    return typed<QVTax>(fetchEntityWithRequest(QStringLiteral("Tax"), QStringLiteral("allTaxes"), context));
+    return QVTypedObjects::of<QVTax>(
+        fetchEntityWithRequest(QStringLiteral("Tax"), QStringLiteral("allTaxes"), context));
 }
 
 QList<QVTax *> QVContextDatabase::getTaxesSortedByNameInContext(Context *context)
 {
-    return sorted(getTaxesInContext(context), {localized("name")});
+    return QVTypedObjects::sorted(getTaxesInContext(context), {localized("name")});
 }
 
 QList<QVTimerInterval *> QVContextDatabase::getTimerIntervalsInContext(Context *context)
 {
-    return typed<QVTimerInterval>(
+    return QVTypedObjects::of<QVTimerInterval>(
         fetchEntityWithRequest(QStringLiteral("TimerInterval"), QStringLiteral("allTimerIntervals"), context));
 }
 
@@ -627,18 +613,20 @@ QVTax *QVContextDatabase::getTaxWithName(const QString &name, const std::optiona
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesInContext(Context *context)
 {
-    return typed<QVInvoice>(fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("allInvoices"), context));
+    return QVTypedObjects::of<QVInvoice>(
+        fetchEntityWithRequest(QStringLiteral("Invoice"), QStringLiteral("allInvoices"), context));
 }
 
 QList<QVRecurringInvoice *> QVContextDatabase::getRecurringInvoicesInContext(Context *context)
 {
-    return typed<QVRecurringInvoice>(
+    return QVTypedObjects::of<QVRecurringInvoice>(
         fetchEntityWithRequest(QStringLiteral("RecurringInvoice"), QStringLiteral("allRecurringInvoices"), context));
 }
 
 QList<QVCurrency *> QVContextDatabase::getCurrenciesInContext(Context *context)
 {
-    return typed<QVCurrency>(fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("allCurrencies"), context));
+    return QVTypedObjects::of<QVCurrency>(
+        fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("allCurrencies"), context));
 }
 
 QVCurrency *QVContextDatabase::getCurrencyWithCode(const QString &code, Context *context)

@@ -20,6 +20,7 @@
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
 #include "model/QVTimerInterval.h"
+#include "model/QVTypedObjects.h"
 #include "model/QVTimersPoolService.h"
 
 #include "kit/ZVFunctions.h"
@@ -51,27 +52,9 @@ const QString kTemplate = QStringLiteral("template");
 const QString kInvoices = QStringLiteral("invoices");
 const QString kTemplateEntity = QStringLiteral("InvoiceTemplate");
 
-template <typename T>
-QList<T *> typed(const ObjectList &objects)
+SortDescriptor caseInsensitive(const char *key)
 {
-    QList<T *> result;
-    result.reserve(objects.size());
-    for (ManagedObject *object : objects) {
-        if (auto *member = dynamic_cast<T *>(object))
-            result.append(member);
-    }
-    return result;
-}
-
-template <typename T>
-QList<T *> sorted(QList<T *> objects, const QList<SortDescriptor> &descriptors)
-{
-    ObjectList list;
-    list.reserve(objects.size());
-    for (T *object : objects)
-        list.append(object);
-    SortDescriptor::sortObjects(list, descriptors);
-    return typed<T>(list);
+    return SortDescriptor(QString::fromLatin1(key), true, SortDescriptor::Comparison::CaseInsensitive);
 }
 
 platform::PredicatePtr predicate(const char *format, const QVariantList &arguments)
@@ -312,8 +295,7 @@ QList<QVClient *> QVDatabase::getClients() { return QVContextDatabase::getClient
 
 QList<QVClient *> QVDatabase::getClientsSortedByDisplayName()
 {
-    return sorted(getClients(),
-                  {SortDescriptor(QStringLiteral("displayName"), true, SortDescriptor::Comparison::CaseInsensitive)});
+    return QVTypedObjects::sorted(getClients(), {caseInsensitive("displayName")});
 }
 
 QList<QVPayment *> QVDatabase::getPayments() { return QVContextDatabase::getPaymentsInContext(m_context); }
@@ -341,21 +323,19 @@ QList<QVCurrency *> QVDatabase::getCurrencies() { return QVContextDatabase::getC
 
 QList<QVCurrency *> QVDatabase::getCurrenciesSortedByTitle()
 {
-    return sorted(getCurrencies(),
-                  {SortDescriptor(QStringLiteral("title"), true, SortDescriptor::Comparison::CaseInsensitive)});
+    return QVTypedObjects::sorted(getCurrencies(), {caseInsensitive("title")});
 }
 
 QList<QVCurrency *> QVDatabase::getCurrenciesSortedByCode()
 {
-    return sorted(getCurrencies(),
-                  {SortDescriptor(QStringLiteral("code"), true, SortDescriptor::Comparison::CaseInsensitive)});
+    return QVTypedObjects::sorted(getCurrencies(), {caseInsensitive("code")});
 }
 
 QList<QVTax *> QVDatabase::getTaxes() { return QVContextDatabase::getTaxesInContext(m_context); }
 
 QList<QVTax *> QVDatabase::getTaxesSortedByName()
 {
-    return sorted(getTaxes(), {SortDescriptor(QStringLiteral("name"), true, SortDescriptor::Comparison::CaseInsensitive)});
+    return QVTypedObjects::sorted(getTaxes(), {caseInsensitive("name")});
 }
 
 QList<QVTimerInterval *> QVDatabase::getTimerIntervals()
@@ -613,7 +593,8 @@ QVPreferences *QVDatabase::getPreferences()
 QVCurrency *QVDatabase::getDefaultCurrency()
 {
     const QList<QVCurrency *> found =
-        typed<QVCurrency>(fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency")));
+        QVTypedObjects::of<QVCurrency>(
+            fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency")));
     if (found.size() == 1)
         return found.first();
     if (found.size() > 1) {

@@ -15,6 +15,7 @@
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
 #include "model/QVRecurringInvoice.h"
+#include "model/QVTypedObjects.h"
 #include "model/QVValueAccess.h"
 
 #include "kit/ZVDate.h"
@@ -54,17 +55,6 @@ const QString kTemplate = QStringLiteral("template");
 const QString kItems = QStringLiteral("items");
 const QString kPayments = QStringLiteral("payments");
 const QString kHistory = QStringLiteral("history");
-
-template <typename T>
-QList<T *> typedMembers(const platform::ManagedObject *owner, const QString &key)
-{
-    QList<T *> members;
-    for (platform::ManagedObject *object : owner->relatedObjects(key)) {
-        if (auto *member = dynamic_cast<T *>(object))
-            members.append(member);
-    }
-    return members;
-}
 
 // Amounts are compared as numbers the way the lists compare them.
 bool greaterThan(const Decimal &a, const Decimal &b)
@@ -147,9 +137,9 @@ void QVInvoice::setInvoiceTemplate(platform::ManagedObject *invoiceTemplate)
 {
     setRelatedObject(invoiceTemplate, kTemplate);
 }
-QList<QVItem *> QVInvoice::items() const { return typedMembers<QVItem>(this, kItems); }
-QList<QVPayment *> QVInvoice::payments() const { return typedMembers<QVPayment>(this, kPayments); }
-QList<QVHistory *> QVInvoice::history() const { return typedMembers<QVHistory>(this, kHistory); }
+QList<QVItem *> QVInvoice::items() const { return QVTypedObjects::related<QVItem>(this, kItems); }
+QList<QVPayment *> QVInvoice::payments() const { return QVTypedObjects::related<QVPayment>(this, kPayments); }
+QList<QVHistory *> QVInvoice::history() const { return QVTypedObjects::related<QVHistory>(this, kHistory); }
 
 // ---- Status -------------------------------------------------------------------
 

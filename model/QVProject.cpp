@@ -9,6 +9,7 @@
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVTimer.h"
+#include "model/QVTypedObjects.h"
 #include "model/QVValueAccess.h"
 
 #include "kit/ZVDate.h"
@@ -29,16 +30,6 @@ const QString kItems = QStringLiteral("items");
 const QString kInvoices = QStringLiteral("invoices");
 const QString kHistory = QStringLiteral("history");
 
-template <typename T>
-QList<T *> typedMembers(const platform::ManagedObject *owner, const QString &key)
-{
-    QList<T *> members;
-    for (platform::ManagedObject *object : owner->relatedObjects(key)) {
-        if (auto *member = dynamic_cast<T *>(object))
-            members.append(member);
-    }
-    return members;
-}
 } // namespace
 
 QVProject::QVProject() = default;
@@ -53,9 +44,9 @@ std::optional<qint64> QVProject::status() const { return QVValueAccess::integer(
 void QVProject::setStatus(const std::optional<qint64> &status) { QVValueAccess::setInteger(this, kStatus, status); }
 QVClient *QVProject::client() const { return dynamic_cast<QVClient *>(relatedObject(kClient)); }
 void QVProject::setClient(QVClient *client) { setRelatedObject(client, kClient); }
-QList<QVItem *> QVProject::items() const { return typedMembers<QVItem>(this, kItems); }
-QList<QVInvoice *> QVProject::invoices() const { return typedMembers<QVInvoice>(this, kInvoices); }
-QList<QVHistory *> QVProject::history() const { return typedMembers<QVHistory>(this, kHistory); }
+QList<QVItem *> QVProject::items() const { return QVTypedObjects::related<QVItem>(this, kItems); }
+QList<QVInvoice *> QVProject::invoices() const { return QVTypedObjects::related<QVInvoice>(this, kInvoices); }
+QList<QVHistory *> QVProject::history() const { return QVTypedObjects::related<QVHistory>(this, kHistory); }
 
 qint64 QVProject::projectStatus() const
 {
