@@ -1,0 +1,10 @@
+#include "app/QVDocumentController.h"
+
+#include "app/QVDocument.h"
+
+QVDocumentController::QVDocumentController(platform::UserDefaults *defaults, QObject *parent)
+    : platform::DocumentController([] { return std::make_unique<QVDocument>(); }, defaults, parent)
+{
+}
+
+QVDocumentController::~QVDocumentController() = default;
