@@ -150,6 +150,37 @@ QVTimer *QVItem::copyAsTimer()
     return nullptr;
 }
 
+namespace {
+
+template <typename T>
+T *placeCopy(T *copy, QVItem *source)
+{
+    if (!copy)
+        return nullptr;
+    copy->copyAttributesFromObject(source);
+    copy->setInvoice(source->invoice());
+    copy->setProject(source->project());
+    return copy;
+}
+
+} // namespace
+
+QVTimer *QVItem::copyIntoNewTimer()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    return placeCopy(QVContextDatabase::createTimerInContext(context), this);
+}
+
+QVMaterial *QVItem::copyIntoNewMaterial()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return nullptr;
+    return placeCopy(QVContextDatabase::createMaterialInContext(context), this);
+}
+
 QVMaterial *QVItem::copyAsMaterial()
 {
     return nullptr;

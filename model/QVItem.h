@@ -82,4 +82,8 @@ public:
 protected:
     // Queues the line's invoice for the document's totals cache.
     void queueInvoiceForCacheUpdate();
+    // A new line of the kind with this line's values, on the same invoice
+    // and project; null without a context.
+    QVTimer *copyIntoNewTimer();
+    QVMaterial *copyIntoNewMaterial();
 };

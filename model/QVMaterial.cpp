@@ -1,6 +1,5 @@
 #include "model/QVMaterial.h"
 
-#include "model/QVContextDatabase.h"
 #include "model/QVTimer.h"
 #include "model/QVValueAccess.h"
 
@@ -46,33 +45,9 @@ QStringList QVMaterial::relationshipsToLink() const
     return {QStringLiteral("invoice"), QStringLiteral("project")};
 }
 
-QVTimer *QVMaterial::copyAsTimer()
-{
-    platform::Context *context = managedObjectContext();
-    if (!context)
-        return nullptr;
-    QVTimer *timer = QVContextDatabase::createTimerInContext(context);
-    if (!timer)
-        return nullptr;
-    timer->copyAttributesFromObject(this);
-    timer->setInvoice(invoice());
-    timer->setProject(project());
-    return timer;
-}
+QVTimer *QVMaterial::copyAsTimer() { return copyIntoNewTimer(); }
 
-QVMaterial *QVMaterial::copyAsMaterial()
-{
-    platform::Context *context = managedObjectContext();
-    if (!context)
-        return nullptr;
-    QVMaterial *material = QVContextDatabase::createMaterialInContext(context);
-    if (!material)
-        return nullptr;
-    material->copyAttributesFromObject(this);
-    material->setInvoice(invoice());
-    material->setProject(project());
-    return material;
-}
+QVMaterial *QVMaterial::copyAsMaterial() { return copyIntoNewMaterial(); }
 
 void QVMaterial::didChangeValueForKey(const QString &key)
 {

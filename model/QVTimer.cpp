@@ -1,6 +1,5 @@
 #include "model/QVTimer.h"
 
-#include "model/QVContextDatabase.h"
 #include "model/QVDecimalConstants.h"
 #include "model/QVMaterial.h"
 #include "model/QVModelServices.h"
@@ -99,19 +98,7 @@ QVTimerInterval *QVTimer::lastTimerInterval() const
     return intervals.last();
 }
 
-QVMaterial *QVTimer::copyAsMaterial()
-{
-    platform::Context *context = managedObjectContext();
-    if (!context)
-        return nullptr;
-    QVMaterial *material = QVContextDatabase::createMaterialInContext(context);
-    if (!material)
-        return nullptr;
-    material->copyAttributesFromObject(this);
-    material->setInvoice(invoice());
-    material->setProject(project());
-    return material;
-}
+QVMaterial *QVTimer::copyAsMaterial() { return copyIntoNewMaterial(); }
 
 QVTimer *QVTimer::copyAsTimer()
 {
