@@ -1,5 +1,6 @@
 #include "model/QVInventory.h"
 
+#include "model/QVAmounts.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVMaterial.h"
 #include "model/QVTax.h"
@@ -50,10 +51,9 @@ void QVInventory::setTax(QVTax *tax) { setRelatedObject(tax, kTax); }
 Decimal QVInventory::discountInCash() const
 {
     const std::optional<Decimal> unit = price();
-    const std::optional<Decimal> fraction = discount();
-    if (!unit || !fraction)
+    if (!unit)
         return Decimal();
-    return unit->multiply(*fraction);
+    return QVAmounts::discountInCash(*unit, discount());
 }
 
 std::optional<Decimal> QVInventory::priceWithDiscount() const

@@ -1,5 +1,6 @@
 #include "model/QVItem.h"
 
+#include "model/QVAmounts.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
@@ -67,11 +68,8 @@ void QVItem::setProject(QVProject *project) { setRelatedObject(project, kProject
 
 Decimal QVItem::discountInCash() const
 {
-    const std::optional<Decimal> fraction = discount();
-    if (!fraction)
-        return Decimal();
     // A line without a price has nothing to discount.
-    return price().value_or(Decimal()).multiply(*fraction);
+    return QVAmounts::discountInCash(price().value_or(Decimal()), discount());
 }
 
 Decimal QVItem::priceWithDiscount() const
