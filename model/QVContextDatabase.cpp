@@ -4,6 +4,7 @@
 #include "model/QVClient.h"
 #include "model/QVContextDatabaseException.h"
 #include "model/QVCurrency.h"
+#include "model/QVCurrencyNames.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVDocumentService.h"
@@ -37,8 +38,6 @@
 #include <QSet>
 #include <QUrl>
 
-#include <unicode/ucurr.h>
-
 using platform::Context;
 using platform::Decimal;
 using platform::ManagedObject;
@@ -52,22 +51,6 @@ T *insert(const char *entityName, Context *context)
     if (!context)
         return nullptr;
     return dynamic_cast<T *>(context->insertNewObjectForEntityForName(QString::fromLatin1(entityName)));
-}
-
-// The English name of a currency ("US Dollar"), as the currency list shows it.
-QString englishCurrencyName(const QString &code)
-{
-    if (code.size() != 3)
-        return code;
-    const std::u16string iso = code.toStdU16String();
-    UChar isoCode[4] = {UChar(iso[0]), UChar(iso[1]), UChar(iso[2]), 0};
-    UErrorCode status = U_ZERO_ERROR;
-    UBool isChoiceFormat = false;
-    int32_t length = 0;
-    const UChar *name = ucurr_getName(isoCode, "en_US", UCURR_LONG_NAME, &isChoiceFormat, &length, &status);
-    if (U_FAILURE(status) || !name)
-        return code;
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
 }
 
 } // namespace
@@ -671,7 +654,7 @@ QVCurrency *QVContextDatabase::getDefaultCurrencyInContext(Context *context)
         if (ZVFunctions::isEmptyString(code))
             code = QStringLiteral("USD");
         currency->setCode(code);
-        currency->setTitle(englishCurrencyName(code));
+        currency->setTitle(QVCurrencyNames::englishName(code));
         currency->setIsDefault(true);
     }
     enableUndoRegistrationInContext(context);

@@ -5,6 +5,7 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVCopyDictionary.h"
 #include "model/QVCurrency.h"
+#include "model/QVCurrencyNames.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVDocumentService.h"
@@ -36,8 +37,6 @@
 #include <QSet>
 #include <QUrl>
 
-#include <unicode/ucurr.h>
-
 using platform::Context;
 using platform::Decimal;
 using platform::ManagedObject;
@@ -60,22 +59,6 @@ SortDescriptor caseInsensitive(const char *key)
 platform::PredicatePtr predicate(const char *format, const QVariantList &arguments)
 {
     return platform::Predicate::predicateWithFormat(QString::fromLatin1(format), arguments);
-}
-
-// The English name of a currency ("US Dollar").
-QString englishCurrencyName(const QString &code)
-{
-    if (code.size() != 3)
-        return code;
-    const std::u16string iso = code.toStdU16String();
-    const UChar isoCode[4] = {UChar(iso[0]), UChar(iso[1]), UChar(iso[2]), 0};
-    UErrorCode status = U_ZERO_ERROR;
-    UBool isChoiceFormat = false;
-    int32_t length = 0;
-    const UChar *name = ucurr_getName(isoCode, "en_US", UCURR_LONG_NAME, &isChoiceFormat, &length, &status);
-    if (U_FAILURE(status) || !name)
-        return code;
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length);
 }
 
 // The value of an entry that a converting reader copies: the entry's text
@@ -613,7 +596,7 @@ QVCurrency *QVDatabase::getDefaultCurrency()
         if (ZVFunctions::isEmptyString(code))
             code = QStringLiteral("USD");
         currency->setCode(code);
-        currency->setTitle(englishCurrencyName(code));
+        currency->setTitle(QVCurrencyNames::englishName(code));
         currency->setIsDefault(true);
     }
     enableUndoRegistration();
