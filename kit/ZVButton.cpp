@@ -38,21 +38,11 @@ void ZVButton::setLabel(ZVLabel *label)
 
 void ZVButton::addTracking()
 {
-    m_trackingArea.reset();
-    if (!m_overImage)
-        return;
-    m_trackingArea = std::make_shared<platform::TrackingArea>(
-        bounds(),
-        platform::TrackingArea::MouseEnteredAndExited | platform::TrackingArea::MouseMoved |
-            platform::TrackingArea::ActiveAlways,
-        this);
-    addTrackingArea(m_trackingArea);
+    setRollOverTracking(bool(m_overImage));
 }
 
 void ZVButton::updateTrackings()
 {
-    if (m_trackingArea)
-        removeTrackingArea(m_trackingArea.get());
     addTracking();
 }
 

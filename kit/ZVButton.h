@@ -72,7 +72,6 @@ public:
     ZVActionList *clickActions() const { return m_clickActions.get(); }
     ZVActionList *mouseDownActions() const { return m_mouseDownActions.get(); }
     ZVLabel *label() const { return m_label; }
-    platform::TrackingArea *trackingArea() const { return m_trackingArea.get(); }
     // 0 up, 1 down.
     int toggleState() const { return m_state; }
 
@@ -103,5 +102,4 @@ private:
     ZVLabel *m_label = nullptr;
     std::unique_ptr<ZVActionList> m_clickActions;
     std::unique_ptr<ZVActionList> m_mouseDownActions;
-    std::shared_ptr<platform::TrackingArea> m_trackingArea;
 };

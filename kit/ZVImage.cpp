@@ -14,21 +14,11 @@ ZVImage::~ZVImage() = default;
 
 void ZVImage::addTracking()
 {
-    m_trackingArea.reset();
-    if (!m_overImage)
-        return;
-    m_trackingArea = std::make_shared<platform::TrackingArea>(
-        bounds(),
-        platform::TrackingArea::MouseEnteredAndExited | platform::TrackingArea::MouseMoved |
-            platform::TrackingArea::ActiveAlways,
-        this);
-    addTrackingArea(m_trackingArea);
+    setRollOverTracking(bool(m_overImage));
 }
 
 void ZVImage::updateTrackings()
 {
-    if (m_trackingArea)
-        removeTrackingArea(m_trackingArea.get());
     addTracking();
 }
 

@@ -37,7 +37,6 @@ public:
     void setMinSize(const QSizeF &size) { m_minSize = size; }
     double alpha() const { return m_alpha; }
     bool isMouseOver() const { return m_mouseOver; }
-    platform::TrackingArea *trackingArea() const { return m_trackingArea.get(); }
 
 private:
     platform::Image m_image;
@@ -46,5 +45,4 @@ private:
     QSizeF m_minSize{0, 0};
     double m_alpha = 1.0;
     bool m_mouseOver = false;
-    std::shared_ptr<platform::TrackingArea> m_trackingArea;
 };

@@ -54,21 +54,11 @@ void ZVLabel::setTextMeasurer(TextMeasurer measurer)
 
 void ZVLabel::addTracking()
 {
-    m_trackingArea.reset();
-    if (!m_overColor && !m_overShadowColor)
-        return;
-    m_trackingArea = std::make_shared<platform::TrackingArea>(
-        bounds(),
-        platform::TrackingArea::MouseEnteredAndExited | platform::TrackingArea::MouseMoved |
-            platform::TrackingArea::ActiveAlways,
-        this);
-    addTrackingArea(m_trackingArea);
+    setRollOverTracking(m_overColor || m_overShadowColor);
 }
 
 void ZVLabel::updateTrackings()
 {
-    if (m_trackingArea)
-        removeTrackingArea(m_trackingArea.get());
     addTracking();
 }
 

@@ -75,7 +75,6 @@ public:
     void setTag(int tag) { m_tag = tag; }
 
     ZVActionList *clickActions() const { return m_clickActions.get(); }
-    platform::TrackingArea *trackingArea() const { return m_trackingArea.get(); }
 
     // How the kit measures a text in a font (its width and height in points).
     // Tests may install their own measure so that sizes do not depend on the
@@ -108,5 +107,4 @@ private:
     bool m_canBecomeKeyView = false;
     int m_tag = 0;
     std::unique_ptr<ZVActionList> m_clickActions;
-    std::shared_ptr<platform::TrackingArea> m_trackingArea;
 };

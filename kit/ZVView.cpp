@@ -1,5 +1,7 @@
 #include "kit/ZVView.h"
 
+#include "platform/ui/TrackingArea.h"
+
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -52,4 +54,19 @@ void ZVView::drawRect(const QRectF &dirtyRect)
     }
     if (m_backgroundImage)
         ZVGraphics::draw(m_backgroundImage, this);
+}
+
+void ZVView::setRollOverTracking(bool wanted)
+{
+    if (m_rollOverArea)
+        removeTrackingArea(m_rollOverArea.get());
+    m_rollOverArea.reset();
+    if (!wanted)
+        return;
+    m_rollOverArea = std::make_shared<platform::TrackingArea>(
+        bounds(),
+        platform::TrackingArea::MouseEnteredAndExited | platform::TrackingArea::MouseMoved
+            | platform::TrackingArea::ActiveAlways,
+        this);
+    addTrackingArea(m_rollOverArea);
 }

@@ -37,6 +37,15 @@ public:
     // its own handlers), before the event goes on to the next responder.
     ZVActionList *mouseClickedActions() const { return m_mouseClickedActions.get(); }
 
+    // The roll-over area of a label, button or image, if it has one.
+    platform::TrackingArea *trackingArea() const { return m_rollOverArea.get(); }
+
+protected:
+    // Roll-over views track the mouse over their whole bounds, entering,
+    // leaving and moving, also in inactive windows. Replaces the area (after
+    // a change of bounds), or drops it when it is no longer wanted.
+    void setRollOverTracking(bool wanted);
+
 private:
     platform::Color m_backgroundColor;
     platform::Image m_backgroundImage;
@@ -44,4 +53,5 @@ private:
     bool m_mouseCanMoveWindow = false;
     bool m_pressNoted = false;
     std::unique_ptr<ZVActionList> m_mouseClickedActions;
+    std::shared_ptr<platform::TrackingArea> m_rollOverArea;
 };
