@@ -231,13 +231,6 @@ QList<QVInvoice *> QVDatabase::getInvoicesInArchiveWithStatus(bool archived, qin
     return QVContextDatabase::getInvoicesInArchiveWithStatus(archived, status, relation, m_context);
 }
 
-QList<SortDescriptor> QVDatabase::invoiceSortDescriptors()
-{
-    // Numbers compare as text, character by character: "10" before "9".
-    return {SortDescriptor(QStringLiteral("dueDate"), false),
-            SortDescriptor(kIdentification, true, SortDescriptor::Comparison::Plain)};
-}
-
 QList<QVInvoice *> QVDatabase::getInvoicesSortedByDueDate()
 {
     return QVContextDatabase::getInvoicesSortedByDueDateInContext(m_context);

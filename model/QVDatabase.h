@@ -110,8 +110,6 @@ public:
     QList<QVInvoice *> getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status);
     QList<QVInvoice *> getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                      platform::ManagedObject *relation);
-    // The invoice order: due date descending, then number ascending.
-    static QList<platform::SortDescriptor> invoiceSortDescriptors();
 
     QList<QVRecurringInvoice *> getRecurringInvoices();
     QList<QVRecurringInvoice *> getRecurringInvoicesSortedByDate();
