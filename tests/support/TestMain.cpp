@@ -2,6 +2,8 @@
 // platform, in en_US and a fixed time zone, so that results never depend on
 // the machine that runs them.
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Locale.h"
@@ -9,6 +11,11 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // CTest runs programs side by side: each gets a temporary folder of its
+    // own, so that a test counting or sweeping temporary files sees only its own.
+    QTemporaryDir temporaryFolder;
+    if (temporaryFolder.isValid())
+        qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
         qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);
     platform::Locale::setCurrent(QStringLiteral("en_US"));
