@@ -10,3 +10,13 @@ QVDatabase *QVDocumentService::database()
 void QVDocumentService::refreshSidebar() {}
 
 void QVDocumentService::removeTemplateFromEditor(platform::ManagedObject *) {}
+
+QVInvoice *QVDocumentService::selectedInvoiceOnCurrentScreen()
+{
+    return nullptr;
+}
+
+QSizeF QVDocumentService::templatePrintPageSize()
+{
+    return QSizeF();
+}

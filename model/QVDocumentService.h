@@ -2,11 +2,14 @@
 
 #include "platform/store/ObjectID.h"
 
+#include <QSizeF>
+
 namespace platform {
 class ManagedObject;
 }
 
 class QVDatabase;
+class QVInvoice;
 class QVItemListHeaderService;
 class QVPreferences;
 
@@ -46,4 +49,16 @@ public:
     // Takes a template that is being deleted out of the template editor's
     // list of templates.
     virtual void removeTemplateFromEditor(platform::ManagedObject *invoiceTemplate);
+
+    // The invoice that the invoice view shows and the print command prints:
+    // the recurring-invoices screen's selected invoice while that screen is
+    // the current one, else the invoices screen's selected invoice (one
+    // invoice selected), else none. None by default.
+    virtual QVInvoice *selectedInvoiceOnCurrentScreen();
+    // The page size of the document's template print settings: their paper
+    // less the left, right, top and bottom margins, in points. A document
+    // without template print settings first stores a copy of the shared
+    // print settings as its own. Invalid by default; the invoice view then
+    // takes the paper of the user's locale.
+    virtual QSizeF templatePrintPageSize();
 };
