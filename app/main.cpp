@@ -1,20 +1,105 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <memory>
 
+#include "BuildConfig.h"
+#include "app/QVApplication.h"
+#include "app/QVApplicationDelegate.h"
+#include "app/QVDocumentController.h"
+#include "app/QVMainMenu.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/SingleInstance.h"
+#include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
+
+namespace {
+
+// The document files named on the command line, made absolute; options are
+// Qt's business.
+QStringList filesFromArguments(const QStringList &arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+void openFiles(QVDocumentController &controller, const QStringList &files)
+{
+    for (const QString &file : files)
+        controller.openDocumentPresentingError(QUrl::fromLocalFile(file));
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Billwright"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Billwright"));
     QApplication::setOrganizationName(QStringLiteral("billwright"));
+    QApplication::setApplicationVersion(QStringLiteral(BILLWRIGHT_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("billwright"));
+    // Closing a window decides about quitting through the delegate.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    // One application per user session: a later launch hands its files over.
+    const QStringList files = filesFromArguments(QApplication::arguments());
+    platform::SingleInstance instance;
+    if (instance.sendToRunningInstance(files))
+        return 0;
+    instance.listen();
+
     FHTemplateClasses::registerWithDocumentModel();
 
-    // The document window arrives with the application shell; until then the
-    // process shows its main window and ends when the user closes it.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Billwright"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    // Made before anything asks for the application object, so that ours is
+    // the shared one.
+    QVApplication application;
+    QVApplicationDelegate delegate;
+    application.setDelegate(&delegate);
+    QVDocumentController documentController;
+    documentController.setDocumentFileTypes({QStringLiteral("qvdb")});
+    application.setDocumentController(&documentController);
+    const std::unique_ptr<platform::Menu> mainMenu = QVMainMenu::build(&application, &delegate);
+    application.setMainMenu(mainMenu.get());
+
+    QObject::connect(&instance, &platform::SingleInstance::filesReceived, &application,
+                     [&application, &documentController](const QStringList &received) {
+                         if (received.isEmpty())
+                             application.reopen();
+                         else
+                             openFiles(documentController, received);
+                     });
+    QObject::connect(&qtApplication, &QGuiApplication::lastWindowClosed, &delegate,
+                     [&delegate]() { delegate.lastWindowClosed(); });
+
+    // The documents open at the last quit come back, then the files named now.
+    platform::WindowRestoration &restoration = platform::WindowRestoration::shared();
+    for (const QUrl &url : restoration.openDocuments()) {
+        if (QFileInfo::exists(url.toLocalFile()))
+            documentController.openDocumentPresentingError(url);
+    }
+    openFiles(documentController, files);
+    // Nothing restored, nothing opened and no welcome window: the user would
+    // see nothing at all, so the welcome window shows after all.
+    QTimer::singleShot(0, &delegate, [&delegate]() { delegate.ensureSomethingVisible(); });
+
+    const int result = application.run();
+
+    QList<QUrl> open;
+    for (platform::Document *document : documentController.documents()) {
+        if (!document->isUntitled())
+            open.append(document->fileUrl());
+    }
+    restoration.saveAll(open);
+    documentController.saveAllDocuments();
+    documentController.closeAllDocuments();
+    return result;
 }

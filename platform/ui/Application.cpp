@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/View.h"
@@ -36,6 +37,14 @@ bool isModifierKey(int key)
 
 Application::Application(QObject *parent) : QObject(parent)
 {
+    // The first application object made is the shared one, subclasses included.
+    if (!s_shared) {
+        s_shared = this;
+        connect(this, &QObject::destroyed, [this]() {
+            if (s_shared == this)
+                s_shared = nullptr;
+        });
+    }
     m_clock.start();
     qApp->installEventFilter(this);
     if (auto *app = qobject_cast<QApplication *>(qApp))
@@ -46,8 +55,7 @@ Application *Application::shared()
 {
     if (!s_shared) {
         Q_ASSERT(qApp);
-        s_shared = new Application(qApp);
-        connect(s_shared, &QObject::destroyed, []() { s_shared = nullptr; });
+        new Application(qApp);
     }
     return s_shared;
 }
@@ -70,6 +78,11 @@ Menu *Application::mainMenu() const
 Window *Application::modalWindow() const
 {
     return m_modalWindows.isEmpty() ? nullptr : m_modalWindows.last().data();
+}
+
+bool Application::hasModalWindow() const
+{
+    return modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr;
 }
 
 Application *Application::existing()
@@ -204,7 +217,86 @@ bool Application::validateMenuItemAlongChain(MenuItem *item) const
 
 void Application::setMainMenu(Menu *menu)
 {
+    if (m_mainMenu == menu)
+        return;
     m_mainMenu = menu;
+    emit mainMenuChanged();
+}
+
+// --- launching and quitting --------------------------------------------------
+
+ApplicationDelegate *Application::applicationDelegate() const
+{
+    return dynamic_cast<ApplicationDelegate *>(m_delegate);
+}
+
+void Application::finishLaunching()
+{
+    m_launched = true;
+}
+
+int Application::run()
+{
+    finishLaunching();
+    if (ApplicationDelegate *d = applicationDelegate())
+        d->applicationDidFinishLaunching();
+    if (m_quitRequested)
+        return 0;
+    m_running = true;
+    const int result = QApplication::exec();
+    m_running = false;
+    return result;
+}
+
+bool Application::terminate(QObject *)
+{
+    if (m_terminating)
+        return false;
+    m_terminating = true;
+    const TerminateReply reply =
+        applicationDelegate() ? applicationDelegate()->applicationShouldTerminate(this) : TerminateNow;
+    m_terminating = false;
+    if (reply != TerminateNow)
+        return false;
+    // Modal sessions end first, so that their loops do not hold the quit up.
+    for (QEventLoop *loop : std::as_const(m_modalLoops))
+        loop->exit(Window::ModalResponseAbort);
+    m_quitRequested = true;
+    QCoreApplication::exit(0);
+    return true;
+}
+
+bool Application::hasVisibleWindows() const
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(), [](QWidget *w) {
+        return w->isVisible() && !w->isMinimized() && w->isWindow() && !(w->windowType() == Qt::Popup) &&
+               !(w->windowType() == Qt::ToolTip);
+    });
+}
+
+void Application::reopen()
+{
+    const bool visible = hasVisibleWindows();
+    if (ApplicationDelegate *d = applicationDelegate()) {
+        if (!d->applicationShouldHandleReopen(this, visible))
+            return;
+    }
+    for (Window *w : std::as_const(m_windows)) {
+        if (w->isVisible()) {
+            w->makeKeyAndOrderFront();
+            return;
+        }
+    }
+}
+
+void Application::lastWindowClosed()
+{
+    if (m_terminating || m_quitRequested)
+        return;
+    ApplicationDelegate *d = applicationDelegate();
+    if (d && d->applicationShouldTerminateAfterLastWindowClosed(this))
+        terminate(this);
 }
 
 // --- monitors and dispatch --------------------------------------------------

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace platform {
 
+class ApplicationDelegate;
 class Menu;
 class MenuItem;
 class View;
@@ -29,10 +30,15 @@ class Window;
 // validation, application-local event monitors and modal sessions.
 //
 // It exists once per process, made on first use after the QApplication; the
-// document shell hangs its delegate and document controller on it.
+// document shell hangs its delegate and document controller on it. A shell
+// that needs its own kind of application object makes its subclass before
+// anything asks for the shared one: the first application object made is the
+// shared one.
 class Application : public QObject, public Responder {
     Q_OBJECT
 public:
+    enum TerminateReply { TerminateCancel = 0, TerminateNow = 1 };
+
     static Application *shared();
     // The application object when it exists (never makes one; for clean-ups).
     static Application *existing();
@@ -59,8 +65,28 @@ public:
     bool validateMenuItem(MenuItem *item) override;
     bool validateMenuItemAlongChain(MenuItem *item) const;
 
+    // The delegate answers actions after the application; when it is also an
+    // ApplicationDelegate it hears the launch, reopen and quit callbacks.
     Responder *delegate() const { return m_delegate; }
     void setDelegate(Responder *delegate) { m_delegate = delegate; }
+    ApplicationDelegate *applicationDelegate() const;
+
+    // Launching: finishLaunching, then the delegate's
+    // applicationDidFinishLaunching. Returns the event loop's result.
+    virtual void finishLaunching();
+    int run();
+    bool isRunning() const { return m_running; }
+    bool hasFinishedLaunching() const { return m_launched; }
+    // Quitting: asks the delegate, then leaves the event loop (or, before it
+    // runs, makes run() return at once). True when the application quits.
+    virtual bool terminate(QObject *sender);
+    // The user activated the application (a second launch without files):
+    // the delegate decides; without one, the first visible window comes front.
+    void reopen();
+    // Whether any window of ours (or any other top-level widget) is visible.
+    bool hasVisibleWindows() const;
+    // The last visible window closed: the delegate decides whether to quit.
+    void lastWindowClosed();
     Responder *documentController() const { return m_documentController; }
     void setDocumentController(Responder *controller) { m_documentController = controller; }
     Responder *nextResponder() const override;
@@ -86,6 +112,9 @@ public:
     void stopModalWithCode(int code);
     void abortModal();
     Window *modalWindow() const;
+    // A modal session of ours, or any application-modal dialog (alerts, file
+    // panels) that Qt runs.
+    bool hasModalWindow() const;
 
     void beep();
 
@@ -105,11 +134,16 @@ public:
     void setKeyWindow(Window *window);
     void setMainWindow(Window *window);
 
+signals:
+    void mainMenuChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+protected:
     explicit Application(QObject *parent);
+
+private:
     int clickCountForPress(int button, const QPointF &globalPos);
     Window *windowForQWindow(QObject *qwindow) const;
     void focusChanged(QWidget *old, QWidget *now);
@@ -121,6 +155,10 @@ private:
     QList<Window *> m_windows;
     Responder *m_delegate = nullptr;
     Responder *m_documentController = nullptr;
+    bool m_running = false;
+    bool m_launched = false;
+    bool m_quitRequested = false;
+    bool m_terminating = false;
     QPointer<Menu> m_mainMenu;
     struct Monitor {
         int id;

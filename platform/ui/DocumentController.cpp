@@ -1,6 +1,9 @@
 #include "platform/ui/DocumentController.h"
 
+#include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Window.h"
@@ -31,6 +34,8 @@ DocumentController::DocumentController(DocumentFactory factory, UserDefaults *de
     : QObject(parent), m_factory(std::move(factory)), m_defaults(defaults)
 {
     g_shared = this;
+    registerAction("newDocument:", [this](QObject *sender) { newDocument(sender); });
+    registerAction("openDocument:", [this](QObject *sender) { openDocument(sender); });
 }
 
 DocumentController::~DocumentController()
@@ -86,6 +91,49 @@ bool DocumentController::hasEditedDocuments() const
         if (document->isDocumentEdited())
             return true;
     return false;
+}
+
+Document *DocumentController::newDocument(QObject *)
+{
+    StoreError error;
+    Document *document = openUntitledDocumentAndDisplay(true, &error);
+    if (!document)
+        presentError(localized(QStringLiteral("The document could not be created.")), error.message());
+    return document;
+}
+
+void DocumentController::openDocument(QObject *)
+{
+    OpenPanel panel;
+    panel.setAllowsMultipleSelection(true);
+    panel.setAllowedFileTypes(m_fileTypes);
+    const QList<QUrl> recent = recentDocumentURLs();
+    if (!recent.isEmpty())
+        panel.setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(recent.constFirst().toLocalFile()).absolutePath()));
+    if (panel.runModal() != OpenPanel::OK)
+        return;
+    for (const QUrl &url : panel.urls())
+        openDocumentPresentingError(url);
+}
+
+Document *DocumentController::openDocumentPresentingError(const QUrl &url)
+{
+    StoreError error;
+    Document *document = openDocumentWithContentsOfUrl(url, true, &error);
+    if (!document) {
+        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString();
+        presentError(localized(QStringLiteral("The document “%1” could not be opened.")).arg(name), error.message());
+    }
+    return document;
+}
+
+void DocumentController::presentError(const QString &message, const QString &reason)
+{
+    Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(reason);
+    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
+    alert.runModal();
 }
 
 Document *DocumentController::openUntitledDocumentAndDisplay(bool display, StoreError *error)

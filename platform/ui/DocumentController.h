@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -37,6 +38,19 @@ public:
     // The document of the main window, else the last one opened.
     Document *currentDocument() const;
     bool hasEditedDocuments() const;
+
+    // The New and Open commands (also the actions "newDocument:" and
+    // "openDocument:"): failures are shown to the user in an alert.
+    Document *newDocument(QObject *sender);
+    // The open panel limited to the document types, then every chosen file.
+    void openDocument(QObject *sender);
+    // Opens and displays the file; a failure is shown in an alert.
+    Document *openDocumentPresentingError(const QUrl &url);
+    // The file extensions of documents (without the dot); the open panel's filter.
+    QStringList documentFileTypes() const { return m_fileTypes; }
+    void setDocumentFileTypes(const QStringList &types) { m_fileTypes = types; }
+    // Shows a failure to open or make a document.
+    virtual void presentError(const QString &message, const QString &reason);
 
     Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
     Document *openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error);
@@ -71,6 +85,7 @@ private:
     UserDefaults *m_defaults = nullptr;
     std::vector<std::unique_ptr<Document>> m_documents;
     int m_maximumRecent = 10;
+    QStringList m_fileTypes;
 };
 
 } // namespace platform

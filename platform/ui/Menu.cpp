@@ -21,6 +21,12 @@ Menu::Menu(const QString &title) : m_title(title)
 
 Menu::~Menu()
 {
+    // A menu shown by an item that does not own it leaves that item.
+    if (m_parentItem && m_parentItem->m_submenu == this) {
+        m_parentItem->m_submenu = nullptr;
+        if (Menu *owner = m_parentItem->menu())
+            owner->itemChanged(m_parentItem);
+    }
     m_qmenu.reset();
     const QList<MenuItem *> items = m_items;
     m_items.clear();
@@ -33,6 +39,7 @@ void Menu::setTitle(const QString &title)
     m_title = title;
     if (m_qmenu)
         m_qmenu->setTitle(title);
+    emit itemsChanged(this);
 }
 
 void Menu::addItem(MenuItem *item)
@@ -57,6 +64,7 @@ void Menu::insertItem(MenuItem *item, int index)
     m_items.insert(index, item);
     item->m_menu = this;
     m_dirty = true;
+    emit itemsChanged(this);
 }
 
 void Menu::removeItem(MenuItem *item)
@@ -75,6 +83,7 @@ void Menu::removeItemAtIndex(int index)
     item->m_qaction = nullptr;
     m_dirty = true;
     delete item;
+    emit itemsChanged(this);
 }
 
 void Menu::removeAllItems()
@@ -167,6 +176,7 @@ bool Menu::performActionForItem(MenuItem *item)
 void Menu::itemChanged(MenuItem *)
 {
     m_dirty = true;
+    emit itemsChanged(this);
 }
 
 QMenu *Menu::qMenu()
@@ -174,11 +184,13 @@ QMenu *Menu::qMenu()
     if (!m_qmenu) {
         m_qmenu = std::make_unique<QMenu>(m_title);
         connect(m_qmenu.get(), &QMenu::aboutToShow, this, [this]() {
+            // Listeners may refill the menu (Open Recent): before it is
+            // rebuilt and validated, so that the new rows show and are checked.
+            emit menuWillOpen(this);
             if (m_dirty)
                 rebuild();
             update();
             NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didBeginTrackingNotification), this);
-            emit menuWillOpen(this);
         });
         connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() { emit menuDidClose(this); });
     }

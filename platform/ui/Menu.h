@@ -71,6 +71,9 @@ public:
     static const char *didBeginTrackingNotification;
 
 signals:
+    // Items were added or removed, or the title changed (menu bars follow).
+    void itemsChanged(platform::Menu *menu);
+    // Before the menu is rebuilt and validated for showing.
     void menuWillOpen(platform::Menu *menu);
     void menuDidClose(platform::Menu *menu);
 

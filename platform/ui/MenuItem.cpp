@@ -17,7 +17,7 @@ MenuItem::MenuItem(const QString &title, const QByteArray &action, const QString
 
 MenuItem::~MenuItem()
 {
-    delete m_submenu;
+    releaseSubmenu();
     if (m_view)
         delete m_view.data();
 }
@@ -96,12 +96,28 @@ void MenuItem::setView(QWidget *view)
         m_menu->itemChanged(this);
 }
 
-void MenuItem::setSubmenu(Menu *submenu)
+void MenuItem::releaseSubmenu()
 {
-    if (submenu == m_submenu)
+    Menu *old = m_submenu;
+    m_submenu = nullptr;
+    if (!old)
         return;
-    delete m_submenu;
+    if (m_ownsSubmenu) {
+        delete old;
+    } else if (old->m_parentItem == this) {
+        old->m_parentItem = nullptr;
+    }
+}
+
+void MenuItem::setSubmenu(Menu *submenu, bool owned)
+{
+    if (submenu == m_submenu) {
+        m_ownsSubmenu = owned;
+        return;
+    }
+    releaseSubmenu();
     m_submenu = submenu;
+    m_ownsSubmenu = owned;
     if (submenu)
         submenu->m_parentItem = this;
     if (m_menu)

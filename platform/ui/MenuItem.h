@@ -63,8 +63,11 @@ public:
     void setView(QWidget *view);
 
     Menu *submenu() const { return m_submenu; }
-    // Takes ownership.
-    void setSubmenu(Menu *submenu);
+    // Takes ownership unless `owned` is false: a menu that belongs to someone
+    // else (a screen's action menu shown in the main menu) outlives the item
+    // and leaves it when it goes away first.
+    void setSubmenu(Menu *submenu, bool owned = true);
+    bool ownsSubmenu() const { return m_ownsSubmenu; }
     bool hasSubmenu() const { return m_submenu != nullptr; }
     Menu *menu() const { return m_menu; }
 
@@ -80,6 +83,7 @@ signals:
 private:
     friend class Menu;
     void syncAction();
+    void releaseSubmenu();
 
     QString m_title;
     QByteArray m_action;
@@ -98,6 +102,7 @@ private:
     int m_indentation = 0;
     QPointer<QWidget> m_view;
     Menu *m_submenu = nullptr;
+    bool m_ownsSubmenu = true;
     Menu *m_menu = nullptr;
     QAction *m_qaction = nullptr;
 };

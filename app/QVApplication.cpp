@@ -1,0 +1,195 @@
+#include "app/QVApplication.h"
+
+#include <QFileInfo>
+
+#include "BuildConfig.h"
+#include "app/QVApplicationDelegate.h"
+#include "app/QVDocument.h"
+#include "lib/CrashReporter/ZVCrashReporter.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// How a missing object prints.
+const QString MissingObject = QStringLiteral("(null)");
+
+QString infoText(const QVariantMap &info, const QString &key)
+{
+    const QVariant value = info.value(key);
+    return value.isValid() && !value.isNull() ? value.toString() : MissingObject;
+}
+
+} // namespace
+
+QVApplication::QVApplication(QObject *parent) : platform::Application(parent)
+{
+    registerAction("openRecent:", [this](QObject *sender) { openRecent(qobject_cast<platform::MenuItem *>(sender)); });
+    registerAction("openLastRecent:", [this](QObject *sender) { openLastRecent(sender); });
+    registerAction("clearRecent:", [this](QObject *sender) { clearRecent(sender); });
+    registerAction("closeKeyWindow:", [this](QObject *sender) { closeKeyWindow(sender); });
+    registerAction("checkForUpdates:", [this](QObject *sender) { checkForUpdates(sender); });
+    registerAction("terminate:", [this](QObject *sender) { terminate(sender); });
+}
+
+QVApplication::~QVApplication() = default;
+
+QVApplication *QVApplication::sharedApplication()
+{
+    return dynamic_cast<QVApplication *>(platform::Application::existing());
+}
+
+bool QVApplication::validateMenuItem(platform::MenuItem *item)
+{
+    if (auto *applicationDelegate = dynamic_cast<QVApplicationDelegate *>(delegate()))
+        return applicationDelegate->validateMenuItem(item);
+    return platform::Application::validateMenuItem(item);
+}
+
+void QVApplication::finishLaunching()
+{
+    platform::Application::finishLaunching();
+    if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
+        reporter->appFinishLaunching();
+    m_versionsFrame = QRectF();
+}
+
+bool QVApplication::terminate(QObject *sender)
+{
+    if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
+        reporter->appTerminate();
+    return platform::Application::terminate(sender);
+}
+
+void QVApplication::menuWillOpen(platform::Menu *menu)
+{
+    if (!menu)
+        return;
+    menu->removeAllItems();
+    if (platform::DocumentController *controller = platform::DocumentController::sharedDocumentController()) {
+        for (const QUrl &url : controller->recentDocumentURLs()) {
+            auto *item = new platform::MenuItem(QFileInfo(url.toLocalFile()).fileName(), "openRecent:");
+            item->setTarget(this);
+            item->setRepresentedObject(url);
+            menu->addItem(item);
+        }
+    }
+    if (menu->numberOfItems() > 0)
+        menu->addItem(platform::MenuItem::separatorItem());
+    auto *clear = new platform::MenuItem(platform::localized(QStringLiteral("Clear Menu")), "clearRecent:");
+    clear->setTarget(this);
+    menu->addItem(clear);
+}
+
+void QVApplication::openRecent(platform::MenuItem *item)
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    if (!item || !controller)
+        return;
+    const QUrl url = item->representedObject().toUrl();
+    if (url.isValid() && url.isLocalFile())
+        controller->openDocumentPresentingError(url);
+}
+
+void QVApplication::openLastRecent(QObject *)
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    if (!controller)
+        return;
+    const QList<QUrl> recent = controller->recentDocumentURLs();
+    if (!recent.isEmpty())
+        controller->openDocumentPresentingError(recent.constFirst());
+}
+
+void QVApplication::clearRecent(QObject *)
+{
+    if (platform::DocumentController *controller = platform::DocumentController::sharedDocumentController())
+        controller->clearRecentDocuments();
+}
+
+void QVApplication::closeKeyWindow(QObject *)
+{
+    if (platform::Window *window = keyWindow())
+        window->performClose();
+}
+
+void QVApplication::checkForUpdates(QObject *)
+{
+    // Updates come with the system's packages.
+}
+
+QVariantMap QVApplication::infoDictionary()
+{
+    QVariantMap info;
+    info.insert(QStringLiteral("CFBundleShortVersionString"), QStringLiteral(BILLWRIGHT_VERSION));
+#ifdef NDEBUG
+    info.insert(QStringLiteral("ZFBundleDebugVersion"), QStringLiteral("release"));
+#else
+    info.insert(QStringLiteral("ZFBundleDebugVersion"), QStringLiteral("debug"));
+#endif
+    return info;
+}
+
+QString QVApplication::aboutBoxVersion(const QVariantMap &info)
+{
+    return platform::localized(QStringLiteral("Version")) +
+           QStringLiteral(" %1").arg(infoText(info, QStringLiteral("CFBundleShortVersionString"))) +
+           QStringLiteral(" (%1)").arg(infoText(info, QStringLiteral("ZFBundleDebugVersion")));
+}
+
+QString QVApplication::aboutBoxVersion() const
+{
+    return aboutBoxVersion(infoDictionary());
+}
+
+void QVApplication::setDocumentsUndoWindowEnabled(bool enabled)
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    if (!controller)
+        return;
+    for (platform::Document *document : controller->documents()) {
+        if (auto *qvDocument = qobject_cast<QVDocument *>(document))
+            qvDocument->setUndoWindowEnabled(enabled);
+    }
+}
+
+void QVApplication::enableDocumentsUndoWindow()
+{
+    setDocumentsUndoWindowEnabled(true);
+}
+
+void QVApplication::disableDocumentsUndoWindow()
+{
+    setDocumentsUndoWindowEnabled(false);
+}
+
+void QVApplication::setReverting(bool reverting)
+{
+    m_reverting = reverting;
+    if (!reverting && !m_inVersions)
+        enableDocumentsUndoWindow();
+    else
+        disableDocumentsUndoWindow();
+}
+
+void QVApplication::setInVersions(bool inVersions)
+{
+    m_inVersions = inVersions;
+    if (!m_reverting && !inVersions)
+        enableDocumentsUndoWindow();
+    else
+        disableDocumentsUndoWindow();
+}
+
+QVDocument *QVApplication::documentInVersions() const
+{
+    return qobject_cast<QVDocument *>(m_documentInVersions.data());
+}
+
+void QVApplication::setDocumentInVersions(QVDocument *document)
+{
+    m_documentInVersions = document;
+}

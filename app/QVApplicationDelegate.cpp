@@ -1,0 +1,533 @@
+#include "app/QVApplicationDelegate.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/QVAboutPanel.h"
+#include "app/QVApplication.h"
+#include "app/QVDocument.h"
+#include "app/QVFarthel3Importer.h"
+#include "app/QVGlobal.h"
+#include "app/QVGlobalPreferences.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "app/QVWelcomeWindow.h"
+#include "app/QVWindow.h"
+#include "model/QVDatabase.h"
+#include "model/QVPreferences.h"
+#include "model/ZVVersionManager.h"
+#include "platform/foundation/Resources.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "preferences/QVPreferencesController.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/reports/QVReportsController.h"
+#include "templates/FHGeometry.h"
+#include "templates/QVTemplateEditorController.h"
+
+const QString QVApplicationDelegate::HasDocumentsKey = QStringLiteral("hasDocuments");
+const QString QVApplicationDelegate::SupportUrlKey = QStringLiteral("supportURL");
+const QString QVApplicationDelegate::DefaultSupportUrl = QStringLiteral("https://billwright.app/support");
+
+namespace {
+
+platform::DocumentController *documentController()
+{
+    return platform::DocumentController::sharedDocumentController();
+}
+
+QVDocument *currentDocument()
+{
+    return QVGlobal::currentDocument();
+}
+
+} // namespace
+
+QVApplicationDelegate::QVApplicationDelegate(QObject *parent) : QObject(parent)
+{
+    registerActions();
+}
+
+QVApplicationDelegate::~QVApplicationDelegate() = default;
+
+void QVApplicationDelegate::registerActions()
+{
+    const std::pair<const char *, void (QVApplicationDelegate::*)(QObject *)> actions[] = {
+        {"newDocument:", &QVApplicationDelegate::newDocument},
+        {"openDocument:", &QVApplicationDelegate::openDocument},
+        {"saveAction:", &QVApplicationDelegate::saveAction},
+        {"saveAsAction:", &QVApplicationDelegate::saveAsAction},
+        {"actionClose:", &QVApplicationDelegate::actionClose},
+        {"find:", &QVApplicationDelegate::find},
+        {"printAction:", &QVApplicationDelegate::printAction},
+        {"printClicked:", &QVApplicationDelegate::printClicked},
+        {"importFarthel3:", &QVApplicationDelegate::importFarthel3},
+        {"importClients:", &QVApplicationDelegate::importClients},
+        {"showPreferences:", &QVApplicationDelegate::showPreferences},
+        {"showWelcome:", &QVApplicationDelegate::showWelcome},
+        {"sendFeedback:", &QVApplicationDelegate::sendFeedback},
+        {"exportFile:", &QVApplicationDelegate::exportFile},
+        {"orderFrontAboutPanel:", &QVApplicationDelegate::showAboutPanel},
+        {"performMiniaturize:", &QVApplicationDelegate::minimizeWindow},
+        {"welcomeNew:", &QVApplicationDelegate::welcomeNew},
+        {"welcomeOpenSample:", &QVApplicationDelegate::welcomeOpenSample},
+        {"welcomeOpenExisting:", &QVApplicationDelegate::welcomeOpenExisting},
+        {"welcomeImportFarthel3:", &QVApplicationDelegate::welcomeImportFarthel3},
+        {"welcomeClose:", &QVApplicationDelegate::welcomeClose},
+        {"welcomeSwitchShowWindow:", &QVApplicationDelegate::welcomeSwitchShowWindow},
+    };
+    for (const auto &[name, method] : actions) {
+        auto call = method;
+        registerAction(name, [this, call](QObject *sender) { (this->*call)(sender); });
+    }
+}
+
+// --- application callbacks ------------------------------------------------------
+
+void QVApplicationDelegate::applicationDidFinishLaunching()
+{
+    showWelcomeIfNeeded();
+}
+
+platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTerminate(platform::Application *)
+{
+    if (QVPreferencesController *preferences = QVPreferencesController::sharedInstance()) {
+        if (preferences->prefDoc())
+            preferences->checkIfICalPreferencesHasChanged();
+    }
+    // A document made with New lives in a temporary file until it gets a name:
+    // quitting without asking would lose it.
+    if (!reviewUntitledDocuments())
+        return platform::Application::TerminateCancel;
+    m_quitting = true;
+    updateWelcomeWindowStatus();
+    return platform::Application::TerminateNow;
+}
+
+bool QVApplicationDelegate::applicationShouldHandleReopen(platform::Application *, bool hasVisibleWindows)
+{
+    if (!hasVisibleWindows) {
+        platform::DocumentController *controller = documentController();
+        QVApplication *application = QVApplication::sharedApplication();
+        if (controller && application && !controller->recentDocumentURLs().isEmpty())
+            application->openLastRecent(this);
+        else
+            showWelcome(this);
+    }
+    return false;
+}
+
+bool QVApplicationDelegate::reviewUntitledDocuments()
+{
+    platform::DocumentController *controller = documentController();
+    if (!controller)
+        return true;
+    for (platform::Document *document : controller->documents()) {
+        auto *qvDocument = qobject_cast<QVDocument *>(document);
+        if (!qvDocument || !document->isUntitled() || !document->isDocumentEdited())
+            continue;
+        platform::Alert alert;
+        alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))
+                                 .arg(document->displayName()));
+        alert.setInformativeText(platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save…")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Don't Save")));
+        const int answer = alert.runModal();
+        if (answer == platform::Alert::SecondButtonReturn)
+            return false;
+        if (answer == platform::Alert::FirstButtonReturn && !saveDocumentAs(qvDocument))
+            return false;
+    }
+    return true;
+}
+
+// --- validation -------------------------------------------------------------------
+
+bool QVApplicationDelegate::validateMenuItem(platform::MenuItem *item)
+{
+    if (!item)
+        return false;
+    if (platform::Application *application = platform::Application::existing()) {
+        if (application->hasModalWindow())
+            return false;
+    }
+    QVDocument *document = currentDocument();
+    switch (item->tag()) {
+    case ImportFarthel3Tag:
+    case ImportFarthel3SubmenuTag: {
+        QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
+        return document && !document->isLockedWithPassword() && importer && importer->farthel3FileExists();
+    }
+    case DocumentTag:
+    case SaveTag:
+    case ImportClientsTag:
+        return document != nullptr;
+    case SaveAsTag:
+    case PageSetupTag:
+        return document && !document->isLockedWithPassword();
+    case PreferencesTag:
+        return true;
+    case PrintTag: {
+        if (!document || !document->groupsController())
+            return false;
+        QVController *current = document->groupsController()->currentController();
+        if (!current)
+            return false;
+        if (current == document->invoicesController() || current == document->recurringController() ||
+            current == document->reportsController())
+            return current->validateMenuItem(item);
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+// --- commands -----------------------------------------------------------------------
+
+void QVApplicationDelegate::newDocument(QObject *sender)
+{
+    platform::DocumentController *controller = documentController();
+    if (!controller)
+        return;
+    // Read by the window that loads next, so the new document counts as changed.
+    QVGlobal::setMarkAsEdited(true);
+    if (!controller->newDocument(sender))
+        QVGlobal::setMarkAsEdited(false);
+}
+
+void QVApplicationDelegate::openDocument(QObject *sender)
+{
+    if (platform::DocumentController *controller = documentController())
+        controller->openDocument(sender);
+}
+
+void QVApplicationDelegate::saveAction(QObject *sender)
+{
+    QVDocument *document = currentDocument();
+    if (!document)
+        return;
+    if (document->respondsToAction("saveDocument:")) {
+        document->performAction("saveDocument:", sender);
+        return;
+    }
+    if (document->isUntitled()) {
+        saveDocumentAs(document);
+        return;
+    }
+    platform::StoreError error;
+    if (!document->save(&error))
+        document->presentError(error.message());
+}
+
+void QVApplicationDelegate::saveAsAction(QObject *sender)
+{
+    QVDocument *document = currentDocument();
+    if (!document)
+        return;
+    if (QVDatabase *database = document->database()) {
+        database->disableUndoRegistration();
+        QVPreferences *preferences = document->preferences();
+        platform::Window *window = document->mainWindow();
+        if (preferences && window)
+            preferences->setWindowFrame(FHGeometry::stringFromRect(window->frame()));
+        database->enableUndoRegistration();
+    }
+    if (document->respondsToAction("saveDocumentAs:")) {
+        document->performAction("saveDocumentAs:", sender);
+        return;
+    }
+    saveDocumentAs(document);
+}
+
+bool QVApplicationDelegate::saveDocumentAs(QVDocument *document)
+{
+    if (!document)
+        return false;
+    platform::SavePanel panel;
+    panel.setAllowedFileTypes({QStringLiteral("qvdb")});
+    panel.setNameFieldStringValue(document->displayName());
+    if (!document->isUntitled())
+        panel.setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(document->filePath()).absolutePath()));
+    if (panel.runModal() != platform::SavePanel::OK)
+        return false;
+    const QUrl url = panel.url();
+    QString refusal;
+    if (!document->validateSaveUrl(url, &refusal)) {
+        platform::Alert::alertWithMessage(refusal)->runModal();
+        return false;
+    }
+    platform::StoreError error;
+    if (!document->saveToUrl(url, platform::Document::SaveOperation::SaveAs, &error)) {
+        platform::Alert alert;
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” could not be saved."))
+                                 .arg(QFileInfo(url.toLocalFile()).fileName()));
+        alert.setInformativeText(error.message());
+        alert.runModal();
+        return false;
+    }
+    return true;
+}
+
+void QVApplicationDelegate::actionClose(QObject *)
+{
+    QVDocument *document = currentDocument();
+    if (document && document->mainWindow())
+        document->mainWindow()->performClose();
+}
+
+void QVApplicationDelegate::find(QObject *)
+{
+    QVDocument *document = currentDocument();
+    if (!document || !document->mainWindow() || !document->statusBarController())
+        return;
+    QVStatusBarSearchButton *search = document->statusBarController()->searchButton();
+    if (search && search->searchField())
+        document->mainWindow()->makeFirstResponder(search->searchField());
+}
+
+void QVApplicationDelegate::printAction(QObject *sender)
+{
+    QVDocument *document = currentDocument();
+    if (!document || !document->groupsController())
+        return;
+    QVController *current = document->groupsController()->currentController();
+    if (!current)
+        return;
+    if (current == document->invoicesController())
+        document->invoicesController()->actionPrint(sender);
+    else if (current == document->recurringController())
+        document->recurringController()->actionPrint(sender);
+    else if (current == document->reportsController())
+        document->reportsController()->printAction(sender);
+}
+
+void QVApplicationDelegate::printClicked(QObject *sender)
+{
+    QVDocument *document = currentDocument();
+    if (document && document->templateEditorController())
+        document->templateEditorController()->runPageLayout(sender);
+}
+
+void QVApplicationDelegate::importFarthel3(QObject *)
+{
+    QVDocument *document = currentDocument();
+    QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
+    if (!document || !importer)
+        return;
+    QVDatabase *database = document->database();
+    if (database)
+        database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Import Farthel3 Data")));
+    importer->importFarthel3FileToDocument(document);
+    if (database)
+        database->endUndoGrouping();
+    if (QVGroupsController *groups = document->groupsController()) {
+        groups->reload();
+        groups->refresh();
+    }
+}
+
+void QVApplicationDelegate::importClients(QObject *)
+{
+    QVDocument *document = currentDocument();
+    if (!document || !document->clientsController())
+        return;
+    platform::Window *window = document->clientsController()->importWindow();
+    platform::Window *mainWindow = document->mainWindow();
+    if (!window)
+        return;
+    if (mainWindow && mainWindow != window)
+        mainWindow->addChildWindow(window);
+    window->makeKeyAndOrderFront();
+}
+
+void QVApplicationDelegate::showPreferences(QObject *)
+{
+    QVPreferencesController *preferences = QVPreferencesController::sharedInstance();
+    if (!preferences)
+        return;
+    preferences->setPrefDoc(currentDocument());
+    preferences->show();
+}
+
+void QVApplicationDelegate::showWelcome(QObject *)
+{
+    welcomeWindow()->makeKeyAndOrderFront();
+}
+
+QUrl QVApplicationDelegate::supportUrl() const
+{
+    // The setting may point to another page, but only to a web page: it is
+    // handed to the browser, never run.
+    const QUrl configured(platform::UserDefaults::standardUserDefaults().stringForKey(SupportUrlKey));
+    if (configured.isValid() && (configured.scheme() == QStringLiteral("https") || configured.scheme() == QStringLiteral("http")) &&
+        !configured.host().isEmpty())
+        return configured;
+    return QUrl(DefaultSupportUrl);
+}
+
+void QVApplicationDelegate::sendFeedback(QObject *)
+{
+    const QUrl url = supportUrl();
+    emit feedbackRequested(url);
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        QDesktopServices::openUrl(url);
+}
+
+void QVApplicationDelegate::exportFile(QObject *)
+{
+}
+
+void QVApplicationDelegate::showAboutPanel(QObject *)
+{
+    aboutPanel()->makeKeyAndOrderFront();
+}
+
+void QVApplicationDelegate::minimizeWindow(QObject *)
+{
+    if (platform::Application *application = platform::Application::existing()) {
+        if (platform::Window *window = application->keyWindow())
+            window->showMinimized();
+    }
+}
+
+// --- welcome window ---------------------------------------------------------------
+
+QVWelcomeWindow *QVApplicationDelegate::welcomeWindow()
+{
+    if (!m_welcomeWindow)
+        m_welcomeWindow = std::make_unique<QVWelcomeWindow>(this);
+    return m_welcomeWindow.get();
+}
+
+QVAboutPanel *QVApplicationDelegate::aboutPanel()
+{
+    if (!m_aboutPanel)
+        m_aboutPanel = std::make_unique<QVAboutPanel>();
+    return m_aboutPanel.get();
+}
+
+void QVApplicationDelegate::showWelcomeIfNeeded()
+{
+    if (QVGlobalPreferences::sharedInstance()->showWelcomeWindow() &&
+        !platform::UserDefaults::standardUserDefaults().boolForKey(HasDocumentsKey))
+        showWelcome(this);
+}
+
+void QVApplicationDelegate::updateWelcomeWindowStatus()
+{
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setBool(QVGlobal::documentsCount() > 0, HasDocumentsKey);
+    defaults.synchronize();
+}
+
+void QVApplicationDelegate::welcomeNew(QObject *sender)
+{
+    newDocument(sender);
+}
+
+void QVApplicationDelegate::welcomeOpenSample(QObject *)
+{
+    platform::DocumentController *controller = documentController();
+    const QString samplePath = platform::Resources::path(QStringLiteral("Sample.qvdb"));
+    platform::StoreError error;
+    QVDocument *document = nullptr;
+    if (controller && !samplePath.isEmpty())
+        document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
+    if (!document || !document->managedObjectContext()) {
+        showWelcome(this);
+        return;
+    }
+    platform::Context *context = document->managedObjectContext();
+    QVTemplateEditorController *templateEditor = document->templateEditorController();
+    if (templateEditor)
+        templateEditor->templates().setManagedObjectContext(nullptr);
+    QVDatabase *database = document->database();
+    if (database)
+        database->disableUndoRegistration();
+    context->reset();
+    // The stock sample is read from a temporary copy brought to the current
+    // model, so the installed file is never opened for writing.
+    QVDocument::versionManager()->copyObjectsFromStoreCopy(QUrl::fromLocalFile(samplePath), std::nullopt, context);
+    document->resetPreferences();
+    if (database)
+        database->enableUndoRegistration();
+    if (templateEditor)
+        templateEditor->templates().setManagedObjectContext(context);
+    if (QVGroupsController *groups = document->groupsController())
+        groups->reload();
+}
+
+void QVApplicationDelegate::welcomeOpenExisting(QObject *sender)
+{
+    welcomeWindow()->orderOut();
+    platform::DocumentController *controller = documentController();
+    const int before = controller ? int(controller->documents().size()) : 0;
+    openDocument(sender);
+    // Cancelled with nothing else on screen: the welcome window comes back
+    // rather than leaving the application running unseen.
+    const int after = controller ? int(controller->documents().size()) : 0;
+    if (after == before && platform::Application::existing() && !platform::Application::existing()->hasVisibleWindows())
+        showWelcome(this);
+}
+
+void QVApplicationDelegate::welcomeImportFarthel3(QObject *sender)
+{
+    welcomeWindow()->orderOut();
+    newDocument(sender);
+    importFarthel3(nullptr);
+}
+
+void QVApplicationDelegate::welcomeClose(QObject *)
+{
+    welcomeWindow()->orderOut();
+    lastWindowClosed();
+}
+
+void QVApplicationDelegate::welcomeSwitchShowWindow(QObject *sender)
+{
+    bool on = false;
+    if (auto *button = qobject_cast<platform::Button *>(sender))
+        on = button->state() == platform::Button::OnState;
+    else if (sender)
+        on = sender->property("checked").toBool();
+    welcomeSwitchShowWindowChecked(on);
+}
+
+void QVApplicationDelegate::welcomeSwitchShowWindowChecked(bool doNotShow)
+{
+    QVGlobalPreferences::sharedInstance()->setShowWelcomeWindow(!doNotShow);
+}
+
+void QVApplicationDelegate::ensureSomethingVisible()
+{
+    platform::Application *application = platform::Application::existing();
+    if (application && !application->hasVisibleWindows())
+        showWelcome(this);
+}
+
+void QVApplicationDelegate::lastWindowClosed()
+{
+    // Checked once the closing has settled: a window may close to make way for
+    // another (the welcome window giving way to a new document).
+    QTimer::singleShot(0, this, [this]() {
+        platform::Application *application = platform::Application::existing();
+        if (!application || m_quitting || application->hasModalWindow() || application->hasVisibleWindows())
+            return;
+        application->terminate(this);
+    });
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/Responder.h"
+
+class QVAboutPanel;
+class QVDocument;
+class QVWelcomeWindow;
+
+namespace platform {
+class MenuItem;
+} // namespace platform
+
+// The application's delegate: launch, reopen and quit, the main menu's
+// commands and their validation by item tag, and the welcome window.
+//
+// Nearly every command acts on the current document and, through it, on the
+// screen its window shows; without a document those commands do nothing.
+class QVApplicationDelegate : public QObject, public platform::Responder, public platform::ApplicationDelegate {
+    Q_OBJECT
+public:
+    // Tags of the main-menu items whose enabling depends on the document.
+    enum MenuTag {
+        ImportFarthel3Tag = 19,
+        DocumentTag = 2103,
+        SaveTag = 2104,
+        SaveAsTag = 2105,
+        PageSetupTag = 2106,
+        PreferencesTag = 2121,
+        PrintTag = 3131,
+        ImportFarthel3SubmenuTag = 21031,
+        ImportClientsTag = 21055,
+    };
+
+    static const QString HasDocumentsKey;
+    // The address of the support page opened by Send Feedback.
+    static const QString SupportUrlKey;
+    static const QString DefaultSupportUrl;
+
+    explicit QVApplicationDelegate(QObject *parent = nullptr);
+    ~QVApplicationDelegate() override;
+
+    QObject *responderObject() override { return this; }
+
+    // Application callbacks.
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldOpenUntitledFile(platform::Application *) override { return false; }
+    bool applicationShouldTerminateAfterLastWindowClosed(platform::Application *) override { return false; }
+    platform::Application::TerminateReply applicationShouldTerminate(platform::Application *application) override;
+    bool applicationShouldHandleReopen(platform::Application *application, bool hasVisibleWindows) override;
+    void applicationWillEncodeRestorableState(platform::Application *) override {}
+    void applicationDidDecodeRestorableState(platform::Application *) override {}
+
+    bool validateMenuItem(platform::MenuItem *item) override;
+
+    // Main-menu commands.
+    void newDocument(QObject *sender);
+    void openDocument(QObject *sender);
+    void saveAction(QObject *sender);
+    void saveAsAction(QObject *sender);
+    void actionClose(QObject *sender);
+    void find(QObject *sender);
+    void printAction(QObject *sender);
+    void printClicked(QObject *sender);
+    void importFarthel3(QObject *sender);
+    void importClients(QObject *sender);
+    void showPreferences(QObject *sender);
+    void showWelcome(QObject *sender);
+    void sendFeedback(QObject *sender);
+    void exportFile(QObject *sender);
+    void showAboutPanel(QObject *sender);
+    void minimizeWindow(QObject *sender);
+
+    // The welcome window.
+    void showWelcomeIfNeeded();
+    void updateWelcomeWindowStatus();
+    void welcomeNew(QObject *sender);
+    void welcomeOpenSample(QObject *sender);
+    void welcomeOpenExisting(QObject *sender);
+    void welcomeImportFarthel3(QObject *sender);
+    void welcomeClose(QObject *sender);
+    // The sender is the "do not show at start" check box.
+    void welcomeSwitchShowWindow(QObject *sender);
+    void welcomeSwitchShowWindowChecked(bool doNotShow);
+
+    // Made on first use; owned.
+    QVWelcomeWindow *welcomeWindow();
+    bool hasWelcomeWindow() const { return m_welcomeWindow != nullptr; }
+    QVAboutPanel *aboutPanel();
+
+    // After launching (restored documents and files opened): with nothing
+    // on screen the welcome window shows, so that the application is never
+    // running unseen.
+    void ensureSomethingVisible();
+    // Linux has no dock to bring a window-less application back: when the
+    // last visible window goes, the application quits.
+    void lastWindowClosed();
+
+    // The support page: the setting "supportURL" when it holds an http(s)
+    // address, else the maker's page.
+    QUrl supportUrl() const;
+
+signals:
+    // Send Feedback asked for this page (also when it could not be opened).
+    void feedbackRequested(const QUrl &url);
+
+private:
+    void registerActions();
+    // Asks about every untitled document with changes before the quit;
+    // false when the user cancelled.
+    bool reviewUntitledDocuments();
+    bool saveDocumentAs(QVDocument *document);
+
+    std::unique_ptr<QVWelcomeWindow> m_welcomeWindow;
+    std::unique_ptr<QVAboutPanel> m_aboutPanel;
+    bool m_quitting = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+
+#include "platform/ui/View.h"
+
+class QMenuBar;
+
+namespace platform {
+
+class Menu;
+
+// A window's menu bar: a strip of view (its height is the bar's own) showing
+// the top-level items of a menu, normally the application's main menu. It
+// follows the menu as items come and go (a screen's action menu placed
+// between two top-level items), and every submenu validates its items along
+// the responder chain as it opens; key equivalents are the window's (it asks
+// the main menu before the first responder), so the bar's shortcuts are
+// shown only.
+//
+// Linux desktops have no shared menu bar at the top of the screen: every
+// window that should offer the main menu places one of these at its top.
+class MenuBarView : public View {
+    Q_OBJECT
+public:
+    // `menu` null: the application's main menu (followed when it changes).
+    explicit MenuBarView(Menu *menu = nullptr);
+    ~MenuBarView() override;
+
+    bool isFlipped() const override { return true; }
+    void setFrame(const QRectF &frame) override;
+
+    // The height the bar needs.
+    double preferredHeight() const;
+    Menu *menu() const;
+    void setMenu(Menu *menu);
+    QMenuBar *menuBar() const { return m_bar; }
+    // Rebuilds the bar from the menu now (it also does so by itself).
+    void reload();
+
+private:
+    QMenuBar *m_bar = nullptr;
+    QPointer<Menu> m_menu;
+    bool m_followsMainMenu = true;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ui/SavePanel.h"
+
+namespace platform {
+
+// The panel that asks which files to open.
+class OpenPanel : public SavePanel {
+    Q_OBJECT
+public:
+    explicit OpenPanel(QObject *parent = nullptr);
+
+    bool isOpenPanel() const override { return true; }
+    bool allowsMultipleSelection() const { return m_multiple; }
+    void setAllowsMultipleSelection(bool on) { m_multiple = on; }
+    QList<QUrl> urls() const { return m_urls; }
+
+protected:
+    void configure(QFileDialog &dialog) const override;
+    QList<QUrl> chosenUrls(const QFileDialog &dialog) const override;
+
+private:
+    bool m_multiple = false;
+};
+
+} // namespace platform

@@ -1,0 +1,118 @@
+#include "platform/ui/SavePanel.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+SavePanel::Responder &testResponder()
+{
+    static SavePanel::Responder responder;
+    return responder;
+}
+
+} // namespace
+
+SavePanel::SavePanel(QObject *parent) : QObject(parent)
+{
+}
+
+SavePanel::~SavePanel() = default;
+
+void SavePanel::setResponderForTesting(Responder responder)
+{
+    testResponder() = std::move(responder);
+}
+
+QString SavePanel::nameFilter() const
+{
+    if (m_types.isEmpty())
+        return QString();
+    QStringList patterns;
+    for (const QString &type : m_types)
+        patterns.append(QStringLiteral("*.") + type);
+    return QStringLiteral("%1 (%2)").arg(m_types.join(QStringLiteral(", ")).toUpper(), patterns.join(QLatin1Char(' ')));
+}
+
+void SavePanel::configure(QFileDialog &dialog) const
+{
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!m_types.isEmpty())
+        dialog.setDefaultSuffix(m_types.constFirst());
+    if (!m_name.isEmpty())
+        dialog.selectFile(m_name);
+}
+
+QList<QUrl> SavePanel::chosenUrls(const QFileDialog &dialog) const
+{
+    QList<QUrl> urls;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return urls;
+    QString path = files.constFirst();
+    // A name typed without one of our extensions gets the first of them.
+    if (!m_types.isEmpty() && !m_types.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+        path += QLatin1Char('.') + m_types.constFirst();
+    urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+int SavePanel::finish(const QList<QUrl> &urls)
+{
+    m_urls = urls;
+    return urls.isEmpty() ? Cancel : OK;
+}
+
+int SavePanel::runModal()
+{
+    if (testResponder())
+        return finish(testResponder()(*this));
+    QWidget *parent = nullptr;
+    if (Application *app = Application::existing())
+        parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
+    QFileDialog dialog(parent, m_title.isEmpty() ? m_message : m_title);
+    if (!m_directory.isEmpty())
+        dialog.setDirectory(m_directory.toLocalFile());
+    if (!m_types.isEmpty())
+        dialog.setNameFilter(nameFilter());
+    configure(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return finish({});
+    return finish(chosenUrls(dialog));
+}
+
+void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
+{
+    if (!window || testResponder()) {
+        const int response = runModal();
+        if (completion)
+            completion(response);
+        return;
+    }
+    auto *dialog = new QFileDialog(window, m_title.isEmpty() ? m_message : m_title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!m_directory.isEmpty())
+        dialog->setDirectory(m_directory.toLocalFile());
+    if (!m_types.isEmpty())
+        dialog->setNameFilter(nameFilter());
+    configure(*dialog);
+    QPointer<SavePanel> self = this;
+    connect(dialog, &QDialog::finished, dialog, [self, dialog, completion](int result) {
+        int response = Cancel;
+        if (self)
+            response = self->finish(result == QDialog::Accepted ? self->chosenUrls(*dialog) : QList<QUrl>());
+        if (completion)
+            completion(response);
+    });
+    dialog->open();
+}
+
+} // namespace platform
