@@ -41,3 +41,7 @@ void QVController::setActionMenu(std::unique_ptr<platform::Menu> menu)
 {
     m_actionMenu = std::move(menu);
 }
+
+void QVController::encodeRestorableStateWithCoder(QVariantMap &) const {}
+
+void QVController::restoreStateWithCoder(const QVariantMap &) {}

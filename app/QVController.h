@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <memory>
 
 class QVDocument;
@@ -44,6 +45,11 @@ public:
     // Empties the views and clears the actions registered on shared controls
     // (the window closes, the document reverts or goes away).
     virtual void clean() {}
+
+    // The screen's part of the main window's restorable state: one entry
+    // under the screen's class name in the window's coder.
+    virtual void encodeRestorableStateWithCoder(QVariantMap &coder) const;
+    virtual void restoreStateWithCoder(const QVariantMap &coder);
 
 protected:
     explicit QVController(QObject *parent = nullptr);

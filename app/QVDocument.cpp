@@ -1,7 +1,793 @@
 #include "app/QVDocument.h"
 
+#include "app/QVApplication.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVWindow.h"
+#include "controls/DWUndoWindow.h"
+#include "controls/QVHistoryPopUp.h"
+#include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
+#include "model/QVPreferences.h"
+#include "model/QVRecurringInvoice.h"
+#include "model/ZVVersionManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TabView.h"
+#include "platform/ui/WindowRestoration.h"
+#include "preferences/QVPreferencesController.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVInventoryController.h"
+#include "screens/projects/QVProjectsController.h"
+#include "screens/projects/QVStatusMenuController.h"
+#include "screens/projects/QVTimersPool.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/reports/QVReportsController.h"
+#include "templates/QVTemplateEditorController.h"
 
-QVDocument::QVDocument(QObject *parent) : platform::Document(QVDocModel::model(), parent) {}
+#include <QFileInfo>
+#include <QThreadPool>
 
-QVDocument::~QVDocument() = default;
+using platform::NotificationCenter;
+
+const QString QVDocument::CalendarsChangedExternallyNotification =
+    QStringLiteral("CalCalendarsChangedExternallyNotification");
+
+namespace {
+
+constexpr int RecurringInvoiceInterval = 60 * 1000;
+constexpr int CurrenciesUpdateInterval = 300 * 1000;
+constexpr int CalendarCheckDelay = 2 * 1000;
+
+constexpr int ActionMenuBeforeTag = 3;
+constexpr int ActionMenuAfterTag = 4;
+constexpr int DisabledMenuTag = 111;
+
+platform::WindowRestoration *g_windowRestoration = nullptr;
+
+QVApplication *application()
+{
+    return qobject_cast<QVApplication *>(platform::Application::existing());
+}
+
+} // namespace
+
+// ---- Class set-up ---------------------------------------------------------
+
+ZVVersionManager *QVDocument::versionManager()
+{
+    static const std::unique_ptr<ZVVersionManager> manager = ZVVersionManager::documentFormatManager();
+    return manager.get();
+}
+
+QVDocument::QVDocument(QObject *parent)
+    : platform::Document(QVDocModel::model(), parent), m_database(std::make_unique<QVDatabase>())
+{
+    m_passwordEntered = false;
+    m_database->setDocument(this);
+    m_invoicesForCacheUpdate.clear();
+    setCacheUpdaterEnabled(false);
+    m_needsUpdateCache = false;
+    // The window's state follows the file to its new place (Save As), or
+    // starts to be kept once a new document has a file.
+    connect(this, &platform::Document::fileUrlChanged, this, [this](const QUrl &url) {
+        if (m_restorationParticipant != 0 && !m_restorationUrl.isEmpty()) {
+            windowRestoration()->moveDocument(m_restorationUrl, url);
+            m_restorationUrl = url;
+        } else if (m_windowLoaded) {
+            registerRestorableState(false);
+        }
+    });
+}
+
+QVDocument::~QVDocument()
+{
+    stopServiceTimers();
+    setUndoWindowEnabled(false);
+    observeCalendars(false);
+    unregisterRestorableState();
+    if (m_templateEditorController)
+        m_templateEditorController->templates().setManagedObjectContext(nullptr);
+    cleanScreens();
+    if (m_cacheOperationsQueue)
+        m_cacheOperationsQueue->waitForDone();
+    NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+    // The window goes with the document; its views belong to the screens'
+    // controllers' lifetime no more.
+    if (m_mainWindow) {
+        m_mainWindow->setDelegate(nullptr);
+        delete m_mainWindow.data();
+    }
+    // The context is gone before the data access that points to it.
+    if (m_database)
+        m_database->setContext(nullptr);
+}
+
+// ---- Store ----------------------------------------------------------------
+
+QVPreferences *QVDocument::preferences()
+{
+    if (!m_preferences && m_database && m_database->context())
+        m_preferences = m_database->getPreferences();
+    return m_preferences;
+}
+
+platform::UndoManager *QVDocument::undoManager() const
+{
+    platform::Context *context = managedObjectContext();
+    return context ? context->undoManager() : nullptr;
+}
+
+bool QVDocument::isLockedOrInReadOnlyMode() const
+{
+    return platform::Document::isLockedOrInReadOnlyMode();
+}
+
+bool QVDocument::isInVersionsBrowsing() const
+{
+    QVApplication *app = application();
+    return app && app->isInVersions();
+}
+
+void QVDocument::autosaveWithImplicitCancellability(bool cancellable,
+                                                    const std::function<void(const platform::StoreError &)> &completion)
+{
+    // A file we may not change is left as it is, and that is no error.
+    if (isLockedOrInReadOnlyMode()) {
+        if (completion)
+            completion(platform::StoreError());
+        return;
+    }
+    platform::Document::autosaveWithImplicitCancellability(cancellable, completion);
+}
+
+void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> context)
+{
+    setCacheUpdaterEnabled(false);
+    setUndoWindowEnabled(false);
+    observeCalendars(false);
+    const bool hasContext = context != nullptr;
+    platform::Document::setManagedObjectContext(std::move(context));
+    // A context of a window that is up (after a revert or Save As) takes over
+    // where the old one left.
+    if (m_database && (m_windowLoaded || m_database->context()))
+        m_database->setContext(managedObjectContext());
+    m_preferences = nullptr;
+    if (!hasContext)
+        return;
+    setCacheUpdaterEnabled(true);
+    setUndoWindowEnabled(true);
+    observeCalendars(true);
+    // The services' timers stopped with the old context; an open window
+    // keeps its services running with the new one.
+    if (m_windowLoaded && !m_closingWindow && !m_recurringInvoiceTimer)
+        startServiceTimers();
+}
+
+bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *error)
+{
+    QVApplication *app = application();
+    if (app)
+        app->setReverting(true);
+    disableDocumentStuff();
+    if (m_templateEditorController)
+        m_templateEditorController->templates().setManagedObjectContext(nullptr);
+    cleanScreens();
+    const bool reverted = platform::Document::revertToContentsOfUrl(url, error);
+    if (app)
+        app->setReverting(false);
+    if (!fileUrl().isEmpty()) {
+        const QFileInfo info(filePath());
+        if (info.exists())
+            setFileModificationDate(info.lastModified());
+    }
+    return reverted;
+}
+
+void QVDocument::disableDocumentStuff()
+{
+    setCacheUpdaterEnabled(false);
+    setUndoWindowEnabled(false);
+    if (m_templateEditorController)
+        m_templateEditorController->templates().setManagedObjectContext(nullptr);
+    stopServiceTimers();
+    observeCalendars(false);
+    QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
+}
+
+QString QVDocument::willPresentError(const QString &error)
+{
+    return platform::Document::willPresentError(error);
+}
+
+// ---- Save panel -----------------------------------------------------------
+
+bool QVDocument::prepareSavePanel(QObject *)
+{
+    return true;
+}
+
+bool QVDocument::panelValidateUrl(QObject *, const QUrl &url, QString *errorDomain, int *errorCode,
+                                  QString *errorDescription) const
+{
+    QString message;
+    if (validateSaveUrl(url, &message))
+        return true;
+    if (errorDomain)
+        *errorDomain = FileIsOpenDomain;
+    if (errorCode)
+        *errorCode = FileIsOpenCode;
+    if (errorDescription)
+        *errorDescription = message;
+    return false;
+}
+
+QString QVDocument::panelUserEnteredFilename(QObject *, const QString &filename, bool) const
+{
+    return filename;
+}
+
+bool QVDocument::panelShouldEnableUrl(QObject *, const QUrl &) const
+{
+    return false;
+}
+
+// ---- Version browser ------------------------------------------------------
+
+QSizeF QVDocument::windowWillResizeForVersionBrowser(platform::Window *window, const QSizeF &,
+                                                     const QSizeF &maxAllowedSize) const
+{
+    const QSizeF size = window ? window->frame().size() : QSizeF();
+    return QSizeF(qMin(size.width(), maxAllowedSize.width()), qMin(size.height(), maxAllowedSize.height()));
+}
+
+void QVDocument::windowWillEnterVersionBrowser(platform::Window *)
+{
+    QVApplication *app = application();
+    if (!app)
+        return;
+    if (m_mainWindow)
+        app->setVersionsFrame(m_mainWindow->frame());
+    app->setInVersions(true);
+    app->setDocumentInVersions(this);
+}
+
+void QVDocument::windowDidEnterVersionBrowser(platform::Window *)
+{
+    if (QVApplication *app = application())
+        app->setInVersions(true);
+}
+
+void QVDocument::windowWillExitVersionBrowser(platform::Window *)
+{
+    if (QVApplication *app = application()) {
+        app->setInVersions(false);
+        app->setDocumentInVersions(nullptr);
+    }
+}
+
+void QVDocument::windowDidExitVersionBrowser(platform::Window *) {}
+
+// ---- Lock -----------------------------------------------------------------
+
+bool QVDocument::isLockedWithPassword()
+{
+    QVPreferences *settings = preferences();
+    if (!settings || !settings->hasLockPassword())
+        return false;
+    return !m_passwordEntered;
+}
+
+// ---- Window ---------------------------------------------------------------
+
+void QVDocument::makeWindowControllers()
+{
+    if (m_mainWindow)
+        return;
+    // The "Document" layout: the window, its sidebar, bottom bar, content
+    // tabs and lock screen, and the two bar controllers.
+    auto *window = new QVWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    setMainWindow(window);
+    addWindow(window);
+    if (!m_groupsController)
+        setGroupsController(std::make_unique<QVGroupsController>());
+    if (!m_statusBarController)
+        setStatusBarController(std::make_unique<QVStatusBarController>());
+    windowControllerDidLoadNib();
+}
+
+void QVDocument::windowControllerDidLoadNib()
+{
+    // 2. The totals cache runs one operation at a time.
+    m_cacheOperationsQueue = std::make_unique<QThreadPool>();
+    m_cacheOperationsQueue->setMaxThreadCount(1);
+
+    // 4.-6. The data access works on the main context from now on.
+    platform::Context *context = managedObjectContext();
+    m_database->setContext(context);
+    m_database->deleteUnassignedTimers();
+    resetPreferences();
+
+    // 7.-8. The screens and the template editor, in this order.
+    m_invoicesController.reset(QVInvoicesController::controllerWithNib());
+    m_recurringController.reset(QVRecurringController::controllerWithNib());
+    m_inventoryController.reset(QVInventoryController::controllerWithNib());
+    m_projectsController.reset(QVProjectsController::controllerWithNib());
+    m_clientsController.reset(QVClientsController::controllerWithNib());
+    m_reportsController.reset(QVReportsController::controllerWithNib());
+    m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
+    QVController *screens[] = {m_invoicesController.get(),  m_recurringController.get(),
+                               m_inventoryController.get(), m_projectsController.get(),
+                               m_clientsController.get(),   m_reportsController.get()};
+    for (QVController *screen : screens)
+        if (screen)
+            screen->setDocument(this);
+    if (m_templateEditorController)
+        m_templateEditorController->setDocument(this);
+
+    // 9.-10.
+    if (m_mainWindow)
+        m_mainWindow->setDelegate(this);
+    if (m_groupsController)
+        m_groupsController->setDocument(this);
+
+    // 11. A document made with New counts as changed.
+    if (QVGlobal::markAsEdited()) {
+        updateChangeCount(ChangeType::Done);
+        QVGlobal::setMarkAsEdited(false);
+    }
+
+    // 12. The screens' views become the first six content tabs.
+    if (platform::TabView *tabView = tabs()) {
+        for (int index = 0; index < 6; ++index)
+            if (screens[index] && screens[index]->view())
+                tabView->setViewOfItemAtIndex(index, screens[index]->view());
+    }
+
+    // 13. Nothing done before the window came up can be undone.
+    if (platform::UndoManager *undo = undoManager())
+        undo->removeAllActions();
+
+    // 14.
+    QVApplication *app = application();
+    if (!app || (!app->isInVersions() && !app->isReverting()))
+        setUndoWindowEnabled(true);
+
+    // 15.-18.
+    QVStatusMenuController::sharedInstance()->showStatusMenu(this);
+    startServiceTimers();
+    updateRecurringInvoices();
+    updateCurrencies();
+    updateInvoicesCache();
+    setCacheUpdaterEnabled(true);
+    m_needsUpdateCache = false;
+
+    // 19.-20.
+    observeCalendars(true);
+    QTimer::singleShot(CalendarCheckDelay, this, [this] { calendarsDidChange(); });
+
+    // 21.-22.
+    if (m_groupsController)
+        m_groupsController->reload();
+    scheduleAutosaving();
+
+    // 23. Every document has a default currency and templates; making them
+    // is no step the user can undo.
+    m_database->disableUndoRegistration();
+    m_database->getDefaultCurrency();
+    m_database->getTemplates();
+    m_database->enableUndoRegistration();
+
+    m_windowLoaded = true;
+    registerRestorableState(true);
+}
+
+void QVDocument::showWindows()
+{
+    QVApplication *app = application();
+    const QRectF versionsFrame = app ? app->versionsFrame() : QRectF();
+    if (versionsFrame.isNull()) {
+        platform::Document::showWindows();
+    } else {
+        if (m_mainWindow)
+            m_mainWindow->setUpdatesEnabled(false);
+        platform::Document::showWindows();
+        if (m_mainWindow) {
+            m_mainWindow->setFrame(versionsFrame);
+            m_mainWindow->setUpdatesEnabled(true);
+            m_mainWindow->update();
+        }
+        app->setVersionsFrame(QRectF());
+    }
+    for (platform::Window *window : windows())
+        if (window != m_mainWindow.data())
+            window->orderOut();
+}
+
+QVWindow *QVDocument::mainWindow() const
+{
+    return m_mainWindow.data();
+}
+
+void QVDocument::setMainWindow(QVWindow *window)
+{
+    m_mainWindow = window;
+}
+
+platform::TabView *QVDocument::tabs() const
+{
+    return m_mainWindow ? m_mainWindow->tabs() : nullptr;
+}
+
+void QVDocument::setGroupsController(std::unique_ptr<QVGroupsController> controller)
+{
+    m_groupsController = std::move(controller);
+}
+
+void QVDocument::setStatusBarController(std::unique_ptr<QVStatusBarController> controller)
+{
+    m_statusBarController = std::move(controller);
+}
+
+void QVDocument::startServiceTimers()
+{
+    stopServiceTimers();
+    m_recurringInvoiceTimer = std::make_unique<QTimer>();
+    m_recurringInvoiceTimer->setInterval(RecurringInvoiceInterval);
+    connect(m_recurringInvoiceTimer.get(), &QTimer::timeout, this, &QVDocument::updateRecurringInvoices);
+    m_recurringInvoiceTimer->start();
+    m_currenciesUpdateTimer = std::make_unique<QTimer>();
+    m_currenciesUpdateTimer->setInterval(CurrenciesUpdateInterval);
+    connect(m_currenciesUpdateTimer.get(), &QTimer::timeout, this, &QVDocument::updateCurrencies);
+    m_currenciesUpdateTimer->start();
+}
+
+void QVDocument::stopServiceTimers()
+{
+    if (m_recurringInvoiceTimer)
+        m_recurringInvoiceTimer->stop();
+    if (m_currenciesUpdateTimer)
+        m_currenciesUpdateTimer->stop();
+    m_recurringInvoiceTimer.reset();
+    m_currenciesUpdateTimer.reset();
+}
+
+// ---- Undo notices ---------------------------------------------------------
+
+void QVDocument::setUndoWindowEnabled(bool enabled)
+{
+    m_undoWindowEnabled = enabled;
+    // Observers are made afresh every time, so that switching on twice
+    // never shows two notices for one undo.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (quint64 token : std::as_const(m_undoObservers))
+        center.removeObserver(token);
+    m_undoObservers.clear();
+    platform::UndoManager *undo = undoManager();
+    if (!enabled || !undo)
+        return;
+    const void *sender = undo;
+    m_undoObservers.append(center.addObserver(this, platform::UndoManager::WillUndoChangeNotification, sender,
+                                              [this](const platform::Notification &) { undoManagerWillUndo(); }));
+    m_undoObservers.append(center.addObserver(this, platform::UndoManager::WillRedoChangeNotification, sender,
+                                              [this](const platform::Notification &) { undoManagerWillRedo(); }));
+    m_undoObservers.append(center.addObserver(this, platform::UndoManager::DidUndoChangeNotification, sender,
+                                              [this](const platform::Notification &) { undoManagerDidUndo(); }));
+    m_undoObservers.append(center.addObserver(this, platform::UndoManager::DidRedoChangeNotification, sender,
+                                              [this](const platform::Notification &) { undoManagerDidRedo(); }));
+}
+
+void QVDocument::undoManagerWillUndo()
+{
+    if (m_templateEditorController)
+        m_templateEditorController->disable();
+}
+
+void QVDocument::undoManagerWillRedo()
+{
+    if (m_templateEditorController)
+        m_templateEditorController->disable();
+}
+
+void QVDocument::undoManagerDidUndo()
+{
+    platform::UndoManager *undo = undoManager();
+    showUndoNotice(platform::localized(QStringLiteral("Undo")), undo ? undo->redoActionName() : QString());
+}
+
+void QVDocument::undoManagerDidRedo()
+{
+    platform::UndoManager *undo = undoManager();
+    showUndoNotice(platform::localized(QStringLiteral("Redo")), undo ? undo->undoActionName() : QString());
+}
+
+void QVDocument::showUndoNotice(const QString &word, const QString &actionName)
+{
+    if (platform::Context *context = managedObjectContext())
+        context->processPendingChanges();
+    if (m_templateEditorController) {
+        m_templateEditorController->templates().setManagedObjectContext(managedObjectContext());
+        m_templateEditorController->enable();
+    }
+    const QString text = QStringLiteral("%1 %2").arg(word, actionName);
+    if (m_mainWindow) {
+        const QRectF frame = m_mainWindow->frame();
+        DWUndoWindow::displayString(text, QPointF(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2));
+    }
+    if (m_groupsController)
+        m_groupsController->reload();
+    undoManagerCleanUp();
+}
+
+void QVDocument::undoManagerCleanUp()
+{
+    QVHistoryPopUp *history = QVHistoryPopUp::sharedInstance();
+    if (history && history->isVisible())
+        history->hide();
+}
+
+// ---- Main menu ------------------------------------------------------------
+
+void QVDocument::removeActionMenu()
+{
+    platform::Application *app = platform::Application::existing();
+    platform::Menu *mainMenu = app ? app->mainMenu() : nullptr;
+    if (!mainMenu)
+        return;
+    const int before = mainMenu->indexOfItemWithTag(ActionMenuBeforeTag);
+    const int after = mainMenu->indexOfItemWithTag(ActionMenuAfterTag);
+    if (before < 0 || after != before + 2)
+        return;
+    // The item shows the screen's menu without owning it: the menu stays
+    // with its screen.
+    mainMenu->removeItemAtIndex(after - 1);
+}
+
+void QVDocument::setActionMenu(platform::Menu *menu)
+{
+    removeActionMenu();
+    platform::Application *app = platform::Application::existing();
+    platform::Menu *mainMenu = app ? app->mainMenu() : nullptr;
+    if (!menu || !mainMenu)
+        return;
+    const int after = mainMenu->indexOfItemWithTag(ActionMenuAfterTag);
+    if (after < 0)
+        return;
+    auto *item = new platform::MenuItem(menu->title());
+    item->setSubmenu(menu, false);
+    mainMenu->insertItem(item, after);
+}
+
+bool QVDocument::validateMenuItem(platform::MenuItem *item)
+{
+    if (item && item->tag() == DisabledMenuTag) {
+        item->setEnabled(false);
+        return false;
+    }
+    return platform::Document::validateMenuItem(item);
+}
+
+// ---- Window delegate ------------------------------------------------------
+
+QRectF QVDocument::windowWillPositionSheet(platform::Window *, platform::Window *, const QRectF &rect)
+{
+    return rect.translated(0, -1);
+}
+
+void QVDocument::windowDidBecomeKey(platform::Window *)
+{
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() != this) {
+        preferencesWindow->setPrefDoc(this);
+        preferencesWindow->hardReload();
+    }
+}
+
+void QVDocument::windowDidBecomeMain(platform::Window *window)
+{
+    windowDidBecomeKey(window);
+}
+
+bool QVDocument::isCurrentDocument() const
+{
+    platform::DocumentController *controller = documentController();
+    return controller && controller->currentDocument() == this;
+}
+
+bool QVDocument::windowShouldClose(platform::Window *)
+{
+    m_closingWindow = true;
+    QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
+    if (isCurrentDocument())
+        removeActionMenu();
+    if (QVGlobal::documentsCount() <= 1) {
+        removeActionMenu();
+        QVStatusMenuController::sharedInstance()->hideStatusMenu(this);
+    }
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this) {
+        preferencesWindow->checkIfICalPreferencesHasChanged();
+        preferencesWindow->hide();
+        preferencesWindow->setPrefDoc(nullptr);
+    }
+    cleanScreens();
+    if (m_groupsController)
+        m_groupsController->nullifyDelegates();
+    setUndoWindowEnabled(false);
+    setCacheUpdaterEnabled(false);
+    stopServiceTimers();
+    return true;
+}
+
+void QVDocument::windowWillClose(platform::Window *window)
+{
+    if (window != m_mainWindow.data())
+        return;
+    shouldCloseWindowController();
+    // The state is written before the document lets go of its parts.
+    unregisterRestorableState();
+    // The document goes with its main window; it closes once the window has.
+    QTimer::singleShot(0, this, [this] {
+        if (!isClosed())
+            close();
+    });
+}
+
+void QVDocument::shouldCloseWindowController()
+{
+    if (m_groupsController && m_invoicesController
+        && m_groupsController->currentController() == m_invoicesController.get())
+        m_invoicesController->goBackFromTemplateEditor();
+    if (m_clientsController)
+        if (platform::Window *clientWindow = m_clientsController->clientAddWindowController())
+            removeWindow(clientWindow);
+    if (m_invoicesController)
+        if (platform::Window *paymentWindow = m_invoicesController->addPaymentWindow())
+            removeWindow(paymentWindow);
+    if (m_templateEditorController) {
+        QVTemplateEditorController::Templates &templates = m_templateEditorController->templates();
+        templates.setManagedObjectContext(nullptr);
+        templates.setAutomaticallyRearrangesObjects(false);
+        templates.setAutomaticallyPreparesContent(false);
+    }
+}
+
+void QVDocument::cleanScreens()
+{
+    if (m_invoicesController)
+        m_invoicesController->clean();
+    if (m_projectsController)
+        m_projectsController->clean();
+    if (m_recurringController)
+        m_recurringController->clean();
+}
+
+// ---- Restorable state -----------------------------------------------------
+
+platform::WindowRestoration *QVDocument::windowRestoration()
+{
+    return g_windowRestoration ? g_windowRestoration : &platform::WindowRestoration::shared();
+}
+
+void QVDocument::setWindowRestoration(platform::WindowRestoration *restoration)
+{
+    g_windowRestoration = restoration;
+}
+
+void QVDocument::registerRestorableState(bool restore)
+{
+    unregisterRestorableState();
+    if (fileUrl().isEmpty() || !m_mainWindow)
+        return;
+    m_restorationUrl = fileUrl();
+    QPointer<QVWindow> window = m_mainWindow;
+    m_restorationParticipant = windowRestoration()->registerParticipant(
+        m_restorationUrl, QStringLiteral("QVWindow"),
+        [window]() -> QVariant {
+            if (!window)
+                return QVariant();
+            QVariantMap coder;
+            window->encodeRestorableStateWithCoder(coder);
+            return coder;
+        },
+        [window](const QVariant &state) {
+            if (window && state.typeId() == QMetaType::QVariantMap)
+                window->restoreStateWithCoder(state.toMap());
+        });
+    if (restore)
+        windowRestoration()->restoreState(m_restorationUrl);
+}
+
+void QVDocument::unregisterRestorableState()
+{
+    if (m_restorationParticipant == 0)
+        return;
+    platform::WindowRestoration *restoration = windowRestoration();
+    restoration->invalidateRestorableState(m_restorationUrl);
+    restoration->flush();
+    restoration->unregisterParticipant(m_restorationParticipant);
+    m_restorationParticipant = 0;
+    m_restorationUrl.clear();
+}
+
+void QVDocument::invalidateRestorableState()
+{
+    if (m_restorationParticipant != 0)
+        windowRestoration()->invalidateRestorableState(m_restorationUrl);
+}
+
+// ---- Background services --------------------------------------------------
+
+// The services themselves (recurring invoices, exchange rates, the totals
+// cache, the calendar check) come with their own work; the document already
+// runs them at the right moments.
+void QVDocument::updateRecurringInvoices() {}
+
+void QVDocument::updateCurrencies() {}
+
+void QVDocument::updateInvoicesCache() {}
+
+void QVDocument::calendarsDidChange() {}
+
+void QVDocument::setCacheUpdaterEnabled(bool enabled)
+{
+    m_cacheUpdaterEnabled = enabled;
+}
+
+void QVDocument::observeCalendars(bool observe)
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (m_calendarObserver != 0) {
+        center.removeObserver(m_calendarObserver);
+        m_calendarObserver = 0;
+    }
+    if (observe)
+        m_calendarObserver = center.addObserver(this, CalendarsChangedExternallyNotification, nullptr,
+                                                [this](const platform::Notification &) { calendarsDidChange(); });
+}
+
+// ---- Document service -----------------------------------------------------
+
+void QVDocument::invoiceForCacheUpdate(const platform::ObjectID &objectID)
+{
+    if (!m_cacheUpdaterEnabled || m_invoicesForCacheUpdate.contains(objectID))
+        return;
+    m_invoicesForCacheUpdate.append(objectID);
+    m_needsUpdateCache = true;
+}
+
+void QVDocument::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) {}
+
+void QVDocument::updateChangeCount()
+{
+    platform::Document::updateChangeCount(ChangeType::Done);
+}
+
+void QVDocument::refreshSidebar()
+{
+    if (m_groupsController)
+        m_groupsController->refresh();
+}
+
+void QVDocument::removeTemplateFromEditor(platform::ManagedObject *invoiceTemplate)
+{
+    if (m_templateEditorController && invoiceTemplate)
+        m_templateEditorController->templates().removeObject(invoiceTemplate);
+}
+
+QVInvoice *QVDocument::selectedInvoiceOnCurrentScreen()
+{
+    QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+    if (m_recurringController && current == m_recurringController.get())
+        return m_recurringController->selectedInvoice();
+    return m_invoicesController ? m_invoicesController->selectedInvoice() : nullptr;
+}

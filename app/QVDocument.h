@@ -1,13 +1,231 @@
 #pragma once
 
+#include "model/QVDocumentService.h"
+#include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/WindowDelegate.h"
 
-// The invoicing document: one store file of the document model. Its window,
-// screens and background services join it as the shell grows; for now it is
-// the platform document over the document model.
-class QVDocument : public platform::Document {
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+
+class QThreadPool;
+class QVClientsController;
+class QVDatabase;
+class QVGroupsController;
+class QVInventoryController;
+class QVInvoicesController;
+class QVProjectsController;
+class QVRecurringController;
+class QVReportsController;
+class QVStatusBarController;
+class QVTemplateEditorController;
+class QVWindow;
+class ZVVersionManager;
+
+namespace platform {
+class Menu;
+class MenuItem;
+class TabView;
+class UndoManager;
+class Window;
+class WindowRestoration;
+} // namespace platform
+
+// The invoicing document: one store file of the document model, its main
+// window with the six screens, the sidebar and the bottom bar, and the
+// services that keep its data current while it is open.
+//
+// The document owns its store and context, its data access, its screen
+// controllers, the template editor controller and the sidebar and bottom-bar
+// controllers. Its main window is made with the window controllers and goes
+// away with the document.
+class QVDocument : public platform::Document, public QVDocumentService, public platform::WindowDelegate {
     Q_OBJECT
 public:
     explicit QVDocument(QObject *parent = nullptr);
     ~QVDocument() override;
+
+    // ---- Class set-up --------------------------------------------------------
+    static bool autosavesInPlace() { return true; }
+    static bool preservesVersions() { return true; }
+    // The registry of the document format's model versions, made on first use.
+    static ZVVersionManager *versionManager();
+    static QString windowNibName() { return QStringLiteral("Document"); }
+
+    // ---- Store -----------------------------------------------------------
+    QVDatabase *database() override { return m_database.get(); }
+    // The settings object, fetched (or made) on first use and kept until reset.
+    QVPreferences *preferences() override;
+    void resetPreferences() { m_preferences = nullptr; }
+    // The undo manager of the main context (null while there is none).
+    platform::UndoManager *undoManager() const;
+    bool hasUndoManager() const { return undoManager() != nullptr; }
+
+    bool isLockedOrInReadOnlyMode() const override;
+    bool isInVersionsBrowsing() const;
+    // Never written off the main thread.
+    bool canAsynchronouslyWriteToUrl(const QUrl &, platform::Document::SaveOperation) const { return false; }
+    void autosaveWithImplicitCancellability(bool cancellable,
+                                            const std::function<void(const platform::StoreError &)> &completion) override;
+    bool revertToContentsOfUrl(const QUrl &url, platform::StoreError *error) override;
+    QString willPresentError(const QString &error) override;
+
+    // ---- Save panel ------------------------------------------------------
+    bool prepareSavePanel(QObject *panel);
+    // Refuses the file of another open document (domain "FileIsOpen", code 830001).
+    bool panelValidateUrl(QObject *panel, const QUrl &url, QString *errorDomain, int *errorCode,
+                          QString *errorDescription) const;
+    QString panelUserEnteredFilename(QObject *panel, const QString &filename, bool confirmed) const;
+    bool panelShouldEnableUrl(QObject *panel, const QUrl &url) const;
+
+    // ---- Version browser (the main window's delegate hooks) ----------------
+    QSizeF windowWillResizeForVersionBrowser(platform::Window *window, const QSizeF &maxPreferredSize,
+                                             const QSizeF &maxAllowedSize) const;
+    void windowWillEnterVersionBrowser(platform::Window *window);
+    void windowDidEnterVersionBrowser(platform::Window *window);
+    void windowWillExitVersionBrowser(platform::Window *window);
+    void windowDidExitVersionBrowser(platform::Window *window);
+
+    // ---- Lock ----------------------------------------------------------------
+    // Locked while the settings hold a password that was not entered since
+    // the document was opened.
+    bool isLockedWithPassword();
+    void unlockWithoutReload() { m_passwordEntered = true; }
+
+    // ---- Window ------------------------------------------------------------
+    // Makes the main window ("Document") and sets it up.
+    void makeWindowControllers() override;
+    // The window set-up, in its fixed order, once the window exists.
+    void windowControllerDidLoadNib();
+    void showWindows() override;
+
+    QVWindow *mainWindow() const;
+    void setMainWindow(QVWindow *window);
+    platform::TabView *tabs() const;
+    QVGroupsController *groupsController() const { return m_groupsController.get(); }
+    void setGroupsController(std::unique_ptr<QVGroupsController> controller);
+    QVStatusBarController *statusBarController() const { return m_statusBarController.get(); }
+    void setStatusBarController(std::unique_ptr<QVStatusBarController> controller);
+    QVInvoicesController *invoicesController() const { return m_invoicesController.get(); }
+    QVRecurringController *recurringController() const { return m_recurringController.get(); }
+    QVInventoryController *inventoryController() const { return m_inventoryController.get(); }
+    QVProjectsController *projectsController() const { return m_projectsController.get(); }
+    QVClientsController *clientsController() const { return m_clientsController.get(); }
+    QVReportsController *reportsController() const { return m_reportsController.get(); }
+    QVTemplateEditorController *templateEditorController() const { return m_templateEditorController.get(); }
+
+    // The repeating timers of the services; null while not running.
+    QTimer *recurringInvoiceTimer() const { return m_recurringInvoiceTimer.get(); }
+    QTimer *currenciesUpdateTimer() const { return m_currenciesUpdateTimer.get(); }
+
+    // ---- Undo notices --------------------------------------------------------
+    bool isUndoWindowEnabled() const { return m_undoWindowEnabled; }
+    // Observes the undo manager's will/did undo and redo exactly while on.
+    void setUndoWindowEnabled(bool enabled);
+    void undoManagerWillUndo();
+    void undoManagerWillRedo();
+    void undoManagerDidUndo();
+    void undoManagerDidRedo();
+    void undoManagerCleanUp();
+
+    // ---- Main menu -----------------------------------------------------------
+    // Puts the screen's action menu into the main menu, as the one top-level
+    // item between the items tagged 3 and 4 (none: only takes the old one out).
+    void setActionMenu(platform::Menu *menu);
+    void removeActionMenu();
+    // The item tagged 111 is never enabled.
+    bool validateMenuItem(platform::MenuItem *item) override;
+
+    // ---- Window delegate -----------------------------------------------------
+    QRectF windowWillPositionSheet(platform::Window *window, platform::Window *sheet, const QRectF &rect) override;
+    void windowDidBecomeKey(platform::Window *window) override;
+    void windowDidBecomeMain(platform::Window *window) override;
+    bool windowShouldClose(platform::Window *window) override;
+    void windowWillClose(platform::Window *window) override;
+    // Before the window goes: leaves the template editor, lets go of the
+    // screens' own windows and of the templates list.
+    void shouldCloseWindowController();
+
+    // ---- Restorable state ----------------------------------------------------
+    // Where the windows' state is kept (the shared one unless set; tests).
+    static platform::WindowRestoration *windowRestoration();
+    static void setWindowRestoration(platform::WindowRestoration *restoration);
+    void invalidateRestorableState();
+
+    // ---- Background services -------------------------------------------------
+    void updateRecurringInvoices();
+    void updateCurrencies();
+    void updateInvoicesCache();
+    void calendarsDidChange();
+    bool cacheUpdaterEnabled() const { return m_cacheUpdaterEnabled; }
+    void setCacheUpdaterEnabled(bool enabled);
+    bool needsUpdateCache() const { return m_needsUpdateCache; }
+    void setNeedsUpdateCache(bool needs) { m_needsUpdateCache = needs; }
+    QThreadPool *cacheOperationsQueue() const { return m_cacheOperationsQueue.get(); }
+    const QList<platform::ObjectID> &invoicesForCacheUpdate() const { return m_invoicesForCacheUpdate; }
+
+    // ---- Document service ----------------------------------------------------
+    void invoiceForCacheUpdate(const platform::ObjectID &objectID) override;
+    void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &objectID) override;
+    QVItemListHeaderService *invoicesItemListHeader() override { return nullptr; }
+    QVItemListHeaderService *recurringItemListHeader() override { return nullptr; }
+    using platform::Document::updateChangeCount;
+    void updateChangeCount() override;
+    void refreshSidebar() override;
+    void removeTemplateFromEditor(platform::ManagedObject *invoiceTemplate) override;
+    QVInvoice *selectedInvoiceOnCurrentScreen() override;
+
+    // The name of the calendar store's notification of changes made elsewhere.
+    static const QString CalendarsChangedExternallyNotification;
+
+protected:
+    void setManagedObjectContext(std::unique_ptr<platform::Context> context) override;
+
+private:
+    void disableDocumentStuff();
+    void observeCalendars(bool observe);
+    void startServiceTimers();
+    void stopServiceTimers();
+    void showUndoNotice(const QString &word, const QString &actionName);
+    void registerRestorableState(bool restore);
+    void unregisterRestorableState();
+    void cleanScreens();
+    bool isCurrentDocument() const;
+
+    std::unique_ptr<QVDatabase> m_database;
+    QVPreferences *m_preferences = nullptr;
+
+    QPointer<QVWindow> m_mainWindow;
+    std::unique_ptr<QVGroupsController> m_groupsController;
+    std::unique_ptr<QVStatusBarController> m_statusBarController;
+    std::unique_ptr<QVInvoicesController> m_invoicesController;
+    std::unique_ptr<QVRecurringController> m_recurringController;
+    std::unique_ptr<QVInventoryController> m_inventoryController;
+    std::unique_ptr<QVProjectsController> m_projectsController;
+    std::unique_ptr<QVClientsController> m_clientsController;
+    std::unique_ptr<QVReportsController> m_reportsController;
+    std::unique_ptr<QVTemplateEditorController> m_templateEditorController;
+
+    std::unique_ptr<QTimer> m_recurringInvoiceTimer;
+    std::unique_ptr<QTimer> m_currenciesUpdateTimer;
+    std::unique_ptr<QThreadPool> m_cacheOperationsQueue;
+    QList<platform::ObjectID> m_invoicesForCacheUpdate;
+    bool m_cacheUpdaterEnabled = false;
+    bool m_needsUpdateCache = false;
+
+    bool m_undoWindowEnabled = false;
+    QList<quint64> m_undoObservers;
+    quint64 m_calendarObserver = 0;
+    bool m_passwordEntered = false;
+    bool m_windowLoaded = false;
+    bool m_closingWindow = false;
+    QUrl m_restorationUrl;
+    int m_restorationParticipant = 0;
 };

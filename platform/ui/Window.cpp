@@ -666,7 +666,12 @@ void Window::beginSheet(Window *sheet, std::function<void(int)> completion)
     sheet->setParent(this, Qt::Sheet | Qt::FramelessWindowHint);
     sheet->setWindowModality(Qt::WindowModal);
     const QRectF f = sheet->frame();
-    const QPointF origin = convertPointToScreen(QPointF((width() - f.width()) / 2, 0));
+    QRectF place(0, height(), width(), 0);
+    if (m_delegate)
+        place = m_delegate->windowWillPositionSheet(this, sheet, place);
+    // The place is bottom-up; the window's own coordinates run top-down.
+    const QPointF origin =
+        convertPointToScreen(QPointF(place.x() + (place.width() - f.width()) / 2, height() - place.y()));
     sheet->setFrame(QRectF(origin, f.size()));
     sheet->show();
     sheet->makeKeyWindow();

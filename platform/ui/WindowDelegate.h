@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+
 namespace platform {
 
 class Window;
@@ -17,6 +19,10 @@ public:
     virtual void windowDidResize(Window *) {}
     virtual void windowDidMove(Window *) {}
     virtual void windowDidEndLiveResize(Window *) {}
+    // Where a sheet hangs from: a rectangle of no height along the top edge
+    // of the window's content, in the window's bottom-up coordinates (a
+    // smaller y is lower). The delegate may move it.
+    virtual QRectF windowWillPositionSheet(Window *, Window *, const QRectF &rect) { return rect; }
 };
 
 } // namespace platform

@@ -1,0 +1,131 @@
+#include "app/QVWindow.h"
+
+#include "app/QVController.h"
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "model/QVDatabase.h"
+#include "platform/ui/TabView.h"
+#include "platform/ui/View.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVInventoryController.h"
+#include "screens/projects/QVProjectsController.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/reports/QVReportsController.h"
+
+#include <cmath>
+
+namespace {
+
+const QString WindowKey = QStringLiteral("QVWindow");
+
+// A stored frame is used only when it is a sane one: it came from a file.
+bool isSaneFrame(const QRectF &frame)
+{
+    auto finite = [](double value) { return std::isfinite(value) && std::abs(value) < 100000; };
+    return finite(frame.x()) && finite(frame.y()) && finite(frame.width()) && finite(frame.height())
+           && frame.width() >= 200 && frame.height() >= 150;
+}
+
+} // namespace
+
+const QStringList &QVWindow::tabIdentifiers()
+{
+    static const QStringList identifiers = {
+        QStringLiteral("Invoices"), QStringLiteral("Recurring"), QStringLiteral("Inventory"),
+        QStringLiteral("Projects"), QStringLiteral("Clients"),   QStringLiteral("Reports"),
+        QStringLiteral("Empty"),
+    };
+    return identifiers;
+}
+
+QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
+{
+    const QSizeF size = contentRect.size();
+    auto *content = new platform::View(QRectF(QPointF(0, 0), size));
+    content->setAutoresizesSubviews(true);
+
+    // The content view is not flipped: y grows upwards from the bottom bar.
+    m_bottomBar = new platform::View(QRectF(0, 0, size.width(), BottomBarHeight));
+    m_bottomBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
+    content->addSubview(m_bottomBar);
+
+    const double upper = qMax(0.0, size.height() - BottomBarHeight);
+    m_sidebar = new platform::View(QRectF(0, BottomBarHeight, SidebarWidth, upper));
+    m_sidebar->setAutoresizingMask(platform::View::HeightSizable | platform::View::MaxXMargin);
+    content->addSubview(m_sidebar);
+
+    m_tabs = new platform::TabView(QRectF(SidebarWidth, BottomBarHeight, qMax(0.0, size.width() - SidebarWidth), upper));
+    m_tabs->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    for (const QString &identifier : tabIdentifiers())
+        m_tabs->addTabViewItem(identifier, new platform::View());
+    m_tabs->selectTabViewItemWithIdentifier(QStringLiteral("Empty"));
+    content->addSubview(m_tabs);
+
+    // The lock screen lies over everything and shows only while the
+    // document is locked.
+    m_lockScreen = new platform::View(QRectF(QPointF(0, 0), size));
+    m_lockScreen->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    m_lockScreen->setHidden(true);
+    content->addSubview(m_lockScreen);
+
+    setContentView(content);
+}
+
+QVWindow::~QVWindow() = default;
+
+void QVWindow::encodeRestorableStateWithCoder(QVariantMap &coder) const
+{
+    if (QVDocument *document = QVGlobal::documentForWindow(this)) {
+        if (QVGroupsController *groups = document->groupsController())
+            groups->encodeRestorableStateWithCoder(coder);
+        if (QVStatusBarController *bar = document->statusBarController())
+            bar->encodeRestorableStateWithCoder(coder);
+        QVController *current = document->groupsController() ? document->groupsController()->currentController()
+                                                              : nullptr;
+        // Only the current screen has something to keep.
+        if (auto *invoices = qobject_cast<QVInvoicesController *>(current))
+            invoices->encodeRestorableStateWithCoder(coder);
+        else if (auto *recurring = qobject_cast<QVRecurringController *>(current))
+            recurring->encodeRestorableStateWithCoder(coder);
+        else if (auto *inventory = qobject_cast<QVInventoryController *>(current))
+            inventory->encodeRestorableStateWithCoder(coder);
+        else if (auto *clients = qobject_cast<QVClientsController *>(current))
+            clients->encodeRestorableStateWithCoder(coder);
+        else if (auto *projects = qobject_cast<QVProjectsController *>(current))
+            projects->encodeRestorableStateWithCoder(coder);
+        else if (auto *reports = qobject_cast<QVReportsController *>(current))
+            reports->encodeRestorableStateWithCoder(coder);
+    }
+    const QRectF f = frame();
+    coder.insert(WindowKey, QVariantMap{{QStringLiteral("frame"), QVariantList{f.x(), f.y(), f.width(), f.height()}}});
+}
+
+void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
+{
+    if (QVDocument *document = QVGlobal::documentForWindow(this)) {
+        if (QVDatabase *database = document->database())
+            database->getTemplates();
+        if (QVGroupsController *groups = document->groupsController())
+            groups->restoreStateWithCoder(coder);
+        if (QVStatusBarController *bar = document->statusBarController())
+            bar->restoreStateWithCoder(coder);
+        if (QVGroupsController *groups = document->groupsController())
+            groups->reload();
+        // Every screen looks; only the one that was current finds its entry.
+        QVController *screens[] = {document->invoicesController(),  document->recurringController(),
+                                   document->inventoryController(), document->clientsController(),
+                                   document->projectsController(),  document->reportsController()};
+        for (QVController *screen : screens)
+            if (screen)
+                screen->restoreStateWithCoder(coder);
+    }
+    const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
+    if (values.size() == 4) {
+        const QRectF stored(values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble());
+        if (isSaneFrame(stored))
+            setFrame(stored);
+    }
+}

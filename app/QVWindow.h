@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/ui/Window.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+namespace platform {
+class TabView;
+class View;
+} // namespace platform
+
+// The main window of a document ("Document"): the sidebar on the left, the
+// content tab view beside it, the bottom bar below both, and the place of
+// the lock screen over everything. The content tab view shows no tabs; its
+// items are the screens, told apart by their identifiers.
+//
+// The window keeps its state across launches: the sidebar's, the bottom
+// bar's and the current screen's, each under its own class name.
+class QVWindow : public platform::Window {
+    Q_OBJECT
+public:
+    static constexpr double SidebarWidth = 200;
+    static constexpr double BottomBarHeight = 32;
+
+    // The identifiers of the content tab view's items, in order: the six
+    // screens, then the page shown when no screen is.
+    static const QStringList &tabIdentifiers();
+
+    explicit QVWindow(const QRectF &contentRect = QRectF(100, 100, 1100, 720));
+    ~QVWindow() override;
+
+    bool accessibilityIsIgnored() const { return true; }
+
+    platform::TabView *tabs() const { return m_tabs; }
+    platform::View *sidebarView() const { return m_sidebar; }
+    platform::View *bottomBarView() const { return m_bottomBar; }
+    platform::View *lockScreenView() const { return m_lockScreen; }
+
+    // The sidebar's, the bottom bar's and the current screen's state, then
+    // the window's own (its frame).
+    void encodeRestorableStateWithCoder(QVariantMap &coder) const;
+    void restoreStateWithCoder(const QVariantMap &coder);
+
+private:
+    platform::TabView *m_tabs = nullptr;
+    platform::View *m_sidebar = nullptr;
+    platform::View *m_bottomBar = nullptr;
+    platform::View *m_lockScreen = nullptr;
+};

@@ -1,0 +1,63 @@
+#include "screens/invoices/QVInvoicesController.h"
+
+#include "platform/ui/View.h"
+
+QVInvoicesController::QVInvoicesController(QObject *parent) : QVController(parent)
+{
+    setView(new platform::View(QRectF(0, 0, 600, 400)));
+}
+
+QVInvoicesController::~QVInvoicesController() = default;
+
+QVInvoicesController *QVInvoicesController::controllerWithNib()
+{
+    return new QVInvoicesController();
+}
+
+void QVInvoicesController::selectInvoices(const QList<QVInvoice *> &)
+{
+}
+
+void QVInvoicesController::actionNewInvoice(QObject *)
+{
+}
+
+void QVInvoicesController::actionPrint(QObject *)
+{
+}
+
+bool QVInvoicesController::validateMenuItem(platform::MenuItem *)
+{
+    return true;
+}
+
+void QVInvoicesController::goBackFromTemplateEditor()
+{
+}
+
+void QVInvoicesController::cacheReload()
+{
+}
+
+void QVInvoicesController::setProject(QVProject *)
+{
+}
+
+void QVInvoicesController::setClient(QVClient *)
+{
+}
+
+void QVInvoicesController::clean() {}
+
+void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) const
+{
+    if (!m_state.isEmpty())
+        coder.insert(QStringLiteral("QVInvoicesController"), m_state);
+}
+
+void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
+{
+    const auto entry = coder.constFind(QStringLiteral("QVInvoicesController"));
+    if (entry != coder.constEnd())
+        m_state = entry->toMap();
+}

@@ -1,0 +1,51 @@
+#include "screens/recurring/QVRecurringController.h"
+
+#include "platform/ui/View.h"
+
+QVRecurringController::QVRecurringController(QObject *parent) : QVController(parent)
+{
+    setView(new platform::View(QRectF(0, 0, 600, 400)));
+}
+
+QVRecurringController::~QVRecurringController() = default;
+
+QVRecurringController *QVRecurringController::controllerWithNib()
+{
+    return new QVRecurringController();
+}
+
+void QVRecurringController::selectInvoices(const QList<QVRecurringInvoice *> &)
+{
+}
+
+void QVRecurringController::actionNewInvoice(QObject *)
+{
+}
+
+void QVRecurringController::actionPrint(QObject *)
+{
+}
+
+bool QVRecurringController::validateMenuItem(platform::MenuItem *)
+{
+    return true;
+}
+
+void QVRecurringController::cacheReload()
+{
+}
+
+void QVRecurringController::clean() {}
+
+void QVRecurringController::encodeRestorableStateWithCoder(QVariantMap &coder) const
+{
+    if (!m_state.isEmpty())
+        coder.insert(QStringLiteral("QVRecurringController"), m_state);
+}
+
+void QVRecurringController::restoreStateWithCoder(const QVariantMap &coder)
+{
+    const auto entry = coder.constFind(QStringLiteral("QVRecurringController"));
+    if (entry != coder.constEnd())
+        m_state = entry->toMap();
+}
