@@ -1,0 +1,385 @@
+#include "platform/printing/PrintOperation.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+namespace {
+
+// A safeguard against a view that asks for an absurd number of sheets.
+constexpr int MaximumPages = 5000;
+// What is left of a view below the last page when it is less than this is a
+// rounding rest, not a page of its own.
+constexpr double PageRest = 0.01;
+// A job that runs longer than this shows its progress.
+constexpr qint64 ProgressDelayMs = 400;
+
+PrintOperation::PrintPanelRunner &panelRunner()
+{
+    static PrintOperation::PrintPanelRunner runner;
+    return runner;
+}
+
+bool isUsableRect(const QRectF &rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+        && std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
+}
+
+// A paper as Qt wants it: the portrait size and an orientation.
+QPageLayout pageLayoutFor(const PrintInfo &info)
+{
+    QSizeF portrait = info.paperSize();
+    const bool landscape = portrait.width() > portrait.height();
+    if (landscape)
+        portrait.transpose();
+    return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
+}
+
+// Shows how far a long job has come, without running the event loop: the
+// job keeps the main thread, and nothing else may run while views print.
+class Progress {
+public:
+    Progress(bool enabled, int pageCount, const QString &title)
+        : m_enabled(enabled && pageCount > 1), m_pageCount(pageCount), m_title(title)
+    {
+        m_clock.start();
+    }
+
+    void pageDone(int done)
+    {
+        if (!m_enabled)
+            return;
+        if (!m_dialog) {
+            if (m_clock.elapsed() < ProgressDelayMs)
+                return;
+            m_dialog = std::make_unique<QProgressDialog>();
+            m_dialog->setWindowTitle(m_title);
+            m_dialog->setLabelText(QObject::tr("Printing…"));
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setRange(0, m_pageCount);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->show();
+        }
+        m_dialog->setValue(done);
+        m_dialog->repaint();
+    }
+
+private:
+    bool m_enabled;
+    int m_pageCount;
+    QString m_title;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
+PrintOperation::PrintOperation(View *view, const PrintInfo &info)
+    : m_view(view), m_info(info)
+{
+}
+
+PrintOperation::~PrintOperation() = default;
+
+void PrintOperation::setPrintPanelRunner(PrintPanelRunner runner)
+{
+    panelRunner() = std::move(runner);
+}
+
+QRectF PrintOperation::printableRect() const
+{
+    const QRectF paper(QPointF(0, 0), m_info.paperSize());
+    const QRectF withinMargins = paper.marginsRemoved(m_info.margins());
+    return withinMargins.intersected(m_info.imageablePageBounds());
+}
+
+std::vector<QRectF> PrintOperation::pages() const
+{
+    std::vector<QRectF> result;
+    View *view = m_view.data();
+    if (!view)
+        return result;
+    if (!m_pageRects.empty()) {
+        for (const QRectF &rect : m_pageRects) {
+            if (isUsableRect(rect) && int(result.size()) < MaximumPages)
+                result.push_back(rect);
+        }
+        return result;
+    }
+    const QRectF bounds = view->bounds();
+    const QRectF printable = printableRect();
+    if (!isUsableRect(bounds) || !isUsableRect(printable))
+        return result;
+    const double scale = m_info.scalingFactor();
+    const double pageHeight = printable.height() / scale;
+    const double width = std::min(bounds.width(), printable.width() / scale);
+    double top = 0;
+    while (bounds.height() - top > PageRest && int(result.size()) < MaximumPages) {
+        const double proposed = std::min(top + pageHeight, bounds.height());
+        double bottom = proposed;
+        if (m_adjustPageHeight && proposed < bounds.height()) {
+            const double limit = top + pageHeight / 2;
+            const double answer = m_adjustPageHeight(top, proposed, limit);
+            bottom = std::isfinite(answer) ? std::clamp(answer, limit, proposed) : proposed;
+        }
+        const double height = bottom - top;
+        const double y = view->isFlipped() ? bounds.y() + top : bounds.y() + bounds.height() - bottom;
+        result.emplace_back(bounds.x(), y, width, height);
+        top = bottom;
+    }
+    return result;
+}
+
+QRectF PrintOperation::placementOfPage(const QRectF &page) const
+{
+    // Centring one page of many would leave the pages of a job at different
+    // heights; only a job of one sheet is centred vertically.
+    return placement(page, pages().size() == 1);
+}
+
+QRectF PrintOperation::placement(const QRectF &page, bool singleSheet) const
+{
+    const QRectF printable = printableRect();
+    const QSizeF size = page.size() * m_info.scalingFactor();
+    double x = printable.x();
+    double y = printable.y();
+    if (m_info.isHorizontallyCentered())
+        x += (printable.width() - size.width()) / 2;
+    if (m_info.isVerticallyCentered() && singleSheet)
+        y += (printable.height() - size.height()) / 2;
+    return QRectF(QPointF(x, y), size);
+}
+
+bool PrintOperation::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool PrintOperation::runOperation()
+{
+    m_error.clear();
+    m_cancelled = false;
+    if (!m_view)
+        return fail(QStringLiteral("There is no view to print."));
+    const std::vector<QRectF> sheets = pages();
+    if (sheets.empty())
+        return fail(QStringLiteral("There is nothing to print."));
+    // Everything drawn from here on goes to paper, not to the screen.
+    View::OffscreenDrawingScope offscreen;
+    if (m_info.jobDisposition() == PrintInfo::JobDisposition::Save)
+        return runSave(sheets);
+    return runPrint(sheets);
+}
+
+bool PrintOperation::runSave(const std::vector<QRectF> &sheets)
+{
+    const QString path = m_info.savePath();
+    if (path.isEmpty())
+        return fail(QStringLiteral("No file was given to save the PDF to."));
+    if (QFileInfo(path).isDir())
+        return fail(QStringLiteral("The PDF cannot replace a folder."));
+    // The file at the path is replaced only once the whole PDF is written, so
+    // that a failed job leaves no half file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("The PDF file could not be created: %1").arg(file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(72);
+        writer.setCreator(QStringLiteral("Billwright"));
+        writer.setTitle(m_jobTitle);
+        if (!writer.setPageLayout(pageLayoutFor(m_info))) {
+            file.cancelWriting();
+            return fail(QStringLiteral("The paper size cannot be used."));
+        }
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            return fail(QStringLiteral("The PDF could not be started."));
+        }
+        const bool drawn = printPages(painter, sheets, sheets.size() == 1, [&writer] { return writer.newPage(); });
+        painter.end();
+        if (!drawn) {
+            file.cancelWriting();
+            return fail(QStringLiteral("A page could not be added to the PDF."));
+        }
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return fail(QStringLiteral("The PDF file could not be written: %1").arg(file.errorString()));
+    return true;
+}
+
+bool PrintOperation::runPrint(const std::vector<QRectF> &sheets)
+{
+    QPrinterInfo printerInfo = m_info.printerName().isEmpty() ? QPrinterInfo::defaultPrinter()
+                                                              : QPrinterInfo::printerInfo(m_info.printerName());
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printerInfo.isNull())
+        printer.setPrinterName(printerInfo.printerName());
+    printer.setDocName(m_jobTitle);
+    printer.setCreator(QStringLiteral("Billwright"));
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutFor(m_info));
+    printer.setFromTo(1, int(sheets.size()));
+    if (m_showsPrintPanel) {
+        bool accepted = false;
+        if (panelRunner()) {
+            accepted = panelRunner()(printer, m_panelParent.data());
+        } else {
+            QPrintDialog dialog(&printer, m_panelParent.data());
+            dialog.setMinMax(1, int(sheets.size()));
+            accepted = dialog.exec() == QDialog::Accepted;
+        }
+        if (!accepted) {
+            m_cancelled = true;
+            return fail(QStringLiteral("Printing was cancelled."));
+        }
+        m_info.setPrinterName(printer.printerName());
+    }
+    if (!printer.isValid())
+        return fail(QStringLiteral("No printer is available."));
+
+    // The panel may narrow the job to a range of pages.
+    std::vector<QRectF> chosen = sheets;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        const int from = std::max(1, printer.fromPage());
+        const int to = std::min(int(sheets.size()), printer.toPage() > 0 ? printer.toPage() : int(sheets.size()));
+        chosen.clear();
+        for (int page = from; page <= to; ++page)
+            chosen.push_back(sheets[size_t(page - 1)]);
+        if (chosen.empty())
+            return fail(QStringLiteral("The chosen pages are not in the document."));
+    }
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return fail(QStringLiteral("The printer could not be started."));
+    const double unitsPerPoint = printer.resolution() / 72.0;
+    painter.scale(unitsPerPoint, unitsPerPoint);
+    // Placement is computed over the whole job, so a narrowed range keeps
+    // each page where it would have been.
+    const bool drawn = printPages(painter, chosen, sheets.size() == 1, [&printer] { return printer.newPage(); });
+    const bool ended = painter.end();
+    if (!drawn || !ended || printer.printerState() == QPrinter::Error)
+        return fail(QStringLiteral("The printer reported an error."));
+    return true;
+}
+
+bool PrintOperation::printPages(QPainter &painter, const std::vector<QRectF> &sheets, bool singleSheet,
+                                const std::function<bool()> &newPage)
+{
+    View *view = m_view.data();
+    const double scale = m_info.scalingFactor();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    Progress progress(m_showsProgressPanel, int(sheets.size()), m_jobTitle);
+    const QRectF bounds = view->bounds();
+    for (size_t index = 0; index < sheets.size(); ++index) {
+        if (index > 0 && !newPage())
+            return false;
+        // The view may have gone away while a page was drawn.
+        if (!m_view)
+            return false;
+        const QRectF page = sheets[index];
+        const QRectF place = placement(page, singleSheet);
+        painter.save();
+        painter.translate(place.topLeft());
+        painter.scale(scale, scale);
+        painter.setClipRect(QRectF(QPointF(0, 0), page.size()));
+        if (view->isFlipped()) {
+            painter.translate(-page.x(), -page.y());
+        } else {
+            painter.translate(-page.x(), page.y() + page.height());
+            painter.scale(1, -1);
+        }
+        const QRectF dirty = page.intersected(bounds);
+        if (!dirty.isEmpty()) {
+            painter.setClipRect(dirty, Qt::IntersectClip);
+            drawViewHierarchy(view, painter, dirty);
+        }
+        painter.restore();
+        progress.pageDone(int(index) + 1);
+    }
+    return true;
+}
+
+void PrintOperation::drawViewHierarchy(View *view, QPainter &painter, const QRectF &dirtyRect)
+{
+    if (!view || dirtyRect.isEmpty())
+        return;
+    painter.save();
+    if (view->alphaValue() < 1.0)
+        painter.setOpacity(painter.opacity() * std::max(0.0, view->alphaValue()));
+    {
+        GraphicsContext context(&painter, view->isFlipped(), false);
+        GraphicsContext::Scope scope(&context);
+        painter.save();
+        view->drawRect(dirtyRect);
+        painter.restore();
+    }
+    const QList<View *> subviews = view->subviews();
+    for (View *subview : subviews) {
+        if (!subview || subview->isHidden())
+            continue;
+        const QRectF frame = subview->frame();
+        const QRectF part = frame.intersected(dirtyRect);
+        if (part.isEmpty())
+            continue;
+        // From the subview's own coordinates to this view's: a subview whose
+        // orientation differs from its superview's is turned over inside its frame.
+        QTransform toSuperview;
+        toSuperview.translate(frame.x(), frame.y());
+        if (subview->isFlipped() != view->isFlipped()) {
+            toSuperview.translate(0, frame.height());
+            toSuperview.scale(1, -1);
+        }
+        const QRectF ownBounds = subview->bounds();
+        toSuperview.translate(-ownBounds.x(), -ownBounds.y());
+        painter.save();
+        painter.setTransform(toSuperview, true);
+        painter.setClipRect(ownBounds, Qt::IntersectClip);
+        drawViewHierarchy(subview, painter, toSuperview.inverted().mapRect(part).intersected(ownBounds));
+        painter.restore();
+    }
+    // Plain widgets inside a view (text editors) draw themselves, in the
+    // view's top-down widget coordinates.
+    const QObjectList children = view->children();
+    for (QObject *child : children) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || qobject_cast<View *>(widget) || widget->isWindow())
+            continue;
+        if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            continue;
+        const QRectF ownBounds = view->bounds();
+        painter.save();
+        painter.translate(ownBounds.x(), ownBounds.y());
+        if (!view->isFlipped()) {
+            painter.translate(0, ownBounds.height());
+            painter.scale(1, -1);
+        }
+        widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+} // namespace platform

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "platform/printing/PrintInfo.h"
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+class View;
+
+// A view printed as pages, to a printer or into a PDF file, on the calling
+// thread. Each sheet shows one rectangle of the view (its "page"), scaled by
+// the settings' scaling factor and placed inside the margins (centred when the
+// settings say so), clipped to that rectangle. The view and its subviews draw
+// with drawRect() into the sheet, with View::isDrawingToScreen() false; a view
+// printed here need not be in a window.
+//
+// Pages are either given (setPageRects) or found by cutting the view from its
+// top into slices of the printable height divided by the scale; the width is
+// not paginated (what is wider than the printable width is cut off).
+//
+// A PDF is written at 72 dots per inch, so that one view point is one PDF
+// point, and only replaces the file at the save path once it is complete.
+class PrintOperation {
+public:
+    // The view is not owned and must outlive the run.
+    explicit PrintOperation(View *view, const PrintInfo &info = PrintInfo::sharedPrintInfo());
+    ~PrintOperation();
+    PrintOperation(const PrintOperation &) = delete;
+    PrintOperation &operator=(const PrintOperation &) = delete;
+
+    View *view() const { return m_view.data(); }
+    PrintInfo &printInfo() { return m_info; }
+    const PrintInfo &printInfo() const { return m_info; }
+    void setPrintInfo(const PrintInfo &info) { m_info = info; }
+
+    // The print panel is offered only to printed jobs; a saved job goes to its
+    // save path without asking.
+    bool showsPrintPanel() const { return m_showsPrintPanel; }
+    void setShowsPrintPanel(bool on) { m_showsPrintPanel = on; }
+    // The progress panel appears only when a job takes noticeably long.
+    bool showsProgressPanel() const { return m_showsProgressPanel; }
+    void setShowsProgressPanel(bool on) { m_showsProgressPanel = on; }
+    // Kept for callers that say so; a job always runs on the calling thread,
+    // where the views live.
+    bool canSpawnSeparateThread() const { return m_canSpawnSeparateThread; }
+    void setCanSpawnSeparateThread(bool on) { m_canSpawnSeparateThread = on; }
+    // The document title the printer queue or the PDF shows.
+    QString jobTitle() const { return m_jobTitle; }
+    void setJobTitle(const QString &title) { m_jobTitle = title; }
+    // The window the print panel belongs to (not owned).
+    void setPanelParent(QWidget *parent) { m_panelParent = parent; }
+
+    // Explicit pages: rectangles in the view's own coordinates, one per sheet
+    // in this order. An empty list means automatic vertical pagination.
+    void setPageRects(const std::vector<QRectF> &rects) { m_pageRects = rects; }
+    // During automatic pagination: given the top of a page and its proposed
+    // bottom (both measured downwards from the top of the view's bounds), and
+    // the highest bottom allowed (not above the middle of the page), answers
+    // the bottom to use. Answers outside [limit, proposed] are clamped.
+    using AdjustPageHeight = std::function<double(double top, double proposedBottom, double limit)>;
+    void setAdjustPageHeight(AdjustPageHeight hook) { m_adjustPageHeight = std::move(hook); }
+
+    // The pages the job prints with the current settings, in the view's
+    // coordinates.
+    std::vector<QRectF> pages() const;
+    // The printable area of a sheet used for drawing (the paper within the
+    // margins and within the printer's reach), in points from the paper's top
+    // left corner.
+    QRectF printableRect() const;
+    // Where a page of the view lands on the sheet, in points.
+    QRectF placementOfPage(const QRectF &page) const;
+
+    // Prints. True when every page went to the printer or the whole file was
+    // written; false on failure or when the user cancelled the print panel.
+    bool runOperation();
+    QString errorString() const { return m_error; }
+    bool wasCancelled() const { return m_cancelled; }
+
+    // Replaces the print panel (tests, or a shell with its own panel). The
+    // runner shows the panel for the printer and answers whether to print.
+    using PrintPanelRunner = std::function<bool(QPrinter &printer, QWidget *parent)>;
+    static void setPrintPanelRunner(PrintPanelRunner runner);
+
+    // Draws one rectangle of a view and its subviews into a painter already
+    // set up for the view's own coordinates (one unit per point, y in the
+    // view's orientation); clipped to the rectangle by the caller.
+    static void drawViewHierarchy(View *view, QPainter &painter, const QRectF &dirtyRect);
+
+private:
+    QRectF placement(const QRectF &page, bool singleSheet) const;
+    bool printPages(QPainter &painter, const std::vector<QRectF> &pages, bool singleSheet,
+                    const std::function<bool()> &newPage);
+    bool runSave(const std::vector<QRectF> &pages);
+    bool runPrint(const std::vector<QRectF> &pages);
+    bool fail(const QString &message);
+
+    QPointer<View> m_view;
+    PrintInfo m_info;
+    bool m_showsPrintPanel = true;
+    bool m_showsProgressPanel = true;
+    bool m_canSpawnSeparateThread = false;
+    QString m_jobTitle;
+    QPointer<QWidget> m_panelParent;
+    std::vector<QRectF> m_pageRects;
+    AdjustPageHeight m_adjustPageHeight;
+    QString m_error;
+    bool m_cancelled = false;
+};
+
+} // namespace platform
