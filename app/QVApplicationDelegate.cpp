@@ -23,6 +23,7 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
@@ -460,6 +461,12 @@ void QVApplicationDelegate::welcomeOpenSample(QObject *)
     if (database)
         database->disableUndoRegistration();
     context->reset();
+    // Resetting empties the undo stacks and, with them, undoes the switch-off:
+    // the copy below must not be undoable either.
+    if (platform::UndoManager *undo = context->undoManager()) {
+        if (undo->isUndoRegistrationEnabled() && database)
+            database->disableUndoRegistration();
+    }
     // The stock sample is read from a temporary copy brought to the current
     // model, so the installed file is never opened for writing.
     QVDocument::versionManager()->copyObjectsFromStoreCopy(QUrl::fromLocalFile(samplePath), std::nullopt, context);

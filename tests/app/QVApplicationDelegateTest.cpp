@@ -1,0 +1,389 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/QVAboutPanel.h"
+#include "app/QVApplication.h"
+#include "app/QVApplicationDelegate.h"
+#include "app/QVDocument.h"
+#include "app/QVDocumentController.h"
+#include "app/QVGlobalPreferences.h"
+#include "app/QVGroupsController.h"
+#include "app/QVMainMenu.h"
+#include "app/QVWelcomeWindow.h"
+#include "model/QVPreferences.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/WindowRestoration.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVProjectsController.h"
+#include "screens/reports/QVReportsController.h"
+
+using platform::Menu;
+using platform::MenuItem;
+using platform::UserDefaults;
+
+namespace {
+
+const QString ShowKey = QStringLiteral("showWelcomeWindow");
+const QString HasDocumentsKey = QStringLiteral("hasDocuments");
+
+QStringList titles(const Menu *menu)
+{
+    QStringList result;
+    for (MenuItem *item : menu->items())
+        result.append(item->isSeparatorItem() ? QStringLiteral("-") : item->title());
+    return result;
+}
+
+class Shell : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Made before anything asks for the application object: ours is the shared one.
+        application = new QVApplication(qApp);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("defaults")));
+        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("restoration")));
+        QVDocument::setWindowRestoration(restoration.get());
+        ASSERT_EQ(QVApplication::sharedApplication(), application);
+        delegate = std::make_unique<QVApplicationDelegate>();
+        application->setDelegate(delegate.get());
+        controller = std::make_unique<QVDocumentController>();
+        application->setDocumentController(controller.get());
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            alerts.append(alert.messageText());
+            return alertAnswer;
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::Alert::setResponderForTesting({});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        application->setDelegate(nullptr);
+        application->setDocumentController(nullptr);
+        application->setMainMenu(nullptr);
+        delegate.reset();
+        controller.reset();
+        QVDocument::setWindowRestoration(nullptr);
+        UserDefaults::setStandardFolder(QString());
+    }
+
+    UserDefaults &defaults() { return UserDefaults::standardUserDefaults(); }
+
+    QVDocument *openDocument(bool display)
+    {
+        platform::StoreError error;
+        auto *document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(display, &error));
+        EXPECT_NE(document, nullptr) << error.message().toStdString();
+        return document;
+    }
+
+    bool welcomeShown() const { return delegate->hasWelcomeWindow() && delegate->welcomeWindow()->isVisible(); }
+
+    static QVApplication *application;
+    QTemporaryDir dir;
+    std::unique_ptr<platform::WindowRestoration> restoration;
+    std::unique_ptr<QVApplicationDelegate> delegate;
+    std::unique_ptr<QVDocumentController> controller;
+    QStringList alerts;
+    int alertAnswer = platform::Alert::FirstButtonReturn;
+};
+
+QVApplication *Shell::application = nullptr;
+
+TEST_F(Shell, TheWelcomeWindowShowsAtStartExactlyWhenWantedAndNoDocumentsWereOpen)
+{
+    struct Case {
+        QVariant showWelcomeWindow; // invalid: never written
+        QVariant hasDocuments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), true},
+        {QVariant(), true, false},
+        {true, true, false},
+        {true, false, true},
+        {false, QVariant(), false},
+        {false, false, false},
+    };
+    for (const Case &c : cases) {
+        defaults().setObject(c.showWelcomeWindow, ShowKey);
+        defaults().setObject(c.hasDocuments, HasDocumentsKey);
+        QVApplicationDelegate fresh;
+        application->setDelegate(&fresh);
+        fresh.applicationDidFinishLaunching();
+        EXPECT_EQ(fresh.hasWelcomeWindow() && fresh.welcomeWindow()->isVisible(), c.shown)
+            << "show " << c.showWelcomeWindow.toString().toStdString() << ", has documents "
+            << c.hasDocuments.toString().toStdString();
+        application->setDelegate(delegate.get());
+    }
+    EXPECT_TRUE(controller->documents().isEmpty()) << "never an untitled document at launch";
+    EXPECT_FALSE(delegate->applicationShouldOpenUntitledFile(application));
+    EXPECT_FALSE(delegate->applicationShouldTerminateAfterLastWindowClosed(application));
+}
+
+TEST_F(Shell, TheCheckBoxMeansDoNotShowAndStoresTheInverse)
+{
+    QCheckBox *box = delegate->welcomeWindow()->welcomeShowButton();
+    EXPECT_FALSE(box->isChecked()) << "never written: the window shows";
+    box->click();
+    EXPECT_TRUE(defaults().objectForKey(ShowKey).isValid());
+    EXPECT_FALSE(QVGlobalPreferences::sharedInstance()->showWelcomeWindow());
+    box->click();
+    EXPECT_TRUE(QVGlobalPreferences::sharedInstance()->showWelcomeWindow());
+
+    // The box follows the setting when it changes elsewhere.
+    QVGlobalPreferences::sharedInstance()->setShowWelcomeWindow(false);
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(Shell, QuittingRecordsWhetherADocumentIsOpen)
+{
+    defaults().setBool(true, HasDocumentsKey);
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    EXPECT_FALSE(defaults().boolForKey(HasDocumentsKey));
+    EXPECT_TRUE(defaults().objectForKey(HasDocumentsKey).isValid());
+
+    QVDocument *document = openDocument(false);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    EXPECT_TRUE(defaults().boolForKey(HasDocumentsKey));
+}
+
+TEST_F(Shell, QuittingWithAnUnsavedNewDocumentAsksFirst)
+{
+    QVDocument *document = openDocument(false);
+    ASSERT_NE(document, nullptr);
+    document->updateChangeCount(platform::Document::ChangeType::Done);
+
+    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(document->displayName()));
+    EXPECT_FALSE(defaults().objectForKey(HasDocumentsKey).isValid()) << "nothing recorded for a cancelled quit";
+
+    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    EXPECT_TRUE(defaults().boolForKey(HasDocumentsKey));
+}
+
+TEST_F(Shell, ReopeningWithoutWindowsOpensTheMostRecentDocumentOrShowsTheWelcomeWindow)
+{
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen(application, false));
+    EXPECT_TRUE(welcomeShown());
+    delegate->welcomeWindow()->orderOut();
+
+    // The most recent file is opened (it is gone, so the failure names it).
+    controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("older.qvdb"))));
+    controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("newest.qvdb"))));
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen(application, false));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("newest.qvdb")));
+    EXPECT_FALSE(welcomeShown());
+
+    // With a visible window nothing happens.
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen(application, true));
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_FALSE(welcomeShown());
+}
+
+TEST_F(Shell, OpenRecentListsTheRecentFilesAndAlwaysOffersClearMenu)
+{
+    std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
+    Menu *recent = QVMainMenu::openRecentMenu(main.get());
+    ASSERT_NE(recent, nullptr);
+    emit recent->qMenu()->aboutToShow();
+    EXPECT_EQ(titles(recent), QStringList{"Clear Menu"});
+
+    const QUrl a = QUrl::fromLocalFile(dir.filePath(QStringLiteral("a.qvdb")));
+    const QUrl b = QUrl::fromLocalFile(dir.filePath(QStringLiteral("b.qvdb")));
+    controller->noteNewRecentDocumentURL(a);
+    controller->noteNewRecentDocumentURL(b);
+    emit recent->qMenu()->aboutToShow();
+    EXPECT_EQ(titles(recent), (QStringList{"b.qvdb", "a.qvdb", "-", "Clear Menu"}));
+    EXPECT_EQ(recent->itemAtIndex(0)->representedObject().toUrl(), b);
+    EXPECT_EQ(recent->itemAtIndex(0)->action(), QByteArray("openRecent:"));
+    EXPECT_EQ(recent->itemAtIndex(0)->target(), application);
+    EXPECT_TRUE(recent->itemAtIndex(0)->keyEquivalent().isEmpty());
+
+    recent->performActionForItem(recent->itemAtIndex(3));
+    EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
+    emit recent->qMenu()->aboutToShow();
+    EXPECT_EQ(titles(recent), QStringList{"Clear Menu"});
+}
+
+TEST_F(Shell, TheMainMenuCarriesTheTagsAndLeavesRoomForTheActionMenu)
+{
+    std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
+    const int i3 = main->indexOfItemWithTag(3);
+    const int i4 = main->indexOfItemWithTag(4);
+    ASSERT_GE(i3, 0);
+    EXPECT_EQ(i4, i3 + 1) << "nothing between the items tagged 3 and 4 until a screen is shown";
+
+    QList<int> found;
+    std::function<void(const Menu *)> collect = [&](const Menu *menu) {
+        for (MenuItem *item : menu->items()) {
+            if (item->tag() > 10 && item->tag() != QVMainMenu::OpenRecentTag && item->tag() != QVMainMenu::ImportTag)
+                found.append(item->tag());
+            if (item->submenu())
+                collect(item->submenu());
+        }
+    };
+    collect(main.get());
+    for (int tag : {2103, 2104, 2105, 2106, 2121, 3131, 21031, 21055})
+        EXPECT_TRUE(found.contains(tag)) << tag;
+}
+
+TEST_F(Shell, AModalWindowDisablesEveryItem)
+{
+    const QList<int> tags{0, 19, 2103, 2104, 2105, 2106, 2121, 3131, 21031, 21055};
+    MenuItem item(QStringLiteral("Item"), "whatever:");
+    item.setTag(2121);
+    EXPECT_TRUE(delegate->validateMenuItem(&item));
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_TRUE(application->hasModalWindow());
+    for (int tag : tags) {
+        item.setTag(tag);
+        EXPECT_FALSE(delegate->validateMenuItem(&item)) << tag;
+        EXPECT_FALSE(application->validateMenuItem(&item)) << tag;
+    }
+    modal.hide();
+    EXPECT_FALSE(application->hasModalWindow());
+}
+
+TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
+{
+    MenuItem item(QStringLiteral("Item"), "whatever:");
+    auto enabled = [&](int tag) {
+        item.setTag(tag);
+        return delegate->validateMenuItem(&item);
+    };
+    const QList<int> documentTags{19, 21031, 2103, 2104, 21055, 2105, 2106, 3131};
+    for (int tag : documentTags)
+        EXPECT_FALSE(enabled(tag)) << "no document: " << tag;
+    EXPECT_TRUE(enabled(2121));
+    EXPECT_TRUE(enabled(0));
+
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->groupsController(), nullptr);
+    struct Row {
+        int tag;
+        bool unlocked;
+        bool locked;
+    };
+    // No Farthel file exists here, so 19 and 21031 stay off.
+    const Row rows[] = {{19, false, false},   {21031, false, false}, {2103, true, true}, {2104, true, true},
+                        {21055, true, true},  {2105, true, false},   {2106, true, false}, {2121, true, true}};
+    for (const Row &row : rows)
+        EXPECT_EQ(enabled(row.tag), row.unlocked) << "unlocked: " << row.tag;
+
+    // Print: only on the invoices, recurring-invoices and reports screens.
+    document->groupsController()->setCurrentController(document->projectsController());
+    EXPECT_FALSE(enabled(3131));
+    document->groupsController()->setCurrentController(document->invoicesController());
+    EXPECT_TRUE(enabled(3131));
+    document->groupsController()->setCurrentController(document->reportsController());
+    EXPECT_TRUE(enabled(3131));
+
+    ASSERT_NE(document->preferences(), nullptr);
+    ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("secret")));
+    ASSERT_TRUE(document->isLockedWithPassword());
+    for (const Row &row : rows)
+        EXPECT_EQ(enabled(row.tag), row.locked) << "locked: " << row.tag;
+}
+
+TEST_F(Shell, UndoNoticesAreOnOnlyWhileNoDocumentRevertsOrBrowsesVersions)
+{
+    QVDocument *first = openDocument(false);
+    QVDocument *second = openDocument(false);
+    ASSERT_TRUE(first && second);
+    auto noticesOn = [&]() {
+        EXPECT_EQ(first->isUndoWindowEnabled(), second->isUndoWindowEnabled());
+        return first->isUndoWindowEnabled();
+    };
+    application->setInVersions(true);
+    EXPECT_FALSE(noticesOn());
+    application->setReverting(false);
+    EXPECT_FALSE(noticesOn()) << "still in the version browser";
+    application->setInVersions(false);
+    EXPECT_TRUE(noticesOn());
+    application->setReverting(true);
+    EXPECT_FALSE(noticesOn());
+    application->setInVersions(false);
+    EXPECT_FALSE(noticesOn()) << "still reverting";
+    application->setReverting(false);
+    EXPECT_TRUE(noticesOn());
+}
+
+TEST_F(Shell, AboutBoxVersionWritesAMissingKeyAsAMissingObject)
+{
+    const QVariantMap both{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.4")},
+                           {QStringLiteral("ZFBundleDebugVersion"), QStringLiteral("381")}};
+    EXPECT_EQ(QVApplication::aboutBoxVersion(both), QStringLiteral("Version 2.4 (381)"));
+    EXPECT_EQ(QVApplication::aboutBoxVersion({{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("2.4")}}),
+              QStringLiteral("Version 2.4 ((null))"));
+    EXPECT_TRUE(application->aboutBoxVersion().startsWith(QStringLiteral("Version ")));
+    EXPECT_EQ(delegate->aboutPanel()->versionText(), application->aboutBoxVersion());
+}
+
+TEST_F(Shell, SendFeedbackOpensOnlyAWebPage)
+{
+    QList<QUrl> requested;
+    QObject::connect(delegate.get(), &QVApplicationDelegate::feedbackRequested, delegate.get(),
+                     [&requested](const QUrl &url) { requested.append(url); });
+    const struct {
+        QVariant setting;
+        QString expected;
+    } cases[] = {
+        {QVariant(), QVApplicationDelegate::DefaultSupportUrl},
+        {QStringLiteral("https://example.org/help"), QStringLiteral("https://example.org/help")},
+        {QStringLiteral("file:///etc/passwd"), QVApplicationDelegate::DefaultSupportUrl},
+        {QStringLiteral("not a url at all"), QVApplicationDelegate::DefaultSupportUrl},
+    };
+    for (const auto &c : cases) {
+        defaults().setObject(c.setting, QVApplicationDelegate::SupportUrlKey);
+        delegate->sendFeedback(nullptr);
+        ASSERT_FALSE(requested.isEmpty());
+        EXPECT_EQ(requested.takeLast(), QUrl(c.expected)) << c.setting.toString().toStdString();
+    }
+}
+
+TEST_F(Shell, TheSampleOpensAsANewDocumentFilledFromTheStockSample)
+{
+    delegate->showWelcome(nullptr);
+    delegate->welcomeOpenSample(nullptr);
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto *document = qobject_cast<QVDocument *>(controller->documents().constFirst());
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->isUntitled());
+    platform::Context *context = document->managedObjectContext();
+    EXPECT_EQ(context->countForFetchRequest(platform::FetchRequest(QStringLiteral("Client"))), 4);
+    ASSERT_NE(context->undoManager(), nullptr);
+    EXPECT_FALSE(context->undoManager()->canUndo()) << "the copy is not undoable";
+    EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(welcomeShown()) << "the welcome window stays where it is";
+}
+
+} // namespace
