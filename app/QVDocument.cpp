@@ -9,6 +9,7 @@
 #include "controls/QVHistoryPopUp.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
+#include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
@@ -71,6 +72,15 @@ ZVVersionManager *QVDocument::versionManager()
 QVDocument::QVDocument(QObject *parent)
     : platform::Document(QVDocModel::model(), parent), m_database(std::make_unique<QVDatabase>())
 {
+    // The entities reach their document and the timers pool through the
+    // model's service lookups, installed with the first document.
+    static const bool servicesInstalled = [] {
+        QVModelServices::setDocumentLookup(
+            [](platform::Context *context) -> QVDocumentService * { return QVGlobal::documentByContext(context); });
+        QVModelServices::setTimersPool(QVTimersPool::sharedInstance());
+        return true;
+    }();
+    Q_UNUSED(servicesInstalled);
     m_passwordEntered = false;
     m_database->setDocument(this);
     m_invoicesForCacheUpdate.clear();
@@ -79,6 +89,8 @@ QVDocument::QVDocument(QObject *parent)
     // The window's state follows the file to its new place (Save As), or
     // starts to be kept once a new document has a file.
     connect(this, &platform::Document::fileUrlChanged, this, [this](const QUrl &url) {
+        if (m_mainWindow)
+            m_mainWindow->setTitle(displayName() + QStringLiteral("[*]"));
         if (m_restorationParticipant != 0 && !m_restorationUrl.isEmpty()) {
             windowRestoration()->moveDocument(m_restorationUrl, url);
             m_restorationUrl = url;
@@ -296,6 +308,8 @@ void QVDocument::makeWindowControllers()
     // tabs and lock screen, and the two bar controllers.
     auto *window = new QVWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The title carries the edited mark's place.
+    window->setTitle(displayName() + QStringLiteral("[*]"));
     setMainWindow(window);
     addWindow(window);
     if (!m_groupsController)

@@ -70,8 +70,15 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
     // Files come from outside: damage is refused when the file opens, not
     // met halfway through an edit.
     options.verifyIntegrity = true;
-    // A file we may not write, or one marked immutable, opens for reading only.
-    if (!createIfMissing && (isFileImmutable(path) || (QFileInfo::exists(path) && !QFileInfo(path).isWritable())))
+    // A file we may not write, or one marked immutable, opens for reading
+    // only. So does a file whose mode gives nobody write access: the
+    // superuser could write it, but its owner plainly meant it to stay.
+    const QFileInfo info(path);
+    const bool writeProtected =
+        info.exists()
+        && (!info.isWritable()
+            || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    if (!createIfMissing && (isFileImmutable(path) || writeProtected))
         options.readOnly = true;
     configureStoreOptions(options);
     std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVWindow.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowRestoration.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Documents made through a document controller of their own, with their
+// defaults and window state in a temporary folder.
+class QVDocumentFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
+        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
+        QVDocument::setWindowRestoration(restoration.get());
+        controller = std::make_unique<platform::DocumentController>(
+            [] { return std::make_unique<QVDocument>(); }, defaults.get());
+    }
+    void TearDown() override
+    {
+        controller->closeAllDocuments();
+        settle();
+        QVDocument::setWindowRestoration(nullptr);
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVDocument *newDocument(bool display = true)
+    {
+        platform::StoreError error;
+        auto *document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(display, &error));
+        EXPECT_NE(document, nullptr) << error.message().toStdString();
+        return document;
+    }
+    QVDocument *open(const QString &path, platform::StoreError *error = nullptr)
+    {
+        platform::StoreError local;
+        return qobject_cast<QVDocument *>(
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, error ? error : &local));
+    }
+    // Saves a new document under the name in the temporary folder.
+    QString saveAs(QVDocument *document, const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        platform::StoreError error;
+        EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        return path;
+    }
+    // Closes the document's window, as the user does.
+    static void closeWindow(QVDocument *document)
+    {
+        if (platform::Window *window = document->mainWindow())
+            window->performClose();
+        settle();
+    }
+    static qsizetype count(QVDocument *document, const QString &entity)
+    {
+        return document->managedObjectContext()->countForFetchRequest(platform::FetchRequest(entity));
+    }
+    static QByteArray bytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<platform::WindowRestoration> restoration;
+    std::unique_ptr<platform::DocumentController> controller;
+};

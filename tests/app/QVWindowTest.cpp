@@ -1,0 +1,254 @@
+#include "QVDocumentTestFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "app/QVWindow.h"
+#include "controls/DWUndoWindow.h"
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TextField.h"
+#include "preferences/QVPreferencesController.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVStatusMenuController.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/reports/QVReportsController.h"
+
+#include <QPointer>
+
+namespace {
+
+class QVWindowTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        // The main menu's places: the action menu goes between "3" and "4".
+        mainMenu = std::make_unique<platform::Menu>(QStringLiteral("Main"));
+        for (int tag : {1, 2, 3, 4, 5}) {
+            auto *item = new platform::MenuItem(QStringLiteral("Item %1").arg(tag));
+            item->setTag(tag);
+            mainMenu->addItem(item);
+        }
+        platform::Application::shared()->setMainMenu(mainMenu.get());
+    }
+    void TearDown() override
+    {
+        QVDocumentFixture::TearDown();
+        platform::Application::shared()->setMainMenu(nullptr);
+    }
+    // The titles of the top-level items between the items tagged 3 and 4.
+    QStringList between() const
+    {
+        QStringList titles;
+        for (int i = mainMenu->indexOfItemWithTag(3) + 1; i < mainMenu->indexOfItemWithTag(4); ++i)
+            titles.append(mainMenu->itemAtIndex(i)->title());
+        return titles;
+    }
+    // One change, in an undo group of the given name.
+    static void changeInGroup(QVDocument *document, const QString &name)
+    {
+        platform::UndoManager *undo = document->undoManager();
+        undo->beginUndoGrouping();
+        document->database()->createClient()->setCompanyValue(name);
+        document->managedObjectContext()->processPendingChanges();
+        undo->setActionName(name);
+        undo->endUndoGrouping();
+    }
+
+    std::unique_ptr<platform::Menu> mainMenu;
+};
+
+TEST_F(QVWindowTest, UndoAndRedoShowTheirNoticeOverTheWindowsCentre)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->mainWindow()->setFrame(QRectF(100, 50, 800, 600));
+    changeInGroup(document, QStringLiteral("Create Invoice"));
+
+    document->undoManager()->undo();
+    EXPECT_EQ(DWUndoWindow::text(), QStringLiteral("Undo Create Invoice"));
+    ASSERT_NE(DWUndoWindow::window(), nullptr);
+    EXPECT_TRUE(DWUndoWindow::isShowing());
+    EXPECT_EQ(DWUndoWindow::window()->frame().center(), QPointF(500, 350));
+
+    document->undoManager()->redo();
+    EXPECT_EQ(DWUndoWindow::text(), QStringLiteral("Redo Create Invoice"));
+    DWUndoWindow::finishFading();
+    EXPECT_FALSE(DWUndoWindow::isShowing());
+
+    // Without an action name only the word and a space show.
+    platform::UndoManager *undo = document->undoManager();
+    undo->beginUndoGrouping();
+    document->database()->createClient();
+    document->managedObjectContext()->processPendingChanges();
+    undo->endUndoGrouping();
+    undo->undo();
+    EXPECT_EQ(DWUndoWindow::text(), QStringLiteral("Undo "));
+}
+
+TEST_F(QVWindowTest, SwitchingNoticesOnAndOffLeavesOneObserverPerNotification)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    const int on = center.observerCount();
+    document->setUndoWindowEnabled(false);
+    EXPECT_EQ(center.observerCount(), on - 4);
+    for (int i = 0; i < 3; ++i) {
+        document->setUndoWindowEnabled(true);
+        document->setUndoWindowEnabled(true);
+        document->setUndoWindowEnabled(false);
+    }
+    EXPECT_EQ(center.observerCount(), on - 4);
+    document->setUndoWindowEnabled(true);
+    EXPECT_EQ(center.observerCount(), on);
+
+    // Off: undo shows nothing.
+    document->setUndoWindowEnabled(false);
+    changeInGroup(document, QStringLiteral("Quiet"));
+    DWUndoWindow::finishFading();
+    document->undoManager()->undo();
+    EXPECT_NE(DWUndoWindow::text(), QStringLiteral("Undo Quiet"));
+}
+
+TEST_F(QVWindowTest, TheActionMenuIsTheOneItemBetweenTheTaggedItems)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    const int items = mainMenu->numberOfItems();
+    auto first = std::make_unique<platform::Menu>(QStringLiteral("Invoice"));
+    auto second = std::make_unique<platform::Menu>(QStringLiteral("Client"));
+    QPointer<platform::Menu> firstGuard = first.get();
+
+    document->setActionMenu(first.get());
+    EXPECT_EQ(between(), QStringList{QStringLiteral("Invoice")});
+    document->setActionMenu(second.get());
+    EXPECT_EQ(between(), QStringList{QStringLiteral("Client")});
+    EXPECT_EQ(mainMenu->itemAtIndex(mainMenu->indexOfItemWithTag(3) + 1)->submenu(), second.get());
+    // The screen keeps its menu.
+    EXPECT_FALSE(firstGuard.isNull());
+
+    document->removeActionMenu();
+    EXPECT_TRUE(between().isEmpty());
+    EXPECT_EQ(mainMenu->numberOfItems(), items);
+    document->removeActionMenu();
+    EXPECT_EQ(mainMenu->numberOfItems(), items);
+
+    // Two items between are none of ours: nothing is taken out.
+    mainMenu->insertItem(new platform::MenuItem(QStringLiteral("A")), mainMenu->indexOfItemWithTag(4));
+    mainMenu->insertItem(new platform::MenuItem(QStringLiteral("B")), mainMenu->indexOfItemWithTag(4));
+    document->removeActionMenu();
+    EXPECT_EQ(between(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    // No menu: only the removal.
+    mainMenu->removeItemAtIndex(mainMenu->indexOfItemWithTag(4) - 1);
+    document->setActionMenu(nullptr);
+    EXPECT_TRUE(between().isEmpty());
+}
+
+TEST_F(QVWindowTest, MenuItemSheetAndKeyWindowRules)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    platform::MenuItem disabled(QStringLiteral("Never"));
+    disabled.setTag(111);
+    EXPECT_FALSE(document->validateMenuItem(&disabled));
+    EXPECT_FALSE(disabled.isEnabled());
+    platform::MenuItem other(QStringLiteral("Other"));
+    other.setTag(112);
+    EXPECT_TRUE(document->validateMenuItem(&other));
+
+    EXPECT_EQ(document->windowWillPositionSheet(document->mainWindow(), nullptr, QRectF(10, 100, 400, 0)),
+              QRectF(10, 99, 400, 0));
+
+    // The preferences window follows the document whose window became key.
+    QVPreferencesController *preferences = QVPreferencesController::sharedInstance();
+    preferences->setPrefDoc(nullptr);
+    document->windowDidBecomeKey(document->mainWindow());
+    EXPECT_EQ(preferences->prefDoc(), document);
+    QVDocument *second = newDocument();
+    ASSERT_NE(second, nullptr);
+    second->windowDidBecomeMain(second->mainWindow());
+    EXPECT_EQ(preferences->prefDoc(), second);
+
+    // Closing the window it shows unbinds it.
+    closeWindow(second);
+    EXPECT_EQ(preferences->prefDoc(), nullptr);
+}
+
+TEST_F(QVWindowTest, TheLastClosedWindowTakesTheTimerMenuAndTheActionMenuAway)
+{
+    QVDocument *first = newDocument();
+    QVDocument *second = newDocument();
+    ASSERT_TRUE(first && second);
+    QVStatusMenuController *statusMenu = QVStatusMenuController::sharedInstance();
+    EXPECT_TRUE(statusMenu->isStatusMenuShown());
+    auto menu = std::make_unique<platform::Menu>(QStringLiteral("Projects"));
+    first->setActionMenu(menu.get());
+
+    closeWindow(second);
+    EXPECT_TRUE(statusMenu->isStatusMenuShown());
+    EXPECT_EQ(controller->documents().size(), 1);
+
+    closeWindow(first);
+    EXPECT_FALSE(statusMenu->isStatusMenuShown());
+    EXPECT_TRUE(between().isEmpty());
+    EXPECT_TRUE(controller->documents().isEmpty());
+}
+
+TEST_F(QVWindowTest, TheCurrentScreensSelectionIsTheInvoiceShown)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVInvoice *invoice = document->database()->createInvoice();
+    QVRecurringInvoice *recurring = document->database()->createRecurringInvoice();
+    document->invoicesController()->setSelectedInvoice(invoice);
+    document->recurringController()->setSelectedInvoice(recurring);
+
+    EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), invoice);
+    document->groupsController()->setCurrentController(document->recurringController());
+    EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), recurring);
+    document->groupsController()->setCurrentController(document->reportsController());
+    EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), invoice);
+    document->invoicesController()->setSelectedInvoice(nullptr);
+    EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), nullptr);
+}
+
+TEST_F(QVWindowTest, TheWindowKeepsTheStateOfItsBarsAndCurrentScreenAcrossOpenings)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    const QString path = saveAs(document, QStringLiteral("state.qvdb"));
+    const QVariantMap reportState{{QStringLiteral("reportType"), 2},
+                                  {QStringLiteral("fromDate"), QStringLiteral("2026-01-01")}};
+    document->reportsController()->restoreStateWithCoder({{QStringLiteral("QVReportsController"), reportState}});
+    document->groupsController()->setCurrentController(document->reportsController());
+    document->statusBarController()->searchButton()->searchField()->setStringValue(QStringLiteral("acme"));
+    document->mainWindow()->setFrame(QRectF(40, 60, 900, 640));
+    closeWindow(document);
+
+    const QVariantMap stored = restoration->readState(QUrl::fromLocalFile(path)).value(QStringLiteral("QVWindow")).toMap();
+    EXPECT_EQ(stored.value(QStringLiteral("QVReportsController")).toMap(), reportState);
+    EXPECT_EQ(stored.value(QStringLiteral("QVStatusBarController")).toString(), QStringLiteral("acme"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("QVInvoicesController")));
+
+    QVDocument *reopened = open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->statusBarController()->searchButton()->searchPhrase(), QStringLiteral("acme"));
+    EXPECT_EQ(reopened->mainWindow()->frame(), QRectF(40, 60, 900, 640));
+    QVariantMap coder;
+    reopened->reportsController()->encodeRestorableStateWithCoder(coder);
+    EXPECT_EQ(coder.value(QStringLiteral("QVReportsController")).toMap(), reportState);
+    coder.clear();
+    reopened->invoicesController()->encodeRestorableStateWithCoder(coder);
+    EXPECT_TRUE(coder.isEmpty());
+}
+
+} // namespace
