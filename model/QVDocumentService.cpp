@@ -20,3 +20,13 @@ QSizeF QVDocumentService::templatePrintPageSize()
 {
     return QSizeF();
 }
+
+QList<platform::ManagedObject *> QVDocumentService::arrangedTemplates()
+{
+    return {};
+}
+
+bool QVDocumentService::printInvoiceToPdf(QVInvoice *, const QString &)
+{
+    return false;
+}

@@ -2,7 +2,9 @@
 
 #include "platform/store/ObjectID.h"
 
+#include <QList>
 #include <QSizeF>
+#include <QString>
 
 namespace platform {
 class ManagedObject;
@@ -61,4 +63,14 @@ public:
     // print settings as its own. Invalid by default; the invoice view then
     // takes the paper of the user's locale.
     virtual QSizeF templatePrintPageSize();
+
+    // The document's templates in the order the template editor arranges
+    // them; an invoice sent without a template is given the first. Empty by
+    // default.
+    virtual QList<platform::ManagedObject *> arrangedTemplates();
+    // Prints the invoice through its template into a PDF at the path, which
+    // the caller has made; true only when the whole PDF was written there.
+    // The invoice is the one drawn, whatever a screen has selected. Nothing
+    // is printed by default.
+    virtual bool printInvoiceToPdf(QVInvoice *invoice, const QString &path);
 };

@@ -19,11 +19,18 @@
 #include "model/QVValueAccess.h"
 
 #include "kit/ZVDate.h"
+#include "kit/ZVFunctions.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PrivateTemp.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/services/MailHandoff.h"
 #include "platform/store/Context.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/store/StoreValues.h"
+#include "platform/ui/Application.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 using platform::Decimal;
@@ -535,6 +542,55 @@ void QVInvoice::queueForCacheUpdate(platform::Context *context)
     }
     if (document)
         document->invoiceForCacheUpdate(id);
+}
+
+// ---- Sending -------------------------------------------------------------
+
+QString QVInvoice::generateTemporaryPdf()
+{
+    QVDocumentService *document = QVModelServices::documentByContext(managedObjectContext());
+    if (!document)
+        return QString();
+    if (!invoiceTemplate()) {
+        const QList<platform::ManagedObject *> templates = document->arrangedTemplates();
+        if (!templates.isEmpty() && templates.constFirst())
+            setInvoiceTemplate(templates.constFirst());
+    }
+    // Always the one name, in a folder only this user can read; the earlier
+    // invoice's file goes first, so a print that fails cannot hand it on.
+    const QString path = platform::PrivateTemp::createFile(QStringLiteral("invoice.pdf"), true);
+    if (path.isEmpty())
+        return QString();
+    if (!document->printInvoiceToPdf(this, path) || QFileInfo(path).size() <= 0) {
+        QFile::remove(path);
+        return QString();
+    }
+    return path;
+}
+
+bool QVInvoice::send()
+{
+    QString subject = platform::localized(QStringLiteral("Invoice"));
+    if (!ZVFunctions::isEmptyString(identification()))
+        subject = QStringLiteral("%1 %2").arg(subject, identification());
+    QString name;
+    QString address;
+    if (QVClient *c = client()) {
+        name = c->displayName();
+        address = c->emailValue();
+    }
+    // A recipient needs both a name and an address.
+    if (ZVFunctions::isEmptyString(name) || ZVFunctions::isEmptyString(address)) {
+        name.clear();
+        address.clear();
+    }
+    const QString path = generateTemporaryPdf();
+    if (path.isEmpty() || !QFileInfo::exists(path)
+        || !platform::MailHandoff::openMessage({subject, path, name, address})) {
+        platform::Application::shared()->beep();
+        return false;
+    }
+    return true;
 }
 
 void QVInvoice::createICalEvent() {}

@@ -141,6 +141,18 @@ public:
     // or has that document recompute it at once when it may not be changed.
     void queueForCacheUpdate(platform::Context *context);
 
+    // ---- Sending -----------------------------------------------------------
+    // Prints the invoice through its template into "invoice.pdf" in the
+    // process's private temporary folder and answers the file's path; an
+    // invoice without a template first gets the document's first one. The
+    // earlier file of that name goes first, so a null text (no new PDF was
+    // written) never leaves an older invoice's PDF behind.
+    QString generateTemporaryPdf();
+    // Hands the PDF to the mail program as the attachment of a new message
+    // to the client. Beeps and answers false when no PDF could be made or the
+    // mail program did not start.
+    bool send();
+
     // ---- Calendar ----------------------------------------------------------
     // Nothing for an ordinary invoice; recurring invoices keep an event.
     virtual void createICalEvent();

@@ -1,0 +1,209 @@
+#include "ModelTestFixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <sys/stat.h>
+
+#include "platform/foundation/PrivateTemp.h"
+
+using namespace modeltest;
+
+namespace {
+
+// A document that "prints" an invoice by writing its number into the file,
+// or fails as told.
+class PrintingDocument : public FakeDocument {
+public:
+    enum class Outcome { Write, Fail, WriteNothing };
+
+    QList<platform::ManagedObject *> arrangedTemplates() override { return templates; }
+    bool printInvoiceToPdf(QVInvoice *invoice, const QString &path) override
+    {
+        printed.append(invoice);
+        if (outcome == Outcome::Fail)
+            return false;
+        if (outcome == Outcome::WriteNothing)
+            return true;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("%PDF-1.4 " + invoice->identification().toUtf8());
+        return true;
+    }
+
+    Outcome outcome = Outcome::Write;
+    QList<platform::ManagedObject *> templates;
+    QList<QVInvoice *> printed;
+};
+
+// xdg-email, first on PATH, writing its arguments one per line.
+class FakeMailProgram {
+public:
+    FakeMailProgram()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("xdg-email")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("#!/bin/sh\n"
+                       "out=\"$(dirname \"$0\")/arguments\"\n"
+                       ": > \"$out.part\"\n"
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
+                       "mv \"$out.part\" \"$out\"\n");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
+    }
+    ~FakeMailProgram() { qputenv("PATH", m_oldPath); }
+
+    QStringList arguments()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("arguments"));
+        QDeadlineTimer deadline(10000);
+        while (!QFile::exists(path) && !deadline.hasExpired())
+            QThread::msleep(10);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        file.remove();
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    bool wasRun() const { return QFile::exists(m_dir.filePath(QStringLiteral("arguments"))); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class QVInvoicePdfTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
+            return c == context.get() ? &printer : nullptr;
+        });
+    }
+
+    QVInvoice *invoice(const char *number, const char *name = nullptr, const char *email = nullptr)
+    {
+        QVInvoice *i = make<QVInvoice>("Invoice");
+        if (number)
+            i->setIdentification(QString::fromUtf8(number));
+        if (name || email) {
+            QVClient *c = make<QVClient>("Client");
+            if (name)
+                c->setFullNameValue(QString::fromUtf8(name));
+            if (email)
+                c->setEmailValue(QString::fromUtf8(email));
+            i->setClient(c);
+        }
+        return i;
+    }
+
+    PrintingDocument printer;
+};
+
+TEST_F(QVInvoicePdfTest, ThePdfIsInvoicePdfInThePrivateFolderAndHoldsTheInvoiceAskedFor)
+{
+    QVInvoice *first = invoice("2024/17");
+    QVInvoice *second = invoice("2024:18");
+    const QString path = first->generateTemporaryPdf();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("invoice.pdf"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), platform::PrivateTemp::folder());
+    struct stat folder;
+    ASSERT_EQ(stat(QFile::encodeName(platform::PrivateTemp::folder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 2024/17"));
+
+    // The next invoice replaces the file under the same name.
+    EXPECT_EQ(second->generateTemporaryPdf(), path);
+    EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 2024:18"));
+    EXPECT_EQ(printer.printed, (QList<QVInvoice *>{first, second}));
+}
+
+TEST_F(QVInvoicePdfTest, AFailedPrintLeavesNoPdfAndSendsNothing)
+{
+    FakeMailProgram mail;
+    QVInvoice *earlier = invoice("1");
+    const QString path = earlier->generateTemporaryPdf();
+    ASSERT_FALSE(path.isEmpty());
+
+    for (const auto outcome : {PrintingDocument::Outcome::Fail, PrintingDocument::Outcome::WriteNothing}) {
+        printer.outcome = outcome;
+        QVInvoice *later = invoice("2", "Bob", "bob@example.com");
+        EXPECT_TRUE(later->generateTemporaryPdf().isNull());
+        // The earlier invoice's PDF is gone, so nothing can hand it on by mistake.
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(later->send());
+    }
+    // A context without a document prints nothing either.
+    QVModelServices::setDocumentLookup({});
+    EXPECT_TRUE(invoice("3")->generateTemporaryPdf().isNull());
+    QThread::msleep(100);
+    EXPECT_FALSE(mail.wasRun());
+}
+
+TEST_F(QVInvoicePdfTest, AnInvoiceWithoutTemplateGetsTheFirstArrangedOne)
+{
+    platform::ManagedObject *first = context->insertNewObjectForEntityForName(QStringLiteral("InvoiceTemplate"));
+    platform::ManagedObject *second = context->insertNewObjectForEntityForName(QStringLiteral("InvoiceTemplate"));
+    QVInvoice *bare = invoice("7");
+    ASSERT_TRUE(bare->generateTemporaryPdf().size() > 0);
+    EXPECT_EQ(bare->invoiceTemplate(), nullptr);
+
+    printer.templates = {first, second};
+    ASSERT_TRUE(bare->generateTemporaryPdf().size() > 0);
+    EXPECT_EQ(bare->invoiceTemplate(), first);
+
+    QVInvoice *styled = invoice("8");
+    styled->setInvoiceTemplate(second);
+    ASSERT_TRUE(styled->generateTemporaryPdf().size() > 0);
+    EXPECT_EQ(styled->invoiceTemplate(), second);
+}
+
+TEST_F(QVInvoicePdfTest, SendHandsTheSubjectTheFileAndTheRecipientToTheMailProgram)
+{
+    struct Case {
+        const char *number;
+        const char *name;
+        const char *email;
+        QStringList tail; // what follows the attachment
+        const char *subject;
+    };
+    const Case cases[] = {
+        {"2024/17", "Anne \"Annie\" O'Neil", "anne@example.com",
+         {QStringLiteral("\"Anne \\\"Annie\\\" O'Neil\" <anne@example.com>")}, "Invoice 2024/17"},
+        {nullptr, "Bob Miller", "bob@example.com", {QStringLiteral("Bob Miller <bob@example.com>")}, "Invoice"},
+        {"5", nullptr, nullptr, {}, "Invoice 5"},
+        {"6", "Carol", nullptr, {}, "Invoice 6"},
+        {"7", nullptr, "dave@example.com", {}, "Invoice 7"},
+        {"8", "Eve", "-oProxyCommand=x@example.com", {}, "Invoice 8"},
+    };
+    FakeMailProgram mail;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        QVInvoice *i = invoice(c.number, c.name, c.email);
+        ASSERT_TRUE(i->send());
+        const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("invoice.pdf"));
+        QStringList expected{QStringLiteral("--utf8"), QStringLiteral("--subject"), QString::fromUtf8(c.subject),
+                             QStringLiteral("--attach"), pdf};
+        expected += c.tail;
+        EXPECT_EQ(mail.arguments(), expected);
+        EXPECT_EQ(printer.printed.constLast(), i);
+    }
+}
+
+} // namespace
