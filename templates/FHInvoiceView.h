@@ -119,6 +119,8 @@ public:
     // The view page being drawn, the lines drawn so far in this pass and the
     // rectangle the last items table used.
     int page() const { return m_page; }
+    // Every drawing pass sets it page by page; the page-number texts read it.
+    void setPage(int page) { m_page = page; }
     int drawnItems() const { return m_drawnItems; }
     QRectF tableFrame() const { return m_tableFrame; }
 
