@@ -7,13 +7,13 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/ui/View.h"
 
-QVAboutPanel::QVAboutPanel() : platform::Panel(QRectF(0, 0, 320, 180), Titled | Closable)
+QVAboutPanel::QVAboutPanel() : platform::Panel(QRectF(0, 0, 320, 140), Titled | Closable)
 {
     setTitle(platform::localized(QStringLiteral("About Billwright")));
-    auto *content = new platform::View(QRectF(0, 0, 320, 180));
+    auto *content = new platform::View(QRectF(0, 0, 320, 140));
     setContentView(content);
     auto *body = new QWidget(content);
-    body->setGeometry(0, 0, 320, 180);
+    body->setGeometry(0, 0, 320, 140);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 24, 24, 24);
     auto *name = new QLabel(QStringLiteral("Billwright"), body);

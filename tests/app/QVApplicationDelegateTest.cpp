@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
 #include "app/QVDocumentController.h"
+#include "app/QVGlobal.h"
 #include "app/QVGlobalPreferences.h"
 #include "app/QVGroupsController.h"
 #include "app/QVMainMenu.h"
@@ -384,6 +387,29 @@ TEST_F(Shell, TheSampleOpensAsANewDocumentFilledFromTheStockSample)
     EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(welcomeShown()) << "the welcome window stays where it is";
+}
+
+TEST_F(Shell, MainMenuShortcutsWorkInTheWelcomeWindow)
+{
+    std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
+    application->setMainMenu(main.get());
+    delegate->showWelcome(nullptr);
+    QVWelcomeWindow *welcome = delegate->welcomeWindow();
+    auto press = [&](QWidget *target, Qt::Key key, const QString &text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, text);
+        QCoreApplication::sendEvent(target, &event);
+    };
+
+    press(welcome->newButton(), Qt::Key_N, QStringLiteral("n"));
+    ASSERT_EQ(controller->documents().size(), 1);
+    EXPECT_TRUE(controller->documents().constFirst()->isDocumentEdited()) << "a new document counts as changed";
+    EXPECT_FALSE(QVGlobal::markAsEdited());
+
+    welcome->makeKeyAndOrderFront();
+    ASSERT_EQ(application->keyWindow(), welcome);
+    press(welcome->newButton(), Qt::Key_W, QStringLiteral("w"));
+    EXPECT_FALSE(welcome->isVisible());
+    application->setMainMenu(nullptr);
 }
 
 } // namespace
