@@ -744,21 +744,18 @@ void FHInvoiceView::drawMainTableInRect(const QRectF &rect, FHInvoiceElementClas
     m_tableFrame = QRectF(rect.x(), rect.y(), rect.width(), used);
 }
 
-void FHInvoiceView::drawTotalsTableInRect(const QRectF &rect, FHInvoiceElementClass *element)
+QList<QStringList> FHInvoiceView::getTotalsTableTexts(FHInvoiceElementClass *element) const
 {
+    QList<QStringList> rows;
     QVInvoice *invoice = selectedInvoice();
     if (!element || !invoice)
-        return;
+        return rows;
     QVCurrency *currency = invoice->currency();
     const QString code = currency ? currency->code() : QString();
     auto money = [&](const std::optional<platform::Decimal> &amount) {
         return amount ? ZVFormatting::currencyFormatter(*amount, code) : QString();
     };
-
-    const QList<FHInvoiceTemplateColumnClass *> columns = FHInvoiceTableLayout::visibleColumns(element, false);
-    const int header = FHInvoiceTableLayout::headerHeight(columns);
-    const int pitch = FHInvoiceTableLayout::rowPitch(header);
-    const std::vector<ColumnPlace> places = columnPlaces(columns, rect);
+    const qsizetype columns = FHInvoiceTableLayout::visibleColumns(element, false).size();
 
     const QList<QVariantMap> taxes = invoice->differentTaxes();
     const QString taxLine = QStringLiteral("_total_table_tax_");
@@ -771,52 +768,62 @@ void FHInvoiceView::drawTotalsTableInRect(const QRectF &rect, FHInvoiceElementCl
         {QStringLiteral("_total_table_left_"), money(invoice->left())},
     };
 
-    struct Line {
-        QString id;
-        QString name;
-        bool tax = false;
-    };
-    std::vector<Line> lines;
-    for (FHInvoiceTemplateColumnClass *row : element->getRowsArray()) {
-        if (!row || !row->visible())
+    qsizetype tax = 0;
+    for (FHInvoiceTemplateColumnClass *line : element->getRowsArray()) {
+        if (!line || !line->visible())
             continue;
-        const QString id = row->colID();
-        if (id == taxLine) {
-            for (qsizetype t = 0; t < taxes.size(); ++t)
-                lines.push_back(Line{id, row->name(), true});
-        } else {
-            lines.push_back(Line{id, row->name(), false});
+        const QString id = line->colID();
+        const QString name = line->name();
+        // The tax line stands for one row per different tax, none without taxes.
+        const qsizetype copies = id == taxLine ? taxes.size() : 1;
+        for (qsizetype copy = 0; copy < copies; ++copy) {
+            QStringList cells;
+            for (qsizetype c = 0; c < columns; ++c) {
+                QString text;
+                if (id == taxLine && tax < taxes.size()) {
+                    const QVariantMap &entry = taxes.at(tax);
+                    if (c == 0) {
+                        const QVariant taxName = entry.value(QStringLiteral("taxName"));
+                        text = ZVFunctions::isEmptyString(taxName) ? platform::localized(QStringLiteral("Tax"))
+                                                                    : taxName.toString();
+                    } else {
+                        const std::optional<platform::Decimal> amount =
+                            QVValueAccess::toDecimal(entry.value(QStringLiteral("amount")));
+                        text = amount ? ZVFormatting::currencyFormatter(*amount, code) : QString();
+                    }
+                    // With the amount column hidden every tax row keeps the first tax's name.
+                    if (c == 1)
+                        ++tax;
+                } else if (c == 0 || id == taxLine || !amounts.contains(id)) {
+                    text = name;
+                } else {
+                    text = amounts.value(id);
+                }
+                cells << orEmpty(text);
+            }
+            rows << cells;
         }
     }
+    return rows;
+}
 
+void FHInvoiceView::drawTotalsTableInRect(const QRectF &rect, FHInvoiceElementClass *element)
+{
+    if (!element || !selectedInvoice())
+        return;
+    const QList<FHInvoiceTemplateColumnClass *> columns = FHInvoiceTableLayout::visibleColumns(element, false);
+    const int header = FHInvoiceTableLayout::headerHeight(columns);
+    const int pitch = FHInvoiceTableLayout::rowPitch(header);
+    const std::vector<ColumnPlace> places = columnPlaces(columns, rect);
+    const QList<QStringList> rows = getTotalsTableTexts(element);
     const int style = element->style();
-    qsizetype tax = 0;
     double used = 0;
-    for (size_t l = 0; l < lines.size(); ++l) {
-        const Line &line = lines[l];
+    for (qsizetype r = 0; r < rows.size(); ++r) {
         const double top = rect.y() + used;
-        for (size_t c = 0; c < places.size(); ++c) {
-            QString text;
-            if (line.tax && tax < taxes.size()) {
-                const QVariantMap &entry = taxes.at(tax);
-                if (c == 0) {
-                    const QVariant name = entry.value(QStringLiteral("taxName"));
-                    text = ZVFunctions::isEmptyString(name) ? platform::localized(QStringLiteral("Tax")) : name.toString();
-                } else {
-                    const std::optional<platform::Decimal> amount =
-                        QVValueAccess::toDecimal(entry.value(QStringLiteral("amount")));
-                    text = amount ? ZVFormatting::currencyFormatter(*amount, code) : QString();
-                }
-                if (c == 1)
-                    ++tax;
-            } else if (c == 0 || line.id == taxLine || !amounts.contains(line.id)) {
-                text = line.name;
-            } else {
-                text = amounts.value(line.id);
-            }
-            drawCell(orEmpty(text), places[c], top, header, places[c].attributes);
-        }
-        drawRules(style, rect, top, header, l + 1 == lines.size() ? RuleRow::LastRow : RuleRow::Row);
+        const QStringList &cells = rows.at(r);
+        for (size_t c = 0; c < places.size() && qsizetype(c) < cells.size(); ++c)
+            drawCell(cells.at(qsizetype(c)), places[c], top, header, places[c].attributes);
+        drawRules(style, rect, top, header, r + 1 == rows.size() ? RuleRow::LastRow : RuleRow::Row);
         used += pitch;
     }
 }

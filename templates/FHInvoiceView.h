@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class FHInvoiceElementClass;
@@ -115,6 +116,10 @@ public:
     void drawElementsFromPage(FHInvoiceTemplatePageClass *templatePage, const QRectF &pageRect);
     void drawMainTableInRect(const QRectF &rect, FHInvoiceElementClass *element);
     void drawTotalsTableInRect(const QRectF &rect, FHInvoiceElementClass *element);
+
+    // The texts of the totals table's rows as drawn, one list of cell texts
+    // (visible columns, left to right) per row, top to bottom.
+    QList<QStringList> getTotalsTableTexts(FHInvoiceElementClass *element) const;
 
     // The view page being drawn, the lines drawn so far in this pass and the
     // rectangle the last items table used.

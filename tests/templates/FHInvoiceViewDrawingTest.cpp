@@ -315,3 +315,48 @@ TEST_F(InvoiceViewTest, CellValuesOfTheItemsTable)
     testsupport::LocaleGuard german(QStringLiteral("de_DE"));
     EXPECT_EQ(FHInvoiceView::getValueForItemColumn(material, 2), QStringLiteral("2,5"));
 }
+
+TEST_F(InvoiceViewTest, TheTotalsShowOneRowPerDifferentTaxInTheInvoicesCurrency)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    FHInvoiceElementClass *totals = totalsTable(pageOf(t, 0), 7);
+    for (FHInvoiceTemplateColumnClass *row : totals->getRowsArray())
+        row->setVisible(true);
+    QVInvoice *invoice = newInvoice(t);
+    QVMaterial *vat = addMaterial(invoice, QStringLiteral("a"), 1, 100);
+    vat->setTax(platform::Decimal::fromParts(2, -1));
+    vat->setTaxName(QStringLiteral("VAT"));
+    QVMaterial *unnamed = addMaterial(invoice, QStringLiteral("b"), 1, 100);
+    unnamed->setTax(platform::Decimal::fromParts(1, -1));
+    context->processPendingChanges();
+    invoice->updateCachedValues();
+    FHInvoiceView view;
+    view.setDocument(&document);
+
+    using Rows = QList<QStringList>;
+    EXPECT_EQ(view.getTotalsTableTexts(totals),
+              (Rows{{"Subtotal", "$200.00"}, {"VAT", "$20.00"}, {"Tax", "$10.00"}, {"Tax 2", "$0.00"},
+                    {"Discount", "$0.00"}, {"Total", "$230.00"}, {"Paid", "$0.00"}, {"Left", "$230.00"}}));
+
+    // Taxes off: no tax row.
+    document.settings->setTaxesEnabled(false);
+    invoice->updateCachedValues();
+    EXPECT_EQ(view.getTotalsTableTexts(totals).size(), 6);
+    document.settings->setTaxesEnabled(true);
+    invoice->updateCachedValues();
+
+    // One column left: titles only, every tax row named after the first tax.
+    totals->getColsArray().at(1)->setVisible(false);
+    EXPECT_EQ(view.getTotalsTableTexts(totals).mid(0, 3), (Rows{{"Subtotal"}, {"VAT"}, {"VAT"}}));
+    totals->getColsArray().at(1)->setVisible(true);
+
+    // Another client's currency: its symbol, the user's locale.
+    auto *euro = insert<QVCurrency>("Currency");
+    euro->setCode(QStringLiteral("EUR"));
+    auto *client = insert<QVClient>("Client");
+    client->setCurrencyRelationship(euro);
+    invoice->setClient(client);
+    context->processPendingChanges();
+    invoice->updateCachedValues();
+    EXPECT_EQ(view.getTotalsTableTexts(totals).first(), (QStringList{"Subtotal", "€200.00"}));
+}
