@@ -523,7 +523,11 @@ void QVApplicationDelegate::welcomeSwitchShowWindowChecked(bool doNotShow)
 void QVApplicationDelegate::ensureSomethingVisible()
 {
     platform::Application *application = platform::Application::existing();
-    if (application && !application->hasVisibleWindows())
+    if (!application || application->hasVisibleWindows())
+        return;
+    applicationShouldHandleReopen(application, false);
+    // The most recent document could not be opened.
+    if (!application->hasVisibleWindows())
         showWelcome(this);
 }
 

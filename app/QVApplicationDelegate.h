@@ -94,8 +94,8 @@ public:
     QVAboutPanel *aboutPanel();
 
     // After launching (restored documents and files opened): with nothing
-    // on screen the welcome window shows, so that the application is never
-    // running unseen.
+    // on screen the application acts as when it is reopened (the most recent
+    // document, else the welcome window), so that it never runs unseen.
     void ensureSomethingVisible();
     // Linux has no dock to bring a window-less application back: when the
     // last visible window goes, the application quits.

@@ -72,6 +72,9 @@ int main(int argc, char **argv)
 
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &application,
                      [&application, &documentController](const QStringList &received) {
+                         // Launching again is activating: the front window comes
+                         // forward, and with none the delegate decides what opens.
+                         application.activate();
                          if (received.isEmpty())
                              application.reopen();
                          else
@@ -88,10 +91,12 @@ int main(int argc, char **argv)
     }
     openFiles(documentController, files);
     // Nothing restored, nothing opened and no welcome window: the user would
-    // see nothing at all, so the welcome window shows after all.
+    // see nothing at all, so the application acts as when it is reopened.
     QTimer::singleShot(0, &delegate, [&delegate]() { delegate.ensureSomethingVisible(); });
 
     const int result = application.run();
+    // Also when the session ended the loop without asking the delegate.
+    delegate.updateWelcomeWindowStatus();
 
     QList<QUrl> open;
     for (platform::Document *document : documentController.documents()) {

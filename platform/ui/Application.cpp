@@ -275,6 +275,26 @@ bool Application::hasVisibleWindows() const
     });
 }
 
+void Application::activate()
+{
+    Window *front = m_keyWindow ? m_keyWindow.data() : m_mainWindow.data();
+    if (!front || !front->isVisible()) {
+        front = nullptr;
+        for (Window *w : std::as_const(m_windows)) {
+            if (w->isVisible()) {
+                front = w;
+                break;
+            }
+        }
+    }
+    if (!front)
+        return;
+    if (front->isMinimized())
+        front->showNormal();
+    front->raise();
+    front->activateWindow();
+}
+
 void Application::reopen()
 {
     const bool visible = hasVisibleWindows();

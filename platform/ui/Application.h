@@ -80,6 +80,9 @@ public:
     // Quitting: asks the delegate, then leaves the event loop (or, before it
     // runs, makes run() return at once). True when the application quits.
     virtual bool terminate(QObject *sender);
+    // Brings the application's front window forward (the key or main
+    // window, else the first visible one).
+    void activate();
     // The user activated the application (a second launch without files):
     // the delegate decides; without one, the first visible window comes front.
     void reopen();

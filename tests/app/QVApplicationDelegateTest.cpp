@@ -207,6 +207,23 @@ TEST_F(Shell, ReopeningWithoutWindowsOpensTheMostRecentDocumentOrShowsTheWelcome
     EXPECT_FALSE(welcomeShown());
 }
 
+TEST_F(Shell, ALaunchThatShowsNothingActsAsAReopen)
+{
+    // "Do not show at start", and the last document is gone: the welcome
+    // window shows after all, after the failure was told.
+    defaults().setBool(false, ShowKey);
+    controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.qvdb"))));
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(welcomeShown());
+    delegate->ensureSomethingVisible();
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(welcomeShown());
+
+    // Something on screen already: nothing more happens.
+    delegate->ensureSomethingVisible();
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 TEST_F(Shell, OpenRecentListsTheRecentFilesAndAlwaysOffersClearMenu)
 {
     std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
