@@ -3,6 +3,8 @@
 // for a stock template and an invoice of 40 lines over two pages.
 #include <QApplication>
 #include <QImage>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -70,7 +73,10 @@ struct Fixture {
 
         const auto manager = ZVVersionManager::documentFormatManager();
         const platform::ObjectList templates = FHStockTemplates::getTemplatesInContext(context.get(), *manager);
-        invoiceTemplate = templates.isEmpty() ? nullptr : dynamic_cast<FHInvoiceTemplateClass *>(templates.first());
+        // INVOICE_VIEW_TEMPLATE picks another stock template (by position) for a look at it.
+        const qsizetype which = std::clamp<qsizetype>(qEnvironmentVariableIntValue("INVOICE_VIEW_TEMPLATE"), 0,
+                                                      std::max<qsizetype>(0, templates.size() - 1));
+        invoiceTemplate = templates.isEmpty() ? nullptr : dynamic_cast<FHInvoiceTemplateClass *>(templates.at(which));
         if (!invoiceTemplate)
             std::fprintf(stderr, "no stock templates found: build the target billwright_stock_stores\n");
 
@@ -192,6 +198,24 @@ int main(int argc, char **argv)
             painter.drawImage(612 * (p - 1), 0, view.imageOfPage(p));
         painter.end();
         return sheet.save(path) ? 0 : 1;
+    }
+    if (argc > 1 && QString::fromLocal8Bit(argv[argc - 1]).startsWith(QLatin1String("--pdf="))) {
+        // The same pages written as a PDF, one page a sheet, one unit a point.
+        FHInvoiceView view(QRectF(0, 0, 612, 792));
+        view.setDocument(&fixture().document);
+        view.setIsRenderOnlyView(true);
+        view.setRenderOnlyPageSize(QSizeF(612, 792));
+        QPdfWriter writer(QString::fromLocal8Bit(argv[argc - 1]).mid(6));
+        writer.setPageSize(QPageSize(QSizeF(612, 792), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        platform::GraphicsContext context(&writer, QSizeF(612, 792), true, false, 0);
+        platform::GraphicsContext::Scope scope(&context);
+        for (qint64 p = 1; p <= view.requiredNumberOfPages(); ++p) {
+            if (p > 1)
+                writer.newPage();
+            view.drawPage(p);
+        }
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
