@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "BuildConfig.h"
 #include "app/QVApplication.h"
@@ -29,6 +33,36 @@ QStringList filesFromArguments(const QStringList &arguments)
         files.append(QFileInfo(argument).absoluteFilePath());
     }
     return files;
+}
+
+// A termination request (logout, kill) becomes a normal quit, so that the
+// documents are saved and come back at the next launch. The handler only
+// writes a byte; the quit runs on the event loop.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+}
+
+void quitOnTerminationSignals(QVApplication &application)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [&application]() {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
+        application.terminate(nullptr);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void openFiles(QVDocumentController &controller, const QStringList &files)
@@ -69,6 +103,7 @@ int main(int argc, char **argv)
     application.setDocumentController(&documentController);
     const std::unique_ptr<platform::Menu> mainMenu = QVMainMenu::build(&application, &delegate);
     application.setMainMenu(mainMenu.get());
+    quitOnTerminationSignals(application);
 
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &application,
                      [&application, &documentController](const QStringList &received) {
