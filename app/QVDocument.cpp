@@ -15,6 +15,8 @@
 #include "model/ZVVersionManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/printing/PrintOperation.h"
 #include "platform/store/Context.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Application.h"
@@ -32,9 +34,14 @@
 #include "screens/projects/QVTimersPool.h"
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
+#include "templates/FHGeometry.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceView.h"
 #include "templates/QVTemplateEditorController.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 
 using platform::NotificationCenter;
@@ -321,6 +328,9 @@ void QVDocument::makeWindowControllers()
 
 void QVDocument::windowControllerDidLoadNib()
 {
+    // 1. The template print settings start as a copy of the shared ones.
+    setTemplatePrintInfo(platform::PrintInfo::sharedPrintInfo());
+
     // 2. The totals cache runs one operation at a time.
     m_cacheOperationsQueue = std::make_unique<QThreadPool>();
     m_cacheOperationsQueue->setMaxThreadCount(1);
@@ -804,4 +814,172 @@ QVInvoice *QVDocument::selectedInvoiceOnCurrentScreen()
     if (m_recurringController && current == m_recurringController.get())
         return m_recurringController->selectedInvoice();
     return m_invoicesController ? m_invoicesController->selectedInvoice() : nullptr;
+}
+
+// ---- Printing and page layout ----------------------------------------------
+
+namespace {
+
+// Templates without a size of their own take the paper of their document's
+// template print settings (the shared settings off the main thread, or for a
+// context no open document owns).
+void installTemplatePaperLookup()
+{
+    static const bool installed = [] {
+        FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *context) -> std::optional<QSizeF> {
+            if (context && QThread::currentThread() == qApp->thread()) {
+                if (QVDocument *document = QVGlobal::documentByContext(context))
+                    return document->templatePrintInfo().paperSize();
+            }
+            return platform::PrintInfo::sharedPrintInfo().paperSize();
+        });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
+
+platform::PrintInfo QVDocument::templatePrintInfo()
+{
+    if (!m_templatePrintInfo)
+        setTemplatePrintInfo(platform::PrintInfo::sharedPrintInfo());
+    return *m_templatePrintInfo;
+}
+
+void QVDocument::setTemplatePrintInfo(const platform::PrintInfo &info)
+{
+    installTemplatePaperLookup();
+    m_templatePrintInfo = info;
+}
+
+QSizeF QVDocument::templatePrintPageSize()
+{
+    const platform::PrintInfo info = templatePrintInfo();
+    const QSizeF paper = info.paperSize();
+    return QSizeF(paper.width() - info.leftMargin() - info.rightMargin(),
+                  paper.height() - info.topMargin() - info.bottomMargin());
+}
+
+QList<platform::ManagedObject *> QVDocument::arrangedTemplates()
+{
+    if (m_templateEditorController && !m_templateEditorController->templates().arrangedObjects().isEmpty())
+        return m_templateEditorController->templates().arrangedObjects();
+    // The editor lists the templates only once its window is up.
+    return m_database && m_database->context() ? m_database->getTemplates() : QList<platform::ManagedObject *>();
+}
+
+std::unique_ptr<platform::PrintOperation> QVDocument::printOperationWithSettings(const QVariantMap &settings)
+{
+    // The invoice view draws the same selection, so job and drawing agree.
+    return printOperationForInvoice(selectedInvoiceOnCurrentScreen(), settings);
+}
+
+std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(QVInvoice *invoice,
+                                                                               const QVariantMap &settings)
+{
+    if (!invoice || !invoice->managedObjectContext())
+        return nullptr;
+    auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(invoice->invoiceTemplate());
+    QSizeF size = invoiceTemplate ? invoiceTemplate->pageSize() : templatePrintInfo().paperSize();
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return nullptr;
+
+    auto view = std::make_unique<FHInvoiceView>(QRectF(QPointF(0, 0), size));
+    view->setDocument(this);
+    view->setInvoiceOverride(invoice);
+    view->setIsRenderOnlyView(true);
+    view->setRenderOnlyPageSize(size);
+
+    platform::PrintInfo info = m_printInfo;
+    info.setTopMargin(0);
+    info.setRightMargin(0);
+    info.setBottomMargin(0);
+    info.setLeftMargin(0);
+    info.setVerticallyCentered(true);
+    info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
+                                                     : platform::PrintInfo::Orientation::Portrait);
+    info.setPaperSize(size);
+    // One template page per sheet, as high as the printer can print.
+    info.setScalingFactor(info.imageablePageBounds().height() / size.height());
+    info.addEntries(settings);
+
+    auto operation = std::make_unique<platform::PrintOperation>(std::move(view), info);
+    operation->setCanSpawnSeparateThread(false);
+    operation->setJobTitle(invoice->identification().isEmpty() ? displayName() : invoice->identification());
+    operation->setPanelParent(m_mainWindow.data());
+    return operation;
+}
+
+bool QVDocument::printInvoiceToPdf(QVInvoice *invoice, const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    std::unique_ptr<platform::PrintOperation> operation = printOperationForInvoice(
+        invoice, {{platform::PrintInfo::JobDispositionKey, int(platform::PrintInfo::JobDisposition::Save)},
+                  {platform::PrintInfo::SavePathKey, path}});
+    if (!operation)
+        return false;
+    operation->setShowsPrintPanel(false);
+    operation->setShowsProgressPanel(true);
+    return operation->runOperation();
+}
+
+bool QVDocument::printDocument()
+{
+    std::unique_ptr<platform::PrintOperation> operation = printOperationWithSettings({});
+    if (!operation)
+        return false;
+    operation->setShowsPrintPanel(true);
+    operation->setShowsProgressPanel(true);
+    return operation->runOperation();
+}
+
+platform::ManagedObject *QVDocument::templateInEditor() const
+{
+    QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+    if (!m_invoicesController || current != m_invoicesController.get() || !m_invoicesController->isInTemplateEditor()
+        || !m_templateEditorController)
+        return nullptr;
+    const platform::ObjectList &selected = m_templateEditorController->templates().selectedObjects();
+    return selected.isEmpty() ? nullptr : selected.constFirst();
+}
+
+void QVDocument::runPageLayout(QObject *)
+{
+    platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
+    if (platform::ManagedObject *invoiceTemplate = templateInEditor()) {
+        // The sheet starts at the template's own size, not the last paper used.
+        const QSizeF size = FHGeometry::sizeFromString(invoiceTemplate->valueForKey(QStringLiteral("size")).toString());
+        if (size.width() > 0 && size.height() > 0) {
+            info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
+                                                             : platform::PrintInfo::Orientation::Portrait);
+            info.setPaperSize(size);
+        }
+    }
+    auto *panel = new platform::PageLayoutPanel(this);
+    QPointer<platform::PageLayoutPanel> guard = panel;
+    panel->beginSheetWithPrintInfo(info, m_mainWindow.data(), [this, guard](int returnCode) {
+        if (!guard)
+            return;
+        pageSetupLayoutDidEnd(guard.data(), returnCode);
+        guard->deleteLater();
+    });
+}
+
+void QVDocument::pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, int returnCode)
+{
+    if (!pageLayout || returnCode != platform::PageLayoutPanel::OK)
+        return;
+    platform::PrintInfo::setSharedPrintInfo(pageLayout->printInfo());
+    setPrintInfo(platform::PrintInfo::sharedPrintInfo());
+}
+
+void QVDocument::setPrintInfo(const platform::PrintInfo &info)
+{
+    m_printInfo = info;
+    // In the template editor the paper is the selected template's size. (The
+    // editor's canvas, once it is built, follows the template's size.)
+    if (platform::ManagedObject *invoiceTemplate = templateInEditor())
+        invoiceTemplate->setValueForKeyPath(FHGeometry::stringFromSize(info.paperSize()), QStringLiteral("size"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QVDocumentService.h"
+#include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WindowDelegate.h"
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
 class QThreadPool;
 class QVClientsController;
@@ -32,6 +34,8 @@ class ZVVersionManager;
 namespace platform {
 class Menu;
 class MenuItem;
+class PageLayoutPanel;
+class PrintOperation;
 class TabView;
 class UndoManager;
 class Window;
@@ -171,6 +175,32 @@ public:
     QThreadPool *cacheOperationsQueue() const { return m_cacheOperationsQueue.get(); }
     const QList<platform::ObjectID> &invoicesForCacheUpdate() const { return m_invoicesForCacheUpdate; }
 
+    // ---- Printing and page layout ----------------------------------------------
+    // The print job of the invoice selected on the current screen: the invoice
+    // view in render-only mode at the size S of the invoice's template, on
+    // paper S without margins, centred vertically and scaled to the printable
+    // height; the entries of `settings` (PrintInfo keys) are laid over that
+    // last. Null when no invoice is selected.
+    std::unique_ptr<platform::PrintOperation> printOperationWithSettings(const QVariantMap &settings);
+    // The same job for the invoice given. An invoice without a template is
+    // printed on the paper of the template print settings.
+    std::unique_ptr<platform::PrintOperation> printOperationForInvoice(QVInvoice *invoice,
+                                                                       const QVariantMap &settings);
+    // The Print command: the selected invoice with the print panel.
+    bool printDocument();
+    // The page-layout sheet on the main window (in the template editor it
+    // starts at the selected template's size).
+    void runPageLayout(QObject *sender);
+    void pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, int returnCode);
+    // The document's own print settings; new ones also resize the selected
+    // template while the template editor is shown.
+    platform::PrintInfo printInfo() const { return m_printInfo; }
+    void setPrintInfo(const platform::PrintInfo &info);
+    // The settings templates without a size take their paper from; a copy of
+    // the shared settings until the document has its own.
+    platform::PrintInfo templatePrintInfo();
+    void setTemplatePrintInfo(const platform::PrintInfo &info);
+
     // ---- Document service ----------------------------------------------------
     void invoiceForCacheUpdate(const platform::ObjectID &objectID) override;
     void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &objectID) override;
@@ -181,6 +211,9 @@ public:
     void refreshSidebar() override;
     void removeTemplateFromEditor(platform::ManagedObject *invoiceTemplate) override;
     QVInvoice *selectedInvoiceOnCurrentScreen() override;
+    QSizeF templatePrintPageSize() override;
+    QList<platform::ManagedObject *> arrangedTemplates() override;
+    bool printInvoiceToPdf(QVInvoice *invoice, const QString &path) override;
 
     // The name of the calendar store's notification of changes made elsewhere.
     static const QString CalendarsChangedExternallyNotification;
@@ -198,6 +231,8 @@ private:
     void unregisterRestorableState();
     void cleanScreens();
     bool isCurrentDocument() const;
+    // The first selected template while the template editor is shown.
+    platform::ManagedObject *templateInEditor() const;
 
     std::unique_ptr<QVDatabase> m_database;
     QVPreferences *m_preferences = nullptr;
@@ -227,5 +262,7 @@ private:
     bool m_windowLoaded = false;
     bool m_closingWindow = false;
     QUrl m_restorationUrl;
+    platform::PrintInfo m_printInfo = platform::PrintInfo::sharedPrintInfo();
+    std::optional<platform::PrintInfo> m_templatePrintInfo;
     int m_restorationParticipant = 0;
 };

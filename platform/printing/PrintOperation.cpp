@@ -98,6 +98,11 @@ PrintOperation::PrintOperation(View *view, const PrintInfo &info)
 {
 }
 
+PrintOperation::PrintOperation(std::unique_ptr<View> view, const PrintInfo &info)
+    : m_ownedView(std::move(view)), m_view(m_ownedView.get()), m_info(info)
+{
+}
+
 PrintOperation::~PrintOperation() = default;
 
 void PrintOperation::setPrintPanelRunner(PrintPanelRunner runner)

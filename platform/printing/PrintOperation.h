@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/printing/PrintInfo.h"
@@ -33,6 +34,8 @@ class PrintOperation {
 public:
     // The view is not owned and must outlive the run.
     explicit PrintOperation(View *view, const PrintInfo &info = PrintInfo::sharedPrintInfo());
+    // The operation owns a view made for it alone.
+    explicit PrintOperation(std::unique_ptr<View> view, const PrintInfo &info = PrintInfo::sharedPrintInfo());
     ~PrintOperation();
     PrintOperation(const PrintOperation &) = delete;
     PrintOperation &operator=(const PrintOperation &) = delete;
@@ -103,6 +106,7 @@ private:
     bool runPrint(const std::vector<QRectF> &pages);
     bool fail(const QString &message);
 
+    std::unique_ptr<View> m_ownedView;
     QPointer<View> m_view;
     PrintInfo m_info;
     bool m_showsPrintPanel = true;
