@@ -326,15 +326,17 @@ int FHInvoiceView::getNumberOfExtraPagesForTemplate(FHInvoiceTemplateClass *invo
         const QList<FHInvoiceElementClass *> elements = templatePage->getSortedElements();
         FHInvoiceElementClass *itemsTable = nullptr;
         FHInvoiceElementClass *totalsTable = nullptr;
+        // The last shown tables count: a hidden one behind a shown one must
+        // not make the page look as if it had none, or lines would be lost.
         for (FHInvoiceElementClass *element : elements) {
-            if (!element)
+            if (!element || element->isHidden())
                 continue;
             if (element->type() == FHInvoiceElementClass::InvoiceItems)
                 itemsTable = element;
             else if (element->type() == FHInvoiceElementClass::TotalAmounts)
                 totalsTable = element;
         }
-        if (!itemsTable || itemsTable->isHidden())
+        if (!itemsTable)
             continue;
         m_mainPage = k;
 
@@ -347,7 +349,7 @@ int FHInvoiceView::getNumberOfExtraPagesForTemplate(FHInvoiceTemplateClass *invo
         QVInvoice *invoice = selectedInvoice();
         const qint64 items = invoice ? qint64(invoice->numberOfItems()) : 0;
         int totalsRows = -1;
-        if (totalsTable && !totalsTable->isHidden()) {
+        if (totalsTable) {
             const int taxes = invoice ? int(invoice->differentTaxes().size()) : 0;
             totalsRows = FHInvoiceTableLayout::totalsRowCount(totalsTable, taxes);
         }

@@ -294,3 +294,15 @@ TEST_F(InvoiceViewTest, OnScreenTheCachedDrawingMatchesTheDirectOne)
     draw(true);
     EXPECT_FALSE(view.needsToUpdateCache());
 }
+
+TEST_F(InvoiceViewTest, AHiddenTableBehindAShownOneDoesNotHideTheLines)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    itemsTableOfPitches(pageOf(t, 0), 5);
+    FHInvoiceElementClass *hidden = addElement(pageOf(t, 0), FHInvoiceElementClass::InvoiceItems, QRectF(20, 700, 560, 40), 5);
+    hidden->setIsHidden(true);
+    newInvoice(t, 9);
+    auto view = printView();
+    EXPECT_EQ(view->mainPage(), 0);
+    EXPECT_EQ(view->extraPages(), 2);
+}
