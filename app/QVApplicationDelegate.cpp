@@ -264,12 +264,14 @@ bool QVApplicationDelegate::saveDocumentAs(QVDocument *document)
     panel.setNameFieldStringValue(document->displayName());
     if (!document->isUntitled())
         panel.setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(document->filePath()).absolutePath()));
-    if (panel.runModal() != platform::SavePanel::OK)
+    if (!document->prepareSavePanel(&panel) || panel.runModal() != platform::SavePanel::OK)
         return false;
     const QUrl url = panel.url();
     QString refusal;
-    if (!document->validateSaveUrl(url, &refusal)) {
-        platform::Alert::alertWithMessage(refusal)->runModal();
+    if (!document->panelValidateUrl(&panel, url, nullptr, nullptr, &refusal)) {
+        platform::Alert alert;
+        alert.setMessageText(refusal);
+        alert.runModal();
         return false;
     }
     platform::StoreError error;

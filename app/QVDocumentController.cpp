@@ -5,6 +5,7 @@
 QVDocumentController::QVDocumentController(platform::UserDefaults *defaults, QObject *parent)
     : platform::DocumentController([] { return std::make_unique<QVDocument>(); }, defaults, parent)
 {
+    setDocumentFileTypes({QStringLiteral("qvdb")});
 }
 
 QVDocumentController::~QVDocumentController() = default;

@@ -99,7 +99,6 @@ int main(int argc, char **argv)
     QVApplicationDelegate delegate;
     application.setDelegate(&delegate);
     QVDocumentController documentController;
-    documentController.setDocumentFileTypes({QStringLiteral("qvdb")});
     application.setDocumentController(&documentController);
     const std::unique_ptr<platform::Menu> mainMenu = QVMainMenu::build(&application, &delegate);
     application.setMainMenu(mainMenu.get());

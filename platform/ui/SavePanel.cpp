@@ -56,18 +56,22 @@ QList<QUrl> SavePanel::chosenUrls(const QFileDialog &dialog) const
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return urls;
-    QString path = files.constFirst();
-    // A name typed without one of our extensions gets the first of them.
-    if (!m_types.isEmpty() && !m_types.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
-        path += QLatin1Char('.') + m_types.constFirst();
-    urls.append(QUrl::fromLocalFile(path));
+    urls.append(QUrl::fromLocalFile(files.constFirst()));
     return urls;
 }
 
 int SavePanel::finish(const QList<QUrl> &urls)
 {
     m_urls = urls;
-    return urls.isEmpty() ? Cancel : OK;
+    // A name typed without one of our extensions gets the first of them.
+    if (!isOpenPanel() && !m_types.isEmpty()) {
+        for (QUrl &url : m_urls) {
+            const QString path = url.toLocalFile();
+            if (!path.isEmpty() && !m_types.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive))
+                url = QUrl::fromLocalFile(path + QLatin1Char('.') + m_types.constFirst());
+        }
+    }
+    return m_urls.isEmpty() ? Cancel : OK;
 }
 
 int SavePanel::runModal()

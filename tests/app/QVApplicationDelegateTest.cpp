@@ -25,6 +25,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/ui/WindowRestoration.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVProjectsController.h"
@@ -33,6 +34,11 @@
 using platform::Menu;
 using platform::MenuItem;
 using platform::UserDefaults;
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -354,6 +360,48 @@ TEST_F(Shell, UndoNoticesAreOnOnlyWhileNoDocumentRevertsOrBrowsesVersions)
     EXPECT_FALSE(noticesOn()) << "still reverting";
     application->setReverting(false);
     EXPECT_TRUE(noticesOn());
+}
+
+TEST_F(Shell, SaveAsAsksForAPlaceAddsTheExtensionAndKeepsTheWindowFrame)
+{
+    // Another open document, with a file.
+    QVDocument *other = openDocument(false);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->saveToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("other.qvdb"))),
+                                 platform::Document::SaveOperation::SaveAs, nullptr));
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(QVGlobal::currentDocument(), document);
+    QString chosen = dir.filePath(QStringLiteral("invoices"));
+    QStringList offeredTypes;
+    platform::SavePanel::setResponderForTesting([&](const platform::SavePanel &panel) {
+        offeredTypes = panel.allowedFileTypes();
+        return chosen.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(chosen)};
+    });
+
+    // Save of a document that has no file yet asks where to put it.
+    delegate->saveAction(nullptr);
+    EXPECT_EQ(offeredTypes, QStringList{"qvdb"});
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("invoices.qvdb")));
+    EXPECT_TRUE(QFileInfo::exists(document->filePath()));
+
+    chosen = dir.filePath(QStringLiteral("copy.qvdb"));
+    delegate->saveAsAction(nullptr);
+    EXPECT_EQ(document->filePath(), chosen);
+    ASSERT_NE(document->preferences(), nullptr);
+    EXPECT_FALSE(document->preferences()->windowFrame().isEmpty());
+
+    // Onto the file of another open document: refused, nothing moves.
+    chosen = other->filePath();
+    delegate->saveAsAction(nullptr);
+    EXPECT_EQ(alerts.size(), 1);
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("copy.qvdb")));
+
+    // Cancelled: nothing happens.
+    chosen.clear();
+    delegate->saveAsAction(nullptr);
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("copy.qvdb")));
+    platform::SavePanel::setResponderForTesting({});
 }
 
 TEST_F(Shell, AboutBoxVersionWritesAMissingKeyAsAMissingObject)
