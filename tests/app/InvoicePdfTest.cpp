@@ -1,0 +1,160 @@
+// Invoices through every stock template into PDF files, read back with the
+// poppler tools: the sheets, their size and the order of the lines.
+
+#include "QVDocumentTestFixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/PrivateTemp.h"
+#include "templates/FHGeometry.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHTemplateClasses.h"
+
+namespace {
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct PdfFacts {
+    int pages = -1;
+    QSizeF pageSize;
+    // The text of each sheet.
+    QStringList sheets;
+};
+
+PdfFacts readPdf(const QString &path)
+{
+    PdfFacts facts;
+    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    if (pages.hasMatch())
+        facts.pages = pages.captured(1).toInt();
+    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    if (size.hasMatch())
+        facts.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    // pdftotext ends every sheet with a form feed.
+    facts.sheets = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                       .split(QLatin1Char('\f'));
+    if (!facts.sheets.isEmpty() && facts.sheets.constLast().trimmed().isEmpty())
+        facts.sheets.removeLast();
+    return facts;
+}
+
+// The sheet (from 1) and place of "Item N" (N as a whole word); 0 when absent.
+std::pair<int, qsizetype> placeOfLine(const PdfFacts &facts, int line)
+{
+    const QRegularExpression word(QStringLiteral("\\bItem %1\\b").arg(line, 2, 10, QLatin1Char('0')));
+    for (int sheet = 0; sheet < facts.sheets.size(); ++sheet) {
+        const auto match = word.match(facts.sheets[sheet]);
+        if (match.hasMatch())
+            return {sheet + 1, match.capturedStart()};
+    }
+    return {0, -1};
+}
+
+class InvoicePdfTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        FHTemplateClasses::registerWithDocumentModel();
+        QVDocumentFixture::SetUp();
+        document = newDocument(true);
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->database(), nullptr);
+    }
+
+    QVInvoice *invoice(const QString &number, int lines)
+    {
+        QVDatabase *database = document->database();
+        QVInvoice *made = database->createInvoice();
+        made->setIdentification(number);
+        QVClient *client = database->createClient();
+        client->setFullNameValue(QStringLiteral("Ada Client"));
+        made->setClient(client);
+        for (int line = 1; line <= lines; ++line) {
+            QVMaterial *material = database->createMaterial();
+            material->setName(QStringLiteral("Item %1").arg(line, 2, 10, QLatin1Char('0')));
+            material->setPrice(platform::Decimal::fromString(QStringLiteral("10")));
+            material->setQuantity(platform::Decimal::fromString(QStringLiteral("1")));
+            material->setInvoiceSortIndex(line);
+            material->setInvoice(made);
+        }
+        made->updateCachedValues();
+        return made;
+    }
+
+    QVDocument *document = nullptr;
+};
+
+TEST_F(InvoicePdfTest, EveryStockTemplatePrintsShortAndLongInvoicesInLineOrder)
+{
+    const platform::ObjectList templates = document->database()->getTemplates();
+    ASSERT_FALSE(templates.isEmpty());
+    const QSizeF a4(595, 842);
+    const QSizeF letter(612, 792);
+    const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("check.pdf"));
+    int index = 0;
+    for (platform::ManagedObject *object : templates) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(invoiceTemplate, nullptr);
+        // Each template prints one invoice on each paper: the short one on A4
+        // and the long one on US Letter, or the other way round.
+        for (const int lines : {3, 60}) {
+            const bool shortOnA4 = index % 2 == 0;
+            const QSizeF paper = (lines == 3) == shortOnA4 ? a4 : letter;
+            SCOPED_TRACE(QStringLiteral("%1, %2 lines, %3 x %4")
+                             .arg(invoiceTemplate->name())
+                             .arg(lines)
+                             .arg(paper.width())
+                             .arg(paper.height())
+                             .toStdString());
+            invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(paper), QStringLiteral("size"));
+            QVInvoice *printed = invoice(QStringLiteral("INV-%1-%2").arg(index).arg(lines), lines);
+            printed->setInvoiceTemplate(invoiceTemplate);
+            ASSERT_TRUE(document->printInvoiceToPdf(printed, pdf));
+
+            const PdfFacts facts = readPdf(pdf);
+            EXPECT_EQ(facts.pageSize, paper);
+            EXPECT_EQ(facts.sheets.size(), facts.pages);
+            if (lines == 3)
+                EXPECT_GE(facts.pages, 1);
+            else
+                EXPECT_GE(facts.pages, 2);
+            // Every line once, in order, the first on the first sheet; the
+            // lines never skip a sheet.
+            std::pair<int, qsizetype> previous{1, -1};
+            for (int line = 1; line <= lines; ++line) {
+                const auto place = placeOfLine(facts, line);
+                ASSERT_GT(place.first, 0) << "line " << line;
+                EXPECT_TRUE(place.first == previous.first ? place.second > previous.second
+                                                          : place.first == previous.first + 1)
+                    << "line " << line;
+                previous = place;
+            }
+            EXPECT_EQ(placeOfLine(facts, 1).first, 1);
+            // The totals follow the last line, on its sheet or the next one.
+            EXPECT_GE(facts.pages, previous.first);
+            EXPECT_LE(facts.pages, previous.first + 1);
+            const QString total = QStringLiteral("$%1.00").arg(lines * 10);
+            const QString &last = facts.sheets.constLast();
+            EXPECT_GT(last.lastIndexOf(total), facts.pages == previous.first ? previous.second : -1)
+                << last.toStdString();
+            EXPECT_TRUE(facts.sheets.constFirst().contains(printed->identification()));
+        }
+        ++index;
+    }
+}
+
+} // namespace
