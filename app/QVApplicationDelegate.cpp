@@ -137,22 +137,28 @@ bool QVApplicationDelegate::reviewUntitledDocuments()
     if (!controller)
         return true;
     for (platform::Document *document : controller->documents()) {
-        auto *qvDocument = qobject_cast<QVDocument *>(document);
-        if (!qvDocument || !document->isUntitled() || !document->isDocumentEdited())
-            continue;
-        platform::Alert alert;
-        alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))
-                                 .arg(document->displayName()));
-        alert.setInformativeText(platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
-        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save…")));
-        alert.addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
-        alert.addButtonWithTitle(platform::localized(QStringLiteral("Don't Save")));
-        const int answer = alert.runModal();
-        if (answer == platform::Alert::SecondButtonReturn)
-            return false;
-        if (answer == platform::Alert::FirstButtonReturn && !saveDocumentAs(qvDocument))
+        if (!reviewUnsavedNewDocument(qobject_cast<QVDocument *>(document)))
             return false;
     }
+    return true;
+}
+
+bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
+{
+    if (!document || !document->isUntitled() || !document->isDocumentEdited())
+        return true;
+    platform::Alert alert;
+    alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))
+                             .arg(document->displayName()));
+    alert.setInformativeText(platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
+    alert.addButtonWithTitle(platform::localized(QStringLiteral("Save…")));
+    alert.addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+    alert.addButtonWithTitle(platform::localized(QStringLiteral("Don't Save")));
+    const int answer = alert.runModal();
+    if (answer == platform::Alert::SecondButtonReturn)
+        return false;
+    if (answer == platform::Alert::FirstButtonReturn)
+        return saveDocumentAs(document);
     return true;
 }
 

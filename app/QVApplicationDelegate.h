@@ -105,6 +105,11 @@ public:
     // address, else the maker's page.
     QUrl supportUrl() const;
 
+    // A new document that was never saved and has changes: asks whether to
+    // save it (Save…, Cancel, Don't Save); false when the user cancelled or
+    // the save did not happen. True at once for every other document.
+    bool reviewUnsavedNewDocument(QVDocument *document);
+
 signals:
     // Send Feedback asked for this page (also when it could not be opened).
     void feedbackRequested(const QUrl &url);

@@ -310,15 +310,6 @@ void Application::reopen()
     }
 }
 
-void Application::lastWindowClosed()
-{
-    if (m_terminating || m_quitRequested)
-        return;
-    ApplicationDelegate *d = applicationDelegate();
-    if (d && d->applicationShouldTerminateAfterLastWindowClosed(this))
-        terminate(this);
-}
-
 // --- monitors and dispatch --------------------------------------------------
 
 int Application::addLocalMonitor(unsigned long long mask, MonitorHandler handler)

@@ -88,8 +88,6 @@ public:
     void reopen();
     // Whether any window of ours (or any other top-level widget) is visible.
     bool hasVisibleWindows() const;
-    // The last visible window closed: the delegate decides whether to quit.
-    void lastWindowClosed();
     Responder *documentController() const { return m_documentController; }
     void setDocumentController(Responder *controller) { m_documentController = controller; }
     Responder *nextResponder() const override;
