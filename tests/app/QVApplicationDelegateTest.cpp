@@ -28,7 +28,10 @@
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/WindowRestoration.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/projects/QVInventoryController.h"
 #include "screens/projects/QVProjectsController.h"
+#include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
 
 using platform::Menu;
@@ -325,12 +328,16 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
         EXPECT_EQ(enabled(row.tag), row.unlocked) << "unlocked: " << row.tag;
 
     // Print: only on the invoices, recurring-invoices and reports screens.
-    document->groupsController()->setCurrentController(document->projectsController());
-    EXPECT_FALSE(enabled(3131));
-    document->groupsController()->setCurrentController(document->invoicesController());
-    EXPECT_TRUE(enabled(3131));
-    document->groupsController()->setCurrentController(document->reportsController());
-    EXPECT_TRUE(enabled(3131));
+    const std::pair<QVController *, bool> screens[] = {
+        {document->projectsController(), false}, {document->inventoryController(), false},
+        {document->clientsController(), false},  {document->invoicesController(), true},
+        {document->recurringController(), true}, {document->reportsController(), true},
+    };
+    for (const auto &[screen, printable] : screens) {
+        ASSERT_NE(screen, nullptr);
+        document->groupsController()->setCurrentController(screen);
+        EXPECT_EQ(enabled(3131), printable) << screen->metaObject()->className();
+    }
 
     ASSERT_NE(document->preferences(), nullptr);
     ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("secret")));
