@@ -8,14 +8,12 @@
 #include <vector>
 
 #include "platform/printing/PrintInfo.h"
+#include "platform/ui/View.h"
 
 class QPainter;
 class QPrinter;
-class QWidget;
 
 namespace platform {
-
-class View;
 
 // A view printed as pages, to a printer or into a PDF file, on the calling
 // thread. Each sheet shows one rectangle of the view (its "page"), scaled by
