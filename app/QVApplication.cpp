@@ -5,8 +5,11 @@
 #include "BuildConfig.h"
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
+#include "app/QVGlobal.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -32,6 +35,8 @@ QVApplication::QVApplication(QObject *parent) : platform::Application(parent)
     registerAction("clearRecent:", [this](QObject *sender) { clearRecent(sender); });
     registerAction("closeKeyWindow:", [this](QObject *sender) { closeKeyWindow(sender); });
     registerAction("checkForUpdates:", [this](QObject *sender) { checkForUpdates(sender); });
+    registerAction("undo:", [this](QObject *sender) { undo(sender); });
+    registerAction("redo:", [this](QObject *sender) { redo(sender); });
     registerAction("terminate:", [this](QObject *sender) { terminate(sender); });
 }
 
@@ -42,8 +47,52 @@ QVApplication *QVApplication::sharedApplication()
     return dynamic_cast<QVApplication *>(platform::Application::existing());
 }
 
+namespace {
+
+platform::UndoManager *currentUndoManager()
+{
+    QVDocument *document = QVGlobal::currentDocument();
+    return document ? document->undoManager() : nullptr;
+}
+
+// What is recorded so far belongs to the group that Undo undoes.
+void settle(QVDocument *document, platform::UndoManager *undoManager)
+{
+    if (document && document->managedObjectContext())
+        document->managedObjectContext()->processPendingChanges();
+    if (undoManager && undoManager->groupingLevel() > 0)
+        undoManager->closeEventGroup();
+}
+
+} // namespace
+
+void QVApplication::undo(QObject *)
+{
+    platform::UndoManager *undoManager = currentUndoManager();
+    settle(QVGlobal::currentDocument(), undoManager);
+    if (undoManager && undoManager->canUndo())
+        undoManager->undo();
+}
+
+void QVApplication::redo(QObject *)
+{
+    platform::UndoManager *undoManager = currentUndoManager();
+    settle(QVGlobal::currentDocument(), undoManager);
+    if (undoManager && undoManager->canRedo())
+        undoManager->redo();
+}
+
 bool QVApplication::validateMenuItem(platform::MenuItem *item)
 {
+    if (item && (item->action() == "undo:" || item->action() == "redo:")) {
+        const bool isUndo = item->action() == "undo:";
+        const QString word = platform::localized(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
+        platform::UndoManager *undoManager = currentUndoManager();
+        const bool possible = undoManager && !hasModalWindow() && (isUndo ? undoManager->canUndo() : undoManager->canRedo());
+        const QString name = possible ? (isUndo ? undoManager->undoActionName() : undoManager->redoActionName()) : QString();
+        item->setTitle(name.isEmpty() ? word : QStringLiteral("%1 %2").arg(word, name));
+        return possible;
+    }
     if (auto *applicationDelegate = dynamic_cast<QVApplicationDelegate *>(delegate()))
         return applicationDelegate->validateMenuItem(item);
     return platform::Application::validateMenuItem(item);

@@ -39,6 +39,11 @@ public:
     void clearRecent(QObject *sender);
     void closeKeyWindow(QObject *sender);
     void checkForUpdates(QObject *sender);
+    // Undo and Redo of the current document, for the menu items that no
+    // responder before the application answers (a text field being edited
+    // undoes its own typing).
+    void undo(QObject *sender);
+    void redo(QObject *sender);
 
     QString aboutBoxVersion() const;
     // The version text from an information dictionary; a missing key reads

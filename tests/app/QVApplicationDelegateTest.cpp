@@ -17,6 +17,7 @@
 #include "app/QVGroupsController.h"
 #include "app/QVMainMenu.h"
 #include "app/QVWelcomeWindow.h"
+#include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
@@ -409,6 +410,39 @@ TEST_F(Shell, SaveAsAsksForAPlaceAddsTheExtensionAndKeepsTheWindowFrame)
     delegate->saveAsAction(nullptr);
     EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("copy.qvdb")));
     platform::SavePanel::setResponderForTesting({});
+}
+
+TEST_F(Shell, UndoAndRedoOfTheMainMenuActOnTheCurrentDocument)
+{
+    std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
+    application->setMainMenu(main.get());
+    Menu *edit = main->itemWithTag(QVMainMenu::EditTag)->submenu();
+    MenuItem *undo = edit->itemAtIndex(0);
+    MenuItem *redo = edit->itemAtIndex(1);
+    edit->update();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->title(), QStringLiteral("Undo"));
+
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    platform::Context *context = document->managedObjectContext();
+    const platform::FetchRequest clients(QStringLiteral("Client"));
+    const qsizetype before = context->countForFetchRequest(clients);
+    document->database()->beginUndoGroupingWithName(QStringLiteral("Create Client"));
+    document->database()->createClient();
+    document->database()->endUndoGrouping();
+    edit->update();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->title(), QStringLiteral("Undo Create Client"));
+
+    EXPECT_TRUE(edit->performActionForItem(undo));
+    EXPECT_EQ(context->countForFetchRequest(clients), before);
+    edit->update();
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(redo->title(), QStringLiteral("Redo Create Client"));
+    EXPECT_TRUE(edit->performActionForItem(redo));
+    EXPECT_EQ(context->countForFetchRequest(clients), before + 1);
+    application->setMainMenu(nullptr);
 }
 
 TEST_F(Shell, AboutBoxVersionWritesAMissingKeyAsAMissingObject)
