@@ -13,12 +13,14 @@
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/printing/PageLayoutPanel.h"
 #include "platform/printing/PrintOperation.h"
 #include "platform/store/Context.h"
 #include "platform/store/UndoManager.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
@@ -43,6 +45,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
+
+#include <exception>
 
 using platform::NotificationCenter;
 
@@ -93,6 +97,15 @@ QVDocument::QVDocument(QObject *parent)
     m_invoicesForCacheUpdate.clear();
     setCacheUpdaterEnabled(false);
     m_needsUpdateCache = false;
+    // The user reads the error over the document's window; a document
+    // without one leaves it to whoever opened it (the log has it anyway).
+    connect(this, &platform::Document::errorPresented, this, [this](const QString &error) {
+        if (!m_mainWindow || !m_mainWindow->isVisible())
+            return;
+        platform::Alert *alert = platform::Alert::alertWithMessage(error);
+        alert->setParent(this);
+        alert->beginSheetModalForWindow(m_mainWindow.data(), [alert](int) { alert->deleteLater(); });
+    });
     // The window's state follows the file to its new place (Save As), or
     // starts to be kept once a new document has a file.
     connect(this, &platform::Document::fileUrlChanged, this, [this](const QUrl &url) {
@@ -183,12 +196,26 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     if (!hasContext)
         return;
     setCacheUpdaterEnabled(true);
-    setUndoWindowEnabled(true);
+    // No document shows undo notices while a window is in the version
+    // browser or a document reverts; the application switches them back on.
+    QVApplication *app = application();
+    if (!app || (!app->isInVersions() && !app->isReverting()))
+        setUndoWindowEnabled(true);
     observeCalendars(true);
     // The services' timers stopped with the old context; an open window
     // keeps its services running with the new one.
     if (m_windowLoaded && !m_closingWindow && !m_recurringInvoiceTimer)
         startServiceTimers();
+}
+
+bool QVDocument::writeContents(platform::StoreError *error)
+{
+    try {
+        return platform::Document::writeContents(error);
+    } catch (const std::exception &exception) {
+        platform::log(QStringLiteral("ERROR: %1").arg(QString::fromLocal8Bit(exception.what())));
+        return false;
+    }
 }
 
 bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *error)
@@ -435,6 +462,13 @@ void QVDocument::showWindows()
     for (platform::Window *window : windows())
         if (window != m_mainWindow.data())
             window->orderOut();
+}
+
+void QVDocument::close()
+{
+    if (!isClosed())
+        unregisterRestorableState();
+    platform::Document::close();
 }
 
 QVWindow *QVDocument::mainWindow() const

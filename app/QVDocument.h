@@ -109,6 +109,8 @@ public:
     // The window set-up, in its fixed order, once the window exists.
     void windowControllerDidLoadNib();
     void showWindows() override;
+    // Keeps the window's state before the document lets go of its parts.
+    void close() override;
 
     QVWindow *mainWindow() const;
     void setMainWindow(QVWindow *window);
@@ -220,6 +222,9 @@ public:
 
 protected:
     void setManagedObjectContext(std::unique_ptr<platform::Context> context) override;
+    // A write that breaks a contract of the store fails without an error
+    // for the user; the save then counts as failed.
+    bool writeContents(platform::StoreError *error) override;
 
 private:
     void disableDocumentStuff();

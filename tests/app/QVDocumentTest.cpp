@@ -4,6 +4,7 @@
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Alert.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -257,6 +258,18 @@ TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
     platform::setLogSink({});
     EXPECT_EQ(lines, QStringList{QStringLiteral("ERROR: The disk is full.")});
     EXPECT_EQ(shown, QStringList{QStringLiteral("The disk is full.")});
+
+    // Over a window the user reads it in an alert.
+    QStringList alerts;
+    platform::Alert::setResponderForTesting([&alerts](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    QVDocument *shownDocument = newDocument();
+    ASSERT_NE(shownDocument, nullptr);
+    shownDocument->presentError(QStringLiteral("The file could not be written."));
+    platform::Alert::setResponderForTesting({});
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("The file could not be written.")});
 }
 
 } // namespace

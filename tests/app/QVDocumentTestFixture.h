@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QVApplication.h"
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "app/QVWindow.h"
@@ -22,6 +23,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        // The application object of the shell, made before anything asks
+        // for the platform's own.
+        if (!platform::Application::existing())
+            new QVApplication(qApp);
+        ASSERT_NE(QVApplication::sharedApplication(), nullptr);
         defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
         restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
         QVDocument::setWindowRestoration(restoration.get());

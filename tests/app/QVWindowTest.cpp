@@ -183,6 +183,45 @@ TEST_F(QVWindowTest, MenuItemSheetAndKeyWindowRules)
     EXPECT_EQ(preferences->prefDoc(), nullptr);
 }
 
+TEST_F(QVWindowTest, TheVersionBrowserSilencesEveryDocumentAndGivesBackTheFrame)
+{
+    QVDocument *document = newDocument();
+    QVDocument *other = newDocument();
+    ASSERT_TRUE(document && other);
+    QVApplication *app = QVApplication::sharedApplication();
+    QVWindow *window = document->mainWindow();
+    window->setFrame(QRectF(30, 40, 900, 700));
+
+    EXPECT_EQ(document->windowWillResizeForVersionBrowser(window, QSizeF(5000, 5000), QSizeF(800, 900)),
+              QSizeF(800, 700));
+    document->windowWillEnterVersionBrowser(window);
+    document->windowDidEnterVersionBrowser(window);
+    EXPECT_EQ(app->versionsFrame(), QRectF(30, 40, 900, 700));
+    EXPECT_EQ(app->documentInVersions(), document);
+    EXPECT_TRUE(other->isInVersionsBrowsing());
+    EXPECT_FALSE(document->isUndoWindowEnabled());
+    EXPECT_FALSE(other->isUndoWindowEnabled());
+    // A window that loads meanwhile stays silent too; it is the next to
+    // show, so it takes the saved frame.
+    QVDocument *third = newDocument();
+    ASSERT_NE(third, nullptr);
+    EXPECT_FALSE(third->isUndoWindowEnabled());
+    EXPECT_EQ(third->mainWindow()->frame(), QRectF(30, 40, 900, 700));
+    EXPECT_TRUE(app->versionsFrame().isNull());
+
+    document->windowWillExitVersionBrowser(window);
+    document->windowDidExitVersionBrowser(window);
+    EXPECT_FALSE(document->isInVersionsBrowsing());
+    EXPECT_EQ(app->documentInVersions(), nullptr);
+    EXPECT_TRUE(document->isUndoWindowEnabled());
+    EXPECT_TRUE(third->isUndoWindowEnabled());
+
+    // Without a saved frame the window stays where it is.
+    window->setFrame(QRectF(0, 0, 600, 400));
+    document->showWindows();
+    EXPECT_EQ(window->frame(), QRectF(0, 0, 600, 400));
+}
+
 TEST_F(QVWindowTest, TheLastClosedWindowTakesTheTimerMenuAndTheActionMenuAway)
 {
     QVDocument *first = newDocument();
@@ -249,6 +288,13 @@ TEST_F(QVWindowTest, TheWindowKeepsTheStateOfItsBarsAndCurrentScreenAcrossOpenin
     coder.clear();
     reopened->invoicesController()->encodeRestorableStateWithCoder(coder);
     EXPECT_TRUE(coder.isEmpty());
+
+    // Documents closed at quit keep their windows' state too.
+    reopened->statusBarController()->searchButton()->searchField()->setStringValue(QStringLiteral("beta"));
+    controller->closeAllDocuments();
+    settle();
+    const QVariantMap atQuit = restoration->readState(QUrl::fromLocalFile(path)).value(QStringLiteral("QVWindow")).toMap();
+    EXPECT_EQ(atQuit.value(QStringLiteral("QVStatusBarController")).toString(), QStringLiteral("beta"));
 }
 
 } // namespace
