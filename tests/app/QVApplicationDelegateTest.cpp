@@ -518,4 +518,25 @@ TEST_F(Shell, MainMenuShortcutsWorkInTheWelcomeWindow)
     application->setMainMenu(nullptr);
 }
 
+// Last of the suite: once the application has agreed to quit it stays so
+// (the other tests never run the event loop, so they do not mind).
+TEST_F(Shell, ZLaunchAfterAQuitRequestFinishesLaunchingAndReturnsAtOnce)
+{
+    QVDocument *document = openDocument(false);
+    ASSERT_NE(document, nullptr);
+    document->updateChangeCount(platform::Document::ChangeType::Done);
+    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+    EXPECT_FALSE(application->terminate(nullptr));
+    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+    document->close();
+    EXPECT_TRUE(application->terminate(nullptr));
+    EXPECT_FALSE(defaults().boolForKey(HasDocumentsKey));
+
+    application->setVersionsFrame(QRectF(10, 10, 300, 200));
+    EXPECT_EQ(application->run(), 0);
+    EXPECT_TRUE(application->hasFinishedLaunching());
+    EXPECT_TRUE(application->versionsFrame().isNull());
+    EXPECT_TRUE(welcomeShown()) << "no documents at the quit: the welcome window greets";
+}
+
 } // namespace
