@@ -62,7 +62,8 @@ protected:
     static void SetUpTestSuite()
     {
         // Made before anything asks for the application object: ours is the shared one.
-        application = new QVApplication(qApp);
+        if (!application)
+            application = new QVApplication(qApp);
     }
 
     void SetUp() override
