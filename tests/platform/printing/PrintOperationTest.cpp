@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -165,6 +166,10 @@ TEST_F(PrintOperationTest, SubviewsPrintInsideTheirFramesWhateverTheirOrientatio
     page.addSubview(lower);
     page.addSubview(hidden);
     hidden->setHidden(true);
+    // A plain widget inside a view (an editor) prints where it stands.
+    auto *label = new QLabel(QStringLiteral("Editor"), lower);
+    label->setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    label->setGeometry(150, 10, 100, 30);
 
     const QString path = pathFor(QStringLiteral("subviews.pdf"));
     PrintOperation operation(&page, pdfJob(path, QSizeF(300, 400)));
@@ -178,6 +183,7 @@ TEST_F(PrintOperationTest, SubviewsPrintInsideTheirFramesWhateverTheirOrientatio
     // Each text sits 20 points below its view's visual top (plus the ascent).
     EXPECT_NEAR(wordTop(path, QStringLiteral("Parent")), 20, 8);
     EXPECT_NEAR(wordTop(path, QStringLiteral("Lower")), 220, 8);
+    EXPECT_NEAR(wordTop(path, QStringLiteral("Editor")), 210 + 8, 8);
 }
 
 TEST_F(PrintOperationTest, ExplicitPagesPrintInTheirOrder)
