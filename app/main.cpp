@@ -140,5 +140,8 @@ int main(int argc, char **argv)
     restoration.saveAll(open);
     documentController.saveAllDocuments();
     documentController.closeAllDocuments();
+    // Closed documents go away once control returns to the loop, which has
+    // ended: let them go now, while everything they use is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }
