@@ -149,6 +149,7 @@ TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)
         QVDocument *opened = open(path, &error);
         EXPECT_EQ(opened, nullptr);
         EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.name))) << error.message().toStdString();
         settle();
         EXPECT_EQ(bytes(path), before);
     }
