@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
 #include "preferences/QVPreferencesController.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -181,6 +182,24 @@ TEST_F(QVWindowTest, MenuItemSheetAndKeyWindowRules)
     // Closing the window it shows unbinds it.
     closeWindow(second);
     EXPECT_EQ(preferences->prefDoc(), nullptr);
+}
+
+TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRest)
+{
+    QVWindow window(QRectF(0, 0, 1000, 700));
+    EXPECT_TRUE(window.accessibilityIsIgnored());
+    window.setFrame(QRectF(0, 0, 1200, 800));
+    EXPECT_EQ(window.sidebarView()->frame().size(), QSizeF(QVWindow::SidebarWidth, 800 - QVWindow::BottomBarHeight));
+    EXPECT_EQ(window.bottomBarView()->frame(), QRectF(0, 0, 1200, QVWindow::BottomBarHeight));
+    EXPECT_EQ(window.tabs()->frame(), QRectF(QVWindow::SidebarWidth, QVWindow::BottomBarHeight,
+                                              1200 - QVWindow::SidebarWidth, 800 - QVWindow::BottomBarHeight));
+    EXPECT_EQ(window.lockScreenView()->frame(), QRectF(0, 0, 1200, 800));
+    EXPECT_TRUE(window.lockScreenView()->isHidden());
+    QStringList identifiers;
+    for (int i = 0; i < window.tabs()->numberOfTabViewItems(); ++i)
+        identifiers.append(window.tabs()->tabViewItemAtIndex(i)->identifier().toString());
+    EXPECT_EQ(identifiers, QVWindow::tabIdentifiers());
+    EXPECT_EQ(window.tabs()->selectedTabViewItem()->identifier().toString(), QStringLiteral("Empty"));
 }
 
 TEST_F(QVWindowTest, TheVersionBrowserSilencesEveryDocumentAndGivesBackTheFrame)
