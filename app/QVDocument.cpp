@@ -187,6 +187,13 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     setUndoWindowEnabled(false);
     observeCalendars(false);
     const bool hasContext = context != nullptr;
+    // The objects of the old context go with it (a revert, or Save As, which
+    // reopens the copy): nothing on show may keep pointing at them.
+    if (m_windowLoaded) {
+        if (m_templateEditorController)
+            m_templateEditorController->templates().setManagedObjectContext(nullptr);
+        cleanScreens();
+    }
     platform::Document::setManagedObjectContext(std::move(context));
     // A context of a window that is up (after a revert or Save As) takes over
     // where the old one left.
@@ -206,6 +213,12 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // keeps its services running with the new one.
     if (m_windowLoaded && !m_closingWindow && !m_recurringInvoiceTimer)
         startServiceTimers();
+    if (m_windowLoaded && !m_closingWindow) {
+        if (m_templateEditorController)
+            m_templateEditorController->templates().setManagedObjectContext(managedObjectContext());
+        if (m_groupsController)
+            m_groupsController->reload();
+    }
 }
 
 bool QVDocument::writeContents(platform::StoreError *error)
@@ -437,6 +450,9 @@ void QVDocument::windowControllerDidLoadNib()
     m_database->getDefaultCurrency();
     m_database->getTemplates();
     m_database->enableUndoRegistration();
+    // The template editor lists the document's templates from now on.
+    if (m_templateEditorController)
+        m_templateEditorController->templates().setManagedObjectContext(context);
 
     m_windowLoaded = true;
     registerRestorableState(true);

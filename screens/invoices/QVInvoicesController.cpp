@@ -64,7 +64,11 @@ void QVInvoicesController::setClient(QVClient *)
 {
 }
 
-void QVInvoicesController::clean() {}
+void QVInvoicesController::clean()
+{
+    // The invoice may go with its context.
+    m_selectedInvoice = nullptr;
+}
 
 void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {

@@ -52,7 +52,11 @@ void QVRecurringController::cacheReload()
 {
 }
 
-void QVRecurringController::clean() {}
+void QVRecurringController::clean()
+{
+    // The invoice may go with its context.
+    m_selectedInvoice = nullptr;
+}
 
 void QVRecurringController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {

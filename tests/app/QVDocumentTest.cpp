@@ -9,6 +9,7 @@
 #include "platform/ui/TabView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/reports/QVReportsController.h"
+#include "templates/QVTemplateEditorController.h"
 
 #include <QFileInfo>
 #include <fcntl.h>
@@ -244,6 +245,27 @@ TEST_F(QVDocumentTest, RevertReadsTheFileAgainAndRestartsTheServices)
 
     // Closing the window stops them for good.
     closeWindow(document);
+}
+
+TEST_F(QVDocumentTest, SaveAsHandsEverythingOnShowTheReopenedContext)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->invoicesController()->setSelectedInvoice(document->database()->createInvoice());
+    saveAs(document, QStringLiteral("moved.qvdb"));
+
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(document->database()->context(), context);
+    EXPECT_EQ(document->invoicesController()->selectedInvoice(), nullptr);
+    const QVTemplateEditorController::Templates &templates = document->templateEditorController()->templates();
+    EXPECT_EQ(templates.managedObjectContext(), context);
+    ASSERT_FALSE(templates.arrangedObjects().isEmpty());
+    for (platform::ManagedObject *invoiceTemplate : templates.arrangedObjects())
+        EXPECT_EQ(invoiceTemplate->managedObjectContext(), context);
+    ASSERT_NE(document->recurringInvoiceTimer(), nullptr);
+    EXPECT_TRUE(document->recurringInvoiceTimer()->isActive());
+    EXPECT_TRUE(document->isUndoWindowEnabled());
 }
 
 TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
