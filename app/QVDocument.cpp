@@ -7,6 +7,7 @@
 #include "app/QVWindow.h"
 #include "controls/DWUndoWindow.h"
 #include "controls/QVHistoryPopUp.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
 #include "model/QVModelServices.h"
@@ -132,8 +133,7 @@ QVDocument::~QVDocument()
     if (m_cacheOperationsQueue)
         m_cacheOperationsQueue->waitForDone();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
-    // The window goes with the document; its views belong to the screens'
-    // controllers' lifetime no more.
+    // The window goes with the document; the screens' views go with it.
     if (m_mainWindow) {
         m_mainWindow->setDelegate(nullptr);
         delete m_mainWindow.data();
@@ -147,8 +147,14 @@ QVDocument::~QVDocument()
 
 QVPreferences *QVDocument::preferences()
 {
-    if (!m_preferences && m_database && m_database->context())
+    if (m_preferences)
+        return m_preferences;
+    if (m_database && m_database->context())
         m_preferences = m_database->getPreferences();
+    else if (platform::Context *context = managedObjectContext())
+        // A document without its window yet (a copy being prepared) still
+        // has its settings.
+        m_preferences = QVContextDatabase::getPreferencesInContext(context);
     return m_preferences;
 }
 

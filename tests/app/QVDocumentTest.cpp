@@ -274,6 +274,8 @@ TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
     platform::setLogSink([&lines](platform::LogLevel, const QString &line) { lines.append(line); });
     QVDocument *document = newDocument(false);
     ASSERT_NE(document, nullptr);
+    // Also without its window a document has its settings.
+    EXPECT_NE(document->preferences(), nullptr);
     QStringList shown;
     QObject::connect(document, &platform::Document::errorPresented,
                      [&shown](const QString &error) { shown.append(error); });
