@@ -6,6 +6,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "preferences/QVPreferencesController.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ platform::ManagedObject *managedObjectIn(const QVariant &value)
 
 QVDocument *QVGlobal::currentDocument()
 {
+    // The preferences window works on the document it shows, whichever
+    // window is main.
+    if (QVDocument *shown = QVPreferencesController::sharedInstance()->prefDoc())
+        return shown;
     platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
     return controller ? qobject_cast<QVDocument *>(controller->currentDocument()) : nullptr;
 }

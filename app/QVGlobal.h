@@ -22,8 +22,8 @@ class QVGlobal {
 public:
     QVGlobal() = delete;
 
-    // The document of the main window (or the one opened last); null when
-    // no document is open.
+    // The document the preferences window shows, else the document of the
+    // main window (or the one opened last); null when no document is open.
     static QVDocument *currentDocument();
     static QVDocument *documentByContext(const platform::Context *context);
     static int documentsCount();

@@ -7,6 +7,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "preferences/QVPreferencesController.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -99,6 +100,13 @@ TEST_F(QVGlobalTest, DocumentsAreFoundByContextWindowAndView)
     EXPECT_EQ(QVGlobal::documentForView(nullptr), nullptr);
     window.removeChildWindow(&child);
     first->removeWindow(&window);
+
+    // The document the preferences window shows comes before the main window's.
+    EXPECT_EQ(QVGlobal::currentDocument(), second);
+    QVPreferencesController::sharedInstance()->setPrefDoc(first);
+    EXPECT_EQ(QVGlobal::currentDocument(), first);
+    QVPreferencesController::sharedInstance()->setPrefDoc(nullptr);
+    EXPECT_EQ(QVGlobal::currentDocument(), second);
 }
 
 TEST_F(QVGlobalTest, MarkAsEditedIsOneFlagForTheProcess)
