@@ -60,9 +60,13 @@ QVDocument *currentDocument()
 QVApplicationDelegate::QVApplicationDelegate(QObject *parent) : QObject(parent)
 {
     registerActions();
+    QVDocument::setCloseReviewer([this](QVDocument *document) { return reviewUnsavedNewDocument(document); });
 }
 
-QVApplicationDelegate::~QVApplicationDelegate() = default;
+QVApplicationDelegate::~QVApplicationDelegate()
+{
+    QVDocument::setCloseReviewer({});
+}
 
 void QVApplicationDelegate::registerActions()
 {
@@ -145,7 +149,8 @@ bool QVApplicationDelegate::reviewUntitledDocuments()
 
 bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
 {
-    if (!document || !document->isUntitled() || !document->isDocumentEdited())
+    if (!document || document->isClosed() || document->isClosingWindow() || !document->isUntitled()
+        || !document->isDocumentEdited())
         return true;
     platform::Alert alert;
     alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))

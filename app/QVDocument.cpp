@@ -683,8 +683,23 @@ bool QVDocument::isCurrentDocument() const
     return controller && controller->currentDocument() == this;
 }
 
-bool QVDocument::windowShouldClose(platform::Window *)
+namespace {
+QVDocument::CloseReviewer &closeReviewer()
 {
+    static QVDocument::CloseReviewer reviewer;
+    return reviewer;
+}
+} // namespace
+
+void QVDocument::setCloseReviewer(CloseReviewer reviewer)
+{
+    closeReviewer() = std::move(reviewer);
+}
+
+bool QVDocument::windowShouldClose(platform::Window *window)
+{
+    if (window == m_mainWindow.data() && closeReviewer() && !closeReviewer()(this))
+        return false;
     m_closingWindow = true;
     QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
     if (isCurrentDocument())

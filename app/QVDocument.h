@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "model/QVDocumentService.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
@@ -155,6 +157,13 @@ public:
     void windowDidBecomeMain(platform::Window *window) override;
     bool windowShouldClose(platform::Window *window) override;
     void windowWillClose(platform::Window *window) override;
+    // Asked before the window of a document closes; false keeps it open. A
+    // new document lives in a temporary file until it is saved under a name,
+    // so the shell asks whether to save it rather than losing it silently.
+    using CloseReviewer = std::function<bool(QVDocument *)>;
+    static void setCloseReviewer(CloseReviewer reviewer);
+    // The window's close steps have run (the document closes right after).
+    bool isClosingWindow() const { return m_closingWindow; }
     // Before the window goes: leaves the template editor, lets go of the
     // screens' own windows and of the templates list.
     void shouldCloseWindowController();

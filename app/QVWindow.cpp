@@ -6,6 +6,7 @@
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarController.h"
 #include "model/QVDatabase.h"
+#include "platform/ui/MenuBarView.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/View.h"
 #include "screens/clients/QVClientsController.h"
@@ -52,7 +53,14 @@ QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
     m_bottomBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
     content->addSubview(m_bottomBar);
 
-    const double upper = qMax(0.0, size.height() - BottomBarHeight);
+    // The application's main menu stands along the top edge.
+    auto *menuBar = new platform::MenuBarView();
+    const double barHeight = menuBar->preferredHeight();
+    menuBar->setFrame(QRectF(0, size.height() - barHeight, size.width(), barHeight));
+    menuBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MinYMargin);
+    content->addSubview(menuBar);
+
+    const double upper = qMax(0.0, size.height() - BottomBarHeight - barHeight);
     m_sidebar = new platform::View(QRectF(0, BottomBarHeight, SidebarWidth, upper));
     m_sidebar->setAutoresizingMask(platform::View::HeightSizable | platform::View::MaxXMargin);
     content->addSubview(m_sidebar);

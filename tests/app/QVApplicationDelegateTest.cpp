@@ -23,6 +23,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
+#include "app/QVWindow.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -196,6 +197,27 @@ TEST_F(Shell, QuittingWithAnUnsavedNewDocumentAsksFirst)
     alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
     EXPECT_TRUE(defaults().boolForKey(HasDocumentsKey));
+}
+
+TEST_F(Shell, ClosingTheWindowOfAnUnsavedNewDocumentAsksFirst)
+{
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->mainWindow(), nullptr);
+    document->updateChangeCount(platform::Document::ChangeType::Done);
+
+    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+    EXPECT_FALSE(document->mainWindow()->close());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_FALSE(document->isClosingWindow());
+    EXPECT_TRUE(document->mainWindow()->isVisible());
+
+    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+    EXPECT_TRUE(document->mainWindow()->close());
+    EXPECT_EQ(alerts.size(), 2);
+    // Once answered, quitting does not ask again.
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    EXPECT_EQ(alerts.size(), 2);
 }
 
 TEST_F(Shell, ReopeningWithoutWindowsOpensTheMostRecentDocumentOrShowsTheWelcomeWindow)

@@ -12,6 +12,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MenuBarView.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
@@ -189,10 +190,12 @@ TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRes
     QVWindow window(QRectF(0, 0, 1000, 700));
     EXPECT_TRUE(window.accessibilityIsIgnored());
     window.setFrame(QRectF(0, 0, 1200, 800));
-    EXPECT_EQ(window.sidebarView()->frame().size(), QSizeF(QVWindow::SidebarWidth, 800 - QVWindow::BottomBarHeight));
+    // The menu bar takes the top edge.
+    const double upper = 800 - QVWindow::BottomBarHeight - platform::MenuBarView().preferredHeight();
+    EXPECT_EQ(window.sidebarView()->frame().size(), QSizeF(QVWindow::SidebarWidth, upper));
     EXPECT_EQ(window.bottomBarView()->frame(), QRectF(0, 0, 1200, QVWindow::BottomBarHeight));
     EXPECT_EQ(window.tabs()->frame(), QRectF(QVWindow::SidebarWidth, QVWindow::BottomBarHeight,
-                                              1200 - QVWindow::SidebarWidth, 800 - QVWindow::BottomBarHeight));
+                                              1200 - QVWindow::SidebarWidth, upper));
     EXPECT_EQ(window.lockScreenView()->frame(), QRectF(0, 0, 1200, 800));
     EXPECT_TRUE(window.lockScreenView()->isHidden());
     QStringList identifiers;
