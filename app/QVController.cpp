@@ -1,6 +1,9 @@
 #include "app/QVController.h"
 
 #include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
 
@@ -45,3 +48,18 @@ void QVController::setActionMenu(std::unique_ptr<platform::Menu> menu)
 void QVController::encodeRestorableStateWithCoder(QVariantMap &) const {}
 
 void QVController::restoreStateWithCoder(const QVariantMap &) {}
+
+void QVController::printInvoice(QVInvoice *invoice)
+{
+    if (!invoice)
+        return;
+    if (!invoice->invoiceTemplate()) {
+        QVDocument *doc = document();
+        const platform::ObjectList templates =
+            doc && doc->database() ? doc->database()->getTemplates() : platform::ObjectList();
+        if (!templates.isEmpty())
+            invoice->setInvoiceTemplate(templates.first());
+    }
+    if (QVDocument *current = QVGlobal::currentDocument())
+        current->printDocument();
+}

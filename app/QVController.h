@@ -8,6 +8,7 @@
 #include <memory>
 
 class QVDocument;
+class QVInvoice;
 
 namespace platform {
 class Menu;
@@ -57,6 +58,10 @@ protected:
     // widget took it) and action menu.
     void setView(platform::View *view);
     void setActionMenu(std::unique_ptr<platform::Menu> menu);
+    // The Print command of the invoice screens: the invoice gets the
+    // document's first template when it has none, then the current document
+    // prints. Nothing without an invoice.
+    void printInvoice(QVInvoice *invoice);
 
 private:
     QPointer<QObject> m_document;

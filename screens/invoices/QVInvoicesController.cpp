@@ -1,8 +1,5 @@
 #include "screens/invoices/QVInvoicesController.h"
 
-#include "app/QVDocument.h"
-#include "app/QVGlobal.h"
-#include "model/QVDatabase.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/ui/View.h"
 
@@ -28,19 +25,7 @@ void QVInvoicesController::actionNewInvoice(QObject *)
 
 void QVInvoicesController::actionPrint(QObject *)
 {
-    if (!m_selectedInvoice)
-        return;
-    // An invoice always prints through a template: the document's first
-    // one when it has none of its own.
-    if (!m_selectedInvoice->invoiceTemplate()) {
-        QVDocument *doc = document();
-        const platform::ObjectList templates =
-            doc && doc->database() ? doc->database()->getTemplates() : platform::ObjectList();
-        if (!templates.isEmpty())
-            m_selectedInvoice->setInvoiceTemplate(templates.first());
-    }
-    if (QVDocument *current = QVGlobal::currentDocument())
-        current->printDocument();
+    printInvoice(m_selectedInvoice);
 }
 
 bool QVInvoicesController::validateMenuItem(platform::MenuItem *)
