@@ -1,14 +1,14 @@
+#include "FakeMailProgram.h"
 #include "ModelTestFixture.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <sys/stat.h>
 
 #include "platform/foundation/PrivateTemp.h"
 
 using namespace modeltest;
+using testsupport::FakeMailProgram;
 
 namespace {
 
@@ -36,48 +36,6 @@ public:
     Outcome outcome = Outcome::Write;
     QList<platform::ManagedObject *> templates;
     QList<QVInvoice *> printed;
-};
-
-// xdg-email, first on PATH, writing its arguments one per line.
-class FakeMailProgram {
-public:
-    FakeMailProgram()
-    {
-        QFile file(m_dir.filePath(QStringLiteral("xdg-email")));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write("#!/bin/sh\n"
-                       "out=\"$(dirname \"$0\")/arguments\"\n"
-                       ": > \"$out.part\"\n"
-                       "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
-                       "mv \"$out.part\" \"$out\"\n");
-            file.close();
-            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        m_oldPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
-    }
-    ~FakeMailProgram() { qputenv("PATH", m_oldPath); }
-
-    QStringList arguments()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("arguments"));
-        QDeadlineTimer deadline(10000);
-        while (!QFile::exists(path) && !deadline.hasExpired())
-            QThread::msleep(10);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        file.remove();
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-    bool wasRun() const { return QFile::exists(m_dir.filePath(QStringLiteral("arguments"))); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldPath;
 };
 
 QByteArray contents(const QString &path)
