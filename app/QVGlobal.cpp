@@ -8,6 +8,8 @@
 #include "platform/ui/Window.h"
 #include "preferences/QVPreferencesController.h"
 
+#include <optional>
+
 namespace {
 
 bool g_markAsEdited = false;
@@ -17,6 +19,19 @@ platform::ManagedObject *managedObjectIn(const QVariant &value)
     if (value.typeId() != qMetaTypeId<platform::ManagedObject *>())
         return nullptr;
     return value.value<platform::ManagedObject *>();
+}
+
+// The entries of a list, whatever list type holds them: a variant list, a
+// list of objects (a selection) or a list of references (what
+// encodeObjects answers). Nothing for anything that is no list.
+std::optional<QVariantList> listEntries(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return value.toList();
+    if (value.metaType() == QMetaType::fromType<QList<platform::ManagedObject *>>()
+        || value.metaType() == QMetaType::fromType<QList<QUrl>>())
+        return value.value<QVariantList>();
+    return std::nullopt;
 }
 
 } // namespace
@@ -84,9 +99,10 @@ QUrl QVGlobal::encodeObject(const QVariant &object)
 QList<QUrl> QVGlobal::encodeObjects(const QVariant &objects)
 {
     QList<QUrl> urls;
-    if (objects.typeId() != QMetaType::QVariantList)
+    const std::optional<QVariantList> entries = listEntries(objects);
+    if (!entries)
         return urls;
-    for (const QVariant &entry : objects.toList()) {
+    for (const QVariant &entry : *entries) {
         const QUrl url = encodeObject(entry);
         if (url.isValid())
             urls.append(url);
@@ -111,9 +127,10 @@ platform::ManagedObject *QVGlobal::decodeObjectForDocument(QVDocument *document,
 QList<platform::ManagedObject *> QVGlobal::decodeObjectsForDocument(QVDocument *document, const QVariant &urls)
 {
     QList<platform::ManagedObject *> objects;
-    if (!document || urls.typeId() != QMetaType::QVariantList)
+    const std::optional<QVariantList> entries = listEntries(urls);
+    if (!document || !entries)
         return objects;
-    for (const QVariant &entry : urls.toList())
+    for (const QVariant &entry : *entries)
         if (platform::ManagedObject *object = decodeObjectForDocument(document, entry))
             objects.append(object);
     return objects;

@@ -70,6 +70,30 @@ TEST_F(QVGlobalTest, ReferencesKeepOrderAndSkipWhatIsNoObjectOrDoesNotResolve)
     EXPECT_EQ(QVGlobal::decodeObjectForDocument(document, QVariant(urls[0].toString())), nullptr);
     EXPECT_TRUE(QVGlobal::decodeObjectsForDocument(document, QVariant(urls[0])).isEmpty());
 
+    // A list is a list whichever list type holds it: a selection of objects,
+    // or the references encodeObjects answers.
+    const struct {
+        const char *what;
+        QVariant objects;
+    } objectLists[] = {
+        {"variant list", QVariantList{variant(project), variant(invoice)}},
+        {"object list", QVariant::fromValue(platform::ObjectList{project, invoice})},
+    };
+    for (const auto &row : objectLists)
+        EXPECT_EQ(QVGlobal::encodeObjects(row.objects), (QList<QUrl>{urls[0], urls[1]})) << row.what;
+    const struct {
+        const char *what;
+        QVariant references;
+    } referenceLists[] = {
+        {"variant list", QVariantList{QVariant(urls[0]), QVariant(urls[1])}},
+        {"url list", QVariant::fromValue(QVGlobal::encodeObjects(QVariantList{variant(project), variant(invoice)}))},
+    };
+    for (const auto &row : referenceLists)
+        EXPECT_EQ(QVGlobal::decodeObjectsForDocument(document, row.references), (QList<ManagedObject *>{project, invoice}))
+            << row.what;
+    EXPECT_TRUE(QVGlobal::encodeObjects(QStringLiteral("no list")).isEmpty());
+    EXPECT_TRUE(QVGlobal::decodeObjectsForDocument(document, QStringLiteral("no list")).isEmpty());
+
     // A reference of one document means nothing in another.
     QVDocument *other = newDocument();
     EXPECT_EQ(QVGlobal::decodeObjectForDocument(other, QVariant(urls[0])), nullptr);
