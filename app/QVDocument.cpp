@@ -971,8 +971,13 @@ std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(Q
     info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
                                                      : platform::PrintInfo::Orientation::Portrait);
     info.setPaperSize(size);
-    // One template page per sheet, as high as the printer can print.
-    info.setScalingFactor(info.imageablePageBounds().height() / size.height());
+    // One template page per sheet, as high as the job can print: the printable
+    // area is that of the job as it will run (a PDF reaches the whole paper,
+    // a printer maybe less), or the sheets would not follow the pages. The
+    // entries handed in still go on last, so their own scaling wins.
+    platform::PrintInfo job = info;
+    job.addEntries(settings);
+    info.setScalingFactor(job.imageablePageBounds().height() / size.height());
     info.addEntries(settings);
 
     auto operation = std::make_unique<platform::PrintOperation>(std::move(view), info);

@@ -203,4 +203,40 @@ TEST_F(QVDocumentPrintingTest, AnAcceptedPageLayoutBecomesTheSharedAndTheDocumen
     }
 }
 
+// Whether the job goes to a printer that cannot reach the paper's edges or
+// into the PDF for sending, every sheet holds exactly one page of the invoice.
+TEST_F(QVDocumentPrintingTest, EverySheetHoldsOneInvoicePageOnPaperAndInThePdf)
+{
+    QVInvoice *selected = invoice(QStringLiteral("A-1"), 120);
+    ASSERT_NE(templateOf(selected), nullptr);
+    document->invoicesController()->setSelectedInvoice(selected);
+    const QSizeF size = templateOf(selected)->pageSize();
+    PrintInfo printer = document->printInfo();
+    printer.setPrinterMargins(QMarginsF(12, 12, 12, 12));
+    document->setPrintInfo(printer);
+
+    const struct {
+        const char *job;
+        QVariantMap settings;
+    } cases[] = {
+        {"printed", {}},
+        {"saved", {{PrintInfo::JobDispositionKey, int(PrintInfo::JobDisposition::Save)},
+                   {PrintInfo::SavePathKey, QStringLiteral("/tmp/unused.pdf")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.job);
+        std::unique_ptr<platform::PrintOperation> operation = document->printOperationWithSettings(c.settings);
+        ASSERT_NE(operation, nullptr);
+        auto *view = dynamic_cast<FHInvoiceView *>(operation->view());
+        ASSERT_NE(view, nullptr);
+        ASSERT_GT(view->requiredNumberOfPages(), 1);
+        const std::vector<QRectF> sheets = operation->pages();
+        ASSERT_EQ(sheets.size(), size_t(view->requiredNumberOfPages()));
+        for (size_t sheet = 0; sheet < sheets.size(); ++sheet) {
+            EXPECT_NEAR(sheets[sheet].y(), view->rectForPage(qint64(sheet) + 1).y(), 0.01) << "sheet " << sheet;
+            EXPECT_NEAR(sheets[sheet].height(), size.height(), 0.01) << "sheet " << sheet;
+        }
+    }
+}
+
 } // namespace
