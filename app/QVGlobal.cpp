@@ -3,6 +3,7 @@
 #include "app/QVDocument.h"
 #include "platform/store/Context.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -43,7 +44,15 @@ QVDocument *QVGlobal::currentDocument()
     if (QVDocument *shown = QVPreferencesController::sharedInstance()->prefDoc())
         return shown;
     platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
-    return controller ? qobject_cast<QVDocument *>(controller->currentDocument()) : nullptr;
+    if (!controller)
+        return nullptr;
+    // A main window of no document (the welcome window) has no document to
+    // act on: the commands must not reach a document window behind it.
+    if (platform::Application *application = platform::Application::existing()) {
+        if (platform::Window *main = application->mainWindow())
+            return documentForWindow(main);
+    }
+    return qobject_cast<QVDocument *>(controller->currentDocument());
 }
 
 QVDocument *QVGlobal::documentByContext(const platform::Context *context)

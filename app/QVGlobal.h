@@ -23,7 +23,8 @@ public:
     QVGlobal() = delete;
 
     // The document the preferences window shows, else the document of the
-    // main window (or the one opened last); null when no document is open.
+    // main window (or, while no window is main, the one opened last); null
+    // when no document is open or the main window belongs to none.
     static QVDocument *currentDocument();
     static QVDocument *documentByContext(const platform::Context *context);
     static int documentsCount();

@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -131,6 +132,42 @@ TEST_F(QVGlobalTest, DocumentsAreFoundByContextWindowAndView)
     EXPECT_EQ(QVGlobal::currentDocument(), first);
     QVPreferencesController::sharedInstance()->setPrefDoc(nullptr);
     EXPECT_EQ(QVGlobal::currentDocument(), second);
+}
+
+TEST_F(QVGlobalTest, TheCurrentDocumentIsTheMainWindowsAndNoneForAWindowOfNoDocument)
+{
+    QVDocument *first = newDocument();
+    QVDocument *second = newDocument();
+    ASSERT_TRUE(first && second);
+    platform::Window window;
+    first->addWindow(&window);
+    platform::Window child;
+    window.addChildWindow(&child);
+    platform::Window welcome;
+
+    platform::Application *application = platform::Application::shared();
+    const struct {
+        const char *main;
+        platform::Window *window;
+        QVDocument *current;
+    } rows[] = {
+        {"none (the one opened last)", nullptr, second},
+        {"a document's window", &window, first},
+        {"a child of a document's window", &child, first},
+        {"a window of no document", &welcome, nullptr},
+    };
+    for (const auto &row : rows) {
+        application->setMainWindow(row.window);
+        EXPECT_EQ(QVGlobal::currentDocument(), row.current) << row.main;
+    }
+    // The preferences window's document still comes first.
+    QVPreferencesController::sharedInstance()->setPrefDoc(second);
+    EXPECT_EQ(QVGlobal::currentDocument(), second);
+    QVPreferencesController::sharedInstance()->setPrefDoc(nullptr);
+
+    application->setMainWindow(nullptr);
+    window.removeChildWindow(&child);
+    first->removeWindow(&window);
 }
 
 TEST_F(QVGlobalTest, MarkAsEditedIsOneFlagForTheProcess)
