@@ -680,7 +680,15 @@ void QVDocument::windowDidBecomeMain(platform::Window *window)
 bool QVDocument::isCurrentDocument() const
 {
     platform::DocumentController *controller = documentController();
-    return controller && controller->currentDocument() == this;
+    if (!controller)
+        return false;
+    // The document of the main window; a main window of no document (the
+    // welcome window) makes none current.
+    if (platform::Application *app = platform::Application::existing()) {
+        if (platform::Window *main = app->mainWindow())
+            return QVGlobal::documentForWindow(main) == this;
+    }
+    return controller->currentDocument() == this;
 }
 
 namespace {

@@ -264,6 +264,31 @@ TEST_F(QVWindowTest, TheLastClosedWindowTakesTheTimerMenuAndTheActionMenuAway)
     EXPECT_TRUE(controller->documents().isEmpty());
 }
 
+TEST_F(QVWindowTest, ClosingTheCurrentDocumentsWindowTakesTheActionMenuAway)
+{
+    platform::Window welcome;
+    const struct {
+        const char *main;
+        bool closingIsMain;
+        bool menuStays;
+    } rows[] = {
+        {"a window of no document", false, true},
+        {"the closing document's window", true, false},
+    };
+    for (const auto &row : rows) {
+        QVDocument *staying = newDocument();
+        QVDocument *closing = newDocument();
+        ASSERT_TRUE(staying && closing);
+        auto menu = std::make_unique<platform::Menu>(QStringLiteral("Invoices"));
+        staying->setActionMenu(menu.get());
+        platform::Application::shared()->setMainWindow(row.closingIsMain ? closing->mainWindow() : &welcome);
+        closeWindow(closing);
+        EXPECT_EQ(between(), row.menuStays ? QStringList{QStringLiteral("Invoices")} : QStringList()) << row.main;
+        platform::Application::shared()->setMainWindow(nullptr);
+        closeWindow(staying);
+    }
+}
+
 TEST_F(QVWindowTest, TheCurrentScreensSelectionIsTheInvoiceShown)
 {
     QVDocument *document = newDocument();
