@@ -246,9 +246,26 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(nullptr);
     cleanScreens();
-    const bool reverted = platform::Document::revertToContentsOfUrl(url, error);
+    platform::StoreError failure;
+    const bool reverted = platform::Document::revertToContentsOfUrl(url, &failure);
+    if (error)
+        *error = failure;
     if (app)
         app->setReverting(false);
+    if (!reverted && !managedObjectContext()) {
+        // The file could not be read again (damaged or gone since): the
+        // document has nothing left to show, so it says why and its window
+        // closes; the file stays as it is.
+        presentError(failure.message());
+        if (m_mainWindow)
+            QTimer::singleShot(0, m_mainWindow.data(), [window = m_mainWindow] {
+                if (window)
+                    window->close();
+            });
+        else
+            QTimer::singleShot(0, this, [this] { close(); });
+        return false;
+    }
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -708,6 +725,10 @@ bool QVDocument::windowShouldClose(platform::Window *window)
 {
     if (window == m_mainWindow.data() && closeReviewer() && !closeReviewer()(this))
         return false;
+    // The window's state is written while the screens still hold it: the
+    // close steps below empty them.
+    if (window == m_mainWindow.data())
+        unregisterRestorableState();
     m_closingWindow = true;
     QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
     if (isCurrentDocument())

@@ -247,6 +247,30 @@ TEST_F(QVDocumentTest, RevertReadsTheFileAgainAndRestartsTheServices)
     closeWindow(document);
 }
 
+TEST_F(QVDocumentTest, ARevertThatCannotReadTheFileSaysWhyAndClosesTheDocument)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    addClient(document, QStringLiteral("Acme"));
+    const QString path = saveAs(document, QStringLiteral("gone.qvdb"));
+    QStringList presented;
+    QObject::connect(document, &platform::Document::errorPresented,
+                     [&presented](const QString &error) { presented.append(error); });
+    const QPointer<QVDocument> watched = document;
+    ASSERT_TRUE(QFile::remove(path));
+
+    platform::StoreError error;
+    EXPECT_FALSE(document->revertToContentsOfUrl(document->fileUrl(), &error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(presented.size(), 1);
+    // The window closes and the document goes with it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull() || watched->isClosed());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(QVDocumentTest, SaveAsHandsEverythingOnShowTheReopenedContext)
 {
     QVDocument *document = newDocument();
