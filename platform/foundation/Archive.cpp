@@ -100,6 +100,14 @@ public:
         }
         if (type == qMetaTypeId<Date>())
             return date(v.value<Date>().secondsSinceEpoch());
+        // A list of object references (what a window keeps of a selection)
+        // is written as a plain list of URLs.
+        if (type == qMetaTypeId<QList<QUrl>>()) {
+            QVariantList urls;
+            for (const QUrl &url : v.value<QList<QUrl>>())
+                urls.append(url);
+            return list(urls, depth);
+        }
         switch (type) {
         case QMetaType::Nullptr: m_writer.append(nullptr); return true;
         case QMetaType::Bool: m_writer.append(v.toBool()); return true;

@@ -142,6 +142,13 @@ TEST(ArchiveTest, WritesConvenienceTypesAsTheirPlainForms)
     EXPECT_EQ(strings.metaType().id(), QMetaType::QVariantList);
     EXPECT_EQ(strings.toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
 
+    const QList<QUrl> references{QUrl(QStringLiteral("x-qvdb://store/Invoice/p1")),
+                                 QUrl(QStringLiteral("x-qvdb://store/Client/p2"))};
+    const QVariant urls = Archive::decode(Archive::encode(QVariant::fromValue(references)));
+    ASSERT_EQ(urls.metaType().id(), QMetaType::QVariantList);
+    ASSERT_EQ(urls.toList().size(), 2);
+    EXPECT_EQ(urls.toList()[1].toUrl(), references[1]);
+
     const QVariant i = Archive::decode(Archive::encode(7));
     EXPECT_EQ(i.metaType().id(), QMetaType::LongLong);
     EXPECT_EQ(i.toLongLong(), 7);
