@@ -35,13 +35,7 @@ namespace {
 
 class BenchDocument : public QVDocumentService {
 public:
-    bool isLockedOrInReadOnlyMode() const override { return false; }
-    void invoiceForCacheUpdate(const platform::ObjectID &) override {}
-    void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) override {}
     QVPreferences *preferences() override { return settings; }
-    QVItemListHeaderService *invoicesItemListHeader() override { return nullptr; }
-    QVItemListHeaderService *recurringItemListHeader() override { return nullptr; }
-    void updateChangeCount() override {}
     QVInvoice *selectedInvoiceOnCurrentScreen() override { return invoice; }
     QSizeF templatePrintPageSize() override { return QSizeF(612, 792); }
 

@@ -2,6 +2,27 @@
 
 QVDocumentService::~QVDocumentService() = default;
 
+bool QVDocumentService::isLockedOrInReadOnlyMode() const
+{
+    return false;
+}
+
+void QVDocumentService::invoiceForCacheUpdate(const platform::ObjectID &) {}
+
+void QVDocumentService::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) {}
+
+QVItemListHeaderService *QVDocumentService::invoicesItemListHeader()
+{
+    return nullptr;
+}
+
+QVItemListHeaderService *QVDocumentService::recurringItemListHeader()
+{
+    return nullptr;
+}
+
+void QVDocumentService::updateChangeCount() {}
+
 QVDatabase *QVDocumentService::database()
 {
     return nullptr;

@@ -18,31 +18,33 @@ class QVPreferences;
 // What the entities need of the document that owns their context. The
 // document of the application shell implements it; the entities find it
 // through QVModelServices::documentByContext. Every call is made on the
-// main thread.
+// main thread. Only the settings are required: a document without the other
+// services (a tool writing a store, a test) answers as one that has none of
+// them and may be written.
 class QVDocumentService {
 public:
     virtual ~QVDocumentService();
 
     // True when the document's file may not be changed (a read-only or
     // immutable file, or an old version on show).
-    virtual bool isLockedOrInReadOnlyMode() const = 0;
+    virtual bool isLockedOrInReadOnlyMode() const;
 
     // Queues the invoice for the background totals cache (once, while the
     // cache is running).
-    virtual void invoiceForCacheUpdate(const platform::ObjectID &objectID) = 0;
+    virtual void invoiceForCacheUpdate(const platform::ObjectID &objectID);
     // Recomputes the invoice's cached totals at once, on the calling thread.
-    virtual void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &objectID) = 0;
+    virtual void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &objectID);
 
     // The document's settings object, made on first use and kept.
     virtual QVPreferences *preferences() = 0;
 
     // The column headers of the invoice editor's and of the recurring
     // invoice editor's item lists; null while the screen is not there.
-    virtual QVItemListHeaderService *invoicesItemListHeader() = 0;
-    virtual QVItemListHeaderService *recurringItemListHeader() = 0;
+    virtual QVItemListHeaderService *invoicesItemListHeader();
+    virtual QVItemListHeaderService *recurringItemListHeader();
 
     // Marks the document as edited (a change done).
-    virtual void updateChangeCount() = 0;
+    virtual void updateChangeCount();
 
     // The document's data access, made with the document. None by default.
     virtual QVDatabase *database();

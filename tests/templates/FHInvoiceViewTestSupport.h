@@ -33,13 +33,7 @@ namespace invoiceviewtest {
 // The document's screens as far as the view needs them.
 class ScreensDocument : public QVDocumentService {
 public:
-    bool isLockedOrInReadOnlyMode() const override { return false; }
-    void invoiceForCacheUpdate(const platform::ObjectID &) override {}
-    void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) override {}
     QVPreferences *preferences() override { return settings; }
-    QVItemListHeaderService *invoicesItemListHeader() override { return nullptr; }
-    QVItemListHeaderService *recurringItemListHeader() override { return nullptr; }
-    void updateChangeCount() override {}
     QVInvoice *selectedInvoiceOnCurrentScreen() override
     {
         return recurringScreenCurrent ? recurringSelection : invoicesSelection;

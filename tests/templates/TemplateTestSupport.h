@@ -101,13 +101,7 @@ inline std::shared_ptr<const platform::Model> templateModel()
 
 class FakeDocument : public QVDocumentService {
 public:
-    bool isLockedOrInReadOnlyMode() const override { return false; }
-    void invoiceForCacheUpdate(const platform::ObjectID &) override {}
-    void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) override {}
     QVPreferences *preferences() override { return settings; }
-    QVItemListHeaderService *invoicesItemListHeader() override { return nullptr; }
-    QVItemListHeaderService *recurringItemListHeader() override { return nullptr; }
-    void updateChangeCount() override {}
     QVPreferences *settings = nullptr;
 };
 

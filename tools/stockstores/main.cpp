@@ -29,13 +29,7 @@ namespace {
 // out: its settings, for the tax switches.
 class SeedDocument : public QVDocumentService {
 public:
-    bool isLockedOrInReadOnlyMode() const override { return false; }
-    void invoiceForCacheUpdate(const platform::ObjectID &) override {}
-    void onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) override {}
     QVPreferences *preferences() override { return settings; }
-    QVItemListHeaderService *invoicesItemListHeader() override { return nullptr; }
-    QVItemListHeaderService *recurringItemListHeader() override { return nullptr; }
-    void updateChangeCount() override {}
     QVPreferences *settings = nullptr;
 };
 
