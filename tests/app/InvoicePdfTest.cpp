@@ -1,6 +1,7 @@
 // Invoices through every stock template into PDF files, read back with the
 // poppler tools: the sheets, their size and the order of the lines.
 
+#include "PdfTools.h"
 #include "QVDocumentTestFixture.h"
 
 #include <QProcess>
@@ -16,20 +17,11 @@
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHTemplateClasses.h"
 
+using testsupport::runTool;
+
 namespace {
 
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct PdfFacts {
-    int pages = -1;
-    QSizeF pageSize;
+struct PdfFacts : testsupport::PdfInfo {
     // The text of each sheet.
     QStringList sheets;
 };
@@ -37,13 +29,7 @@ struct PdfFacts {
 PdfFacts readPdf(const QString &path)
 {
     PdfFacts facts;
-    const QString info = runTool(QStringLiteral("pdfinfo"), {path});
-    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    if (pages.hasMatch())
-        facts.pages = pages.captured(1).toInt();
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
-    if (size.hasMatch())
-        facts.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    static_cast<testsupport::PdfInfo &>(facts) = testsupport::pdfInfo(path);
     // pdftotext ends every sheet with a form feed.
     facts.sheets = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
                        .split(QLatin1Char('\f'));

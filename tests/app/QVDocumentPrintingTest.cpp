@@ -1,3 +1,4 @@
+#include "PdfTools.h"
 #include "QVDocumentTestFixture.h"
 
 #include <QProcess>
@@ -22,16 +23,9 @@
 using platform::PageLayoutPanel;
 using platform::PrintInfo;
 
-namespace {
+using testsupport::runTool;
 
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+namespace {
 
 class QVDocumentPrintingTest : public QVDocumentFixture {
 protected:

@@ -1,3 +1,4 @@
+#include "PdfTools.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,10 @@ using platform::GraphicsContext;
 using platform::PrintInfo;
 using platform::PrintOperation;
 using platform::View;
+
+using testsupport::PdfInfo;
+using testsupport::pdfInfo;
+using testsupport::runTool;
 
 namespace {
 
@@ -60,33 +65,6 @@ private:
     bool m_flipped;
     QString m_prefix;
 };
-
-struct PdfFacts {
-    int pages = -1;
-    QSizeF pageSize;
-};
-
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-PdfFacts pdfInfo(const QString &path)
-{
-    PdfFacts facts;
-    const QString out = runTool(QStringLiteral("pdfinfo"), {path});
-    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(out);
-    if (pages.hasMatch())
-        facts.pages = pages.captured(1).toInt();
-    const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
-    if (size.hasMatch())
-        facts.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
-    return facts;
-}
 
 QString pdfText(const QString &path, int page = 0)
 {
@@ -142,7 +120,7 @@ TEST_F(PrintOperationTest, PaginatesAViewOfThreePagesIntoAPdfOfThreeSheets)
         operation.setShowsPrintPanel(false);
         ASSERT_TRUE(operation.runOperation()) << operation.errorString().toStdString();
 
-        const PdfFacts facts = pdfInfo(path);
+        const PdfInfo facts = pdfInfo(path);
         EXPECT_EQ(facts.pages, 3);
         EXPECT_EQ(facts.pageSize, QSizeF(200, 300));
         for (int page = 1; page <= 3; ++page) {
