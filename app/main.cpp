@@ -12,9 +12,8 @@
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocumentController.h"
-#include "app/QVMainMenu.h"
+#include "app/QVShell.h"
 #include "platform/ui/Document.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
@@ -93,15 +92,10 @@ int main(int argc, char **argv)
 
     FHTemplateClasses::registerWithDocumentModel();
 
-    // Made before anything asks for the application object, so that ours is
-    // the shared one.
-    QVApplication application;
-    QVApplicationDelegate delegate;
-    application.setDelegate(&delegate);
-    QVDocumentController documentController;
-    application.setDocumentController(&documentController);
-    const std::unique_ptr<platform::Menu> mainMenu = QVMainMenu::build(&application, &delegate);
-    application.setMainMenu(mainMenu.get());
+    QVShell shell;
+    QVApplication &application = shell.application();
+    QVApplicationDelegate &delegate = shell.delegate();
+    QVDocumentController &documentController = shell.documentController();
     quitOnTerminationSignals(application);
 
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &application,

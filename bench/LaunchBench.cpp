@@ -10,14 +10,9 @@
 
 #include "GeneratedDocument.h"
 
-#include "app/QVApplication.h"
-#include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
-#include "app/QVDocumentController.h"
-#include "app/QVMainMenu.h"
+#include "app/QVShell.h"
 #include "app/QVWindow.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Menu.h"
 #include "templates/FHTemplateClasses.h"
 
 #include <QApplication>
@@ -48,13 +43,8 @@ int launchChild(int argc, char **argv, const char *document)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     FHTemplateClasses::registerWithDocumentModel();
 
-    QVApplication application;
-    QVApplicationDelegate delegate;
-    application.setDelegate(&delegate);
-    QVDocumentController documentController;
-    application.setDocumentController(&documentController);
-    const std::unique_ptr<platform::Menu> mainMenu = QVMainMenu::build(&application, &delegate);
-    application.setMainMenu(mainMenu.get());
+    QVShell shell;
+    QVDocumentController &documentController = shell.documentController();
 
     platform::StoreError error;
     auto *opened = qobject_cast<QVDocument *>(
