@@ -278,13 +278,6 @@ bool QVApplicationDelegate::saveDocumentAs(QVDocument *document)
     if (!document->prepareSavePanel(&panel) || panel.runModal() != platform::SavePanel::OK)
         return false;
     const QUrl url = panel.url();
-    QString refusal;
-    if (!document->panelValidateUrl(&panel, url, nullptr, nullptr, &refusal)) {
-        platform::Alert alert;
-        alert.setMessageText(refusal);
-        alert.runModal();
-        return false;
-    }
     platform::StoreError error;
     if (!document->saveToUrl(url, platform::Document::SaveOperation::SaveAs, &error)) {
         platform::Alert alert;

@@ -26,6 +26,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
@@ -292,8 +293,15 @@ QString QVDocument::willPresentError(const QString &error)
 
 // ---- Save panel -----------------------------------------------------------
 
-bool QVDocument::prepareSavePanel(QObject *)
+bool QVDocument::prepareSavePanel(QObject *panel)
 {
+    // The document checks the places the panel offers (as its delegate).
+    if (auto *savePanel = qobject_cast<platform::SavePanel *>(panel)) {
+        QPointer<QVDocument> self = this;
+        savePanel->setValidator([self, savePanel](const QUrl &url, QString *message) {
+            return !self || self->panelValidateUrl(savePanel, url, nullptr, nullptr, message);
+        });
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -74,7 +75,7 @@ int SavePanel::finish(const QList<QUrl> &urls)
     return m_urls.isEmpty() ? Cancel : OK;
 }
 
-int SavePanel::runModal()
+int SavePanel::runOnce()
 {
     if (testResponder())
         return finish(testResponder()(*this));
@@ -90,6 +91,33 @@ int SavePanel::runModal()
     if (dialog.exec() != QDialog::Accepted)
         return finish({});
     return finish(chosenUrls(dialog));
+}
+
+bool SavePanel::acceptChoice()
+{
+    QString message;
+    if (!m_validator || m_validator(url(), &message))
+        return true;
+    Alert alert;
+    alert.setMessageText(message);
+    alert.runModal();
+    const QFileInfo refused(url().toLocalFile());
+    m_directory = QUrl::fromLocalFile(refused.absolutePath());
+    m_name = refused.fileName();
+    m_urls.clear();
+    return false;
+}
+
+int SavePanel::runModal()
+{
+    // A test's panel that keeps choosing refused places gives up, as a user would.
+    for (int attempt = 0; !testResponder() || attempt < 10; ++attempt) {
+        if (runOnce() != OK)
+            return Cancel;
+        if (acceptChoice())
+            return OK;
+    }
+    return Cancel;
 }
 
 void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
@@ -109,10 +137,16 @@ void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
         dialog->setNameFilter(nameFilter());
     configure(*dialog);
     QPointer<SavePanel> self = this;
-    connect(dialog, &QDialog::finished, dialog, [self, dialog, completion](int result) {
+    QPointer<Window> parent = window;
+    connect(dialog, &QDialog::finished, dialog, [self, parent, dialog, completion](int result) {
         int response = Cancel;
         if (self)
             response = self->finish(result == QDialog::Accepted ? self->chosenUrls(*dialog) : QList<QUrl>());
+        if (response == OK && self && !self->acceptChoice()) {
+            // Asked again, over the same window.
+            self->beginSheetModalForWindow(parent, completion);
+            return;
+        }
         if (completion)
             completion(response);
     });

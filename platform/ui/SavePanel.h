@@ -24,6 +24,9 @@ public:
     // Tests answer panels without showing them: the handler gets the panel
     // and returns the chosen files (none: cancelled).
     using Responder = std::function<QList<QUrl>(const SavePanel &)>;
+    // Checks a chosen place before the panel accepts it; a refusal's text is
+    // shown and the panel asks again.
+    using Validator = std::function<bool(const QUrl &url, QString *message)>;
 
     explicit SavePanel(QObject *parent = nullptr);
     ~SavePanel() override;
@@ -39,6 +42,7 @@ public:
     QString nameFieldStringValue() const { return m_name; }
     void setNameFieldStringValue(const QString &name) { m_name = name; }
     virtual bool isOpenPanel() const { return false; }
+    void setValidator(Validator validator) { m_validator = std::move(validator); }
 
     int runModal();
     // Without a window the panel runs modally and then calls the completion.
@@ -58,12 +62,17 @@ protected:
 
 private:
     int finish(const QList<QUrl> &urls);
+    int runOnce();
+    // True when the choice may stand; otherwise shows why and prepares the
+    // panel to ask again at the refused place.
+    bool acceptChoice();
 
     QString m_title;
     QString m_message;
     QStringList m_types;
     QUrl m_directory;
     QString m_name;
+    Validator m_validator;
 };
 
 } // namespace platform

@@ -422,16 +422,32 @@ TEST_F(Shell, SaveAsAsksForAPlaceAddsTheExtensionAndKeepsTheWindowFrame)
     ASSERT_NE(document->preferences(), nullptr);
     EXPECT_FALSE(document->preferences()->windowFrame().isEmpty());
 
-    // Onto the file of another open document: refused, nothing moves.
-    chosen = other->filePath();
+    // Onto the file of another open document: refused with its reason, and
+    // the panel asks again, at the refused place.
+    QStringList offered;
+    QList<QUrl> answers{QUrl::fromLocalFile(other->filePath()), QUrl::fromLocalFile(dir.filePath(QStringLiteral("third.qvdb")))};
+    platform::SavePanel::setResponderForTesting([&](const platform::SavePanel &panel) {
+        offered.append(panel.nameFieldStringValue());
+        return answers.isEmpty() ? QList<QUrl>() : QList<QUrl>{answers.takeFirst()};
+    });
     delegate->saveAsAction(nullptr);
-    EXPECT_EQ(alerts.size(), 1);
-    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("copy.qvdb")));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0], QStringLiteral("Another file saved in this location is already opened. Please close it and try again."));
+    EXPECT_EQ(offered, QStringList({QStringLiteral("copy"), QStringLiteral("other.qvdb")}));
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("third.qvdb")));
+
+    // A panel that keeps offering the other document's file gives up; nothing moves.
+    platform::SavePanel::setResponderForTesting([&](const platform::SavePanel &) {
+        return QList<QUrl>{QUrl::fromLocalFile(other->filePath())};
+    });
+    delegate->saveAsAction(nullptr);
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("third.qvdb")));
+    EXPECT_TRUE(QFileInfo::exists(other->filePath()));
 
     // Cancelled: nothing happens.
-    chosen.clear();
+    platform::SavePanel::setResponderForTesting([](const platform::SavePanel &) { return QList<QUrl>(); });
     delegate->saveAsAction(nullptr);
-    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("copy.qvdb")));
+    EXPECT_EQ(document->filePath(), dir.filePath(QStringLiteral("third.qvdb")));
     platform::SavePanel::setResponderForTesting({});
 }
 
