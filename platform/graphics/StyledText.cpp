@@ -307,32 +307,22 @@ void StyledText::coalesce()
 
 void StyledText::setAttributes(const TextAttributes &attributes, int start, int length)
 {
-    if (m_null)
-        return;
-    if (m_text.isEmpty()) {
-        if (!m_runs.empty())
-            m_runs.front().attributes = attributes;
-        return;
-    }
-    const int from = std::clamp(start, 0, this->length());
-    const int to = std::clamp(start + std::max(0, length), from, this->length());
-    if (from == to)
-        return;
-    split(from);
-    split(to);
-    for (Run &run : m_runs)
-        if (run.start >= from && run.start + run.length <= to)
-            run.attributes = attributes;
-    coalesce();
+    changeAttributes(start, length, [&attributes](TextAttributes &run) { run = attributes; });
 }
 
 void StyledText::addAttributes(const TextAttributes &attributes, int start, int length)
 {
+    changeAttributes(start, length, [&attributes](TextAttributes &run) { run.merge(attributes); });
+}
+
+void StyledText::changeAttributes(int start, int length, const std::function<void(TextAttributes &)> &change)
+{
     if (m_null)
         return;
+    // An empty text keeps the attributes a later insertion takes.
     if (m_text.isEmpty()) {
         if (!m_runs.empty())
-            m_runs.front().attributes.merge(attributes);
+            change(m_runs.front().attributes);
         return;
     }
     const int from = std::clamp(start, 0, this->length());
@@ -343,7 +333,7 @@ void StyledText::addAttributes(const TextAttributes &attributes, int start, int 
     split(to);
     for (Run &run : m_runs)
         if (run.start >= from && run.start + run.length <= to)
-            run.attributes.merge(attributes);
+            change(run.attributes);
     coalesce();
 }
 

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -98,6 +99,7 @@ public:
     bool operator!=(const StyledText &other) const { return !(*this == other); }
 
 private:
+    void changeAttributes(int start, int length, const std::function<void(TextAttributes &)> &change);
     void split(int at);
     void coalesce();
     bool isSimple() const;
