@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace platform {
 
@@ -21,6 +24,11 @@ namespace {
 constexpr quint32 ApplicationId = 0x42574C44;
 // The layout of our own tables; a file of a later format is a newer version.
 constexpr int SchemaFormat = 1;
+// Keys stay below 10^18: an object's URI carries at most 18 digits, and no
+// document comes anywhere near it. A file whose keys or key counters reach
+// it was not written by us, and continuing its counters could run past the
+// end of the integer.
+constexpr qint64 LargestKey = 999'999'999'999'999'999;
 
 QByteArray quoted(const QString &name)
 {
@@ -383,6 +391,8 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const QString newer = QStringLiteral("The document \"%1\" was made by a newer version of Billwright.").arg(m_path);
     if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
         return StoreError::report(error, StoreError::NewerVersion, newer);
+    if (!checkSchemaObjects(options, error))
+        return false;
     if (options.verifyIntegrity) {
         Statement s(c.handle(), "PRAGMA quick_check");
         if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
@@ -408,19 +418,33 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     }
     if (!checkTables(error) || !loadEntities(error))
         return false;
-    if (!options.readOnly) {
-        StoreError e;
-        if (!c.exec("PRAGMA journal_mode=WAL", &e))
-            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
-    }
     // Keys continue after the largest ever handed out.
     m_nextKey.assign(m_tables.size(), 1);
     for (size_t i = 0; i < m_tables.size(); ++i) {
         Statement s(c.handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
-        if (s.isValid() && s.step() == SQLITE_ROW)
-            m_nextKey[i] = std::max<qint64>(m_nextKey[i], s.columnInt64(0) + 1);
-        const qint64 recorded = meta.value(QStringLiteral("nextKey.") + m_tables[i].root->name()).toLongLong();
-        m_nextKey[i] = std::max(m_nextKey[i], recorded);
+        qint64 largest = 0;
+        if (s.isValid() && s.step() == SQLITE_ROW) {
+            largest = s.columnInt64(0);
+        } else {
+            // Unchecked damage met here: the store opens for reading what
+            // can be read and refuses to save, so no key is ever reused.
+            markDamaged();
+            qCCritical(lcStore) << "the document is damaged: its largest keys cannot be read:"
+                                << c.lastError(QStringLiteral("Reading")).message();
+        }
+        const QString recordedText = meta.value(QStringLiteral("nextKey.") + m_tables[i].root->name());
+        bool readable = true;
+        const qint64 recorded = recordedText.isNull() ? 0 : recordedText.toLongLong(&readable);
+        if (largest >= LargestKey || !readable || recorded > LargestKey)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: its object keys are out of range.")
+                                          .arg(m_path));
+        m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
+    }
+    if (!options.readOnly) {
+        StoreError e;
+        if (!c.exec("PRAGMA journal_mode=WAL", &e))
+            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
     }
     return true;
 }
@@ -455,18 +479,99 @@ bool PersistentStore::migrate(const QString &fromVersion, const Options &options
     return true;
 }
 
+bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *error)
+{
+    // What may carry our names, of this version and of the versions it may
+    // be upgraded from. Names are compared as SQLite compares them, without
+    // regard to case.
+    QSet<QString> tables = {QStringLiteral("zmeta"), QStringLiteral("zentity")};
+    QHash<QString, QSet<QString>> indexes; // index name -> the tables it may be on
+    auto collect = [&](const Model &model) {
+        for (const TableLayout &table : buildLayouts(model).tables) {
+            const QString name = table.root->name().toLower();
+            tables.insert(name);
+            for (const Column &column : table.columns) {
+                if (column.kind == Column::ToOne)
+                    indexes[QStringLiteral("zidx_%1_%2").arg(table.root->name(), column.name).toLower()].insert(name);
+            }
+        }
+    };
+    collect(*m_model);
+    for (const auto &older : options.olderModels) {
+        if (older)
+            collect(*older);
+    }
+    // A view, a virtual table or a trigger in the place of one of our tables
+    // would hide its rows and fail every save that touches it.
+    Statement s(m_connection->handle(), "SELECT type, name, tbl_name, rootpage FROM sqlite_schema");
+    int rc = SQLITE_DONE;
+    while (s.isValid() && (rc = s.step()) == SQLITE_ROW) {
+        const QString type = s.columnText(0);
+        const QString name = s.columnText(1).toLower();
+        const auto index = indexes.constFind(name);
+        const bool ours = tables.contains(name) || index != indexes.constEnd();
+        const bool table = tables.contains(name) && type == QLatin1String("table") && s.columnInt64(3) > 0;
+        const bool ourIndex = index != indexes.constEnd() && type == QLatin1String("index")
+            && index->contains(s.columnText(2).toLower());
+        if (ours && !table && !ourIndex)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: \"%2\" is not one of its tables.")
+                                          .arg(m_path, s.columnText(1)));
+    }
+    if (!s.isValid() || rc != SQLITE_DONE)
+        return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+    return true;
+}
+
 bool PersistentStore::checkTables(StoreError *error)
 {
+    const QString mismatch = QStringLiteral("The document \"%1\" is damaged: its tables do not match its version.").arg(m_path);
     for (const TableLayout &table : m_tables) {
-        const QSet<QString> existing = existingColumns(*m_connection, table.table);
-        bool complete = existing.contains(QStringLiteral("z_pk")) && existing.contains(QStringLiteral("z_ent"))
-            && existing.contains(QStringLiteral("z_opt"));
+        QSet<QString> existing;
+        bool keyed = false;
+        {
+            Statement s(m_connection->handle(), "PRAGMA table_info(" + table.table + ")");
+            while (s.isValid() && s.step() == SQLITE_ROW) {
+                existing.insert(s.columnText(1));
+                // The key must be the row's own id, so that a key names
+                // exactly one row.
+                if (s.columnText(1) == QLatin1String("z_pk"))
+                    keyed = s.columnText(2).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0
+                        && s.columnInt64(5) == 1;
+            }
+        }
+        bool complete = keyed && existing.contains(QStringLiteral("z_ent")) && existing.contains(QStringLiteral("z_opt"));
         for (const Column &column : table.columns)
             complete = complete && existing.contains(column.name);
         if (!complete)
-            return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: its tables do not match its version.")
-                                          .arg(m_path));
+            return StoreError::report(error, StoreError::Corrupt, mismatch);
+        // Our indexes are plain ones on one column, named after it. Any other
+        // (unique, partial, on an expression or a collation) could fail
+        // every save that touches the table.
+        std::vector<QString> indexNames;
+        {
+            Statement s(m_connection->handle(), "PRAGMA index_list(" + table.table + ")");
+            while (s.isValid() && s.step() == SQLITE_ROW) {
+                if (s.columnInt64(2) != 0 || s.columnInt64(4) != 0)
+                    return StoreError::report(error, StoreError::Corrupt, mismatch);
+                indexNames.push_back(s.columnText(1));
+            }
+        }
+        for (const QString &index : indexNames) {
+            Statement s(m_connection->handle(), "PRAGMA index_xinfo(" + quoted(index) + ")");
+            QStringList keyColumns;
+            bool plain = s.isValid();
+            while (plain && s.step() == SQLITE_ROW) {
+                if (s.columnInt64(5) == 0)
+                    continue; // the row id that every index entry carries
+                plain = s.columnInt64(1) >= 0 && s.columnInt64(3) == 0
+                    && s.columnText(4).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+                keyColumns.append(s.columnText(2));
+            }
+            if (!plain || keyColumns.size() != 1
+                || QStringLiteral("zidx_%1_%2").arg(table.root->name(), keyColumns.first()).compare(index, Qt::CaseInsensitive) != 0)
+                return StoreError::report(error, StoreError::Corrupt, mismatch);
+        }
     }
     return true;
 }

@@ -121,6 +121,7 @@ private:
     bool migrate(const QString &fromVersion, const Options &options, StoreError *error);
     bool bringSchemaTo(const Model &model, StoreError *error);
     bool loadEntities(StoreError *error);
+    bool checkSchemaObjects(const Options &options, StoreError *error);
     bool checkTables(StoreError *error);
 
     QString m_path;

@@ -302,3 +302,98 @@ TEST(StoreFile, AKilledSaveLeavesTheLastSavedState)
         EXPECT_EQ(context->executeFetchRequest(FetchRequest(QStringLiteral("Payment"))).size() % 20, 0);
     }
 }
+
+namespace {
+
+// Changes a closed store with plain SQL, as another program could.
+void editWithSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    const std::string text = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+// Each case: a good store changed by the SQL, which must then be refused as
+// damaged without a byte of it changing.
+void expectRefusedAsDamaged(const std::vector<std::pair<const char *, const char *>> &cases)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    for (const auto &[name, sql] : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qvdb"));
+        makeStore(path, model, 3);
+        editWithSql(path, sql);
+        const QByteArray before = digest(path);
+        StoreError error;
+        auto store = PersistentStore::open(path, model, &error);
+        EXPECT_FALSE(store) << name;
+        EXPECT_EQ(error.code(), StoreError::Corrupt) << name << ": " << qPrintable(error.message());
+        EXPECT_TRUE(error.message().contains(QStringLiteral("is damaged"))) << name << ": " << qPrintable(error.message());
+        store.reset();
+        EXPECT_TRUE(digest(path) == before) << name << ": the file was changed";
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << name;
+    }
+}
+
+} // namespace
+
+TEST(StoreFile, KeysAtTheEndOfTheirRangeAreDamage)
+{
+    expectRefusedAsDamaged({
+        {"largest-key", "UPDATE \"Client\" SET z_pk = 9223372036854775807 WHERE z_pk = (SELECT max(z_pk) FROM \"Client\")"},
+        {"largest-counter", "UPDATE zmeta SET value = 9223372036854775807 WHERE key = 'nextKey.Invoice'"},
+        {"counter-near-the-end", "UPDATE zmeta SET value = 9223372036854775806 WHERE key = 'nextKey.Client'"},
+        {"counter-as-text", "UPDATE zmeta SET value = 'many' WHERE key = 'nextKey.Client'"},
+        {"counter-past-the-range", "UPDATE zmeta SET value = '99999999999999999999' WHERE key = 'nextKey.Client'"},
+    });
+}
+
+TEST(StoreFile, LargeKeysWithinTheRangeOpenAndNewKeysFollowThem)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString path = dir.filePath(QStringLiteral("large.qvdb"));
+    makeStore(path, model, 3);
+    editWithSql(path, "UPDATE \"Client\" SET z_pk = 500000000000000000 WHERE z_pk = (SELECT max(z_pk) FROM \"Client\");"
+                      "UPDATE zmeta SET value = 7 WHERE key = 'nextKey.Client'");
+    StoreError error;
+    auto store = PersistentStore::open(path, model, &error);
+    ASSERT_TRUE(store) << qPrintable(error.message());
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    ManagedObject *client = context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+    ASSERT_TRUE(context->save(&error)) << qPrintable(error.message());
+    EXPECT_EQ(client->objectID().URIText().section(QLatin1Char('/'), -1), QStringLiteral("p500000000000000001"));
+}
+
+TEST(StoreFile, OnlyTablesAndOurIndexesMayCarryOurNames)
+{
+    expectRefusedAsDamaged({
+        {"view", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
+                 "CREATE VIEW \"Client\" AS SELECT * FROM saved"},
+        {"view-other-case", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
+                            "CREATE VIEW \"CLIENT\" AS SELECT * FROM saved"},
+        {"view-for-zentity", "CREATE TABLE saved AS SELECT * FROM zentity; DROP TABLE zentity;"
+                             "CREATE VIEW zentity AS SELECT * FROM saved"},
+        {"virtual-table", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
+                          "CREATE VIRTUAL TABLE \"Client\" USING fts5(z_pk, z_ent, z_opt, name, email, isCompany, photo)"},
+        {"view-for-index", "DROP INDEX \"zidx_Invoice_client\";"
+                           "CREATE VIEW \"zidx_Invoice_client\" AS SELECT 1"},
+        {"index-on-another-table", "DROP INDEX \"zidx_Invoice_client\"; CREATE TABLE other(x);"
+                                   "CREATE INDEX \"zidx_Invoice_client\" ON other(x)"},
+        // Tables of our names that could not keep what is saved.
+        {"unique-index", "CREATE UNIQUE INDEX other ON \"Invoice\"(notes)"},
+        {"unique-index-of-our-name", "DROP INDEX \"zidx_Invoice_client\";"
+                                     "CREATE UNIQUE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client, z_pk)"},
+        {"index-on-an-expression", "DROP INDEX \"zidx_Invoice_client\";"
+                                   "CREATE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client + 1)"},
+        {"index-with-a-collation", "CREATE INDEX \"zidx_Invoice_notes\" ON \"Invoice\"(notes COLLATE NOCASE)"},
+        {"index-of-another-name", "CREATE INDEX other ON \"Invoice\"(notes)"},
+        {"key-not-the-row-id", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
+                               "CREATE TABLE \"Client\" AS SELECT * FROM saved"},
+    });
+}
