@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocumentController.h"
 #include "app/QVShell.h"
+#include "platform/foundation/Resources.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowRestoration.h"
@@ -80,6 +82,10 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("billwright"));
     QApplication::setApplicationVersion(QStringLiteral(BILLWRIGHT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("billwright"));
+    // The icon theme has ours once installed; a build run in place draws it
+    // from the artwork.
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
     // Closing a window decides about quitting through the delegate.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

@@ -69,6 +69,16 @@ QStringList overrideFolders()
 
 QStringList Resources::folders()
 {
+    return foldersForExecutableIn(executableFolder());
+}
+
+QString Resources::installedFolderFor(const QString &executableFolder)
+{
+    return QDir::cleanPath(executableFolder + QLatin1Char('/') + QString::fromUtf8(BILLWRIGHT_INSTALLED_RESOURCES));
+}
+
+QStringList Resources::foldersForExecutableIn(const QString &executableFolder)
+{
     QStringList candidates = overrideFolders();
     if (!candidates.isEmpty()) {
         QStringList result;
@@ -80,10 +90,13 @@ QStringList Resources::folders()
     const QString fromEnvironment = qEnvironmentVariable("BILLWRIGHT_RESOURCES");
     for (const QString &folder : fromEnvironment.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         candidates << folder;
-    const QString beside = executableFolder();
-    if (!beside.isEmpty())
-        candidates << beside + QStringLiteral("/resources");
-    candidates << QString::fromUtf8(BILLWRIGHT_BUILD_RESOURCES) << QString::fromUtf8(BILLWRIGHT_SOURCE_RESOURCES);
+    const QString installed = executableFolder.isEmpty() ? QString() : installedFolderFor(executableFolder);
+    if (!executableFolder.isEmpty())
+        candidates << executableFolder + QStringLiteral("/resources");
+    if (!installed.isEmpty() && QFileInfo(installed).isDir())
+        candidates << installed;
+    else
+        candidates << QString::fromUtf8(BILLWRIGHT_BUILD_RESOURCES) << QString::fromUtf8(BILLWRIGHT_SOURCE_RESOURCES);
 
     QStringList result;
     QSet<QString> seen;

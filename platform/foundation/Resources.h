@@ -10,14 +10,22 @@ namespace platform {
 //   1. each folder of the environment variable BILLWRIGHT_RESOURCES
 //      (colon-separated; tests and alternative installs point it elsewhere),
 //   2. <folder of the executable>/resources,
-//   3. the resources made by the build (fonts copied from the system,
-//      generated stores),
-//   4. the resources of the source tree, for builds run in place.
+//   3. for an installed copy, the installed resources (<prefix>/share/billwright
+//      beside <prefix>/bin); an installed copy stops there, so that a build
+//      tree left on the computer never mixes into what it shows,
+//   4. otherwise the resources made by the build (fonts copied from the
+//      system, generated stores),
+//   5. and the resources of the source tree, for builds run in place.
 // A later folder fills in what an earlier one lacks, file by file.
 class Resources {
 public:
     // The folders above that exist, in search order, without duplicates.
     static QStringList folders();
+    // The same for a program started from `executableFolder`.
+    static QStringList foldersForExecutableIn(const QString &executableFolder);
+    // Where an installed program in `executableFolder` keeps its resources
+    // (whether or not it is there).
+    static QString installedFolderFor(const QString &executableFolder);
 
     // Searches only these folders instead (tests that must not see the
     // build's resources); an empty list goes back to the usual search.

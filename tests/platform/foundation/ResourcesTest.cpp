@@ -90,3 +90,27 @@ TEST_F(ResourcesTest, ImagesByName)
     EXPECT_TRUE(Resources::imagePath(QStringLiteral("nothing.png")).isNull());
     EXPECT_TRUE(Resources::imagePath(QStringLiteral("../images/exact.png")).isNull());
 }
+
+TEST_F(ResourcesTest, AnInstalledCopyFindsItsResourcesBesideItsFolder)
+{
+    qunsetenv("BILLWRIGHT_RESOURCES");
+    QTemporaryDir prefixDir;
+    ASSERT_TRUE(prefixDir.isValid());
+    const QString prefix = QDir(prefixDir.path()).canonicalPath();
+    const QString bin = prefix + QStringLiteral("/bin");
+    const QString installed = prefix + QStringLiteral("/share/billwright");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_EQ(Resources::installedFolderFor(bin), installed);
+
+    // Not installed (a build run in place): the build's and the source tree's.
+    EXPECT_TRUE(Resources::foldersForExecutableIn(bin).contains(QDir(QStringLiteral(BILLWRIGHT_TEST_RESOURCES)).canonicalPath()));
+
+    // Installed: only what was installed, whatever build tree is around.
+    ASSERT_TRUE(QDir().mkpath(installed));
+    EXPECT_EQ(Resources::foldersForExecutableIn(bin), QStringList{installed});
+    ASSERT_TRUE(QDir().mkpath(bin + QStringLiteral("/resources")));
+    EXPECT_EQ(Resources::foldersForExecutableIn(bin), (QStringList{bin + QStringLiteral("/resources"), installed}));
+    // The environment still comes first.
+    qputenv("BILLWRIGHT_RESOURCES", first().toUtf8());
+    EXPECT_EQ(Resources::foldersForExecutableIn(bin), (QStringList{first(), bin + QStringLiteral("/resources"), installed}));
+}
