@@ -29,6 +29,7 @@
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Application.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -556,13 +557,15 @@ QString QVInvoice::generateTemporaryPdf()
         if (!templates.isEmpty() && templates.constFirst())
             setInvoiceTemplate(templates.constFirst());
     }
-    // Always the one name, in a folder only this user can read; the earlier
-    // invoice's file goes first, so a print that fails cannot hand it on.
-    const QString path = platform::PrivateTemp::createFile(QStringLiteral("invoice.pdf"), true);
+    // Always the one name, in a new folder of its own inside the private one:
+    // a mail program reads its attachment late, so an earlier invoice's file
+    // must stay as it was when the next one is written.
+    const QString path = platform::PrivateTemp::createFileInNewFolder(QStringLiteral("invoice.pdf"));
     if (path.isEmpty())
         return QString();
     if (!document->printInvoiceToPdf(this, path) || QFileInfo(path).size() <= 0) {
         QFile::remove(path);
+        QDir().rmdir(QFileInfo(path).absolutePath());
         return QString();
     }
     return path;

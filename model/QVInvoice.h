@@ -142,15 +142,16 @@ public:
     void queueForCacheUpdate(platform::Context *context);
 
     // ---- Sending -----------------------------------------------------------
-    // Prints the invoice through its template into "invoice.pdf" in the
-    // process's private temporary folder and answers the file's path; an
-    // invoice without a template first gets the document's first one. The
-    // earlier file of that name goes first, so a null text (no new PDF was
-    // written) never leaves an older invoice's PDF behind.
+    // Prints the invoice through its template into "invoice.pdf" in a new
+    // sub-folder of the process's private temporary folder and answers the
+    // file's path; an invoice without a template first gets the document's
+    // first one. Each call gets a folder of its own, so a file handed on
+    // earlier is never overwritten; a null text when no PDF was written.
     QString generateTemporaryPdf();
     // Hands the PDF to the mail program as the attachment of a new message
-    // to the client. Beeps and answers false when no PDF could be made or the
-    // mail program did not start.
+    // to the client. Beeps and answers false when no PDF could be made or no
+    // mail program took the message; the caller marks the invoice as sent
+    // only on true.
     bool send();
 
     // ---- Calendar ----------------------------------------------------------

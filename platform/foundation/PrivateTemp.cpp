@@ -39,9 +39,23 @@ bool isOurPrivateFolder(const QByteArray &path, struct stat *info)
         && (info->st_mode & 0077) == 0;
 }
 
-void sweepStaleFolders()
+// The system's temporary folder, unless its path holds a character that a
+// hand-off could read as the end of a value.
+QString baseFolder()
 {
-    const QDir temp(QDir::tempPath());
+    const QString temp = QDir::tempPath();
+    for (const QChar c : temp) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char('\\')
+            || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            return QStringLiteral("/tmp");
+    }
+    return temp;
+}
+
+void sweepStaleFolders(const QString &base)
+{
+    const QDir temp(base);
     const QStringList names = temp.entryList({QStringLiteral("billwright-??????")}, QDir::Dirs | QDir::NoSymLinks);
     const time_t now = time(nullptr);
     for (const QString &name : names) {
@@ -63,13 +77,14 @@ QString ensureFolder(TempState &s)
         s.folder.clear();
     }
     // mkdtemp makes the folder with mode 0700 under a name nobody can guess.
-    QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/billwright-XXXXXX";
+    const QString base = baseFolder();
+    QByteArray pattern = QFile::encodeName(base) + "/billwright-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return QString();
     s.folder = QFile::decodeName(pattern);
     if (!s.swept) {
         s.swept = true;
-        sweepStaleFolders();
+        sweepStaleFolders(base);
     }
     return s.folder;
 }
@@ -142,6 +157,27 @@ std::unique_ptr<QFile> PrivateTemp::openNewFile(const QString &name, bool replac
         return nullptr;
     }
     return file;
+}
+
+QString PrivateTemp::createFileInNewFolder(const QString &name)
+{
+    const QString component = safeName(name);
+    if (component.isNull())
+        return QString();
+    const QString dir = folder();
+    if (dir.isNull())
+        return QString();
+    QByteArray pattern = QFile::encodeName(dir) + "/XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return QString();
+    const QString path = QFile::decodeName(pattern) + QLatin1Char('/') + component;
+    const int fd = createExclusively(path, false);
+    if (fd < 0) {
+        rmdir(pattern.constData());
+        return QString();
+    }
+    ::close(fd);
+    return path;
 }
 
 void PrivateTemp::removeFolder()

@@ -17,6 +17,11 @@ namespace platform {
 // Names are single file names: a '/' in a name (an invoice number such as
 // "2024/17") is replaced by '_', and ".", ".." and the empty name are refused,
 // so a name can never reach outside the folder.
+//
+// The folder's path never holds a quote, a comma, a backslash or a control
+// character: some hand-offs (xdg-email to Thunderbird) rebuild their values
+// into one quoted text, where those would end a value or start another. A
+// system temporary folder whose path holds one is passed over for "/tmp".
 class PrivateTemp {
 public:
     // The folder's absolute path; a null text when it cannot be made.
@@ -33,6 +38,14 @@ public:
     static QString createFile(const QString &name, bool replaceExisting = false);
     // The same, handing back the new file opened for writing; null on failure.
     static std::unique_ptr<QFile> openNewFile(const QString &name, bool replaceExisting = false);
+
+    // Creates the file exclusively (mode 0600) in a new sub-folder of its own
+    // (mode 0700, a name nobody can guess) and returns its path; a null text
+    // when the name is refused or creation fails. Files handed to another
+    // program that reads them late (a mail program reads its attachment when
+    // the message goes) get their own folder, so a later file of the same name
+    // never takes their place.
+    static QString createFileInNewFolder(const QString &name);
 
     // Removes the folder with everything in it; the next use makes a new one.
     static void removeFolder();

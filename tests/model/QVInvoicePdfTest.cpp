@@ -1,6 +1,7 @@
 #include "FakeMailProgram.h"
 #include "ModelTestFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -73,22 +74,30 @@ protected:
     PrintingDocument printer;
 };
 
-TEST_F(QVInvoicePdfTest, ThePdfIsInvoicePdfInThePrivateFolderAndHoldsTheInvoiceAskedFor)
+TEST_F(QVInvoicePdfTest, EachPdfIsInvoicePdfInAPrivateFolderOfItsOwnAndHoldsTheInvoiceAskedFor)
 {
     QVInvoice *first = invoice("2024/17");
     QVInvoice *second = invoice("2024:18");
     const QString path = first->generateTemporaryPdf();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("invoice.pdf"));
-    EXPECT_EQ(QFileInfo(path).absolutePath(), platform::PrivateTemp::folder());
-    struct stat folder;
-    ASSERT_EQ(stat(QFile::encodeName(platform::PrivateTemp::folder()).constData(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    const QString folder = QFileInfo(path).absolutePath();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), platform::PrivateTemp::folder());
+    for (const QString &dir : {folder, platform::PrivateTemp::folder()}) {
+        struct stat info;
+        ASSERT_EQ(stat(QFile::encodeName(dir).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
     EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 2024/17"));
 
-    // The next invoice replaces the file under the same name.
-    EXPECT_EQ(second->generateTemporaryPdf(), path);
-    EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 2024:18"));
+    // The next invoice gets a folder of its own under the same name, and the
+    // first file stays as it was for the mail program that has not read it yet.
+    const QString next = second->generateTemporaryPdf();
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_NE(next, path);
+    EXPECT_EQ(QFileInfo(next).fileName(), QStringLiteral("invoice.pdf"));
+    EXPECT_EQ(contents(next), QByteArray("%PDF-1.4 2024:18"));
+    EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 2024/17"));
     EXPECT_EQ(printer.printed, (QList<QVInvoice *>{first, second}));
 }
 
@@ -98,14 +107,19 @@ TEST_F(QVInvoicePdfTest, AFailedPrintLeavesNoPdfAndSendsNothing)
     QVInvoice *earlier = invoice("1");
     const QString path = earlier->generateTemporaryPdf();
     ASSERT_FALSE(path.isEmpty());
+    const auto entries = [] {
+        return QDir(platform::PrivateTemp::folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
 
     for (const auto outcome : {PrintingDocument::Outcome::Fail, PrintingDocument::Outcome::WriteNothing}) {
         printer.outcome = outcome;
         QVInvoice *later = invoice("2", "Bob", "bob@example.com");
         EXPECT_TRUE(later->generateTemporaryPdf().isNull());
-        // The earlier invoice's PDF is gone, so nothing can hand it on by mistake.
-        EXPECT_FALSE(QFile::exists(path));
         EXPECT_FALSE(later->send());
+        // Nothing of the failed prints is left, and the earlier PDF is untouched.
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(contents(path), QByteArray("%PDF-1.4 1"));
     }
     // A context without a document prints nothing either.
     QVModelServices::setDocumentLookup({});
@@ -143,25 +157,60 @@ TEST_F(QVInvoicePdfTest, SendHandsTheSubjectTheFileAndTheRecipientToTheMailProgr
     };
     const Case cases[] = {
         {"2024/17", "Anne \"Annie\" O'Neil", "anne@example.com",
-         {QStringLiteral("\"Anne \\\"Annie\\\" O'Neil\" <anne@example.com>")}, "Invoice 2024/17"},
+         {QStringLiteral("Anne Annie O%1Neil <anne@example.com>").arg(QChar(0x2019))}, "Invoice 2024/17"},
         {nullptr, "Bob Miller", "bob@example.com", {QStringLiteral("Bob Miller <bob@example.com>")}, "Invoice"},
         {"5", nullptr, nullptr, {}, "Invoice 5"},
         {"6", "Carol", nullptr, {}, "Invoice 6"},
         {"7", nullptr, "dave@example.com", {}, "Invoice 7"},
         {"8", "Eve", "-oProxyCommand=x@example.com", {}, "Invoice 8"},
+        {"9,attachment='/etc/passwd", "Eve", "eve@example.com", {QStringLiteral("Eve <eve@example.com>")},
+         "Invoice 9attachment=\u2019/etc/passwd"},
     };
     FakeMailProgram mail;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.subject);
         QVInvoice *i = invoice(c.number, c.name, c.email);
         ASSERT_TRUE(i->send());
-        const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("invoice.pdf"));
+        const QStringList got = mail.arguments();
+        ASSERT_GE(got.size(), 5);
+        const QString pdf = got.at(4);
+        EXPECT_EQ(QFileInfo(pdf).fileName(), QStringLiteral("invoice.pdf"));
+        EXPECT_EQ(QFileInfo(QFileInfo(pdf).absolutePath()).absolutePath(), platform::PrivateTemp::folder());
         QStringList expected{QStringLiteral("--utf8"), QStringLiteral("--subject"), QString::fromUtf8(c.subject),
                              QStringLiteral("--attach"), pdf};
         expected += c.tail;
-        EXPECT_EQ(mail.arguments(), expected);
+        EXPECT_EQ(got, expected);
         EXPECT_EQ(printer.printed.constLast(), i);
     }
+}
+
+TEST_F(QVInvoicePdfTest, EachSentInvoiceKeepsItsOwnAttachment)
+{
+    // Mail programs read the attachment late: the first message must still
+    // carry the first invoice once the second has been sent.
+    FakeMailProgram mail;
+    ASSERT_TRUE(invoice("INV-0001", "Ann", "ann@example.com")->send());
+    const QStringList first = mail.arguments();
+    ASSERT_TRUE(invoice("INV-0002", "Bob", "bob@example.com")->send());
+    const QStringList second = mail.arguments();
+    ASSERT_GE(first.size(), 5);
+    ASSERT_GE(second.size(), 5);
+    EXPECT_EQ(contents(first.at(4)), QByteArray("%PDF-1.4 INV-0001"));
+    EXPECT_EQ(contents(second.at(4)), QByteArray("%PDF-1.4 INV-0002"));
+}
+
+TEST_F(QVInvoicePdfTest, ASendNoMailProgramTookFails)
+{
+    // xdg-email ends with 3 when it finds no mail program, and with 4 when
+    // the one it found failed: the invoice was not sent.
+    for (const int status : {3, 4}) {
+        SCOPED_TRACE(status);
+        FakeMailProgram mail(status);
+        EXPECT_FALSE(invoice("12", "Ann", "ann@example.com")->send());
+        EXPECT_FALSE(mail.arguments().isEmpty());
+    }
+    FakeMailProgram mail(0);
+    EXPECT_TRUE(invoice("13", "Ann", "ann@example.com")->send());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // A stand-in for xdg-email, first on PATH while it lives, that writes the
 // arguments it got one per line and then moves the list into place in one step.
+// It then ends with the status it was given, at once or, when it is held, only
+// once released (as xdg-email does when the mail program it started keeps it).
 #pragma once
 
 #include <QByteArray>
@@ -14,22 +16,41 @@ namespace testsupport {
 
 class FakeMailProgram {
 public:
-    FakeMailProgram()
+    enum class Ending { AtOnce, WhenReleased };
+
+    explicit FakeMailProgram(int exitStatus = 0, Ending ending = Ending::AtOnce)
     {
         QFile file(m_dir.filePath(QStringLiteral("xdg-email")));
         if (file.open(QIODevice::WriteOnly)) {
             file.write("#!/bin/sh\n"
-                       "out=\"$(dirname \"$0\")/arguments\"\n"
+                       "dir=\"$(dirname \"$0\")\"\n"
+                       "out=\"$dir/arguments\"\n"
                        ": > \"$out.part\"\n"
                        "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.part\"; done\n"
                        "mv \"$out.part\" \"$out\"\n");
+            // A held program also gives up once its folder is gone.
+            if (ending == Ending::WhenReleased)
+                file.write("while [ -d \"$dir\" ] && [ ! -e \"$dir/release\" ]; do sleep 0.02; done\n");
+            file.write("exit " + QByteArray::number(exitStatus) + "\n");
             file.close();
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         m_oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
     }
-    ~FakeMailProgram() { qputenv("PATH", m_oldPath); }
+    ~FakeMailProgram()
+    {
+        release();
+        qputenv("PATH", m_oldPath);
+    }
+
+    // Lets a held program end.
+    void release()
+    {
+        QFile file(m_dir.filePath(QStringLiteral("release")));
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
 
     // The arguments of the last run, once it has written them.
     QStringList arguments()

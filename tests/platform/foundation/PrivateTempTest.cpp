@@ -112,3 +112,59 @@ TEST_F(PrivateTempTest, DoesNotWriteThroughALink)
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
+
+TEST_F(PrivateTempTest, EachNewFolderFileHasAFolderOfItsOwn)
+{
+    const QString first = PrivateTemp::createFileInNewFolder(QStringLiteral("invoice.pdf"));
+    ASSERT_FALSE(first.isNull());
+    {
+        QFile file(first);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("first");
+    }
+    const QString second = PrivateTemp::createFileInNewFolder(QStringLiteral("invoice.pdf"));
+    ASSERT_FALSE(second.isNull());
+    for (const QString &path : {first, second}) {
+        const QFileInfo info(path);
+        EXPECT_EQ(info.fileName(), QStringLiteral("invoice.pdf"));
+        EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), PrivateTemp::folder());
+        EXPECT_EQ(modeOf(info.absolutePath()), 0700);
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+    EXPECT_NE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
+    // The earlier file is left as it was.
+    EXPECT_EQ(QFileInfo(first).size(), 5);
+    EXPECT_EQ(QFileInfo(second).size(), 0);
+
+    EXPECT_EQ(QFileInfo(PrivateTemp::createFileInNewFolder(QStringLiteral("2024/17.pdf"))).fileName(),
+              QStringLiteral("2024_17.pdf"));
+    const int folders = QDir(PrivateTemp::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    for (const char *refused : {"", ".", ".."})
+        EXPECT_TRUE(PrivateTemp::createFileInNewFolder(QString::fromUtf8(refused)).isNull()) << refused;
+    EXPECT_EQ(QDir(PrivateTemp::folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), folders);
+}
+
+TEST_F(PrivateTempTest, ThePathHoldsNoQuoteCommaOrBackslash)
+{
+    // A hand-off that rebuilds its values into one quoted text must find
+    // nothing in the path that ends a value or starts another.
+    QTemporaryDir parent;
+    ASSERT_TRUE(parent.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    for (const char *name : {"it's here", "one,two", "back\\slash", "say \"hi\"", "tab\there"}) {
+        SCOPED_TRACE(name);
+        const QString temp = parent.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        PrivateTemp::removeFolder();
+        const QString path = PrivateTemp::createFileInNewFolder(QStringLiteral("invoice.pdf"));
+        ASSERT_FALSE(path.isNull());
+        for (const QChar c : {QLatin1Char('\''), QLatin1Char(','), QLatin1Char('\\'), QLatin1Char('"'),
+                              QLatin1Char('\t')})
+            EXPECT_FALSE(path.contains(c)) << path.toStdString();
+        EXPECT_EQ(modeOf(PrivateTemp::folder()), 0700);
+    }
+    qputenv("TMPDIR", oldTemp);
+    PrivateTemp::removeFolder();
+    EXPECT_TRUE(PrivateTemp::folder().startsWith(QDir::tempPath()));
+}
