@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace platform {
 
@@ -21,19 +22,62 @@ struct ContentLine {
     QString value;                      // still escaped
 };
 
-bool hasQuotedPrintable(const QByteArray &line)
+const QLatin1StringView kQuotedPrintable("QUOTED-PRINTABLE");
+
+bool namesQuotedPrintable(const char *text, qsizetype length)
 {
-    const int colon = line.indexOf(':');
-    const QByteArray head = (colon < 0 ? line : line.left(colon)).toUpper();
-    return head.contains("QUOTED-PRINTABLE");
+    return QLatin1StringView(text, length).contains(kQuotedPrintable, Qt::CaseInsensitive);
 }
 
+bool hasQuotedPrintable(const QByteArray &line)
+{
+    const qsizetype colon = line.indexOf(':');
+    return namesQuotedPrintable(line.constData(), colon < 0 ? line.size() : colon);
+}
+
+// Whether the part of a growing content line before its first colon names the
+// quoted-printable encoding. A line continued thousands of times is asked
+// after every piece, so each call looks only at what was added since the last
+// (and at the few bytes before it, where the name may have been cut in two).
+// Once the colon is there the answer cannot change.
+class EncodingScan {
+public:
+    void restart()
+    {
+        m_scanned = 0;
+        m_colon = false;
+        m_found = false;
+    }
+
+    bool quotedPrintable(const QByteArray &line)
+    {
+        if (m_colon)
+            return m_found;
+        const qsizetype from = std::min(m_scanned, line.size());
+        const qsizetype colon = line.indexOf(':', from);
+        const qsizetype end = colon < 0 ? line.size() : colon;
+        if (!m_found) {
+            const qsizetype back = std::max<qsizetype>(0, from - (kQuotedPrintable.size() - 1));
+            m_found = namesQuotedPrintable(line.constData() + back, end - back);
+        }
+        m_scanned = end;
+        m_colon = colon >= 0;
+        return m_found;
+    }
+
+private:
+    qsizetype m_scanned = 0;
+    bool m_colon = false;
+    bool m_found = false;
+};
+
 // Joins folded lines (a continuation starts with a space or tab) and the soft
-// line breaks of quoted-printable values.
+// line breaks of quoted-printable values, in one pass over the data.
 QList<QByteArray> unfold(const QByteArray &data)
 {
     QList<QByteArray> lines;
     QByteArray current;
+    EncodingScan encoding;
     bool haveCurrent = false;
     bool softBreak = false;
     qsizetype start = 0;
@@ -41,19 +85,21 @@ QList<QByteArray> unfold(const QByteArray &data)
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        QByteArray raw = data.mid(start, end - start);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+        qsizetype rawEnd = end;
+        if (rawEnd > start && data.at(rawEnd - 1) == '\r')
+            --rawEnd;
+        const QByteArrayView raw(data.constData() + start, rawEnd - start);
         start = end + 1;
         if (haveCurrent && (softBreak || (!raw.isEmpty() && (raw.at(0) == ' ' || raw.at(0) == '\t')))) {
-            current += softBreak ? raw : raw.mid(1);
+            current.append(softBreak ? raw : raw.sliced(1));
         } else {
             if (haveCurrent)
                 lines.append(current);
-            current = raw;
+            current = raw.toByteArray();
+            encoding.restart();
             haveCurrent = true;
         }
-        softBreak = current.endsWith('=') && hasQuotedPrintable(current);
+        softBreak = current.endsWith('=') && encoding.quotedPrintable(current);
         if (softBreak)
             current.chop(1);
         if (end == data.size())
@@ -253,7 +299,7 @@ QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data
         if (!line)
             continue;
         if (quotedPrintable) {
-            const int colon = rawLine.indexOf(':');
+            const qsizetype colon = rawLine.indexOf(':');
             line->value = QString::fromUtf8(decodeQuotedPrintable(rawLine.mid(colon + 1)));
         }
         const QString &name = line->name;

@@ -140,3 +140,75 @@ TEST_F(AddressBookTest, MeIsTheFirstCardOfTheFileTheSettingsName)
     ASSERT_TRUE(book.me());
     EXPECT_EQ(book.me()->lastName, QStringLiteral("Abs"));
 }
+
+TEST_F(AddressBookTest, FoldedLinesAndSoftLineBreaksAreJoined)
+{
+    struct Case {
+        const char *name;
+        QByteArray lines; // between BEGIN and END
+        int cards;
+        QString lastName;
+        QString firstName;
+    };
+    const QList<Case> cases = {
+        {"a space continues a line", "N:Doe;\r\n Jane\r\n", 1, "Doe", "Jane"},
+        {"so does a tab", "N:Doe;\n\tJane\n", 1, "Doe", "Jane"},
+        {"only the first blank goes", "N:Doe;\n  Jane\n", 1, "Doe", " Jane"},
+        {"a fold inside a word", "N:D\n oe;Ja\n ne\n", 1, "Doe", "Jane"},
+        {"a fold inside the name", "N\n :Doe;Jane\n", 1, "Doe", "Jane"},
+        {"a quoted-printable soft break", "N;ENCODING=QUOTED-PRINTABLE:D=\noe;Jane\n", 1, "Doe", "Jane"},
+        {"the encoding named in lower case", "N;encoding=quoted-printable:D=\noe;Jane\n", 1, "Doe", "Jane"},
+        {"a 2.1 bare parameter", "N;QUOTED-PRINTABLE:D=\r\noe;Jane\r\n", 1, "Doe", "Jane"},
+        {"after a soft break a blank is kept", "N;ENCODING=QUOTED-PRINTABLE:Do=\n e;Jane\n", 1, "Do e", "Jane"},
+        {"soft breaks one after another", "N;ENCODING=QUOTED-PRINTABLE:D=\no=\ne=\n;Jane\n", 1, "Doe", "Jane"},
+        {"the encoding's name folded in two", "N;ENCODING=QUOTED-\n PRINTABLE:D=\noe;Jane\n", 1, "Doe", "Jane"},
+        {"half the encoding's name makes no soft break", "N;ENCODING=QUOTED-PRINT=\nABLE;X=Y:D=\noe;Jane\n", 1, "",
+         ""},
+        {"a soft break before the colon", "N;ENCODING=QUOTED-PRINTABLE=\n;X=Y:D=\noe;Jane\n", 1, "Doe", "Jane"},
+        {"an equals sign ends a line that is not quoted-printable", "N:Doe=\nFN:Jane Doe\n", 1, "Doe=", ""},
+        {"the encoding's name in the value does not count", "N:QUOTED-PRINTABLE;A=\nFN:x\n", 1, "QUOTED-PRINTABLE",
+         "A="},
+        {"an empty line ends a line", "N:Doe;\n\n Jane\n", 1, "Doe", ""},
+        {"a soft break swallows the end of the card", "N;ENCODING=QUOTED-PRINTABLE:Doe=\n", 0, "", ""},
+        {"a blank first line continues nothing", " N:Doe;Jane\n", 1, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<AddressBookPerson> people =
+            AddressBook::peopleFromVCardData("BEGIN:VCARD\nVERSION:2.1\n" + c.lines + "END:VCARD\n");
+        ASSERT_EQ(people.size(), c.cards);
+        if (c.cards == 0)
+            continue;
+        EXPECT_EQ(people[0].lastName, c.lastName);
+        EXPECT_EQ(people[0].firstName, c.firstName);
+    }
+}
+
+// Unfolding looks at each byte a bounded number of times: a line continued
+// hundreds of thousands of times reads at once (it took minutes when every
+// piece made the whole line be searched again).
+TEST_F(AddressBookTest, ALineFoldedVeryOftenReadsInOnePass)
+{
+    constexpr int kPieces = 300'000;
+    // Soft breaks before the colon: the part searched for the encoding grows with every piece.
+    QByteArray growingHead = "BEGIN:VCARD\nN;ENCODING=QUOTED-PRINTABLE;X=";
+    growingHead += QByteArray("a=\n").repeated(kPieces);
+    growingHead += ":Doe;Jane\nEND:VCARD\n";
+    // A long name part, then soft breaks in the value: the long part is searched after every piece.
+    QByteArray longHead = "BEGIN:VCARD\nN;X=";
+    longHead += QByteArray(kPieces, 'b');
+    longHead += ";ENCODING=QUOTED-PRINTABLE:Doe;Jane=\n";
+    longHead += QByteArray("a=\n").repeated(kPieces);
+    longHead += "\nEND:VCARD\n";
+    ASSERT_LT(longHead.size(), AddressBook::MaxFileSize);
+
+    QList<AddressBookPerson> people = AddressBook::peopleFromVCardData(growingHead);
+    ASSERT_EQ(people.size(), 1);
+    EXPECT_EQ(people[0].lastName, QStringLiteral("Doe"));
+    EXPECT_EQ(people[0].firstName, QStringLiteral("Jane"));
+
+    people = AddressBook::peopleFromVCardData(longHead);
+    ASSERT_EQ(people.size(), 1);
+    EXPECT_EQ(people[0].lastName, QStringLiteral("Doe"));
+    EXPECT_EQ(people[0].firstName, QStringLiteral("Jane") + QString(kPieces, u'a'));
+}
