@@ -54,11 +54,11 @@ QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
     content->addSubview(m_bottomBar);
 
     // The application's main menu stands along the top edge.
-    auto *menuBar = new platform::MenuBarView();
-    const double barHeight = menuBar->preferredHeight();
-    menuBar->setFrame(QRectF(0, size.height() - barHeight, size.width(), barHeight));
-    menuBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MinYMargin);
-    content->addSubview(menuBar);
+    m_menuBar = new platform::MenuBarView();
+    const double barHeight = m_menuBar->preferredHeight();
+    m_menuBar->setFrame(QRectF(0, size.height() - barHeight, size.width(), barHeight));
+    m_menuBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MinYMargin);
+    content->addSubview(m_menuBar);
 
     const double upper = qMax(0.0, size.height() - BottomBarHeight - barHeight);
     m_sidebar = new platform::View(QRectF(0, BottomBarHeight, SidebarWidth, upper));

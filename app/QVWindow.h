@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 namespace platform {
+class MenuBarView;
 class TabView;
 class View;
 } // namespace platform
@@ -36,6 +37,7 @@ public:
     platform::View *sidebarView() const { return m_sidebar; }
     platform::View *bottomBarView() const { return m_bottomBar; }
     platform::View *lockScreenView() const { return m_lockScreen; }
+    platform::MenuBarView *menuBarView() const { return m_menuBar; }
 
     // The sidebar's, the bottom bar's and the current screen's state, then
     // the window's own (its frame).
@@ -47,4 +49,5 @@ private:
     platform::View *m_sidebar = nullptr;
     platform::View *m_bottomBar = nullptr;
     platform::View *m_lockScreen = nullptr;
+    platform::MenuBarView *m_menuBar = nullptr;
 };

@@ -380,8 +380,11 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
         view->QWidget::setParent(this);
         view->m_superview = this;
         view->syncWidgetGeometry();
-        if (!view->m_hidden)
-            view->QWidget::setVisible(true);
+        // A view hidden before it had a parent only recorded the flag: Qt
+        // shows every child its parent brings on screen unless it was hidden
+        // explicitly, and an invisible view would then lie over its siblings
+        // and take their clicks.
+        view->QWidget::setVisible(!view->m_hidden);
     } else {
         view->m_superview = this;
         view->syncWidgetGeometry();

@@ -22,6 +22,8 @@
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
 
+#include <QApplication>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace {
@@ -203,6 +205,47 @@ TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRes
         identifiers.append(window.tabs()->tabViewItemAtIndex(i)->identifier().toString());
     EXPECT_EQ(identifiers, QVWindow::tabIdentifiers());
     EXPECT_EQ(window.tabs()->selectedTabViewItem()->identifier().toString(), QStringLiteral("Empty"));
+}
+
+// The lock screen lies over the whole window: while the document is not
+// locked nothing of it may show or take a click.
+TEST(QVWindowLayoutTest, TheHiddenLockScreenLeavesTheWindowToTheMouse)
+{
+    QVWindow window(QRectF(100, 100, 900, 600));
+    window.show();
+    QCoreApplication::processEvents();
+    platform::View *lock = window.lockScreenView();
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->isVisible());
+
+    // Which widget is under each place, as the window system asks.
+    auto under = [&window](const QPointF &inWindow) {
+        return QApplication::widgetAt(window.mapToGlobal(inWindow.toPoint()));
+    };
+    auto inside = [](QWidget *widget, QWidget *view) { return widget && (widget == view || view->isAncestorOf(widget)); };
+    const double barHeight = window.menuBarView()->frame().height();
+    const struct {
+        const char *place;
+        QPointF point;
+        QWidget *view;
+    } rows[] = {
+        {"the menu bar", QPointF(20, barHeight / 2), window.menuBarView()->menuBar()},
+        {"the sidebar", QPointF(QVWindow::SidebarWidth / 2, 300), window.sidebarView()},
+        {"the screens", QPointF(500, 300), window.tabs()},
+        {"the bottom bar", QPointF(500, 600 - QVWindow::BottomBarHeight / 2), window.bottomBarView()},
+    };
+    for (const auto &row : rows) {
+        QWidget *hit = under(row.point);
+        EXPECT_TRUE(inside(hit, row.view)) << row.place << ": " << (hit ? hit->metaObject()->className() : "nothing");
+        EXPECT_FALSE(inside(hit, lock)) << row.place;
+        EXPECT_TRUE(inside(window.childAt(row.point.toPoint()), row.view)) << row.place;
+    }
+
+    // Locked, the cover takes everything.
+    lock->setHidden(false);
+    EXPECT_TRUE(lock->isVisible());
+    EXPECT_TRUE(inside(under(QPointF(500, 300)), lock));
+    EXPECT_TRUE(inside(under(QPointF(20, barHeight / 2)), lock));
 }
 
 TEST_F(QVWindowTest, TheVersionBrowserSilencesEveryDocumentAndGivesBackTheFrame)

@@ -247,6 +247,51 @@ TEST(ViewGeometry, HiddenIsOurFlagNotQtVisibility)
     EXPECT_TRUE(child->isHiddenOrHasHiddenAncestor());
 }
 
+// What the user meets is Qt's widget: a view hidden before it had a superview
+// must neither show nor take the clicks over what lies beneath it.
+TEST(ViewGeometry, AViewHiddenBeforeItIsAddedStaysHiddenOnScreen)
+{
+    const struct {
+        const char *when;
+        bool windowShownFirst;
+        bool movedToAnotherSuperview;
+    } rows[] = {
+        {"added to a window not shown yet", false, false},
+        {"added to a window on screen", true, false},
+        {"moved from one superview to another", true, true},
+    };
+    for (const auto &row : rows) {
+        auto *window = new Window(QRectF(100, 100, 200, 100));
+        if (row.windowShownFirst)
+            window->show();
+        auto *below = new FlippedView(QRectF(0, 0, 200, 100));
+        window->contentView()->addSubview(below);
+        auto *cover = new View(QRectF(0, 0, 200, 100));
+        cover->setHidden(true);
+        if (row.movedToAnotherSuperview) {
+            auto *holder = new View(QRectF(0, 0, 10, 10));
+            window->contentView()->addSubview(holder);
+            holder->addSubview(cover);
+        }
+        window->contentView()->addSubview(cover);
+        window->show();
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(cover->isHidden()) << row.when;
+        EXPECT_FALSE(cover->isVisible()) << row.when;
+        EXPECT_TRUE(below->isVisible()) << row.when;
+        const QPoint middle(100, 50);
+        EXPECT_EQ(window->childAt(middle), below) << row.when;
+        EXPECT_EQ(QApplication::widgetAt(window->mapToGlobal(middle)), below) << row.when;
+
+        // Shown again, it covers what lies beneath.
+        cover->setHidden(false);
+        EXPECT_TRUE(cover->isVisible()) << row.when;
+        EXPECT_EQ(window->childAt(middle), cover) << row.when;
+        delete window;
+    }
+}
+
 TEST(ViewGeometry, AlphaFadesAndKeepsTheModelValue)
 {
     View view(QRectF(0, 0, 10, 10));
