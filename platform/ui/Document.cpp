@@ -22,6 +22,7 @@
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -134,6 +135,7 @@ bool Document::initUntitledCopyOf(Document &original, StoreError *error)
     m_fileUrl = QUrl();
     // A copy is new work: it counts as changed until it is saved.
     m_changeCount = 1;
+    m_changesSinceMade = 1;
     refreshEditedMark();
     return true;
 }
@@ -151,6 +153,7 @@ bool Document::initUntitled(StoreError *error)
     }
     m_fileUrl = QUrl();
     m_changeCount = 0;
+    m_changesSinceMade = 0;
     refreshEditedMark();
     return true;
 }
@@ -166,14 +169,20 @@ bool Document::readFromUrl(const QUrl &url, StoreError *error)
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);
     m_changeCount = 0;
+    m_changesSinceMade = 0;
     refreshEditedMark();
+    // Partial copies that a killed Save As or Save To left beside the file
+    // are of no use to anyone.
+    removeStaleCopies(path);
     return true;
 }
 
 QString Document::displayName() const
 {
-    if (m_fileUrl.isEmpty())
-        return localized(QStringLiteral("Untitled"));
+    if (m_fileUrl.isEmpty()) {
+        const QString untitled = localized(QStringLiteral("Untitled"));
+        return m_untitledNumber > 1 ? QStringLiteral("%1 %2").arg(untitled).arg(m_untitledNumber) : untitled;
+    }
     return QFileInfo(m_fileUrl.toLocalFile()).completeBaseName();
 }
 
@@ -207,17 +216,35 @@ void Document::updateChangeCount(ChangeType change)
     case ChangeType::Done:
     case ChangeType::Redone:
         ++m_changeCount;
+        ++m_changesSinceMade;
         break;
     case ChangeType::Undone:
         --m_changeCount;
+        --m_changesSinceMade;
         break;
     case ChangeType::Cleared:
         m_changeCount = 0;
+        m_changesSinceMade = 0;
         break;
     }
     refreshEditedMark();
     if (change != ChangeType::Cleared && !m_closed)
         scheduleAutosaving();
+}
+
+bool Document::isDocumentEdited() const
+{
+    return isUntitled() ? m_changesSinceMade != 0 : m_changeCount != 0;
+}
+
+void Document::changesWritten()
+{
+    m_changeCount = 0;
+    // The temporary file of an untitled document is no place the user can
+    // come back to: what it holds still counts as changed.
+    if (!isUntitled())
+        m_changesSinceMade = 0;
+    refreshEditedMark();
 }
 
 void Document::refreshEditedMark()
@@ -334,7 +361,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
             return false;
     }
     if (inPlace) {
-        updateChangeCount(ChangeType::Cleared);
+        changesWritten();
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
             m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
@@ -371,6 +398,7 @@ bool Document::copyStoreFile(const QString &source, const QString &destination, 
     std::unique_ptr<Connection> from = Connection::open(source, Connection::Mode::ReadOnly, error);
     if (!from)
         return false;
+    removeStaleCopies(destination);
     const QFileInfo target(destination);
     const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
                               + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
@@ -428,6 +456,82 @@ bool Document::copyStoreFile(const QString &source, const QString &destination, 
                                       .arg(destination, failure));
     }
     return true;
+}
+
+namespace {
+
+// A partial copy for a target named `name`: "." + name + "." + 32 lowercase
+// hexadecimal digits + ".tmp", or its SQLite journal ("-journal" after it).
+bool isCopyNameFor(const QString &entry, const QString &name)
+{
+    const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
+    if (!entry.startsWith(prefix))
+        return false;
+    QStringView rest = QStringView(entry).mid(prefix.size());
+    if (rest.endsWith(QLatin1String("-journal")))
+        rest.chop(8);
+    if (rest.size() != 32 + 4 || !rest.endsWith(QLatin1String(".tmp")))
+        return false;
+    for (QChar c : rest.first(32))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// Whether another process holds a lock on the file: SQLite locks the copy
+// it is writing, so a copy locked elsewhere is still being made.
+bool lockedElsewhere(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    if (::fcntl(fd, F_GETLK, &lock) != 0)
+        return true;
+    return lock.l_type != F_UNLCK;
+}
+
+} // namespace
+
+int Document::removeStaleCopies(const QString &destination)
+{
+    const QFileInfo target(destination);
+    const QString name = target.fileName();
+    if (name.isEmpty())
+        return 0;
+    const QDir folder = target.absoluteDir();
+    // Opened without following a link: only a plain file of our own, which
+    // nobody is writing, is a leftover.
+    auto leftover = [](const QByteArray &path) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat info = {};
+        const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+                           && !lockedElsewhere(fd);
+        ::close(fd);
+        return stale;
+    };
+    int removed = 0;
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (!isCopyNameFor(entry, name))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        if (!leftover(path))
+            continue;
+        // SQLite locks the copy, not its journal: a journal goes only with a
+        // copy that is gone or itself a leftover.
+        if (entry.endsWith(QLatin1String("-journal"))) {
+            const QByteArray copy = path.chopped(8);
+            if (::access(copy.constData(), F_OK) == 0 && !leftover(copy))
+                continue;
+        }
+        if (::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)

@@ -51,8 +51,13 @@ public:
     QUrl fileUrl() const { return m_fileUrl; }
     QString filePath() const { return m_fileUrl.toLocalFile(); }
     bool isUntitled() const { return m_fileUrl.isEmpty(); }
-    // The file's base name, or "Untitled".
+    // The file's base name, or "Untitled" ("Untitled 2", ... for the second
+    // and later untitled documents open at once).
     QString displayName() const;
+    // Which untitled document this is (1 for "Untitled"); the document
+    // controller gives out the lowest number no other untitled one has.
+    int untitledNumber() const { return m_untitledNumber; }
+    void setUntitledNumber(int number) { m_untitledNumber = qMax(1, number); }
     QDateTime fileModificationDate() const { return m_fileModificationDate; }
     void setFileModificationDate(const QDateTime &date) { m_fileModificationDate = date; }
 
@@ -60,10 +65,15 @@ public:
     Context *managedObjectContext() const { return m_context.get(); }
     PersistentStore *persistentStore() const { return m_store.get(); }
 
-    // Change count and edited mark.
+    // Change count and edited mark. A document with a name is edited while it
+    // has changes its file does not hold yet. A document never saved under a
+    // name lives in a temporary file that goes with it, so autosaving keeps
+    // nothing for the user: it stays edited while it holds any change since
+    // it was made, autosaved or not.
     void updateChangeCount(ChangeType change);
-    bool isDocumentEdited() const { return m_changeCount != 0; }
-    bool hasUnautosavedChanges() const { return isDocumentEdited(); }
+    bool isDocumentEdited() const;
+    // Changes not yet written to the document's file (temporary or not).
+    bool hasUnautosavedChanges() const { return m_changeCount != 0; }
 
     // The file system's immutable flag on the document's file; a flag that
     // cannot be read counts as not set.
@@ -118,8 +128,15 @@ public:
     void setDocumentController(DocumentController *controller) { m_controller = controller; }
 
     // Copies a store file through SQLite's online backup into `destination`
-    // (replaced atomically), as one self-contained file.
+    // (replaced atomically), as one self-contained file. The copy is written
+    // beside the target as ".<name>.<32 hex digits>.tmp" first; copies of
+    // that pattern left by an earlier run that was killed are removed first.
     static bool copyStoreFile(const QString &source, const QString &destination, StoreError *error);
+    // Removes the partial copies an interrupted copy to `destination` left
+    // beside it: only our own (regular files of ours whose names follow the
+    // pattern for that very name) that no other process holds locked.
+    // Answers how many were removed.
+    static int removeStaleCopies(const QString &destination);
 
 signals:
     void documentEditedChanged(bool edited);
@@ -143,6 +160,8 @@ private:
     void contextChanged();
     void autosaveTimerFired();
     void refreshEditedMark();
+    // The document's file holds everything now.
+    void changesWritten();
 
     std::shared_ptr<const Model> m_model;
     std::shared_ptr<PersistentStore> m_store;
@@ -151,6 +170,9 @@ private:
     QString m_temporaryPath;
     QDateTime m_fileModificationDate;
     int m_changeCount = 0;
+    // Changes since the document was made (what an untitled one holds).
+    int m_changesSinceMade = 0;
+    int m_untitledNumber = 1;
     bool m_editedMark = false;
     bool m_closed = false;
     QTimer m_autosaveTimer;

@@ -197,6 +197,18 @@ void DocumentController::addDocument(std::unique_ptr<Document> document)
     if (!document)
         return;
     document->setDocumentController(this);
+    if (document->isUntitled()) {
+        // "Untitled", "Untitled 2", ...: the lowest number no other open
+        // untitled document has, so that no two windows share a title.
+        QList<int> taken;
+        for (const std::unique_ptr<Document> &open : m_documents)
+            if (open->isUntitled())
+                taken.append(open->untitledNumber());
+        int number = 1;
+        while (taken.contains(number))
+            ++number;
+        document->setUntitledNumber(number);
+    }
     m_documents.push_back(std::move(document));
     emit documentsChanged();
 }

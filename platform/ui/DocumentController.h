@@ -57,7 +57,8 @@ public:
     // A new untitled document holding a copy of the document's data.
     Document *duplicateDocument(Document *document, bool display, StoreError *error);
 
-    // Takes ownership; the document learns its controller.
+    // Takes ownership; the document learns its controller, and an untitled
+    // one its number.
     void addDocument(std::unique_ptr<Document> document);
     // Lets go of the document (deleted once control returns to the event loop).
     void removeDocument(Document *document);

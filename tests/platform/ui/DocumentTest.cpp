@@ -10,10 +10,15 @@
 #include "platform/ui/DocumentController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -248,6 +253,217 @@ TEST_F(DocumentTest, DuplicateIsAnEditedUntitledCopy)
     EXPECT_EQ(clientNames(copy->managedObjectContext()), (QStringList{"Kim", "Lu"}));
     addClient(copy, QStringLiteral("Max"));
     EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{"Kim", "Lu"}));
+}
+
+// The temporary file of a document never saved under a name goes with the
+// document: autosaving into it must not make the document look saved.
+TEST_F(DocumentTest, AnUntitledDocumentStaysEditedThroughAutosaveUntilItHasAName)
+{
+    const struct {
+        const char *document;
+        bool named;
+        bool duplicate;
+        bool editedAfterAutosave;
+    } rows[] = {
+        {"a new document", false, false, true},
+        {"a duplicate", false, true, true},
+        {"a document with a file", true, false, false},
+    };
+    for (const auto &row : rows) {
+        Document *document = nullptr;
+        if (row.named)
+            document = savedDocument(QStringLiteral("named.bw"), {});
+        else if (row.duplicate)
+            document = controller->duplicateDocument(savedDocument(QStringLiteral("original.bw"), {}), false, nullptr);
+        else
+            document = controller->openUntitledDocumentAndDisplay(false, nullptr);
+        ASSERT_NE(document, nullptr) << row.document;
+        addClient(document, QStringLiteral("Nia"));
+        ASSERT_TRUE(document->isDocumentEdited()) << row.document;
+
+        // Autosave runs a while after the last change.
+        document->setAutosaveDelay(0);
+        for (int i = 0; i < 20 && document->hasUnautosavedChanges(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(document->hasUnautosavedChanges()) << row.document;
+        EXPECT_FALSE(document->isAutosaveScheduled()) << row.document;
+        EXPECT_EQ(document->isDocumentEdited(), row.editedAfterAutosave) << row.document;
+        EXPECT_EQ(controller->hasEditedDocuments(), row.editedAfterAutosave) << row.document;
+
+        // A name ends it.
+        if (!row.named) {
+            StoreError error;
+            ASSERT_TRUE(document->saveToUrl(url(QStringLiteral("named-now.bw")), Document::SaveOperation::SaveAs, &error))
+                << error.message().toStdString();
+            EXPECT_FALSE(document->isDocumentEdited()) << row.document;
+            EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("named-now.bw"))), QStringList{QStringLiteral("Nia")});
+        }
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(dir.filePath(QStringLiteral("named-now.bw")));
+    }
+
+    // Undoing every change since it was made leaves nothing to ask about.
+    Document *document = controller->openUntitledDocumentAndDisplay(false, nullptr);
+    ASSERT_NE(document, nullptr);
+    document->updateChangeCount(Document::ChangeType::Done);
+    document->autosaveWithImplicitCancellability(false, {});
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->updateChangeCount(Document::ChangeType::Undone);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(document->hasUnautosavedChanges()) << "the file still holds the change";
+}
+
+TEST_F(DocumentTest, UntitledDocumentsAreNumberedWithTheLowestFreeNumber)
+{
+    auto make = [this] { return controller->openUntitledDocumentAndDisplay(false, nullptr); };
+    Document *first = make();
+    Document *second = make();
+    Document *third = make();
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->displayName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(second->displayName(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(third->displayName(), QStringLiteral("Untitled 3"));
+
+    second->close();
+    Document *again = make();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->displayName(), QStringLiteral("Untitled 2"));
+
+    // A document with a name gives its number back.
+    StoreError error;
+    ASSERT_TRUE(first->saveToUrl(url(QStringLiteral("first.bw")), Document::SaveOperation::SaveAs, &error));
+    EXPECT_EQ(first->displayName(), QStringLiteral("first"));
+    Document *fresh = make();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->displayName(), QStringLiteral("Untitled"));
+    Document *copy = controller->duplicateDocument(first, false, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->displayName(), QStringLiteral("Untitled 4"));
+}
+
+// Writes a file of the given size.
+void writeFile(const QString &path, qsizetype size = 64)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QByteArray(size, 'x'));
+}
+
+// A kill during Save As or Save To leaves its partial copy beside the target;
+// the next copy there, or the next opening of the file, removes it, and
+// nothing but such copies.
+TEST_F(DocumentTest, PartialCopiesOfAKilledSaveAreRemovedAtTheNextSaveThereOrOpen)
+{
+    const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const struct {
+        QString name;
+        bool stale;
+    } entries[] = {
+        {QStringLiteral(".target.bw.%1.tmp").arg(hex), true},
+        {QStringLiteral(".target.bw.%1.tmp-journal").arg(hex), true},
+        {QStringLiteral(".target.bw.%1.tmp").arg(QString(hex).replace(QLatin1Char('0'), QLatin1Char('f'))), true},
+        {QStringLiteral(".target.bw.%1.tmp").arg(hex.toUpper()), false},
+        {QStringLiteral(".target.bw.%1.tmp").arg(hex.left(31)), false},
+        {QStringLiteral(".target.bw.%1g.tmp").arg(hex.left(31)), false},
+        {QStringLiteral(".target.bw.%1.tmp.keep").arg(hex), false},
+        {QStringLiteral(".target.bw.%1.TMP").arg(hex), false},
+        {QStringLiteral(".other.bw.%1.tmp").arg(hex), false},
+        {QStringLiteral("x.target.bw.%1.tmp").arg(hex), false},
+        {QStringLiteral(".target.bw.bak.%1.tmp").arg(hex), false},
+        {QStringLiteral("target.bw.%1.tmp").arg(hex), false},
+    };
+    auto plant = [&] {
+        for (const auto &entry : entries)
+            writeFile(dir.filePath(entry.name));
+    };
+    auto check = [&](const char *when) {
+        for (const auto &entry : entries)
+            EXPECT_EQ(QFileInfo::exists(dir.filePath(entry.name)), !entry.stale) << when << ": " << entry.name.toStdString();
+    };
+
+    // Save To.
+    plant();
+    Document *document = savedDocument(QStringLiteral("source.bw"), {QStringLiteral("Oda")});
+    ASSERT_NE(document, nullptr);
+    StoreError error;
+    ASSERT_TRUE(document->saveToUrl(url(QStringLiteral("target.bw")), Document::SaveOperation::SaveTo, &error));
+    check("Save To");
+    // Save As.
+    plant();
+    ASSERT_TRUE(document->saveToUrl(url(QStringLiteral("target.bw")), Document::SaveOperation::SaveAs, &error));
+    check("Save As");
+    // Opening.
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    plant();
+    ASSERT_NE(controller->openDocumentWithContentsOfUrl(url(QStringLiteral("target.bw")), false, &error), nullptr);
+    check("opening");
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("target.bw"))), QStringList{QStringLiteral("Oda")});
+}
+
+TEST_F(DocumentTest, OnlyPlainFilesOfOursThatNobodyWritesCountAsPartialCopies)
+{
+    const QString hex = QStringLiteral("00112233445566778899aabbccddeeff");
+    const QString target = dir.filePath(QStringLiteral("t.bw"));
+    auto copyName = [&](const QString &digits) { return dir.filePath(QStringLiteral(".t.bw.%1.tmp").arg(digits)); };
+
+    // A link of the pattern is none of ours: it stays, and so does what it
+    // points to.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    writeFile(elsewhere);
+    const QString link = copyName(hex);
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    // A folder of the pattern stays.
+    const QString folder = copyName(QString(hex).replace(QLatin1Char('0'), QLatin1Char('1')));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    // A copy another process is writing (SQLite holds it locked) stays.
+    const QString busy = copyName(QString(hex).replace(QLatin1Char('0'), QLatin1Char('2')));
+    writeFile(busy);
+    const QString busyJournal = busy + QStringLiteral("-journal");
+    writeFile(busyJournal);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const QByteArray busyPath = QFile::encodeName(busy);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(busyPath.constData(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        char byte = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &byte, 1);
+        n = ::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+
+    // One plain leftover beside them goes.
+    const QString leftover = copyName(QString(hex).replace(QLatin1Char('0'), QLatin1Char('3')));
+    writeFile(leftover);
+    EXPECT_EQ(Document::removeStaleCopies(target), 1);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo::exists(busy)) << "locked by the process writing it";
+    EXPECT_TRUE(QFileInfo::exists(busyJournal)) << "the journal of a copy being written";
+
+    const char byte = 0;
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    // Once nobody holds it, it is a leftover like any other.
+    EXPECT_EQ(Document::removeStaleCopies(target), 2);
+    EXPECT_FALSE(QFileInfo::exists(busy));
+    EXPECT_FALSE(QFileInfo::exists(busyJournal));
 }
 
 TEST_F(DocumentTest, RecentDocumentsAreNewestFirstWithoutRepeatsAndReadStrictly)
