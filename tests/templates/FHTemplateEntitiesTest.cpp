@@ -166,7 +166,8 @@ TEST_F(TemplateTest, RememberedPositionsKeepOneEntryPerType)
 TEST_F(TemplateTest, CoverTitleAndBackgroundDefaults)
 {
     FHInvoiceTemplateClass *t = newTemplate();
-    EXPECT_EQ(t->coverTitle(), platform::localized(QStringLiteral("import_accunknown Untitled")));
+    // The table's text, never its key.
+    EXPECT_EQ(t->coverTitle(), QStringLiteral("Untitled"));
     t->setName(QStringLiteral("Sky"));
     EXPECT_EQ(t->coverTitle(), QStringLiteral("Sky"));
     EXPECT_EQ(t->bgColor(), platform::Color::white());

@@ -4,6 +4,9 @@
 #include "platform/foundation/StringTable.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <thread>
@@ -147,4 +150,74 @@ TEST(StringTableShipped, EnglishTableHasThePeriodNames)
     const QHash<QString, QString> english = StringTable::entries(QStringLiteral("en"), QStringLiteral("Localizable"));
     for (const char *key : {"Last Year", "Next Year", "Today", "days", "overdue", "seconds"})
         EXPECT_EQ(text(english.value(QString::fromLatin1(key))), key);
+}
+
+namespace {
+
+// A key made for the table rather than for a reader ("import_accunknown
+// Untitled", "invoiceTitle"): shown as it is, it tells the user nothing.
+bool looksLikeAKey(const QString &text)
+{
+    static const QRegularExpression keyLike(QStringLiteral("[A-Za-z0-9]_[A-Za-z0-9]|^[a-z]+[A-Z][A-Za-z]*$"));
+    return keyLike.match(text).hasMatch();
+}
+
+// Every text the code looks up by a literal key: localized(QStringLiteral("…")).
+QMap<QString, QString> literalKeysInCode()
+{
+    static const QRegularExpression lookup(
+        QStringLiteral(R"re(localized\(\s*QStringLiteral\(\s*"((?:[^"\\]|\\.)*)"\s*\))re"));
+    const QDir root(QStringLiteral(BILLWRIGHT_TEST_RESOURCES "/.."));
+    QMap<QString, QString> keys; // key -> the file that uses it
+    for (const char *folder : {"app", "platform", "kit", "model", "templates", "controls", "screens", "preferences", "lib"}) {
+        QDirIterator files(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            for (const QRegularExpressionMatch &match : lookup.globalMatch(source)) {
+                QString key = match.captured(1);
+                key.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+                keys.insert(key, root.relativeFilePath(file.fileName()));
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(StringTableShipped, NoKeyTheCodeLooksUpIsShownAsItIs)
+{
+    StringTable::clearCache();
+    const QHash<QString, QString> english = StringTable::entries(QStringLiteral("en"), QStringLiteral("Localizable"));
+    const QMap<QString, QString> keys = literalKeysInCode();
+    ASSERT_GT(keys.size(), 20) << "the sources were not found";
+    ASSERT_TRUE(keys.contains(QStringLiteral("Untitled")));
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (!looksLikeAKey(it.key()))
+            continue;
+        // A key that is no phrase needs its text in the table...
+        EXPECT_TRUE(english.contains(it.key())) << text(it.key()) << " (" << text(it.value()) << ")";
+        // ...and the English text is what the user sees.
+        EXPECT_FALSE(looksLikeAKey(platform::localized(it.key()))) << text(it.key()) << " (" << text(it.value()) << ")";
+    }
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        EXPECT_FALSE(looksLikeAKey(it.value())) << "the table's text for " << text(it.key());
+}
+
+TEST(StringTableShipped, KeysMadeForTheTableAreToldFromPhrases)
+{
+    const struct {
+        const char *text;
+        bool key;
+    } rows[] = {
+        {"import_accunknown Untitled", true}, {"preferences_invoice_companyname", true}, {"invoiceTitle", true},
+        {"Untitled", false}, {"days", false}, {"Unit Price w. Discount", false}, {"Tax 2", false},
+        {"Do you want to save the changes made to the document “%1”?", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(looksLikeAKey(QString::fromUtf8(row.text)), row.key) << row.text;
 }
