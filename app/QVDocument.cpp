@@ -45,6 +45,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
 
@@ -64,6 +66,11 @@ constexpr int CalendarCheckDelay = 2 * 1000;
 constexpr int ActionMenuBeforeTag = 3;
 constexpr int ActionMenuAfterTag = 4;
 constexpr int DisabledMenuTag = 111;
+
+// New windows step this far down and right from the last one.
+constexpr double CascadeStep = 22;
+// At least this many steps before the cascade starts again at the top left.
+constexpr double CascadeRun = 8;
 
 platform::WindowRestoration *g_windowRestoration = nullptr;
 
@@ -201,6 +208,10 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
             m_templateEditorController->templates().setManagedObjectContext(nullptr);
         cleanScreens();
     }
+    // The totals cache writes the same invoices from its own context: on a
+    // conflict the main context's changes win instead of failing the save.
+    if (context)
+        context->setMergePolicy(platform::Context::MergePolicy::Overwrite);
     platform::Document::setManagedObjectContext(std::move(context));
     // A context of a window that is up (after a revert or Save As) takes over
     // where the old one left.
@@ -386,6 +397,7 @@ void QVDocument::makeWindowControllers()
     // tabs and lock screen, and the two bar controllers.
     auto *window = new QVWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    cascadeMainWindow(window);
     // The title carries the edited mark's place.
     window->setTitle(displayName() + QStringLiteral("[*]"));
     setMainWindow(window);
@@ -516,6 +528,40 @@ void QVDocument::close()
     if (!isClosed())
         unregisterRestorableState();
     platform::Document::close();
+}
+
+void QVDocument::cascadeMainWindow(QVWindow *window) const
+{
+    // Down and right of the document window shown last, so that no new
+    // window hides another; a state kept for the file moves it later.
+    platform::DocumentController *controller = documentController();
+    if (!window || !controller)
+        return;
+    QVWindow *last = nullptr;
+    for (platform::Document *document : controller->documents()) {
+        auto *other = qobject_cast<QVDocument *>(document);
+        if (other && other != this && other->mainWindow() && other->mainWindow()->isVisible())
+            last = other->mainWindow();
+    }
+    if (!last)
+        return;
+    const QRectF previous = last->frame();
+    QRectF frame = window->frame();
+    QPointF origin = previous.topLeft() + QPointF(CascadeStep, CascadeStep);
+    // Back to the top left of the screen once the steps would run off it (a
+    // window larger than the screen still gets some steps).
+    const QScreen *screen = QGuiApplication::screenAt(previous.center().toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRectF available = screen->availableGeometry();
+        const double lastX = qMax(available.right() - frame.width(), available.left() + CascadeRun * CascadeStep);
+        const double lastY = qMax(available.bottom() - frame.height(), available.top() + CascadeRun * CascadeStep);
+        if (origin.x() > lastX || origin.y() > lastY)
+            origin = available.topLeft();
+    }
+    frame.moveTopLeft(origin);
+    window->setFrame(frame);
 }
 
 QVWindow *QVDocument::mainWindow() const

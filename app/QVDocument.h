@@ -244,6 +244,8 @@ private:
     void registerRestorableState(bool restore);
     void unregisterRestorableState();
     void cleanScreens();
+    // Places a new main window down and right of the last document window.
+    void cascadeMainWindow(QVWindow *window) const;
     bool isCurrentDocument() const;
     // The first selected template while the template editor is shown.
     platform::ManagedObject *templateInEditor() const;

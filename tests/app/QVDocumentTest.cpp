@@ -1,18 +1,28 @@
 #include "QVDocumentTestFixture.h"
 
+#include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
+#include "app/QVMainMenu.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/reports/QVReportsController.h"
+#include "templates/FHInvoiceTemplateClass.h"
 #include "templates/QVTemplateEditorController.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QRegularExpression>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -319,6 +329,178 @@ TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
     shownDocument->presentError(QStringLiteral("The file could not be written."));
     platform::Alert::setResponderForTesting({});
     EXPECT_EQ(alerts, QStringList{QStringLiteral("The file could not be written.")});
+}
+
+// A new document lives in a temporary file that goes with it: autosaving
+// into that file must not let its window close, or the application quit,
+// without asking whether to save it.
+TEST_F(QVDocumentTest, ANewDocumentAsksBeforeItIsClosedAlsoAfterAutosave)
+{
+    QVApplicationDelegate delegate; // asks the question
+    QStringList asked;
+    int answer = platform::Alert::SecondButtonReturn; // Cancel
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        return answer;
+    });
+    const QString question = QStringLiteral("Do you want to save the changes made to the document “Untitled”?");
+    const struct {
+        const char *document;
+        bool sample;
+    } rows[] = {{"made with New", false}, {"the sample's copy", true}};
+    for (const auto &row : rows) {
+        if (row.sample) {
+            delegate.welcomeOpenSample(nullptr);
+        } else {
+            QVGlobal::setMarkAsEdited(true);
+            newDocument();
+        }
+        ASSERT_EQ(controller->documents().size(), 1) << row.document;
+        auto *document = qobject_cast<QVDocument *>(controller->documents().constFirst());
+        ASSERT_TRUE(document && document->mainWindow()) << row.document;
+
+        // Five seconds after the last change the document is written to its
+        // temporary file.
+        document->setAutosaveDelay(0);
+        document->scheduleAutosaving();
+        for (int i = 0; i < 20 && document->hasUnautosavedChanges(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(document->hasUnautosavedChanges()) << row.document;
+        EXPECT_TRUE(document->isUntitled()) << row.document;
+        EXPECT_TRUE(document->isDocumentEdited()) << row.document;
+        EXPECT_TRUE(document->mainWindow()->isWindowModified()) << row.document;
+
+        // Cancelled, the window stays and so does the document.
+        asked.clear();
+        answer = platform::Alert::SecondButtonReturn;
+        closeWindow(document);
+        EXPECT_EQ(asked, QStringList{question}) << row.document;
+        ASSERT_EQ(controller->documents().size(), 1) << row.document;
+        EXPECT_TRUE(document->mainWindow()->isVisible()) << row.document;
+        EXPECT_EQ(delegate.applicationShouldTerminate(QVApplication::sharedApplication()),
+                  platform::Application::TerminateCancel)
+            << row.document;
+        EXPECT_EQ(asked, (QStringList{question, question})) << row.document;
+
+        // Told not to save, it goes.
+        asked.clear();
+        answer = platform::Alert::ThirdButtonReturn;
+        closeWindow(document);
+        EXPECT_EQ(asked, QStringList{question}) << row.document;
+        EXPECT_TRUE(controller->documents().isEmpty()) << row.document;
+    }
+    platform::Alert::setResponderForTesting({});
+}
+
+// The totals cache writes invoices from a context of its own: the document's
+// save must not fail on its rows.
+TEST_F(QVDocumentTest, AWriteFromASecondContextDoesNotMakeTheDocumentsSaveFail)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    const QString path = saveAs(document, QStringLiteral("conflict.qvdb"));
+    platform::Context *context = document->managedObjectContext();
+    EXPECT_EQ(context->mergePolicy(), platform::Context::MergePolicy::Overwrite);
+    QVInvoice *invoice = document->database()->createInvoice();
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    invoice->setNotes(QStringLiteral("from the window"));
+
+    auto cache = platform::Context::create(context->persistentStorePointer(), platform::Context::ConcurrencyType::PrivateQueue);
+    ASSERT_TRUE(cache);
+    bool written = false;
+    cache->performAndWait([&] {
+        platform::ManagedObject *same = cache->existingObjectWithID(invoice->objectID());
+        ASSERT_NE(same, nullptr);
+        same->setValueForKey(QVariant::fromValue(platform::Decimal(42)), QStringLiteral("total"));
+        written = cache->save();
+    });
+    ASSERT_TRUE(written);
+    cache.reset();
+
+    EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(document->hasUnautosavedChanges());
+    closeWindow(document);
+    QVDocument *reopened = open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->managedObjectContext()->mergePolicy(), platform::Context::MergePolicy::Overwrite);
+    const QList<QVInvoice *> invoices = reopened->database()->getInvoices();
+    ASSERT_EQ(invoices.size(), 1);
+    EXPECT_EQ(invoices.constFirst()->notes(), QStringLiteral("from the window"));
+    EXPECT_EQ(invoices.constFirst()->valueForKey(QStringLiteral("total")).value<platform::Decimal>(), platform::Decimal(42));
+
+    // So does every context the document is given later.
+    ASSERT_TRUE(reopened->revertToContentsOfUrl(reopened->fileUrl(), &error)) << error.message().toStdString();
+    EXPECT_EQ(reopened->managedObjectContext()->mergePolicy(), platform::Context::MergePolicy::Overwrite);
+}
+
+TEST_F(QVDocumentTest, NewWindowsAreTitledInTurnAndCascade)
+{
+    QList<QVDocument *> documents;
+    for (int i = 0; i < 3; ++i) {
+        documents.append(newDocument());
+        ASSERT_NE(documents.constLast(), nullptr);
+    }
+    const QStringList titles = {QStringLiteral("Untitled[*]"), QStringLiteral("Untitled 2[*]"),
+                                QStringLiteral("Untitled 3[*]")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(documents[i]->mainWindow()->title(), titles[i]);
+        EXPECT_EQ(documents[i]->displayName(), QString(titles[i]).remove(QStringLiteral("[*]")));
+    }
+    // Each window steps down and right from the one before: none covers another.
+    for (int i = 1; i < 3; ++i) {
+        const QRectF before = documents[i - 1]->mainWindow()->frame();
+        const QRectF frame = documents[i]->mainWindow()->frame();
+        EXPECT_EQ(frame.size(), before.size());
+        EXPECT_GT(frame.x(), before.x()) << i;
+        EXPECT_GT(frame.y(), before.y()) << i;
+    }
+    // Many windows start again at the top left of the screen rather than
+    // stepping off it.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_NE(newDocument(), nullptr);
+    const QRectF screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (platform::Document *document : controller->documents()) {
+        const QRectF frame = qobject_cast<QVDocument *>(document)->mainWindow()->frame();
+        EXPECT_TRUE(screen.contains(frame.topLeft())) << document->displayName().toStdString();
+    }
+
+    // A document saved under a name keeps its name; the next new one takes
+    // the lowest free number.
+    saveAs(documents[0], QStringLiteral("Named.qvdb"));
+    EXPECT_EQ(documents[0]->mainWindow()->title(), QStringLiteral("Named[*]"));
+    QVDocument *next = newDocument();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->mainWindow()->title(), QStringLiteral("Untitled[*]"));
+}
+
+// What the user reads in the document's window and the main menu are texts,
+// never the keys they are looked up by.
+TEST_F(QVDocumentTest, TheWindowAndTheMainMenuShowNoBareKeys)
+{
+    static const QRegularExpression keyLike(QStringLiteral("[A-Za-z0-9]_[A-Za-z0-9]|^[a-z]+[A-Z][A-Za-z]*$"));
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QStringList shown = {document->mainWindow()->title(), document->displayName()};
+    QVApplicationDelegate delegate;
+    std::unique_ptr<platform::Menu> menu = QVMainMenu::build(QVApplication::sharedApplication(), &delegate);
+    std::function<void(const platform::Menu *)> collect = [&](const platform::Menu *m) {
+        shown.append(m->title());
+        for (platform::MenuItem *item : m->items()) {
+            shown.append(item->title());
+            if (item->submenu())
+                collect(item->submenu());
+        }
+    };
+    collect(menu.get());
+    for (platform::ManagedObject *invoiceTemplate : document->database()->getTemplates()) {
+        invoiceTemplate->setValueForKey(QString(), QStringLiteral("name"));
+        if (auto *templateClass = dynamic_cast<FHInvoiceTemplateClass *>(invoiceTemplate))
+            shown.append(templateClass->coverTitle());
+    }
+    ASSERT_GT(shown.size(), 20);
+    for (const QString &text : std::as_const(shown))
+        EXPECT_FALSE(keyLike.match(text).hasMatch()) << text.toStdString();
 }
 
 } // namespace
