@@ -11,7 +11,10 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVGlobalPreferences.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuBarView.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -104,8 +107,12 @@ QVWelcomeWindow::QVWelcomeWindow(QVApplicationDelegate *delegate)
     connect(QVGlobalPreferences::sharedInstance(), &QVGlobalPreferences::showWelcomeWindowChanged, this,
             [this]() { syncShowButton(); });
     connect(this, &platform::Window::didResize, this, [this]() { layoutContent(); });
+    connect(this, &platform::Window::didBecomeKey, this, [this]() { validateImportButton(); });
+    connect(this, &platform::Window::didBecomeMain, this, [this]() { validateImportButton(); });
+    connect(this, &platform::Window::didResignMain, this, [this]() { validateImportButton(); });
 
     syncShowButton();
+    validateImportButton();
     layoutContent();
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
@@ -113,12 +120,42 @@ QVWelcomeWindow::QVWelcomeWindow(QVApplicationDelegate *delegate)
     }
 }
 
-QVWelcomeWindow::~QVWelcomeWindow() = default;
+QVWelcomeWindow::~QVWelcomeWindow()
+{
+    // The window's own signals may still come while its base goes away; the
+    // buttons they reach are gone by then.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(m_documentsConnection);
+}
 
 void QVWelcomeWindow::syncShowButton()
 {
     const QSignalBlocker blocker(m_showButton);
     m_showButton->setChecked(!QVGlobalPreferences::sharedInstance()->showWelcomeWindow());
+}
+
+void QVWelcomeWindow::validateImportButton()
+{
+    watchDocumentController();
+    // The same question the main menu asks of its import item, along the
+    // same chain, so that the button never offers what the menu refuses.
+    platform::MenuItem item(QString(), QByteArrayLiteral("importFarthel3:"));
+    item.setTag(QVApplicationDelegate::ImportFarthel3Tag);
+    item.setTarget(m_delegate.data());
+    platform::Application *application = platform::Application::existing();
+    m_importButton->setEnabled(m_delegate && application && application->validateMenuItemAlongChain(&item));
+}
+
+void QVWelcomeWindow::watchDocumentController()
+{
+    platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
+    if (controller == m_watchedController)
+        return;
+    disconnect(m_documentsConnection);
+    m_watchedController = controller;
+    if (controller)
+        m_documentsConnection = connect(controller, &platform::DocumentController::documentsChanged, this,
+                                        [this]() { validateImportButton(); });
 }
 
 void QVWelcomeWindow::layoutContent()
@@ -132,6 +169,7 @@ void QVWelcomeWindow::showEvent(QShowEvent *event)
 {
     syncShowButton();
     layoutContent();
+    validateImportButton();
     platform::Window::showEvent(event);
 }
 

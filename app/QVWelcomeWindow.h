@@ -10,13 +10,15 @@ class QWidget;
 class QVApplicationDelegate;
 
 namespace platform {
+class DocumentController;
 class MenuBarView;
 }
 
 // The window that greets the user: make a new document, open the sample or
 // an existing one, import Farthel's data, or close it; and a check box that
 // keeps it from showing at start. Its buttons send the delegate's welcome
-// actions; the check box shows the inverse of "showWelcomeWindow".
+// actions; the check box shows the inverse of "showWelcomeWindow". The import
+// button is enabled exactly when the main menu's import item is.
 class QVWelcomeWindow : public platform::Window {
     Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
 
     // Sets the check box from the setting.
     void syncShowButton();
+    // Enables the import button as the delegate enables the import item. Run
+    // whenever the window shows or comes to the front and whenever the open
+    // documents change.
+    void validateImportButton();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,6 +47,7 @@ protected:
 
 private:
     void layoutContent();
+    void watchDocumentController();
 
     QPointer<QVApplicationDelegate> m_delegate;
     platform::MenuBarView *m_menuBar = nullptr;
@@ -51,4 +58,6 @@ private:
     QPushButton *m_openButton = nullptr;
     QPushButton *m_importButton = nullptr;
     QPushButton *m_closeButton = nullptr;
+    QPointer<platform::DocumentController> m_watchedController;
+    QMetaObject::Connection m_documentsConnection;
 };
