@@ -8,9 +8,16 @@
 #include "platform/store/Model.h"
 #include "platform/store/RelationshipDescription.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 
 using platform::AttributeType;
 using platform::ManagedObject;
@@ -72,7 +79,42 @@ QVariant valueFor(AttributeType type, const QJsonValue &value)
 
 } // namespace
 
-StockSampleBuilder::StockSampleBuilder(platform::Context *context) : m_context(context) {}
+StockSampleBuilder::StockSampleBuilder(platform::Context *context, const QString &pictureFolder)
+    : m_context(context), m_pictureFolder(pictureFolder)
+{
+}
+
+QByteArray StockSampleBuilder::pictureData(const QString &reference) const
+{
+    static const QString picturePrefix = QStringLiteral("@picture:");
+    if (!reference.startsWith(picturePrefix))
+        return QByteArray();
+    // A plain file name: the seed names a file of its own folder, nothing else.
+    const QString name = reference.mid(picturePrefix.size());
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return QByteArray();
+    const QString path = QDir(m_pictureFolder).filePath(name);
+    QImage picture;
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgRenderer drawing(path);
+        if (!drawing.isValid() || drawing.defaultSize().isEmpty())
+            return QByteArray();
+        picture = QImage(drawing.defaultSize() * PicturePixelsPerPoint, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        drawing.render(&painter);
+    } else {
+        picture = QImageReader(path).read();
+    }
+    if (picture.isNull())
+        return QByteArray();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "PNG") ? png : QByteArray();
+}
 
 void StockSampleBuilder::addTemplate(const QString &name, ManagedObject *invoiceTemplate)
 {
@@ -108,7 +150,14 @@ bool StockSampleBuilder::build(const QJsonArray &objects, QString *error)
         const QJsonObject values = seed.value(QStringLiteral("values")).toObject();
         for (auto it = values.begin(); it != values.end(); ++it) {
             const platform::AttributeDescription *attribute = entity->attributeNamed(it.key());
-            const QVariant value = attribute ? valueFor(attribute->attributeType(), it.value()) : QVariant();
+            QVariant value;
+            if (attribute && attribute->attributeType() == AttributeType::Binary) {
+                const QByteArray picture = pictureData(it.value().toString());
+                if (!picture.isEmpty())
+                    value = picture;
+            } else if (attribute) {
+                value = valueFor(attribute->attributeType(), it.value());
+            }
             if (!value.isValid()) {
                 *error = QStringLiteral("object \"%1\": the value of \"%2\" does not fit").arg(id, it.key());
                 return false;

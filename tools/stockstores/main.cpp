@@ -146,7 +146,7 @@ int main(int argc, char **argv)
         QHash<QString, platform::ManagedObject *> templates;
         if (!buildTemplates(context, templatesSeed, &templates, error))
             return false;
-        StockSampleBuilder builder(context);
+        StockSampleBuilder builder(context, seeds.path());
         for (auto it = templates.begin(); it != templates.end(); ++it)
             builder.addTemplate(it.key(), it.value());
         if (!builder.build(sampleSeed.value(QStringLiteral("objects")).toArray(), error))
