@@ -5,6 +5,7 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVDocumentService.h"
 #include "model/QVHistory.h"
@@ -100,7 +101,8 @@ void QVInvoice::setCalculationType(const std::optional<qint64> &calculationType)
 std::optional<Decimal> QVInvoice::discount() const { return QVValueAccess::decimal(this, kDiscount); }
 void QVInvoice::setDiscount(const std::optional<Decimal> &discount)
 {
-    QVValueAccess::setDecimal(this, kDiscount, discount.value_or(Decimal()));
+    // The base's write: this class's own key-value write comes back here.
+    QVObject::setValueForKey(QVValueAccess::fromDecimal(discount.value_or(Decimal())), kDiscount);
 }
 std::optional<Decimal> QVInvoice::taxes() const { return QVValueAccess::decimal(this, kTaxes); }
 void QVInvoice::setTaxes(const std::optional<Decimal> &taxes) { QVValueAccess::setDecimal(this, kTaxes, taxes); }
@@ -596,6 +598,17 @@ bool QVInvoice::send()
     return true;
 }
 
+QVRecurringInvoice *QVInvoice::copyAsRecurring()
+{
+    // Made by the document's data access, like a paste, so that the new
+    // recurring invoice goes through the same create operation and copy rules.
+    QVDocumentService *document = QVModelServices::documentByContext(managedObjectContext());
+    QVDatabase *database = document ? document->database() : nullptr;
+    if (!database || !database->context())
+        return nullptr;
+    return database->createRecurringFromInvoiceCopyDictionary(database->copyDictionaryForObject(this));
+}
+
 void QVInvoice::createICalEvent() {}
 
 void QVInvoice::deleteICalEvent() {}
@@ -608,6 +621,15 @@ QStringList QVInvoice::relationshipsToCopy() const
 QStringList QVInvoice::relationshipsToLink() const
 {
     return {kAccount, kClient, kProject, kTemplate};
+}
+
+void QVInvoice::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == kDiscount) {
+        setDiscount(QVValueAccess::toDecimal(value));
+        return;
+    }
+    QVObject::setValueForKey(value, key);
 }
 
 QVariant QVInvoice::valueForKey(const QString &key) const

@@ -18,6 +18,7 @@ class QVHistory;
 class QVItem;
 class QVPayment;
 class QVProject;
+class QVRecurringInvoice;
 
 // The invoice status as stored; overdue is computed, never stored.
 enum QVInvoiceStatus : qint64 {
@@ -154,6 +155,13 @@ public:
     // only on true.
     bool send();
 
+    // ---- Copying -----------------------------------------------------------
+    // A new recurring invoice made from this invoice's copy dictionary by
+    // the document's data access, repeating monthly; the invoice itself is
+    // unchanged. None for a recurring invoice, or outside an open document.
+    // Main thread only.
+    QVRecurringInvoice *copyAsRecurring();
+
     // ---- Calendar ----------------------------------------------------------
     // Nothing for an ordinary invoice; recurring invoices keep an event.
     virtual void createICalEvent();
@@ -162,6 +170,9 @@ public:
     QStringList relationshipsToCopy() const override;
     QStringList relationshipsToLink() const override;
     QVariant valueForKey(const QString &key) const override;
+    // Key-value writes of the discount go through setDiscount, so that a
+    // paste or a copy keeps its rule.
+    void setValueForKey(const QVariant &value, const QString &key) override;
     void didChangeValueForKey(const QString &key) override;
     void didChangeValueForKeyWithSetMutation(const QString &key, SetMutation mutation,
                                              const platform::ObjectList &objects) override;

@@ -5,6 +5,9 @@
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/Calendar.h"
 
+#include <QMap>
+#include <algorithm>
+
 using namespace databasetest;
 using modeltest::dec;
 
@@ -305,6 +308,66 @@ TEST_F(CopyDictionaryTest, ConvertingReaders)
     EXPECT_EQ(back->name(), QString(QLatin1String("")));
 }
 
+TEST_F(CopyDictionaryTest, APastedInvoiceWithoutADiscountGetsNoneAsZero)
+{
+    QVInvoice *source = richInvoice();
+    source->setDiscount(dec("0.1"));
+    QVariantMap d = db.copyDictionaryForObject(source);
+    d.insert(QStringLiteral("discount"), QVCopyDictionary::nullValue());
+    auto *copy = dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(d, {QStringLiteral("Invoice")}));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->discount());
+    EXPECT_EQ(*copy->discount(), dec("0"));
+    // Other absent values stay absent.
+    EXPECT_EQ(copy->taxes(), std::nullopt);
+}
+
+TEST_F(CopyDictionaryTest, AnInvoiceMakesAMonthlyRecurringCopyOfItselfAndStaysAsItWas)
+{
+    QVInvoice *source = richInvoice();
+    source->setDiscount(dec("0.1"));
+    source->setNotes(QStringLiteral("Thanks"));
+    source->setDate(platform::Date(1'700'000'000));
+    context->processPendingChanges();
+    const QVariantMap before = db.copyDictionaryForObject(source);
+    const qsizetype recurringBefore = db.getRecurringInvoices().size();
+
+    QVRecurringInvoice *recurring = source->copyAsRecurring();
+    ASSERT_NE(recurring, nullptr);
+    EXPECT_EQ(db.getRecurringInvoices().size(), recurringBefore + 1);
+    EXPECT_EQ(recurring->repeatInterval(), 5);
+    EXPECT_EQ(recurring->reminderType(), std::nullopt);
+    EXPECT_EQ(recurring->identification(), QStringLiteral("INV-7"));
+    EXPECT_EQ(recurring->discount(), dec("0.1"));
+    EXPECT_EQ(recurring->notes(), QStringLiteral("Thanks"));
+    EXPECT_EQ(recurring->date(), source->date());
+    EXPECT_EQ(recurring->client(), client);
+    EXPECT_EQ(recurring->project(), project);
+    EXPECT_EQ(recurring->relatedObject(QStringLiteral("account")), account);
+    ASSERT_EQ(recurring->items().size(), 2);
+    for (QVItem *item : recurring->items())
+        EXPECT_FALSE(source->items().contains(item));
+
+    // The invoice is left exactly as it was.
+    const QVariantMap after = db.copyDictionaryForObject(source);
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const QString &key : before.keys()) {
+        if (before.value(key).metaType().id() == QMetaType::QVariantList)
+            EXPECT_EQ(after.value(key).toList().size(), before.value(key).toList().size()) << qPrintable(key);
+        else
+            EXPECT_EQ(after.value(key), before.value(key)) << qPrintable(key);
+    }
+    EXPECT_EQ(source->items().size(), 2);
+    EXPECT_EQ(dynamic_cast<QVRecurringInvoice *>(static_cast<QVInvoice *>(source)), nullptr);
+
+    // A recurring invoice is no invoice to convert, and without a document
+    // to make it nothing is made.
+    EXPECT_EQ(recurring->copyAsRecurring(), nullptr);
+    doc.db = nullptr;
+    EXPECT_EQ(source->copyAsRecurring(), nullptr);
+    EXPECT_EQ(db.getRecurringInvoices().size(), recurringBefore + 1);
+}
+
 TEST_F(CopyDictionaryTest, DuplicateGoesThroughTheDocumentsDataAccess)
 {
     QVProject *p = db.createProject();
@@ -319,6 +382,102 @@ TEST_F(CopyDictionaryTest, DuplicateGoesThroughTheDocumentsDataAccess)
 
     doc.db = nullptr;
     EXPECT_EQ(p->duplicate(), nullptr);
+}
+
+TEST_F(CopyDictionaryTest, ATimerDuplicatesWithNewIntervalsAndTheSameInvoiceAndProject)
+{
+    QVInvoice *bill = db.createInvoice();
+    QVProject *site = db.createProject();
+    QVTimer *timer = db.createTimer();
+    timer->setName(QStringLiteral("Survey"));
+    timer->setPrice(dec("60"));
+    timer->setDiscount(dec("0.05"));
+    timer->setSeconds(5400);
+    timer->setProject(site);
+    timer->setInvoice(bill);
+    QVTimerInterval *morning = make<QVTimerInterval>("TimerInterval");
+    morning->setStart(platform::Date(1000));
+    morning->setEnd(platform::Date(4600));
+    morning->setTimerRelationship(timer);
+    QVTimerInterval *running = make<QVTimerInterval>("TimerInterval");
+    running->setStart(platform::Date(9000));
+    running->setTimerRelationship(timer);
+    pool.deleted.clear();
+
+    QVTimer *copy = timer->copyAsTimer();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, timer);
+    EXPECT_EQ(copy->name(), QStringLiteral("Survey"));
+    EXPECT_EQ(copy->price(), dec("60"));
+    EXPECT_EQ(copy->discount(), dec("0.05"));
+    EXPECT_EQ(copy->seconds(), 5400);
+    EXPECT_EQ(copy->invoice(), bill);
+    EXPECT_EQ(copy->project(), site);
+    EXPECT_TRUE(pool.deleted.contains(copy)); // an invoiced copy does not run
+    const QList<QVTimerInterval *> intervals = copy->timerIntervals();
+    ASSERT_EQ(intervals.size(), 2);
+    QList<std::pair<double, std::optional<double>>> spans;
+    for (QVTimerInterval *interval : intervals) {
+        EXPECT_NE(interval, morning);
+        EXPECT_NE(interval, running);
+        EXPECT_EQ(interval->timerRelationship(), copy);
+        spans.append({interval->start()->secondsSinceEpoch(),
+                      interval->end() ? std::optional<double>(interval->end()->secondsSinceEpoch()) : std::nullopt});
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_EQ(spans, (QList<std::pair<double, std::optional<double>>>{{1000, 4600}, {9000, std::nullopt}}));
+    // The source keeps its own.
+    EXPECT_EQ(timer->timerIntervals().size(), 2);
+    EXPECT_EQ(morning->timerRelationship(), timer);
+    EXPECT_TRUE(bill->items().contains(timer));
+    EXPECT_TRUE(bill->items().contains(copy));
+}
+
+// A project's duplicate copies every item, invoiced or not. The copies keep
+// the links of their sources (an invoiced item's copy is on the same
+// invoice) and belong to the new project; the source keeps all its own.
+TEST_F(CopyDictionaryTest, AProjectWithInvoicedItemsDuplicatesEveryItem)
+{
+    QVClient *owner = make<QVClient>("Client");
+    QVProject *site = db.createProject();
+    site->setName(QStringLiteral("Site"));
+    site->setClient(owner);
+    QVInvoice *bill = db.createInvoice();
+    QVMaterial *billed = material("10", "3", nullptr, bill);
+    billed->setName(QStringLiteral("billed"));
+    billed->setProject(site);
+    QVMaterial *open = material("4", "2");
+    open->setName(QStringLiteral("open"));
+    open->setProject(site);
+    QVTimer *clock = db.createTimer();
+    clock->setName(QStringLiteral("clock"));
+    clock->setProject(site);
+    make<QVTimerInterval>("TimerInterval")->setTimerRelationship(clock);
+
+    auto *twin = dynamic_cast<QVProject *>(site->duplicate());
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->name(), QStringLiteral("Site"));
+    EXPECT_EQ(twin->client(), owner);
+    const QList<QVItem *> items = twin->items();
+    ASSERT_EQ(items.size(), 3);
+    QMap<QString, QVItem *> byName;
+    for (QVItem *item : items) {
+        EXPECT_FALSE(site->items().contains(item));
+        EXPECT_EQ(item->project(), twin);
+        byName.insert(item->name(), item);
+    }
+    ASSERT_EQ(byName.keys(), QStringList({"billed", "clock", "open"}));
+    EXPECT_EQ(byName.value(QStringLiteral("billed"))->invoice(), bill);
+    EXPECT_EQ(dynamic_cast<QVMaterial *>(byName.value(QStringLiteral("billed")))->quantity(), dec("3"));
+    EXPECT_EQ(byName.value(QStringLiteral("open"))->invoice(), nullptr);
+    EXPECT_EQ(byName.value(QStringLiteral("clock"))->invoice(), nullptr);
+    EXPECT_EQ(dynamic_cast<QVTimer *>(byName.value(QStringLiteral("clock")))->timerIntervals().size(), 1);
+
+    EXPECT_EQ(site->items().size(), 3);
+    for (QVItem *item : site->items())
+        EXPECT_EQ(item->project(), site);
+    EXPECT_EQ(bill->items().size(), 2); // the source line and its copy
+    EXPECT_EQ(billed->invoice(), bill);
 }
 
 namespace {

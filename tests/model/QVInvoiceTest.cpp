@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <functional>
+#include <vector>
 
 using namespace modeltest;
 using platform::Decimal;
@@ -299,6 +301,46 @@ TEST_F(InvoiceTest, SetDiscountWithoutValueStoresZero)
     QVInvoice *invoice = make<QVInvoice>("Invoice");
     invoice->setDiscount(std::nullopt);
     EXPECT_EQ(text(invoice->discount()), QStringLiteral("0"));
+}
+
+// Every key-value way of writing the discount keeps the setter's rule and
+// its change hook; other keys are written as they are.
+TEST_F(InvoiceTest, KeyValueWritesOfTheDiscountGoThroughItsSetter)
+{
+    const QString discount = QStringLiteral("discount");
+    const std::vector<std::pair<const char *, std::function<void(QVInvoice *)>>> writes = {
+        {"value for key", [&](QVInvoice *i) { i->setValueForKey(QVariant(), discount); }},
+        {"null marker", [&](QVInvoice *i) { i->setValueForKey(QVariant::fromValue(nullptr), discount); }},
+        {"dictionary", [&](QVInvoice *i) { i->setValuesForKeysWithDictionary({{discount, QVariant()}}); }},
+        {"key path", [&](QVInvoice *i) { i->setValueForKeyPath(QVariant(), discount); }},
+        {"key path through an item",
+         [&](QVInvoice *i) { material("1", "1", nullptr, i)->setValueForKeyPath(QVariant(), QStringLiteral("invoice.discount")); }},
+    };
+    for (const auto &[name, write] : writes) {
+        SCOPED_TRACE(name);
+        QVInvoice *invoice = make<QVInvoice>("Invoice");
+        invoice->setDiscount(dec("0.25"));
+        document.queued.clear();
+        write(invoice);
+        EXPECT_EQ(text(invoice->discount()), QStringLiteral("0"));
+        EXPECT_EQ(document.queued.value(0), invoice->objectID()); // the change hook ran
+    }
+    QVInvoice *invoice = make<QVInvoice>("Invoice");
+    invoice->setValueForKey(QVariant::fromValue(dec("0.15")), discount);
+    EXPECT_EQ(text(invoice->discount()), QStringLiteral("0.15"));
+    invoice->setValueForKey(QVariant(), QStringLiteral("taxes"));
+    EXPECT_EQ(text(invoice->taxes()), QStringLiteral("absent"));
+
+    // Undo puts back what was there before, absent included.
+    QVInvoice *fresh = make<QVInvoice>("Invoice");
+    context->processPendingChanges();
+    const std::optional<Decimal> before = fresh->discount();
+    context->undoManager()->setGroupsByEvent(false);
+    context->undoManager()->beginUndoGrouping();
+    fresh->setValueForKey(QVariant::fromValue(dec("0.3")), discount);
+    context->undoManager()->endUndoGrouping();
+    context->undoManager()->undo();
+    EXPECT_EQ(text(fresh->discount()), text(before));
 }
 
 TEST_F(InvoiceTest, ANewProjectMovesTheItemsAlong)
