@@ -92,7 +92,10 @@ void QVPreferences::setLastProjectID(const QString &value) { QVValueAccess::setS
 QString QVPreferences::windowFrame() const { return QVValueAccess::string(this, QStringLiteral("windowFrame")); }
 void QVPreferences::setWindowFrame(const QString &value) { QVValueAccess::setString(this, QStringLiteral("windowFrame"), value); }
 QString QVPreferences::password() const { return QVValueAccess::string(this, QStringLiteral("password")); }
-void QVPreferences::setPassword(const QString &value) { QVValueAccess::setString(this, QStringLiteral("password"), value); }
+void QVPreferences::setPassword(const QString &value)
+{
+    QVObject::setValueForKey(value.isNull() ? QVariant() : QVariant(value), QStringLiteral("password"));
+}
 QString QVPreferences::backupFolderLocation() const { return QVValueAccess::string(this, QStringLiteral("backupFolderLocation")); }
 void QVPreferences::setBackupFolderLocation(const QString &value) { QVValueAccess::setString(this, QStringLiteral("backupFolderLocation"), value); }
 QByteArray QVPreferences::infoPhoto() const { return QVValueAccess::data(this, QStringLiteral("infoPhoto")); }
@@ -395,6 +398,19 @@ bool QVPreferences::testLockPassword(const QString &typed)
     }
     sodium_memzero(text.data(), size_t(text.size()));
     return matches;
+}
+
+void QVPreferences::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key != QLatin1String("password")) {
+        QVObject::setValueForKey(value, key);
+        return;
+    }
+    const QString text = value.toString();
+    if (isPasswordHash(text))
+        setPassword(text);
+    else
+        setLockPassword(text);
 }
 
 QVariant QVPreferences::valueForKey(const QString &key) const

@@ -61,6 +61,10 @@ public:
     bool testLockPassword(const QString &typed);
 
     QVariant valueForKey(const QString &key) const override;
+    // A key-value write of "password" keeps the lock's rule: a text is
+    // stored as its hash, and a value that already is one of our hashes (a
+    // copy of these settings) as it is.
+    void setValueForKey(const QVariant &value, const QString &key) override;
 
     // Switches.
     std::optional<bool> showInvoices() const;
@@ -141,8 +145,6 @@ public:
     void setLastProjectID(const QString &value);
     QString windowFrame() const;
     void setWindowFrame(const QString &value);
-    QString password() const;
-    void setPassword(const QString &value);
     QString backupFolderLocation() const;
     void setBackupFolderLocation(const QString &value);
 
@@ -175,4 +177,10 @@ public:
     void setReportBilledCollectedTableSettings(const QByteArray &value);
     QByteArray reportClientsSummaryTableSettings() const;
     void setReportClientsSummaryTableSettings(const QByteArray &value);
+
+private:
+    // The stored text of the lock: a hash, or what an older version stored
+    // as typed. Only the lock operations above reach it.
+    QString password() const;
+    void setPassword(const QString &value);
 };

@@ -9,6 +9,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace databasetest;
 
@@ -79,28 +82,58 @@ TEST_F(PreferencesTest, CustomFieldsNamesAndAddress)
     EXPECT_EQ(prefs->fullAddress(), QStringLiteral("Main St 1, Berlin, Germany"));
 }
 
+namespace {
+// Whether the settings offer a way to store the lock's text as it is.
+template <typename T>
+concept StoresPasswordAsGiven = requires(T *settings) { settings->setPassword(QString()); };
+static_assert(!StoresPasswordAsGiven<QVPreferences>, "only the hashing lock operations may write the password");
+} // namespace
+
 TEST_F(PreferencesTest, LockPasswordIsKeptOnlyAsAHash)
 {
+    const QString key = QStringLiteral("password");
+    const auto stored = [&] { return prefs->valueForKey(key).toString(); };
     EXPECT_FALSE(prefs->hasLockPassword());
     EXPECT_TRUE(prefs->testLockPassword(QString()));
     EXPECT_FALSE(prefs->testLockPassword(QStringLiteral("x")));
 
     ASSERT_TRUE(prefs->setLockPassword(QStringLiteral("s3cret ü")));
-    EXPECT_TRUE(prefs->password().startsWith(QStringLiteral("$argon2id$")));
-    EXPECT_FALSE(prefs->password().contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_FALSE(stored().contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(prefs->testLockPassword(QStringLiteral("s3cret ü")));
     EXPECT_FALSE(prefs->testLockPassword(QStringLiteral("s3cret")));
     EXPECT_FALSE(prefs->testLockPassword(QString()));
 
     // A password an older version stored as typed opens once, then is hashed.
-    prefs->setPassword(QStringLiteral("old"));
+    prefs->setPrimitiveValueForKey(QStringLiteral("old"), key);
     EXPECT_FALSE(prefs->testLockPassword(QStringLiteral("olD")));
-    EXPECT_EQ(prefs->password(), QStringLiteral("old"));
+    EXPECT_EQ(stored(), QStringLiteral("old"));
     EXPECT_TRUE(prefs->testLockPassword(QStringLiteral("old")));
-    EXPECT_TRUE(prefs->password().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_TRUE(stored().startsWith(QStringLiteral("$argon2id$")));
     EXPECT_TRUE(prefs->testLockPassword(QStringLiteral("old")));
 
     ASSERT_TRUE(prefs->setLockPassword(QString()));
+    EXPECT_FALSE(prefs->hasLockPassword());
+}
+
+TEST_F(PreferencesTest, KeyValueWritesOfThePasswordStoreNoTextInTheClear)
+{
+    const QString key = QStringLiteral("password");
+    prefs->setValueForKey(QStringLiteral("typed"), key);
+    EXPECT_TRUE(prefs->valueForKey(key).toString().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_TRUE(prefs->testLockPassword(QStringLiteral("typed")));
+    prefs->setValuesForKeysWithDictionary({{key, QStringLiteral("other")}});
+    EXPECT_TRUE(prefs->testLockPassword(QStringLiteral("other")));
+    EXPECT_FALSE(prefs->valueForKey(key).toString().contains(QStringLiteral("other")));
+
+    // A copy of the settings carries the hash, which stays the same lock.
+    const QVariant hash = prefs->valueForKey(key);
+    QVPreferences *copy = make<QVPreferences>("Preferences");
+    copy->setValueForKey(hash, key);
+    EXPECT_EQ(copy->valueForKey(key), hash);
+    EXPECT_TRUE(copy->testLockPassword(QStringLiteral("other")));
+
+    prefs->setValueForKey(QVariant(), key);
     EXPECT_FALSE(prefs->hasLockPassword());
 }
 
@@ -219,4 +252,109 @@ TEST_F(PreferencesTest, ContextDataAccessDiffersWhereItShould)
     EXPECT_EQ(context->undoManager()->undoActionName(), QStringLiteral("Second"));
     QVContextDatabase::endUndoGroupingInContext(ctx);
     QVContextDatabase::endUndoGroupingInContext(ctx);
+}
+
+// Every factory, with every field of every record it makes: the owner, the
+// type, the date, and the one detail of its kind; every other field absent.
+TEST_F(PreferencesTest, EveryHistoryFactoryFillsExactlyTheFieldsOfItsKind)
+{
+    using platform::Date;
+    const Date now(1'700'000'000);
+    platform::ScopedFixedClock clock(now);
+
+    QVClient *client = make<QVClient>("Client");
+    QVProject *project = make<QVProject>("Project");
+    project->setClient(client);
+    project->setStatus(2);
+    project->setDueDate(Date(1'800'000'000));
+    QVProject *bare = make<QVProject>("Project"); // no client, no due date
+    bare->setDueDate(std::nullopt);
+    bare->setStatus(3);
+    QVProject *source = make<QVProject>("Project");
+    QVInvoice *inv = invoice("1", 1);
+    inv->setClient(client);
+    inv->setDate(Date(1'600'000'000));
+    QVInvoice *other = invoice("2", 2);
+    QVPayment *payment = make<QVPayment>("Payment");
+    payment->setDate(Date(1'650'000'000));
+
+    struct Record {
+        qint64 type;
+        Date date;
+        std::optional<qint64> intValue;
+        std::optional<Date> dateValue;
+        platform::ManagedObject *relatedInvoice = nullptr;
+        platform::ManagedObject *relatedPayment = nullptr;
+        platform::ManagedObject *relatedProject = nullptr;
+        platform::ManagedObject *relatedClient = nullptr;
+    };
+    struct Case {
+        const char *factory;
+        std::function<void()> call;
+        QVProject *projectOwner;
+        QVInvoice *invoiceOwner;
+        std::vector<Record> records; // in the order they are made
+    };
+    const Case cases[] = {
+        {"addProjectCreatedRecord", [&] { QVHistory::addProjectCreatedRecord(project); }, project, nullptr,
+         {{1, now, {}, {}}}},
+        {"addProjectClientChangedRecord", [&] { QVHistory::addProjectClientChangedRecord(project); }, project, nullptr,
+         {{4, now, {}, {}, nullptr, nullptr, nullptr, client}}},
+        {"addProjectClientChangedRecord without client", [&] { QVHistory::addProjectClientChangedRecord(bare); }, bare,
+         nullptr, {{4, now, {}, {}}}},
+        {"addProjectClientDeletedRecord", [&] { QVHistory::addProjectClientDeletedRecord(project); }, project, nullptr,
+         {{5, now, {}, {}}}},
+        {"addProjectInvoiceCreatedRecord", [&] { QVHistory::addProjectInvoiceCreatedRecord(project, other); }, project,
+         nullptr, {{6, now, {}, {}, other}}},
+        {"addProjectInvoiceDeletedRecord", [&] { QVHistory::addProjectInvoiceDeletedRecord(project); }, project, nullptr,
+         {{7, now, {}, {}}}},
+        {"addProjectStatusChangedRecord", [&] { QVHistory::addProjectStatusChangedRecord(project); }, project, nullptr,
+         {{8, now, 2, {}}}},
+        {"addProjectDueDateCahngedRecord", [&] { QVHistory::addProjectDueDateCahngedRecord(project); }, project, nullptr,
+         {{9, now, {}, Date(1'800'000'000)}}},
+        {"addProjectHistoryRecords", [&] { QVHistory::addProjectHistoryRecords(project); }, project, nullptr,
+         {{4, now, {}, {}, nullptr, nullptr, nullptr, client}, {8, now, 2, {}}, {9, now, {}, Date(1'800'000'000)}}},
+        {"addProjectHistoryRecords without client", [&] { QVHistory::addProjectHistoryRecords(bare); }, bare, nullptr,
+         {{8, now, 3, {}}, {9, now, {}, {}}}},
+        {"addInvoiceCreatedRecord", [&] { QVHistory::addInvoiceCreatedRecord(inv); }, nullptr, inv,
+         {{1, now, {}, Date(1'600'000'000)}}},
+        {"addInvoiceSentRecord", [&] { QVHistory::addInvoiceSentRecord(inv); }, nullptr, inv,
+         {{2, now, {}, {}, nullptr, nullptr, nullptr, client}}},
+        {"addInvoicePaymentReceivedRecord", [&] { QVHistory::addInvoicePaymentReceivedRecord(inv, payment); }, nullptr,
+         inv, {{3, Date(1'650'000'000), {}, {}, nullptr, payment}}},
+        {"addInvoicePaidRecord", [&] { QVHistory::addInvoicePaidRecord(inv); }, nullptr, inv, {{4, now, {}, {}}}},
+        {"addInvoiceCreatedInProjectRecord", [&] { QVHistory::addInvoiceCreatedInProjectRecord(inv, source); }, nullptr,
+         inv, {{5, now, {}, {}, nullptr, nullptr, source}}},
+        {"addInvoiceAssignedToProjectRecord", [&] { QVHistory::addInvoiceAssignedToProjectRecord(inv, source); },
+         nullptr, inv, {{6, now, {}, {}, nullptr, nullptr, source}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.factory);
+        const auto history = [&] { return c.projectOwner ? c.projectOwner->history() : c.invoiceOwner->history(); };
+        const QList<QVHistory *> before = history();
+        c.call();
+        QList<QVHistory *> made;
+        for (QVHistory *h : history()) {
+            if (!before.contains(h))
+                made.append(h);
+        }
+        std::sort(made.begin(), made.end(),
+                  [](QVHistory *a, QVHistory *b) { return a->objectID().key() < b->objectID().key(); });
+        ASSERT_EQ(made.size(), qsizetype(c.records.size()));
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            const Record &want = c.records[i];
+            QVHistory *got = made[qsizetype(i)];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got->type(), want.type);
+            EXPECT_EQ(got->date(), want.date);
+            EXPECT_EQ(got->intValue(), want.intValue);
+            EXPECT_EQ(got->dateValue(), want.dateValue);
+            EXPECT_EQ(got->project(), c.projectOwner);
+            EXPECT_EQ(got->invoice(), c.invoiceOwner);
+            EXPECT_EQ(got->relatedInvoice(), want.relatedInvoice);
+            EXPECT_EQ(got->relatedPayment(), want.relatedPayment);
+            EXPECT_EQ(got->relatedProject(), want.relatedProject);
+            EXPECT_EQ(got->relatedClient(), want.relatedClient);
+        }
+    }
 }
