@@ -335,3 +335,172 @@ TEST_F(DatabaseTest, LastProjectFallsBackToTheFirstByNameAndRemembersIt)
     preferences->setLastProjectID(b->objectID().URIText());
     EXPECT_EQ(db.getLastProject(), b);
 }
+
+namespace {
+
+template <typename T, typename Read>
+QStringList texts(const QList<T *> &objects, Read read)
+{
+    QStringList list;
+    for (T *object : objects)
+        list << (object ? read(object) : QStringLiteral("<null>"));
+    return list;
+}
+
+} // namespace
+
+// Every sorted query of both data accesses, each checked by its whole order
+// on data where every key of the sort decides somewhere: ties on the first
+// key, case, digits inside names, absent values.
+TEST_F(DatabaseTest, EverySortedQueryGivesItsWholeOrder)
+{
+    platform::Context *ctx = context.get();
+    for (const char *name : {"project 10", "Beta", "Project 9", "beta 2", "alpha"})
+        make<QVProject>("Project")->setName(QString::fromLatin1(name));
+    const auto projectName = [](QVProject *p) { return p->name(); };
+
+    QVClient *client = make<QVClient>("Client");
+    QVProject *project = make<QVProject>("Project");
+    project->setName(QStringLiteral("zeta"));
+    struct InvoiceRow {
+        const char *number;
+        std::optional<double> due;
+        bool archived;
+        qint64 status;
+        bool ofClient;
+    };
+    const InvoiceRow invoiceRows[] = {
+        {"9", 200, false, 2, true},    {"10", 200, false, 2, true}, {"B", 300, false, 2, false},
+        {"a", 200, false, 1, true},    {"old", 100, false, 2, true}, {"none", std::nullopt, false, 2, true},
+        {"x2", 50, true, 2, true},     {"X1", 50, true, 2, true},   {"y", 60, true, 3, true},
+    };
+    for (const InvoiceRow &row : invoiceRows) {
+        QVInvoice *i = invoice(row.number, row.due, row.archived);
+        i->setStatus(row.status);
+        if (row.ofClient)
+            i->setClient(client);
+        else
+            i->setProject(project);
+    }
+    const auto number = [](QVInvoice *i) { return i->identification(); };
+
+    struct RecurringRow {
+        const char *number;
+        std::optional<double> date;
+    };
+    for (const RecurringRow &row : {RecurringRow{"b", 100}, RecurringRow{"B", 100}, RecurringRow{"a", 200},
+                                    RecurringRow{"z", 50}, RecurringRow{"m", std::nullopt}}) {
+        QVRecurringInvoice *r = make<QVRecurringInvoice>("RecurringInvoice");
+        r->setIdentification(QString::fromLatin1(row.number));
+        r->setDate(row.date ? std::optional<platform::Date>(platform::Date(*row.date)) : std::nullopt);
+    }
+    const auto recurringNumber = [](QVRecurringInvoice *r) { return r->identification(); };
+
+    for (const char *name : {"client 10", "Bob", "Client 9", "alice"}) {
+        QVClient *c = make<QVClient>("Client");
+        c->setValueForKey(QString::fromLatin1(name), QStringLiteral("fullName"));
+    }
+    client->setValueForKey(QStringLiteral("Carl"), QStringLiteral("fullName"));
+    const auto displayName = [](QVClient *c) { return c->displayName(); };
+
+    for (const auto &[code, title] : {std::pair{"usd", "US dollar"}, std::pair{"EUR", "euro"},
+                                      std::pair{"X10", "Coin 10"}, std::pair{"x9", "coin 9"}}) {
+        QVCurrency *c = currency(code);
+        c->setTitle(QString::fromLatin1(title));
+    }
+    const auto code = [](QVCurrency *c) { return c->code(); };
+
+    for (const char *name : {"VAT", "tax 10", "gst", "Tax 9", static_cast<const char *>(nullptr)}) {
+        QVTax *t = make<QVTax>("Tax");
+        t->setName(name ? QString::fromLatin1(name) : QString());
+    }
+    const auto taxName = [](QVTax *t) { return t->name().isNull() ? QStringLiteral("<none>") : t->name(); };
+
+    struct TimerRow {
+        const char *name;
+        double updated;
+        bool invoiced;
+    };
+    QVInvoice *billed = invoice("billed", 1);
+    const TimerRow timerRows[] = {{"t10", 10, false}, {"t40", 40, true}, {"t30", 30, false}, {"t20", 20, false},
+                                  {"t50", 50, true}};
+    for (const TimerRow &row : timerRows) {
+        QVTimer *t = make<QVTimer>("Timer");
+        t->setName(QString::fromLatin1(row.name));
+        if (row.invoiced)
+            t->setInvoice(billed);
+        t->setUpdateDate(platform::Date(row.updated)); // last, as every change stamps it
+    }
+    const auto timerName = [](QVTimer *t) { return t->name(); };
+
+    struct Case {
+        const char *query;
+        QStringList actual;
+        QStringList expected;
+    };
+    const QStringList byFileBrowser = {"alpha", "Beta", "beta 2", "Project 9", "project 10", "zeta"};
+    // Due date latest first, then the number as text ("10" before "9", "B" before "a").
+    const QStringList live = {"B", "10", "9", "a", "old", "billed", "none"};
+    const QStringList archived = {"y", "X1", "x2"};
+    const QStringList recurring = {"m", "z", "B", "b", "a"};
+    const QStringList timers = {"t50", "t40", "t30", "t20", "t10"};
+    const Case cases[] = {
+        {"projects by name", texts(db.getProjectsSortedByName(), projectName), byFileBrowser},
+        {"projects by name in context", texts(QVContextDatabase::getProjectsSortedByNameInContext(ctx), projectName),
+         byFileBrowser},
+        {"invoices", texts(db.getInvoicesSortedByDueDate(), number),
+         {"B", "10", "9", "a", "old", "y", "X1", "x2", "billed", "none"}},
+        {"live invoices", texts(db.getInvoicesSortedByDueDateInArchive(false), number), live},
+        {"archived invoices", texts(db.getInvoicesSortedByDueDateInArchive(true), number), archived},
+        {"live invoices of a client", texts(db.getInvoicesSortedByDueDateInArchive(false, client), number),
+         {"10", "9", "a", "old", "none"}},
+        {"live invoices of a project", texts(db.getInvoicesSortedByDueDateInArchive(false, project), number), {"B"}},
+        {"live invoices of anything else", texts(db.getInvoicesSortedByDueDateInArchive(false, billed), number), live},
+        {"sent live invoices", texts(db.getInvoicesSortedByDueDateInArchiveWithStatus(false, 2), number),
+         {"B", "10", "9", "old", "none"}},
+        {"sent archived invoices of a client",
+         texts(db.getInvoicesSortedByDueDateInArchiveWithStatus(true, 2, client), number), {"X1", "x2"}},
+        {"invoices in context", texts(QVContextDatabase::getInvoicesSortedByDueDateInContext(ctx), number),
+         {"B", "10", "9", "a", "old", "y", "X1", "x2", "billed", "none"}},
+        {"live invoices in context", texts(QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, ctx), number),
+         live},
+        {"archived invoices of a client in context",
+         texts(QVContextDatabase::getInvoicesSortedByDueDateInArchive(true, client, ctx), number), archived},
+        {"sent live invoices in context",
+         texts(QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(false, 2, ctx), number),
+         {"B", "10", "9", "old", "none"}},
+        {"sent live invoices of a client in context",
+         texts(QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(false, 2, client, ctx), number),
+         {"10", "9", "old", "none"}},
+        // Date first (none first), then the number as text.
+        {"recurring invoices by date", texts(db.getRecurringInvoicesSortedByDate(), recurringNumber), recurring},
+        {"recurring invoices by date in context",
+         texts(QVContextDatabase::getRecurringInvoicesSortedByDateInContext(ctx), recurringNumber), recurring},
+        // The data access compares ignoring case only; the context one like a file browser.
+        {"clients by name", texts(db.getClientsSortedByDisplayName(), displayName),
+         {"alice", "Bob", "Carl", "client 10", "Client 9"}},
+        {"clients by name in context", texts(QVContextDatabase::getClientsSortedByDisplayNameInContext(ctx), displayName),
+         {"alice", "Bob", "Carl", "Client 9", "client 10"}},
+        {"currencies by code", texts(db.getCurrenciesSortedByCode(), code), {"EUR", "usd", "X10", "x9"}},
+        {"currencies by code in context", texts(QVContextDatabase::getCurrenciesSortedByCodeInContext(ctx), code),
+         {"EUR", "usd", "x9", "X10"}},
+        {"currencies by title", texts(db.getCurrenciesSortedByTitle(), code), {"X10", "x9", "EUR", "usd"}},
+        {"currencies by title in context", texts(QVContextDatabase::getCurrenciesSortedByTitleInContext(ctx), code),
+         {"x9", "X10", "EUR", "usd"}},
+        {"taxes by name", texts(db.getTaxesSortedByName(), taxName), {"<none>", "gst", "tax 10", "Tax 9", "VAT"}},
+        {"taxes by name in context", texts(QVContextDatabase::getTaxesSortedByNameInContext(ctx), taxName),
+         {"<none>", "gst", "Tax 9", "tax 10", "VAT"}},
+        // Latest change first.
+        {"timers", texts(db.getAllTimersByUpdateDate(), timerName), timers},
+        {"timers in context", texts(QVContextDatabase::getAllTimersByUpdateDateInContext(ctx), timerName), timers},
+        {"three timers", texts(db.getAllTimersByUpdateDateWithLimit(3), timerName), timers.mid(0, 3)},
+        {"three timers in context", texts(QVContextDatabase::getAllTimersByUpdateDateWithLimit(3, ctx), timerName),
+         timers.mid(0, 3)},
+        {"uninvoiced timers", texts(db.getAllUninvoicedTimersByUpdateDateWithLimit(0), timerName), {"t30", "t20", "t10"}},
+        {"two uninvoiced timers", texts(db.getAllUninvoicedTimersByUpdateDateWithLimit(2), timerName), {"t30", "t20"}},
+        {"two uninvoiced timers in context",
+         texts(QVContextDatabase::getAllUninvoicedTimersByUpdateDateWithLimit(2, ctx), timerName), {"t30", "t20"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.query;
+}

@@ -201,6 +201,72 @@ TEST_F(ProjectClientTest, ClientBalances)
     EXPECT_TRUE(other->isLinkedWithInvoice());
 }
 
+// The four date-range sums over one set of invoices in every state, for
+// ranges that take in each invoice alone, its limits, and none.
+TEST_F(ProjectClientTest, DateRangeSumsOfAClient)
+{
+    using platform::Date;
+    const double now = 1'700'000'000;
+    platform::ScopedFixedClock clock((Date(now)));
+    const Date past(now - 3 * 86400);
+    QVClient *client = make<QVClient>("Client");
+    QVClient *other = make<QVClient>("Client");
+    QVProject *project = make<QVProject>("Project");
+    project->setClient(client);
+    const auto dated = [](QVInvoice *i, double date, std::optional<Date> due = std::nullopt) {
+        i->setDate(Date(date));
+        i->setDueDate(due);
+        return i;
+    };
+    payment(dated(invoice(client, "100.00"), 1000, past), "40");              // part paid, overdue
+    payment(dated(invoice(client, "50.00"), 2000, past), "70");               // overpaid
+    dated(invoice(client, "10.00"), 2500, past)->setStatus(QVInvoiceStatusPaid); // marked paid
+    dated(invoice(client, "30.00"), 3000, Date(now + 10 * 86400));           // open, not yet due
+    dated(invoice(other, "8.00", project), 3500, past);                        // its project's, overdue
+    dated(invoice(client, "25.00"), 4000, past);                               // overdue
+    invoice(client, "1000.00");                                                // no date: in no range
+    dated(invoice(client, "999.00", nullptr, true), 2000, past);              // recurring: never
+
+    struct Case {
+        double from, to;
+        const char *balance, *paid, *unpaid, *overdue;
+    };
+    const Case cases[] = {
+        {0, 10000, "103.00", "120.00", "123.00", "93.00"},
+        {1000, 2000, "40.00", "110.00", "60.00", "60.00"}, // both limits included
+        {1001, 2999, "-20.00", "80.00", "0", "0"},
+        {2500, 2500, "0", "10.00", "0", "0"},
+        {3000, 3500, "38.00", "0", "38.00", "8.00"},
+        {3999.5, 4000, "25.00", "0", "25.00", "25.00"},
+        {4000.5, 9000, "0", "0", "0", "0"},
+        {2000, 1000, "0", "0", "0", "0"}, // an end before the start holds nothing
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        const Date from(c.from);
+        const Date to(c.to);
+        EXPECT_EQ(client->balanceFromDate(from, to), dec(c.balance));
+        EXPECT_EQ(client->paidFromDate(from, to), dec(c.paid));
+        EXPECT_EQ(client->unpaidFromDate(from, to), dec(c.unpaid));
+        EXPECT_EQ(client->overdueFromDate(from, to), dec(c.overdue));
+    }
+
+    // Each sum is rounded in the client's currency after every invoice: two
+    // amounts of 10.40 in euros make 20 yen, not 21.
+    QVClient *yenClient = make<QVClient>("Client");
+    yenClient->setCurrencyRelationship(currency("JPY"));
+    QVProject *yenProject = make<QVProject>("Project");
+    yenProject->setClient(yenClient);
+    for (int i = 0; i < 2; ++i) {
+        payment(dated(invoice(other, "10.40", yenProject), 1000), "10.40");
+        dated(invoice(other, "10.40", yenProject), 1000, past);
+    }
+    EXPECT_EQ(yenClient->paidFromDate(Date(0), Date(1000)), dec("20"));
+    EXPECT_EQ(yenClient->unpaidFromDate(Date(0), Date(1000)), dec("20"));
+    EXPECT_EQ(yenClient->overdueFromDate(Date(0), Date(1000)), dec("20"));
+    EXPECT_EQ(yenClient->balanceFromDate(Date(0), Date(1000)), dec("20"));
+}
+
 TEST_F(ProjectClientTest, PaymentsAndAccounts)
 {
     QVInvoice *i = invoice(nullptr, "100");
