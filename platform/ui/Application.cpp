@@ -429,7 +429,10 @@ void Application::handleQtWheelEvent(QWidget *receiver, QWheelEvent *event)
     const bool precise = !event->pixelDelta().isNull();
     // Line deltas: one notch (120) is one line; pixels are points.
     const QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0;
-    Event e = Event::scrollEvent(event->scenePosition(), delta.x(), delta.y(), precise,
+    // Qt hands a child widget the wheel with its scene position in the
+    // child's own coordinates; take the window's from the child.
+    const QPointF location = receiver->mapTo(receiver->window(), event->position());
+    Event e = Event::scrollEvent(location, delta.x(), delta.y(), precise,
                                  Event::modifierFlagsFromQt(event->modifiers()), window);
     if (window) {
         sendEvent(e);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// One column of a table: an identifier the delegate tells columns apart by,
+// a header title, and a width between a minimum and a maximum. A hidden
+// column takes no room.
+class TableColumn {
+public:
+    explicit TableColumn(const QString &identifier);
+
+    QString identifier() const { return m_identifier; }
+    void setIdentifier(const QString &identifier) { m_identifier = identifier; }
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    double width() const { return m_width; }
+    // Kept within the minimum and maximum width.
+    void setWidth(double width);
+    double minWidth() const { return m_minWidth; }
+    void setMinWidth(double width);
+    double maxWidth() const { return m_maxWidth; }
+    void setMaxWidth(double width);
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+
+private:
+    QString m_identifier;
+    QString m_title;
+    double m_width = 100;
+    double m_minWidth = 0;
+    double m_maxWidth = 1e6;
+    bool m_hidden = false;
+};
+
+} // namespace platform

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/graphics/Color.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class ClipView;
+class TableColumn;
+class TableViewDataSource;
+class TableViewDelegate;
+
+// A table whose cells are views, made by the delegate only for the rows that
+// are in sight and handed back for reuse by identifier as rows leave it.
+//
+// Rows follow each other at a pitch of row height + intercell height (the
+// intercell height may be negative, so that the edges of neighbouring rows
+// overlap); columns at their width + intercell width. The table fills its
+// clip view at least, and its frame grows with its rows and columns.
+//
+// Selection: a click selects one row, Command-click toggles a row, Shift-click
+// extends from the last clicked row, a click below the rows clears the
+// selection when an empty one is allowed; a right click never changes it. The
+// delegate is asked before the user selects a row, never for a selection made
+// by code. Every change posts selectionDidChange and tells the delegate. The
+// table paints its background colour and no selection highlight: the row
+// views show their own state.
+class ViewTableView : public View {
+    Q_OBJECT
+public:
+    // A run of rows (AppKit's range: start and count).
+    struct RowRange {
+        int location = 0;
+        int length = 0;
+        bool contains(int row) const { return row >= location && row < location + length; }
+        bool operator==(const RowRange &o) const { return location == o.location && length == o.length; }
+    };
+
+    explicit ViewTableView(const QRectF &frame = QRectF());
+    ~ViewTableView() override;
+
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+
+    TableViewDataSource *dataSource() const { return m_dataSource; }
+    void setDataSource(TableViewDataSource *dataSource) { m_dataSource = dataSource; }
+    TableViewDelegate *delegate() const { return m_delegate; }
+    void setDelegate(TableViewDelegate *delegate) { m_delegate = delegate; }
+
+    // Columns (owned).
+    void addTableColumn(std::unique_ptr<TableColumn> column);
+    TableColumn *addTableColumn(const QString &identifier, double width);
+    void removeTableColumn(TableColumn *column);
+    void removeAllTableColumns();
+    std::vector<TableColumn *> tableColumns() const;
+    int numberOfColumns() const { return int(m_columns.size()); }
+    TableColumn *tableColumnAt(int index) const;
+    int columnWithIdentifier(const QString &identifier) const;
+    TableColumn *tableColumnWithIdentifier(const QString &identifier) const;
+
+    // Rows.
+    double rowHeight() const { return m_rowHeight; }
+    void setRowHeight(double height);
+    QSizeF intercellSpacing() const { return m_intercellSpacing; }
+    void setIntercellSpacing(const QSizeF &spacing);
+    int numberOfRows() const { return m_rowCount; }
+    // Asks the data source for the rows and the delegate for their heights,
+    // gives back every cell view and asks for the ones in sight again.
+    virtual void reloadData();
+    // Takes a new number of rows without giving back the views of the rows
+    // that stay.
+    void noteNumberOfRowsChanged();
+
+    // Geometry (in the table's own top-down coordinates).
+    QRectF rectOfRow(int row) const;
+    QRectF rectOfColumn(int column) const;
+    QRectF frameOfCellAtColumn(int column, int row) const;
+    // -1 outside the rows or columns.
+    int rowAtPoint(const QPointF &point) const;
+    int columnAtPoint(const QPointF &point) const;
+    // The rows that meet the rectangle (none for an empty rectangle).
+    RowRange rowsInRect(const QRectF &rect) const;
+    std::vector<int> columnIndexesInRect(const QRectF &rect) const;
+    // The part of the table in sight (its clip view's, else its visible rect).
+    QRectF visibleTableRect() const;
+    // Scrolls the enclosing scroll view as little as needed to show the row.
+    void scrollRowToVisible(int row);
+    // Sizes the frame to the rows and columns, and at least to the clip view.
+    virtual void tile();
+
+    // Cell views.
+    // The view of a cell, made (asking the delegate) when it has none and
+    // makeIfNecessary is set; null for an empty cell or out of range.
+    View *viewAtColumn(int column, int row, bool makeIfNecessary);
+    // A view kept for reuse under the identifier, or null when none is kept.
+    View *makeViewWithIdentifier(const QString &identifier, QObject *owner = nullptr);
+    // The rows that have views now, in order.
+    std::vector<int> rowsWithViews() const;
+    // Every row that has views now, with its views (one per column, null for
+    // an empty cell).
+    void enumerateAvailableRowViews(const std::function<void(int row, const std::vector<View *> &views)> &block) const;
+    // Number of views waiting for reuse (for tests and benchmarks).
+    int reusableViewCount() const;
+
+    // Selection.
+    const std::set<int> &selectedRowIndexes() const { return m_selection; }
+    int selectedRow() const { return m_lastSelectedRow; }
+    int numberOfSelectedRows() const { return int(m_selection.size()); }
+    bool isRowSelected(int row) const { return m_selection.count(row) > 0; }
+    void selectRowIndexes(const std::set<int> &rows, bool byExtendingSelection);
+    void deselectRow(int row);
+    virtual void deselectAll();
+    virtual void selectAll();
+    bool allowsEmptySelection() const { return m_allowsEmptySelection; }
+    void setAllowsEmptySelection(bool on) { m_allowsEmptySelection = on; }
+    bool allowsMultipleSelection() const { return m_allowsMultipleSelection; }
+    void setAllowsMultipleSelection(bool on) { m_allowsMultipleSelection = on; }
+    int clickedRow() const { return m_clickedRow; }
+    int clickedColumn() const { return m_clickedColumn; }
+    void setDoubleAction(std::function<void(ViewTableView *)> action) { m_doubleAction = std::move(action); }
+
+    // Header and corner shown by the enclosing scroll view (not owned: they
+    // live in the scroll view's header clip view and corner).
+    View *headerView() const { return m_headerView.data(); }
+    void setHeaderView(View *view);
+    View *cornerView() const { return m_cornerView.data(); }
+    void setCornerView(View *view);
+
+    Color backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color &color);
+    // No focus ring is drawn here; the setting is kept.
+    int focusRingType() const { return m_focusRingType; }
+    void setFocusRingType(int type) { m_focusRingType = type; }
+
+    void drawRect(const QRectF &dirtyRect) override;
+    void mouseDown(const Event &event) override;
+    void rightMouseDown(const Event &event) override;
+    void keyDown(const Event &event) override;
+    void viewDidMoveToSuperview() override;
+
+signals:
+    void selectionDidChange(platform::ViewTableView *table);
+
+protected:
+    // Brings the cell views in line with the rows in sight.
+    void updateVisibleViews();
+    void postSelectionDidChange();
+
+private:
+    double rowHeightAt(int row) const;
+    double totalRowsHeight() const;
+    double totalColumnsWidth() const;
+    double columnX(int column) const;
+    ClipView *clipView() const;
+    void rebuildRowOffsets();
+    void recycleRow(std::vector<QPointer<View>> &views);
+    void recycleAllViews();
+    View *makeCellView(int column, int row);
+    void scheduleViewUpdate();
+    void clipChanged();
+
+    TableViewDataSource *m_dataSource = nullptr;
+    TableViewDelegate *m_delegate = nullptr;
+    std::vector<std::unique_ptr<TableColumn>> m_columns;
+    double m_rowHeight = 17;
+    QSizeF m_intercellSpacing = QSizeF(3, 2);
+    int m_rowCount = 0;
+    // Start of each row, one more than the rows (the end of the last).
+    std::vector<double> m_rowOffsets{0.0};
+    std::map<int, std::vector<QPointer<View>>> m_rowViews;
+    QHash<QString, std::vector<QPointer<View>>> m_reusable;
+    std::set<int> m_selection;
+    int m_lastSelectedRow = -1;
+    int m_anchorRow = -1;
+    int m_clickedRow = -1;
+    int m_clickedColumn = -1;
+    bool m_allowsEmptySelection = true;
+    bool m_allowsMultipleSelection = false;
+    bool m_viewUpdateScheduled = false;
+    bool m_updatingViews = false;
+    std::function<void(ViewTableView *)> m_doubleAction;
+    QPointer<View> m_headerView;
+    QPointer<View> m_cornerView;
+    Color m_backgroundColor = Color::white();
+    int m_focusRingType = 0;
+    QPointer<ClipView> m_observedClip;
+    QMetaObject::Connection m_clipBoundsConnection;
+    QMetaObject::Connection m_clipFrameConnection;
+};
+
+} // namespace platform
