@@ -54,8 +54,12 @@ NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter &NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: objects that live until the process ends (a document
+    // kept in a static, a context destroyed by an exit handler) remove their
+    // observers in their destructors, which may run after every other static
+    // is gone.
+    static NotificationCenter *const center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Token NotificationCenter::addObserver(const void *owner, const QString &name,

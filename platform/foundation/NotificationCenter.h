@@ -37,7 +37,8 @@ public:
     NotificationCenter(const NotificationCenter &) = delete;
     NotificationCenter &operator=(const NotificationCenter &) = delete;
 
-    // The process-wide centre.
+    // The process-wide centre; it lives until the process ends, so that the
+    // destructors of other statics may still remove their observers.
     static NotificationCenter &defaultCenter();
 
     // Registers `callback` for notifications called `name` (null: all) from

@@ -4,7 +4,9 @@
 
 #include <QStringList>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 using platform::Notification;
 using platform::NotificationCenter;
@@ -13,6 +15,18 @@ namespace {
 
 const QString kChanged = QStringLiteral("ThingChangedNotification");
 const QString kOther = QStringLiteral("OtherNotification");
+
+// Stands for a document kept in a static: it is made before the default
+// centre is first used, so at exit it is destroyed after the centre would be,
+// and its destructor still reaches the centre.
+struct LongLivedObserver {
+    NotificationCenter::Token token = 0;
+    ~LongLivedObserver()
+    {
+        NotificationCenter::defaultCenter().removeObserver(token);
+        NotificationCenter::defaultCenter().postNotificationName(kOther);
+    }
+};
 
 } // namespace
 
@@ -150,4 +164,19 @@ TEST(NotificationCenterTest, DeliversOnPostingThreadWhileOthersRegister)
 TEST(NotificationCenterTest, DefaultCenterIsOneInstance)
 {
     EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
+}
+
+TEST(NotificationCenterTest, DefaultCenterOutlivesStaticsMadeBeforeItsFirstUse)
+{
+    // A process of its own, in which nothing used the centre before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A destructor that waits on a destroyed lock would hang the child.
+            alarm(30);
+            static LongLivedObserver observer;
+            observer.token = NotificationCenter::defaultCenter().addObserver(kChanged, nullptr, [](const Notification &) {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
