@@ -1,5 +1,6 @@
 // Drawing speed of the labels that fill lists and grids: a thousand single-line
-// texts, each with a shadow copy and shortened to its column, into an image.
+// texts, each with a shadow copy and shortened to its column, into an image;
+// and of a long text in a box that shows a few of its lines.
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,7 @@
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ShapedTextCache.h"
+#include "platform/graphics/StyledText.h"
 
 namespace {
 
@@ -66,6 +68,23 @@ void BM_LabelsFirstDrawing(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * labels().size());
 }
 BENCHMARK(BM_LabelsFirstDrawing)->Unit(benchmark::kMillisecond);
+
+// Notes of 800,000 characters without a space, drawn into a box that shows a
+// few lines of them, as an invoice prints them.
+void BM_LongTextWithoutSpacesInABox(benchmark::State &state)
+{
+    platform::TextAttributes attributes;
+    attributes.font = ZVFonts::myriadProRegularWithSize(11);
+    const platform::StyledText notes(QString(800'000, QLatin1Char('x')), attributes);
+    platform::Image image(QSizeF(600, 200));
+    image.setFlipped(true);
+    for (auto _ : state) {
+        image.lockFocus();
+        notes.drawInRect(QRectF(20, 20, 560, 80));
+        image.unlockFocus();
+    }
+}
+BENCHMARK(BM_LongTextWithoutSpacesInABox)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/graphics/GraphicsArchiveTypes.h"
@@ -112,19 +113,43 @@ struct Layout {
     QSizeF size;
 };
 
-void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragraphAttributes, double width,
-                     bool unlimited, Layout &out, double &y)
+// A paragraph this long is laid out for a box from a leading part first.
+constexpr int kLongParagraph = 16384;
+// Lines that end this close to where a leading part is cut are not trusted:
+// the break rules and the shaping look a few characters ahead.
+constexpr int kCutContext = 256;
+
+// Whether the text holds a character that can change the order of characters
+// before it (right-to-left letters, Arabic digits, direction controls).
+bool mayReorder(const QString &text)
 {
-    const LineBreakMode mode = paragraphAttributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
-    if (paragraph.length() == 0) {
-        LineBox box;
-        box.y = y;
-        box.height = effectiveFont(paragraphAttributes).lineHeight();
-        box.alignment = paragraphAttributes.alignment;
-        out.lines.push_back(box);
-        y += box.height;
-        return;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirNSM:
+        case QChar::DirBN:
+        case QChar::DirB:
+        case QChar::DirS:
+        case QChar::DirWS:
+        case QChar::DirON:
+            break;
+        default:
+            return true;
+        }
     }
+    return false;
+}
+
+std::unique_ptr<QTextLayout> newLayout(const StyledText &paragraph, const QTextOption &option)
+{
     auto layout = std::make_unique<QTextLayout>(paragraph.string(), effectiveFont(paragraph.attributesAt(0)).qfont(),
                                                 Font::referenceDevice());
     QList<QTextLayout::FormatRange> formats;
@@ -139,6 +164,51 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
         formats.append(range);
     }
     layout->setFormats(formats);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    return layout;
+}
+
+// Makes lines while they start above maxY (lines below the box are never
+// shown). Returns whether the text ran out first.
+bool addLines(QTextLayout &layout, double width, bool unlimited, double y, double maxY)
+{
+    bool ranOut = false;
+    layout.beginLayout();
+    double bottom = y;
+    while (bottom <= maxY) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            ranOut = true;
+            break;
+        }
+        line.setLeadingIncluded(true);
+        line.setLineWidth(unlimited ? 1.0e7 : width + kFitTolerance);
+        bottom += std::ceil(line.height() - 1e-6);
+    }
+    layout.endLayout();
+    return ranOut;
+}
+
+// Lines are made while they start above maxY: a box shows its first lines
+// only. A text of a million characters without a space would otherwise be
+// broken into lines to its end, each line searching the rest of the text for
+// a place to break; and a paragraph far longer than the box holds is laid out
+// from a leading part that is long enough, so that its tail is never even
+// shaped.
+void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragraphAttributes, double width,
+                     bool unlimited, double maxY, Layout &out, double &y)
+{
+    const LineBreakMode mode = paragraphAttributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
+    if (paragraph.length() == 0) {
+        LineBox box;
+        box.y = y;
+        box.height = effectiveFont(paragraphAttributes).lineHeight();
+        box.alignment = paragraphAttributes.alignment;
+        out.lines.push_back(box);
+        y += box.height;
+        return;
+    }
     QTextOption option;
     option.setAlignment(Qt::AlignLeft);
     if (unlimited || mode == LineBreakMode::Clip || truncates(mode))
@@ -147,24 +217,37 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
         option.setWrapMode(QTextOption::WrapAnywhere);
     else
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    for (;;) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(unlimited ? 1.0e7 : width + kFitTolerance);
+
+    std::unique_ptr<QTextLayout> layout;
+    if (option.wrapMode() != QTextOption::NoWrap && std::isfinite(maxY) && paragraph.length() > kLongParagraph
+        && !mayReorder(paragraph.string())) {
+        // The lines of a leading part are the paragraph's own up to shortly
+        // before the cut: a part is taken when its lines pass the box's bottom
+        // well before that.
+        for (qsizetype part = kLongParagraph; part < paragraph.length(); part *= 4) {
+            auto candidate = newLayout(paragraph.mid(0, int(part)), option);
+            const bool ranOut = addLines(*candidate, width, unlimited, y, maxY);
+            const int lines = candidate->lineCount();
+            if (ranOut || lines == 0)
+                continue;
+            const QTextLine last = candidate->lineAt(lines - 1);
+            if (last.textStart() + last.textLength() <= part - kCutContext) {
+                layout = std::move(candidate);
+                break;
+            }
+        }
     }
-    layout->endLayout();
+    if (!layout) {
+        layout = newLayout(paragraph, option);
+        addLines(*layout, width, unlimited, y, maxY);
+    }
 
     if (!unlimited && truncates(mode) && layout->lineCount() > 0
         && layout->lineAt(0).naturalTextWidth() > width + kFitTolerance) {
         // Laid out again, shortened, as one line that is no longer shortened.
         TextAttributes noTruncation = paragraphAttributes;
         noTruncation.lineBreakMode = LineBreakMode::Clip;
-        layoutParagraph(truncatedStyled(paragraph, width, mode), noTruncation, width, false, out, y);
+        layoutParagraph(truncatedStyled(paragraph, width, mode), noTruncation, width, false, maxY, out, y);
         return;
     }
 
@@ -184,20 +267,23 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
     }
 }
 
-Layout layoutText(const StyledText &text, double width, bool unlimited)
+// The text's lines from its top; with a maxY, no further than the first line
+// that ends below it.
+Layout layoutText(const StyledText &text, double width, bool unlimited,
+                  double maxY = std::numeric_limits<double>::infinity())
 {
     Layout out;
     double y = 0;
     const QString string = text.string();
     int start = 0;
     const int length = int(string.size());
-    for (int i = 0; i <= length; ++i) {
+    for (int i = 0; i <= length && y <= maxY; ++i) {
         if (i < length && !isLineBreak(string.at(i)))
             continue;
         const int paragraphLength = i - start;
         // Paragraph attributes come from its first character (from the break for an empty one).
         const TextAttributes attributes = text.attributesAt(std::min(start, std::max(0, length - 1)));
-        layoutParagraph(text.mid(start, paragraphLength), attributes, width, unlimited, out, y);
+        layoutParagraph(text.mid(start, paragraphLength), attributes, width, unlimited, maxY, out, y);
         if (i < length && string.at(i) == QLatin1Char('\r') && i + 1 < length && string.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
@@ -353,7 +439,12 @@ void StyledText::removeUnderline(int start, int length)
 
 TextAttributes StyledText::attributesAt(int index, int *runStart, int *runLength) const
 {
-    for (const Run &run : m_runs) {
+    // Runs follow each other in order: the one holding the index is found by
+    // halving (a text of many paragraphs asks once for each of them).
+    const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                                        [](int at, const Run &run) { return at < run.start; });
+    for (auto it = after == m_runs.begin() ? after : after - 1; it != m_runs.end() && it->start <= index; ++it) {
+        const Run &run = *it;
         if ((index >= run.start && index < run.start + run.length) || (run.length == 0 && index == run.start)) {
             if (runStart)
                 *runStart = run.start;
@@ -378,7 +469,13 @@ StyledText StyledText::mid(int start, int length) const
     StyledText result(m_text.mid(from, to - from), attributesAt(from));
     if (to > from) {
         result.m_runs.clear();
-        for (const Run &run : m_runs) {
+        // From the last run that starts at or before the part, up to its end.
+        auto it = std::upper_bound(m_runs.begin(), m_runs.end(), from,
+                                   [](int at, const Run &run) { return at < run.start; });
+        if (it != m_runs.begin())
+            --it;
+        for (; it != m_runs.end() && it->start < to; ++it) {
+            const Run &run = *it;
             const int a = std::max(run.start, from);
             const int b = std::min(run.start + run.length, to);
             if (a < b)
@@ -485,6 +582,13 @@ QSizeF StyledText::boundingSize(double width) const
     return layoutText(*this, std::max(0.0, width), false).size;
 }
 
+QSizeF StyledText::boundingSize(double width, double maxHeight) const
+{
+    if (m_text.isEmpty())
+        return QSizeF(0, 0);
+    return layoutText(*this, std::max(0.0, width), false, std::max(0.0, maxHeight)).size;
+}
+
 void StyledText::drawAtPoint(const QPointF &point) const
 {
     GraphicsContext *context = GraphicsContext::current();
@@ -507,7 +611,13 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
     QPainter *painter = context->painter();
     const double width = rect.width();
 
-    if (isSimple()) {
+    const LineBreakMode firstMode = m_runs.front().attributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
+    // A long text that wraps goes to the lines below, which stop at the box's
+    // bottom: shaping all of it as one line, only to find it too wide, would
+    // cost what they save.
+    const bool longWrapped = !unlimitedWidth && length() > kLongParagraph
+        && (firstMode == LineBreakMode::WordWrap || firstMode == LineBreakMode::CharWrap);
+    if (!longWrapped && isSimple()) {
         const TextAttributes &attributes = m_runs.front().attributes;
         const LineBreakMode mode = attributes.lineBreakMode.value_or(LineBreakMode::WordWrap);
         const Font font = effectiveFont(attributes);
@@ -541,7 +651,10 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
         }
     }
 
-    Layout layout = layoutText(*this, width, unlimitedWidth);
+    // Lines that end below the rectangle are not drawn (the first always is), so none
+    // past the first of them is laid out.
+    const double maxY = unlimitedWidth ? std::numeric_limits<double>::infinity() : rect.height() + 0.5;
+    Layout layout = layoutText(*this, width, unlimitedWidth, maxY);
 
     bool anyShadow = false;
     for (const Run &run : m_runs)
@@ -552,7 +665,7 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
     auto drawLines = [&](const Layout &lines, const QPointF &offset) {
         for (size_t i = 0; i < lines.lines.size(); ++i) {
             const LineBox &box = lines.lines[i];
-            if (i > 0 && !unlimitedWidth && box.y + box.height > rect.height() + 0.5)
+            if (i > 0 && box.y + box.height > maxY)
                 break;
             if (!box.layout)
                 continue;
@@ -573,7 +686,7 @@ void StyledText::draw(const QRectF &rect, bool unlimitedWidth) const
             }
             run.attributes.shadow.reset();
         }
-        Layout shadowLayout = layoutText(shadowText, width, unlimitedWidth);
+        Layout shadowLayout = layoutText(shadowText, width, unlimitedWidth, maxY);
         for (size_t i = 0; i < shadowLayout.lines.size() && i < layout.lines.size(); ++i)
             shadowLayout.lines[i].x = layout.lines[i].x;
         drawLines(shadowLayout, QPointF(offset.width(), -offset.height()));

@@ -73,6 +73,10 @@ public:
     QSizeF size() const;
     // The size of the text laid out in the width (word-wrapped as its attributes say).
     QSizeF boundingSize(double width) const;
+    // The same, laid out no further than the first line that ends below
+    // maxHeight: a height above maxHeight says the text does not fit, and a
+    // text of any length is measured in the time its first lines take.
+    QSizeF boundingSize(double width, double maxHeight) const;
 
     // Draws with the text's visual top-left corner at the point (flipped) or its
     // bottom-left corner at the point (unflipped), without a width limit.

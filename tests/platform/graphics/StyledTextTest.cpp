@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -251,4 +253,96 @@ TEST(StyledText, PdfOutputHasRealSelectableText)
     EXPECT_TRUE(text.contains(QStringLiteral("Invoice 2024-017"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Amount due: 1,250.00 EUR"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Thank you"))) << text.toStdString();
+}
+
+namespace {
+
+// The lines a drawing put down, as their text and baseline, top first.
+std::vector<std::pair<double, QString>> drawnLines(const testsupport::RecordingPaintDevice &device)
+{
+    std::map<double, QString> lines;
+    for (const auto &text : device.texts())
+        lines[std::round(text.baseline.y() * 100) / 100] += text.text;
+    return {lines.begin(), lines.end()};
+}
+
+} // namespace
+
+// A box shows the first lines of a long text: only those are laid out, so a
+// text of millions of characters without a space draws at once (it was broken
+// into lines to its end, each line searching the rest for a place to break).
+TEST(StyledText, ALongTextWithoutSpacesDrawsOnlyTheLinesOfItsBox)
+{
+    const TextAttributes a = attributes(12);
+    const double lineHeight = a.font.lineHeight();
+    const StyledText run(QString(2'000'000, u'x'), a);
+    Recording r(true);
+    run.drawInRect(QRectF(10, 10, 300, 4 * lineHeight + 1));
+    const auto lines = drawnLines(r.device);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const auto &[baseline, text] : lines) {
+        EXPECT_LT(baseline, 10 + 4 * lineHeight + 1);
+        EXPECT_GT(text.size(), 10);
+        EXPECT_LE(a.font.widthOfString(text), 300.01);
+    }
+
+    // Measured with a limit, the text is laid out as far as the limit and
+    // reports that it does not fit.
+    const QSizeF limited = run.boundingSize(300, 10 * lineHeight);
+    EXPECT_GT(limited.height(), 10 * lineHeight);
+    EXPECT_LE(limited.height(), 11 * lineHeight + 1);
+    EXPECT_LE(limited.width(), 300.01);
+}
+
+TEST(StyledText, AHeightLimitOnlyStopsTheLinesBelowIt)
+{
+    const TextAttributes a = attributes(12);
+    const StyledText text(QStringLiteral("one two three four five six seven eight\n\nnine ten eleven"), a);
+    const QSizeF full = text.boundingSize(60);
+    ASSERT_GT(full.height(), 5 * a.font.lineHeight());
+    EXPECT_EQ(text.boundingSize(60, full.height()), full);
+    EXPECT_EQ(text.boundingSize(60, 1e9), full);
+    // Two lines fit: the third is laid out to show that the rest does not.
+    EXPECT_DOUBLE_EQ(text.boundingSize(60, 2 * a.font.lineHeight()).height(), 3 * a.font.lineHeight());
+    EXPECT_DOUBLE_EQ(text.boundingSize(60, 0).height(), a.font.lineHeight());
+}
+
+// A paragraph far longer than its box is laid out from a leading part; the
+// lines drawn are those of the whole paragraph.
+TEST(StyledText, ALongParagraphInABoxHasTheLinesOfTheWholeParagraph)
+{
+    TextAttributes a = attributes(12);
+    QString text;
+    for (int i = 0; text.size() < 100'000; ++i) {
+        text += QStringLiteral("word%1 ").arg(i);
+        if (i % 97 == 0)
+            text += QString(800 + i % 300, u'y') + u' ';
+        if (i % 13 == 0)
+            text += QStringLiteral("--- ");
+    }
+    StyledText mixed(text, a);
+    mixed.addAttributes(attributes(17, Color::red()), 5000, 3000);
+    // A right-to-left letter at the very end makes the whole paragraph be laid
+    // out; it changes nothing this far before it.
+    StyledText whole = mixed;
+    whole.appendString(QString(QChar(0x05D0)), a);
+
+    for (const auto mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        SCOPED_TRACE(int(mode));
+        TextAttributes wrap;
+        wrap.lineBreakMode = mode;
+        StyledText fromPart = mixed;
+        fromPart.addAttributes(wrap, 0, fromPart.length());
+        StyledText fromWhole = whole;
+        fromWhole.addAttributes(wrap, 0, fromWhole.length());
+        const QRectF box(0, 0, 250, 8000);
+        Recording part(true);
+        fromPart.drawInRect(box);
+        const auto partLines = drawnLines(part.device);
+        Recording all(true);
+        fromWhole.drawInRect(box);
+        EXPECT_EQ(partLines, drawnLines(all.device));
+        EXPECT_GT(partLines.size(), 400u);
+        EXPECT_EQ(fromPart.boundingSize(250, 8000), fromWhole.boundingSize(250, 8000));
+    }
 }
