@@ -13,7 +13,25 @@ install(DIRECTORY ${BILLWRIGHT_FONT_DIR}/ DESTINATION ${BILLWRIGHT_INSTALL_RESOU
 install(FILES ${CMAKE_BINARY_DIR}/resources/templates.qvdb ${CMAKE_BINARY_DIR}/resources/farthelTemplates.qvdb
   ${CMAKE_BINARY_DIR}/resources/Sample.qvdb DESTINATION ${BILLWRIGHT_INSTALL_RESOURCE_DIR})
 
-install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/billwright.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry starts the installed program by its full path, so that it
+# works also where the prefix's bin is not on the desktop's PATH (~/.local).
+# The prefix is known only when installing; a prefix the entry could not
+# carry as it is keeps the plain program name.
+install(CODE "set(billwright_desktop_source \"${CMAKE_SOURCE_DIR}/resources/desktop/billwright.desktop\")
+  set(billwright_bin_dir \"${CMAKE_INSTALL_BINDIR}\")
+  set(billwright_applications_dir \"${CMAKE_INSTALL_DATADIR}/applications\")")
+install(CODE [[
+  file(READ "${billwright_desktop_source}" entry)
+  set(program "${CMAKE_INSTALL_PREFIX}/${billwright_bin_dir}/billwright")
+  if(program MATCHES "^/[A-Za-z0-9/._+-]+$")
+    string(REPLACE "\nExec=billwright " "\nExec=${program} " entry "${entry}")
+    string(REPLACE "\nTryExec=billwright\n" "\nTryExec=${program}\n" entry "${entry}")
+  endif()
+  set(target "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${billwright_applications_dir}/billwright.desktop")
+  message(STATUS "Installing: ${target}")
+  file(WRITE "${target}" "${entry}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")
+]])
 install(FILES ${CMAKE_SOURCE_DIR}/resources/mime/billwright.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 set(icon_theme_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/billwright.svg DESTINATION ${icon_theme_dir}/scalable/apps)

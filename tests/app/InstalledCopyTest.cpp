@@ -124,11 +124,13 @@ TEST_F(InstalledCopy, TheDesktopListsItAndOpensItsDocumentsWithIt)
     EXPECT_EQ(validation.exitCode, 0) << "desktop-file-validate (desktop-file-utils) missing or failing";
     EXPECT_EQ(validation.output.trimmed(), QString());
 
-    // The entry starts the installed program with the files it is given, and
-    // names the icon and the document type installed beside it. The program
-    // names itself after this file (its desktop file name).
+    // The entry starts the installed program, wherever the desktop's PATH
+    // looks, with the files it is given, and names the icon and the document
+    // type installed beside it. The program names itself after this file
+    // (its desktop file name).
     const QString entry = readText(desktopFile);
-    EXPECT_EQ(desktopEntryValue(entry, QStringLiteral("Exec")), QStringLiteral("billwright %F"));
+    EXPECT_EQ(desktopEntryValue(entry, QStringLiteral("Exec")), installed(QStringLiteral("bin/billwright %F")));
+    EXPECT_EQ(desktopEntryValue(entry, QStringLiteral("TryExec")), installed(QStringLiteral("bin/billwright")));
     EXPECT_EQ(desktopEntryValue(entry, QStringLiteral("Icon")), QStringLiteral("billwright"));
     EXPECT_EQ(desktopEntryValue(entry, QStringLiteral("MimeType")), QStringLiteral("application/x-billwright-document;"));
 
