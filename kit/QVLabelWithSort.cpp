@@ -1,5 +1,7 @@
 #include "kit/QVLabelWithSort.h"
 
+#include <QPointer>
+
 #include "kit/ZVGraphics.h"
 #include "platform/ui/Event.h"
 
@@ -77,17 +79,25 @@ void QVLabelWithSort::mouseDragged(const platform::Event &event)
 
 void QVLabelWithSort::mouseDown(const platform::Event &event)
 {
+    // Any of the handlers may delete the header label.
+    QPointer<QVLabelWithSort> self(this);
     m_mouseDownActions->inform(this);
-    QVLabel::mouseDown(event);
+    if (self)
+        QVLabel::mouseDown(event);
 }
 
 void QVLabelWithSort::mouseUp(const platform::Event &event)
 {
+    QPointer<QVLabelWithSort> self(this);
     m_mouseUpActions->inform(this);
+    if (!self)
+        return;
     if (_isInView && _gotDown && !_mouseDragged && m_hasSort) {
         if (m_sortVisible)
             setAsc(!m_asc);
         m_sortChangedAction->inform(this);
+        if (!self)
+            return;
     }
     _mouseDragged = false;
     QVLabel::mouseUp(event);

@@ -1,5 +1,7 @@
 #include "kit/QVPreviousNextButtons.h"
 
+#include <QPointer>
+
 #include "kit/ZVGraphics.h"
 #include "platform/ui/Event.h"
 
@@ -34,10 +36,18 @@ void QVPreviousNextButtons::mouseUp(const platform::Event &event)
     // Left and bottom edges in, right and top edges out.
     const bool inside = p.x() >= b.left() && p.x() < b.right() && p.y() >= b.top() && p.y() < b.bottom();
     if (inside) {
-        if (m_leftClicked)
+        // A handler may delete the buttons; nothing of them is touched then.
+        QPointer<QVPreviousNextButtons> self(this);
+        const bool left = m_leftClicked;
+        const bool right = m_rightClicked;
+        if (left)
             m_previous->inform(this);
-        if (m_rightClicked)
+        if (!self)
+            return;
+        if (right)
             m_next->inform(this);
+        if (!self)
+            return;
     }
     m_leftClicked = false;
     m_rightClicked = false;

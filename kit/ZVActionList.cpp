@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+ZVActionList::~ZVActionList()
+{
+    if (m_passAlive)
+        *m_passAlive = false;
+}
+
 void ZVActionList::addTarget(QObject *target, const char *selector)
 {
     addAction(ZVAction::actionFromTarget(target, selector));
@@ -41,11 +47,22 @@ void ZVActionList::clearActions()
 void ZVActionList::inform(QObject *sender)
 {
     // By position, reading the length again before each step; the action is
-    // held for its whole call so that it may remove itself.
+    // held for its whole call so that it may remove itself. The flag lives on
+    // this stack frame, so it can still be read after the list is gone; an
+    // outer pass on the same list learns of the end from the inner one.
+    bool alive = true;
+    bool *const outer = m_passAlive;
+    m_passAlive = &alive;
     for (std::size_t i = 0; i < m_actions.size(); ++i) {
         const std::shared_ptr<ZVAction> action = m_actions[i];
         action->inform(sender);
+        if (!alive) {
+            if (outer)
+                *outer = false;
+            return;
+        }
     }
+    m_passAlive = outer;
 }
 
 void ZVActionList::copyActionsTo(ZVActionList *other) const

@@ -12,9 +12,14 @@
 // every step, so an action appended during a pass is told in that pass, a
 // removal at or before the current position skips the action that moves into
 // it, and a clear ends the pass. Qt's emit works on a snapshot instead.
+//
+// An action may destroy the list's owner, and with it the list (a row that
+// deletes itself from its own click handler): the pass then ends at once and
+// tells nobody else.
 class ZVActionList {
 public:
     ZVActionList() = default;
+    ~ZVActionList();
     ZVActionList(const ZVActionList &) = delete;
     ZVActionList &operator=(const ZVActionList &) = delete;
 
@@ -46,4 +51,6 @@ public:
 
 private:
     std::vector<std::shared_ptr<ZVAction>> m_actions;
+    // The innermost pass running on this list, told when the list goes away.
+    bool *m_passAlive = nullptr;
 };

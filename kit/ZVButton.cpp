@@ -1,5 +1,7 @@
 #include "kit/ZVButton.h"
 
+#include <QPointer>
+
 #include "kit/ZVGraphics.h"
 #include "kit/ZVLabel.h"
 #include "platform/ui/Event.h"
@@ -153,7 +155,11 @@ void ZVButton::mouseDown(const Event &event)
         ZVView::mouseDown(event);
         return;
     }
+    // A handler may delete the button (a list row removing itself).
+    QPointer<ZVButton> self(this);
     m_mouseDownActions->inform(this);
+    if (!self)
+        return;
     _gotDown = true;
     _isInView = true;
     update();
@@ -185,7 +191,10 @@ void ZVButton::mouseUp(const Event &event)
             m_state = 0;
         else if (m_state == 0 && m_canPressDown)
             m_state = 1;
+        QPointer<ZVButton> self(this);
         m_clickActions->inform(this);
+        if (!self)
+            return;
     }
     _gotDown = false;
     update();

@@ -1,5 +1,6 @@
 #include "kit/ZVLabel.h"
 
+#include <QPointer>
 #include <cmath>
 
 #include "kit/ZVGraphics.h"
@@ -94,8 +95,13 @@ void ZVLabel::mouseDragged(const Event &event)
 
 void ZVLabel::mouseUp(const Event &event)
 {
-    if (_isInView && _gotDown)
+    if (_isInView && _gotDown) {
+        // A handler may delete the label (a list row removing itself).
+        QPointer<ZVLabel> self(this);
         m_clickActions->inform(this);
+        if (!self)
+            return;
+    }
     _gotDown = false;
     ZVView::mouseUp(event);
 }

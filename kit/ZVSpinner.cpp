@@ -1,5 +1,6 @@
 #include "kit/ZVSpinner.h"
 
+#include <QPointer>
 #include <cmath>
 #include <numbers>
 
@@ -48,20 +49,29 @@ void ZVSpinner::updateValueFromPoint(const QPointF &point)
 
 void ZVSpinner::mouseDown(const platform::Event &event)
 {
+    // A handler of the new value may delete the spinner.
+    QPointer<ZVSpinner> self(this);
     updateValueFromPoint(convertPointFromView(event.locationInWindow(), nullptr));
-    View::mouseDown(event);
+    if (self)
+        View::mouseDown(event);
 }
 
 void ZVSpinner::mouseDragged(const platform::Event &event)
 {
+    // A handler of the new value may delete the spinner.
+    QPointer<ZVSpinner> self(this);
     updateValueFromPoint(convertPointFromView(event.locationInWindow(), nullptr));
-    View::mouseDragged(event);
+    if (self)
+        View::mouseDragged(event);
 }
 
 void ZVSpinner::mouseUp(const platform::Event &event)
 {
+    // A handler of the new value may delete the spinner.
+    QPointer<ZVSpinner> self(this);
     updateValueFromPoint(convertPointFromView(event.locationInWindow(), nullptr));
-    View::mouseUp(event);
+    if (self)
+        View::mouseUp(event);
 }
 
 QPointF ZVSpinner::spinImageOrigin(double angle, double radius, const QSizeF &viewSize, const QSizeF &imageSize)

@@ -1,5 +1,7 @@
 #include "kit/ZVView.h"
 
+#include <QPointer>
+
 #include "platform/ui/TrackingArea.h"
 
 #include "kit/ZVGraphics.h"
@@ -22,7 +24,11 @@ void ZVView::mouseUp(const platform::Event &event)
 {
     if (m_pressNoted) {
         m_pressNoted = false;
+        // A handler may delete the view; the event then goes no further.
+        QPointer<ZVView> self(this);
         m_mouseClickedActions->inform(this);
+        if (!self)
+            return;
     }
     View::mouseUp(event);
 }

@@ -2,9 +2,18 @@
 
 #include "../platform/ui/UiTestSupport.h"
 #include "KitTestSupport.h"
+#include "kit/QVAddItemView.h"
+#include "kit/QVButton.h"
+#include "kit/QVFilterButton.h"
+#include "kit/QVImageToggleButton.h"
+#include "kit/QVLabelWithSort.h"
+#include "kit/QVPreviousNextButtons.h"
+#include "kit/QVViewButton.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVDatePicker.h"
 #include "kit/ZVImage.h"
 #include "kit/ZVLabel.h"
+#include "kit/ZVSpinner.h"
 #include "kit/ZVView.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/AnimationContext.h"
@@ -316,4 +325,161 @@ TEST_F(Controls, ImageViewRollOverAndClicksToTheParent)
     EXPECT_FALSE(view->isMouseOver());
     uitest::click(window, QPointF(20, 20));
     EXPECT_EQ(parent->log, (QStringList{"down", "up"}));
+}
+
+// A handler that deletes the control that told it, as a list row does that
+// removes itself: the control must touch nothing of itself afterwards. A plain
+// run rarely notices a use after free; the valgrind entry of this program
+// (tests/CMakeLists.txt) runs these tests again and fails on any.
+namespace {
+
+class Remover : public QObject, public platform::Responder {
+public:
+    Remover()
+    {
+        registerAction("remove:", [this](QObject *sender) { remove(sender); });
+    }
+    void remove(QObject *sender)
+    {
+        ++told;
+        delete sender;
+    }
+    int told = 0;
+};
+
+struct DeletionCase {
+    const char *name;
+    // Makes the control in the parent; answers it and the list to register with
+    // (none for a control that sends its action to a target).
+    std::function<std::pair<platform::View *, ZVActionList *>(platform::View *parent)> make;
+    bool click; // a whole click, or only the press
+    QPointF at;
+};
+
+template <class T>
+T *placed(platform::View *parent, T *view)
+{
+    parent->addSubview(view);
+    return view;
+}
+
+const DeletionCase kDeletionCases[] = {
+    {"button press", [](platform::View *p) {
+         auto *b = placed(p, new ZVButton(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(b, b->mouseDownActions());
+     }, false, {20, 20}},
+    {"button click", [](platform::View *p) {
+         auto *b = placed(p, new ZVButton(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(b, b->clickActions());
+     }, true, {20, 20}},
+    {"push button click", [](platform::View *p) {
+         auto *b = placed(p, new QVButton(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(b, b->clickActions());
+     }, true, {20, 20}},
+    {"filter tab click", [](platform::View *p) {
+         auto *b = placed(p, new QVFilterButton(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(b, b->clickActions());
+     }, true, {20, 20}},
+    {"view switch click", [](platform::View *p) {
+         auto *b = placed(p, new QVViewButton(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(b, b->clickActions());
+     }, true, {20, 20}},
+    {"label click", [](platform::View *p) {
+         auto *l = placed(p, new ZVLabel(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(l, l->clickActions());
+     }, true, {20, 20}},
+    {"label clicked list", [](platform::View *p) {
+         auto *l = placed(p, new ZVLabel(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(l, l->mouseClickedActions());
+     }, true, {20, 20}},
+    {"view click", [](platform::View *p) {
+         auto *v = placed(p, new ZVView(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseClickedActions());
+     }, true, {20, 20}},
+    {"image click", [](platform::View *p) {
+         auto *v = placed(p, new ZVImage(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseClickedActions());
+     }, true, {20, 20}},
+    {"add-item link press", [](platform::View *p) {
+         auto *v = placed(p, new QVAddItemView(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseDownActions());
+     }, false, {20, 20}},
+    {"add-item link click", [](platform::View *p) {
+         auto *v = placed(p, new QVAddItemView(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->clickActions());
+     }, true, {20, 20}},
+    {"previous", [](platform::View *p) {
+         auto *v = placed(p, new QVPreviousNextButtons(QRectF(10, 10, 49, 21)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->previousClickedActions());
+     }, true, {15, 15}},
+    {"next", [](platform::View *p) {
+         auto *v = placed(p, new QVPreviousNextButtons(QRectF(10, 10, 49, 21)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->nextClickedActions());
+     }, true, {50, 15}},
+    {"spinner press", [](platform::View *p) {
+         auto *v = placed(p, new ZVSpinner(QRectF(10, 10, 40, 40)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->valueChangedActions());
+     }, false, {12, 12}},
+    {"sort header press", [](platform::View *p) {
+         auto *v = placed(p, new QVLabelWithSort(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseDownActions());
+     }, false, {20, 20}},
+    {"sort header release", [](platform::View *p) {
+         auto *v = placed(p, new QVLabelWithSort(QRectF(10, 10, 100, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseUpActions());
+     }, true, {20, 20}},
+    {"sort header sort", [](platform::View *p) {
+         auto *v = placed(p, new QVLabelWithSort(QRectF(10, 10, 100, 20)));
+         v->setHasSort(true);
+         v->setSortVisible(true);
+         return std::pair<platform::View *, ZVActionList *>(v, v->sortChangedAction());
+     }, true, {20, 20}},
+    {"toggle press", [](platform::View *p) {
+         auto *v = placed(p, new QVImageToggleButton(QRectF(10, 10, 20, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->becomeActiveActions());
+     }, false, {15, 15}},
+    {"toggle action", [](platform::View *p) {
+         auto *v = placed(p, new QVImageToggleButton(QRectF(10, 10, 20, 20)));
+         return std::pair<platform::View *, ZVActionList *>(v, nullptr);
+     }, true, {15, 15}},
+    {"date picker press", [](platform::View *p) {
+         auto *v = placed(p, new ZVDatePicker(QRectF(10, 10, 150, 24)));
+         return std::pair<platform::View *, ZVActionList *>(v, v->mouseDownActions());
+     }, false, {20, 20}},
+};
+
+} // namespace
+
+TEST_F(Controls, HandlerDeletesSender)
+{
+    for (const DeletionCase &c : kDeletionCases) {
+        SCOPED_TRACE(c.name);
+        Remover remover;
+        Listener later;
+        const auto [view, list] = c.make(parent);
+        const QPointer<platform::View> guard(view);
+        if (list) {
+            list->addTarget(&remover, &Remover::remove);
+            // Registered after the remover: the list goes with its control, so
+            // this one is never told.
+            list->addTarget(&later, &Listener::heard);
+        } else {
+            auto *control = static_cast<platform::Control *>(view);
+            control->setTarget(&remover);
+            control->setAction("remove:");
+        }
+        uitest::press(window, c.at);
+        if (c.click)
+            uitest::release(window, c.at);
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_EQ(remover.told, 1);
+        EXPECT_TRUE(later.senders.isEmpty());
+        // What the gesture still sends reaches the parent, or nobody.
+        if (!c.click)
+            uitest::release(window, c.at);
+        uitest::click(window, c.at);
+        EXPECT_EQ(remover.told, 1);
+        if (guard)
+            delete guard.data();
+    }
 }
