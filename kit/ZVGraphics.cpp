@@ -36,6 +36,18 @@ Image newImage(const QSizeF &size, std::initializer_list<const Image *> sources)
     return Image(size, scale);
 }
 
+// Focuses a new image for a composition in the stated orientation: pieces
+// that carry the same flag, or are drawn as if they did, come out upright in
+// its pixels. The image's own flag stays unset, as for every new image; the
+// drawing operations give it the flag of the view it is drawn into, and its
+// upright pixels then show upright there.
+void lockFocusFlipped(const Image &image, bool flipped)
+{
+    image.setFlipped(flipped);
+    image.lockFocus();
+    image.setFlipped(false);
+}
+
 bool hasEmptySide(const QSizeF &size)
 {
     return size.width() == 0 || size.height() == 0;
@@ -437,7 +449,7 @@ Image ZVGraphics::imageFromLeftImage(const Image &leftImage, const Image &middle
     const double leftWidth = leftImage.size().width();
     const double rightWidth = right.size().width();
     const double middleWidth = w - leftWidth - rightWidth;
-    result.lockFocus();
+    lockFocusFlipped(result, flipped);
     if (!leftImage.isNull())
         leftImage.drawInRect(QRectF(QPointF(0, 0), leftImage.size()), imageRect(leftImage), kSourceOver, 1.0);
     if (!middle.isNull())
@@ -455,7 +467,7 @@ Image ZVGraphics::imageFromTopImage(const Image &topImage, const Image &middle, 
 {
     const QSizeF size(std::roundf(float(middle.size().width())), toHeight);
     Image result = newImage(size, {&topImage, &middle, &bottom});
-    result.lockFocus();
+    lockFocusFlipped(result, flipped);
     platform::drawThreePartImage(QRectF(QPointF(0, 0), result.size()), topImage, middle, bottom, true, kSourceOver,
                                  1.0, flipped);
     result.unlockFocus();
@@ -468,7 +480,7 @@ Image ZVGraphics::imageFromTopLeftImage(const Image &topLeftImage, const Image &
                                         const QSizeF &withSize, bool flipped)
 {
     Image result = newImage(withSize, {&topLeftImage, &center});
-    result.lockFocus();
+    lockFocusFlipped(result, flipped);
     platform::drawNinePartImage(QRectF(QPointF(0, 0), withSize), topLeftImage, top, topRight, left, center, right,
                                 bottomLeft, bottom, bottomRight, kSourceOver, 1.0, flipped);
     result.unlockFocus();

@@ -21,6 +21,10 @@ class View;
 // Drawing an image may set its flipped flag first (to the view's, the
 // context's or the given one); the flag stays on the shared image afterwards.
 // Every image is drawn with source-over at full opacity unless stated.
+//
+// A composition with a flag (three and nine parts) is drawn in that
+// orientation, so that the pieces come out upright in the new image; drawn
+// into the view it was made for, it looks as its artwork.
 class ZVGraphics {
 public:
     ZVGraphics() = delete;

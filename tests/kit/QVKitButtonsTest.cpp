@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
 #include "../platform/ui/UiTestSupport.h"
 #include "KitTestSupport.h"
 #include "kit/QVBackButton.h"
@@ -35,7 +39,86 @@ struct KitButtons : ::testing::Test {
     void TearDown() override { delete window; }
 };
 
+// Button artwork that shows which way up it is: every piece of the push,
+// filter and view buttons is red in its upper half and blue in its lower half,
+// found before the application's own pieces of the same names.
+struct ButtonArtwork : KitButtons {
+    QTemporaryDir folder;
+    QByteArray previous;
+
+    void SetUp() override
+    {
+        KitButtons::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        QDir(folder.path()).mkpath(QStringLiteral("images"));
+        const struct {
+            const char *name;
+            int width;
+            int height;
+        } pieces[] = {
+            {"buttonLeft", 6, 20},           {"buttonMiddle", 1, 20},          {"buttonRight", 6, 20},
+            {"buttonLeftPressed", 6, 20},    {"buttonMiddlePressed", 1, 20},   {"buttonRightPressed", 6, 20},
+            {"filterButtonOverLeft", 9, 18}, {"filterButtonOverMiddle", 1, 18}, {"filterButtonOverRight", 9, 18},
+            {"filterButtonPressedLeft", 9, 18}, {"filterButtonPressedMiddle", 1, 18},
+            {"filterButtonPressedRight", 9, 18},
+        };
+        for (const auto &piece : pieces) {
+            QImage image(piece.width, piece.height, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::blue);
+            QPainter(&image).fillRect(0, 0, piece.width, piece.height / 2, Qt::red);
+            ASSERT_TRUE(image.save(folder.filePath(QStringLiteral("images/%1.png").arg(QLatin1String(piece.name)))));
+        }
+        previous = qgetenv("BILLWRIGHT_RESOURCES");
+        qputenv("BILLWRIGHT_RESOURCES", folder.path().toUtf8() + ':' + previous);
+        Image::clearNamedCache();
+    }
+    void TearDown() override
+    {
+        qputenv("BILLWRIGHT_RESOURCES", previous);
+        Image::clearNamedCache();
+        KitButtons::TearDown();
+    }
+
+    // Red above, blue below at the column, as the artwork is.
+    static void expectUpright(platform::View *view, int x)
+    {
+        const QImage shown = view->imageOfBounds();
+        EXPECT_EQ(shown.pixelColor(x, 1), QColor(Qt::red));
+        EXPECT_EQ(shown.pixelColor(x, shown.height() - 2), QColor(Qt::blue));
+    }
+};
+
 } // namespace
+
+// The widths are unusual so that no picture composed by another test from the
+// application's artwork is reused.
+TEST_F(ButtonArtwork, ButtonsShowTheirArtworkUpright)
+{
+    auto *push = new QVButton(QRectF(10, 10, 73, 20));
+    root->addSubview(push);
+    ASSERT_EQ(push->image().size(), QSizeF(73, 20));
+    expectUpright(push, 36);
+    expectUpright(push, 2);
+    uitest::press(window, QPointF(40, 15));
+    expectUpright(push, 36); // pressed
+    uitest::release(window, QPointF(40, 15));
+
+    auto *tab = new QVFilterButton(QRectF(10, 50, 47, 18));
+    root->addSubview(tab);
+    tab->updateImages();
+    uitest::move(window, QPointF(30, 55));
+    expectUpright(tab, 23); // the mouse over it
+    tab->press();
+    expectUpright(tab, 23);
+
+    auto *view = new QVViewButton(QRectF(10, 100, 41, 18));
+    root->addSubview(view);
+    view->updateImages();
+    uitest::move(window, QPointF(48, 105));
+    expectUpright(view, 35);
+    view->press();
+    expectUpright(view, 35);
+}
 
 TEST_F(KitButtons, PushButtonSizesToItsTitleAndRebuildsOnlyOnNewWidths)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/ZVGraphics.h"
+#include "kit/ZVView.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/View.h"
@@ -38,6 +39,38 @@ Image bands(std::initializer_list<std::pair<int, QColor>> parts, int height)
     }
     painter.end();
     return Image::fromQImage(image);
+}
+
+// A piece whose upper half (as seen) is `top` and lower half `bottom`: turned
+// upside down, it shows at once.
+Image twoTone(int width, int height, QColor top, QColor bottom)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(bottom);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, height / 2, top);
+    painter.end();
+    return Image::fromQImage(image);
+}
+
+struct Probe {
+    QPoint at;
+    QColor color;
+};
+
+void expectPixels(const QImage &image, std::initializer_list<Probe> probes)
+{
+    for (const Probe &p : probes)
+        EXPECT_EQ(image.pixelColor(p.at), p.color) << "at " << p.at.x() << "," << p.at.y();
+}
+
+// What a view of the orientation shows with the image as its background.
+QImage shownIn(const Image &image, bool flipped)
+{
+    ZVView view(QRectF(QPointF(0, 0), image.size()));
+    view.setFlipped(flipped);
+    view.setBackgroundImage(image);
+    return view.imageOfBounds();
 }
 
 class FlippedView : public platform::View {
@@ -309,24 +342,71 @@ TEST(ZVGraphicsNewImages, ThreePartResizeKeepsTheCaps)
 
 TEST(ZVGraphicsNewImages, NinePartResizeCutsInBottomUpCoordinates)
 {
-    // Quadrant-coloured 30 x 30: the visual top-left third is red, the bottom-right third blue.
+    // Quadrant-coloured 30 x 30: the visual top-left third is red (its upper
+    // rows dark red), the bottom-right third blue.
     QImage picture(30, 30, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::green);
     QPainter painter(&picture);
     painter.fillRect(0, 0, 10, 10, Qt::red);
+    painter.fillRect(0, 0, 10, 3, Qt::darkRed);
     painter.fillRect(20, 20, 10, 10, Qt::blue);
     painter.end();
+    for (const bool sourceFlipped : {false, true}) {
+        for (const bool flipped : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "source flipped " << sourceFlipped << ", made flipped " << flipped);
+            const Image image = Image::fromQImage(picture);
+            image.setFlipped(sourceFlipped);
+            const Image result = ZVGraphics::resizeImage(image, QSizeF(60, 40), 10, 10, 10, 10, flipped);
+            EXPECT_EQ(image.isFlipped(), sourceFlipped); // given back its flag
+            const QImage pixels = result.toQImage();
+            ASSERT_EQ(pixels.size(), QSize(60, 40));
+            const std::initializer_list<Probe> upright = {
+                {{2, 1}, Qt::darkRed}, {{2, 5}, Qt::red}, {{57, 37}, Qt::blue},
+                {{30, 20}, Qt::green}, {{57, 2}, Qt::green}, {{2, 37}, Qt::green}};
+            expectPixels(pixels, upright);
+            // And so it shows in the view it was made for.
+            expectPixels(shownIn(result, flipped), upright);
+        }
+    }
+}
+
+// Compositions made for a flipped view (as the push buttons' three-part
+// gradients and the entry fields' nine-part rings are) keep their artwork
+// upright, corners where they belong.
+TEST(ZVGraphicsNewImages, CompositionsKeepTheArtworkUprightInEitherOrientation)
+{
     for (const bool flipped : {false, true}) {
-        const Image image = Image::fromQImage(picture);
-        image.setFlipped(flipped);
-        const Image result = ZVGraphics::resizeImage(image, QSizeF(60, 40), 10, 10, 10, 10, false);
-        EXPECT_EQ(image.isFlipped(), flipped); // given back its flag
-        const QImage pixels = result.toQImage();
-        ASSERT_EQ(pixels.size(), QSize(60, 40));
-        EXPECT_EQ(pixels.pixelColor(2, 2), QColor(Qt::red));
-        EXPECT_EQ(pixels.pixelColor(57, 37), QColor(Qt::blue));
-        EXPECT_EQ(pixels.pixelColor(30, 20), QColor(Qt::green));
-        EXPECT_EQ(pixels.pixelColor(57, 2), QColor(Qt::green));
+        SCOPED_TRACE(flipped ? "flipped" : "unflipped");
+
+        const Image bar = ZVGraphics::imageFromLeftImage(twoTone(8, 10, Qt::red, Qt::darkRed),
+                                                         twoTone(1, 10, Qt::green, Qt::darkGreen),
+                                                         twoTone(6, 10, Qt::blue, Qt::darkBlue), 40, flipped);
+        EXPECT_FALSE(bar.isFlipped());
+        const std::initializer_list<Probe> barProbes = {
+            {{2, 1}, Qt::red},   {{2, 8}, Qt::darkRed},   {{20, 1}, Qt::green},
+            {{20, 8}, Qt::darkGreen}, {{37, 1}, Qt::blue}, {{37, 8}, Qt::darkBlue}};
+        expectPixels(bar.toQImage(), barProbes);
+        expectPixels(shownIn(bar, flipped), barProbes);
+
+        const Image column = ZVGraphics::imageFromTopImage(twoTone(6, 4, Qt::red, Qt::darkRed),
+                                                           Image::fromQImage(solid(6, 1, Qt::green)),
+                                                           twoTone(6, 4, Qt::blue, Qt::darkBlue), 20, flipped);
+        const std::initializer_list<Probe> columnProbes = {
+            {{3, 0}, Qt::red}, {{3, 3}, Qt::darkRed}, {{3, 10}, Qt::green}, {{3, 16}, Qt::blue}, {{3, 19}, Qt::darkBlue}};
+        expectPixels(column.toQImage(), columnProbes);
+        expectPixels(shownIn(column, flipped), columnProbes);
+
+        const Image edge = Image::fromQImage(solid(4, 4, Qt::gray));
+        const Image ring = ZVGraphics::imageFromTopLeftImage(
+            twoTone(4, 4, Qt::red, Qt::darkRed), edge, twoTone(4, 4, Qt::green, Qt::darkGreen), edge,
+            Image::fromQImage(solid(4, 4, Qt::white)), edge, twoTone(4, 4, Qt::blue, Qt::darkBlue), edge,
+            twoTone(4, 4, Qt::yellow, Qt::darkYellow), QSizeF(20, 16), flipped);
+        const std::initializer_list<Probe> ringProbes = {
+            {{1, 0}, Qt::red},     {{1, 3}, Qt::darkRed},     {{18, 0}, Qt::green},  {{18, 3}, Qt::darkGreen},
+            {{1, 12}, Qt::blue},   {{1, 15}, Qt::darkBlue},   {{18, 12}, Qt::yellow}, {{18, 15}, Qt::darkYellow},
+            {{10, 1}, Qt::gray},   {{10, 8}, Qt::white}};
+        expectPixels(ring.toQImage(), ringProbes);
+        expectPixels(shownIn(ring, flipped), ringProbes);
     }
 }
 
