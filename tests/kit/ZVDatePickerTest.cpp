@@ -4,6 +4,7 @@
 #include <QDateTimeEdit>
 
 #include "kit/ZVDatePicker.h"
+#include "platform/foundation/Locale.h"
 #include "platform/ui/AnimationContext.h"
 #include "tests/kit/KitTestSupport.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -90,20 +91,25 @@ TEST_F(PickerFixture, KeysReportedOnKeyDownBeforeTheEditor)
         uitest::key(window, QEvent::KeyRelease, c.key, c.mods, c.text);
         EXPECT_EQ(log, c.expected);
     }
-    // The arrow still edited the date (the day, the part being edited).
-    EXPECT_EQ(picker->editor()->date(), QDate(2024, 3, 16));
+    // The arrow still edited the date: the part being edited, the first the
+    // locale writes (the month in en_US).
+    EXPECT_EQ(picker->editor()->currentSection(), QDateTimeEdit::MonthSection);
+    EXPECT_EQ(picker->editor()->date(), QDate(2024, 4, 15));
 }
 
 TEST_F(PickerFixture, ClickReportedBeforeThePartUnderTheMouseIsSelected)
 {
     Recorder *down = recorders.back().get();
     const QRect yearRect = [&] {
-        // The year is the last part of "dd.MM.yyyy": near the right end of the text.
+        // Wherever the locale puts the year, a little into its digits.
+        const QString shown = picker->editor()->text();
+        const qsizetype at = shown.indexOf(QLatin1String("2024"));
+        EXPECT_GE(at, 0) << shown.toStdString();
         const QFontMetrics metrics(picker->editor()->font());
-        const int x = metrics.horizontalAdvance("15.03.20");
+        const int x = metrics.horizontalAdvance(shown.left(at)) + metrics.horizontalAdvance(QLatin1String("20"));
         return QRect(x, 0, 4, 24);
     }();
-    uitest::click(window, QPointF(10 + yearRect.x() + 2, 22));
+    uitest::click(window, QPointF(10 + yearRect.x(), 22));
     EXPECT_TRUE(log.contains("down"));
     EXPECT_NE(down->sectionWhenTold, QDateTimeEdit::YearSection);
     EXPECT_EQ(picker->editor()->currentSection(), QDateTimeEdit::YearSection);
@@ -127,4 +133,50 @@ TEST_F(PickerFixture, FadedPickerStillTakesClicksAndKeys)
     EXPECT_TRUE(log.contains("esc"));
     picker->animateUnhide();
     EXPECT_EQ(picker->alphaValue(), 1);
+}
+
+// The date is written as the user's locale writes a short date, with the
+// whole year.
+TEST(ZVDatePickerFormat, ShowsTheLocaleShortDate)
+{
+    struct Case {
+        const char *locale;
+        const char *format;
+        const char *shown;
+    } const cases[] = {
+        {"en_US", "M/d/yyyy", "3/15/2024"},
+        {"de_DE", "dd.MM.yyyy", "15.03.2024"},
+        {"en_GB", "dd/MM/yyyy", "15/03/2024"},
+        {"ja_JP", "yyyy/MM/dd", "2024/03/15"},
+    };
+    const QString before = platform::Locale::currentName();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        platform::Locale::setCurrent(QString::fromLatin1(c.locale));
+        ZVDatePicker picker(QRectF(0, 0, 150, 24));
+        picker.editor()->setDate(QDate(2024, 3, 15));
+        EXPECT_EQ(picker.displayFormat(), QString::fromLatin1(c.format));
+        EXPECT_EQ(picker.editor()->text(), QString::fromLatin1(c.shown));
+    }
+    platform::Locale::setCurrent(before);
+}
+
+TEST(ZVDatePickerFormat, PatternsBecomeEditorFormats)
+{
+    struct Case {
+        const char *pattern;
+        const char *format;
+    } const cases[] = {
+        {"M/d/yy", "M/d/yyyy"},
+        {"dd.MM.yy", "dd.MM.yyyy"},
+        {"y. MM. dd.", "yyyy. MM. dd."},                 // the trailing dot stays
+        {"d 'de' MMM 'de' y", "d' de 'MMM' de 'yyyy"},   // text with letters stays quoted
+        {"d 'o''clock' M", "d' o''clock 'M"},            // a quote inside quoted text
+        {"dd/MM/y G", "dd/MM/yyyy"},                      // an era cannot be edited
+        {"EEE, M/d/yy", "M/d/yyyy"},                      // nor a weekday
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ZVDatePicker::displayFormatFromPattern(QString::fromUtf8(c.pattern)), QString::fromUtf8(c.format))
+            << c.pattern;
 }
