@@ -4,6 +4,7 @@
 
 #include "kit/ZVGUI.h"
 #include "kit/ZVGridListItem.h"
+#include "kit/ZVView.h"
 
 using platform::View;
 
@@ -16,8 +17,13 @@ ZVGridList::~ZVGridList() = default;
 QRectF ZVGridList::sizeView(View *view, const QRectF &start)
 {
     view->setFrame(start);
+    // Every view that answers sizeToFit sizes itself: the kit's layout items
+    // (other lists among them) and every kit view; any other view keeps the
+    // zero size it was given.
     if (auto *item = dynamic_cast<ZVGridListItem *>(view))
         item->sizeToFit();
+    else if (auto *kitView = qobject_cast<ZVView *>(view))
+        kitView->sizeToFit();
     return view->frame();
 }
 

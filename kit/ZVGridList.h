@@ -2,20 +2,24 @@
 
 #include <QList>
 
+#include "kit/ZVGridListItem.h"
 #include "platform/ui/View.h"
 
 // A layout container: places its views one after another between four
 // borders with horizontal and vertical spacing, flowing left to right (0),
 // in one row from the right edge (1) or in one centred row (2), and then takes
-// the height of what it placed. It lays out only when sent sizeToFit().
-class ZVGridList : public platform::View {
+// the height of what it placed. It lays out only when sent sizeToFit(), and
+// sends sizeToFit() to every view of its own that answers it (labels,
+// buttons, images, and other lists, which so get their heights) before it
+// places that view.
+class ZVGridList : public platform::View, public ZVGridListItem {
     Q_OBJECT
 public:
     explicit ZVGridList(const QRectF &frame = QRectF());
     ~ZVGridList() override;
 
     bool isFlipped() const override { return true; }
-    virtual void sizeToFit();
+    void sizeToFit() override;
 
     void addView(platform::View *view);
     void insertView(platform::View *view, int atIndex);

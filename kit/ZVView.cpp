@@ -33,6 +33,10 @@ void ZVView::mouseUp(const platform::Event &event)
     View::mouseUp(event);
 }
 
+void ZVView::sizeToFit()
+{
+}
+
 void ZVView::animateHide()
 {
     animator().setAlphaValue(0);

@@ -20,6 +20,10 @@ public:
     void mouseDown(const platform::Event &event) override;
     void mouseUp(const platform::Event &event) override;
     bool isFlipped() const override { return m_flipped; }
+    // Sizes the view from its content. A kit view that has nothing to size by
+    // keeps its frame; one that answers it overrides this, and the layout
+    // lists send it to every kit view they place.
+    virtual void sizeToFit();
     void animateHide();
     void animateUnhide();
     void drawRect(const QRectF &dirtyRect) override;

@@ -5,6 +5,7 @@
 #include "kit/ZVGridList.h"
 #include "kit/ZVGridListItem.h"
 #include "kit/ZVVerticalList.h"
+#include "kit/ZVView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -120,6 +121,62 @@ TEST(LayoutLists, ViewsThatCannotSizeThemselvesStayEmpty)
     EXPECT_EQ(bare->frame(), QRectF(10, 0, 70, 0));
     EXPECT_EQ(vertical.views()[1]->frame(), QRectF(10, 5, 15, 12));
     EXPECT_EQ(vertical.frame().height(), 17);
+}
+
+// A list sizes every view that answers sizeToFit, other lists included: a
+// list inside a list gets the height of what it holds, and what follows it is
+// placed below that.
+TEST(LayoutLists, NestedListsAreSizedBeforeTheyArePlaced)
+{
+    ZVVerticalList outer(QRectF(0, 0, 100, 10));
+    outer.setLeftBorder(5);
+    outer.setRightBorder(5);
+    outer.setVerticalSpacing(2);
+    outer.addView(new Item(QSizeF(30, 10)));
+    // Three items of 40 in 90 points: two in the first row, one in the second.
+    ZVGridList *grid = list(0, 0, {{40, 10}, {40, 10}, {40, 10}}, new ZVGridList(QRectF(0, 0, 10, 10)));
+    grid->setVerticalSpacing(3);
+    grid->setBottomBorder(1);
+    outer.addView(grid);
+    auto *inner = new ZVVerticalList(QRectF(0, 0, 10, 10));
+    inner->addView(new Item(QSizeF(20, 7)));
+    inner->addView(new Item(QSizeF(20, 8)));
+    outer.addView(inner);
+    outer.addView(new Item(QSizeF(30, 10)));
+    outer.sizeToFit();
+    EXPECT_EQ(grid->frame(), QRectF(5, 12, 90, 24));
+    EXPECT_EQ(frames(grid), (QList<QRectF>{{0, 0, 40, 10}, {40, 0, 40, 10}, {0, 13, 40, 10}}));
+    EXPECT_EQ(inner->frame(), QRectF(5, 38, 90, 15));
+    EXPECT_EQ(outer.views().last()->frame(), QRectF(5, 55, 30, 10));
+    EXPECT_EQ(outer.frame().height(), 65);
+
+    // In a flowing grid the nested list starts without width, one item a row.
+    ZVGridList flowing(QRectF(0, 0, 100, 10));
+    auto *column = new ZVVerticalList(QRectF(0, 0, 10, 10));
+    column->addView(new Item(QSizeF(20, 7)));
+    flowing.addView(column);
+    flowing.sizeToFit();
+    EXPECT_EQ(column->frame(), QRectF(0, 0, 0, 7));
+    EXPECT_EQ(flowing.frame().height(), 7);
+}
+
+// A kit view that answers sizeToFit without being declared a layout item is
+// sized too; a kit view that does not answer keeps the zero size.
+TEST(LayoutLists, KitViewsThatAnswerSizeToFitAreSized)
+{
+    struct Sized : ZVView {
+        using ZVView::ZVView;
+        void sizeToFit() override { setFrameSize(QSizeF(25, 9)); }
+    };
+    ZVVerticalList vertical(QRectF(0, 0, 100, 10));
+    auto *sized = new Sized(QRectF(0, 0, 1, 1));
+    auto *plain = new ZVView(QRectF(0, 0, 50, 50));
+    vertical.addView(sized);
+    vertical.addView(plain);
+    vertical.sizeToFit();
+    EXPECT_EQ(sized->frame(), QRectF(0, 0, 25, 9));
+    EXPECT_EQ(plain->frame(), QRectF(0, 9, 100, 0));
+    EXPECT_EQ(vertical.frame().height(), 9);
 }
 
 TEST(LayoutLists, SettingsMoveNothingUntilTheNextSizeToFit)
