@@ -83,7 +83,7 @@ public:
 
     // Part geometry in the scroller's own (top-down) coordinates; an empty
     // rectangle for a part the scroller does not show now.
-    QRectF rectForPart(Part part) const;
+    virtual QRectF rectForPart(Part part) const;
     // The part under a point of the scroller's own coordinates.
     Part testPart(const QPointF &point) const;
     // The part pressed now (NoPart when the mouse button is up).

@@ -93,6 +93,11 @@ struct PartsCase {
     QRectF incrementPage;
 };
 
+inline void PrintTo(const PartsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ScrollerPartsTest : public ScrollerPreferences, public ::testing::WithParamInterface<PartsCase> {
 };
 

@@ -223,6 +223,11 @@ struct ClickCase {
     std::set<int> after;
 };
 
+inline void PrintTo(const ClickCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ViewTableViewClicks : public ::testing::TestWithParam<ClickCase> {
 };
 

@@ -1,0 +1,8 @@
+#include "kit/FHInvoiceTemplateMainScrollView.h"
+
+FHInvoiceTemplateMainScrollView::FHInvoiceTemplateMainScrollView(const QRectF &frame)
+    : QVBlueScrollView(frame)
+{
+}
+
+FHInvoiceTemplateMainScrollView::~FHInvoiceTemplateMainScrollView() = default;
