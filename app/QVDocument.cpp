@@ -98,6 +98,8 @@ QVDocument::QVDocument(QObject *parent)
         QVModelServices::setDocumentLookup(
             [](platform::Context *context) -> QVDocumentService * { return QVGlobal::documentByContext(context); });
         QVModelServices::setTimersPool(QVTimersPool::sharedInstance());
+        QVDocumentSettingsService::setFinder(
+            [](const platform::View *view) -> QVDocumentSettingsService * { return QVGlobal::documentForView(view); });
         return true;
     }();
     Q_UNUSED(servicesInstalled);
@@ -993,6 +995,24 @@ void installTemplatePaperLookup()
 }
 
 } // namespace
+
+QVariant QVDocument::settingsValueForKeyPath(const QString &keyPath) const
+{
+    QVPreferences *settings = const_cast<QVDocument *>(this)->preferences();
+    return settings ? settings->valueForKeyPath(keyPath) : QVariant();
+}
+
+void QVDocument::setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath)
+{
+    QVPreferences *settings = preferences();
+    if (!settings || !m_database)
+        return;
+    // View state never enters the undo history; switching undo back on marks
+    // the document edited.
+    m_database->disableUndoRegistration();
+    settings->setValueForKeyPath(value, keyPath);
+    m_database->enableUndoRegistration();
+}
 
 platform::PrintInfo QVDocument::templatePrintInfo()
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "kit/QVDocumentSettingsService.h"
 #include "model/QVDocumentService.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
@@ -52,7 +53,10 @@ class WindowRestoration;
 // controllers, the template editor controller and the sidebar and bottom-bar
 // controllers. Its main window is made with the window controllers and goes
 // away with the document.
-class QVDocument : public platform::Document, public QVDocumentService, public platform::WindowDelegate {
+class QVDocument : public platform::Document,
+                   public QVDocumentService,
+                   public QVDocumentSettingsService,
+                   public platform::WindowDelegate {
     Q_OBJECT
 public:
     explicit QVDocument(QObject *parent = nullptr);
@@ -70,6 +74,10 @@ public:
     // The settings object, fetched (or made) on first use and kept until reset.
     QVPreferences *preferences() override;
     void resetPreferences() { m_preferences = nullptr; }
+    // The settings as the kit's lists and grids read and write them (their
+    // view state: written without an undo entry).
+    QVariant settingsValueForKeyPath(const QString &keyPath) const override;
+    void setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath) override;
     // The undo manager of the main context (null while there is none).
     platform::UndoManager *undoManager() const;
     bool hasUndoManager() const { return undoManager() != nullptr; }
