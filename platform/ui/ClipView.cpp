@@ -45,6 +45,18 @@ void ClipView::setDocumentView(View *view)
         scrollView->reflectScrolledClipView(this);
 }
 
+View *ClipView::takeDocumentView()
+{
+    View *old = m_documentView.data();
+    if (!old)
+        return nullptr;
+    disconnect(m_documentFrameConnection);
+    m_documentView = nullptr;
+    old->removeFromSuperview();
+    setBoundsOrigin(QPointF(0, 0));
+    return old;
+}
+
 QRectF ClipView::documentRect() const
 {
     return m_documentView ? m_documentView->frame() : QRectF();

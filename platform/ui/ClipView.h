@@ -28,6 +28,9 @@ public:
     // Makes the view the document view (a subview of the clip view); the
     // previous one is removed and deleted. Null removes it.
     void setDocumentView(View *view);
+    // Takes the document view out without deleting it; the caller decides
+    // what becomes of it.
+    View *takeDocumentView();
 
     // The document view's frame, in the clip view's coordinates (zero when none).
     QRectF documentRect() const;

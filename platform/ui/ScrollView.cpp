@@ -238,10 +238,8 @@ void ScrollView::tile()
             addSubview(m_headerClipView, Ordering::Above, m_contentView);
         }
         if (m_headerClipView->documentView() != header) {
-            // The header belongs to its table; the clip view only shows it.
-            if (View *old = m_headerClipView->documentView()) {
-                old->removeFromSuperview();
-            }
+            // A header belongs to its table; the clip view only shows it.
+            m_headerClipView->takeDocumentView();
             m_headerClipView->setDocumentView(header);
         }
         m_headerClipView->setHidden(false);

@@ -22,6 +22,9 @@ ViewTableView::~ViewTableView()
 {
     disconnect(m_clipBoundsConnection);
     disconnect(m_clipFrameConnection);
+    // They live elsewhere in the scroll view, but they are ours.
+    delete m_headerView.data();
+    delete m_cornerView.data();
 }
 
 // --- columns --------------------------------------------------------------
@@ -643,6 +646,10 @@ void ViewTableView::setHeaderView(View *view)
 {
     if (view == m_headerView)
         return;
+    if (View *old = m_headerView.data()) {
+        old->removeFromSuperview();
+        old->deleteLater();
+    }
     m_headerView = view;
     if (ScrollView *scrollView = ScrollView::enclosingScrollView(this))
         scrollView->tile();
@@ -652,6 +659,10 @@ void ViewTableView::setCornerView(View *view)
 {
     if (view == m_cornerView)
         return;
+    if (View *old = m_cornerView.data()) {
+        old->removeFromSuperview();
+        old->deleteLater();
+    }
     m_cornerView = view;
     if (ScrollView *scrollView = ScrollView::enclosingScrollView(this))
         scrollView->tile();

@@ -130,8 +130,9 @@ public:
     int clickedColumn() const { return m_clickedColumn; }
     void setDoubleAction(std::function<void(ViewTableView *)> action) { m_doubleAction = std::move(action); }
 
-    // Header and corner shown by the enclosing scroll view (not owned: they
-    // live in the scroll view's header clip view and corner).
+    // Header and corner, shown by the enclosing scroll view (in its header
+    // clip view and corner) but owned by the table: they go with it, and a
+    // replaced one goes at once.
     View *headerView() const { return m_headerView.data(); }
     void setHeaderView(View *view);
     View *cornerView() const { return m_cornerView.data(); }

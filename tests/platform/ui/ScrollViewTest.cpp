@@ -394,5 +394,15 @@ TEST_F(ScrollerPreferences, TheHeaderFollowsHorizontalScrolling)
     EXPECT_EQ(scrollView->contentView()->frame().y(), 22);
     scrollView->contentView()->scrollToPoint(QPointF(120, 0));
     EXPECT_EQ(scrollView->headerClipView()->bounds().x(), 120);
+
+    // A new header replaces the old one, which goes (it was the table's).
+    QPointer<View> oldHeader(header);
+    auto *taller = new FlippedView(QRectF(0, 0, 800, 30));
+    table->setHeaderView(taller);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(oldHeader.isNull());
+    EXPECT_EQ(scrollView->headerClipView()->documentView(), taller);
+    EXPECT_EQ(scrollView->contentView()->frame().y(), 30);
+    EXPECT_EQ(scrollView->headerClipView()->bounds().x(), 120);
     delete window;
 }
