@@ -1,34 +1,33 @@
-// The document's data access on a generated document of 10,000 invoices
-// (200 clients, saved and opened again as a document is): the live invoice
-// list sorted by due date, one client's invoices, and copying 100 invoices of
-// 10 lines each into a copy-dictionary archive and pasting them back.
+// The document's data access on the reference document (see
+// GeneratedDocument.h), opened as a document is: the live invoice list sorted
+// by due date in a context that holds every invoice already and in a fresh
+// one, against plain SQLite reading the same rows; one client's invoices;
+// the clean-up of unassigned timers that every opening runs, in documents of
+// 1,000, 10,000 and 50,000 invoices, against plain SQLite finding the same
+// timers; and copying 100 invoices of 10 lines each into a copy-dictionary
+// archive and pasting them back.
 
 #include <benchmark/benchmark.h>
 
-#include "model/QVClient.h"
+#include "GeneratedDocument.h"
+
 #include "model/QVDatabase.h"
-#include "model/QVDocModel.h"
-#include "model/QVInvoice.h"
-#include "model/QVMaterial.h"
 
 #include "platform/foundation/Archive.h"
-#include "platform/foundation/Decimal.h"
-#include "platform/store/Context.h"
-#include "platform/store/PersistentStore.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/Model.h"
 #include "platform/store/UndoManager.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sqlite3.h>
 
-using platform::Context;
-using platform::Decimal;
+using namespace benchdocument;
 
 namespace {
-
-constexpr int kInvoices = 10000;
-constexpr int kClients = 200;
 
 struct Document {
     QTemporaryDir dir;
@@ -39,70 +38,35 @@ struct Document {
 
     bool open()
     {
-        platform::StoreError error;
-        store = platform::PersistentStore::open(dir.filePath(QStringLiteral("bench.qvdb")), QVDocModel::model(), &error);
+        store = openStore(copyOfReferenceDocument(dir.path()));
         if (store)
-            context = Context::create(store, Context::ConcurrencyType::MainQueue, &error);
-        if (!context) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error.message()));
+            context = Context::create(store, Context::ConcurrencyType::MainQueue);
+        if (!context)
             return false;
-        }
         context->undoManager()->setGroupsByEvent(false);
         db.setContext(context.get());
+        clients = db.getClients();
         return true;
     }
 
-    bool generate()
+    ~Document()
     {
-        if (!open())
-            return false;
-        db.disableUndoRegistration();
-        for (int c = 0; c < kClients; ++c) {
-            QVClient *client = db.createClient();
-            client->setValueForKey(QStringLiteral("Client %1").arg(c), QStringLiteral("fullName"));
-        }
-        const QList<QVClient *> made = db.getClients();
-        for (int i = 0; i < kInvoices; ++i) {
-            QVInvoice *invoice = dynamic_cast<QVInvoice *>(context->insertNewObjectForEntityForName(QStringLiteral("Invoice")));
-            invoice->setIdentification(QStringLiteral("INV-%1").arg(i % 9000, 4, 10, QLatin1Char('0')));
-            invoice->setDueDate(platform::Date(1'600'000'000.0 + (i * 7919 % 4000) * 86400.0));
-            invoice->setArchived(i % 5 == 0);
-            invoice->setStatus(1 + i % 3);
-            invoice->setClient(made[i % kClients]);
-            if (i < 100) {
-                for (int l = 0; l < 10; ++l) {
-                    auto *line = dynamic_cast<QVMaterial *>(context->insertNewObjectForEntityForName(QStringLiteral("Material")));
-                    line->setName(QStringLiteral("Line %1").arg(l));
-                    line->setPrice(Decimal::fromParts(1999 + l, -2));
-                    line->setQuantity(Decimal::fromInt64(l + 1));
-                    line->setInvoice(invoice);
-                }
-            }
-        }
-        db.enableUndoRegistration();
-        if (!context->save())
-            return false;
-        // Open it again, as a document is opened: nothing in memory yet.
         db.setContext(nullptr);
-        context.reset();
-        store.reset();
-        if (!open())
-            return false;
-        clients = db.getClients();
-        return true;
     }
 };
 
 Document &document()
 {
     static Document doc;
-    static const bool ready = doc.generate();
+    static const bool ready = doc.open();
     if (!ready)
         std::abort();
     return doc;
 }
 
-void BM_LiveInvoicesSortedByDueDate(benchmark::State &state)
+// ---- The live invoice list ---------------------------------------------------------
+
+void BM_LiveInvoicesSortedByDueDateWarm(benchmark::State &state)
 {
     Document &doc = document();
     for (auto _ : state) {
@@ -111,7 +75,53 @@ void BM_LiveInvoicesSortedByDueDate(benchmark::State &state)
     }
     state.counters["invoices"] = double(doc.db.getInvoicesSortedByDueDateInArchive(false).size());
 }
-BENCHMARK(BM_LiveInvoicesSortedByDueDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveInvoicesSortedByDueDateWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first time a document shows the list: nothing is loaded yet.
+void BM_LiveInvoicesSortedByDueDateFreshContext(benchmark::State &state)
+{
+    Document &doc = document();
+    for (auto _ : state) {
+        auto context = Context::create(doc.store, Context::ConcurrencyType::MainQueue);
+        QVDatabase db;
+        db.setContext(context.get());
+        benchmark::DoNotOptimize(db.getInvoicesSortedByDueDateInArchive(false).size());
+        db.setContext(nullptr);
+    }
+}
+BENCHMARK(BM_LiveInvoicesSortedByDueDateFreshContext)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows in the same order, read into plain values on a new connection.
+void BM_Raw_LiveInvoicesSortedByDueDate(benchmark::State &state)
+{
+    Document &doc = document();
+    const platform::EntityDescription *invoice = doc.store->model().entityNamed(QStringLiteral("Invoice"));
+    const auto &table = doc.store->tableLayout(invoice);
+    const QByteArray sql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_ent = "
+        + QByteArray::number(doc.store->entityId(invoice)) + " AND archived = 0 ORDER BY dueDate DESC, identification, z_pk";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(doc.store->path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr);
+        qint64 checksum = 0;
+        const int columns = sqlite3_column_count(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER: checksum += sqlite3_column_int64(s, c); break;
+                case SQLITE_FLOAT: checksum += qint64(sqlite3_column_double(s, c)); break;
+                case SQLITE_TEXT: checksum += sqlite3_column_bytes(s, c); break;
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(checksum);
+    }
+}
+BENCHMARK(BM_Raw_LiveInvoicesSortedByDueDate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ClientInvoicesSortedByDueDate(benchmark::State &state)
 {
@@ -123,14 +133,63 @@ void BM_ClientInvoicesSortedByDueDate(benchmark::State &state)
         benchmark::DoNotOptimize(invoices.size());
     }
 }
-BENCHMARK(BM_ClientInvoicesSortedByDueDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientInvoicesSortedByDueDate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Unassigned timers ----------------------------------------------------------------
+
+// What every opening does before anything is shown, on a fresh context of a
+// document of the given size. The reference document has three such timers;
+// the deletion is never saved.
+void BM_DeleteUnassignedTimers(benchmark::State &state)
+{
+    auto store = openStore(referenceDocument(int(state.range(0))));
+    for (auto _ : state) {
+        auto context = Context::create(store, Context::ConcurrencyType::MainQueue);
+        QVDatabase db;
+        db.setContext(context.get());
+        db.deleteUnassignedTimers();
+        if (context->deletedObjects().size() != UnassignedTimers)
+            state.SkipWithError("the wrong timers were deleted");
+        db.setContext(nullptr);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same timers found by plain SQLite on a new connection, through the
+// line's invoice, which only the unfinished work of projects and the
+// unassigned timers lack.
+void BM_Raw_SelectUnassignedTimers(benchmark::State &state)
+{
+    auto store = openStore(referenceDocument(int(state.range(0))));
+    const QByteArray sql = "SELECT z_pk FROM \"Item\" INDEXED BY \"zidx_Item_invoice\" WHERE invoice IS NULL AND project IS NULL AND z_ent = "
+        + QByteArray::number(store->entityId(store->model().entityNamed(QStringLiteral("Timer"))));
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(store->path()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s, nullptr);
+        int found = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            ++found;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        if (found != UnassignedTimers)
+            state.SkipWithError("the wrong timers were found");
+    }
+}
+BENCHMARK(BM_Raw_SelectUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Copy and paste -------------------------------------------------------------------
 
 void BM_CopyAndPaste100InvoicesOf10Lines(benchmark::State &state)
 {
     Document &doc = document();
     QList<QVInvoice *> source;
     for (QVInvoice *invoice : doc.db.getInvoices()) {
-        if (invoice->items().size() == 10)
+        if (source.size() < 100 && invoice->items().size() == 10)
             source.append(invoice);
     }
     for (auto _ : state) {
@@ -155,7 +214,7 @@ void BM_CopyAndPaste100InvoicesOf10Lines(benchmark::State &state)
     }
     state.counters["invoices"] = double(source.size());
 }
-BENCHMARK(BM_CopyAndPaste100InvoicesOf10Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndPaste100InvoicesOf10Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -163,6 +222,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

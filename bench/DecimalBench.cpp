@@ -1,30 +1,59 @@
+// Decimal arithmetic on random amounts and factors, with and without the
+// rounding behaviour of a currency.
 #include <benchmark/benchmark.h>
 
 #include "model/QVDecimalNumberBehavior.h"
 #include "platform/foundation/Decimal.h"
 
+#include <random>
 #include <vector>
 
 using platform::Decimal;
 
 namespace {
 
-// Amounts and rates of the kind invoices hold.
+constexpr size_t Count = 4096; // a power of two: the index is masked
+constexpr size_t Mask = Count - 1;
+
+// Random amounts of the kind invoices hold: cents up to a million, a few
+// negative, some with a third or fourth decimal. The same on every run.
 std::vector<Decimal> amounts()
 {
+    std::mt19937_64 random(7);
     std::vector<Decimal> values;
-    for (const char *text : {"19.99", "1234.50", "0.35", "250", "87.125", "-42.10", "99999.99", "3.3333", "1499",
-                             "0.01", "12.5", "640.00", "7.77", "18.40", "2500.5", "0.5"})
-        values.push_back(Decimal::fromString(QString::fromLatin1(text)));
+    values.reserve(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        const int64_t cents = int64_t(random() % 100000000) * (i % 13 == 0 ? -1 : 1);
+        const int extra = int(random() % 4);
+        values.push_back(extra == 0 ? Decimal::fromParts(cents * 100 + int64_t(random() % 100), -4)
+                                    : Decimal::fromParts(cents, -2));
+    }
     return values;
 }
 
+// Random rates and quantities: tax and discount rates, quantities with up to
+// three decimals, hours, exchange rates; never zero.
 std::vector<Decimal> factors()
 {
+    std::mt19937_64 random(11);
     std::vector<Decimal> values;
-    for (const char *text : {"0.19", "1.07", "3", "0.5", "1.1624", "12", "0.075", "2.5", "7", "1.5", "0.3333", "4",
-                             "161.237", "0.9", "1.19", "3600"})
-        values.push_back(Decimal::fromString(QString::fromLatin1(text)));
+    values.reserve(Count);
+    for (size_t i = 0; i < Count; ++i) {
+        switch (random() % 4) {
+        case 0:
+            values.push_back(Decimal::fromParts(1 + int64_t(random() % 999), -3)); // a rate
+            break;
+        case 1:
+            values.push_back(Decimal::fromParts(1 + int64_t(random() % 100000), -3)); // a quantity
+            break;
+        case 2:
+            values.push_back(Decimal::fromParts(1 + int64_t(random() % 3600), 0)); // seconds, hours
+            break;
+        default:
+            values.push_back(Decimal::fromParts(1 + int64_t(random() % 10000000), -6)); // an exchange rate
+            break;
+        }
+    }
     return values;
 }
 
@@ -33,7 +62,7 @@ void BM_Add(benchmark::State &state)
     const auto a = amounts(), b = factors();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].add(b[(i + 3) & 15]));
+        benchmark::DoNotOptimize(a[i & Mask].add(b[(i + 3) & Mask]));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -46,7 +75,7 @@ void BM_AddWithCurrencyBehavior(benchmark::State &state)
     const QVDecimalNumberBehavior eur = QVDecimalNumberBehavior::behaviorWithCurrencyCode(QStringLiteral("EUR"));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].add(b[(i + 3) & 15], &eur));
+        benchmark::DoNotOptimize(a[i & Mask].add(b[(i + 3) & Mask], &eur));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -59,7 +88,7 @@ void BM_MultiplyWithCurrencyBehavior(benchmark::State &state)
     const QVDecimalNumberBehavior eur = QVDecimalNumberBehavior::behaviorWithCurrencyCode(QStringLiteral("EUR"));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].multiply(b[(i + 5) & 15], &eur));
+        benchmark::DoNotOptimize(a[i & Mask].multiply(b[(i + 5) & Mask], &eur));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -71,7 +100,7 @@ void BM_Divide(benchmark::State &state)
     const auto a = amounts(), b = factors();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].divide(b[(i + 7) & 15]));
+        benchmark::DoNotOptimize(a[i & Mask].divide(b[(i + 7) & Mask]));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -84,7 +113,7 @@ void BM_DivideWithCurrencyBehavior(benchmark::State &state)
     const QVDecimalNumberBehavior eur = QVDecimalNumberBehavior::behaviorWithCurrencyCode(QStringLiteral("EUR"));
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].divide(b[(i + 7) & 15], &eur));
+        benchmark::DoNotOptimize(a[i & Mask].divide(b[(i + 7) & Mask], &eur));
         ++i;
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -96,7 +125,7 @@ void BM_ToString(benchmark::State &state)
     const auto a = amounts();
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(a[i & 15].toString());
+        benchmark::DoNotOptimize(a[i & Mask].toString());
         ++i;
     }
 }

@@ -1,7 +1,7 @@
-// How long an invoice of three pages takes to become the PDF that is mailed:
-// the document's whole road (print job, invoice view laid out in render-only
-// mode, every page drawn into a PDF written at 72 dots per inch, the file put
-// in place). The goal is under 50 ms a page.
+// How long an invoice of three full pages takes to become the PDF that is
+// mailed: the document's whole road (print job, invoice view laid out in
+// render-only mode, every page drawn into a PDF written at 72 dots per inch,
+// the file put in place), in wall time. The goal is under 50 ms a page.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +32,13 @@ struct Fixture {
     QVDocument *document = nullptr;
     QVInvoice *invoice = nullptr;
     int pages = 0;
+
+    int countPages()
+    {
+        invoice->updateCachedValues();
+        const auto operation = document->printOperationForInvoice(invoice, {});
+        return operation ? int(operation->pages().size()) : 0;
+    }
 
     Fixture()
     {
@@ -50,19 +58,23 @@ struct Fixture {
         QVClient *client = database->createClient();
         client->setFullNameValue(QStringLiteral("Ada Client"));
         invoice->setClient(client);
-        // Lines until the invoice fills three sheets.
-        for (int line = 1; line <= 400 && pages < 3; ++line) {
-            QVMaterial *material = database->createMaterial();
-            material->setName(QStringLiteral("Consulting, part %1").arg(line));
-            material->setPrice(platform::Decimal::fromString(QStringLiteral("85.50")));
-            material->setQuantity(platform::Decimal::fromString(QStringLiteral("2")));
-            material->setInvoiceSortIndex(line);
-            material->setInvoice(invoice);
-            if (line % 4 == 0) {
-                invoice->updateCachedValues();
-                const auto operation = document->printOperationForInvoice(invoice, {});
-                pages = operation ? int(operation->pages().size()) : 0;
-            }
+        // Lines until a fourth sheet begins, then one line less: three full
+        // sheets, the last one holding lines and the totals.
+        QVMaterial *last = nullptr;
+        for (int line = 1; line <= 600 && pages < 4; ++line) {
+            last = database->createMaterial();
+            last->setName(QStringLiteral("Consulting, part %1").arg(line));
+            last->setPrice(platform::Decimal::fromString(QStringLiteral("85.50")));
+            last->setQuantity(platform::Decimal::fromString(QStringLiteral("2")));
+            last->setInvoiceSortIndex(line);
+            last->setInvoice(invoice);
+            if (pages >= 3 || line % 4 == 0)
+                pages = countPages();
+        }
+        if (pages == 4 && last) {
+            last->setInvoice(nullptr);
+            database->deleteObject(last);
+            pages = countPages();
         }
         invoice->updateCachedValues();
     }
@@ -82,17 +94,18 @@ void BM_InvoiceToPdf(benchmark::State &state)
         return;
     }
     const QString path = f.dir.filePath(QStringLiteral("invoice.pdf"));
+    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!f.document->printInvoiceToPdf(f.invoice, path)) {
             state.SkipWithError("the PDF was not written");
             return;
         }
     }
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - started;
     state.counters["pages"] = f.pages;
-    state.counters["per_page"] = benchmark::Counter(double(f.pages) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_page"] = wall.count() / (double(f.pages) * double(state.iterations()));
 }
-BENCHMARK(BM_InvoiceToPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
-// Launching the application with a document of 10,000 invoices, from the
-// start of the process to its window on screen (offscreen platform).
+// Launching the application with the reference document (see
+// GeneratedDocument.h) of 1,000, 10,000 and 50,000 invoices, from the start
+// of the process to its window on screen (offscreen platform).
 //
 // Each run starts this program again as a child that sets the application up
 // as the real launch does, opens the document with its window and reports the
@@ -90,12 +91,11 @@ double launchOnce(const QString &document, const QTemporaryDir &home)
     return ok ? double(shown - started) / 1e9 : -1;
 }
 
-void BM_LaunchAndShowDocumentOf10000Invoices(benchmark::State &state)
+void BM_LaunchAndShowDocument(benchmark::State &state)
 {
     QTemporaryDir dir;
     QTemporaryDir home;
-    const QString document = dir.filePath(QStringLiteral("ten-thousand.qvdb"));
-    benchdocument::writeGeneratedDocument(document, 10000);
+    const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(0)));
     // The first launch gives the generated document its stock templates, as
     // every document has them after its first opening.
     if (launchOnce(document, home) < 0) {
@@ -111,7 +111,7 @@ void BM_LaunchAndShowDocumentOf10000Invoices(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_LaunchAndShowDocumentOf10000Invoices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

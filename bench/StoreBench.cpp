@@ -1,89 +1,61 @@
-// The object store against plain SQLite on a document of 10,000 invoices and
-// 100,000 items: opening and fetching, a fetch with a predicate, saving
-// changed objects, the memory each loaded object takes, and a pass over every
-// invoice shaped like the document's totals.
-#include "tests/platform/store/TestModel.h"
+// The object store against plain SQLite on the reference document (see
+// GeneratedDocument.h): opening it and loading every invoice, in this
+// process and in a fresh one; one client's invoices; saving changed objects;
+// and the memory each loaded object takes beyond its values.
+//
+// Each store figure has its plain SQLite counterpart, which reads the same
+// rows with the same statement into plain values, opening and closing the
+// file as the store does. Every figure is wall time.
+#include "GeneratedDocument.h"
 
-#include "platform/store/Connection.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVDocModel.h"
+#include "model/QVInvoice.h"
+
+#include "platform/store/AttributeDescription.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
 #include "platform/store/StoreValues.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sqlite3.h>
 
 using namespace platform;
-using namespace storetest;
+using benchdocument::referenceDocument;
 
 namespace {
 
-constexpr int Clients = 200;
-constexpr int Invoices = 10000;
-constexpr int ItemsPerInvoice = 10;
+const char *const ChildOption = "--first-load-child";
 
-QTemporaryDir *folder = nullptr;
-QString storePath;
-std::shared_ptr<const Model> model;
-
-void generate()
+std::shared_ptr<const Model> model()
 {
-    folder = new QTemporaryDir;
-    storePath = folder->filePath(QStringLiteral("bench.qvdb"));
-    model = makeTestModel();
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-    std::vector<ManagedObject *> clients;
-    for (int c = 0; c < Clients; ++c) {
-        ManagedObject *client = context->insertNewObjectForEntityForName(QStringLiteral("Client"));
-        client->setValueForKey(QStringLiteral("Client %1").arg(c), QStringLiteral("name"));
-        client->setValueForKey(QStringLiteral("client%1@example.com").arg(c), QStringLiteral("email"));
-        client->setValueForKey(c == Clients / 2, QStringLiteral("isCompany"));
-        clients.push_back(client);
-    }
-    // A one-row table, like the document's settings.
-    context->insertNewObjectForEntityForName(QStringLiteral("Folder"))->setValueForKey(QStringLiteral("Settings"),
-                                                                                       QStringLiteral("name"));
-    for (int i = 0; i < Invoices; ++i) {
-        ManagedObject *inv = context->insertNewObjectForEntityForName(
-            i % 20 == 0 ? QStringLiteral("RecurringInvoice") : QStringLiteral("Invoice"));
-        inv->setValueForKey(QStringLiteral("INV-%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("identification"));
-        inv->setValueForKey(QVariant::fromValue(Date(1.6e9 + (i * 7919 % Invoices) * 3600.0)), QStringLiteral("dueDate"));
-        inv->setValueForKey(QVariant::fromValue(Date(1.6e9 + i * 600.0)), QStringLiteral("date"));
-        inv->setValueForKey(1 + i % 3, QStringLiteral("status"));
-        inv->setValueForKey(QVariant::fromValue(Decimal::fromParts(i * 137 + 5, -2)), QStringLiteral("total"));
-        inv->setValueForKey(QStringLiteral("Thank you for your business."), QStringLiteral("notes"));
-        inv->setRelatedObject(clients[size_t(i % Clients)], QStringLiteral("client"));
-        for (int k = 0; k < ItemsPerInvoice; ++k) {
-            ManagedObject *item = context->insertNewObjectForEntityForName(k % 2 ? QStringLiteral("Timer") : QStringLiteral("Material"));
-            item->setValueForKey(QStringLiteral("Item %1").arg(k), QStringLiteral("name"));
-            item->setValueForKey(QVariant::fromValue(Decimal::fromParts(2500 + k, -2)), QStringLiteral("price"));
-            item->setRelatedObject(inv, QStringLiteral("invoice"));
-        }
-    }
-    StoreError error;
-    if (!context->save(&error))
-        qFatal("generating the store failed: %s", qPrintable(error.message()));
+    return QVDocModel::model();
 }
 
-const std::vector<const EntityDescription *> &invoiceFamily()
-{
-    return model->entityNamed(QStringLiteral("Invoice"))->selfAndDescendants();
-}
-
-// What a hand-written reader does: step through the same rows and read every
+// What a hand-written reader does: step through the rows and read every
 // column into plain values.
-qint64 plainRead(sqlite3 *db, const char *sql, qint64 clientKey)
+qint64 plainRead(sqlite3 *db, const QByteArray &sql, qint64 key, qint64 *rows = nullptr)
 {
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (clientKey)
-        sqlite3_bind_int64(stmt, 1, clientKey);
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    if (key)
+        sqlite3_bind_int64(stmt, 1, key);
     qint64 checksum = 0;
+    qint64 count = 0;
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++count;
         for (int c = 0; c < columns; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
@@ -102,149 +74,231 @@ qint64 plainRead(sqlite3 *db, const char *sql, qint64 clientKey)
         }
     }
     sqlite3_finalize(stmt);
+    if (rows)
+        *rows = count;
     return checksum;
 }
 
-QByteArray invoiceSelect(const char *tail)
+// The statement the store runs for every invoice (no recurring invoice), in key order.
+QByteArray invoiceSelect(const QString &path, const char *condition = "")
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    const auto &table = store->tableLayout(model->entityNamed(QStringLiteral("Invoice")));
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const EntityDescription *invoice = model()->entityNamed(QStringLiteral("Invoice"));
+    const auto &table = store->tableLayout(invoice);
     return "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_ent IN ("
-        + store->entityIdList(invoiceFamily()) + ")" + tail;
+        + store->entityIdList({invoice}) + ")" + condition + " ORDER BY z_pk";
 }
 
-void BM_Plain_OpenAndReadAllInvoicesByDueDate(benchmark::State &state)
+qint64 monotonicNanoseconds()
 {
-    const QByteArray sql = invoiceSelect(" ORDER BY dueDate, z_pk");
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// ---- Opening and loading every invoice ---------------------------------------
+
+qint64 plainOpenAndRead(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    qint64 rows = 0;
+    plainRead(db, sql, 0, &rows);
+    sqlite3_close(db);
+    return rows;
+}
+
+qint64 storeOpenAndFetch(const QString &path, const PersistentStore::Options &options = PersistentStore::Options())
+{
+    auto store = PersistentStore::open(path, model(), options, nullptr);
+    if (!store)
+        return -1;
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    const qint64 count = QVContextDatabase::getInvoicesInContext(context.get()).size();
+    context.reset();
+    store.reset();
+    return count;
+}
+
+void BM_Raw_OpenAndReadAllInvoices(benchmark::State &state)
+{
+    const QString path = referenceDocument(int(state.range(0)));
+    const QByteArray sql = invoiceSelect(path);
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        benchmark::DoNotOptimize(plainRead(db, sql.constData(), 0));
-        sqlite3_close(db);
+        if (plainOpenAndRead(path, sql) != state.range(0))
+            state.SkipWithError("wrong count");
     }
 }
 
-void BM_Store_OpenAndFetchAllInvoicesByDueDate(benchmark::State &state)
+void BM_Store_OpenAndFetchAllInvoices(benchmark::State &state)
 {
+    const QString path = referenceDocument(int(state.range(0)));
     for (auto _ : state) {
-        auto store = PersistentStore::open(storePath, model, nullptr);
-        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-        FetchRequest request(QStringLiteral("Invoice"));
-        request.setSortDescriptors({SortDescriptor(QStringLiteral("dueDate"))});
-        ObjectList all = context->executeFetchRequest(request);
-        if (all.size() != Invoices)
+        if (storeOpenAndFetch(path) != state.range(0))
             state.SkipWithError("wrong count");
-        state.PauseTiming();
-        context.reset();
-        store.reset();
-        state.ResumeTiming();
     }
 }
 
 // The same with every page checked at opening.
-void BM_Store_OpenCheckedAndFetchAllInvoicesByDueDate(benchmark::State &state)
+void BM_Store_OpenCheckedAndFetchAllInvoices(benchmark::State &state)
 {
+    const QString path = referenceDocument(int(state.range(0)));
     PersistentStore::Options options;
     options.verifyIntegrity = true;
     for (auto _ : state) {
-        auto store = PersistentStore::open(storePath, model, options, nullptr);
-        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-        FetchRequest request(QStringLiteral("Invoice"));
-        request.setSortDescriptors({SortDescriptor(QStringLiteral("dueDate"))});
-        if (context->executeFetchRequest(request).size() != Invoices)
+        if (storeOpenAndFetch(path, options) != state.range(0))
             state.SkipWithError("wrong count");
-        state.PauseTiming();
-        context.reset();
-        store.reset();
-        state.ResumeTiming();
     }
 }
 
-qint64 someClientKey()
+// The first load of a document after launch: a fresh process (this program
+// again) opens the file, reads every invoice and closes it; the time counts
+// from just before the process starts until it has ended, so starting the
+// program and loading its libraries count on both sides.
+double runChild(const char *kind, const QString &path, const QByteArray &sql)
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 started = monotonicNanoseconds();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(sql)});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return -1;
+    const qint64 ended = monotonicNanoseconds();
+    return double(ended - started) / 1e9;
+}
+
+void firstLoad(benchmark::State &state, const char *kind)
+{
+    const QString path = referenceDocument(int(state.range(0)));
+    // The plain reader is handed the store's statement, written out once.
+    const QByteArray sql = std::strcmp(kind, "raw") == 0 ? invoiceSelect(path) : QByteArray("-");
+    runChild(kind, path, sql); // the file in the page cache, as after any earlier use
+    for (auto _ : state) {
+        const double seconds = runChild(kind, path, sql);
+        if (seconds < 0) {
+            state.SkipWithError("the child failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_Raw_FirstLoadFreshProcess(benchmark::State &state)
+{
+    firstLoad(state, "raw");
+}
+
+void BM_Store_FirstLoadFreshProcess(benchmark::State &state)
+{
+    firstLoad(state, "store");
+}
+
+int firstLoadChild(const char *kind, const char *file, const char *sql)
+{
+    const QString path = QString::fromLocal8Bit(file);
+    if (std::strcmp(kind, "raw") == 0)
+        return plainOpenAndRead(path, QByteArray(sql)) > 0 ? 0 : 1;
+    return storeOpenAndFetch(path) > 0 ? 0 : 1;
+}
+
+// ---- One client's invoices -------------------------------------------------------
+
+qint64 someClientKey(const QString &path)
+{
+    auto store = PersistentStore::open(path, model(), nullptr);
     auto context = Context::create(store, Context::ConcurrencyType::Confinement);
     FetchRequest request(QStringLiteral("Client"));
-    request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("name == %@"), {QStringLiteral("Client 77")}));
+    request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("fullName == %@"), {QStringLiteral("Client 77")}));
     return context->executeFetchRequest(request).value(0)->objectID().key();
 }
 
-void BM_Plain_ReadOneClientsInvoices(benchmark::State &state)
+constexpr int InvoicesPerClient = benchdocument::ReferenceInvoices / benchdocument::Clients;
+
+void BM_Raw_ReadOneClientsInvoices(benchmark::State &state)
 {
-    const QByteArray sql = invoiceSelect(" AND client = ? ORDER BY z_pk");
-    const qint64 key = someClientKey();
+    const QString path = referenceDocument();
+    const QByteArray sql = invoiceSelect(path, " AND client = ?");
+    const qint64 key = someClientKey(path);
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainRead(db, sql.constData(), key));
+        benchmark::DoNotOptimize(plainRead(db, sql, key));
     sqlite3_close(db);
 }
 
-// Each round in a fresh context with its own new connection, as a background
-// job has it, against plain SQLite on a new connection too.
-void BM_Plain_ReadOneClientsInvoicesNewConnection(benchmark::State &state)
+// After a reset every object reads its row again.
+void BM_Store_FetchOneClientsInvoicesAfterReset(benchmark::State &state)
 {
-    const QByteArray sql = invoiceSelect(" AND client = ? ORDER BY z_pk");
-    const qint64 key = someClientKey();
+    const QString path = referenceDocument();
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const qint64 key = someClientKey(path);
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    ManagedObject *client = context->objectWithID(store->objectIDFor(model()->entityNamed(QStringLiteral("Client")), key));
+    for (auto _ : state) {
+        context->reset();
+        FetchRequest request(QStringLiteral("Invoice"));
+        request.setIncludesSubentities(false);
+        request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("client == %@"), {StoreValues::fromObject(client)}));
+        if (context->executeFetchRequest(request).size() != InvoicesPerClient)
+            state.SkipWithError("wrong count");
+    }
+}
+
+// Each round on a new connection, as a background job has it.
+void BM_Raw_ReadOneClientsInvoicesNewConnection(benchmark::State &state)
+{
+    const QString path = referenceDocument();
+    const QByteArray sql = invoiceSelect(path, " AND client = ?");
+    const qint64 key = someClientKey(path);
     for (auto _ : state) {
         sqlite3 *db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(storePath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        benchmark::DoNotOptimize(plainRead(db, sql.constData(), key));
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        benchmark::DoNotOptimize(plainRead(db, sql, key));
         sqlite3_close(db);
     }
 }
 
 void BM_Store_FetchOneClientsInvoicesNewContext(benchmark::State &state)
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    const qint64 key = someClientKey();
-    const ObjectID clientID = store->objectIDFor(model->entityNamed(QStringLiteral("Client")), key);
+    const QString path = referenceDocument();
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const qint64 key = someClientKey(path);
+    const ObjectID clientID = store->objectIDFor(model()->entityNamed(QStringLiteral("Client")), key);
     for (auto _ : state) {
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         FetchRequest request(QStringLiteral("Invoice"));
+        request.setIncludesSubentities(false);
         request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("client == %@"),
                                                             {StoreValues::fromObject(context->objectWithID(clientID))}));
-        ObjectList mine = context->executeFetchRequest(request);
-        if (mine.size() != Invoices / Clients)
+        if (context->executeFetchRequest(request).size() != InvoicesPerClient)
             state.SkipWithError("wrong count");
         context.reset();
     }
 }
 
-// In the document's own context: after a reset every object reads its row again.
-void BM_Store_FetchOneClientsInvoicesAfterReset(benchmark::State &state)
-{
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    const qint64 key = someClientKey();
-    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-    ManagedObject *client = context->objectWithID(store->objectIDFor(model->entityNamed(QStringLiteral("Client")), key));
-    for (auto _ : state) {
-        context->reset();
-        FetchRequest request(QStringLiteral("Invoice"));
-        request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("client == %@"), {StoreValues::fromObject(client)}));
-        ObjectList mine = context->executeFetchRequest(request);
-        if (mine.size() != Invoices / Clients)
-            state.SkipWithError("wrong count");
-    }
-}
-
-// The same in a context that has the objects already.
+// The same in a context that holds the objects already.
 void BM_Store_FetchOneClientsInvoicesWarm(benchmark::State &state)
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    const qint64 key = someClientKey();
+    const QString path = referenceDocument();
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const qint64 key = someClientKey(path);
     auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-    ManagedObject *client = context->objectWithID(store->objectIDFor(model->entityNamed(QStringLiteral("Client")), key));
+    ManagedObject *client = context->objectWithID(store->objectIDFor(model()->entityNamed(QStringLiteral("Client")), key));
     for (auto _ : state) {
         FetchRequest request(QStringLiteral("Invoice"));
+        request.setIncludesSubentities(false);
         request.setPredicate(Predicate::predicateWithFormat(QStringLiteral("client == %@"), {StoreValues::fromObject(client)}));
         benchmark::DoNotOptimize(context->executeFetchRequest(request));
     }
 }
 
+// ---- Saving ------------------------------------------------------------------------
+
 void BM_Store_Save1000ChangedObjects(benchmark::State &state)
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(benchdocument::copyOfReferenceDocument(folder.path()), model(), nullptr);
     auto context = Context::create(store, Context::ConcurrencyType::Confinement);
     FetchRequest request(QStringLiteral("Invoice"));
     request.setFetchLimit(1000);
@@ -264,80 +318,83 @@ void BM_Store_Save1000ChangedObjects(benchmark::State &state)
     }
 }
 
-// What the document's totals do on one context: every invoice reads its
-// items, makes two small lookups (a flagged row of a small table, the one row
-// of a settings table) and sets six cached values. Each invoice it has done
-// stays changed, so the lookups and the relationship reads run against a
-// growing number of unsaved changes.
-void BM_Store_TotalsPassOver10000Invoices(benchmark::State &state)
+// ---- Memory ------------------------------------------------------------------------
+
+size_t heapInUse()
 {
-    auto store = PersistentStore::open(storePath, model, nullptr);
-    const QString items = QStringLiteral("items");
-    const QString price = QStringLiteral("price");
-    const PredicatePtr company = Predicate::predicateWithFormat(QStringLiteral("isCompany == YES"));
-    for (auto _ : state) {
-        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-        ObjectList invoices = context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice")));
-        qint64 checksum = 0;
-        for (ManagedObject *inv : invoices) {
-            Decimal sum;
-            for (ManagedObject *item : inv->relatedObjects(items))
-                sum = sum + item->valueForKey(price).value<Decimal>();
-            FetchRequest lookup(QStringLiteral("Client"));
-            lookup.setPredicate(company);
-            const ObjectList found = context->executeFetchRequest(lookup);
-            const ObjectList settings = context->executeFetchRequest(FetchRequest(QStringLiteral("Folder")));
-            if (found.size() != 1 || settings.size() != 1) {
-                state.SkipWithError("a lookup found the wrong rows");
-                break;
-            }
-            inv->setValueForKey(QVariant::fromValue(sum), QStringLiteral("total"));
-            inv->setValueForKey(QVariant::fromValue(Decimal::fromParts(sum.toDouble() > 300 ? 5 : 0, -2)),
-                                QStringLiteral("discount"));
-            inv->setValueForKey(2, QStringLiteral("status"));
-            inv->setValueForKey(true, QStringLiteral("archived"));
-            inv->setValueForKey(QStringLiteral("Totals done"), QStringLiteral("notes"));
-            inv->setValueForKey(QVariant::fromValue(Date(1.7e9)), QStringLiteral("dueDate"));
-            checksum += found.size();
-        }
-        if (context->updatedObjects().size() != Invoices)
-            state.SkipWithError("not every invoice changed");
-        benchmark::DoNotOptimize(checksum);
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
+    const struct mallinfo2 info = mallinfo2();
+    // Large blocks are mapped on their own and count as much as the rest.
+    return info.uordblks + info.hblkhd;
+}
+
+// The bytes of an attribute's value itself: 8 for numbers and dates, 1 for a
+// boolean, 18 for a decimal (a 128-bit mantissa, its exponent and sign), two
+// per character of a text and one per byte of data. A text or data buffer
+// shared by several objects counts once; an absent value counts nothing.
+size_t payloadOf(const QVariant &value, AttributeType type, QSet<const void *> &buffers)
+{
+    if (!value.isValid())
+        return 0;
+    switch (type) {
+    case AttributeType::String: {
+        const QString text = value.toString();
+        if (text.isEmpty() || buffers.contains(text.constData()))
+            return 0;
+        buffers.insert(text.constData());
+        return size_t(text.size()) * 2;
+    }
+    case AttributeType::Binary: {
+        const QByteArray data = value.toByteArray();
+        if (data.isEmpty() || buffers.contains(data.constData()))
+            return 0;
+        buffers.insert(data.constData());
+        return size_t(data.size());
+    }
+    case AttributeType::Boolean:
+        return 1;
+    case AttributeType::Decimal:
+        return 18;
+    case AttributeType::Float:
+        return 4;
+    case AttributeType::Archived:
+        return 8;
+    default:
+        return 8;
     }
 }
 
+// Every invoice and every line loaded into a fresh context: what the heap
+// grew by per object, and how much of that is not the values themselves
+// (the objects, their identity, unused slots, containers and allocator
+// headers).
 void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 {
+    const QString path = referenceDocument();
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
-        auto store = PersistentStore::open(storePath, model, nullptr);
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        auto store = PersistentStore::open(path, model(), nullptr);
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         ObjectList invoices = context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice")));
         ObjectList items = context->executeFetchRequest(FetchRequest(QStringLiteral("Item")));
-        const size_t after = mallinfo2().uordblks;
-        // What the values themselves take: one QVariant per attribute, plus
-        // the heap of texts and of the values too large to sit inside it.
+        const size_t after = heapInUse();
+        state.PauseTiming();
         size_t values = 0;
-        for (const ObjectList *list : {&invoices, &items}) {
-            for (ManagedObject *o : *list) {
-                for (const AttributeDescription *a : o->entity()->attributes()) {
-                    const QVariant v = o->attributeValue(a);
-                    values += sizeof(QVariant);
-                    if (v.metaType().id() == QMetaType::QString)
-                        values += 24 + size_t(v.toString().capacity()) * 2;
-                    else if (v.isValid() && v.metaType().sizeOf() > 16)
-                        values += size_t(v.metaType().sizeOf()) + 16;
-                }
-            }
+        QSet<const void *> buffers;
+        const ObjectList all = context->registeredObjects();
+        for (ManagedObject *o : all) {
+            if (o->isFault())
+                continue;
+            for (const AttributeDescription *a : o->entity()->attributes())
+                values += payloadOf(o->attributeValue(a), a->attributeType(), buffers);
         }
-        const double objects = double(context->registeredObjects().size());
+        const double objects = double(all.size());
         state.counters["objects"] = objects;
         state.counters["bytes_per_object"] = double(after - before) / objects;
+        state.counters["values_per_object"] = double(values) / objects;
         state.counters["overhead_per_object"] = (double(after - before) - double(values)) / objects;
-        state.PauseTiming();
+        invoices.clear();
+        items.clear();
         context.reset();
         store.reset();
         state.ResumeTiming();
@@ -346,25 +403,28 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Plain_OpenAndReadAllInvoicesByDueDate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Store_OpenAndFetchAllInvoicesByDueDate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoicesByDueDate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plain_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Plain_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Store_FetchOneClientsInvoicesNewContext)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Store_FetchOneClientsInvoicesWarm)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Store_Save1000ChangedObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Store_TotalsPassOver10000Invoices)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Raw_OpenAndReadAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Store_OpenAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Raw_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Store_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Raw_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Raw_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Store_FetchOneClientsInvoicesNewContext)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Store_FetchOneClientsInvoicesWarm)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Store_Save1000ChangedObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_MemoryPerLoadedObject)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], ChildOption) == 0)
+        return firstLoadChild(argv[2], argv[3], argv[4]);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    generate();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete folder;
     return 0;
 }
