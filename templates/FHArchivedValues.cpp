@@ -5,8 +5,6 @@
 #include "platform/graphics/FontManager.h"
 #include "platform/graphics/Shadow.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QVariantList>
 #include <cmath>
 
@@ -250,38 +248,56 @@ QByteArray FHArchivedValues::archiveImage(const Image &image)
     return platform::Archive::encode(archived(QStringLiteral("image"), map));
 }
 
-Image FHArchivedValues::unarchiveImage(const QByteArray &data)
+namespace {
+
+struct ArchivedImage {
+    QByteArray png;
+    QSizeF size;
+    bool flipped = false;
+};
+
+// The parts of an archived picture, checked as far as can be done without
+// decoding it: a PNG whose header declares a sane size.
+std::optional<ArchivedImage> archivedImage(const QByteArray &data)
 {
     const auto map = unarchived(data, QStringLiteral("image"));
     if (!map)
-        return Image();
+        return std::nullopt;
     const QVariant png = map->value(QStringLiteral("png"));
-    const auto size = pairFromPlain(map->value(QStringLiteral("size")), 0, MaxImageExtent);
+    const auto size = pairFromPlain(map->value(QStringLiteral("size")), 0, FHArchivedValues::MaxImageExtent);
     if (png.metaType().id() != QMetaType::QByteArray || !size)
-        return Image();
+        return std::nullopt;
     const QByteArray bytes = png.toByteArray();
-    if (bytes.isEmpty() || bytes.size() > MaxImageBytes)
+    if (bytes.isEmpty() || bytes.size() > FHArchivedValues::MaxImageBytes)
+        return std::nullopt;
+    const std::optional<Image::DataHeader> header = Image::headerOfData(bytes);
+    if (!header || header->format != "png" || header->size.width() > FHArchivedValues::MaxImagePixelsPerSide
+        || header->size.height() > FHArchivedValues::MaxImagePixelsPerSide
+        || header->size.width() * header->size.height() > double(FHArchivedValues::MaxImagePixels))
+        return std::nullopt;
+    const QVariant flipped = map->value(QStringLiteral("flipped"));
+    return ArchivedImage{bytes, *size, flipped.metaType().id() == QMetaType::Bool && flipped.toBool()};
+}
+
+} // namespace
+
+Image FHArchivedValues::unarchiveImage(const QByteArray &data)
+{
+    const std::optional<ArchivedImage> archived = archivedImage(data);
+    if (!archived)
         return Image();
-    // Look at the header before decoding the pixels: only a PNG of a sane
-    // size is decoded.
-    {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        const QSize pixels = reader.size();
-        if (!reader.canRead() || !pixels.isValid() || pixels.width() > MaxImagePixelsPerSide
-            || pixels.height() > MaxImagePixelsPerSide || qint64(pixels.width()) * pixels.height() > MaxImagePixels)
-            return Image();
-    }
-    Image image = Image::fromData(bytes);
+    Image image = Image::fromData(archived->png);
     if (!image.isValid())
         return Image();
-    if (size->width() > 0 && size->height() > 0)
-        image.setSize(*size);
-    const QVariant flipped = map->value(QStringLiteral("flipped"));
-    image.setFlipped(flipped.metaType().id() == QMetaType::Bool && flipped.toBool());
+    if (archived->size.width() > 0 && archived->size.height() > 0)
+        image.setSize(archived->size);
+    image.setFlipped(archived->flipped);
     return image;
+}
+
+bool FHArchivedValues::isImageArchive(const QByteArray &data)
+{
+    return archivedImage(data).has_value();
 }
 
 QByteArray FHArchivedValues::archiveStyledText(const StyledText &text)

@@ -24,6 +24,9 @@ public:
 
     static QByteArray archiveImage(const platform::Image &image);
     static platform::Image unarchiveImage(const QByteArray &data);
+    // Whether unarchiveImage reads the data, judged from the picture's header:
+    // nothing is decoded.
+    static bool isImageArchive(const QByteArray &data);
 
     static QByteArray archiveStyledText(const platform::StyledText &text);
     static platform::StyledText unarchiveStyledText(const QByteArray &data);
@@ -43,7 +46,7 @@ public:
     static constexpr qsizetype MaxImageBytes = 32 * 1024 * 1024;
     static constexpr double MaxImageExtent = 20000;
     // A picture is decoded only when its pixels stay within these bounds
-    // (about 200 MB at four bytes a pixel).
+    // (and within the bounds of every picture, platform::Image::MaxPixels).
     static constexpr int MaxImagePixelsPerSide = 12000;
     static constexpr qint64 MaxImagePixels = 50'000'000;
     static constexpr double MaxFontSize = 1000;

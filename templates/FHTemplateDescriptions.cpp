@@ -5,9 +5,8 @@
 #include "templates/FHInvoiceElementClass.h"
 
 #include "platform/foundation/Archive.h"
+#include "platform/graphics/Image.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -84,12 +83,8 @@ bool isSaneThumbnail(const QByteArray &data)
 {
     if (data.isEmpty() || data.size() > FHTemplateDescriptions::MaxThumbnailBytes)
         return false;
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    return reader.canRead() && size.isValid() && size.width() <= 4096 && size.height() <= 4096;
+    const std::optional<platform::Image::DataHeader> header = platform::Image::headerOfData(data);
+    return header && header->size.width() <= 4096 && header->size.height() <= 4096;
 }
 
 QVariantList sanitizedList(const QVariant &v, qsizetype maxCount, QVariantMap (*sanitize)(const QVariantMap &))
@@ -177,7 +172,7 @@ QVariantMap FHTemplateDescriptions::sanitizedElementDescription(const QVariantMa
     takeArchived(d, result, "color",
                  [](const QByteArray &data) { return FHArchivedValues::unarchiveColor(data).isValid(); });
     takeArchived(d, result, "image",
-                 [](const QByteArray &data) { return FHArchivedValues::unarchiveImage(data).isValid(); });
+                 [](const QByteArray &data) { return FHArchivedValues::isImageArchive(data); });
     for (const char *key : {"columns", "rows"}) {
         const QVariantList records = sanitizedList(d.value(QLatin1String(key)), MaxColumns, &sanitizedColumnDescription);
         if (!records.isEmpty())

@@ -6,7 +6,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/GraphicsArchiveTypes.h"
@@ -19,12 +22,9 @@ namespace platform {
 [[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
-// Vector artwork is rasterised at twice its size in points, sharp on high
-// density screens and in print.
+// A vector picture asked for its pixels makes them at twice its size in
+// points, sharp on high density screens and in print.
 constexpr double kVectorScale = 2.0;
-// Larger pictures than this are refused rather than allocated: they come from
-// outside (photos, pasted data) and must not exhaust memory.
-constexpr double kMaxSide = 20000.0;
 
 QHash<QString, Image> &namedImages()
 {
@@ -45,18 +45,196 @@ QImage prepared(QImage image)
     image.setDevicePixelRatio(1.0);
     return image;
 }
+
+bool withinBounds(const QSizeF &size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= Image::MaxSide && size.height() <= Image::MaxSide
+        && size.width() * size.height() <= double(Image::MaxPixels);
+}
+
+// The wanted pixels per point for a picture of the size, less where the
+// pixels would pass the bounds.
+double boundedScale(const QSizeF &size, double wanted)
+{
+    double scale = wanted;
+    const double longest = std::max(size.width(), size.height());
+    if (longest > 0 && longest * scale > Image::MaxSide)
+        scale = Image::MaxSide / longest;
+    const double area = size.width() * size.height();
+    if (area > 0 && area * scale * scale > double(Image::MaxPixels))
+        scale = std::sqrt(double(Image::MaxPixels) / area);
+    return scale;
+}
+
+// Pixels enough to cover the size (in pixels), never past the bounds.
+QSize pixelsCovering(QSizeF size)
+{
+    const QSize covering(std::max(1, int(std::ceil(std::min(size.width(), 1e9)))),
+                         std::max(1, int(std::ceil(std::min(size.height(), 1e9)))));
+    if (withinBounds(QSizeF(covering)))
+        return covering;
+    size *= boundedScale(size, 1.0);
+    return QSize(std::max(1, int(size.width())), std::max(1, int(size.height())));
+}
+
+// The SVG renderer opens any picture file an SVG names, by any path: a
+// picture from outside must not bring the user's own files into an invoice.
+// Only pictures carried inside the data ("data:" addresses) are drawn; data
+// whose elements cannot be read to the end is refused, as it cannot be told.
+bool namesFiles(const QByteArray &svg)
+{
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView qualified = xml.qualifiedName();
+        const QStringView local = qualified.sliced(qualified.lastIndexOf(u':') + 1);
+        if (xml.name() != u"image" && local != u"image")
+            continue;
+        for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+            const QStringView name = attribute.qualifiedName();
+            if ((attribute.name() == u"href" || name.sliced(name.lastIndexOf(u':') + 1) == u"href")
+                && !attribute.value().trimmed().startsWith(u"data:", Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return xml.hasError();
+}
+
+// Qt's readers refuse by themselves pictures above a memory limit of their
+// own, which is below ours for four bytes a pixel.
+void allowPicturesWithinBounds()
+{
+    static const bool allowed = [] {
+        const int needed = int(Image::MaxPixels * 4 / (1024 * 1024)) + 1;
+        const int current = QImageReader::allocationLimit();
+        if (current != 0 && current < needed)
+            QImageReader::setAllocationLimit(needed);
+        return true;
+    }();
+    Q_UNUSED(allowed);
+}
+
+// The header of picture data; an SVG is parsed to learn its size, and the
+// renderer is handed back for drawing.
+std::optional<Image::DataHeader> readHeader(const QByteArray &bytes, std::unique_ptr<QSvgRenderer> *renderer)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    if (looksLikeSvg(bytes)) {
+        if (namesFiles(bytes))
+            return std::nullopt;
+        auto svg = std::make_unique<QSvgRenderer>(bytes);
+        if (!svg->isValid())
+            return std::nullopt;
+        QSizeF size = svg->defaultSize();
+        if (size.isEmpty())
+            size = svg->viewBoxF().size();
+        if (!withinBounds(size))
+            return std::nullopt;
+        if (renderer)
+            *renderer = std::move(svg);
+        return Image::DataHeader{QByteArrayLiteral("svg"), size, true};
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    // SVG is read above; compressed SVG is not read at all (the reader
+    // inflates it whole, however large it grows, to learn its size).
+    if (format.isEmpty() || format == "svg" || format == "svgz")
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() || !withinBounds(QSizeF(size)))
+        return std::nullopt;
+    return Image::DataHeader{format, QSizeF(size), false};
+}
 } // namespace
 
 struct Image::Data {
+    // The picture's pixels; for a vector picture, made when they are asked for.
     QImage pixels;
     QSizeF size;
     bool flipped = false;
     QString name;
     std::unique_ptr<GraphicsContext> focus;
     int focusDepth = 0;
+    // A vector picture: its SVG data, and the renderer made from it.
+    QByteArray vector;
+    std::unique_ptr<QSvgRenderer> renderer;
+    // The part of the vector picture last made into pixels to be drawn, at the
+    // size in pixels it was drawn at.
+    QImage rendered;
+    QRectF renderedPart;
+    QSizeF renderedSize;
 
-    double scaleX() const { return size.width() > 0 ? pixels.width() / size.width() : 1.0; }
-    double scaleY() const { return size.height() > 0 ? pixels.height() / size.height() : 1.0; }
+    bool isVector() const { return !vector.isEmpty(); }
+    double vectorScale() const { return boundedScale(size, kVectorScale); }
+    double scaleX() const
+    {
+        if (pixels.isNull() && isVector())
+            return vectorScale();
+        return size.width() > 0 ? pixels.width() / size.width() : 1.0;
+    }
+    double scaleY() const
+    {
+        if (pixels.isNull() && isVector())
+            return vectorScale();
+        return size.height() > 0 ? pixels.height() / size.height() : 1.0;
+    }
+
+    QSvgRenderer *svg()
+    {
+        if (!renderer)
+            renderer = std::make_unique<QSvgRenderer>(vector);
+        return renderer.get();
+    }
+
+    void forgetVector()
+    {
+        vector.clear();
+        renderer.reset();
+        rendered = QImage();
+    }
+
+    // Gives a vector picture its pixels, at twice its size as far as the bounds allow.
+    void makePixels()
+    {
+        if (!pixels.isNull() || !isVector() || size.isEmpty())
+            return;
+        const double scale = vectorScale();
+        QImage made(pixelsCovering(size * scale), QImage::Format_ARGB32_Premultiplied);
+        if (made.isNull())
+            return;
+        made.fill(Qt::transparent);
+        QPainter painter(&made);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        svg()->render(&painter, QRectF(QPointF(0, 0), QSizeF(made.size())));
+        painter.end();
+        pixels = made;
+    }
+
+    // The part of the vector picture (in points, from its top) in pixels of the size.
+    const QImage &renderedPixels(const QRectF &part, const QSize &pixelSize)
+    {
+        if (!rendered.isNull() && renderedPart == part && renderedSize == size && rendered.size() == pixelSize)
+            return rendered;
+        rendered = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        if (rendered.isNull())
+            return rendered;
+        rendered.fill(Qt::transparent);
+        const double sx = pixelSize.width() / part.width();
+        const double sy = pixelSize.height() / part.height();
+        QPainter painter(&rendered);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        svg()->render(&painter, QRectF(-part.x() * sx, -part.y() * sy, size.width() * sx, size.height() * sy));
+        painter.end();
+        renderedPart = part;
+        renderedSize = size;
+        return rendered;
+    }
 };
 
 Image::Image() = default;
@@ -70,10 +248,9 @@ Image::Image(const QSizeF &sizeInPoints, double scale) : d(std::make_shared<Data
     d->size = QSizeF(w, h);
     if (scale <= 0)
         scale = 1.0;
-    const int pw = int(std::ceil(std::min(w * scale, kMaxSide)));
-    const int ph = int(std::ceil(std::min(h * scale, kMaxSide)));
-    if (pw > 0 && ph > 0) {
-        d->pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (w > 0 && h > 0) {
+        // A canvas of any size in points gets no more pixels than a picture may have.
+        d->pixels = QImage(pixelsCovering(d->size * scale), QImage::Format_ARGB32_Premultiplied);
         d->pixels.fill(Qt::transparent);
     }
 }
@@ -90,43 +267,34 @@ Image Image::fromQImage(const QImage &image, double scale)
     return Image(data);
 }
 
+std::optional<Image::DataHeader> Image::headerOfData(const QByteArray &data)
+{
+    return readHeader(data, nullptr);
+}
+
 Image Image::fromData(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
+    std::unique_ptr<QSvgRenderer> renderer;
+    const std::optional<DataHeader> header = readHeader(bytes, &renderer);
+    if (!header)
         return Image();
-    if (looksLikeSvg(bytes)) {
-        QSvgRenderer renderer(bytes);
-        if (!renderer.isValid())
-            return Image();
-        QSizeF size = renderer.defaultSize();
-        if (size.isEmpty())
-            size = renderer.viewBoxF().size();
-        if (size.isEmpty() || size.width() * kVectorScale > kMaxSide || size.height() * kVectorScale > kMaxSide)
-            return Image();
-        QImage pixels(int(std::ceil(size.width() * kVectorScale)), int(std::ceil(size.height() * kVectorScale)),
-                      QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
-        {
-            QPainter painter(&pixels);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels.size())));
-        }
+    if (header->isVector) {
+        // Kept as shapes: drawn at the size it is drawn at, never larger.
         auto data = std::make_shared<Data>();
-        data->pixels = pixels;
-        data->size = size;
+        data->vector = bytes;
+        data->renderer = std::move(renderer);
+        data->size = header->size;
         return Image(data);
     }
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return Image();
-    QImageReader reader(&buffer);
+    allowPicturesWithinBounds();
+    QImageReader reader(&buffer, header->format);
     reader.setAutoTransform(true);
-    const QSize declared = reader.size();
-    if (declared.isValid() && (declared.width() > kMaxSide || declared.height() > kMaxSide))
-        return Image();
     const QImage image = reader.read();
-    if (image.isNull() || image.width() > kMaxSide || image.height() > kMaxSide)
+    if (image.isNull() || !withinBounds(QSizeF(image.size())))
         return Image();
     return fromQImage(image, 1.0);
 }
@@ -169,7 +337,12 @@ void Image::clearNamedCache()
 
 bool Image::isValid() const
 {
-    return d && !d->pixels.isNull() && d->size.width() > 0 && d->size.height() > 0;
+    return d && (!d->pixels.isNull() || d->isVector()) && d->size.width() > 0 && d->size.height() > 0;
+}
+
+bool Image::isVector() const
+{
+    return d && d->isVector();
 }
 
 QSizeF Image::size() const
@@ -208,6 +381,7 @@ QImage Image::toQImage() const
 {
     if (!d)
         return QImage();
+    d->makePixels();
     QImage pixels = d->pixels;
     pixels.setDevicePixelRatio(1.0);
     return pixels;
@@ -218,6 +392,7 @@ void Image::setQImage(const QImage &image) const
     if (!d || d->focusDepth > 0)
         return;
     d->pixels = image.isNull() ? QImage() : prepared(image);
+    d->forgetVector();
 }
 
 Image Image::copy() const
@@ -228,6 +403,7 @@ Image Image::copy() const
     data->pixels = d->pixels.copy();
     data->size = d->size;
     data->flipped = d->flipped;
+    data->vector = d->vector;
     return Image(data);
 }
 
@@ -295,9 +471,14 @@ void Image::drawInRect(const QRectF &rect, const QRectF &fromRect, CompositingOp
     }
     const bool flipped = asFlipped.value_or(d->flipped);
     // The picture's pixel rows run top down; an unflipped image counts y from its bottom.
+    const double top = flipped ? source.y() : d->size.height() - source.y() - source.height();
+    if (d->isVector()) {
+        drawVector(*context, target, QRectF(source.x(), top, source.width(), source.height()), operation, fraction,
+                   flipped);
+        return;
+    }
     const double kx = d->scaleX();
     const double ky = d->scaleY();
-    const double top = flipped ? source.y() : d->size.height() - source.y() - source.height();
     const QRectF pixelSource(source.x() * kx, top * ky, source.width() * kx, source.height() * ky);
 
     QPainter *painter = context->painter();
@@ -316,6 +497,47 @@ void Image::drawInRect(const QRectF &rect, const QRectF &fromRect, CompositingOp
     painter->restore();
 }
 
+void Image::drawVector(GraphicsContext &context, const QRectF &target, const QRectF &part,
+                       CompositingOperation operation, double fraction, bool flipped) const
+{
+    QPainter *painter = context.painter();
+    painter->save();
+    painter->setCompositionMode(toQtCompositionMode(operation));
+    if (fraction < 1.0)
+        painter->setOpacity(painter->opacity() * fraction);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, context.smoothImageScaling());
+    if (!flipped) {
+        painter->translate(0, target.top() + target.bottom());
+        painter->scale(1, -1);
+    }
+    const QPaintEngine *engine = painter->paintEngine();
+    const QPaintEngine::Type type = engine ? engine->type() : QPaintEngine::Raster;
+    const bool paged = type == QPaintEngine::Pdf || type == QPaintEngine::Picture || type == QPaintEngine::SVG;
+    if (paged && operation == CompositingOperation::SourceOver && fraction >= 1.0) {
+        // Shapes stay shapes in a PDF: sharp at any zoom, and no pixels made.
+        const double sx = target.width() / part.width();
+        const double sy = target.height() / part.height();
+        painter->setClipRect(target, Qt::IntersectClip);
+        painter->setRenderHint(QPainter::Antialiasing);
+        d->svg()->render(painter, QRectF(target.x() - part.x() * sx, target.y() - part.y() * sy,
+                                         d->size.width() * sx, d->size.height() * sy));
+    } else {
+        // Pixels for the place it is drawn into, at the device's pixels a point
+        // (at least twice a point on paper): never more than the place shows.
+        const QTransform device = painter->deviceTransform();
+        double kx = std::hypot(device.m11(), device.m12());
+        double ky = std::hypot(device.m21(), device.m22());
+        if (paged) {
+            kx = std::max(kx, kVectorScale);
+            ky = std::max(ky, kVectorScale);
+        }
+        const QImage &pixels = d->renderedPixels(part, pixelsCovering(QSizeF(target.width() * kx, target.height() * ky)));
+        if (!pixels.isNull())
+            painter->drawImage(target, pixels, QRectF(pixels.rect()));
+    }
+    painter->restore();
+}
+
 void Image::lockFocus() const
 {
     if (!d)
@@ -323,6 +545,12 @@ void Image::lockFocus() const
     if (d->focusDepth++ > 0) {
         GraphicsContext::push(d->focus.get());
         return;
+    }
+    if (d->isVector()) {
+        // Drawing into the picture changes it: from now on it is its pixels.
+        d->makePixels();
+        if (!d->pixels.isNull())
+            d->forgetVector();
     }
     if (!d->pixels.isNull()) {
         if (d->pixels.format() != QImage::Format_ARGB32_Premultiplied)

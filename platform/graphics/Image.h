@@ -18,6 +18,12 @@ namespace platform {
 // system relies on this: drawing code sets the flag of the shared, named image).
 // The handle's const-ness is the handle's, not the picture's.
 //
+// A picture read from SVG stays a vector picture: it is drawn from its shapes
+// (as shapes on paper, as pixels of the place it is drawn into on screens and
+// images) and gets pixels of its own only when they are asked for or it is
+// drawn into. It keeps the pixels of its last drawing, so that a picture drawn
+// over and over at one size is rendered once.
+//
 // The flag states whether the picture's own coordinates run from the top down.
 // A source rectangle is given in those coordinates (from the bottom-left
 // corner unless flipped), and the picture is drawn so that it comes out
@@ -32,8 +38,29 @@ public:
     explicit Image(const QSizeF &sizeInPoints, double scale = 1.0);
 
     static Image fromQImage(const QImage &image, double scale = 1.0);
-    // PNG, TIFF, JPEG, SVG or any other format Qt reads; absent when the data
-    // cannot be read.
+
+    // Pictures are read only within these bounds, which are checked against
+    // the size the data declares before anything is decoded: a few bytes may
+    // declare a picture of gigabytes.
+    static constexpr qint64 MaxPixels = 40'000'000;
+    static constexpr int MaxSide = 16384;
+
+    // What picture data says of itself: its format ("png", "jpeg", "svg"...)
+    // and its size, in pixels, or in points for a vector picture.
+    struct DataHeader {
+        QByteArray format;
+        QSizeF size;
+        bool isVector = false;
+    };
+    // The header of data that fromData reads; absent when it would refuse the
+    // data (an unknown format, no declared size, a size beyond the bounds, an
+    // SVG that refers to files). Nothing is decoded.
+    static std::optional<DataHeader> headerOfData(const QByteArray &data);
+
+    // The one way pictures from data and files are read: PNG, TIFF, JPEG, SVG
+    // or any other format Qt reads whose header gives the size; absent when
+    // the data cannot be read or headerOfData refuses it. An SVG stays a
+    // vector picture, drawn from its shapes at the size it is drawn at.
     static Image fromData(const QByteArray &data);
     static Image fromFile(const QString &path);
 
@@ -56,10 +83,13 @@ public:
     bool isFlipped() const;
     void setFlipped(bool flipped) const;
     QString name() const;
-    // Pixels per point along x.
+    // Pixels per point along x (for a vector picture, of the pixels toQImage makes).
     double scale() const;
+    // Whether the picture is drawn from shapes (an SVG) rather than from pixels.
+    bool isVector() const;
 
-    // The pixels, top row first (a copy on write).
+    // The pixels, top row first (a copy on write). A vector picture is made
+    // into pixels, twice its size in points as far as the bounds allow.
     QImage toQImage() const;
     // Replaces the pixels, keeping the size in points.
     void setQImage(const QImage &image) const;
@@ -94,6 +124,9 @@ public:
 private:
     struct Data;
     explicit Image(std::shared_ptr<Data> data);
+    // Draws part of a vector picture (in points from its top) into the target.
+    void drawVector(GraphicsContext &context, const QRectF &target, const QRectF &part,
+                    CompositingOperation operation, double fraction, bool flipped) const;
     std::shared_ptr<Data> d;
 };
 

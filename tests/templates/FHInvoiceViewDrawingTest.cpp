@@ -164,6 +164,51 @@ TEST_F(InvoiceViewTest, TheLogoIsFittedIntoItsElement)
     EXPECT_EQ(page.pixelColor(150, 178), QColor(Qt::white));
 }
 
+// A logo is outside data: one that declares a picture beyond the bounds is
+// left out (it was drawn from 1.6 GB of pixels), and a vector logo of a wall's
+// size is drawn from its shapes into its place.
+TEST_F(InvoiceViewTest, AHugeLogoIsLeftOutAndAVectorLogoIsDrawnIntoItsPlace)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    addElement(pageOf(t, 0), FHInvoiceElementClass::YourLogo, QRectF(99, 99, 102, 102)); // picture place 100,100,100,100
+    newInvoice(t);
+
+    document.settings->setInfoPhoto("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9999\" height=\"9999\">"
+                                    "<rect width=\"9999\" height=\"9999\" fill=\"red\"/></svg>");
+    EXPECT_EQ(printView()->imageOfPage(1).pixelColor(150, 150), QColor(Qt::white));
+
+    document.settings->setInfoPhoto("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"6000\" height=\"3000\">"
+                                    "<rect width=\"6000\" height=\"1500\" fill=\"#00ff00\"/>"
+                                    "<rect y=\"1500\" width=\"6000\" height=\"1500\" fill=\"#0000ff\"/></svg>");
+    const QImage page = printView()->imageOfPage(1);
+    EXPECT_EQ(page.pixelColor(150, 130), QColor(0, 255, 0));
+    EXPECT_EQ(page.pixelColor(150, 170), QColor(0, 0, 255));
+    EXPECT_EQ(page.pixelColor(150, 122), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(150, 178), QColor(Qt::white));
+}
+
+// Notes of millions of characters without a space print the lines their box
+// shows (every line of them was laid out, which took minutes).
+TEST_F(InvoiceViewTest, NotesWithoutSpacesPrintTheLinesTheirBoxShows)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    FHInvoiceElementClass *notes =
+        addElement(pageOf(t, 0), FHInvoiceElementClass::InvoiceComments, QRectF(20, 300, 300, 60));
+    notes->setAttributedString(StyledText(QStringLiteral("[COMMENTS]")));
+    QVInvoice *invoice = newInvoice(t);
+    invoice->setNotes(QString(3'000'000, u'W'));
+    const QImage page = printView()->imageOfPage(1);
+    auto inkBetween = [&page](int top, int bottom) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(inkBetween(300, 360), 1000);
+    EXPECT_EQ(inkBetween(362, 500), 0);
+}
+
 // ---- Texts --------------------------------------------------------------------
 
 TEST_F(InvoiceViewTest, PlaceholdersAreReplacedOnceWithTheirFormatting)

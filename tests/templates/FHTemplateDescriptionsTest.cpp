@@ -220,3 +220,57 @@ TEST(FHTemplateDescriptionsTest, ClipboardDataIsCheckedKeyByKey)
     ASSERT_TRUE(page);
     EXPECT_EQ(*page, (QVariantMap{{"tag", qint64(2)}, {"elements", QVariantList()}}));
 }
+
+// A template element pasted from the clipboard is checked from its picture's
+// header, without decoding it; what the check keeps is what reads back.
+TEST(FHArchivedValuesTest, ArchivedPicturesAreJudgedByTheirHeader)
+{
+    auto encodedAs = [](const QImage &image, const char *format) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return data;
+    };
+    auto archivedPicture = [](const QByteArray &bytes) {
+        return platform::Archive::encode(
+            QVariantMap{{"kind", "image"}, {"png", bytes}, {"size", QVariantList{20, 10}}});
+    };
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray wide = encodedAs(picture, "PNG");
+    // The header's width (at 16) made 12001 pixels; its check sum (at 29) made good.
+    wide[16] = 0, wide[17] = 0, wide[18] = char(0x2e), wide[19] = char(0xe1);
+    const auto crc = [](const QByteArray &bytes) {
+        quint32 c = 0xffffffffu;
+        for (const char byte : bytes) {
+            c ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    }(wide.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        wide[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+
+    struct Case {
+        const char *name;
+        QByteArray data;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a PNG", archivedPicture(encodedAs(picture, "PNG")), true},
+        {"a TIFF", archivedPicture(encodedAs(picture, "TIFF")), false},
+        {"an SVG", archivedPicture("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>"), false},
+        {"a PNG wider than a picture may be", archivedPicture(wide), false},
+        {"no picture", archivedPicture("GIF89a..."), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FHArchivedValues::isImageArchive(c.data), c.readable);
+        EXPECT_EQ(FHArchivedValues::unarchiveImage(c.data).isValid(), c.readable);
+        const QVariantMap element = FHTemplateDescriptions::sanitizedElementDescription(
+            QVariantMap{{"type", FHInvoiceElementClass::ImageElement}, {"image", c.data}});
+        EXPECT_EQ(element.contains(QStringLiteral("image")), c.readable);
+    }
+}

@@ -96,3 +96,25 @@ TEST(GraphicsArchiveTypes, MalformedValuesAreRefused)
     EXPECT_FALSE(GraphicsArchiveTypes::imageFromPlain(QVariantMap{{"png", QByteArray("nope")}, {"width", 3}, {"height", 2}}).isValid());
     EXPECT_FALSE(GraphicsArchiveTypes::imageFromPlain(QVariantMap{{"png", platform::Image(QSizeF(2, 2)).pngData()}, {"width", 1e9}, {"height", 2}}).isValid());
 }
+
+// Archives come from outside (pasted copies, window states): a few bytes of
+// picture that declare a huge size are refused before anything is decoded,
+// and a vector picture travels as pixels.
+TEST(GraphicsArchiveTypes, PicturesBeyondTheBoundsAreRefused)
+{
+    const QByteArray wall = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9999\" height=\"9999\">"
+                            "<rect width=\"9999\" height=\"9999\" fill=\"red\"/></svg>";
+    const QVariantMap plain{{"png", wall}, {"width", 100}, {"height", 100}, {"flipped", false}};
+    EXPECT_FALSE(GraphicsArchiveTypes::imageFromPlain(plain).isValid());
+
+    // A vector picture travels as its pixels, twice its size in points.
+    const platform::Image badge = platform::Image::fromData(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\">"
+        "<rect width=\"30\" height=\"20\" fill=\"#00ff00\"/></svg>");
+    ASSERT_TRUE(badge.isVector());
+    const platform::Image back = roundTrip(badge);
+    ASSERT_TRUE(back.isValid());
+    EXPECT_EQ(back.size(), QSizeF(30, 20));
+    EXPECT_EQ(back.toQImage().size(), QSize(60, 40));
+    EXPECT_EQ(back.toQImage().pixelColor(10, 10), QColor(0, 255, 0));
+}
