@@ -108,8 +108,12 @@ struct LineBox {
 
 // Text laid out in lines, positioned from the top-left of its box.
 struct Layout {
+    // A layout made only to be measured keeps no lines: a text of millions of
+    // short lines is measured in the memory of one.
+    bool keepLines = true;
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     std::vector<LineBox> lines;
+    double widest = 0;
     QSizeF size;
 };
 
@@ -205,7 +209,8 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
         box.y = y;
         box.height = effectiveFont(paragraphAttributes).lineHeight();
         box.alignment = paragraphAttributes.alignment;
-        out.lines.push_back(box);
+        if (out.keepLines)
+            out.lines.push_back(box);
         y += box.height;
         return;
     }
@@ -252,7 +257,8 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
     }
 
     QTextLayout *raw = layout.get();
-    out.layouts.push_back(std::move(layout));
+    if (out.keepLines)
+        out.layouts.push_back(std::move(layout));
     for (int i = 0; i < raw->lineCount(); ++i) {
         QTextLine line = raw->lineAt(i);
         LineBox box;
@@ -262,7 +268,9 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
         box.height = std::ceil(line.height() - 1e-6);
         box.width = line.naturalTextWidth();
         box.alignment = paragraphAttributes.alignment;
-        out.lines.push_back(box);
+        out.widest = std::max(out.widest, box.width);
+        if (out.keepLines)
+            out.lines.push_back(box);
         y += box.height;
     }
 }
@@ -270,9 +278,10 @@ void layoutParagraph(const StyledText &paragraph, const TextAttributes &paragrap
 // The text's lines from its top; with a maxY, no further than the first line
 // that ends below it.
 Layout layoutText(const StyledText &text, double width, bool unlimited,
-                  double maxY = std::numeric_limits<double>::infinity())
+                  double maxY = std::numeric_limits<double>::infinity(), bool keepLines = true)
 {
     Layout out;
+    out.keepLines = keepLines;
     double y = 0;
     const QString string = text.string();
     int start = 0;
@@ -292,9 +301,7 @@ Layout layoutText(const StyledText &text, double width, bool unlimited,
             break;
         }
     }
-    double maxWidth = 0;
-    for (const LineBox &box : out.lines)
-        maxWidth = std::max(maxWidth, box.width);
+    const double maxWidth = out.widest;
     out.size = QSizeF(maxWidth, y);
     // Alignment: within the rectangle, or within the widest line when there is none.
     const double container = unlimited ? maxWidth : width;
@@ -523,12 +530,31 @@ QString StyledText::truncatedString(const QString &text, const TextAttributes &a
     std::shared_ptr<const ShapedTextCache::Line> shaped;
     QTextLine line;
     double fullWidth = 0;
+    // Text of several lines is measured line by line, each line once: a
+    // leading part is as wide as the widest line it holds whole, or as its
+    // last line, cut, with the ellipsis.
+    std::vector<int> breaks;
+    std::vector<double> widest{0.0}; // of the lines before each break
+    auto lineWidth = [&attributes](const QString &part) {
+        return layoutText(StyledText(part.isNull() ? QString(QLatin1String("")) : part, attributes), 0, true,
+                          std::numeric_limits<double>::infinity(), false)
+            .size.width();
+    };
     if (singleLine) {
         shaped = ShapedTextCache::line(font, text);
         line = shaped->line();
         fullWidth = shaped->width;
     } else {
-        fullWidth = sizeOfString(text, attributes).width();
+        int from = 0;
+        for (int i = 0; i < int(text.size()); ++i) {
+            if (!isLineBreak(text.at(i)))
+                continue;
+            widest.push_back(std::max(widest.back(), lineWidth(text.mid(from, i - from))));
+            breaks.push_back(i);
+            from = i + 1;
+        }
+        fullWidth = breaks.empty() ? sizeOfString(text, attributes).width()
+                                   : std::max(widest.back(), lineWidth(text.mid(from)));
     }
     if (fullWidth <= maxWidth)
         return text;
@@ -536,7 +562,11 @@ QString StyledText::truncatedString(const QString &text, const TextAttributes &a
     auto candidateWidth = [&](int length) -> float {
         if (line.isValid())
             return float(line.cursorToX(length) + font.ellipsisWidth());
-        return float(sizeOfString(text.left(length) + kEllipsis, attributes).width());
+        const size_t whole = size_t(std::lower_bound(breaks.begin(), breaks.end(), length) - breaks.begin());
+        if (whole == 0)
+            return float(sizeOfString(text.left(length) + kEllipsis, attributes).width());
+        const int from = breaks[whole - 1] + 1;
+        return float(std::max(widest[whole], lineWidth(text.mid(from, length - from) + kEllipsis)));
     };
     const float limit = float(maxWidth);
     int low = 0;
@@ -572,21 +602,21 @@ QSizeF StyledText::size() const
         const Font font = effectiveFont(m_runs.front().attributes);
         return QSizeF(font.widthOfString(m_text), font.lineHeight());
     }
-    return layoutText(*this, 0, true).size;
+    return layoutText(*this, 0, true, std::numeric_limits<double>::infinity(), false).size;
 }
 
 QSizeF StyledText::boundingSize(double width) const
 {
     if (m_text.isEmpty())
         return QSizeF(0, 0);
-    return layoutText(*this, std::max(0.0, width), false).size;
+    return layoutText(*this, std::max(0.0, width), false, std::numeric_limits<double>::infinity(), false).size;
 }
 
 QSizeF StyledText::boundingSize(double width, double maxHeight) const
 {
     if (m_text.isEmpty())
         return QSizeF(0, 0);
-    return layoutText(*this, std::max(0.0, width), false, std::max(0.0, maxHeight)).size;
+    return layoutText(*this, std::max(0.0, width), false, std::max(0.0, maxHeight), false).size;
 }
 
 void StyledText::drawAtPoint(const QPointF &point) const

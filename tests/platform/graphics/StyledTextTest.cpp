@@ -142,6 +142,55 @@ TEST(StyledText, ShorteningToAWidth)
     }
 }
 
+// Text of several lines is shortened line by line: the result is the one the
+// whole of each candidate, measured anew, gives (a reference kept here).
+TEST(StyledText, ShorteningTextOfSeveralLines)
+{
+    const TextAttributes a = attributes(12);
+    auto reference = [&a](const QString &text, double maxWidth) {
+        if (StyledText::sizeOfString(text, a).width() <= maxWidth)
+            return text;
+        const float limit = float(maxWidth);
+        int low = 0;
+        int high = int(text.size());
+        int best = -1;
+        while (low <= high) {
+            const int middle = (low + high) / 2;
+            const float width = float(StyledText::sizeOfString(text.left(middle) + kEllipsis, a).width());
+            if (width == limit) {
+                best = middle;
+                break;
+            }
+            if (width < limit) {
+                best = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        if (best <= 0)
+            return QString(kEllipsis);
+        if (text.at(best - 1).isHighSurrogate())
+            --best;
+        return text.left(best) + kEllipsis;
+    };
+    const QStringList texts = {
+        QStringLiteral("Consulting\nservices for the third quarter of the year"),
+        QStringLiteral("A much longer first line than the rest\nshort\nx"),
+        QStringLiteral("one\r\ntwo three four five\r\n\r\nsix seven eight nine ten"),
+        QStringLiteral("tab\there and\tthere\nand a line"),
+        QStringLiteral("\n\nempty lines first, then a long one"),
+        QString(QStringLiteral("para one") + QChar(0x2029) + QStringLiteral("para two is longer") + QChar(0x2028) + "x"),
+        QStringLiteral("ends in a break\n"),
+    };
+    for (const QString &text : texts) {
+        for (const double width : {1.0, 20.0, 45.0, 60.0, 90.0, 130.0, 400.0}) {
+            SCOPED_TRACE(testing::Message() << text.toStdString() << " in " << width);
+            EXPECT_EQ(StyledText::truncatedString(text, a, width), reference(text, width));
+        }
+    }
+}
+
 TEST(StyledText, TheFirstLineIsAtTheVisualTopAndTextIsUpright)
 {
     const TextAttributes a = attributes(12);
