@@ -14,6 +14,7 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocumentController.h"
 #include "app/QVShell.h"
+#include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/Resources.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
@@ -82,6 +83,8 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("billwright"));
     QApplication::setApplicationVersion(QStringLiteral(BILLWRIGHT_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("billwright"));
+    // From here on a crash leaves a log, which the next launch offers to send.
+    ZVCrashReporter::installCrashHandler();
     // The icon theme has ours once installed; a build run in place draws it
     // from the artwork.
     QApplication::setWindowIcon(QIcon::fromTheme(

@@ -119,6 +119,21 @@ QString singleLine(const QString &text)
     return withoutFieldBreakers(line);
 }
 
+// A message body line by line, each without control characters or the
+// characters that could end its value.
+QString bodyText(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        line = singleLine(line);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
+}
+
 // An attachment path xdg-email hands on intact: absolute, an existing file,
 // and neither it nor the path it resolves to (xdg-email resolves links)
 // holds a character that could end its value.
@@ -236,6 +251,9 @@ QStringList MailHandoff::arguments(const Message &message)
     const QString subject = singleLine(message.subject);
     if (!subject.isEmpty())
         args << QStringLiteral("--subject") << subject;
+    const QString body = bodyText(message.body);
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
     if (!message.attachmentPath.isEmpty())
         args << QStringLiteral("--attach") << message.attachmentPath;
     // The recipient comes last, after every option.

@@ -31,6 +31,9 @@ public:
         QString attachmentPath;
         QString recipientName;
         QString recipientAddress;
+        // Text put into the message, lines kept; the characters that would
+        // end its value go as they do from the subject.
+        QString body = {};
     };
 
     // How long openMessage waits for xdg-email to answer.

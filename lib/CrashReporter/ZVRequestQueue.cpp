@@ -1,0 +1,158 @@
+#include "lib/CrashReporter/ZVRequestQueue.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSysInfo>
+
+ZVRequestQueue::ZVRequestQueue(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+
+ZVRequestQueue::~ZVRequestQueue()
+{
+    // Nobody hears of requests that end because the queue goes.
+    for (const auto &operation : m_operations) {
+        if (QNetworkReply *reply = operation->reply.data()) {
+            reply->disconnect(this);
+            reply->abort();
+        }
+    }
+}
+
+const ZVFormRequest *ZVRequestQueue::addRequest(std::unique_ptr<ZVFormRequest> request)
+{
+    if (!request)
+        return nullptr;
+    auto operation = std::make_unique<Operation>();
+    operation->request = std::move(request);
+    const ZVFormRequest *added = operation->request.get();
+    m_operations.push_back(std::move(operation));
+    m_finishedReported = false;
+    if (!m_suspended)
+        startWaiting();
+    return added;
+}
+
+void ZVRequestQueue::go()
+{
+    m_suspended = false;
+    startWaiting();
+}
+
+int ZVRequestQueue::requestsCount() const
+{
+    int count = 0;
+    for (const auto &operation : m_operations) {
+        if (operation->state != State::Ended)
+            ++count;
+    }
+    return count;
+}
+
+int ZVRequestQueue::runningCount() const
+{
+    int count = 0;
+    for (const auto &operation : m_operations) {
+        if (operation->state == State::Running)
+            ++count;
+    }
+    return count;
+}
+
+QByteArray ZVRequestQueue::userAgent()
+{
+    QString name = QGuiApplication::applicationDisplayName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("0");
+    const QString system = QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion());
+    // Header bytes are read as Latin-1: the name's UTF-8 goes as it is.
+    return name.toUtf8() + ' ' + version.toUtf8() + " (Linux; " + system.toUtf8() + "; " + QLocale().name().toUtf8()
+           + ')';
+}
+
+void ZVRequestQueue::startWaiting()
+{
+    if (m_suspended || m_cancelling)
+        return;
+    for (std::size_t i = 0; i < m_operations.size() && runningCount() < m_maxConcurrent; ++i) {
+        Operation *operation = m_operations[i].get();
+        if (operation->state != State::Waiting)
+            continue;
+        QNetworkRequest request = operation->request->networkRequest(userAgent());
+        request.setTransferTimeout(m_idleTimeout);
+        operation->state = State::Running;
+        QNetworkReply *reply = m_network->post(request, operation->request->postBody());
+        operation->reply = reply;
+        connect(reply, &QNetworkReply::finished, this, [this, operation]() { replyEnded(operation); });
+    }
+}
+
+void ZVRequestQueue::replyEnded(Operation *operation)
+{
+    if (operation->state == State::Ended)
+        return;
+    QNetworkReply *reply = operation->reply.data();
+    bool delivered = false;
+    if (reply) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delivered = reply->error() == QNetworkReply::NoError && isDelivered(status);
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    operation->reply = nullptr;
+    QPointer<ZVRequestQueue> guard(this);
+    if (!end(operation, delivered))
+        return;
+    if (!delivered)
+        cancelAllRequests();
+    else
+        startWaiting();
+    if (guard)
+        endIfEmpty();
+}
+
+bool ZVRequestQueue::end(Operation *operation, bool delivered)
+{
+    operation->state = State::Ended;
+    QPointer<ZVRequestQueue> guard(this);
+    if (delivered)
+        emit requestFinished(operation->request.get());
+    else
+        emit requestFailed(operation->request.get());
+    return guard != nullptr;
+}
+
+void ZVRequestQueue::cancelAllRequests()
+{
+    if (m_cancelling)
+        return;
+    m_cancelling = true;
+    for (std::size_t i = 0; i < m_operations.size(); ++i) {
+        Operation *operation = m_operations[i].get();
+        if (operation->state == State::Ended)
+            continue;
+        if (QNetworkReply *reply = operation->reply.data()) {
+            reply->disconnect(this);
+            reply->abort();
+            reply->deleteLater();
+        }
+        operation->reply = nullptr;
+        if (!end(operation, false))
+            return;
+    }
+    m_cancelling = false;
+    endIfEmpty();
+}
+
+void ZVRequestQueue::endIfEmpty()
+{
+    if (m_suspended || m_finishedReported || m_cancelling || requestsCount() > 0)
+        return;
+    m_finishedReported = true;
+    emit queueFinished(this);
+}
