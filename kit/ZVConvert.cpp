@@ -1,5 +1,7 @@
 #include "kit/ZVConvert.h"
 
+#include "kit/FilterImage.h"
+
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/PropertyList.h"
@@ -731,4 +733,23 @@ QByteArray ZVConvert::pngRepresentationFromImage(const platform::Image &image)
     if (image.isNull())
         return QByteArray();
     return image.pngData();
+}
+
+platform::Image ZVConvert::imageFromCIImage(const FilterImage &image)
+{
+    const QImage pixels = image.toQImage();
+    if (pixels.isNull())
+        return platform::Image();
+    const platform::Image result = platform::Image::fromQImage(pixels);
+    result.setSize(image.extent().size());
+    return result;
+}
+
+FilterImage ZVConvert::ciimageFromImage(const platform::Image &image)
+{
+    // The pixels are taken as they are: the image is ours already, so there
+    // is nothing to encode and read back.
+    if (image.isNull())
+        return FilterImage();
+    return FilterImage::fromQImage(image.toQImage());
 }

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+class FilterImage;
+
 // Conversions between texts, numbers, dates, data, property lists and
 // archives, and the lenient reading of typed amounts. A namespace of class
 // operations: nothing here keeps state between calls, and each call that needs
@@ -183,6 +185,12 @@ public:
     static platform::Image imageFromPNGRepresentation(const QByteArray &data);
     // PNG data of the image; absent for an absent image.
     static QByteArray pngRepresentationFromImage(const platform::Image &image);
+    // A picture of the image filters' extent size holding its pixels; absent
+    // for a missing picture (and for one without end or content).
+    static platform::Image imageFromCIImage(const FilterImage &image);
+    // The image's pixels as a picture for the image filters, its bottom-left
+    // corner at the origin; missing for an absent image.
+    static FilterImage ciimageFromImage(const platform::Image &image);
 };
 
 // The byte of a two-digit hexadecimal text read as strtol reads it in base
