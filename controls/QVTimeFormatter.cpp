@@ -1,0 +1,130 @@
+#include "controls/QVTimeFormatter.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/Decimal.h"
+
+namespace {
+
+constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
+
+const QRegularExpression &timePattern()
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("([0-9]*|[0-9]*:{0,1}|[0-9]*:{0,1}[0-9]{1}|[0-9]*:{0,1}[0-5]{1}[0-9]{1})")));
+    return pattern;
+}
+
+QString twoDigits(int64_t value)
+{
+    // "%02ld": at least two digits, the sign counting as one of them.
+    QString digits = QString::number(value);
+    if (digits.size() < 2)
+        digits.prepend(QLatin1Char('0'));
+    return digits;
+}
+
+} // namespace
+
+QString QVTimeFormatter::stringForObjectValue(const QVariant &value) const
+{
+    const int64_t seconds = integerFromValue(value);
+    const int64_t hours = seconds / 3600;
+    const int64_t minutes = (seconds - hours * 3600) / 60;
+    const QString hoursText = m_hoursLeadingZero ? twoDigits(hours) : QString::number(hours);
+    return hoursText + QLatin1Char(':') + twoDigits(minutes);
+}
+
+bool QVTimeFormatter::getObjectValue(QVariant *value, const QString &text, QString *) const
+{
+    if (value)
+        *value = QVariant::fromValue<qint64>(secondsFromString(text));
+    return true;
+}
+
+bool QVTimeFormatter::isPartialStringValid(ProposedEdit *proposed, const QString &, Range, QString *) const
+{
+    return proposed && isTimeStringValid(proposed->text);
+}
+
+bool QVTimeFormatter::isTimeStringValid(const QString &text)
+{
+    return timePattern().match(text).hasMatch();
+}
+
+int64_t QVTimeFormatter::secondsFromString(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString hoursText = colon < 0 ? QString() : text.left(colon);
+    const QString minutesText = colon < 0 ? text : text.mid(colon + 1);
+    // Worked out exactly, wide enough for any two scanned integers, then held
+    // to the durations a timer can count on from.
+    const __int128 seconds = __int128(scanInteger(hoursText)) * 3600 + __int128(scanInteger(minutesText)) * 60;
+    if (seconds < 0 || seconds > maximumSeconds)
+        return maximumSeconds;
+    return int64_t(seconds);
+}
+
+int64_t QVTimeFormatter::scanInteger(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    __int128 value = 0;
+    bool held = false;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        if (!held) {
+            value = value * 10 + (c - u'0');
+            // Past the range the reading stays at its end, however many digits follow.
+            if (value > __int128(kLargest) + 1)
+                held = true;
+        }
+    }
+    if (negative)
+        return held || -value < __int128(kSmallest) ? kSmallest : int64_t(-value);
+    return held || value > __int128(kLargest) ? kLargest : int64_t(value);
+}
+
+int64_t QVTimeFormatter::integerFromValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9.2233720368547758e18)
+            return kLargest;
+        if (d <= -9.2233720368547758e18)
+            return kSmallest;
+        return int64_t(std::trunc(d));
+    }
+    case QMetaType::QString:
+        return scanInteger(value.toString());
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        return u > qulonglong(kLargest) ? kLargest : int64_t(u);
+    }
+    default:
+        break;
+    }
+    if (value.canConvert<platform::Decimal>() && value.metaType() == QMetaType::fromType<platform::Decimal>())
+        return value.value<platform::Decimal>().toInt64();
+    bool ok = false;
+    const qlonglong integer = value.toLongLong(&ok);
+    return ok ? int64_t(integer) : 0;
+}
