@@ -28,12 +28,6 @@ NineParts ninePartsNamed(const QString &prefix)
             piece("BottomLeft.png"), piece("BottomCenter.png"), piece("BottomRight.png")};
 }
 
-void drawNineParts(const QRectF &frame, const NineParts &p, bool flipped)
-{
-    platform::drawNinePartImage(frame, p.topLeft, p.top, p.topRight, p.left, p.center, p.right, p.bottomLeft, p.bottom,
-                                p.bottomRight, platform::CompositingOperation::SourceOver, 1.0, flipped);
-}
-
 const Color &fieldTextColor()
 {
     static const Color grey = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
@@ -194,6 +188,13 @@ bool QVTextField::isFieldFocused(const ZVTextField *field)
     return window && window->firstResponder() == static_cast<const platform::Responder *>(field);
 }
 
+void QVTextField::drawNineParts(const QString &prefix, const QRectF &frame, bool flipped)
+{
+    const NineParts p = ninePartsNamed(prefix);
+    platform::drawNinePartImage(frame, p.topLeft, p.top, p.topRight, p.left, p.center, p.right, p.bottomLeft, p.bottom,
+                                p.bottomRight, platform::CompositingOperation::SourceOver, 1.0, flipped);
+}
+
 bool QVTextField::isFieldFocused() const
 {
     return isFieldFocused(m_field.data());
@@ -205,15 +206,15 @@ void QVTextField::drawRect(const QRectF &dirtyRect)
     if (context) {
         if (isFieldFocused()) {
             context->fillRect(m_actualFrame, Color::white(), platform::CompositingOperation::SourceOver);
-            drawNineParts(m_focusRingFrame, ninePartsNamed(QStringLiteral("whiteFR")), isFlipped());
+            drawNineParts(QStringLiteral("whiteFR"), m_focusRingFrame, isFlipped());
         } else {
             const QRectF inner = m_actualFrame.adjusted(2, 2, -2, -2);
             if (m_active) {
                 context->fillRect(inner, Color::white(), platform::CompositingOperation::SourceOver);
-                drawNineParts(m_actualFrame, ninePartsNamed(QStringLiteral("textboxActive")), isFlipped());
+                drawNineParts(QStringLiteral("textboxActive"), m_actualFrame, isFlipped());
             } else if (m_showBorder) {
                 context->fillRect(inner, Color::white(), platform::CompositingOperation::SourceOver);
-                drawNineParts(m_actualFrame, ninePartsNamed(QStringLiteral("textbox")), isFlipped());
+                drawNineParts(QStringLiteral("textbox"), m_actualFrame, isFlipped());
             }
             drawPlaceholder();
         }

@@ -82,6 +82,9 @@ public:
     bool isFieldFocused() const;
     // The same test for any inner field.
     static bool isFieldFocused(const ZVTextField *field);
+    // Draws the nine images named prefix + "TopLeft.png", "TopCenter.png",
+    // ... "BottomRight.png" over the frame (the fields' box and ring sets).
+    static void drawNineParts(const QString &prefix, const QRectF &frame, bool flipped);
 
 protected:
     // Draws the placeholder over the field's rectangle moved 2 points right
