@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // CImg is used from here only: the header is large and defines much.
@@ -22,20 +24,24 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// One box blur down a band of columns (floats c0 to c1 of every row) for each
-// radius in turn, the rows streamed once: each stage emits a row as soon as
-// the rows its window needs have come in, so the stages in between live in
-// small rings instead of whole pictures.
+// The box blurs of each radius in turn down the columns of a strip of rows
+// [first, last) of the source, rows outside it counting as transparent. The
+// rows are streamed once: each stage hands a row on as soon as the rows its
+// window needs have come in, so the stages in between live in small rings,
+// and each finished row goes to `done` while it is still in cache.
 class ColumnCascade {
 public:
-    ColumnCascade(const FilterRaster &in, FilterRaster &out, int c0, int c1, const QList<int> &radii)
-        : m_in(in), m_out(out), m_c0(c0), m_width(c1 - c0), m_height(in.height())
+    using Done = std::function<void(int row, const float *pixels)>;
+
+    ColumnCascade(const QImage &in, int first, int last, const QList<int> &radii, Done done)
+        : m_in(in), m_first(first), m_height(last - first), m_width(4 * in.width()), m_done(std::move(done))
+        , m_finished(size_t(m_width), 0.0f)
     {
         for (int r : radii) {
             Stage stage;
             stage.r = r;
             stage.inv = 1.0f / float(2 * r + 1);
-            stage.acc.assign(m_width, 0.0f);
+            stage.acc.assign(size_t(m_width), 0.0f);
             stage.ringRows = 2 * r + 2;
             stage.ring.assign(size_t(stage.ringRows) * m_width, 0.0f);
             m_stages.push_back(std::move(stage));
@@ -46,7 +52,7 @@ public:
     {
         Stage &first = m_stages.front();
         for (int j = 0; j < m_height; ++j) {
-            add(first.acc, m_in.row(j) + m_c0);
+            add(first.acc.data(), inRow(j));
             while (first.emitted < m_height && first.emitted + first.r <= j)
                 emitRow(0);
         }
@@ -67,7 +73,12 @@ private:
         float *slot(int row) { return ring.data() + size_t(row % ringRows) * acc.size(); }
     };
 
-    void add(std::vector<float> &acc, const float *row)
+    const float *inRow(int row) const
+    {
+        return reinterpret_cast<const float *>(m_in.constScanLine(m_first + row));
+    }
+
+    void add(float *__restrict acc, const float *__restrict row) const
     {
         for (int c = 0; c < m_width; ++c)
             acc[c] += row[c];
@@ -78,63 +89,66 @@ private:
         Stage &s = m_stages[k];
         const bool last = k + 1 == int(m_stages.size());
         const int i = s.emitted++;
-        float *dst = last ? m_out.row(i) + m_c0 : m_stages[k + 1].slot(i);
+        float *__restrict dst = last ? m_finished.data() : m_stages[k + 1].slot(i);
+        const float *__restrict acc = s.acc.data();
+        const float inv = s.inv;
         for (int c = 0; c < m_width; ++c)
-            dst[c] = s.acc[c] * s.inv;
+            dst[c] = acc[c] * inv;
         const int leaving = i - s.r;
         if (leaving >= 0) {
-            const float *p = k == 0 ? m_in.row(leaving) + m_c0 : s.slot(leaving);
+            const float *__restrict p = k == 0 ? inRow(leaving) : s.slot(leaving);
+            float *__restrict a = s.acc.data();
             for (int c = 0; c < m_width; ++c)
-                s.acc[c] -= p[c];
+                a[c] -= p[c];
         }
-        if (!last) {
-            Stage &next = m_stages[k + 1];
-            add(next.acc, dst);
-            while (next.emitted < m_height && next.emitted + next.r <= i)
-                emitRow(k + 1);
+        if (last) {
+            m_done(m_first + i, dst);
+            return;
         }
+        Stage &next = m_stages[k + 1];
+        add(next.acc.data(), dst);
+        while (next.emitted < m_height && next.emitted + next.r <= i)
+            emitRow(k + 1);
     }
 
-    const FilterRaster &m_in;
-    FilterRaster &m_out;
-    int m_c0;
-    int m_width;
+    const QImage &m_in;
+    int m_first;
     int m_height;
+    int m_width;
+    Done m_done;
+    std::vector<float> m_finished;
     std::vector<Stage> m_stages;
 };
+
+// Four channels in one SIMD register (GCC and Clang vector extension).
+typedef float Channels __attribute__((vector_size(16)));
+
+Channels loadPixel(const float *p)
+{
+    Channels v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storePixel(float *p, Channels v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 // A box blur of radius r along a row of n pixels, transparent beyond its ends.
 void boxRow(const float *in, float *out, int n, int r)
 {
     const float inv = 1.0f / float(2 * r + 1);
-    float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int i = 0; i <= std::min(r, n - 1); ++i) {
-        const float *p = in + 4 * i;
-        s0 += p[0];
-        s1 += p[1];
-        s2 += p[2];
-        s3 += p[3];
-    }
+    const Channels scale = {inv, inv, inv, inv};
+    Channels sum = {0, 0, 0, 0};
+    for (int i = 0; i <= std::min(r, n - 1); ++i)
+        sum += loadPixel(in + 4 * i);
     for (int i = 0; i < n; ++i) {
-        float *o = out + 4 * i;
-        o[0] = s0 * inv;
-        o[1] = s1 * inv;
-        o[2] = s2 * inv;
-        o[3] = s3 * inv;
-        if (i + r + 1 < n) {
-            const float *p = in + 4 * (i + r + 1);
-            s0 += p[0];
-            s1 += p[1];
-            s2 += p[2];
-            s3 += p[3];
-        }
-        if (i - r >= 0) {
-            const float *p = in + 4 * (i - r);
-            s0 -= p[0];
-            s1 -= p[1];
-            s2 -= p[2];
-            s3 -= p[3];
-        }
+        storePixel(out + 4 * i, sum * scale);
+        if (i + r + 1 < n)
+            sum += loadPixel(in + 4 * (i + r + 1));
+        if (i - r >= 0)
+            sum -= loadPixel(in + 4 * (i - r));
     }
 }
 
@@ -194,34 +208,36 @@ FilterImage FilterBlurs::boxes(const FilterImage &image, const QList<int> &radii
     if (used.isEmpty())
         return image.isRaster() ? image : image.rendered(QRectF(grid));
 
-    const FilterRaster in(image, grid);
-    FilterRaster out(grid);
-    // Down the columns, in bands narrow enough for the rings to stay in cache.
-    const int floatsPerRow = 4 * grid.width();
-    const int band = 1024;
-    const int bands = (floatsPerRow + band - 1) / band;
-    FilterRaster::parallelFor(bands, qint64(band / 4) * grid.height(), [&](int b) {
-        const int c0 = b * band;
-        ColumnCascade(in, out, c0, std::min(floatsPerRow, c0 + band), used).run();
-    });
-    // Along the rows, in place.
-    const int chunk = 16;
-    FilterRaster::parallelFor((grid.height() + chunk - 1) / chunk, qint64(chunk) * grid.width(), [&](int c) {
-        std::vector<float> a(static_cast<size_t>(floatsPerRow));
-        std::vector<float> b(static_cast<size_t>(floatsPerRow));
-        for (int y = c * chunk; y < std::min(grid.height(), (c + 1) * chunk); ++y) {
-            float *row = out.row(y);
-            const float *from = row;
+    // The source's own pixels are read in place; the result is written whole.
+    const FilterImage source = image.isRaster() ? image : image.rendered(QRectF(grid));
+    const QImage &in = source.raster();
+    FilterRaster out(grid, FilterRaster::Uninitialized::Pixels);
+    const int height = grid.height();
+    const int width = grid.width();
+    int reach = 0;
+    for (int r : used)
+        reach += r;
+    // Strips of rows side by side; each starts and ends `reach` rows early and
+    // late, so that its own rows see every row they depend on.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int strips = std::clamp(height / std::max(8 * reach, 64), 1, threads);
+    FilterRaster::parallelFor(strips, qint64(height) * width, [&](int strip) {
+        const int y0 = int(qint64(height) * strip / strips);
+        const int y1 = int(qint64(height) * (strip + 1) / strips);
+        std::vector<float> a(size_t(4) * width);
+        std::vector<float> b(size_t(4) * width);
+        // Along the row, right after the row is done down the columns.
+        auto across = [&](int row, const float *pixels) {
+            if (row < y0 || row >= y1)
+                return;
+            const float *from = pixels;
             for (int i = 0; i < used.size(); ++i) {
-                float *to = i + 1 == used.size() ? row : (i % 2 == 0 ? a.data() : b.data());
-                if (to == row && from == row) {
-                    std::copy(row, row + floatsPerRow, a.data());
-                    from = a.data();
-                }
-                boxRow(from, to, grid.width(), used[i]);
+                float *to = i + 1 == used.size() ? out.row(row) : (from == a.data() ? b.data() : a.data());
+                boxRow(from, to, width, used[i]);
                 from = to;
             }
-        }
+        };
+        ColumnCascade(in, std::max(0, y0 - reach), std::min(height, y1 + reach), used, across).run();
     });
     return out.image();
 }
@@ -373,4 +389,21 @@ FilterImage FilterBlurs::unsharpMask(const ImageFilter &filter)
         }
     });
     return out.image();
+}
+
+std::vector<float> FilterBlurs::sobelMagnitudes(const std::vector<float> &values, int width, int height)
+{
+    std::vector<float> out(values.size(), 0.0f);
+    if (width <= 0 || height <= 0 || values.size() != size_t(width) * size_t(height))
+        return out;
+    const cimg_library::CImg<float> plane(values.data(), unsigned(width), unsigned(height), 1, 1, true);
+    const cimg_library::CImgList<float> gradient = plane.get_gradient("xy", 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float gx = gradient[0](x, y);
+            const float gy = gradient[1](x, y);
+            out[size_t(y) * width + x] = std::sqrt(gx * gx + gy * gy) / 4.0f;
+        }
+    }
+    return out;
 }

@@ -3,12 +3,14 @@
 #include "kit/FilterImage.h"
 
 #include <QList>
+#include <vector>
 
 class ImageFilter;
 
 // The blur and sharpen filters: "CIBoxBlur", "CIGaussianBlur",
 // "CIMotionBlur", "CINoiseReduction", "CIZoomBlur", "CIMedianFilter",
-// "CISharpenLuminance" and "CIUnsharpMask". Beyond the picture's edge lies
+// "CISharpenLuminance" and "CIUnsharpMask", and the neighbourhood operations
+// other filters build on (medians and Sobel slopes come from CImg). Beyond the picture's edge lies
 // transparency, so blurred edges fade as the picture's colour spreads out.
 class FilterBlurs {
 public:
@@ -35,4 +37,7 @@ public:
     // Luminance detail (the picture less its blur of the radius) added back
     // with the weight.
     static FilterImage sharpened(const FilterImage &image, double radius, double amount);
+    // The size of the slope (Sobel differences, a quarter of the kernel's sum)
+    // of values laid out in rows of the width; the edge repeats beyond the border.
+    static std::vector<float> sobelMagnitudes(const std::vector<float> &values, int width, int height);
 };

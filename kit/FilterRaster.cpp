@@ -4,22 +4,50 @@
 #include <QRectF>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
 constexpr QImage::Format RasterFormat = QImage::Format_RGBA32FPx4_Premultiplied;
 
+// Pixels for a grid. Large grids (tens of megabytes in floats) are asked for
+// in huge pages: faulting in fresh memory 4 KiB at a time otherwise costs
+// about as much as a blur of it.
+QImage allocatePixels(const QSize &size)
+{
+    constexpr size_t Huge = size_t(2) << 20;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 16;
+    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    if (bytes < 2 * Huge)
+        return QImage(size, RasterFormat);
+    const size_t rounded = (bytes + Huge - 1) / Huge * Huge;
+    void *memory = std::aligned_alloc(Huge, rounded);
+    if (!memory)
+        return QImage(size, RasterFormat);
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, RasterFormat,
+                  [](void *pixels) { std::free(pixels); }, memory);
+}
+
 } // namespace
 
 FilterRaster::FilterRaster(const QRect &rect)
     : m_rect(rect.isValid() ? rect : QRect())
-    , m_pixels(m_rect.isEmpty() ? QImage() : QImage(m_rect.size(), RasterFormat))
+    , m_pixels(m_rect.isEmpty() ? QImage() : allocatePixels(m_rect.size()))
 {
     if (!m_pixels.isNull())
         m_pixels.fill(Qt::transparent);
+}
+
+FilterRaster::FilterRaster(const QRect &rect, Uninitialized)
+    : m_rect(rect.isValid() ? rect : QRect())
+    , m_pixels(m_rect.isEmpty() ? QImage() : allocatePixels(m_rect.size()))
+{
 }
 
 FilterRaster::FilterRaster(const FilterImage &image, const QRect &rect)

@@ -19,6 +19,10 @@ public:
 
     // A transparent grid over the rectangle.
     explicit FilterRaster(const QRect &rect);
+    // A grid whose pixels are left as the memory has them, for a filter that
+    // writes every one of them (large grids then cost one pass less).
+    enum class Uninitialized { Pixels };
+    FilterRaster(const QRect &rect, Uninitialized);
     // A copy of the picture's pixels inside the rectangle (transparent where
     // it has none).
     FilterRaster(const FilterImage &image, const QRect &rect);

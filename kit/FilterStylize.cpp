@@ -62,25 +62,10 @@ std::vector<float> luminances(const FilterImage &image, const QRect &grid)
     return values;
 }
 
-// The size of the luminance slope at each pixel (Sobel differences).
+// The size of the luminance slope at each pixel.
 std::vector<float> gradientMagnitudes(const std::vector<float> &values, int width, int height)
 {
-    std::vector<float> out(values.size(), 0.0f);
-    auto at = [&](int x, int y) {
-        x = std::clamp(x, 0, width - 1);
-        y = std::clamp(y, 0, height - 1);
-        return values[size_t(y) * width + x];
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1))
-                             - (at(x - 1, y - 1) + 2 * at(x - 1, y) + at(x - 1, y + 1));
-            const float gy = (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1))
-                             - (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1));
-            out[size_t(y) * width + x] = std::sqrt(gx * gx + gy * gy) / 4.0f;
-        }
-    }
-    return out;
+    return FilterBlurs::sobelMagnitudes(values, width, height);
 }
 
 platform::Color colorOr(const ImageFilter &filter, const char *name, const platform::Color &fallback)
@@ -179,27 +164,27 @@ FilterImage FilterStylize::edges(const ImageFilter &filter)
         return image;
     const float intensity = float(filter.number(key("inputIntensity"), 1));
     const FilterRaster in(image, grid);
-    FilterRaster out(grid);
-    // Each channel's slope (Sobel), times the intensity, on black.
     const int w = grid.width();
     const int h = grid.height();
-    FilterRaster::parallelFor(h, w, [&](int y) {
-        for (int x = 0; x < w; ++x) {
-            float channel[3];
-            for (int c = 0; c < 3; ++c) {
-                auto at = [&](int cx, int cy) {
-                    const Pixel p = in.at(std::clamp(cx, 0, w - 1), std::clamp(cy, 0, h - 1));
-                    return c == 0 ? p.r : (c == 1 ? p.g : p.b);
-                };
-                const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1))
-                                 - (at(x - 1, y - 1) + 2 * at(x - 1, y) + at(x - 1, y + 1));
-                const float gy = (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1))
-                                 - (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1));
-                channel[c] = FilterRaster::clamp01(intensity * std::sqrt(gx * gx + gy * gy) / 4.0f);
+    // Each channel's slope, times the intensity, on black.
+    std::vector<float> slopes[3];
+    for (int c = 0; c < 3; ++c) {
+        std::vector<float> channel(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Pixel p = in.at(x, y);
+                channel[size_t(y) * w + x] = c == 0 ? p.r : (c == 1 ? p.g : p.b);
             }
-            out.set(x, y, {channel[0], channel[1], channel[2], 1.0f});
+        slopes[c] = FilterBlurs::sobelMagnitudes(channel, w, h);
+    }
+    FilterRaster out(grid);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            out.set(x, y,
+                    {FilterRaster::clamp01(intensity * slopes[0][i]), FilterRaster::clamp01(intensity * slopes[1][i]),
+                     FilterRaster::clamp01(intensity * slopes[2][i]), 1.0f});
         }
-    });
     return out.image();
 }
 
