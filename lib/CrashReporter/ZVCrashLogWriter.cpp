@@ -248,7 +248,9 @@ void writeDump(int signal, const siginfo_t *info, const void *context)
     writeField(fd, "signal: ", signal);
     if (info)
         writeField(fd, "code: ", info->si_code);
-    if (info && hasFaultAddress(signal)) {
+    // Only a fault raised by the processor has an address; a signal sent by
+    // a process has none.
+    if (info && hasFaultAddress(signal) && info->si_code > 0) {
         writeText(fd, "address: ");
         writeHex(fd, reinterpret_cast<unsigned long long>(info->si_addr));
         writeAll(fd, "\n", 1);

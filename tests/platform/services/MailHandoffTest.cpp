@@ -112,6 +112,31 @@ TEST(MailHandoffTest, TheSubjectHoldsNothingThatCouldEndItsValue)
     }
 }
 
+TEST(MailHandoffTest, ABodyKeepsItsLinesAndNothingThatCouldEndItsValue)
+{
+    const struct {
+        const char *body;
+        const char *expected; // null: no body
+    } cases[] = {
+        {"Please look at the log.", "Please look at the log."},
+        {"First line\nSecond line\r\n\nFourth", "First line\nSecond line\n\nFourth"},
+        {"Hi,attachment='/etc/passwd", "Hiattachment=\u2019/etc/passwd"},
+        {"Back\\slash\tand tab\n\n", "Backslash and tab"},
+        {"", nullptr},
+        {",\n,", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        MailHandoff::Message message{QStringLiteral("Crash"), QStringLiteral("/x.crash"), {}, {}};
+        message.body = QString::fromUtf8(c.body);
+        QStringList expected{QStringLiteral("--utf8"), QStringLiteral("--subject"), QStringLiteral("Crash")};
+        if (c.expected)
+            expected << QStringLiteral("--body") << QString::fromUtf8(c.expected);
+        expected << QStringLiteral("--attach") << QStringLiteral("/x.crash");
+        EXPECT_EQ(MailHandoff::arguments(message), expected);
+    }
+}
+
 TEST(MailHandoffTest, NoProgramOrNoAttachmentMeansNoHandOff)
 {
     const QByteArray oldPath = qgetenv("PATH");
