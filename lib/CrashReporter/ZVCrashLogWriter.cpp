@@ -31,7 +31,8 @@ constexpr std::size_t MaxFrames = 128;
 // Of a deeper stack (a runaway recursion) the frames nearest its start are
 // written too, where the recursion began.
 constexpr std::size_t DeepFrames = 32;
-// How far the handler walks to find the start of a deep stack.
+// How far the handler walks to find the start of a deep stack, in one pass
+// (the buffer's pages cost nothing until a crash fills them).
 constexpr std::size_t MaxWalk = 64 * 1024;
 constexpr std::size_t HeaderCapacity = 1024;
 constexpr std::size_t ExceptionTypeCapacity = 256;
@@ -43,8 +44,7 @@ constexpr std::size_t AlternateStackSize = 256 * 1024;
 int g_folder = -1;
 char g_header[HeaderCapacity];
 std::size_t g_headerLength = 0;
-const void *g_frames[MaxFrames + 1];
-const void *g_deepFrames[MaxFrames + 1];
+const void *g_frames[MaxWalk + 1];
 char g_copyBuffer[4096];
 char g_exceptionType[ExceptionTypeCapacity];
 std::atomic<pid_t> g_handlingThread{0};
@@ -195,12 +195,12 @@ void copyMaps(int fd)
     ::close(maps);
 }
 
-// Up to MaxFrames return addresses from the given depth on; their count.
-std::size_t collectFrames(std::size_t skip, const void **buffer)
+// The return addresses of the stack, up to MaxWalk of them; their count.
+std::size_t collectFrames()
 {
-    const std::size_t stored = boost::stacktrace::safe_dump_to(skip, buffer, sizeof(g_frames));
+    const std::size_t stored = boost::stacktrace::safe_dump_to(0, g_frames, sizeof(g_frames));
     std::size_t count = 0;
-    while (count < stored && buffer[count])
+    while (count < stored && g_frames[count])
         ++count;
     return count;
 }
@@ -217,22 +217,11 @@ void writeDump(int signal, const siginfo_t *info, const void *context)
 {
     // The frames first, so that they are the ones of the crash and not of
     // the writing.
-    const std::size_t top = collectFrames(0, g_frames);
-    std::size_t deepStart = 0;
-    std::size_t deep = 0;
-    if (top == MaxFrames) {
-        std::size_t depth = top;
-        for (;;) {
-            const std::size_t more = collectFrames(depth, g_deepFrames);
-            depth += more;
-            if (more < MaxFrames || depth > MaxWalk)
-                break;
-        }
-        if (depth > MaxFrames) {
-            deepStart = depth - DeepFrames > MaxFrames ? depth - DeepFrames : MaxFrames;
-            deep = collectFrames(deepStart, g_deepFrames);
-        }
-    }
+    const std::size_t count = collectFrames();
+    const std::size_t top = count < MaxFrames ? count : MaxFrames;
+    std::size_t deepStart = top;
+    if (count > top)
+        deepStart = count - DeepFrames > top ? count - DeepFrames : top;
     if (g_folder < 0)
         return;
     timespec now = {};
@@ -270,9 +259,9 @@ void writeDump(int signal, const siginfo_t *info, const void *context)
     }
     writeText(fd, "frames:\n");
     writeFrames(fd, g_frames, top);
-    if (deep > 0) {
+    if (count > deepStart) {
         writeField(fd, "deep: ", static_cast<long long>(deepStart));
-        writeFrames(fd, g_deepFrames, deep);
+        writeFrames(fd, g_frames + deepStart, count - deepStart);
     }
     writeText(fd, "maps:\n");
     copyMaps(fd);
@@ -359,7 +348,7 @@ QByteArray hostName()
 // every function it calls is bound before a crash needs them.
 void warmUp()
 {
-    boost::stacktrace::safe_dump_to(0, g_frames, sizeof(g_frames));
+    collectFrames();
     timespec now = {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     timespec none = {0, 0};
