@@ -1,139 +1,133 @@
 #include "controls/DWUndoWindow.h"
 
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/Panel.h"
-#include "platform/ui/View.h"
+#include <cmath>
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
-#include <QPropertyAnimation>
+#include "controls/DWUndoContentView.h"
+#include "kit/ZVAnimation.h"
+#include "platform/ui/ScreenCoordinates.h"
 
 namespace {
 
-QFont noticeFont()
+QPointer<DWUndoWindow> &sharedPanel()
 {
-    QFont font;
-    font.setPointSizeF(18);
-    font.setBold(true);
-    return font;
-}
-
-constexpr double HorizontalPadding = 24;
-constexpr double VerticalPadding = 14;
-
-class NoticeView : public platform::View {
-public:
-    explicit NoticeView(const QRectF &frame) : platform::View(frame) {}
-
-    bool isFlipped() const override { return true; }
-
-    void setText(const QString &text)
-    {
-        m_text = text;
-        setNeedsDisplay();
-    }
-    const QString &text() const { return m_text; }
-
-    void drawRect(const QRectF &) override
-    {
-        platform::GraphicsContext *context = platform::GraphicsContext::current();
-        QPainter *painter = context ? context->painter() : nullptr;
-        if (!painter)
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(bounds(), 12, 12);
-        painter->fillPath(path, QColor(0, 0, 0, 178));
-        painter->setPen(Qt::white);
-        painter->setFont(noticeFont());
-        painter->drawText(bounds(), Qt::AlignCenter, m_text);
-        painter->restore();
-    }
-
-private:
-    QString m_text;
-};
-
-struct Notice {
-    QPointer<platform::Panel> panel;
-    NoticeView *view = nullptr;
-    QPointer<QPropertyAnimation> fade;
-};
-
-Notice &notice()
-{
-    static Notice shared;
-    return shared;
-}
-
-void makePanel(Notice &n)
-{
-    auto *panel = new platform::Panel(QRectF(0, 0, 200, 60),
-                                      platform::Window::Borderless | platform::Window::NonactivatingPanel);
-    panel->setKind(platform::Window::Kind::PopUp);
-    panel->setOpaque(false);
-    panel->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto *view = new NoticeView(QRectF(0, 0, 200, 60));
-    panel->setContentView(view);
-    n.panel = panel;
-    n.view = view;
+    static QPointer<DWUndoWindow> panel;
+    return panel;
 }
 
 } // namespace
 
-void DWUndoWindow::displayString(const QString &text, const QPointF &pos)
+DWUndoWindow::DWUndoWindow() : platform::Panel(QRectF(), Borderless | NonactivatingPanel)
 {
-    Notice &n = notice();
-    if (!n.panel)
-        makePanel(n);
-    if (n.fade)
-        n.fade->stop();
-    n.view->setText(text);
-    const QFontMetricsF metrics(noticeFont());
-    const QSizeF size(qMax(120.0, std::ceil(metrics.horizontalAdvance(text)) + 2 * HorizontalPadding),
-                      std::ceil(metrics.height()) + 2 * VerticalPadding);
-    n.panel->setFrame(QRectF(QPointF(pos.x() - size.width() / 2, pos.y() - size.height() / 2), size));
-    n.panel->setWindowOpacity(1.0);
-    n.panel->orderFront();
-
-    if (!n.fade) {
-        n.fade = new QPropertyAnimation(n.panel.data(), "windowOpacity", n.panel.data());
-        n.fade->setStartValue(1.0);
-        n.fade->setEndValue(0.0);
-        n.fade->setDuration(fadeDuration());
-        n.fade->setEasingCurve(QEasingCurve::InQuad);
-        QObject::connect(n.fade.data(), &QPropertyAnimation::finished, n.panel.data(), [] {
-            if (notice().panel)
-                notice().panel->orderOut();
-        });
-    }
-    n.fade->start();
+    setFloatingPanel(true);
+    setOpaque(false);
+    // Clicks go through the notice to what lies below.
+    setWindowFlag(Qt::WindowTransparentForInput, true);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    m_contentView = new DWUndoContentView(QRectF());
+    m_contentView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    setContentView(m_contentView);
 }
 
-platform::Window *DWUndoWindow::window()
+DWUndoWindow::~DWUndoWindow() = default;
+
+DWUndoWindow *DWUndoWindow::sharedInstance()
 {
-    return notice().panel.data();
+    QPointer<DWUndoWindow> &panel = sharedPanel();
+    if (!panel)
+        panel = new DWUndoWindow();
+    return panel.data();
+}
+
+DWUndoWindow *DWUndoWindow::window()
+{
+    return sharedPanel().data();
+}
+
+void DWUndoWindow::displayString(const QString &text, const QPointF &pos)
+{
+    displayString(text, pos, DWUndoContentView::defaultDuration);
+}
+
+void DWUndoWindow::displayString(const QString &text, const QPointF &pos, float length)
+{
+    sharedInstance()->show(text, pos, length);
+}
+
+void DWUndoWindow::show(const QString &text, const QPointF &pos, float length)
+{
+    const QPointF point(std::round(float(pos.x())), std::round(float(pos.y())));
+    // The resizing below shows no half-drawn state.
+    setUpdatesEnabled(false);
+    m_contentView->setString(text);
+
+    // Centred the other platform's way: the halves are whole points, taken
+    // from the lower left corner counted upwards.
+    const QSizeF size = m_contentView->frame().size();
+    const QPointF up = platform::ScreenCoordinates::bottomUpPoint(point);
+    const QRectF bottomUp(up.x() - int(size.width()) / 2, up.y() - int(size.height()) / 2, size.width(),
+                          size.height());
+    m_noticeFrame = platform::ScreenCoordinates::topDownFromBottomUp(bottomUp);
+
+    orderFront();
+    setFrame(m_noticeFrame);
+    m_contentView->startAnimationWithDuration(length);
+    m_openingFrom = QRectF(point, QSizeF(0, 0));
+    setFrame(m_openingFrom);
+    setUpdatesEnabled(true);
+
+    // The box grows out of the point to its full size.
+    if (m_opening) {
+        ZVAnimation *old = m_opening.data();
+        m_opening = nullptr;
+        old->stopAnimation();
+        old->deleteLater();
+    }
+    auto *opening = new ZVAnimation(openingDuration, platform::Animation::EaseInOut);
+    opening->setParent(this);
+    opening->setAnimationBlockingMode(platform::Animation::Nonblocking);
+    opening->progressActions()->addTarget(this, &DWUndoWindow::openingProgressed);
+    m_opening = opening;
+    opening->startAnimation();
+}
+
+void DWUndoWindow::openingProgressed(ZVAnimation *animation)
+{
+    if (!animation || animation != m_opening)
+        return;
+    const double t = animation->currentValue();
+    if (animation->currentProgress() >= 1.0f) {
+        setFrame(m_noticeFrame);
+        return;
+    }
+    const QRectF &a = m_openingFrom;
+    const QRectF &b = m_noticeFrame;
+    setFrame(QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t, a.width() + (b.width() - a.width()) * t,
+                    a.height() + (b.height() - a.height()) * t));
 }
 
 QString DWUndoWindow::text()
 {
-    return notice().panel ? notice().view->text() : QString();
+    DWUndoWindow *panel = window();
+    return panel ? panel->m_contentView->string() : QString();
 }
 
 bool DWUndoWindow::isShowing()
 {
-    return notice().panel && notice().panel->isVisible();
+    DWUndoWindow *panel = window();
+    return panel && panel->isVisible() && panel->windowOpacity() > 0;
 }
 
 void DWUndoWindow::finishFading()
 {
-    Notice &n = notice();
-    if (n.fade && n.fade->state() == QAbstractAnimation::Running)
-        n.fade->setCurrentTime(n.fade->duration());
-    else if (n.panel)
-        n.panel->orderOut();
+    DWUndoWindow *panel = window();
+    if (!panel)
+        return;
+    if (ZVAnimation *opening = panel->m_opening.data()) {
+        opening->stopAnimation();
+        opening->setCurrentProgress(1.0f);
+    }
+    if (ZVAnimation *fade = panel->m_contentView->animation()) {
+        fade->stopAnimation();
+        fade->setCurrentProgress(1.0f);
+    }
 }

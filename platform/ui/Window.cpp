@@ -122,7 +122,8 @@ void Window::applyKind()
         flags = Qt::Tool | Qt::WindowStaysOnTopHint;
     else if (m_kind == Kind::PopUp)
         flags = Qt::ToolTip | Qt::WindowStaysOnTopHint;
-    if (m_styleMask == Borderless || m_kind == Kind::PopUp)
+    // A non-activating panel without a border is borderless all the same.
+    if ((m_styleMask & ~unsigned(NonactivatingPanel)) == Borderless || m_kind == Kind::PopUp)
         flags |= Qt::FramelessWindowHint;
     if (m_styleMask & NonactivatingPanel || m_kind == Kind::PopUp) {
         flags |= Qt::WindowDoesNotAcceptFocus;

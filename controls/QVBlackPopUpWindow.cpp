@@ -1,0 +1,167 @@
+#include "controls/QVBlackPopUpWindow.h"
+
+#include <QPointer>
+#include <cmath>
+
+#include "controls/QVBlackPopUpView.h"
+#include "kit/ZVVerticalList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventMonitor.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/NotificationObject.h"
+#include "platform/ui/View.h"
+
+using platform::Application;
+using platform::Event;
+using platform::NotificationCenter;
+
+const char *const QVBlackPopUpWindow::didCloseNotification = "QVBlackPopUpWindowDidClose";
+
+QVBlackPopUpWindow *QVBlackPopUpWindow::popUpWindow()
+{
+    return new QVBlackPopUpWindow(QRectF());
+}
+
+QVBlackPopUpWindow::QVBlackPopUpWindow(const QRectF &contentRect)
+    : platform::Window(contentRect, Borderless | NonactivatingPanel)
+{
+    setKind(Kind::Floating);
+    setOpaque(false);
+    const QRectF bounds(QPointF(0, 0), contentRect.size());
+    m_backgroundView = new QVBlackPopUpView(bounds);
+    setContentView(m_backgroundView);
+    m_documentView = new ZVVerticalList(bounds);
+    m_backgroundView->addSubview(m_documentView);
+}
+
+QVBlackPopUpWindow::~QVBlackPopUpWindow()
+{
+    if (m_eventMonitor)
+        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+    NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+}
+
+QRectF QVBlackPopUpWindow::frameAtView(const QPointF &viewOriginOnScreen, double viewWidth, const QSizeF &size)
+{
+    // Bottom edge on the view's origin, centred on the view's width; on whole
+    // points, so that the window keeps its size on the screen.
+    return QRectF(std::round(viewOriginOnScreen.x() + viewWidth * 0.5 - size.width() * 0.5),
+                  std::round(viewOriginOnScreen.y() - size.height()), size.width(), size.height());
+}
+
+void QVBlackPopUpWindow::showWindowToView(platform::View *view)
+{
+    if (isVisible() || !view)
+        return;
+    const QPointF origin = view->convertPointToScreen(QPointF(0, 0));
+    setFrame(frameAtView(origin, view->frame().width(), frame().size()));
+    orderFront();
+
+    QPointer<QVBlackPopUpWindow> self(this);
+    const unsigned long long mask =
+        Application::maskForType(Event::LeftMouseDown) | Application::maskForType(Event::RightMouseDown) |
+        Application::maskForType(Event::OtherMouseDown) | Application::maskForType(Event::KeyDown) |
+        Application::maskForType(Event::ScrollWheel);
+    // Events in other applications cannot be watched here: the application
+    // losing activation, observed below, stands in for them.
+    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
+        if (self)
+            self->closeOnEvent(event);
+        return true;
+    });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto closeNow = [self](const platform::Notification &) {
+        if (self)
+            self->close(nullptr);
+    };
+    m_observers.append(center.addObserver(
+        this, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr, closeNow));
+    m_observers.append(
+        center.addObserver(this, QString::fromLatin1(platform::Menu::didBeginTrackingNotification), nullptr, closeNow));
+}
+
+void QVBlackPopUpWindow::hide()
+{
+    if (isVisible())
+        close(nullptr);
+}
+
+void QVBlackPopUpWindow::close(QObject *)
+{
+    orderOut();
+    windowClosed(nullptr);
+}
+
+const Event &QVBlackPopUpWindow::closeOnEvent(const Event &event)
+{
+    const bool elsewhere = event.window() != this;
+    bool inside = false;
+    if (elsewhere && event.type() == Event::ScrollWheel) {
+        // A scroll over the pop-up, though meant for another window, is no
+        // reason to close it.
+        const QPointF screen =
+            event.window() ? event.window()->convertPointToScreen(event.locationInWindow()) : event.locationInWindow();
+        const QPointF p = convertPointFromScreen(screen);
+        const QRectF b = contentView() ? contentView()->bounds() : QRectF();
+        inside = p.x() >= b.left() && p.x() < b.right() && p.y() >= b.top() && p.y() < b.bottom();
+    }
+    if (elsewhere && event.type() != Event::KeyDown && !inside)
+        close(nullptr);
+    else if (event.type() == Event::KeyDown && event.keyCode() == Event::KeyEscape)
+        close(nullptr);
+    return event;
+}
+
+void QVBlackPopUpWindow::windowClosed(QObject *)
+{
+    QPointer<QVBlackPopUpWindow> self(this);
+    if (QObject *target = m_target.data(); target && !m_action.isNull()) {
+        platform::NotificationObject notification(QString::fromLatin1(didCloseNotification), this);
+        m_action.call(target, &notification);
+        if (!self)
+            return;
+    }
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (platform::NotificationCenter::Token token : std::as_const(m_observers))
+        center.removeObserver(token);
+    m_observers.clear();
+    if (m_eventMonitor) {
+        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+        m_eventMonitor = 0;
+    }
+}
+
+double QVBlackPopUpWindow::documentHeight() const
+{
+    return m_backgroundView->bounds().height() - m_documentView->topBorder() - m_documentView->bottomBorder();
+}
+
+double QVBlackPopUpWindow::documentWidth() const
+{
+    return m_backgroundView->bounds().width() - m_documentView->leftBorder() - m_documentView->rightBorder();
+}
+
+void QVBlackPopUpWindow::blurIfNeeded()
+{
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        setOpaque(false);
+}
+
+void QVBlackPopUpWindow::orderFront()
+{
+    platform::Window::orderFront();
+    blurIfNeeded();
+}
+
+void QVBlackPopUpWindow::makeKeyAndOrderFront()
+{
+    platform::Window::makeKeyAndOrderFront();
+    blurIfNeeded();
+}
+
+void QVBlackPopUpWindow::display()
+{
+    blurIfNeeded();
+    if (contentView())
+        contentView()->display();
+}

@@ -1,0 +1,286 @@
+#include "controls/QVPopUpWithArrow.h"
+
+#include <QPointer>
+
+#include "controls/QVPopUpWithArrowView.h"
+#include "kit/ZVVerticalList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventMonitor.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/NotificationObject.h"
+#include "platform/ui/ScreenCoordinates.h"
+#include "platform/ui/View.h"
+
+using platform::Application;
+using platform::Event;
+using platform::NotificationCenter;
+
+const char *const QVPopUpWithArrow::didShowNotification = "QVPopUpWithArrowDidShow";
+const char *const QVPopUpWithArrow::didHideNotification = "QVPopUpWithArrowDidHide";
+
+QVPopUpWithArrow *QVPopUpWithArrow::popUpWindow()
+{
+    return new QVPopUpWithArrow(QRectF());
+}
+
+QVPopUpWithArrow::QVPopUpWithArrow(const QRectF &contentRect)
+    : platform::Window(contentRect, Borderless | NonactivatingPanel), m_closeActions(std::make_unique<ZVActionList>())
+{
+    setKind(Kind::Floating);
+    setOpaque(false);
+    const QRectF bounds(QPointF(0, 0), contentRect.size());
+    m_backgroundView = new QVPopUpWithArrowView(bounds);
+    m_backgroundView->setPostsFrameChangedNotifications(true);
+    setContentView(m_backgroundView);
+    m_documentView = new ZVVerticalList(bounds);
+    m_documentView->setPostsFrameChangedNotifications(true);
+    m_backgroundView->addSubview(m_documentView);
+    setArrowPosition(2);
+    enableFrameChangeObservers();
+}
+
+QVPopUpWithArrow::~QVPopUpWithArrow()
+{
+    disableFrameChangeObservers();
+    if (m_eventMonitor)
+        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+    NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
+}
+
+// --- showing and closing ---------------------------------------------------------
+
+void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *)
+{
+    if (isVisible())
+        return;
+    const QRectF f = frame();
+    setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(QPointF(500, 500), f.size())), false);
+    makeKeyAndOrderFront();
+
+    QPointer<QVPopUpWithArrow> self(this);
+    const unsigned long long mask =
+        Application::maskForType(Event::LeftMouseDown) | Application::maskForType(Event::RightMouseDown) |
+        Application::maskForType(Event::OtherMouseDown) | Application::maskForType(Event::KeyDown) |
+        Application::maskForType(Event::ScrollWheel);
+    // Events in other applications cannot be watched here: the application
+    // losing activation, observed below, stands in for them.
+    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
+        if (self)
+            self->closeOnEvent(event);
+        return true;
+    });
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto closeNow = [self](const platform::Notification &) {
+        if (self)
+            self->close(nullptr);
+    };
+    m_observers.append(center.addObserver(
+        this, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr, closeNow));
+    m_observers.append(
+        center.addObserver(this, QString::fromLatin1(platform::Menu::didBeginTrackingNotification), nullptr, closeNow));
+    center.postNotificationName(QString::fromLatin1(didShowNotification), this);
+}
+
+void QVPopUpWithArrow::hide()
+{
+    if (isVisible())
+        close(nullptr);
+}
+
+void QVPopUpWithArrow::close(QObject *)
+{
+    const void *object = this;
+    orderOut();
+    windowClosed(nullptr);
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didHideNotification), object);
+}
+
+void QVPopUpWithArrow::windowClosed(QObject *)
+{
+    QPointer<QVPopUpWithArrow> self(this);
+    {
+        platform::NotificationObject notification(QString::fromLatin1(didHideNotification), this);
+        m_closeActions->inform(&notification);
+    }
+    if (!self)
+        return;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    for (platform::NotificationCenter::Token token : std::as_const(m_observers))
+        center.removeObserver(token);
+    m_observers.clear();
+    if (m_eventMonitor) {
+        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+        m_eventMonitor = 0;
+    }
+}
+
+const Event &QVPopUpWithArrow::closeOnEvent(const Event &event)
+{
+    const Event::Type type = event.type();
+    const bool elsewhere = event.window() != this;
+    if (elsewhere && type != Event::KeyDown && type != Event::ScrollWheel) {
+        if (!shouldIgnoreMouseClick(event))
+            close(nullptr);
+    } else if (elsewhere && type == Event::ScrollWheel &&
+               (event.scrollingDeltaX() > 0.1 || event.scrollingDeltaY() > 0.1)) {
+        close(nullptr);
+    } else if (type == Event::KeyDown && event.keyCode() == Event::KeyEscape) {
+        close(nullptr);
+    }
+    return event;
+}
+
+bool QVPopUpWithArrow::shouldIgnoreMouseClick(const Event &event) const
+{
+    switch (event.type()) {
+    case Event::LeftMouseDown:
+    case Event::LeftMouseUp:
+    case Event::RightMouseDown:
+    case Event::RightMouseUp:
+    case Event::OtherMouseDown:
+    case Event::OtherMouseUp:
+        break;
+    default:
+        return false;
+    }
+    const QPointF location = event.locationInWindow();
+    for (const QPointer<platform::View> &view : m_clickIgnoredInViews) {
+        if (!view || !event.window() || view->window() != event.window())
+            continue;
+        const QRectF r = view->convertRectToView(view->bounds(), nullptr);
+        if (location.x() >= r.left() && location.x() < r.right() && location.y() >= r.top() &&
+            location.y() < r.bottom())
+            return true;
+    }
+    return false;
+}
+
+void QVPopUpWithArrow::addIgnoreClickInView(platform::View *view)
+{
+    if (view)
+        m_clickIgnoredInViews.append(view);
+}
+
+void QVPopUpWithArrow::removeIgnoreClickInView(platform::View *view)
+{
+    m_clickIgnoredInViews.removeAll(QPointer<platform::View>(view));
+    m_clickIgnoredInViews.removeAll(QPointer<platform::View>());
+}
+
+void QVPopUpWithArrow::removeAllIgnoreClickInViews()
+{
+    m_clickIgnoredInViews.clear();
+}
+
+// --- layout ----------------------------------------------------------------------
+
+void QVPopUpWithArrow::setArrowPosition(int position)
+{
+    m_arrowPosition = position;
+    m_backgroundView->setArrowPosition(position);
+    m_documentView->setTopBorder(10);
+    m_documentView->setRightBorder(10);
+    m_documentView->setBottomBorder(10);
+    m_documentView->setLeftBorder(10);
+    layOut();
+}
+
+void QVPopUpWithArrow::layOut()
+{
+    // The list is laid out in the panel and the window takes the list's
+    // height; these changes are the window's own and are not followed. The
+    // list's height comes from its rows, so a second pass finds it settled.
+    const bool observing = bool(m_documentObserver);
+    disableFrameChangeObservers();
+    for (int pass = 0; pass < 2; ++pass) {
+        m_documentView->setFrame(m_backgroundView->convertRectToView(m_backgroundView->backgroundRect(), nullptr));
+        m_documentView->sizeToFit();
+        const QRectF b = m_backgroundView->bounds();
+        const QRectF panel = m_backgroundView->backgroundRect();
+        const QSizeF wanted(m_documentView->frame().width() + b.width() - panel.width(),
+                            m_documentView->frame().height() + b.height() - panel.height());
+        if (wanted == frame().size())
+            break;
+        const QRectF f = frame();
+        platform::Window::setFrame(QRectF(f.x(), f.y(), wanted.width(), wanted.height()));
+        m_backgroundView->setFrame(QRectF(QPointF(0, 0), frame().size()));
+    }
+    if (observing)
+        enableFrameChangeObservers();
+    m_backgroundView->setNeedsDisplay(true);
+}
+
+void QVPopUpWithArrow::setFrame(const QRectF &frame, bool display)
+{
+    disableFrameChangeObservers();
+    platform::Window::setFrame(frame);
+    m_backgroundView->setFrame(QRectF(QPointF(0, 0), this->frame().size()));
+    enableFrameChangeObservers();
+    if (display)
+        m_backgroundView->update();
+    setArrowPosition(m_arrowPosition);
+}
+
+void QVPopUpWithArrow::backgroundViewFrameDidChange()
+{
+    const QRectF f = frame();
+    setFrame(QRectF(f.x(), f.y(), m_backgroundView->frame().width(), m_backgroundView->frame().height()), true);
+}
+
+void QVPopUpWithArrow::documentViewFrameDidChange()
+{
+    // The list's size plus the arrow's room on its side; the top edge stays.
+    const QRectF f = frame();
+    const QRectF panel = m_backgroundView->backgroundRect();
+    const QRectF b = m_backgroundView->bounds();
+    const double extraWidth = b.width() - panel.width();
+    const double extraHeight = b.height() - panel.height();
+    setFrame(QRectF(f.x(), f.y(), m_documentView->frame().width() + extraWidth,
+                    m_documentView->frame().height() + extraHeight),
+             true);
+}
+
+void QVPopUpWithArrow::enableFrameChangeObservers()
+{
+    if (!m_backgroundObserver)
+        m_backgroundObserver = connect(m_backgroundView, &platform::View::frameDidChange, this,
+                                       [this] { backgroundViewFrameDidChange(); });
+    if (!m_documentObserver)
+        m_documentObserver = connect(m_documentView, &platform::View::frameDidChange, this,
+                                     [this] { documentViewFrameDidChange(); });
+}
+
+void QVPopUpWithArrow::disableFrameChangeObservers()
+{
+    if (m_backgroundObserver)
+        disconnect(m_backgroundObserver);
+    if (m_documentObserver)
+        disconnect(m_documentObserver);
+    m_backgroundObserver = QMetaObject::Connection();
+    m_documentObserver = QMetaObject::Connection();
+}
+
+void QVPopUpWithArrow::setDocumentHeight(double height)
+{
+    // The origin stays, counted bottom-up: the bottom edge keeps its place.
+    const QRectF f = frame();
+    const double newHeight = m_documentView->topBorder() + height + m_documentView->bottomBorder();
+    setFrame(QRectF(f.x(), f.y() + f.height() - newHeight, f.width(), newHeight), true);
+}
+
+void QVPopUpWithArrow::setDocumentWidth(double width)
+{
+    const QRectF f = frame();
+    setFrame(QRectF(f.x(), f.y(), m_documentView->leftBorder() + width + m_documentView->rightBorder(), f.height()),
+             true);
+}
+
+double QVPopUpWithArrow::documentHeight() const
+{
+    return m_backgroundView->bounds().height() - m_documentView->topBorder() - m_documentView->bottomBorder();
+}
+
+double QVPopUpWithArrow::documentWidth() const
+{
+    return m_backgroundView->bounds().width() - m_documentView->leftBorder() - m_documentView->rightBorder();
+}

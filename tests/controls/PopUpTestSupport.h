@@ -1,0 +1,78 @@
+#pragma once
+
+// Synthetic input for the pop-up tests, delivered as the window system
+// delivers it: to the top-level's QWindow, keys preceded by their shortcut
+// override (which runs Qt's shortcuts when nobody takes the key).
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "tests/platform/ui/UiTestSupport.h"
+
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
+
+namespace popuptest {
+
+inline void showAndWait(QWidget *window)
+{
+    window->show();
+    for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents();
+}
+
+// A key typed into the window: its shortcut override (and, unless someone
+// took it, the shortcuts), then the press and the release.
+inline void typeKey(QWidget *window, int qtKey, const QString &text = QString(),
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (!window->windowHandle())
+        window->winId();
+    QWindow *handle = window->windowHandle();
+    if (qt_sendShortcutOverrideEvent(handle, 0, qtKey, modifiers, text, false, 1))
+        return; // a shortcut took the key
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(handle, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+    QCoreApplication::sendEvent(handle, &release);
+}
+
+// A press of the button at a point of the window's content (top-down).
+inline void press(QWidget *window, const QPointF &point, Qt::MouseButton button = Qt::LeftButton)
+{
+    if (!window->windowHandle())
+        window->winId();
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent event(QEvent::MouseButtonPress, point, point, global, button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+inline void release(QWidget *window, const QPointF &point, Qt::MouseButton button = Qt::LeftButton)
+{
+    if (!window->windowHandle())
+        window->winId();
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent event(QEvent::MouseButtonRelease, point, point, global, button, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+inline void click(QWidget *window, const QPointF &point, Qt::MouseButton button = Qt::LeftButton)
+{
+    press(window, point, button);
+    release(window, point, button);
+}
+
+// A wheel turned over a point of the window, by pixel deltas (positive y:
+// the content moves down, as the other platform counts it).
+inline void scroll(QWidget *window, const QPointF &point, double dx, double dy)
+{
+    if (!window->windowHandle())
+        window->winId();
+    const QPointF global = window->mapToGlobal(point);
+    QWheelEvent event(point, global, QPoint(int(dx), int(dy)), QPoint(int(dx * 120), int(dy * 120)), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+} // namespace popuptest
