@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "kit/ZVActionList.h"
+#include "kit/ZVTextField.h"
 #include "platform/ui/View.h"
 
 class ZVAction;
-class ZVTextField;
 
 // The application's single-line entry field: one inner kit text field that
 // does the editing, and around it, drawn from images, a white focus ring
