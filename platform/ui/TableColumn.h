@@ -24,6 +24,14 @@ public:
     void setMaxWidth(double width);
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden) { m_hidden = hidden; }
+    // Whether the user may drag the column to another width (only when the
+    // minimum and maximum leave room).
+    bool isResizable() const { return m_resizable && m_minWidth < m_maxWidth; }
+    void setResizable(bool resizable) { m_resizable = resizable; }
+    // The sort arrow its title shows.
+    enum class SortIndicator { None, Ascending, Descending };
+    SortIndicator sortIndicator() const { return m_sortIndicator; }
+    void setSortIndicator(SortIndicator indicator) { m_sortIndicator = indicator; }
 
 private:
     QString m_identifier;
@@ -32,6 +40,8 @@ private:
     double m_minWidth = 0;
     double m_maxWidth = 1e6;
     bool m_hidden = false;
+    bool m_resizable = true;
+    SortIndicator m_sortIndicator = SortIndicator::None;
 };
 
 } // namespace platform

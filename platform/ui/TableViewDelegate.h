@@ -24,6 +24,12 @@ public:
     virtual bool tableViewShouldSelectRow(ViewTableView *, int /*row*/) { return true; }
     // Told after every change of the selection, by the user or by code.
     virtual void tableViewSelectionDidChange(ViewTableView *) {}
+    // Told after the user (or code) moved a column from one place to another.
+    virtual void tableViewColumnDidMove(ViewTableView *, int /*oldIndex*/, int /*newIndex*/) {}
+    // Told after the user dragged a column to a new width.
+    virtual void tableViewColumnDidResize(ViewTableView *, TableColumn *, double /*oldWidth*/) {}
+    // Told when the user clicked a column's title without dragging it.
+    virtual void tableViewDidClickTableColumn(ViewTableView *, TableColumn *) {}
 };
 
 } // namespace platform

@@ -1,17 +1,82 @@
 #include "platform/ui/ViewTableView.h"
 
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Pasteboard.h"
+#include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/ClipView.h"
+#include "platform/ui/DraggingInfo.h"
+#include "platform/ui/DraggingSession.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
+
+namespace {
+
+// Where a drop would go, drawn over the cells: a line with a ring at its start
+// between rows for a drop above, an outline round the row for a drop on it.
+// It never takes the mouse.
+class DropIndicatorView : public View {
+public:
+    explicit DropIndicatorView(const QRectF &frame) : View(frame)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    bool isFlipped() const override { return true; }
+    View *hitTest(const QPointF &) override { return nullptr; }
+    void setAbove(bool above)
+    {
+        if (above == m_above)
+            return;
+        m_above = above;
+        update();
+    }
+    void drawRect(const QRectF &) override
+    {
+        GraphicsContext *context = GraphicsContext::current();
+        if (!context)
+            return;
+        const Color blue = Color::deviceRGB(0.16, 0.43, 0.86, 1.0);
+        context->setShouldAntialias(true);
+        const QRectF b = bounds();
+        if (m_above) {
+            // Drawn in a band 8 points high centred on the gap between rows.
+            const double y = b.height() / 2;
+            context->fillRect(QRectF(6, y - 1, std::max(0.0, b.width() - 6), 2), blue,
+                              CompositingOperation::SourceOver);
+            BezierPath ring = BezierPath::oval(QRectF(1, y - 3.5, 7, 7));
+            ring.setLineWidth(2);
+            context->setFillColor(Color::white());
+            ring.fill();
+            context->setStrokeColor(blue);
+            ring.stroke();
+        } else {
+            BezierPath outline = BezierPath::roundedRect(b.adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+            outline.setLineWidth(2);
+            context->setStrokeColor(blue);
+            outline.stroke();
+        }
+    }
+
+private:
+    bool m_above = true;
+};
+
+} // namespace
 
 ViewTableView::ViewTableView(const QRectF &frame)
     : View(frame)
@@ -331,23 +396,36 @@ void ViewTableView::tile()
     const QSizeF size(width, height);
     if (size != frame().size())
         setFrameSize(size);
+    if (View *header = m_headerView.data()) {
+        if (header->frame().width() != size.width())
+            header->setFrameSize(QSizeF(size.width(), header->frame().height()));
+    }
 }
 
 // --- cell views -----------------------------------------------------------
 
+View *ViewTableView::viewForTableColumn(TableColumn *column, int row)
+{
+    return m_delegate ? m_delegate->tableViewViewForTableColumn(this, column, row) : nullptr;
+}
+
 View *ViewTableView::makeCellView(int column, int row)
 {
     TableColumn *c = tableColumnAt(column);
-    if (!m_delegate || !c)
+    if (!c)
         return nullptr;
-    View *view = m_delegate->tableViewViewForTableColumn(this, c, row);
-    if (!view)
+    QPointer<ViewTableView> self(this);
+    View *view = viewForTableColumn(c, row);
+    if (!view || !self)
         return nullptr;
     if (view->superview() != this)
         addSubview(view);
     view->setFrame(frameOfCellAtColumn(column, row));
-    if (view->isHidden())
-        view->setHidden(false);
+    // A hidden column shows none of its cells.
+    if (view->isHidden() != c->isHidden())
+        view->setHidden(c->isHidden());
+    if (m_dropIndicator && !m_dropIndicator->isHidden())
+        addSubview(m_dropIndicator);
     return view;
 }
 
@@ -553,6 +631,9 @@ void ViewTableView::mouseDown(const Event &event)
     const int row = rowAtPoint(p);
     m_clickedRow = row;
     m_clickedColumn = row >= 0 ? columnAtPoint(p) : -1;
+    m_pressRow = -1;
+    m_pressDragged = false;
+    m_selectPressedRowOnRelease = false;
     const bool command = event.modifierFlags() & Event::CommandKeyMask;
     const bool shift = event.modifierFlags() & Event::ShiftKeyMask;
 
@@ -568,10 +649,14 @@ void ViewTableView::mouseDown(const Event &event)
     }
     if (m_delegate && !m_delegate->tableViewShouldSelectRow(this, row))
         return;
+    m_pressRow = row;
+    m_pressPoint = event.locationInWindow();
     if (command) {
         if (isRowSelected(row)) {
             if (m_selection.size() > 1 || m_allowsEmptySelection)
                 deselectRow(row);
+            // A row just taken out is not dragged.
+            m_pressRow = -1;
         } else {
             selectRowIndexes({row}, m_allowsMultipleSelection);
         }
@@ -585,8 +670,44 @@ void ViewTableView::mouseDown(const Event &event)
         selectRowIndexes(range, true);
         return;
     }
-    selectRowIndexes({row}, false);
     m_anchorRow = row;
+    if (isRowSelected(row) && m_selection.size() > 1) {
+        // The selection may be dragged as a whole: a click without a drag
+        // selects the row alone when the button comes up.
+        m_selectPressedRowOnRelease = true;
+        return;
+    }
+    selectRowIndexes({row}, false);
+}
+
+void ViewTableView::mouseDragged(const Event &event)
+{
+    if (m_pressRow < 0 || m_pressDragged || m_pressRow >= m_rowCount)
+        return;
+    const QPointF d = event.locationInWindow() - m_pressPoint;
+    if (std::hypot(d.x(), d.y()) < dragThreshold())
+        return;
+    m_pressDragged = true;
+    m_selectPressedRowOnRelease = false;
+    const std::set<int> rows = isRowSelected(m_pressRow) ? m_selection : std::set<int>{m_pressRow};
+    QPointer<ViewTableView> self(this);
+    dragRows(rows, event);
+    if (self)
+        m_pressRow = -1;
+}
+
+void ViewTableView::mouseUp(const Event &event)
+{
+    const int row = m_pressRow;
+    const bool selectAlone = m_selectPressedRowOnRelease && !m_pressDragged;
+    m_pressRow = -1;
+    m_pressDragged = false;
+    m_selectPressedRowOnRelease = false;
+    if (selectAlone && row >= 0 && row < m_rowCount) {
+        selectRowIndexes({row}, false);
+        return;
+    }
+    View::mouseUp(event);
 }
 
 void ViewTableView::rightMouseDown(const Event &event)
@@ -617,6 +738,350 @@ void ViewTableView::keyDown(const Event &event)
     const bool extend = (event.modifierFlags() & Event::ShiftKeyMask) && m_allowsMultipleSelection;
     selectRowIndexes({target}, extend);
     scrollRowToVisible(target);
+}
+
+// --- columns moved and resized ----------------------------------------------
+
+void ViewTableView::moveColumn(int from, int to)
+{
+    const int count = numberOfColumns();
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+        return;
+    auto column = std::move(m_columns[size_t(from)]);
+    m_columns.erase(m_columns.begin() + from);
+    m_columns.insert(m_columns.begin() + to, std::move(column));
+    // The cell views move with their columns.
+    for (auto &entry : m_rowViews) {
+        auto &views = entry.second;
+        if (views.size() != size_t(count))
+            continue;
+        QPointer<View> view = views[size_t(from)];
+        views.erase(views.begin() + from);
+        views.insert(views.begin() + to, view);
+    }
+    relayoutRowViews();
+    tile();
+    if (View *header = m_headerView.data())
+        header->update();
+    if (m_delegate)
+        m_delegate->tableViewColumnDidMove(this, from, to);
+}
+
+void ViewTableView::columnsDidChange()
+{
+    relayoutRowViews();
+    tile();
+    if (View *header = m_headerView.data())
+        header->update();
+    update();
+}
+
+void ViewTableView::relayoutRowViews()
+{
+    for (auto &entry : m_rowViews) {
+        const int row = entry.first;
+        if (row >= m_rowCount)
+            continue;
+        for (size_t column = 0; column < entry.second.size(); ++column) {
+            View *view = entry.second[column].data();
+            TableColumn *c = tableColumnAt(int(column));
+            if (!view || !c)
+                continue;
+            view->setFrame(frameOfCellAtColumn(int(column), row));
+            if (view->isHidden() != c->isHidden())
+                view->setHidden(c->isHidden());
+        }
+    }
+}
+
+// --- dragging rows out ------------------------------------------------------
+
+Image ViewTableView::dragImageForRowsWithIndexes(const std::set<int> &rows, const Event &event, QPointF *offset)
+{
+    // The rows as they show, faded a little, in the part of the table in sight.
+    QRectF area;
+    for (int row : rows)
+        area = area.united(rectOfRow(row).intersected(visibleTableRect()));
+    if (area.isEmpty())
+        return Image();
+    const double scale = std::max(1.0, devicePixelRatioF());
+    QImage picture(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setDevicePixelRatio(scale);
+    {
+        OffscreenDrawingScope offscreen;
+        for (int row : rows) {
+            const QRectF r = rectOfRow(row).intersected(area);
+            if (r.isEmpty())
+                continue;
+            const QRect source = widgetRectFromView(r).toAlignedRect();
+            render(&picture, (r.topLeft() - area.topLeft()).toPoint(), QRegion(source), QWidget::DrawChildren);
+        }
+        QPainter fade(&picture);
+        fade.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        fade.fillRect(QRectF(QPointF(0, 0), area.size()), QColor(0, 0, 0, 191));
+    }
+    if (offset)
+        *offset = convertPointFromView(event.locationInWindow(), nullptr) - area.topLeft();
+    Image image = Image::fromQImage(picture, scale);
+    image.setFlipped(true);
+    return image;
+}
+
+bool ViewTableView::dragRows(const std::set<int> &rows, const Event &event)
+{
+    if (rows.empty() || !m_dataSource)
+        return false;
+    QPointer<ViewTableView> self(this);
+    Pasteboard pasteboard;
+    if (!m_dataSource->tableViewWriteRowsWithIndexes(this, rows, &pasteboard) || !self)
+        return false;
+    // Nothing to carry: no drag.
+    if (pasteboard.types().isEmpty())
+        return false;
+    QPointF offset;
+    const Image picture = dragImageForRowsWithIndexes(rows, event, &offset);
+    if (!self)
+        return false;
+    QPixmap pixmap;
+    if (picture.isValid()) {
+        QImage pixels = picture.toQImage();
+        pixmap = QPixmap::fromImage(pixels);
+        pixmap.setDevicePixelRatio(picture.scale());
+    }
+    const Qt::DropAction action =
+        DraggingSession::run(this, pasteboard.takeMimeData(), pixmap, offset.toPoint(),
+                             Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (!self)
+        return true;
+    if (m_dataSource)
+        m_dataSource->tableViewDraggingEnded(this, Pasteboard::operationForDropAction(action));
+    return true;
+}
+
+// --- drops ------------------------------------------------------------------
+
+void ViewTableView::registerForDraggedTypes(const QStringList &types)
+{
+    for (const QString &type : types) {
+        if (!m_draggedTypes.contains(type) && !Pasteboard::mimeTypeForType(type).isEmpty())
+            m_draggedTypes.append(type);
+    }
+    setAcceptDrops(!m_draggedTypes.isEmpty());
+}
+
+void ViewTableView::unregisterDraggedTypes()
+{
+    m_draggedTypes.clear();
+    setAcceptDrops(false);
+    showDropIndicator(false);
+}
+
+void ViewTableView::proposedDropAtPoint(const QPointF &point, int *row, TableViewDropOperation *operation) const
+{
+    int r = m_rowCount;
+    TableViewDropOperation op = TableViewDropAbove;
+    const int hit = rowAtPoint(QPointF(std::max(0.0, point.x()), point.y()));
+    if (hit >= 0) {
+        const QRectF rect = rectOfRow(hit);
+        // Near an edge the drop goes between rows; elsewhere onto the row.
+        const double edge = std::min(8.0, rect.height() / 4);
+        if (point.y() < rect.top() + edge) {
+            r = hit;
+        } else if (point.y() >= rect.bottom() - edge) {
+            r = hit + 1;
+        } else {
+            r = hit;
+            op = TableViewDropOn;
+        }
+    } else if (point.y() < 0) {
+        r = 0;
+    }
+    if (row)
+        *row = r;
+    if (operation)
+        *operation = op;
+}
+
+void ViewTableView::setDropRow(int row, TableViewDropOperation operation)
+{
+    m_dropRow = std::clamp(row, -1, m_rowCount);
+    m_dropOperation = operation;
+}
+
+bool ViewTableView::isShowingDropIndicator() const
+{
+    return m_dropIndicator && !m_dropIndicator->isHidden();
+}
+
+void ViewTableView::showDropIndicator(bool show)
+{
+    if (!show || m_dropRow < 0) {
+        if (m_dropIndicator)
+            m_dropIndicator->setHidden(true);
+        return;
+    }
+    QRectF rect;
+    const bool above = m_dropOperation == TableViewDropAbove || m_dropRow >= m_rowCount;
+    if (above) {
+        const double y = m_dropRow < m_rowCount ? rectOfRow(m_dropRow).top() : totalRowsHeight();
+        rect = QRectF(0, y - 4, bounds().width(), 8);
+    } else {
+        rect = rectOfRow(m_dropRow);
+    }
+    if (!m_dropIndicator)
+        m_dropIndicator = new DropIndicatorView(rect);
+    static_cast<DropIndicatorView *>(m_dropIndicator.data())->setAbove(above);
+    m_dropIndicator->setFrame(rect);
+    addSubview(m_dropIndicator); // on top of every cell
+    m_dropIndicator->setHidden(false);
+    m_dropIndicator->update();
+}
+
+unsigned ViewTableView::draggingEntered(const DraggingInfo &info)
+{
+    return draggingUpdated(info);
+}
+
+unsigned ViewTableView::draggingUpdated(const DraggingInfo &info)
+{
+    const QPointF point = convertPointFromView(info.draggingLocation(), nullptr);
+    int row = -1;
+    TableViewDropOperation operation = TableViewDropOn;
+    proposedDropAtPoint(point, &row, &operation);
+    m_dropRow = row;
+    m_dropOperation = operation;
+    unsigned answer = Pasteboard::DragOperationNone;
+    QPointer<ViewTableView> self(this);
+    if (m_dataSource && carriesDraggedType(info.draggingData()))
+        answer = m_dataSource->tableViewValidateDrop(this, info, row, operation);
+    if (!self)
+        return Pasteboard::DragOperationNone;
+    showDropIndicator(answer != Pasteboard::DragOperationNone);
+    return answer;
+}
+
+void ViewTableView::draggingExited()
+{
+    showDropIndicator(false);
+    m_dropRow = -1;
+}
+
+bool ViewTableView::performDragOperation(const DraggingInfo &info)
+{
+    QPointer<ViewTableView> self(this);
+    const unsigned operation = draggingUpdated(info);
+    if (!self)
+        return false;
+    const int row = m_dropRow;
+    const TableViewDropOperation dropOperation = m_dropOperation;
+    showDropIndicator(false);
+    m_dropRow = -1;
+    if (operation == Pasteboard::DragOperationNone || !m_dataSource)
+        return false;
+    return m_dataSource->tableViewAcceptDrop(this, info, row, dropOperation);
+}
+
+bool ViewTableView::carriesDraggedType(const QMimeData *data) const
+{
+    if (!data)
+        return false;
+    for (const QString &type : m_draggedTypes) {
+        if (data->hasFormat(Pasteboard::mimeTypeForType(type)))
+            return true;
+    }
+    return false;
+}
+
+DraggingInfo ViewTableView::draggingInfoFromQt(const QPointF &position, const QMimeData *data, QObject *source,
+                                               Qt::DropActions actions) const
+{
+    const QPointF inWindow = convertPointToView(viewPointFromWidget(position), nullptr);
+    if (!source)
+        source = DraggingSession::currentSource();
+    return DraggingInfo(data, source, inWindow, Pasteboard::operationMaskForDropActions(actions));
+}
+
+void ViewTableView::autoscrollForDrag(const QPointF &point)
+{
+    ClipView *clip = clipView();
+    if (!clip)
+        return;
+    const QRectF shown = clip->documentVisibleRect();
+    double dy = 0;
+    if (point.y() < shown.top() + 12)
+        dy = -m_rowHeight;
+    else if (point.y() > shown.bottom() - 12)
+        dy = m_rowHeight;
+    if (dy == 0)
+        return;
+    clip->scrollToPoint(QPointF(clip->bounds().x(), clip->bounds().y() + dy));
+    if (auto *scrollView = qobject_cast<ScrollView *>(clip->superview()))
+        scrollView->reflectScrolledClipView(clip);
+}
+
+void ViewTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!carriesDraggedType(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Taken as a whole, so that every movement is told; each place then
+    // says whether it takes the drop.
+    event->accept();
+    QPointer<ViewTableView> self(this);
+    const unsigned operation = draggingEntered(
+        draggingInfoFromQt(event->position(), event->mimeData(), event->source(), event->possibleActions()));
+    if (!self)
+        return;
+    event->setDropAction(Pasteboard::dropActionForOperation(operation));
+}
+
+void ViewTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QPointer<ViewTableView> self(this);
+    autoscrollForDrag(viewPointFromWidget(event->position()));
+    const unsigned operation = draggingUpdated(
+        draggingInfoFromQt(event->position(), event->mimeData(), event->source(), event->possibleActions()));
+    if (!self)
+        return;
+    if (operation == Pasteboard::DragOperationNone) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Pasteboard::dropActionForOperation(operation));
+    event->accept();
+}
+
+void ViewTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    draggingExited();
+    event->accept();
+}
+
+void ViewTableView::dropEvent(QDropEvent *event)
+{
+    const DraggingInfo info =
+        draggingInfoFromQt(event->position(), event->mimeData(), event->source(), event->possibleActions());
+    QPointer<ViewTableView> self(this);
+    const unsigned operation = draggingUpdated(info);
+    if (!self)
+        return;
+    if (operation == Pasteboard::DragOperationNone) {
+        draggingExited();
+        event->ignore();
+        return;
+    }
+    const bool taken = performDragOperation(info);
+    if (!self)
+        return;
+    if (taken) {
+        event->setDropAction(Pasteboard::dropActionForOperation(operation));
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void ViewTableView::viewDidMoveToSuperview()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,13 +13,17 @@
 #include <vector>
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/View.h"
+
+class QMimeData;
 
 namespace platform {
 
 class ClipView;
+class DraggingInfo;
 class TableColumn;
-class TableViewDataSource;
 class TableViewDelegate;
 
 // A table whose cells are views, made by the delegate only for the rows that
@@ -35,7 +40,16 @@ class TableViewDelegate;
 // delegate is asked before the user selects a row, never for a selection made
 // by code. Every change posts selectionDidChange and tells the delegate. The
 // table paints its background colour and no selection highlight: the row
-// views show their own state.
+// views show their own state. A plain click on a row of a selection of several
+// selects that row alone on release, unless the press became a drag.
+//
+// Dragging: a press on a row that moves a few points starts a drag of the
+// selected rows (or of the pressed row) when the data source writes them to a
+// pasteboard. Dropping: the table takes drags that carry one of its
+// registered types; near a row's top or bottom edge the drop goes above a row,
+// elsewhere onto it, below the rows above the end. The data source validates
+// each proposal and takes the drop; the table draws where it would go (a line
+// for above, an outline for on).
 class ViewTableView : public View {
     Q_OBJECT
 public:
@@ -130,6 +144,46 @@ public:
     int clickedColumn() const { return m_clickedColumn; }
     void setDoubleAction(std::function<void(ViewTableView *)> action) { m_doubleAction = std::move(action); }
 
+    // Column layout made by code or by the header.
+    // Moves a column to another place and tells the delegate.
+    void moveColumn(int from, int to);
+    // Places the cell views again after columns changed width or visibility.
+    void columnsDidChange();
+    bool allowsColumnReordering() const { return m_allowsColumnReordering; }
+    void setAllowsColumnReordering(bool on) { m_allowsColumnReordering = on; }
+    bool allowsColumnResizing() const { return m_allowsColumnResizing; }
+    void setAllowsColumnResizing(bool on) { m_allowsColumnResizing = on; }
+
+    // Dragging rows out.
+    // Starts a drag of the rows when the data source writes them; true when
+    // it started one.
+    bool dragRows(const std::set<int> &rows, const Event &event);
+    // The picture of dragged rows and where the pointer holds it (from the
+    // picture's top left corner). The standard one is the rows as they show.
+    virtual Image dragImageForRowsWithIndexes(const std::set<int> &rows, const Event &event, QPointF *offset);
+    // How far the pointer moves before a press becomes a drag.
+    static constexpr double dragThreshold() { return 4; }
+
+    // Drops.
+    void registerForDraggedTypes(const QStringList &types);
+    void unregisterDraggedTypes();
+    const QStringList &registeredDraggedTypes() const { return m_draggedTypes; }
+    // The drop a point (in the table's coordinates) proposes.
+    void proposedDropAtPoint(const QPointF &point, int *row, TableViewDropOperation *operation) const;
+    // Moves the drop being validated to another row or operation.
+    void setDropRow(int row, TableViewDropOperation operation);
+    int dropRow() const { return m_dropRow; }
+    TableViewDropOperation dropOperation() const { return m_dropOperation; }
+    // Whether the drop indicator shows now.
+    bool isShowingDropIndicator() const;
+    // The steps of a drop over the table; the Qt drag events come through
+    // them (tests call them directly). Each answers the operation a drop
+    // would take now (Pasteboard::DragOperation).
+    virtual unsigned draggingEntered(const DraggingInfo &info);
+    virtual unsigned draggingUpdated(const DraggingInfo &info);
+    virtual void draggingExited();
+    virtual bool performDragOperation(const DraggingInfo &info);
+
     // Header and corner, shown by the enclosing scroll view (in its header
     // clip view and corner) but owned by the table: they go with it, and a
     // replaced one goes at once.
@@ -146,6 +200,8 @@ public:
 
     void drawRect(const QRectF &dirtyRect) override;
     void mouseDown(const Event &event) override;
+    void mouseDragged(const Event &event) override;
+    void mouseUp(const Event &event) override;
     void rightMouseDown(const Event &event) override;
     void keyDown(const Event &event) override;
     void viewDidMoveToSuperview() override;
@@ -157,6 +213,13 @@ protected:
     // Brings the cell views in line with the rows in sight.
     void updateVisibleViews();
     void postSelectionDidChange();
+    // Asks the delegate for the view of a cell; the table places it.
+    virtual View *viewForTableColumn(TableColumn *column, int row);
+
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     double rowHeightAt(int row) const;
@@ -170,6 +233,12 @@ private:
     View *makeCellView(int column, int row);
     void scheduleViewUpdate();
     void clipChanged();
+    void relayoutRowViews();
+    bool carriesDraggedType(const QMimeData *data) const;
+    DraggingInfo draggingInfoFromQt(const QPointF &position, const QMimeData *data, QObject *source,
+                                    Qt::DropActions actions) const;
+    void showDropIndicator(bool show);
+    void autoscrollForDrag(const QPointF &point);
 
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
@@ -188,6 +257,18 @@ private:
     int m_clickedColumn = -1;
     bool m_allowsEmptySelection = true;
     bool m_allowsMultipleSelection = false;
+    bool m_allowsColumnReordering = true;
+    bool m_allowsColumnResizing = true;
+    // The press that may become a drag.
+    int m_pressRow = -1;
+    QPointF m_pressPoint;
+    bool m_pressDragged = false;
+    bool m_selectPressedRowOnRelease = false;
+    // Drops.
+    QStringList m_draggedTypes;
+    int m_dropRow = -1;
+    TableViewDropOperation m_dropOperation = TableViewDropOn;
+    QPointer<View> m_dropIndicator;
     bool m_viewUpdateScheduled = false;
     bool m_updatingViews = false;
     std::function<void(ViewTableView *)> m_doubleAction;
