@@ -8,6 +8,7 @@
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/AddressBook.h"
+#include "platform/services/CalendarStore.h"
 
 #include <QStringList>
 
@@ -310,6 +311,15 @@ void QVPreferences::increaseNextInvoiceNumber()
     else
         next = digits;
     setNextInvoiceNumber(next);
+}
+
+// ---- Calendar ----------------------------------------------------------------------
+
+std::optional<platform::CalendarStoreCalendar> QVPreferences::calendar() const
+{
+    if (!iCalSyncEnabled().value_or(false) || ZVFunctions::isEmptyString(iCalUID()))
+        return std::nullopt;
+    return platform::CalendarStore::defaultCalendarStore().calendarWithUID(iCalUID());
 }
 
 // ---- Lock password -----------------------------------------------------------------

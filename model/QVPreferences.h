@@ -10,6 +10,7 @@
 
 namespace platform {
 class Image;
+struct CalendarStoreCalendar;
 }
 
 // The settings of one document: screens shown, numbering, tax switches, the
@@ -44,6 +45,12 @@ public:
     // The business's own data from the user's own address-book card; no
     // card changes nothing.
     void updateFromAddressBook();
+
+    // The calendar that receives the events of recurring invoices: the
+    // calendar store's calendar of `iCalUID` while calendar sync is on;
+    // none when sync is off, no calendar is chosen or the store has none of
+    // that identifier.
+    std::optional<platform::CalendarStoreCalendar> calendar() const;
 
     // INV-0041 becomes INV-0042, INV-99 INV-100, A7B A7B1, 0041 42.
     void increaseNextInvoiceNumber();

@@ -1,12 +1,77 @@
 #include "model/QVRecurringInvoice.h"
 
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVDocumentService.h"
+#include "model/QVModelServices.h"
+#include "model/QVPreferences.h"
 #include "model/QVValueAccess.h"
+
+#include "kit/ZVConvert.h"
+#include "kit/ZVDate.h"
+#include "kit/ZVFunctions.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/services/CalendarStore.h"
 
 namespace {
 const QString kRepeatInterval = QStringLiteral("repeatInterval");
 const QString kReminderType = QStringLiteral("reminderType");
 const QString kReminderValue = QStringLiteral("reminderValue");
 const QString kCreateAutomatically = QStringLiteral("createAutomatically");
+const QString kEventUID = QStringLiteral("eventUID");
+
+using platform::CalendarStoreEvent;
+
+// The alarm offsets of the reminder types 1 to 7, in seconds from the start.
+qint64 reminderOffset(qint64 type)
+{
+    switch (type) {
+    case 1:
+        return -604800;
+    case 2:
+        return -172800;
+    case 3:
+        return -86400;
+    case 5:
+        return 86400;
+    case 6:
+        return 172800;
+    case 7:
+        return 604800;
+    default:
+        return 0;
+    }
+}
+
+// The repetition of the event of each repeat interval; none for others.
+void setRepetition(CalendarStoreEvent &event, qint64 repeatInterval)
+{
+    struct Rule {
+        CalendarStoreEvent::Frequency frequency;
+        int interval;
+    };
+    static const Rule rules[] = {
+        {CalendarStoreEvent::Frequency::Daily, 1},   {CalendarStoreEvent::Frequency::Weekly, 1},
+        {CalendarStoreEvent::Frequency::Weekly, 2},  {CalendarStoreEvent::Frequency::Weekly, 4},
+        {CalendarStoreEvent::Frequency::Monthly, 1}, {CalendarStoreEvent::Frequency::Monthly, 2},
+        {CalendarStoreEvent::Frequency::Monthly, 3}, {CalendarStoreEvent::Frequency::Monthly, 6},
+        {CalendarStoreEvent::Frequency::Yearly, 1},
+    };
+    if (repeatInterval < 1 || repeatInterval > 9)
+        return;
+    event.frequency = rules[repeatInterval - 1].frequency;
+    event.interval = rules[repeatInterval - 1].interval;
+}
+
+// The settings of the document that owns the context, or null.
+QVPreferences *documentPreferences(platform::Context *context)
+{
+    QVDocumentService *document = QVModelServices::documentByContext(context);
+    return document ? document->preferences() : nullptr;
+}
+
 } // namespace
 
 QVRecurringInvoice::QVRecurringInvoice() = default;
@@ -40,4 +105,99 @@ void QVRecurringInvoice::awakeFromInsert()
     QVInvoice::awakeFromInsert();
     setReminderType(0);
     setRepeatInterval(5);
+}
+
+bool QVRecurringInvoice::isOverdue() const
+{
+    const std::optional<platform::Date> next = date();
+    return next && ZVDate::daysFromToday(next) <= 0;
+}
+
+QVInvoice *QVRecurringInvoice::createInvoice()
+{
+    QVDocumentService *document = QVModelServices::documentByContext(managedObjectContext());
+    QVDatabase *database = document ? document->database() : nullptr;
+    if (!database || !database->context())
+        return nullptr;
+    return database->createInvoiceFromRecurringCopyDictionary(database->copyDictionaryForObject(this));
+}
+
+QString QVRecurringInvoice::iCalEventTitle() const
+{
+    QString title = platform::localized(QStringLiteral("Send Invoice"));
+    if (!ZVFunctions::isEmptyString(identification()))
+        title = QStringLiteral("%1 %2").arg(title, identification());
+    if (const QVClient *owner = client()) {
+        if (!title.isEmpty())
+            title += QStringLiteral(", ");
+        title += platform::localized(QStringLiteral("Client")) + QStringLiteral(": ") + owner->displayName();
+    }
+    const platform::Decimal amount = total().value_or(platform::Decimal());
+    if (!amount.isNaN() && amount > platform::Decimal::zero()) {
+        if (!title.isEmpty())
+            title += QStringLiteral(", ");
+        const QVCurrency *invoiceCurrency = currency();
+        title += platform::localized(QStringLiteral("Total")) + QStringLiteral(": ")
+            + ZVFunctions::currencyFormatter(amount, invoiceCurrency ? invoiceCurrency->code() : QString());
+    }
+    return title;
+}
+
+void QVRecurringInvoice::createICalEvent()
+{
+    platform::Context *context = managedObjectContext();
+    const QVPreferences *settings = documentPreferences(context);
+    const std::optional<platform::CalendarStoreCalendar> calendar =
+        settings ? settings->calendar() : std::nullopt;
+    const std::optional<platform::Date> start = date();
+    // An event needs its calendar and a start.
+    if (!calendar || !start)
+        return;
+
+    CalendarStoreEvent event;
+    event.calendarUid = calendar->uid;
+    const qint64 type = reminderType().value_or(0);
+    if (type == 8) {
+        event.alarm = CalendarStoreEvent::Alarm::Absolute;
+        event.alarmDate = ZVConvert::dateFromObject(QVariant(reminderValue()));
+    } else if (type != 0) {
+        event.alarm = CalendarStoreEvent::Alarm::Relative;
+        event.alarmOffset = reminderOffset(type);
+    }
+    setRepetition(event, repeatInterval().value_or(0));
+    event.start = *start;
+    event.end = *start;
+    event.title = iCalEventTitle();
+
+    // The UID is kept only for an event the calendar holds.
+    const QString uid = platform::CalendarStore::defaultCalendarStore().saveEvent(event);
+    if (uid.isEmpty())
+        return;
+    QVContextDatabase::disableUndoRegistrationInContext(context);
+    setEventUID(uid);
+    QVContextDatabase::enableUndoRegistrationInContext(context);
+}
+
+void QVRecurringInvoice::deleteICalEvent()
+{
+    platform::Context *context = managedObjectContext();
+    const QVPreferences *settings = documentPreferences(context);
+    const std::optional<platform::CalendarStoreCalendar> calendar =
+        settings ? settings->calendar() : std::nullopt;
+    const QString uid = eventUID();
+    if (!calendar || uid.isEmpty())
+        return;
+    // By its UID, wherever its dates have moved to.
+    if (!platform::CalendarStore::defaultCalendarStore().removeEvent(calendar->uid, uid))
+        return;
+    QVContextDatabase::disableUndoRegistrationInContext(context);
+    setEventUID(QString());
+    QVContextDatabase::enableUndoRegistrationInContext(context);
+}
+
+QStringList QVRecurringInvoice::attributesToCopy() const
+{
+    QStringList attributes = QVInvoice::attributesToCopy();
+    attributes.removeAll(kEventUID);
+    return attributes;
 }

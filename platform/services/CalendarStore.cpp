@@ -1,0 +1,566 @@
+#include "platform/services/CalendarStore.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Uuid.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <libical/ical.h>
+
+namespace platform {
+
+const QString CalendarStore::CalendarsChangedExternallyNotification =
+    QStringLiteral("CalCalendarsChangedExternallyNotification");
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".ics");
+const char *const kProductId = "-//Billwright//Calendars//EN";
+const char *const kTitleProperty = "X-WR-CALNAME";
+
+// Owns one parsed component tree.
+struct ComponentDeleter {
+    void operator()(icalcomponent *component) const
+    {
+        if (component)
+            icalcomponent_free(component);
+    }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+QString text(const char *utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+// The file's text, or nothing when it is missing, too large or unreadable.
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > CalendarStore::MaxFileSize)
+        return std::nullopt;
+    QByteArray data = file.read(CalendarStore::MaxFileSize + 1);
+    if (data.size() > CalendarStore::MaxFileSize)
+        return std::nullopt;
+    return data;
+}
+
+// The calendar of a file: its one VCALENDAR component. `own` tells whether
+// the file holds that component alone, so that writing it back loses nothing.
+Component parseCalendar(const QByteArray &data, bool *own = nullptr)
+{
+    if (own)
+        *own = false;
+    if (data.contains('\0'))
+        return nullptr;
+    Component root(icalparser_parse_string(data.constData()));
+    // Errors of a bad file stay with that file.
+    icalerror_clear_errno();
+    if (!root)
+        return nullptr;
+    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+        if (own)
+            *own = true;
+        return root;
+    }
+    // Several calendars in one file: the first is read; the file is not ours
+    // to rewrite.
+    icalcomponent *first = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
+    if (!first)
+        return nullptr;
+    icalcomponent_remove_component(root.get(), first);
+    return Component(first);
+}
+
+QString calendarProperty(icalcomponent *calendar, icalproperty_kind kind)
+{
+    icalproperty *property = icalcomponent_get_first_property(calendar, kind);
+    return property ? text(icalproperty_get_value_as_string(property)) : QString();
+}
+
+QString xProperty(icalcomponent *calendar, const char *name)
+{
+    for (icalproperty *property = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); property;
+         property = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+        if (qstrcmp(icalproperty_get_x_name(property), name) == 0)
+            return text(icalproperty_get_x(property));
+    }
+    return QString();
+}
+
+CalendarStoreCalendar describe(icalcomponent *calendar, const QFileInfo &file)
+{
+    CalendarStoreCalendar result;
+    result.path = file.absoluteFilePath();
+    result.uid = calendarProperty(calendar, ICAL_UID_PROPERTY);
+    if (result.uid.isEmpty())
+        result.uid = file.completeBaseName();
+    result.title = calendarProperty(calendar, ICAL_NAME_PROPERTY);
+    if (result.title.isEmpty())
+        result.title = xProperty(calendar, kTitleProperty);
+    if (result.title.isEmpty())
+        result.title = file.completeBaseName();
+    // The permissions say it even to a user the file system lets through
+    // anyway (root).
+    result.writable = file.isWritable()
+        && (file.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    return result;
+}
+
+icaltimezone *utc()
+{
+    return icaltimezone_get_utc_timezone();
+}
+
+icaltimetype toIcalTime(Date date)
+{
+    return icaltime_from_timet_with_zone(time_t(std::floor(date.secondsSinceEpoch())), 0, utc());
+}
+
+Date fromIcalTime(const icaltimetype &time)
+{
+    const icaltimezone *zone = time.zone ? time.zone : utc();
+    return Date(double(icaltime_as_timet_with_zone(time, zone)));
+}
+
+icalrecurrencetype_frequency toIcalFrequency(CalendarStoreEvent::Frequency frequency)
+{
+    switch (frequency) {
+    case CalendarStoreEvent::Frequency::Daily:
+        return ICAL_DAILY_RECURRENCE;
+    case CalendarStoreEvent::Frequency::Weekly:
+        return ICAL_WEEKLY_RECURRENCE;
+    case CalendarStoreEvent::Frequency::Monthly:
+        return ICAL_MONTHLY_RECURRENCE;
+    case CalendarStoreEvent::Frequency::Yearly:
+        return ICAL_YEARLY_RECURRENCE;
+    case CalendarStoreEvent::Frequency::None:
+        break;
+    }
+    return ICAL_NO_RECURRENCE;
+}
+
+CalendarStoreEvent::Frequency fromIcalFrequency(icalrecurrencetype_frequency frequency)
+{
+    switch (frequency) {
+    case ICAL_DAILY_RECURRENCE:
+        return CalendarStoreEvent::Frequency::Daily;
+    case ICAL_WEEKLY_RECURRENCE:
+        return CalendarStoreEvent::Frequency::Weekly;
+    case ICAL_MONTHLY_RECURRENCE:
+        return CalendarStoreEvent::Frequency::Monthly;
+    case ICAL_YEARLY_RECURRENCE:
+        return CalendarStoreEvent::Frequency::Yearly;
+    default:
+        return CalendarStoreEvent::Frequency::None;
+    }
+}
+
+icalcomponent *makeEvent(const CalendarStoreEvent &event, const QString &uid)
+{
+    icalcomponent *component = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    const QByteArray uidText = uid.toUtf8();
+    const QByteArray title = event.title.toUtf8();
+    icalcomponent_add_property(component, icalproperty_new_uid(uidText.constData()));
+    icalcomponent_add_property(component, icalproperty_new_dtstamp(toIcalTime(Clock::now())));
+    icalcomponent_add_property(component, icalproperty_new_summary(title.constData()));
+    icalcomponent_add_property(component, icalproperty_new_dtstart(toIcalTime(event.start)));
+    icalcomponent_add_property(component, icalproperty_new_dtend(toIcalTime(event.end)));
+    if (event.frequency != CalendarStoreEvent::Frequency::None) {
+        icalrecurrencetype rule;
+        icalrecurrencetype_clear(&rule);
+        rule.freq = toIcalFrequency(event.frequency);
+        rule.interval = short(std::clamp(event.interval, 1, 1000));
+        icalcomponent_add_property(component, icalproperty_new_rrule(rule));
+    }
+    if (event.alarm != CalendarStoreEvent::Alarm::None) {
+        icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
+        if (event.alarm == CalendarStoreEvent::Alarm::Relative) {
+            icaltriggertype trigger = icaltriggertype_from_int(0);
+            trigger.duration = icaldurationtype_from_int(int(std::clamp<qint64>(event.alarmOffset, -INT32_MAX, INT32_MAX)));
+            icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        } else if (event.alarmDate) {
+            icaltriggertype trigger = icaltriggertype_from_int(0);
+            trigger.time = toIcalTime(*event.alarmDate);
+            icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        }
+        icalcomponent_add_component(component, alarm);
+    }
+    return component;
+}
+
+CalendarStoreEvent readEvent(icalcomponent *component, const QString &calendarUid)
+{
+    CalendarStoreEvent event;
+    event.calendarUid = calendarUid;
+    event.uid = text(icalcomponent_get_uid(component));
+    event.title = text(icalcomponent_get_summary(component));
+    const icaltimetype start = icalcomponent_get_dtstart(component);
+    event.start = icaltime_is_null_time(start) ? Date() : fromIcalTime(start);
+    const icaltimetype end = icalcomponent_get_dtend(component);
+    event.end = icaltime_is_null_time(end) ? event.start : fromIcalTime(end);
+    event.occurrenceStart = event.start;
+    if (icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        event.frequency = fromIcalFrequency(rule.freq);
+        event.interval = std::max<int>(1, rule.interval);
+    }
+    if (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
+        icalproperty *triggerProperty = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+        if (!triggerProperty) {
+            event.alarm = CalendarStoreEvent::Alarm::Absolute;
+        } else {
+            const icaltriggertype trigger = icalproperty_get_trigger(triggerProperty);
+            if (!icaltime_is_null_time(trigger.time)) {
+                event.alarm = CalendarStoreEvent::Alarm::Absolute;
+                event.alarmDate = fromIcalTime(trigger.time);
+            } else {
+                event.alarm = CalendarStoreEvent::Alarm::Relative;
+                event.alarmOffset = icaldurationtype_as_int(trigger.duration);
+            }
+        }
+    }
+    return event;
+}
+
+// The occurrences of one event that start between `from` and `to`.
+void appendOccurrences(icalcomponent *component, const QString &calendarUid, Date from, Date to,
+                       QList<CalendarStoreEvent> &out)
+{
+    // Alternative dates of single occurrences belong to their event.
+    if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+        return;
+    const CalendarStoreEvent event = readEvent(component, calendarUid);
+    if (event.uid.isEmpty())
+        return;
+    icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
+    const icaltimetype start = icalcomponent_get_dtstart(component);
+    if (!rrule || icaltime_is_null_time(start)) {
+        if (event.start >= from && event.start <= to)
+            out.append(event);
+        return;
+    }
+    icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(rrule), start);
+    if (!iterator) {
+        icalerror_clear_errno();
+        return;
+    }
+    // Rules without a count may start right at the window.
+    if (from > event.start) {
+        icaltimetype jump = icaltime_from_timet_with_zone(time_t(std::floor(from.secondsSinceEpoch())), 0, utc());
+        if (start.zone)
+            jump = icaltime_convert_to_zone(jump, const_cast<icaltimezone *>(start.zone));
+        icalrecur_iterator_set_start(iterator, jump);
+        icalerror_clear_errno();
+    }
+    for (int i = 0; i < CalendarStore::MaxOccurrences; ++i) {
+        const icaltimetype next = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(next))
+            break;
+        const Date at = fromIcalTime(next);
+        if (at > to)
+            break;
+        if (at < from)
+            continue;
+        CalendarStoreEvent occurrence = event;
+        occurrence.occurrenceStart = at;
+        out.append(occurrence);
+    }
+    icalrecur_iterator_free(iterator);
+    icalerror_clear_errno();
+}
+
+bool writeCalendar(const QString &path, icalcomponent *calendar, QString *error)
+{
+    char *serialized = icalcomponent_as_ical_string_r(calendar);
+    if (!serialized) {
+        if (error)
+            *error = QStringLiteral("The calendar could not be written.");
+        return false;
+    }
+    const QByteArray data(serialized);
+    free(serialized);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CalendarStore &CalendarStore::defaultCalendarStore()
+{
+    static CalendarStore store(defaultFolder());
+    return store;
+}
+
+QString CalendarStore::defaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("billwright/calendars"));
+}
+
+CalendarStore::CalendarStore(const QString &folder) : m_folder(folder) {}
+
+CalendarStore::~CalendarStore() = default;
+
+void CalendarStore::setFolder(const QString &folder)
+{
+    const bool watching = isWatching();
+    stopWatching();
+    m_folder = folder;
+    if (watching)
+        startWatching();
+}
+
+QList<CalendarStoreCalendar> CalendarStore::calendars() const
+{
+    QList<CalendarStoreCalendar> result;
+    const QDir dir(m_folder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &file : files) {
+        // Links could point anywhere; only the folder's own files count.
+        if (file.isSymLink())
+            continue;
+        const std::optional<QByteArray> data = readFile(file.absoluteFilePath());
+        if (!data)
+            continue;
+        Component calendar = parseCalendar(*data);
+        if (calendar)
+            result.append(describe(calendar.get(), file));
+    }
+    return result;
+}
+
+std::optional<CalendarStoreCalendar> CalendarStore::calendarWithUID(const QString &uid) const
+{
+    if (uid.isEmpty())
+        return std::nullopt;
+    for (const CalendarStoreCalendar &calendar : calendars()) {
+        if (calendar.uid == uid)
+            return calendar;
+    }
+    return std::nullopt;
+}
+
+std::optional<CalendarStoreCalendar> CalendarStore::createCalendar(const QString &title, QString *error)
+{
+    if (!QDir().mkpath(m_folder)) {
+        if (error)
+            *error = QStringLiteral("The calendars folder cannot be made.");
+        return std::nullopt;
+    }
+    const QString uid = Uuid::createString();
+    const QString path = QDir(m_folder).filePath(uid + kSuffix);
+    Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    const QByteArray uidText = uid.toUtf8();
+    icalcomponent_add_property(calendar.get(), icalproperty_new_uid(uidText.constData()));
+    const QByteArray titleText = title.toUtf8();
+    icalproperty *name = icalproperty_new_x(titleText.constData());
+    icalproperty_set_x_name(name, kTitleProperty);
+    icalcomponent_add_property(calendar.get(), name);
+    if (!writeCalendar(path, calendar.get(), error))
+        return std::nullopt;
+    rememberOwnWrite();
+    return describe(calendar.get(), QFileInfo(path));
+}
+
+QString CalendarStore::saveEvent(const CalendarStoreEvent &event, QString *error)
+{
+    const std::optional<CalendarStoreCalendar> calendar = calendarWithUID(event.calendarUid);
+    if (!calendar || !calendar->writable) {
+        if (error)
+            *error = QStringLiteral("The calendar cannot be found or written.");
+        return QString();
+    }
+    const std::optional<QByteArray> data = readFile(calendar->path);
+    bool own = false;
+    Component component = data ? parseCalendar(*data, &own) : nullptr;
+    if (!component || !own) {
+        if (error)
+            *error = QStringLiteral("The calendar file cannot be read.");
+        return QString();
+    }
+    const QString uid = event.uid.isEmpty() ? Uuid::createString() : event.uid;
+    // A saved event replaces the one of its UID.
+    QList<icalcomponent *> old;
+    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(icalcomponent_get_uid(each)) == uid)
+            old.append(each);
+    }
+    for (icalcomponent *each : old) {
+        icalcomponent_remove_component(component.get(), each);
+        icalcomponent_free(each);
+    }
+    icalcomponent_add_component(component.get(), makeEvent(event, uid));
+    if (!writeCalendar(calendar->path, component.get(), error))
+        return QString();
+    rememberOwnWrite();
+    return uid;
+}
+
+bool CalendarStore::removeEvent(const QString &calendarUid, const QString &eventUid, QString *error)
+{
+    const std::optional<CalendarStoreCalendar> calendar = calendarWithUID(calendarUid);
+    if (!calendar || !calendar->writable || eventUid.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The calendar cannot be found or written.");
+        return false;
+    }
+    const std::optional<QByteArray> data = readFile(calendar->path);
+    bool own = false;
+    Component component = data ? parseCalendar(*data, &own) : nullptr;
+    if (!component || !own) {
+        if (error)
+            *error = QStringLiteral("The calendar file cannot be read.");
+        return false;
+    }
+    QList<icalcomponent *> found;
+    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(icalcomponent_get_uid(each)) == eventUid)
+            found.append(each);
+    }
+    if (found.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The event cannot be found.");
+        return false;
+    }
+    for (icalcomponent *each : found) {
+        icalcomponent_remove_component(component.get(), each);
+        icalcomponent_free(each);
+    }
+    if (!writeCalendar(calendar->path, component.get(), error))
+        return false;
+    rememberOwnWrite();
+    return true;
+}
+
+std::optional<CalendarStoreEvent> CalendarStore::eventWithUID(const QString &calendarUid,
+                                                              const QString &eventUid) const
+{
+    const std::optional<CalendarStoreCalendar> calendar = calendarWithUID(calendarUid);
+    const std::optional<QByteArray> data = calendar ? readFile(calendar->path) : std::nullopt;
+    Component component = data ? parseCalendar(*data) : nullptr;
+    if (!component || eventUid.isEmpty())
+        return std::nullopt;
+    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(icalcomponent_get_uid(each)) == eventUid
+            && !icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY))
+            return readEvent(each, calendar->uid);
+    }
+    return std::nullopt;
+}
+
+QList<CalendarStoreEvent> CalendarStore::events(const QStringList &calendarUids, Date from, Date to) const
+{
+    QList<CalendarStoreEvent> result;
+    if (to < from)
+        return result;
+    for (const CalendarStoreCalendar &calendar : calendars()) {
+        if (!calendarUids.contains(calendar.uid))
+            continue;
+        const std::optional<QByteArray> data = readFile(calendar.path);
+        Component component = data ? parseCalendar(*data) : nullptr;
+        if (!component)
+            continue;
+        for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+             each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT))
+            appendOccurrences(each, calendar.uid, from, to, result);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const CalendarStoreEvent &a, const CalendarStoreEvent &b) {
+        return a.occurrenceStart < b.occurrenceStart;
+    });
+    return result;
+}
+
+// ---- Watching ------------------------------------------------------------------------
+
+void CalendarStore::startWatching()
+{
+    if (m_watcher)
+        return;
+    QDir().mkpath(m_folder);
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(),
+                     [this](const QString &) { folderChanged(); });
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(),
+                     [this](const QString &) { folderChanged(); });
+    m_knownState = folderState();
+    watchFiles();
+}
+
+void CalendarStore::stopWatching()
+{
+    m_watcher.reset();
+    m_knownState.clear();
+}
+
+void CalendarStore::watchFiles()
+{
+    if (!m_watcher)
+        return;
+    // A file replaced by a rename is a new file to the watcher.
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    QStringList paths{m_folder};
+    const QDir dir(m_folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name))
+        paths.append(dir.filePath(name));
+    m_watcher->addPaths(paths);
+}
+
+QHash<QString, QByteArray> CalendarStore::folderState() const
+{
+    QHash<QString, QByteArray> state;
+    const QDir dir(m_folder);
+    for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name)) {
+        QByteArray signature = QByteArray::number(file.isWritable()) + ':';
+        if (const std::optional<QByteArray> data = readFile(file.absoluteFilePath()))
+            signature += QCryptographicHash::hash(*data, QCryptographicHash::Sha256);
+        else
+            signature += QByteArray::number(file.size()) + ':'
+                + QByteArray::number(file.lastModified().toMSecsSinceEpoch());
+        state.insert(file.fileName(), signature);
+    }
+    return state;
+}
+
+void CalendarStore::rememberOwnWrite()
+{
+    if (!m_watcher)
+        return;
+    m_knownState = folderState();
+    watchFiles();
+}
+
+void CalendarStore::folderChanged()
+{
+    QHash<QString, QByteArray> state = folderState();
+    watchFiles();
+    if (state == m_knownState)
+        return;
+    m_knownState = std::move(state);
+    NotificationCenter::defaultCenter().postNotificationName(CalendarsChangedExternallyNotification, this);
+}
+
+} // namespace platform
