@@ -7,20 +7,6 @@
 
 using platform::SortDescriptor;
 
-const QString QVItemListColumnRecord::Identifier = QStringLiteral("identifier");
-const QString QVItemListColumnRecord::Name = QStringLiteral("name");
-const QString QVItemListColumnRecord::Width = QStringLiteral("width");
-const QString QVItemListColumnRecord::MinWidth = QStringLiteral("minWidth");
-const QString QVItemListColumnRecord::MaxWidth = QStringLiteral("maxWidth");
-const QString QVItemListColumnRecord::Fixed = QStringLiteral("fixed");
-const QString QVItemListColumnRecord::LeftInset = QStringLiteral("leftInset");
-const QString QVItemListColumnRecord::RightInset = QStringLiteral("rightInset");
-const QString QVItemListColumnRecord::Alignment = QStringLiteral("alignment");
-const QString QVItemListColumnRecord::SortDescriptor = QStringLiteral("sortDescriptor");
-const QString QVItemListColumnRecord::Sort = QStringLiteral("sort");
-const QString QVItemListColumnRecord::Hidden = QStringLiteral("hidden");
-const QString QVItemListColumnRecord::AlwaysVisible = QStringLiteral("alwaysVisible");
-
 namespace {
 
 QString identifierOf(const QVariant &record)

@@ -24,9 +24,21 @@ class QVItemListColumnRecord {
 public:
     QVItemListColumnRecord() = delete;
 
-    // The record keys.
-    static const QString Identifier, Name, Width, MinWidth, MaxWidth, Fixed, LeftInset, RightInset, Alignment,
-        SortDescriptor, Sort, Hidden, AlwaysVisible;
+    // The record keys (inline, so that they are ready before any global of a
+    // file that includes this one).
+    static inline const QString Identifier = QStringLiteral("identifier");
+    static inline const QString Name = QStringLiteral("name");
+    static inline const QString Width = QStringLiteral("width");
+    static inline const QString MinWidth = QStringLiteral("minWidth");
+    static inline const QString MaxWidth = QStringLiteral("maxWidth");
+    static inline const QString Fixed = QStringLiteral("fixed");
+    static inline const QString LeftInset = QStringLiteral("leftInset");
+    static inline const QString RightInset = QStringLiteral("rightInset");
+    static inline const QString Alignment = QStringLiteral("alignment");
+    static inline const QString SortDescriptor = QStringLiteral("sortDescriptor");
+    static inline const QString Sort = QStringLiteral("sort");
+    static inline const QString Hidden = QStringLiteral("hidden");
+    static inline const QString AlwaysVisible = QStringLiteral("alwaysVisible");
 
     // A sort descriptor as a record value, and back (none for anything else).
     static QVariant valueWithSortDescriptor(const platform::SortDescriptor &descriptor);
