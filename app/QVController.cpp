@@ -2,6 +2,7 @@
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
+#include "kit/ZVConvert.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "platform/ui/Menu.h"
@@ -43,6 +44,25 @@ void QVController::setView(platform::View *view)
 void QVController::setActionMenu(std::unique_ptr<platform::Menu> menu)
 {
     m_actionMenu = std::move(menu);
+}
+
+QVDatabase *QVController::database() const
+{
+    QVDocument *doc = document();
+    return doc ? doc->database() : nullptr;
+}
+
+std::optional<QList<QVariantMap>> QVController::copyDictionariesFromData(const QByteArray &data)
+{
+    const QVariant decoded = ZVConvert::unarchiveObjectFromData(data);
+    if (decoded.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    QList<QVariantMap> dictionaries;
+    for (const QVariant &entry : decoded.toList()) {
+        if (entry.typeId() == QMetaType::QVariantMap)
+            dictionaries.append(entry.toMap());
+    }
+    return dictionaries;
 }
 
 void QVController::encodeRestorableStateWithCoder(QVariantMap &) const {}

@@ -2,11 +2,15 @@
 
 #include "platform/ui/Responder.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 
+class QVDatabase;
 class QVDocument;
 class QVInvoice;
 
@@ -58,6 +62,13 @@ protected:
     // widget took it) and action menu.
     void setView(platform::View *view);
     void setActionMenu(std::unique_ptr<platform::Menu> menu);
+    // The document's data access (null without a document).
+    QVDatabase *database() const;
+    // The copy dictionaries a pasteboard or a drag brings: the data as our
+    // archive decoder reads it, when it holds a list (entries that are no
+    // dictionaries left out); none for anything else. The data may come from
+    // any program.
+    static std::optional<QList<QVariantMap>> copyDictionariesFromData(const QByteArray &data);
     // The Print command of the invoice screens: the invoice gets the
     // document's first template when it has none, then the current document
     // prints. Nothing without an invoice.

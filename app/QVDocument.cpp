@@ -408,6 +408,7 @@ void QVDocument::makeWindowControllers()
         setGroupsController(std::make_unique<QVGroupsController>());
     if (!m_statusBarController)
         setStatusBarController(std::make_unique<QVStatusBarController>());
+    window->connectControllers(m_groupsController.get(), m_statusBarController.get());
     windowControllerDidLoadNib();
 }
 
@@ -849,6 +850,9 @@ void QVDocument::cleanScreens()
         m_projectsController->clean();
     if (m_recurringController)
         m_recurringController->clean();
+    // The sidebar's project rows are objects of the same context.
+    if (m_groupsController)
+        m_groupsController->clean();
 }
 
 // ---- Restorable state -----------------------------------------------------

@@ -1,25 +1,78 @@
 #pragma once
 
-#include <QObject>
+#include "kit/ZVActionList.h"
+#include "kit/ZVGridListItem.h"
+#include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/View.h"
+
 #include <QPointer>
 #include <QString>
+#include <memory>
+
+class QVSearchable;
 
 namespace platform {
+class Menu;
+class MenuItem;
 class TextField;
-}
+} // namespace platform
 
-// The bottom bar's search item: a search field that the current screen's
-// list reads its phrase from.
-class QVStatusBarSearchButton : public QObject {
+// The bottom bar's search item: a search field whose menu lists the search
+// categories of the list it drives (its target). Typing, clearing and
+// choosing a category tell the target to search; the target then reads the
+// phrase and the category from here.
+//
+// Three states: no target (no menu, no category), a target without
+// categories (no menu), a target with categories (the menu, one of them
+// ticked; the first right after the target was set).
+class QVStatusBarSearchButton : public platform::View, public ZVGridListItem, public platform::TextFieldDelegate {
     Q_OBJECT
 public:
-    explicit QVStatusBarSearchButton(QObject *parent = nullptr);
+    static constexpr double Width = 150;
+    static constexpr double Height = 45;
+
+    explicit QVStatusBarSearchButton(const QRectF &frame = QRectF());
     ~QVStatusBarSearchButton() override;
 
-    // The field (made on first use, owned by the button until a window takes it).
-    platform::TextField *searchField();
+    // 150 by 45 at the same place; the field fills the item.
+    void sizeToFit() override;
+
+    // The list searches go to (not owned). Setting a list makes the
+    // category menu from its categories, ticks the first and runs no search;
+    // setting none leaves everything as it was.
+    void setTarget(QVSearchable *target);
+    QVSearchable *target() const;
+
+    // Empties the text; no search runs and the category stays.
+    void resetSearch();
+    // The text, or a null string while the field is empty.
     QString searchPhrase() const;
+    // Ticks the category at the index; an index outside the menu is ignored.
+    // No search runs.
+    void setCategoryIndex(qint64 index);
+    // The ticked category's index, or -1 when none is ticked.
+    qint64 selectedCategoryIndex() const;
+    // Tells the receivers (the target) to search, with this item as sender.
+    void doSearch(QObject *sender);
+    // The action of the category entries: ticks the entry alone, then searches.
+    void setSearchCategory(platform::MenuItem *item);
+
+    platform::TextField *searchField() const;
+    // The field's category menu; null while the target gives no categories.
+    platform::Menu *searchMenuTemplate() const;
+    ZVActionList *actions() const { return m_actions.get(); }
+
+    // The field tells its text changes and the Esc key here.
+    void controlTextDidChange(platform::TextField *field) override;
+    bool doCommandBySelector(platform::TextField *field, const QByteArray &command) override;
 
 private:
-    QPointer<platform::TextField> m_searchField;
+    class SearchField;
+    void setSearchMenuTemplate(std::unique_ptr<platform::Menu> menu);
+
+    std::unique_ptr<ZVActionList> m_actions;
+    SearchField *m_searchField = nullptr;
+    QPointer<platform::MenuItem> m_selectedMenuItem;
+    QVSearchable *m_target = nullptr;
+    QPointer<QObject> m_targetGuard;
 };

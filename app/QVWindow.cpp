@@ -4,9 +4,15 @@
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "app/QVGroupsSplitView.h"
+#include "app/QVMainWindowContentView.h"
 #include "app/QVStatusBarController.h"
+#include "app/QVStatusBarView.h"
 #include "model/QVDatabase.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/MenuBarView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/View.h"
 #include "screens/clients/QVClientsController.h"
@@ -45,11 +51,11 @@ const QStringList &QVWindow::tabIdentifiers()
 QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
 {
     const QSizeF size = contentRect.size();
-    auto *content = new platform::View(QRectF(QPointF(0, 0), size));
+    auto *content = new QVMainWindowContentView(QRectF(QPointF(0, 0), size));
     content->setAutoresizesSubviews(true);
 
     // The content view is not flipped: y grows upwards from the bottom bar.
-    m_bottomBar = new platform::View(QRectF(0, 0, size.width(), BottomBarHeight));
+    m_bottomBar = new QVStatusBarView(QRectF(0, 0, size.width(), BottomBarHeight));
     m_bottomBar->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
     content->addSubview(m_bottomBar);
 
@@ -61,16 +67,26 @@ QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
     content->addSubview(m_menuBar);
 
     const double upper = qMax(0.0, size.height() - BottomBarHeight - barHeight);
-    m_sidebar = new platform::View(QRectF(0, BottomBarHeight, SidebarWidth, upper));
-    m_sidebar->setAutoresizingMask(platform::View::HeightSizable | platform::View::MaxXMargin);
-    content->addSubview(m_sidebar);
+    m_split = new QVGroupsSplitView(QRectF(0, BottomBarHeight, size.width(), upper));
+    m_split->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    m_split->awakeFromNib();
 
-    m_tabs = new platform::TabView(QRectF(SidebarWidth, BottomBarHeight, qMax(0.0, size.width() - SidebarWidth), upper));
-    m_tabs->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    // The sidebar scrolls its rows; its colour is the outline view's own.
+    m_sidebar = new platform::ScrollView(QRectF(0, 0, SidebarWidth, upper));
+    m_sidebar->setHasHorizontalScroller(false);
+    m_sidebar->setHasVerticalScroller(true);
+    m_sidebar->setAutohidesScrollers(true);
+    m_sidebar->setBackgroundColor(platform::Color::deviceRGB(0.9176, 0.9333, 0.9529, 1));
+    m_groups = new QVGroupsOutlineView(QRectF(0, 0, SidebarWidth, upper));
+    m_sidebar->setDocumentView(m_groups);
+
+    m_tabs = new platform::TabView(QRectF(0, 0, qMax(0.0, size.width() - SidebarWidth), upper));
     for (const QString &identifier : tabIdentifiers())
         m_tabs->addTabViewItem(identifier, new platform::View());
     m_tabs->selectTabViewItemWithIdentifier(QStringLiteral("Empty"));
-    content->addSubview(m_tabs);
+    m_split->setPanes(m_sidebar, m_tabs);
+    m_split->setPositionOfDividerAtIndex(SidebarWidth, 0);
+    content->addSubview(m_split);
 
     // The lock screen lies over everything and shows only while the
     // document is locked.
@@ -83,6 +99,28 @@ QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
 }
 
 QVWindow::~QVWindow() = default;
+
+platform::View *QVWindow::sidebarView() const
+{
+    return m_sidebar;
+}
+
+platform::View *QVWindow::bottomBarView() const
+{
+    return m_bottomBar;
+}
+
+void QVWindow::connectControllers(QVGroupsController *groups, QVStatusBarController *bar)
+{
+    if (bar)
+        bar->setBar(m_bottomBar);
+    if (groups) {
+        groups->setGroups(m_groups);
+        groups->setTabs(m_tabs);
+        groups->setPasswordView(m_lockScreen);
+        groups->awakeFromNib();
+    }
+}
 
 void QVWindow::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {

@@ -5,16 +5,24 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QVGroupsController;
+class QVGroupsOutlineView;
+class QVGroupsSplitView;
+class QVStatusBarController;
+class QVStatusBarView;
+
 namespace platform {
 class MenuBarView;
+class ScrollView;
 class TabView;
 class View;
 } // namespace platform
 
-// The main window of a document ("Document"): the sidebar on the left, the
-// content tab view beside it, the bottom bar below both, and the place of
-// the lock screen over everything. The content tab view shows no tabs; its
-// items are the screens, told apart by their identifiers.
+// The main window of a document ("Document"): the sidebar on the left and
+// the content tab view beside it, in a split view whose divider the user
+// moves, the bottom bar below both, and the place of the lock screen over
+// everything. The content tab view shows no tabs; its items are the screens,
+// told apart by their identifiers.
 //
 // The window keeps its state across launches: the sidebar's, the bottom
 // bar's and the current screen's, each under its own class name.
@@ -22,7 +30,7 @@ class QVWindow : public platform::Window {
     Q_OBJECT
 public:
     static constexpr double SidebarWidth = 200;
-    static constexpr double BottomBarHeight = 32;
+    static constexpr double BottomBarHeight = 48;
 
     // The identifiers of the content tab view's items, in order: the six
     // screens, then the page shown when no screen is.
@@ -34,10 +42,19 @@ public:
     bool accessibilityIsIgnored() const { return true; }
 
     platform::TabView *tabs() const { return m_tabs; }
-    platform::View *sidebarView() const { return m_sidebar; }
-    platform::View *bottomBarView() const { return m_bottomBar; }
+    // The sidebar's scroll view, and the outline view it scrolls.
+    platform::View *sidebarView() const;
+    QVGroupsOutlineView *groupsOutlineView() const { return m_groups; }
+    QVGroupsSplitView *splitView() const { return m_split; }
+    QVStatusBarView *statusBarView() const { return m_bottomBar; }
+    platform::View *bottomBarView() const;
     platform::View *lockScreenView() const { return m_lockScreen; }
     platform::MenuBarView *menuBarView() const { return m_menuBar; }
+
+    // Gives the sidebar controller its outline view, the content tabs and
+    // the lock screen, and the bottom-bar controller its bar, as the
+    // window's layout connects them; then lets both finish their set-up.
+    void connectControllers(QVGroupsController *groups, QVStatusBarController *bar);
 
     // The sidebar's, the bottom bar's and the current screen's state, then
     // the window's own (its frame).
@@ -46,8 +63,10 @@ public:
 
 private:
     platform::TabView *m_tabs = nullptr;
-    platform::View *m_sidebar = nullptr;
-    platform::View *m_bottomBar = nullptr;
+    platform::ScrollView *m_sidebar = nullptr;
+    QVGroupsOutlineView *m_groups = nullptr;
+    QVGroupsSplitView *m_split = nullptr;
+    QVStatusBarView *m_bottomBar = nullptr;
     platform::View *m_lockScreen = nullptr;
     platform::MenuBarView *m_menuBar = nullptr;
 };

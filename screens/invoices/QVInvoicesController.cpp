@@ -1,5 +1,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/ui/View.h"
 
@@ -47,6 +49,20 @@ void QVInvoicesController::setProject(QVProject *)
 
 void QVInvoicesController::setClient(QVClient *)
 {
+}
+
+QList<QVInvoice *> QVInvoicesController::createInvoiceFromRecurringData(const QByteArray &data)
+{
+    QList<QVInvoice *> invoices;
+    QVDatabase *db = database();
+    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
+    if (!db || !dictionaries)
+        return invoices;
+    for (const QVariantMap &dictionary : *dictionaries) {
+        if (QVInvoice *invoice = db->createInvoiceFromRecurringCopyDictionary(dictionary))
+            invoices.append(invoice);
+    }
+    return invoices;
 }
 
 void QVInvoicesController::clean()

@@ -38,6 +38,9 @@ public:
     void cacheReload();
     void setProject(QVProject *project);
     void setClient(QVClient *client);
+    // Dropped recurring invoices: one ordinary invoice with a fresh number per
+    // recurring invoice; the new invoices (none for data that holds no list).
+    QList<QVInvoice *> createInvoiceFromRecurringData(const QByteArray &data);
 
     void clean() override;
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;

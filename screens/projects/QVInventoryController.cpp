@@ -1,5 +1,6 @@
 #include "screens/projects/QVInventoryController.h"
 
+#include "model/QVDatabase.h"
 #include "platform/ui/View.h"
 
 QVInventoryController::QVInventoryController(QObject *parent) : QVController(parent)
@@ -16,6 +17,18 @@ QVInventoryController *QVInventoryController::controllerWithNib()
 
 void QVInventoryController::actionNewInventory(QObject *)
 {
+}
+
+void QVInventoryController::addInventoriesFromItemsData(const QByteArray &data)
+{
+    QVDatabase *db = database();
+    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
+    if (!db || !dictionaries)
+        return;
+    for (const QVariantMap &dictionary : *dictionaries)
+        db->createInvetoryFromItemCopyDictionary(dictionary);
+    // The catalogue list shows and selects them once the screen has one.
+    reload();
 }
 
 void QVInventoryController::clean() {}

@@ -15,6 +15,8 @@ public:
     ~QVInventoryController() override;
 
     void actionNewInventory(QObject *sender);
+    // Dropped invoice or project items: one catalogue entry per item.
+    void addInventoriesFromItemsData(const QByteArray &data);
 
     void clean() override;
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;

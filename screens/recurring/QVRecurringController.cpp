@@ -1,5 +1,6 @@
 #include "screens/recurring/QVRecurringController.h"
 
+#include "model/QVDatabase.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/ui/View.h"
 
@@ -35,6 +36,20 @@ bool QVRecurringController::validateMenuItem(platform::MenuItem *)
 
 void QVRecurringController::cacheReload()
 {
+}
+
+QList<QVRecurringInvoice *> QVRecurringController::createRecurringInvoiceFromInvoiceData(const QByteArray &data)
+{
+    QList<QVRecurringInvoice *> made;
+    QVDatabase *db = database();
+    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
+    if (!db || !dictionaries)
+        return made;
+    for (const QVariantMap &dictionary : *dictionaries) {
+        if (QVRecurringInvoice *recurring = db->createRecurringFromInvoiceCopyDictionary(dictionary))
+            made.append(recurring);
+    }
+    return made;
 }
 
 void QVRecurringController::clean()

@@ -29,6 +29,9 @@ public:
     void actionPrint(QObject *sender);
     bool validateMenuItem(platform::MenuItem *item) override;
     void cacheReload();
+    // Dropped invoices: one recurring invoice per invoice; the new ones
+    // (none for data that holds no list).
+    QList<QVRecurringInvoice *> createRecurringInvoiceFromInvoiceData(const QByteArray &data);
 
     void clean() override;
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;

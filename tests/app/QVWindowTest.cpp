@@ -1,6 +1,8 @@
 #include "QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "app/QVGroupsSplitView.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
 #include "app/QVWindow.h"
@@ -196,8 +198,11 @@ TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRes
     const double upper = 800 - QVWindow::BottomBarHeight - platform::MenuBarView().preferredHeight();
     EXPECT_EQ(window.sidebarView()->frame().size(), QSizeF(QVWindow::SidebarWidth, upper));
     EXPECT_EQ(window.bottomBarView()->frame(), QRectF(0, 0, 1200, QVWindow::BottomBarHeight));
-    EXPECT_EQ(window.tabs()->frame(), QRectF(QVWindow::SidebarWidth, QVWindow::BottomBarHeight,
-                                              1200 - QVWindow::SidebarWidth, upper));
+    // The sidebar and the screens share a split view with a one-point divider.
+    EXPECT_EQ(window.splitView()->frame(), QRectF(0, QVWindow::BottomBarHeight, 1200, upper));
+    EXPECT_EQ(window.tabs()->frame(), QRectF(QVWindow::SidebarWidth + 1, 0, 1200 - QVWindow::SidebarWidth - 1, upper));
+    EXPECT_EQ(window.statusBarView(), window.bottomBarView());
+    EXPECT_EQ(window.groupsOutlineView()->frame().width(), QVWindow::SidebarWidth);
     EXPECT_EQ(window.lockScreenView()->frame(), QRectF(0, 0, 1200, 800));
     EXPECT_TRUE(window.lockScreenView()->isHidden());
     QStringList identifiers;
