@@ -1,0 +1,13 @@
+#include "kit/FHCheckboxButton.h"
+
+#include "platform/graphics/Image.h"
+
+void FHCheckboxButton::awakeFromNib()
+{
+    // The toggle type brings the highlighting and state display of a toggle
+    // in place of whatever the button was given.
+    setHighlightsBy(NoCellMask);
+    setButtonType(ButtonType::Toggle);
+    setImage(platform::Image::named(QStringLiteral("checkbox_off_regular")));
+    setAlternateImage(platform::Image::named(QStringLiteral("checkbox_on")));
+}

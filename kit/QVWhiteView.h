@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+// A view filled with white over its whole area.
+class QVWhiteView : public platform::View {
+    Q_OBJECT
+public:
+    using View::View;
+    void drawRect(const QRectF &dirtyRect) override;
+};
