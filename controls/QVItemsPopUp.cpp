@@ -1,0 +1,268 @@
+#include "controls/QVItemsPopUp.h"
+
+#include <QHash>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "controls/QVItemPopUpTableView.h"
+#include "kit/QVSmallScrollView.h"
+#include "platform/ui/Scroller.h"
+#include "model/QVDatabase.h"
+#include "model/QVDocumentService.h"
+#include "model/QVInventory.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Window.h"
+
+using platform::Event;
+
+namespace {
+
+QVItemsPopUp *sharedItemsPopUp = nullptr;
+
+// Folded texts with accents, kept between keystrokes (the main thread's
+// only): folding through ICU costs more than finding the text again.
+const QString &cachedFolding(const QString &text)
+{
+    static QHash<QString, QString> folded;
+    auto it = folded.constFind(text);
+    if (it != folded.constEnd())
+        return *it;
+    if (folded.size() > 100'000)
+        folded.clear();
+    return *folded.insert(text, QVItemsPopUp::foldedForSearch(text));
+}
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QVItemsPopUp *QVItemsPopUp::sharedInstance()
+{
+    if (!sharedItemsPopUp)
+        sharedItemsPopUp = new QVItemsPopUp();
+    return sharedItemsPopUp;
+}
+
+QVItemsPopUp::QVItemsPopUp() : m_selectionActions(std::make_unique<ZVActionList>())
+{
+    if (!sharedItemsPopUp)
+        sharedItemsPopUp = this;
+    const QRectF bounds = popUpScrollView()->bounds();
+    auto *table = new QVItemPopUpTableView(QRectF(0, 0, bounds.width(), bounds.height()));
+    setTableView(table);
+    QPointer<QVItemsPopUp> self(this);
+    table->setClickAction([self] {
+        if (self)
+            self->selectionDidChange();
+    });
+    setHeaderVisible(false);
+    setAutoHeight(true);
+}
+
+QVItemsPopUp::~QVItemsPopUp()
+{
+    if (sharedItemsPopUp == this)
+        sharedItemsPopUp = nullptr;
+}
+
+QVItemPopUpTableView *QVItemsPopUp::itemsTable() const
+{
+    return qobject_cast<QVItemPopUpTableView *>(tableView());
+}
+
+QString QVItemsPopUp::foldedForSearch(const QString &text)
+{
+    if (isAscii(text))
+        return text.toLower();
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    const icu::UnicodeString decomposed =
+        nfd->normalize(icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size())),
+                       status);
+    if (U_FAILURE(status))
+        return text.toCaseFolded();
+    QString folded;
+    folded.reserve(decomposed.length());
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        // Accents are the marks that decomposition separates from their letters.
+        if (u_charType(c) == U_NON_SPACING_MARK)
+            continue;
+        const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+        if (QChar::requiresSurrogates(char32_t(f))) {
+            folded.append(QChar(QChar::highSurrogate(char32_t(f))));
+            folded.append(QChar(QChar::lowSurrogate(char32_t(f))));
+        } else {
+            folded.append(QChar(char16_t(f)));
+        }
+    }
+    return folded;
+}
+
+QList<QVInventory *> QVItemsPopUp::filteredEntries(QList<QVInventory *> entries, const QString &filter)
+{
+    // Each entry's texts are read once: reading a property costs more than
+    // comparing it.
+    struct Row {
+        QVInventory *entry;
+        QString sku;
+        QString name;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(entries.size()));
+    for (QVInventory *entry : std::as_const(entries)) {
+        if (entry)
+            rows.push_back({entry, entry->sku(), QString()});
+    }
+    // By character values, so upper case comes before lower case.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row &a, const Row &b) { return QString::compare(a.sku, b.sku, Qt::CaseSensitive) < 0; });
+    QList<QVInventory *> kept;
+    kept.reserve(qsizetype(rows.size()));
+    if (filter.isEmpty()) {
+        for (const Row &row : rows)
+            kept.append(row.entry);
+        return kept;
+    }
+    const QString wanted = foldedForSearch(filter);
+    const auto contains = [&wanted](const QString &text) {
+        // Text without accents needs no folding beyond case.
+        if (isAscii(text))
+            return text.contains(wanted, Qt::CaseInsensitive);
+        return cachedFolding(text).contains(wanted);
+    };
+    for (const Row &row : rows) {
+        if (contains(row.sku) || contains(row.entry->name()))
+            kept.append(row.entry);
+    }
+    return kept;
+}
+
+void QVItemsPopUp::setFilterByString(const QString &filter)
+{
+    m_filterByString = filter;
+    reload();
+}
+
+void QVItemsPopUp::reload()
+{
+    QVItemPopUpTableView *table = itemsTable();
+    if (!table)
+        return;
+    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    if (!database) {
+        table->setItems({});
+        table->reload();
+        updateFrames();
+        table->reloadData();
+        return;
+    }
+    const QList<QVInventory *> entries = filteredEntries(database->getInventories(), m_filterByString);
+    table->setItems(entries);
+    table->reload();
+    const int rows = table->numberOfRows();
+    if (rows > 0) {
+        setBlocked(false);
+        selectFirst();
+    } else {
+        setBlocked(true);
+        hide();
+    }
+    if (entries.size() == 1 && entries.first()->sku() == m_filterByString && !m_edited) {
+        // A field that already holds a whole SKU the user did not type opens
+        // no list.
+        setBlocked(true);
+        hide();
+    }
+    if (rows > 0) {
+        QRectF f = table->frame();
+        f.setHeight(f.height() + 1);
+        table->setFrame(f);
+    }
+    updateFrames();
+    table->reloadData();
+    if (rows > 0 && table->selectedRow() < 0)
+        selectFirst();
+}
+
+void QVItemsPopUp::show()
+{
+    QVSmallScrollView *scroll = popUpScrollView();
+    scroll->setScrollerStyle(platform::Scroller::Style::Overlay);
+    scroll->setHasHorizontalScroller(false);
+    scroll->setHasVerticalScroller(true);
+    scroll->setAutohidesScrollers(true);
+    reload();
+    QVTableViewPopUp::show();
+}
+
+void QVItemsPopUp::hide()
+{
+    if (QVItemPopUpTableView *table = itemsTable())
+        table->setItems({});
+    QPointer<QVItemsPopUp> self(this);
+    QVTableViewPopUp::hide();
+    if (self)
+        m_document = nullptr;
+}
+
+bool QVItemsPopUp::keyDown(const Event &event)
+{
+    if (event.type() != Event::KeyDown)
+        return true;
+    switch (event.keyCode()) {
+    case Event::KeyUpArrow:
+        selectPreviuos();
+        return false;
+    case Event::KeyDownArrow:
+        selectNext();
+        return false;
+    case Event::KeyReturn:
+    case Event::KeyEnter: {
+        QPointer<QVItemsPopUp> self(this);
+        sendAction();
+        if (self)
+            hide();
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+QVInventory *QVItemsPopUp::selectedEntry() const
+{
+    QVItemPopUpTableView *table = itemsTable();
+    if (!table)
+        return nullptr;
+    const int row = table->selectedRow();
+    const QList<QVInventory *> &shown = table->tableViewItems();
+    return row >= 0 && row < shown.size() ? shown.at(row) : nullptr;
+}
+
+void QVItemsPopUp::sendAction()
+{
+    m_selectionActions->inform(this);
+}
+
+void QVItemsPopUp::selectionDidChange()
+{
+    QPointer<QVItemsPopUp> self(this);
+    sendAction();
+    if (self)
+        hide();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "controls/QVTableViewPopUp.h"
+#include "platform/ui/Window.h"
+#include "kit/ZVActionList.h"
+
+class QVDocumentService;
+class QVInventory;
+class QVItemPopUpTableView;
+
+// The list that opens under the SKU field of an item row while the user
+// types: the document's catalogue entries whose SKU or name contains the
+// typed text, ignoring case and diacritics ("e" finds "é"), sorted by SKU
+// with upper case before lower case. The arrow keys move through it and
+// Return or Enter picks, without reaching the field; Tab and typing go on to
+// the field. One list serves the whole process.
+//
+// The typed text is only ever compared in memory (ICU folding); it never
+// becomes part of a query.
+class QVItemsPopUp : public QVTableViewPopUp {
+    Q_OBJECT
+public:
+    static QVItemsPopUp *sharedInstance();
+    QVItemsPopUp();
+    ~QVItemsPopUp() override;
+
+    QString filterByString() const { return m_filterByString; }
+    void setFilterByString(const QString &filter);
+    bool isEdited() const { return m_edited; }
+    void setEdited(bool edited) { m_edited = edited; }
+    // Held until the list hides; the row gives it again before each showing.
+    QVDocumentService *document() const { return m_document; }
+    void setDocument(QVDocumentService *document) { m_document = document; }
+    ZVActionList *selectionActions() const { return m_selectionActions.get(); }
+    QVItemPopUpTableView *itemsTable() const;
+
+    void reload();
+    void show();
+    void hide();
+    bool keyDown(const platform::Event &event) override;
+    // Tells selectionActions with the selected entry (none without one).
+    void sendAction();
+    void selectionDidChange();
+    // The entry the selected row stands for, or none.
+    QVInventory *selectedEntry() const;
+
+    // The entries sorted by SKU (by character values) and, with a filter,
+    // those whose SKU or name contains it ignoring case and diacritics.
+    static QList<QVInventory *> filteredEntries(QList<QVInventory *> entries, const QString &filter);
+    // The text folded for comparison: case folded, accents taken off.
+    static QString foldedForSearch(const QString &text);
+
+private:
+    QString m_filterByString;
+    bool m_edited = true;
+    QVDocumentService *m_document = nullptr;
+    std::unique_ptr<ZVActionList> m_selectionActions;
+};
