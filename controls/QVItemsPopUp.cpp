@@ -36,6 +36,25 @@ const QString &cachedFolding(const QString &text)
     return *folded.insert(text, QVItemsPopUp::foldedForSearch(text));
 }
 
+// Whether the ASCII text holds the ASCII needle, already in lower case,
+// ignoring the text's case.
+bool asciiContainsLower(const QString &text, const QString &needle)
+{
+    const qsizetype n = needle.size();
+    const qsizetype last = text.size() - n;
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *w = reinterpret_cast<const char16_t *>(needle.utf16());
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i <= last; ++i) {
+        qsizetype j = 0;
+        while (j < n && lower(t[i + j]) == w[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
 bool isAscii(const QString &text)
 {
     for (QChar c : text) {
@@ -130,7 +149,7 @@ QList<QVInventory *> QVItemsPopUp::filteredEntries(QList<QVInventory *> entries,
     }
     // By character values, so upper case comes before lower case.
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row &a, const Row &b) { return QString::compare(a.sku, b.sku, Qt::CaseSensitive) < 0; });
+                     [](const Row &a, const Row &b) { return a.sku < b.sku; });
     QList<QVInventory *> kept;
     kept.reserve(qsizetype(rows.size()));
     if (filter.isEmpty()) {
@@ -139,10 +158,12 @@ QList<QVInventory *> QVItemsPopUp::filteredEntries(QList<QVInventory *> entries,
         return kept;
     }
     const QString wanted = foldedForSearch(filter);
-    const auto contains = [&wanted](const QString &text) {
-        // Text without accents needs no folding beyond case.
+    const bool asciiWanted = isAscii(wanted);
+    const auto contains = [&wanted, asciiWanted](const QString &text) {
+        // Text without accents needs no folding beyond case; it cannot hold
+        // what is not ASCII.
         if (isAscii(text))
-            return text.contains(wanted, Qt::CaseInsensitive);
+            return asciiWanted && asciiContainsLower(text, wanted);
         return cachedFolding(text).contains(wanted);
     };
     for (const Row &row : rows) {
