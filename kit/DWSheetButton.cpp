@@ -9,6 +9,9 @@ using platform::Image;
 
 DWSheetButton::DWSheetButton(const QRectF &frame) : Button(frame)
 {
+    // The artwork is the button: no bezel, the title over the picture.
+    setBordered(false);
+    setImagePosition(ImagePosition::ImageOverlaps);
     setButtonType(ButtonType::MomentaryChange);
 }
 

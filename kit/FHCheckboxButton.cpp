@@ -2,6 +2,12 @@
 
 #include "platform/graphics/Image.h"
 
+FHCheckboxButton::FHCheckboxButton(const QRectF &frame) : Button(frame)
+{
+    setBordered(false);
+    setImagePosition(ImagePosition::ImageLeft);
+}
+
 void FHCheckboxButton::awakeFromNib()
 {
     // The toggle type brings the highlighting and state display of a toggle

@@ -7,6 +7,7 @@
 class FHCheckboxButton : public platform::Button {
     Q_OBJECT
 public:
-    using Button::Button;
+    // Without a bezel, the box beside the title.
+    explicit FHCheckboxButton(const QRectF &frame = QRectF());
     void awakeFromNib();
 };

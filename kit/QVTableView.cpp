@@ -55,6 +55,8 @@ void QVTableView::awakeFromNib()
     addSubview(add);
     m_lastItem = add;
     setBackgroundColor(Color::white());
+    // The rows show their selected state themselves.
+    setSelectionHighlightStyle(SelectionHighlightStyle::None);
     setDataSource(this);
     setDelegate(this);
     if (platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(this))

@@ -6,13 +6,13 @@
 #include <limits>
 #include <set>
 
+#include "kit/QVTableRowAdd.h"
 #include "kit/QVTableRowView.h"
 #include "kit/ZVTableView.h"
 #include "kit/ZVTableViewDelegate.h"
 #include "platform/ui/TableViewDataSource.h"
 
 class QVItemListHeaderView;
-class QVTableRowAdd;
 
 // The base of every editable item list (the catalogue, the clients, the lines
 // of an invoice, the items of a project): a kit table that is its own data

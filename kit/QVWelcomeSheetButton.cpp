@@ -5,6 +5,12 @@
 using platform::CompositingOperation;
 using platform::Image;
 
+QVWelcomeSheetButton::QVWelcomeSheetButton(const QRectF &frame) : Button(frame)
+{
+    setBordered(false);
+    setImagePosition(ImagePosition::ImageOnly);
+}
+
 void QVWelcomeSheetButton::awakeFromNib()
 {
     const Image icon = image();

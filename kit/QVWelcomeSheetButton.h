@@ -8,7 +8,8 @@
 class QVWelcomeSheetButton : public platform::Button {
     Q_OBJECT
 public:
-    using Button::Button;
+    // Without a bezel, the picture alone.
+    explicit QVWelcomeSheetButton(const QRectF &frame = QRectF());
 
     void awakeFromNib();
     // The background with the inside picture centred on it (whole points).

@@ -7,6 +7,7 @@
 
 #include "kit/ZVConvert.h"
 #include "kit/ZVTableViewDelegate.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TableColumn.h"
@@ -47,6 +48,40 @@ bool ZVTableView::delegateDisplaysCells() const
 {
     ZVTableViewDelegate *d = kitDelegate();
     return d && d->answersWillDisplayCell();
+}
+
+// --- selection highlight ----------------------------------------------------------
+
+void ZVTableView::setSelectionHighlightStyle(SelectionHighlightStyle style)
+{
+    if (style == m_highlightStyle)
+        return;
+    m_highlightStyle = style;
+    update();
+}
+
+platform::Color ZVTableView::selectionHighlightColor() const
+{
+    const platform::Window *w = window();
+    const bool focused = w && w->isKeyWindow() && w->firstResponder() == this;
+    return focused ? platform::Color::fromBytes(200, 217, 240) : platform::Color::fromBytes(224, 229, 235);
+}
+
+void ZVTableView::drawRect(const QRectF &dirtyRect)
+{
+    ViewTableView::drawRect(dirtyRect);
+    if (m_highlightStyle == SelectionHighlightStyle::None || selectedRowIndexes().empty())
+        return;
+    platform::GraphicsContext *context = platform::GraphicsContext::current();
+    if (!context)
+        return;
+    const platform::Color color = selectionHighlightColor();
+    const RowRange rows = rowsInRect(dirtyRect);
+    for (int row = rows.location; row < rows.location + rows.length; ++row) {
+        if (isRowSelected(row))
+            context->fillRect(rectOfRow(row).intersected(dirtyRect), color,
+                              platform::CompositingOperation::SourceOver);
+    }
 }
 
 // --- tracking -----------------------------------------------------------------

@@ -28,6 +28,9 @@ class TrackingArea;
 //   changes, styling the cells of the rows left and entered again.
 // - The column layout is kept as an XML property list, one dictionary per
 //   column in the current order with "colID", "width" and "hidden".
+// - Selected rows are highlighted across the whole width under their cells
+//   (brighter while the table has the keyboard in the key window), unless the
+//   highlight style is none (tables whose rows draw their own state).
 // - Menu validation, the picture of dragged rows and the context menu come
 //   from the delegate when it answers them; without menuForRow there is no
 //   context menu at all (the table's own menu is never shown).
@@ -56,6 +59,14 @@ public:
     void setTrackMouse(bool on) { m_trackMouse = on; }
     bool validateResult() const { return m_validateResult; }
     void setValidateResult(bool on) { m_validateResult = on; }
+
+    // The numbers are the other platform's.
+    enum class SelectionHighlightStyle { None = -1, Regular = 0 };
+    SelectionHighlightStyle selectionHighlightStyle() const { return m_highlightStyle; }
+    void setSelectionHighlightStyle(SelectionHighlightStyle style);
+    // The colour of the highlight now.
+    platform::Color selectionHighlightColor() const;
+    void drawRect(const QRectF &dirtyRect) override;
 
     // Tracking.
     void addTracking();
@@ -99,6 +110,7 @@ private:
     qint64 m_lastOverRow = -1;
     bool m_trackMouse = false;
     bool m_validateResult = false;
+    SelectionHighlightStyle m_highlightStyle = SelectionHighlightStyle::Regular;
     std::shared_ptr<platform::TrackingArea> m_trackingArea;
     std::set<int> m_displayedSelection;
     QMetaObject::Connection m_liveResizeConnection;

@@ -356,3 +356,17 @@ TEST(ZVTableViewDelegate, DragPictureFromTheDelegateOrTheStandardOne)
     EXPECT_EQ(f.delegate.pictureRows, std::set<int>{3});
     EXPECT_EQ(shown, QSize(400, 20));
 }
+
+TEST(ZVTableViewCells, SelectedRowsAreHighlightedAcrossTheWholeWidth)
+{
+    Fixture f;
+    f.table->selectRowIndexes({1}, false);
+    const QColor highlight = f.table->selectionHighlightColor().toQColor();
+    QImage drawn = f.table->imageOfBounds();
+    EXPECT_EQ(drawn.pixelColor(380, 30).rgb(), highlight.rgb()) << "beyond the last column too";
+    EXPECT_EQ(drawn.pixelColor(10, 30).rgb(), highlight.rgb());
+    EXPECT_EQ(drawn.pixelColor(380, 10), QColor(Qt::white));
+    f.table->setSelectionHighlightStyle(ZVTableView::SelectionHighlightStyle::None);
+    drawn = f.table->imageOfBounds();
+    EXPECT_EQ(drawn.pixelColor(380, 30), QColor(Qt::white));
+}
