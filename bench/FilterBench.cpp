@@ -2,7 +2,9 @@
 // effects: radius 10 over a 2000 × 2000 picture, goal under 100 ms (wall
 // time: the blur shares strips of rows among the cores). Beside it a box blur
 // of radius 10 and a Gaussian of radius 40, whose work per pixel is the same
-// but whose longer reach leaves fewer strips to share out.
+// but whose longer reach leaves fewer strips to share out. Then the 3 × 3
+// median (plain, and with a threshold as noise reduction takes it) and the
+// Sobel edges over the same picture.
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -46,6 +48,40 @@ void BM_BoxBlur(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 2000 * 2000);
 }
 BENCHMARK(BM_BoxBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Median(benchmark::State &state)
+{
+    const FilterImage picture = noisePicture(2000);
+    for (auto _ : state) {
+        const FilterImage median = ZVFilters::filterMedian(picture);
+        benchmark::DoNotOptimize(median.pixelAt(1000, 1000));
+    }
+    state.SetItemsProcessed(state.iterations() * 2000 * 2000);
+}
+BENCHMARK(BM_Median)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Noise level 100 asks for neighbours within 0.1 of the centre value.
+void BM_NoiseReduction(benchmark::State &state)
+{
+    const FilterImage picture = noisePicture(2000);
+    for (auto _ : state) {
+        const FilterImage quiet = ZVFilters::filterNoiseReduction(picture, 100, 0);
+        benchmark::DoNotOptimize(quiet.pixelAt(1000, 1000));
+    }
+    state.SetItemsProcessed(state.iterations() * 2000 * 2000);
+}
+BENCHMARK(BM_NoiseReduction)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Edges(benchmark::State &state)
+{
+    const FilterImage picture = noisePicture(2000);
+    for (auto _ : state) {
+        const FilterImage edges = ZVFilters::filterEdges(picture, 10);
+        benchmark::DoNotOptimize(edges.pixelAt(1000, 1000));
+    }
+    state.SetItemsProcessed(state.iterations() * 2000 * 2000);
+}
+BENCHMARK(BM_Edges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -7,13 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
-
-// CImg is used from here only: the header is large and defines much.
-#define cimg_display 0
-#define cimg_verbosity 0
-#include <CImg.h>
 
 using Pixel = FilterImage::Pixel;
 
@@ -120,8 +116,10 @@ private:
     std::vector<Stage> m_stages;
 };
 
-// Four channels in one SIMD register (GCC and Clang vector extension).
+// Four channels in one SIMD register (GCC and Clang vector extension), and
+// a comparison's answer for each (-1 for yes, 0 for no).
 typedef float Channels __attribute__((vector_size(16)));
+typedef int Lanes __attribute__((vector_size(16)));
 
 Channels loadPixel(const float *p)
 {
@@ -171,25 +169,113 @@ QList<int> gaussianBoxRadii(double sigma)
     return radii;
 }
 
-cimg_library::CImg<float> toCImg(const FilterRaster &raster)
+Channels lanesMin(Channels a, Channels b)
 {
-    cimg_library::CImg<float> planes(raster.width(), raster.height(), 1, 4);
-    for (int y = 0; y < raster.height(); ++y) {
-        const float *line = raster.row(y);
-        for (int x = 0; x < raster.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                planes(x, y, 0, c) = line[4 * x + c];
-    }
-    return planes;
+    return b < a ? b : a;
 }
 
-void fromCImg(const cimg_library::CImg<float> &planes, FilterRaster &raster)
+Channels lanesMax(Channels a, Channels b)
 {
-    for (int y = 0; y < raster.height(); ++y) {
-        float *line = raster.row(y);
-        for (int x = 0; x < raster.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                line[4 * x + c] = planes(x, y, 0, c);
+    return a < b ? b : a;
+}
+
+Channels median3(Channels a, Channels b, Channels c)
+{
+    return lanesMax(lanesMin(a, b), lanesMin(lanesMax(a, b), c));
+}
+
+// A column of three pixels with each channel sorted on its own.
+struct SortedColumn {
+    Channels low, middle, high;
+};
+
+SortedColumn sortedColumn(const float *above, const float *here, const float *below, int x)
+{
+    Channels a = loadPixel(above + 4 * x);
+    Channels b = loadPixel(here + 4 * x);
+    const Channels c = loadPixel(below + 4 * x);
+    const Channels ab = lanesMin(a, b);
+    b = lanesMax(a, b);
+    a = ab;
+    const Channels high = lanesMax(b, c);
+    b = lanesMin(b, c);
+    return {lanesMin(a, b), lanesMax(a, b), high};
+}
+
+// The 3 × 3 medians of a row with a row above and below it, all but its end
+// pixels. With the three columns sorted, the median of the nine values is the
+// median of the largest low, the median middle and the smallest high. Each
+// column serves the three pixels beside it, so a pixel costs one column sort
+// and a handful of comparisons, all four channels at once.
+void medianRowInside(const float *above, const float *here, const float *below, float *out, int width)
+{
+    SortedColumn left = sortedColumn(above, here, below, 0);
+    SortedColumn middle = sortedColumn(above, here, below, 1);
+    for (int x = 1; x + 1 < width; ++x) {
+        const SortedColumn right = sortedColumn(above, here, below, x + 1);
+        const Channels lows = lanesMax(lanesMax(left.low, middle.low), right.low);
+        const Channels highs = lanesMin(lanesMin(left.high, middle.high), right.high);
+        const Channels middles = median3(left.middle, middle.middle, right.middle);
+        storePixel(out + 4 * x, median3(lows, middles, highs));
+        left = middle;
+        middle = right;
+    }
+}
+
+// The medians of the pixels [from, to) of a row over the part of their 3 × 3
+// neighbourhood inside the grid (`above` and `below` are null at its top and
+// bottom); with a threshold above 0 only the values that close to the centre
+// value count. An even count takes the mean of the two middle values.
+//
+// Which values count differs from channel to channel, so rather than sort
+// them each value is given its place in the order (ties broken by position),
+// the values left out standing beyond every other at infinity; the middle
+// places then name the median. That is the same few steps for every pixel and
+// every channel at once, with no branch that depends on the pixels.
+void medianRowClipped(const float *above, const float *here, const float *below, float *out, int width, int from,
+                      int to, float threshold)
+{
+    const float *rows[3] = {above, here, below};
+    const float inf = std::numeric_limits<float>::infinity();
+    const Channels outside = {inf, inf, inf, inf};
+    const Channels limit = {threshold, threshold, threshold, threshold};
+    const Lanes all = {-1, -1, -1, -1};
+    for (int x = from; x < to; ++x) {
+        const Channels centre = loadPixel(here + 4 * x);
+        Channels values[9];
+        Lanes count = {0, 0, 0, 0};
+        int k = 0;
+        for (const float *line : rows) {
+            for (int column = x - 1; column <= x + 1; ++column, ++k) {
+                if (!line || column < 0 || column >= width) {
+                    values[k] = outside;
+                    continue;
+                }
+                const Channels value = loadPixel(line + 4 * column);
+                const Channels difference = value - centre;
+                const Lanes counts = threshold > 0 ? Lanes((difference <= limit) & (-difference <= limit)) : all;
+                values[k] = counts ? value : outside;
+                count -= counts;
+            }
+        }
+        Lanes place[9] = {};
+        for (int i = 0; i < 9; ++i) {
+            for (int j = i + 1; j < 9; ++j) {
+                const Lanes jFirst = values[j] < values[i];
+                place[i] -= jFirst;
+                place[j] += jFirst + 1;
+            }
+        }
+        const Lanes lowPlace = (count - 1) / 2;
+        const Lanes highPlace = count / 2;
+        Channels low = centre;
+        Channels high = centre;
+        for (int i = 0; i < 9; ++i) {
+            low = place[i] == lowPlace ? values[i] : low;
+            high = place[i] == highPlace ? values[i] : high;
+        }
+        // An odd count finds one value twice, and (v + v) / 2 is v exactly.
+        storePixel(out + 4 * x, count == 0 ? centre : (low + high) / 2);
     }
 }
 
@@ -319,11 +405,24 @@ FilterImage FilterBlurs::medianOf(const FilterImage &image, float threshold)
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    FilterRaster raster(image, grid);
-    cimg_library::CImg<float> planes = toCImg(raster);
-    planes.blur_median(3, threshold);
-    fromCImg(planes, raster);
-    return raster.image();
+    const FilterRaster in(image, grid);
+    FilterRaster out(grid, FilterRaster::Uninitialized::Pixels);
+    const int width = grid.width();
+    const int height = grid.height();
+    FilterRaster::parallelFor(height, width, [&](int y) {
+        const float *above = y > 0 ? in.row(y - 1) : nullptr;
+        const float *here = in.row(y);
+        const float *below = y + 1 < height ? in.row(y + 1) : nullptr;
+        float *line = out.row(y);
+        if (threshold > 0 || !above || !below || width < 3) {
+            medianRowClipped(above, here, below, line, width, 0, width, threshold);
+            return;
+        }
+        medianRowInside(above, here, below, line, width);
+        medianRowClipped(above, here, below, line, width, 0, 1, threshold);
+        medianRowClipped(above, here, below, line, width, width - 1, width, threshold);
+    });
+    return out.image();
 }
 
 FilterImage FilterBlurs::median(const ImageFilter &filter)
@@ -396,14 +495,25 @@ std::vector<float> FilterBlurs::sobelMagnitudes(const std::vector<float> &values
     std::vector<float> out(values.size(), 0.0f);
     if (width <= 0 || height <= 0 || values.size() != size_t(width) * size_t(height))
         return out;
-    const cimg_library::CImg<float> plane(values.data(), unsigned(width), unsigned(height), 1, 1, true);
-    const cimg_library::CImgList<float> gradient = plane.get_gradient("xy", 2);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const float gx = gradient[0](x, y);
-            const float gy = gradient[1](x, y);
-            out[size_t(y) * width + x] = std::sqrt(gx * gx + gy * gy) / 4.0f;
-        }
-    }
+    FilterRaster::parallelFor(height, width, [&](int y) {
+        const float *up = values.data() + size_t(std::max(y - 1, 0)) * width;
+        const float *mid = values.data() + size_t(y) * width;
+        const float *down = values.data() + size_t(std::min(y + 1, height - 1)) * width;
+        float *line = out.data() + size_t(y) * width;
+        // A single column or row has no slope across it (the sums would
+        // leave rounding dust rather than 0).
+        auto slope = [&](int left, int x, int right) {
+            const float gx =
+                width == 1 ? 0.0f : -up[left] + up[right] - 2 * mid[left] + 2 * mid[right] - down[left] + down[right];
+            const float gy =
+                height == 1 ? 0.0f : -up[left] - 2 * up[x] - up[right] + down[left] + 2 * down[x] + down[right];
+            return std::sqrt(gx * gx + gy * gy) / 4.0f;
+        };
+        line[0] = slope(0, 0, std::min(1, width - 1));
+        for (int x = 1; x + 1 < width; ++x)
+            line[x] = slope(x - 1, x, x + 1);
+        if (width > 1)
+            line[width - 1] = slope(width - 2, width - 1, width - 1);
+    });
     return out;
 }

@@ -10,8 +10,9 @@ class ImageFilter;
 // The blur and sharpen filters: "CIBoxBlur", "CIGaussianBlur",
 // "CIMotionBlur", "CINoiseReduction", "CIZoomBlur", "CIMedianFilter",
 // "CISharpenLuminance" and "CIUnsharpMask", and the neighbourhood operations
-// other filters build on (medians and Sobel slopes come from CImg). Beyond the picture's edge lies
-// transparency, so blurred edges fade as the picture's colour spreads out.
+// other filters build on (3 × 3 medians and Sobel slopes). Beyond the picture's
+// edge lies transparency, so blurred edges fade as the picture's colour spreads
+// out.
 class FilterBlurs {
 public:
     FilterBlurs() = delete;
@@ -31,8 +32,10 @@ public:
     static FilterImage gaussian(const FilterImage &image, double sigma);
     // Box blurs of the radii, one after the other, in each direction.
     static FilterImage boxes(const FilterImage &image, const QList<int> &radii);
-    // The median of each channel over the 3 × 3 neighbourhood; with a
-    // threshold, only neighbours that close to the centre value take part.
+    // The median of each channel over the 3 × 3 neighbourhood, cut to the
+    // part inside the picture at its border (an even count of values takes
+    // the mean of the middle two); with a threshold above 0, only neighbours
+    // that close to the centre value take part.
     static FilterImage medianOf(const FilterImage &image, float threshold);
     // Luminance detail (the picture less its blur of the radius) added back
     // with the weight.

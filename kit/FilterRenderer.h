@@ -5,9 +5,8 @@
 #include <QStringList>
 
 // The system's own back end for the image filters: a catalogue of the named
-// filters with their defaults, each carried out by pixel code of ours (and
-// CImg for medians and Sobel slopes), on the CPU. An unknown name gives a
-// missing picture.
+// filters with their defaults, each carried out by pixel code of ours on the
+// CPU. An unknown name gives a missing picture.
 class FilterRenderer : public FilterBackend {
 public:
     static FilterRenderer &shared();

@@ -170,21 +170,23 @@ FilterImage FilterStylize::edges(const ImageFilter &filter)
     std::vector<float> slopes[3];
     for (int c = 0; c < 3; ++c) {
         std::vector<float> channel(size_t(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const Pixel p = in.at(x, y);
-                channel[size_t(y) * w + x] = c == 0 ? p.r : (c == 1 ? p.g : p.b);
-            }
+        FilterRaster::parallelFor(h, w, [&](int y) {
+            const float *line = in.row(y);
+            for (int x = 0; x < w; ++x)
+                channel[size_t(y) * w + x] = line[4 * x + c];
+        });
         slopes[c] = FilterBlurs::sobelMagnitudes(channel, w, h);
     }
-    FilterRaster out(grid);
-    for (int y = 0; y < h; ++y)
+    FilterRaster out(grid, FilterRaster::Uninitialized::Pixels);
+    FilterRaster::parallelFor(h, w, [&](int y) {
+        float *line = out.row(y);
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y) * w + x;
-            out.set(x, y,
-                    {FilterRaster::clamp01(intensity * slopes[0][i]), FilterRaster::clamp01(intensity * slopes[1][i]),
-                     FilterRaster::clamp01(intensity * slopes[2][i]), 1.0f});
+            for (int c = 0; c < 3; ++c)
+                line[4 * x + c] = FilterRaster::clamp01(intensity * slopes[c][i]);
+            line[4 * x + 3] = 1.0f;
         }
+    });
     return out.image();
 }
 
