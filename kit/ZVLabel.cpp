@@ -84,7 +84,12 @@ void ZVLabel::mouseDown(const Event &event)
 
 void ZVLabel::mouseDragged(const Event &event)
 {
+    // The parent may delete the label as it follows the drag (a list header
+    // whose handler hides it).
+    QPointer<ZVLabel> self(this);
     ZVView::mouseDragged(event);
+    if (!self)
+        return;
     const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
     const bool inside = insideEdgesIncluded(p, frame().size());
     if (inside != _isInView) {
