@@ -229,8 +229,7 @@ void BM_TableOfTenThousandInvoicesResort(benchmark::State &state)
         for (int row : screen.table->selectedRowIndexes())
             selected.append(screen.rows.rows.at(row));
         platform::SortDescriptor::sortObjects(screen.rows.rows,
-                                              {platform::SortDescriptor(QStringLiteral("total"), ascending),
-                                               platform::SortDescriptor(QStringLiteral("identification"))});
+                                              {platform::SortDescriptor(QStringLiteral("total"), ascending)});
         screen.table->reloadData();
         std::set<int> again;
         for (int row = 0; row < screen.rows.rows.size() && again.size() < size_t(selected.size()); ++row) {
