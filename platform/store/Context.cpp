@@ -1,5 +1,6 @@
 #include "platform/store/Context.h"
 
+#include "platform/foundation/Archive.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,8 +19,12 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcStore, "billwright.store")
@@ -52,12 +57,6 @@ std::atomic<quint64> commitCount{0};
 QByteArray quoted(const QString &name)
 {
     return '"' + name.toUtf8() + '"';
-}
-
-int tableIndex(const Model &model, const EntityDescription *entity)
-{
-    const auto &roots = model.rootEntities();
-    return int(std::find(roots.begin(), roots.end(), entity->rootEntity()) - roots.begin());
 }
 
 ObjectList toList(const QSet<ManagedObject *> &set, const EntityDescription *root = nullptr)
@@ -377,7 +376,104 @@ public:
     using QObject::QObject;
 };
 
+// A decimal column's text as the store writes it ("-1234.50"), read without
+// a detour through QString; anything else (an exponent, more than 18 digits)
+// goes to Decimal::fromString, which gives the same result for these.
+Decimal decimalFromText(const char *text, int bytes)
+{
+    const char *p = text;
+    const char *end = text + bytes;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    bool separator = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++digits > 18)
+                break;
+            mantissa = mantissa * 10 + (*p - '0');
+            if (separator)
+                ++fraction;
+        } else if (*p == '.' && !separator) {
+            separator = true;
+        } else {
+            break;
+        }
+    }
+    if (p != end || digits == 0)
+        return Decimal::fromString(QString::fromLatin1(text, bytes));
+    return Decimal::fromParts(negative ? -mantissa : mantissa, -fraction);
+}
+
 } // namespace
+
+// Texts read in one pass over rows: equal texts of a column share one buffer
+// (the few names and tax names of many lines, a note repeated on many
+// invoices). A column whose texts hardly repeat (numbers, titles) is no
+// longer looked up after its first rows.
+class Context::TextPool {
+public:
+    QString text(int column, const char *utf8, int bytes)
+    {
+        if (bytes > MaxLength || !utf8)
+            return QString::fromUtf8(utf8, bytes);
+        if (size_t(column) >= m_columns.size())
+            m_columns.resize(size_t(column) + 1);
+        Column &c = m_columns[size_t(column)];
+        if (c.off)
+            return QString::fromUtf8(utf8, bytes);
+        ++c.lookups;
+        const std::string_view key(utf8, size_t(bytes));
+        if (const auto it = c.texts.find(key); it != c.texts.end()) {
+            ++c.hits;
+            return it->second;
+        }
+        QString made = QString::fromUtf8(utf8, bytes);
+        if (c.lookups >= 64 && c.hits * 4 < c.lookups) {
+            c.off = true;
+            c.texts.clear();
+        } else if (c.texts.size() < MaxTexts) {
+            c.texts.emplace(keep(key), made);
+        }
+        return made;
+    }
+
+private:
+    static constexpr int MaxLength = 256;
+    static constexpr size_t MaxTexts = 65536;
+    static constexpr size_t ChunkSize = 16384;
+    struct Column {
+        std::unordered_map<std::string_view, QString> texts;
+        int lookups = 0;
+        int hits = 0;
+        bool off = false;
+    };
+
+    // A copy of the key's bytes that lives as long as the pool.
+    std::string_view keep(std::string_view key)
+    {
+        if (key.size() > m_left) {
+            m_chunks.push_back(std::make_unique<char[]>(ChunkSize));
+            m_next = m_chunks.back().get();
+            m_left = ChunkSize;
+        }
+        std::memcpy(m_next, key.data(), key.size());
+        const std::string_view kept(m_next, key.size());
+        m_next += key.size();
+        m_left -= key.size();
+        return kept;
+    }
+
+    std::vector<Column> m_columns;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+};
 
 // ---------------------------------------------------------------------------
 // Change sets
@@ -442,7 +538,14 @@ std::unique_ptr<Context> Context::create(std::shared_ptr<PersistentStore> store,
 Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
     : m_store(std::move(store)), m_type(type)
 {
-    m_identity.resize(m_store->model().rootEntities().size());
+    const Model &model = m_store->model();
+    m_identity.resize(model.rootEntities().size());
+    m_insertSql.resize(model.rootEntities().size());
+    m_tableOf.resize(model.entities().size());
+    for (const EntityDescription *e : model.entities()) {
+        const auto &roots = model.rootEntities();
+        m_tableOf[size_t(e->index())] = int(std::find(roots.begin(), roots.end(), e->rootEntity()) - roots.begin());
+    }
     if (type == ConcurrencyType::MainQueue)
         setUndoManager(std::make_unique<UndoManager>());
 }
@@ -462,7 +565,15 @@ Context::~Context()
     if (m_undoManager)
         m_undoManager->removeAllActionsWithTarget(this);
     endRead();
-    m_objects.clear();
+    for (auto &[object, saved] : m_snapshots)
+        saved.release(object->layout());
+    m_snapshots.clear();
+    std::vector<ManagedObject *> owned;
+    forEachObject([&owned](ManagedObject *o) { owned.push_back(o); });
+    m_identity.clear();
+    m_unregistered.clear();
+    for (ManagedObject *o : owned)
+        delete o;
     m_connection.reset();
 }
 
@@ -577,22 +688,37 @@ void Context::performAndWait(const std::function<void()> &block)
 
 ManagedObject *Context::registered(const EntityDescription *entity, qint64 key) const
 {
-    const int table = tableIndex(model(), entity);
-    return m_identity[size_t(table)].value(key, nullptr);
+    return m_identity[size_t(tableOf(entity))].find(key);
 }
 
 ManagedObject *Context::adopt(const EntityDescription *entity, qint64 key, bool fault)
 {
     ManagedObject *object = entity->makeObject();
-    m_objects.emplace_back(object);
     object->m_context = this;
     object->m_entity = entity;
     object->m_key = key;
     object->set(ManagedObject::Registered, true);
     if (fault)
         object->set(ManagedObject::Fault, true);
-    m_identity[size_t(tableIndex(model(), entity))].insert(key, object);
+    registerObject(object);
     return object;
+}
+
+void Context::registerObject(ManagedObject *object)
+{
+    m_unregistered.remove(object);
+    // Another object of the same key (which cannot happen while keys are
+    // never handed out twice) would stay owned, out of the map.
+    if (ManagedObject *replaced = m_identity[size_t(tableOf(object->m_entity))].insert(object))
+        m_unregistered.insert(replaced);
+}
+
+void Context::unregisterObject(ManagedObject *object)
+{
+    ObjectTable &table = m_identity[size_t(tableOf(object->m_entity))];
+    if (table.find(object->m_key) == object)
+        table.remove(object->m_key);
+    m_unregistered.insert(object);
 }
 
 ManagedObject *Context::faultFor(const EntityDescription *entity, qint64 key)
@@ -606,60 +732,165 @@ ManagedObject *Context::faultFor(const EntityDescription *entity, qint64 key)
 
 void Context::clearValues(ManagedObject *object)
 {
-    if (object->m_slots) {
-        for (const RelationshipDescription *r : object->m_entity->allRelationships()) {
-            if (r->isToMany())
-                delete object->m_slots[r->index()].many;
-        }
-    }
-    delete[] object->m_slots;
-    delete[] object->m_values;
-    delete object->m_snapshot;
-    object->m_slots = nullptr;
-    object->m_values = nullptr;
-    object->m_snapshot = nullptr;
+    dropSnapshot(object);
+    object->m_values.release(object->layout());
 }
 
-void Context::fillFromRow(ManagedObject *object, const Statement &row)
+const ObjectValues *Context::snapshotOf(const ManagedObject *object) const
+{
+    const auto it = m_snapshots.find(object);
+    return it == m_snapshots.end() ? nullptr : &it->second;
+}
+
+void Context::dropSnapshot(ManagedObject *object)
+{
+    const auto it = m_snapshots.find(object);
+    if (it == m_snapshots.end())
+        return;
+    it->second.release(object->layout());
+    m_snapshots.erase(it);
+}
+
+void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool *texts)
 {
     const EntityDescription *entity = object->m_entity;
     const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
+    const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     const auto &relationships = entity->allRelationships();
-    if (!object->m_values)
-        object->m_values = new QVariant[attributes.size()];
-    if (!object->m_slots)
-        object->m_slots = new ManagedObject::Slot[relationships.size()]();
-    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    sqlite3_stmt *stmt = row.handle();
+    // Each column is taken from SQLite once, as a value that is then read
+    // without going back to the statement. First which values the row has,
+    // so that the block is made once at its size; then the values, in order.
+    const int columns = int(m_store->tableLayout(entity).columns.size()) + 3;
+    QVarLengthArray<sqlite3_value *, 64> cells(columns);
+    QVarLengthArray<int, 64> types(columns);
+    auto take = [&](int c) {
+        cells[c] = sqlite3_column_value(stmt, c);
+        types[c] = sqlite3_value_type(cells[c]);
+        return types[c];
+    };
+    ObjectValues::Builder block(values);
+    QVarLengthArray<QVariant, 2> decoded; // archived values, decoded once
     for (size_t i = 0; i < attributes.size(); ++i) {
         const int column = layout.attributeColumn[i];
-        object->m_values[i] = column < 0 ? attributes[i]->defaultValue()
-                                         : row.columnValue(column + 3, table.columns[size_t(column)].type);
+        if (column < 0) {
+            if (attributes[i]->defaultValue().isValid())
+                block.willSet(int(i));
+            continue;
+        }
+        const int c = column + 3;
+        if (take(c) == SQLITE_NULL)
+            continue;
+        if (values.kind(int(i)) == ObjectValues::Kind::Archived) {
+            // Anything that does not decode reads as absent, never as garbage.
+            const void *data = sqlite3_value_blob(cells[c]);
+            decoded.append(Archive::decode(
+                data ? QByteArray(static_cast<const char *>(data), sqlite3_value_bytes(cells[c])) : QByteArray("")));
+            if (!decoded.back().isValid())
+                continue;
+        }
+        block.willSet(int(i));
     }
     for (size_t i = 0; i < relationships.size(); ++i) {
         const int column = layout.relationshipColumn[i];
-        if (column < 0)
+        if (column >= 0 && take(column + 3) != SQLITE_NULL)
+            block.willSet(values.relationshipProperty(int(i)));
+    }
+    block.start();
+    qsizetype nextDecoded = 0;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const int property = int(i);
+        const int column = layout.attributeColumn[i];
+        if (column < 0) {
+            if (attributes[i]->defaultValue().isValid())
+                block.setVariant(property, attributes[i]->defaultValue());
             continue;
-        ManagedObject *target = nullptr;
-        if (!row.isNull(column + 3)) {
-            const RelationshipDescription *r = relationships[i];
-            const EntityDescription *destination = r->destinationEntity();
-            const int entityColumn = layout.relationshipEntityColumn[i];
-            if (entityColumn >= 0 && !row.isNull(entityColumn + 3)) {
-                const EntityDescription *actual = m_store->entityForId(int(row.columnInt64(entityColumn + 3)));
+        }
+        const int c = column + 3;
+        const int storage = types[c];
+        if (storage == SQLITE_NULL)
+            continue;
+        sqlite3_value *cell = cells[c];
+        switch (values.kind(property)) {
+        case ObjectValues::Kind::String:
+            if (storage == SQLITE_TEXT) {
+                block.setString(property, texts->text(c, reinterpret_cast<const char *>(sqlite3_value_text(cell)),
+                                                      sqlite3_value_bytes(cell)));
+            } else {
+                const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(cell));
+                block.setString(property, text ? QString::fromUtf16(text, sqlite3_value_bytes16(cell) / 2) : QString());
+            }
+            break;
+        case ObjectValues::Kind::Integer:
+            block.setInteger(property, sqlite3_value_int64(cell));
+            break;
+        case ObjectValues::Kind::Boolean:
+            block.setBoolean(property, sqlite3_value_int64(cell) != 0);
+            break;
+        case ObjectValues::Kind::Decimal:
+            if (storage == SQLITE_INTEGER)
+                block.setDecimal(property, Decimal::fromInt64(sqlite3_value_int64(cell)));
+            else
+                block.setDecimal(property, decimalFromText(reinterpret_cast<const char *>(sqlite3_value_text(cell)),
+                                                           sqlite3_value_bytes(cell)));
+            break;
+        case ObjectValues::Kind::Double:
+            block.setDouble(property, sqlite3_value_double(cell));
+            break;
+        case ObjectValues::Kind::Float:
+            block.setFloat(property, float(sqlite3_value_double(cell)));
+            break;
+        case ObjectValues::Kind::Date:
+            block.setDate(property, sqlite3_value_double(cell));
+            break;
+        case ObjectValues::Kind::Binary: {
+            const void *data = sqlite3_value_blob(cell);
+            block.setBinary(property, data ? QByteArray(static_cast<const char *>(data), sqlite3_value_bytes(cell))
+                                           : QByteArray(""));
+            break;
+        }
+        case ObjectValues::Kind::Archived: {
+            const QVariant &value = decoded[nextDecoded++];
+            if (value.isValid())
+                block.setVariant(property, value);
+            break;
+        }
+        case ObjectValues::Kind::ToOne:
+        case ObjectValues::Kind::ToMany:
+            break;
+        }
+    }
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        const int column = layout.relationshipColumn[i];
+        if (column < 0 || types[column + 3] == SQLITE_NULL)
+            continue;
+        const RelationshipDescription *r = relationships[i];
+        const EntityDescription *destination = r->destinationEntity();
+        const int entityColumn = layout.relationshipEntityColumn[i];
+        if (entityColumn >= 0) {
+            sqlite3_value *kind = sqlite3_column_value(stmt, entityColumn + 3);
+            if (sqlite3_value_type(kind) != SQLITE_NULL) {
+                const EntityDescription *actual = m_store->entityForId(int(sqlite3_value_int64(kind)));
                 if (actual && actual->isKindOfEntity(destination))
                     destination = actual;
             }
-            target = faultFor(destination, row.columnInt64(column + 3));
         }
-        object->m_slots[i].one = target;
+        block.setToOne(values.relationshipProperty(int(i)), faultFor(destination, sqlite3_value_int64(cells[column + 3])));
     }
-    object->m_version = qint32(row.columnInt64(2));
+    object->m_values.release(values);
+    object->m_values = block.finish();
+    object->m_version = qint32(sqlite3_column_int64(stmt, 2));
     object->set(ManagedObject::Fault, false);
     object->set(ManagedObject::InStore, true);
 }
 
-ManagedObject *Context::objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened)
+ObjectSet *Context::loadedSet(const ManagedObject *object, const RelationshipDescription *relationship)
+{
+    return object->m_values.isNull() ? nullptr : object->m_values.toMany(object->layout(), relationship->index());
+}
+
+ManagedObject *Context::objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened, TextPool *texts)
 {
     const qint64 key = row.columnInt64(0);
     const EntityDescription *entity = m_store->entityForId(int(row.columnInt64(1)));
@@ -675,7 +906,7 @@ ManagedObject *Context::objectFromRow(const Statement &row, std::vector<ManagedO
         // the row names the real one. Keep the pointer, correct the class.
         qCWarning(lcStore) << "row" << key << "of" << entity->name() << "was referenced as" << object->m_entity->name();
     }
-    fillFromRow(object, row);
+    fillFromRow(object, row, texts);
     awakened.push_back(object);
     return object;
 }
@@ -694,7 +925,8 @@ bool Context::fire(ManagedObject *object)
         rc = s->step();
     }
     if (rc == SQLITE_ROW) {
-        fillFromRow(object, *s);
+        TextPool texts;
+        fillFromRow(object, *s, &texts);
         guard.statement = nullptr;
         s->reset();
         object->awakeFromFetch();
@@ -705,9 +937,8 @@ bool Context::fire(ManagedObject *object)
     // The row is gone (deleted by another context, or a dangling reference):
     // the object reads as empty rather than failing its caller.
     qCWarning(lcStore) << "no row for" << object->objectID().URIText();
-    const auto &attributes = object->m_entity->attributes();
-    object->m_values = new QVariant[attributes.size()];
-    object->m_slots = new ManagedObject::Slot[object->m_entity->allRelationships().size()]();
+    object->m_values.release(object->layout());
+    object->m_values = ObjectValues::empty(object->layout());
     object->set(ManagedObject::Fault, false);
     object->set(ManagedObject::InStore, false);
     object->set(ManagedObject::Missing, true);
@@ -779,16 +1010,29 @@ ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityNam
         return nullptr;
     }
     ManagedObject *object = adopt(entity, m_store->allocateKey(entity), false);
+    const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
-    object->m_values = new QVariant[attributes.size()];
-    for (size_t i = 0; i < attributes.size(); ++i)
-        object->m_values[i] = attributes[i]->defaultValue();
-    object->m_slots = new ManagedObject::Slot[entity->allRelationships().size()]();
+    const auto &relationships = entity->allRelationships();
     // A new object has nothing to load: its sets start empty, not unloaded.
-    for (const RelationshipDescription *r : entity->allRelationships()) {
-        if (r->isToMany())
-            object->m_slots[r->index()].many = new ObjectSet;
+    ObjectValues::Builder block(values);
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i]->defaultValue().isValid())
+            block.willSet(int(i));
     }
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        if (relationships[i]->isToMany())
+            block.willSet(values.relationshipProperty(int(i)));
+    }
+    block.start();
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i]->defaultValue().isValid())
+            block.setVariant(int(i), attributes[i]->defaultValue());
+    }
+    for (size_t i = 0; i < relationships.size(); ++i) {
+        if (relationships[i]->isToMany())
+            block.setToMany(values.relationshipProperty(int(i)), new ObjectSet);
+    }
+    object->m_values = block.finish();
     object->set(ManagedObject::Inserted, true);
     m_inserted.insert(object);
     m_pendingInserted.insert(object);
@@ -822,7 +1066,7 @@ void Context::undelete(ManagedObject *object)
     object->set(ManagedObject::Forgotten, false);
     m_deleted.remove(object);
     m_pendingDeleted.remove(object);
-    m_identity[size_t(tableIndex(model(), object->m_entity))].insert(object->m_key, object);
+    registerObject(object);
     if (!object->has(ManagedObject::InStore)) {
         object->set(ManagedObject::Inserted, true);
         m_inserted.insert(object);
@@ -852,18 +1096,8 @@ void Context::willChange(ManagedObject *object)
 {
     // The first change of a saved object keeps its saved state for
     // rollback, for writing only what changed, and for changedValues.
-    if (object->has(ManagedObject::InStore) && !object->m_snapshot && object->m_values) {
-        const auto &attributes = object->m_entity->attributes();
-        const auto &relationships = object->m_entity->allRelationships();
-        auto *snapshot = new ManagedObject::Snapshot;
-        snapshot->values.reset(new QVariant[attributes.size()]);
-        for (size_t i = 0; i < attributes.size(); ++i)
-            snapshot->values[i] = object->m_values[i];
-        snapshot->toOne.reset(new ManagedObject *[relationships.size()]);
-        for (size_t i = 0; i < relationships.size(); ++i)
-            snapshot->toOne[i] = relationships[i]->isToMany() ? nullptr : object->m_slots[i].one;
-        object->m_snapshot = snapshot;
-    }
+    if (object->has(ManagedObject::InStore) && !object->m_values.isNull() && !m_snapshots.count(object))
+        m_snapshots.emplace(object, object->m_values.copyWithoutToMany(object->layout()));
 }
 
 void Context::noteUpdated(ManagedObject *object)
@@ -882,7 +1116,7 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
                            bool hooks)
 {
     object->fire();
-    if (!object->m_values)
+    if (object->m_values.isNull())
         return;
     const QVariant value = StoreValues::coerce(attribute->attributeType(), raw);
     if (raw.isValid() && !value.isValid()) {
@@ -892,13 +1126,12 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
     }
     if (hooks)
         object->willChangeValueForKey(attribute->name());
-    QVariant &slot = object->m_values[attribute->index()];
-    const bool same = slot.isValid() == value.isValid() && StoreValues::equals(slot, value)
-        && slot.metaType() == value.metaType();
+    const QVariant old = object->m_values.attribute(object->layout(), attribute->index());
+    const bool same = old.isValid() == value.isValid() && StoreValues::equals(old, value)
+        && old.metaType() == value.metaType();
     if (!same) {
         willChange(object);
-        const QVariant old = slot;
-        slot = value;
+        object->m_values.setAttribute(object->layout(), attribute->index(), value);
         noteUpdated(object);
         registerUndo([this, object, attribute, old] {
             setAttribute(object, attribute, old, true);
@@ -912,14 +1145,13 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
 void Context::setToOneSlot(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *target)
 {
     object->fire();
-    if (!object->m_slots)
+    if (object->m_values.isNull())
         return;
-    ManagedObject *&slot = object->m_slots[relationship->index()].one;
-    if (slot == target)
+    ManagedObject *old = object->m_values.toOne(object->layout(), relationship->index());
+    if (old == target)
         return;
     willChange(object);
-    ManagedObject *old = slot;
-    slot = target;
+    object->m_values.setToOne(object->layout(), relationship->index(), target);
     if (target)
         m_pointedBy.insert(target, object);
     noteUpdated(object);
@@ -933,7 +1165,7 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
                        unsigned hooks)
 {
     object->fire();
-    if (!object->m_slots)
+    if (object->m_values.isNull())
         return;
     if (target && (target->m_context != this || !target->m_entity->isKindOfEntity(r->destinationEntity()))) {
         qCWarning(lcStore) << "an object of another context or entity cannot be set as"
@@ -942,7 +1174,7 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
     }
     const bool ownHooks = (hooks & OwnHooks) && !r->isHidden();
     const bool inverseHooks = (hooks & InverseHooks) != 0;
-    ManagedObject *old = object->m_slots[r->index()].one;
+    ManagedObject *old = object->m_values.toOne(object->layout(), r->index());
     if (ownHooks)
         object->willChangeValueForKey(r->name());
     if (old != target) {
@@ -955,8 +1187,8 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
             if (old) {
                 if (visible)
                     old->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
-                if (old->m_slots && old->m_slots[inverse->index()].many)
-                    old->m_slots[inverse->index()].many->remove(object);
+                if (ObjectSet *members = loadedSet(old, inverse))
+                    members->remove(object);
                 if (visible)
                     old->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Minus, members);
             }
@@ -964,8 +1196,8 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
                 target->fire();
                 if (visible)
                     target->willChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
-                if (target->m_slots && target->m_slots[inverse->index()].many)
-                    target->m_slots[inverse->index()].many->insert(object);
+                if (ObjectSet *members = loadedSet(target, inverse))
+                    members->insert(object);
                 if (visible)
                     target->didChangeValueForKeyWithSetMutation(inverse->name(), ManagedObject::SetMutation::Union, members);
             }
@@ -1005,11 +1237,13 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
 ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescription *r)
 {
     object->fire();
-    ManagedObject::Slot &slot = object->m_slots[r->index()];
-    if (slot.many)
-        return *slot.many;
-    slot.many = new ObjectSet;
-    ObjectSet &set = *slot.many;
+    if (ObjectSet *loaded = loadedSet(object, r))
+        return *loaded;
+    if (object->m_values.isNull()) // a missing row reads as empty
+        object->m_values = ObjectValues::empty(object->layout());
+    auto *made = new ObjectSet;
+    object->m_values.setToMany(object->layout(), r->index(), made);
+    ObjectSet &set = *made;
     const RelationshipDescription *inverse = r->inverseRelationship();
     const EntityDescription *destination = r->destinationEntity();
     if (object->has(ManagedObject::InStore)) {
@@ -1033,7 +1267,8 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
         for (const auto &[entity, key] : rows) {
             ManagedObject *member = faultFor(entity, key);
             // A loaded member knows better than the store where it belongs now.
-            if (!member->has(ManagedObject::Fault) && member->m_slots && member->m_slots[inverse->index()].one != object)
+            if (!member->has(ManagedObject::Fault) && !member->m_values.isNull()
+                && member->m_values.toOne(member->layout(), inverse->index()) != object)
                 continue;
             if (member->has(ManagedObject::Forgotten))
                 continue;
@@ -1044,7 +1279,7 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
     for (auto it = m_pointedBy.constFind(object); it != m_pointedBy.cend() && it.key() == object; ++it) {
         ManagedObject *member = it.value();
         if ((m_inserted.contains(member) || m_updated.contains(member)) && member->m_entity->isKindOfEntity(destination)
-            && member->m_slots && member->m_slots[inverse->index()].one == object)
+            && !member->m_values.isNull() && member->m_values.toOne(member->layout(), inverse->index()) == object)
             set.insert(member);
     }
     return set;
@@ -1099,14 +1334,14 @@ void Context::replaceToMany(ManagedObject *object, const RelationshipDescription
 
 void Context::applyDeleteRules(ManagedObject *object, std::vector<ManagedObject *> &work)
 {
-    if (!object->m_slots)
+    if (object->m_values.isNull())
         return;
     for (const RelationshipDescription *r : object->m_entity->allRelationships()) {
         const DeleteRule rule = r->deleteRule();
         if (rule == DeleteRule::NoAction || rule == DeleteRule::Deny)
             continue;
         if (!r->isToMany()) {
-            ManagedObject *target = object->m_slots[r->index()].one;
+            ManagedObject *target = object->m_values.toOne(object->layout(), r->index());
             if (!target)
                 continue;
             if (rule == DeleteRule::Cascade && !target->has(ManagedObject::Deleted)) {
@@ -1122,7 +1357,8 @@ void Context::applyDeleteRules(ManagedObject *object, std::vector<ManagedObject 
                 deleteObject(member);
                 work.push_back(member);
             }
-            if (member->m_slots && member->m_slots[r->inverseRelationship()->index()].one == object)
+            if (!member->m_values.isNull()
+                && member->m_values.toOne(member->layout(), r->inverseRelationship()->index()) == object)
                 setToOne(member, r->inverseRelationship(), nullptr, r->inverseRelationship()->isHidden() ? NoHooks : AllHooks);
         }
     }
@@ -1186,7 +1422,7 @@ void Context::processPendingChanges()
                 m_inserted.remove(o);
                 m_deleted.remove(o);
                 m_updated.remove(o);
-                m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+                unregisterObject(o);
                 if (!inserted.contains(o))
                     deletedList.append(o);
             } else if (o->has(ManagedObject::Deleted)) {
@@ -1242,10 +1478,8 @@ ObjectList Context::deletedObjects() const
 ObjectList Context::registeredObjects() const
 {
     QSet<ManagedObject *> set;
-    for (const auto &map : m_identity) {
-        for (ManagedObject *o : map)
-            set.insert(o);
-    }
+    for (const ObjectTable &table : m_identity)
+        table.forEach([&set](ManagedObject *o) { set.insert(o); });
     return toList(set);
 }
 
@@ -1256,12 +1490,14 @@ bool Context::isDirtyFamily(const EntityDescription *root) const
 
 void Context::indexToOnes(ManagedObject *object)
 {
-    if (!object->m_slots)
+    if (object->m_values.isNull())
         return;
     const auto &relationships = object->m_entity->allRelationships();
     for (size_t i = 0; i < relationships.size(); ++i) {
-        if (!relationships[i]->isToMany() && object->m_slots[i].one)
-            m_pointedBy.insert(object->m_slots[i].one, object);
+        if (relationships[i]->isToMany())
+            continue;
+        if (ManagedObject *target = object->m_values.toOne(object->layout(), int(i)))
+            m_pointedBy.insert(target, object);
     }
 }
 
@@ -1273,20 +1509,16 @@ void Context::rollback()
     for (ManagedObject *o : std::as_const(m_inserted)) {
         o->set(ManagedObject::Inserted, false);
         o->set(ManagedObject::Forgotten, true);
-        m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+        unregisterObject(o);
     }
     for (ManagedObject *o : std::as_const(m_updated)) {
-        if (o->m_snapshot && o->m_values) {
-            const auto &attributes = o->m_entity->attributes();
-            for (size_t i = 0; i < attributes.size(); ++i)
-                o->m_values[i] = o->m_snapshot->values[i];
-            const auto &relationships = o->m_entity->allRelationships();
-            for (size_t i = 0; i < relationships.size(); ++i) {
-                if (!relationships[i]->isToMany())
-                    o->m_slots[i].one = o->m_snapshot->toOne[i];
-            }
-            delete o->m_snapshot;
-            o->m_snapshot = nullptr;
+        // The saved values come back whole; the sets they leave behind are
+        // loaded again on use (below).
+        const auto saved = m_snapshots.find(o);
+        if (saved != m_snapshots.end() && !o->m_values.isNull()) {
+            o->m_values.release(o->layout());
+            o->m_values = std::move(saved->second);
+            m_snapshots.erase(saved);
         }
         o->set(ManagedObject::Updated, false);
         restored.insert(o);
@@ -1296,22 +1528,15 @@ void Context::rollback()
             o->set(ManagedObject::Deleted, false);
             o->set(ManagedObject::DeletionProcessed, false);
             o->set(ManagedObject::PendingDelete, false);
-            m_identity[size_t(tableIndex(model(), o->m_entity))].insert(o->m_key, o);
+            registerObject(o);
             restored.insert(o);
         }
     }
     // Memberships follow the restored to-ones: load them again on use.
-    for (const auto &owned : m_objects) {
-        ManagedObject *o = owned.get();
-        if (!o->m_slots)
-            continue;
-        for (const RelationshipDescription *r : o->m_entity->allRelationships()) {
-            if (r->isToMany() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore)) {
-                delete o->m_slots[r->index()].many;
-                o->m_slots[r->index()].many = nullptr;
-            }
-        }
-    }
+    forEachObject([](ManagedObject *o) {
+        if (!o->m_values.isNull() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore))
+            o->m_values.dropToMany(o->layout());
+    });
     m_inserted.clear();
     m_updated.clear();
     m_pointedBy.clear();
@@ -1330,14 +1555,13 @@ void Context::rollback()
 void Context::reset()
 {
     rollback();
-    for (const auto &owned : m_objects) {
-        ManagedObject *o = owned.get();
+    forEachObject([this](ManagedObject *o) {
         if (o->has(ManagedObject::Forgotten) || !o->has(ManagedObject::InStore))
-            continue;
+            return;
         clearValues(o);
         o->set(ManagedObject::Fault, true);
         o->set(ManagedObject::Missing, false);
-    }
+    });
 }
 
 void Context::refreshObject(ManagedObject *object, bool mergeChanges)
@@ -1441,13 +1665,14 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
         return false;
     }
     std::vector<ManagedObject *> awakened;
+    TextPool texts;
     int rc;
     {
         ResetOnExit guard{s};
         if (bind)
             bind(*s);
         while ((rc = s->step()) == SQLITE_ROW) {
-            if (ManagedObject *o = objectFromRow(*s, awakened))
+            if (ManagedObject *o = objectFromRow(*s, awakened, &texts))
                 out.push_back(o);
         }
         if (rc != SQLITE_DONE) {
@@ -1614,6 +1839,117 @@ qsizetype Context::countForFetchRequest(const FetchRequest &request, StoreError 
     return executeFetchRequest(request, error).size();
 }
 
+bool Context::hasChangesForEntity(const EntityDescription *entity) const
+{
+    return entity && entity->model() == &model() && isDirtyFamily(entity->rootEntity());
+}
+
+ManagedObject *Context::StoredRow::registeredObject() const
+{
+    return m_context->registered(m_entity, m_key);
+}
+
+bool Context::StoredRow::isNull(int value) const
+{
+    return sqlite3_value_type(m_values[size_t(value)]) == SQLITE_NULL;
+}
+
+std::optional<Decimal> Context::StoredRow::decimal(int value) const
+{
+    sqlite3_value *cell = m_values[size_t(value)];
+    switch (sqlite3_value_type(cell)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return Decimal::fromInt64(sqlite3_value_int64(cell));
+    default:
+        // As a loaded object reads the column.
+        return decimalFromText(reinterpret_cast<const char *>(sqlite3_value_text(cell)), sqlite3_value_bytes(cell));
+    }
+}
+
+std::optional<qint64> Context::StoredRow::integer(int value) const
+{
+    sqlite3_value *cell = m_values[size_t(value)];
+    if (sqlite3_value_type(cell) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_value_int64(cell);
+}
+
+bool Context::readStoredValues(const FetchRequest &request, const QStringList &keys,
+                               const std::function<void(const StoredRow &row)> &each, StoreError *error)
+{
+    const EntityDescription *entity = request.entity() && request.entity()->model() == &model()
+        ? request.entity()
+        : model().entityNamed(request.entityName());
+    if (!entity)
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("No entity named \"%1\".").arg(request.entityName()));
+    std::vector<const EntityDescription *> family;
+    for (const EntityDescription *e :
+         request.includesSubentities() ? entity->selfAndDescendants() : std::vector<const EntityDescription *>{entity}) {
+        if (!e->isAbstract())
+            family.push_back(e);
+    }
+    if (family.empty())
+        return true;
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    QByteArray columns;
+    for (const QString &key : keys) {
+        const int column = table.columnByName.value(key, -1);
+        if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
+            return StoreError::report(error, StoreError::InvalidRequest,
+                                      QStringLiteral("%1 has no stored value \"%2\".").arg(entity->name(), key));
+        columns += ", " + quoted(key);
+    }
+    QByteArray where = "z_ent IN (" + m_store->entityIdList(family) + ")";
+    SqlTranslator translator(*m_store, entity);
+    if (const PredicatePtr &predicate = request.predicate()) {
+        QByteArray condition;
+        if (predicate->hasVariables() || !translator.translate(*predicate, condition))
+            return StoreError::report(error, StoreError::InvalidRequest,
+                                      QStringLiteral("The values of %1 cannot be read with %2.")
+                                          .arg(entity->name(), predicate->predicateFormat()));
+        where += " AND (" + condition + ')';
+    }
+    beginRead();
+    Statement *s = m_connection->cached("SELECT z_pk, z_ent" + columns + " FROM " + table.table + " WHERE " + where
+                                        + " ORDER BY z_pk");
+    if (!s) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    ResetOnExit guard{s};
+    const auto &bindings = translator.bindings();
+    for (int i = 0; i < int(bindings.size()); ++i)
+        s->bindValue(i + 1, bindings[i].type, bindings[i].value);
+    StoredRow row;
+    row.m_context = this;
+    row.m_values.resize(size_t(keys.size()));
+    sqlite3_stmt *statement = s->handle();
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW) {
+        row.m_entity = m_store->entityForId(int(sqlite3_column_int64(statement, 1)));
+        if (!row.m_entity)
+            continue;
+        row.m_key = sqlite3_column_int64(statement, 0);
+        for (int i = 0; i < int(keys.size()); ++i)
+            row.m_values[size_t(i)] = sqlite3_column_value(statement, i + 2);
+        each(row);
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Saving
 
@@ -1666,16 +2002,14 @@ bool Context::save(StoreError *error)
     }
     for (ManagedObject *o : updated) {
         o->set(ManagedObject::Updated, false);
-        delete o->m_snapshot;
-        o->m_snapshot = nullptr;
+        dropSnapshot(o);
     }
     for (ManagedObject *o : deleted) {
         o->set(ManagedObject::Deleted, true);
         o->set(ManagedObject::Updated, false);
         o->set(ManagedObject::InStore, false);
-        delete o->m_snapshot;
-        o->m_snapshot = nullptr;
-        m_identity[size_t(tableIndex(model(), o->m_entity))].remove(o->m_key);
+        dropSnapshot(o);
+        unregisterObject(o);
     }
     m_inserted.clear();
     m_updated.clear();
@@ -1709,15 +2043,20 @@ bool Context::writeChanges(StoreError *error)
 bool Context::insertRow(ManagedObject *o, StoreError *error)
 {
     const EntityDescription *entity = o->m_entity;
-    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
     const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
-    QByteArray columns = "z_pk, z_ent, z_opt";
-    QByteArray values = "?, ?, ?";
-    for (const PersistentStore::Column &c : table.columns) {
-        columns += ", " + quoted(c.name);
-        values += ", ?";
+    // The statement's text is made once per table.
+    QByteArray &sql = m_insertSql[size_t(tableOf(entity))];
+    if (sql.isEmpty()) {
+        const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+        QByteArray columns = "z_pk, z_ent, z_opt";
+        QByteArray placeholders = "?, ?, ?";
+        for (const PersistentStore::Column &c : table.columns) {
+            columns += ", " + quoted(c.name);
+            placeholders += ", ?";
+        }
+        sql = "INSERT INTO " + table.table + " (" + columns + ") VALUES (" + placeholders + ")";
     }
-    Statement *s = m_connection->cached("INSERT INTO " + table.table + " (" + columns + ") VALUES (" + values + ")");
+    Statement *s = m_connection->cached(sql);
     if (!s) {
         if (error)
             *error = m_connection->lastError(QStringLiteral("Saving"));
@@ -1727,16 +2066,17 @@ bool Context::insertRow(ManagedObject *o, StoreError *error)
     s->bindInt64(1, o->m_key);
     s->bindInt64(2, m_store->entityId(entity));
     s->bindInt64(3, 1);
+    const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     for (size_t i = 0; i < attributes.size(); ++i) {
         const int column = layout.attributeColumn[i];
         if (column >= 0)
-            s->bindValue(column + 4, attributes[i]->attributeType(), o->m_values[i]);
+            s->bindValue(column + 4, attributes[i]->attributeType(), o->m_values.attribute(values, int(i)));
     }
     const auto &relationships = entity->allRelationships();
     for (size_t i = 0; i < relationships.size(); ++i) {
         const int column = layout.relationshipColumn[i];
-        ManagedObject *target = column >= 0 ? o->m_slots[i].one : nullptr;
+        ManagedObject *target = column >= 0 ? o->m_values.toOne(values, int(i)) : nullptr;
         if (!target)
             continue;
         s->bindInt64(column + 4, target->m_key);
@@ -1757,7 +2097,8 @@ bool Context::insertRow(ManagedObject *o, StoreError *error)
 
 bool Context::updateRow(ManagedObject *o, StoreError *error)
 {
-    if (!o->m_snapshot)
+    const ObjectValues *saved = snapshotOf(o);
+    if (!saved)
         return true;
     const EntityDescription *entity = o->m_entity;
     const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
@@ -1768,20 +2109,23 @@ bool Context::updateRow(ManagedObject *o, StoreError *error)
         QVariant value;
     };
     std::vector<Change> changes;
+    const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     for (size_t i = 0; i < attributes.size(); ++i) {
         const int column = layout.attributeColumn[i];
-        const QVariant &now = o->m_values[i];
-        const QVariant &then = o->m_snapshot->values[i];
+        if (column < 0)
+            continue;
+        const QVariant now = o->m_values.attribute(values, int(i));
+        const QVariant then = saved->attribute(values, int(i));
         if (column >= 0 && (now.isValid() != then.isValid() || !StoreValues::equals(now, then)))
             changes.push_back({column, attributes[i]->attributeType(), now});
     }
     const auto &relationships = entity->allRelationships();
     for (size_t i = 0; i < relationships.size(); ++i) {
         const int column = layout.relationshipColumn[i];
-        if (column < 0 || o->m_slots[i].one == o->m_snapshot->toOne[i])
+        ManagedObject *target = column >= 0 ? o->m_values.toOne(values, int(i)) : nullptr;
+        if (column < 0 || target == saved->toOne(values, int(i)))
             continue;
-        ManagedObject *target = o->m_slots[i].one;
         changes.push_back({column, AttributeType::Integer64, target ? QVariant(qlonglong(target->m_key)) : QVariant()});
         if (layout.relationshipEntityColumn[i] >= 0)
             changes.push_back({layout.relationshipEntityColumn[i], AttributeType::Integer64,

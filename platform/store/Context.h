@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/foundation/Decimal.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ObjectID.h"
+#include "platform/store/ObjectTable.h"
+#include "platform/store/ObjectValues.h"
 #include "platform/store/StoreError.h"
 
 #include <QHash>
@@ -13,15 +17,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QThread;
 class QObject;
+struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform {
 
 class Connection;
 class Model;
+class ObjectSet;
 class PersistentStore;
 class UndoManager;
 class Statement;
@@ -97,6 +105,43 @@ public:
     ObjectList executeFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
     qsizetype countForFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
 
+    // One row of readStoredValues: its object's entity and key, and the
+    // stored values asked for, by position.
+    class StoredRow {
+    public:
+        const EntityDescription *entity() const { return m_entity; }
+        qint64 key() const { return m_key; }
+        // The row's object when this context has it registered (loaded or a
+        // fault), else null.
+        ManagedObject *registeredObject() const;
+        bool isNull(int value) const;
+        std::optional<Decimal> decimal(int value) const;
+        // Integers and booleans; a to-one relationship reads as the key of
+        // its destination.
+        std::optional<qint64> integer(int value) const;
+
+    private:
+        friend class Context;
+        const Context *m_context = nullptr;
+        const EntityDescription *m_entity = nullptr;
+        qint64 m_key = 0;
+        // The row's values, taken from the statement once each.
+        std::vector<sqlite3_value *> m_values;
+    };
+    // Reads the stored values of `keys` (attributes or to-one relationships
+    // of the request's entity or of its sub-entities) of every row the
+    // request finds, in key order, straight from the store: no object is
+    // made or loaded, and this context's unsaved changes are not applied
+    // (see hasChangesForEntity), nor its loaded objects' values. The
+    // predicate must have an SQL form; sorts, limit and offset are ignored.
+    // `each` runs while the rows are read and must not use the context.
+    // False, with the error, when the request cannot be read so.
+    bool readStoredValues(const FetchRequest &request, const QStringList &keys,
+                          const std::function<void(const StoredRow &row)> &each, StoreError *error = nullptr);
+    // Whether this context has unsaved insertions, updates or deletions of
+    // objects that share the entity's table.
+    bool hasChangesForEntity(const EntityDescription *entity) const;
+
     // The object of an ID, as a fault when it is not loaded yet (not checked
     // against the store).
     ManagedObject *objectWithID(const ObjectID &id);
@@ -121,6 +166,7 @@ public:
 private:
     friend class ManagedObject;
     struct FetchPlan;
+    class TextPool;
 
     // The unsaved changes of one kind, counted by root entity, so that a
     // fetch tells at once whether its table has any.
@@ -148,10 +194,26 @@ private:
     ManagedObject *registered(const EntityDescription *entity, qint64 key) const;
     ManagedObject *faultFor(const EntityDescription *entity, qint64 key);
     ManagedObject *adopt(const EntityDescription *entity, qint64 key, bool fault);
-    void fillFromRow(ManagedObject *object, const Statement &row);
+    void registerObject(ManagedObject *object);
+    void unregisterObject(ManagedObject *object);
+    template <typename F>
+    void forEachObject(F f) const
+    {
+        for (const ObjectTable &table : m_identity)
+            table.forEach(f);
+        for (ManagedObject *object : m_unregistered)
+            f(object);
+    }
+    int tableOf(const EntityDescription *entity) const { return m_tableOf[size_t(entity->index())]; }
+    void fillFromRow(ManagedObject *object, const Statement &row, TextPool *texts);
     bool fire(ManagedObject *object);
-    ManagedObject *objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened);
+    ManagedObject *objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened, TextPool *texts);
     void clearValues(ManagedObject *object);
+    // The members of a to-many relationship while they are loaded, or null.
+    static ObjectSet *loadedSet(const ManagedObject *object, const RelationshipDescription *relationship);
+    // The saved values of an object changed since its last save, or null.
+    const ObjectValues *snapshotOf(const ManagedObject *object) const;
+    void dropSnapshot(ManagedObject *object);
 
     // Changes.
     void setAttribute(ManagedObject *object, const AttributeDescription *attribute, const QVariant &value,
@@ -201,8 +263,15 @@ private:
     std::unique_ptr<UndoManager> m_undoManager;
     quint64 m_undoObserver = 0;
 
-    std::vector<std::unique_ptr<ManagedObject>> m_objects;
-    std::vector<QHash<qint64, ManagedObject *>> m_identity; // by table
+    // Every object of the context is owned by one of these: the registered
+    // ones by their table's identity map, the others (dropped insertions,
+    // saved deletions, which undo may bring back) by the set.
+    std::vector<ObjectTable> m_identity; // by table
+    QSet<ManagedObject *> m_unregistered;
+    std::vector<int> m_tableOf;                            // by entity index
+    std::vector<QByteArray> m_insertSql;                   // by table
+    // The saved values of the objects changed since the last save.
+    std::unordered_map<const ManagedObject *, ObjectValues> m_snapshots;
     ChangeSet m_inserted;
     ChangeSet m_updated;
     ChangeSet m_deleted;

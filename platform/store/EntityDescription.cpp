@@ -38,7 +38,7 @@ QStringList EntityDescription::relationshipNames() const
 
 const RelationshipDescription *EntityDescription::relationshipNamed(const QString &name) const
 {
-    const RelationshipDescription *r = m_relationshipByName.value(name);
+    const auto *r = static_cast<const RelationshipDescription *>(m_relationshipByName.find(name));
     return r && !r->isHidden() ? r : nullptr;
 }
 
@@ -66,6 +66,59 @@ RelationshipDescription &EntityDescription::addRelationship(const QString &name,
     r->m_deleteRule = rule;
     m_ownRelationships.push_back(std::move(r));
     return *m_ownRelationships.back();
+}
+
+size_t EntityDescription::NameTable::hashOf(QStringView name)
+{
+    // FNV-1a over the UTF-16 units.
+    size_t hash = 1469598103934665603ull;
+    for (const QChar c : name) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void EntityDescription::NameTable::insert(const QString &name, const void *value)
+{
+    if ((m_count + 1) * 2 > m_entries.size()) {
+        std::vector<Entry> old;
+        old.swap(m_entries);
+        m_entries.resize(old.empty() ? 16 : old.size() * 2);
+        m_count = 0;
+        for (Entry &entry : old) {
+            if (entry.value)
+                insert(entry.name, entry.value);
+        }
+    }
+    const size_t mask = m_entries.size() - 1;
+    for (size_t i = hashOf(name) & mask;; i = (i + 1) & mask) {
+        Entry &entry = m_entries[i];
+        if (!entry.value) {
+            entry.name = name;
+            entry.value = value;
+            ++m_count;
+            return;
+        }
+        if (entry.name == name) {
+            entry.value = value;
+            return;
+        }
+    }
+}
+
+const void *EntityDescription::NameTable::find(QStringView name) const
+{
+    if (m_entries.empty())
+        return nullptr;
+    const size_t mask = m_entries.size() - 1;
+    for (size_t i = hashOf(name) & mask;; i = (i + 1) & mask) {
+        const Entry &entry = m_entries[i];
+        if (!entry.value)
+            return nullptr;
+        if (entry.name.size() == name.size() && QStringView(entry.name) == name)
+            return entry.value;
+    }
 }
 
 } // namespace platform

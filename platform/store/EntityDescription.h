@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/AttributeDescription.h"
+#include "platform/store/ObjectValues.h"
 #include "platform/store/RelationshipDescription.h"
 
 #include <QHash>
@@ -39,7 +40,10 @@ public:
     // Every attribute, inherited ones first, in declaration order.
     const std::vector<const AttributeDescription *> &attributes() const { return m_attributes; }
     QStringList attributeNames() const;
-    const AttributeDescription *attributeNamed(const QString &name) const { return m_attributeByName.value(name); }
+    const AttributeDescription *attributeNamed(const QString &name) const
+    {
+        return static_cast<const AttributeDescription *>(m_attributeByName.find(name));
+    }
 
     // Every relationship the model declares, inherited ones first; the
     // store's hidden inverses are left out.
@@ -51,6 +55,8 @@ public:
     const std::vector<const RelationshipDescription *> &allRelationships() const { return m_allRelationships; }
 
     ManagedObject *makeObject() const;
+    // How its objects keep their values (attributes, then every relationship).
+    const ObjectValues::Layout &valueLayout() const { return m_valueLayout; }
 
     // Building (before Model::finalize).
     EntityDescription &setAbstract(bool abstract) { m_abstract = abstract; return *this; }
@@ -80,8 +86,27 @@ private:
     std::vector<const AttributeDescription *> m_attributes;
     std::vector<const RelationshipDescription *> m_relationships;
     std::vector<const RelationshipDescription *> m_allRelationships;
-    QHash<QString, const AttributeDescription *> m_attributeByName;
-    QHash<QString, const RelationshipDescription *> m_relationshipByName;
+    // Names to properties, found with a hash that is cheap for the short
+    // names of a model: key-value access looks a name up at every read and
+    // write, and QHash hashes texts with a keyed hash that costs more than
+    // the rest of such a read.
+    class NameTable {
+    public:
+        void insert(const QString &name, const void *value);
+        const void *find(QStringView name) const;
+
+    private:
+        struct Entry {
+            QString name;
+            const void *value = nullptr;
+        };
+        static size_t hashOf(QStringView name);
+        std::vector<Entry> m_entries; // a power of two long, at most half full
+        size_t m_count = 0;
+    };
+    NameTable m_attributeByName;
+    NameTable m_relationshipByName;
+    ObjectValues::Layout m_valueLayout;
 };
 
 } // namespace platform

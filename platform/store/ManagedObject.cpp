@@ -13,15 +13,13 @@ ManagedObject::ManagedObject() = default;
 
 ManagedObject::~ManagedObject()
 {
-    if (m_slots && m_entity) {
-        for (const RelationshipDescription *r : m_entity->allRelationships()) {
-            if (r->isToMany())
-                delete m_slots[r->index()].many;
-        }
-    }
-    delete[] m_slots;
-    delete[] m_values;
-    delete m_snapshot;
+    if (m_entity)
+        m_values.release(layout());
+}
+
+const ObjectValues::Layout &ManagedObject::layout() const
+{
+    return m_entity->valueLayout();
 }
 
 Context *ManagedObject::managedObjectContext() const
@@ -80,13 +78,13 @@ const RelationshipDescription *ManagedObject::relationshipForKey(const QString &
 QVariant ManagedObject::attributeValue(const AttributeDescription *attribute) const
 {
     fire();
-    return m_values ? m_values[attribute->index()] : QVariant();
+    return m_values.attribute(layout(), attribute->index());
 }
 
 ManagedObject *ManagedObject::toOneValue(const RelationshipDescription *relationship) const
 {
     fire();
-    return m_slots ? m_slots[relationship->index()].one : nullptr;
+    return m_values.isNull() ? nullptr : m_values.toOne(layout(), relationship->index());
 }
 
 QVariant ManagedObject::valueForKey(const QString &key) const
@@ -297,21 +295,34 @@ void ManagedObject::setRelatedObjects(const ObjectList &objects, const QString &
         m_context->replaceToMany(this, r, objects, true);
 }
 
+bool ManagedObject::hasFaultForRelationshipNamed(const QString &key) const
+{
+    const RelationshipDescription *r = relationshipForKey(key);
+    if (!r || has(Fault) || m_values.isNull())
+        return r != nullptr;
+    if (r->isToMany())
+        return m_values.toMany(layout(), r->index()) == nullptr;
+    ManagedObject *target = m_values.toOne(layout(), r->index());
+    return target && target->isFault();
+}
+
 QVariantMap ManagedObject::changedValues() const
 {
     QVariantMap out;
-    if (!m_entity || !m_values || has(Fault))
+    if (!m_entity || m_values.isNull() || has(Fault))
         return out;
+    const ObjectValues::Layout &values = layout();
+    const ObjectValues *saved = m_context ? m_context->snapshotOf(this) : nullptr;
     for (const AttributeDescription *a : m_entity->attributes()) {
-        const QVariant &now = m_values[a->index()];
-        if (has(Inserted) ? now.isValid() : (m_snapshot && !StoreValues::equals(now, m_snapshot->values[a->index()])))
+        const QVariant now = m_values.attribute(values, a->index());
+        if (has(Inserted) ? now.isValid() : (saved && !StoreValues::equals(now, saved->attribute(values, a->index()))))
             out.insert(a->name(), now);
     }
     for (const RelationshipDescription *r : m_entity->relationships()) {
         if (r->isToMany())
             continue;
-        ManagedObject *now = m_slots[r->index()].one;
-        if (has(Inserted) ? now != nullptr : (m_snapshot && now != m_snapshot->toOne[r->index()]))
+        ManagedObject *now = m_values.toOne(values, r->index());
+        if (has(Inserted) ? now != nullptr : (saved && now != saved->toOne(values, r->index())))
             out.insert(r->name(), StoreValues::fromObject(now));
     }
     return out;
@@ -321,16 +332,19 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList &keys) const
 {
     QVariantMap out;
     fire();
-    if (!m_entity || !m_values)
+    if (!m_entity || m_values.isNull())
         return out;
+    const ObjectValues::Layout &values = layout();
+    const ObjectValues *saved = m_context ? m_context->snapshotOf(this) : nullptr;
+    const ObjectValues &committed = saved ? *saved : m_values;
     const QStringList names = keys.isEmpty() ? m_entity->attributeNames() + m_entity->relationshipNames() : keys;
     for (const QString &key : names) {
         if (has(Inserted) && !has(InStore))
             continue;
         if (const AttributeDescription *a = attributeForKey(key)) {
-            out.insert(key, m_snapshot ? m_snapshot->values[a->index()] : m_values[a->index()]);
+            out.insert(key, committed.attribute(values, a->index()));
         } else if (const RelationshipDescription *r = relationshipForKey(key); r && !r->isToMany()) {
-            out.insert(key, StoreValues::fromObject(m_snapshot ? m_snapshot->toOne[r->index()] : m_slots[r->index()].one));
+            out.insert(key, StoreValues::fromObject(committed.toOne(values, r->index())));
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ObjectID.h"
+#include "platform/store/ObjectValues.h"
 
 #include <QList>
 #include <QMetaType>
@@ -89,6 +90,10 @@ public:
     void addRelatedObject(ManagedObject *object, const QString &key);
     void removeRelatedObject(ManagedObject *object, const QString &key);
     void setRelatedObjects(const ObjectList &objects, const QString &key);
+    // Whether reading the relationship would go to the store: the members of
+    // a to-many relationship are not loaded yet, or the destination of a
+    // to-one relationship is a fault. Reads nothing itself.
+    bool hasFaultForRelationshipNamed(const QString &key) const;
 
     // Values changed since the last save (keys of attributes and to-one
     // relationships), and the saved values of the given keys.
@@ -120,16 +125,7 @@ public:
 
 private:
     friend class Context;
-
-    union Slot {
-        ManagedObject *one;
-        ObjectSet *many;
-    };
-    // The saved values of an object changed since its last save.
-    struct Snapshot {
-        std::unique_ptr<QVariant[]> values;
-        std::unique_ptr<ManagedObject *[]> toOne; // by relationship index; unused for to-many
-    };
+    friend class ObjectTable;
 
     enum Flag : quint16 {
         Fault = 1u << 0,
@@ -148,13 +144,14 @@ private:
     bool has(Flag f) const { return m_flags & f; }
     void set(Flag f, bool on) { m_flags = on ? quint16(m_flags | f) : quint16(m_flags & ~f); }
     void fire() const;
+    const ObjectValues::Layout &layout() const;
 
     Context *m_context = nullptr;
     const EntityDescription *m_entity = nullptr;
     qint64 m_key = 0;
-    QVariant *m_values = nullptr;
-    Slot *m_slots = nullptr;
-    Snapshot *m_snapshot = nullptr;
+    // Every value of the object in one block (null while a fault). The saved
+    // values of a changed object are kept by its context.
+    ObjectValues m_values;
     qint32 m_version = 0;
     quint16 m_flags = 0;
 };

@@ -178,6 +178,7 @@ void Model::finalize()
                 if (!r->isHidden())
                     e->m_relationships.push_back(r);
             }
+            e->m_valueLayout = ObjectValues::Layout(e->m_attributes, e->m_allRelationships);
             for (const EntityDescription *sub : e->m_subentities)
                 queue.push_back(const_cast<EntityDescription *>(sub));
         }

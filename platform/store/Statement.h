@@ -20,6 +20,8 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // For readers that take a row's columns straight from SQLite.
+    sqlite3_stmt *handle() const { return m_stmt; }
     int prepareResult() const { return m_prepareResult; }
     const QByteArray &sql() const { return m_sql; }
 
