@@ -1,5 +1,7 @@
 #include "model/QVAmounts.h"
 
+#include "model/QVDecimalConstants.h"
+
 using platform::Decimal;
 
 Decimal QVAmounts::discountInCash(const Decimal &price, const std::optional<Decimal> &discount)
@@ -7,4 +9,28 @@ Decimal QVAmounts::discountInCash(const Decimal &price, const std::optional<Deci
     if (!discount)
         return Decimal();
     return price.multiply(*discount);
+}
+
+Decimal QVAmounts::priceWithDiscount(const std::optional<Decimal> &price, const std::optional<Decimal> &discount)
+{
+    // A line without a price has nothing to discount.
+    const Decimal unit = price.value_or(Decimal());
+    return unit.subtract(discountInCash(unit, discount));
+}
+
+Decimal QVAmounts::materialTotal(const std::optional<Decimal> &quantity, const Decimal &unitPrice)
+{
+    const Decimal count = quantity.value_or(Decimal());
+    if (count.isZero() && unitPrice.isZero())
+        return Decimal();
+    return count.multiply(unitPrice);
+}
+
+Decimal QVAmounts::timerTotal(const std::optional<qint64> &seconds, const Decimal &unitPrice)
+{
+    if (!seconds)
+        return Decimal();
+    // The seconds of an unfinished minute are not charged.
+    const qint64 charged = (*seconds / 60) * 60;
+    return unitPrice.multiply(Decimal::fromInt64(charged)).divide(QVDecimalConstants::hour());
 }

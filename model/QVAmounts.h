@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Decimal.h"
 
+#include <QtGlobal>
+
 #include <optional>
 
 // The amount arithmetic that catalogue entries and lines share.
@@ -13,4 +15,16 @@ public:
     // discount. Never rounded.
     static platform::Decimal discountInCash(const platform::Decimal &price,
                                             const std::optional<platform::Decimal> &discount);
+    // The price per unit less its discount in cash (0 without a price).
+    // Never rounded.
+    static platform::Decimal priceWithDiscount(const std::optional<platform::Decimal> &price,
+                                               const std::optional<platform::Decimal> &discount);
+    // A line counted by quantity: quantity × the unit price, 0 without a
+    // quantity. Never rounded.
+    static platform::Decimal materialTotal(const std::optional<platform::Decimal> &quantity,
+                                           const platform::Decimal &unitPrice);
+    // A line counted by time: the unit price per hour for the whole minutes
+    // of the seconds (an unfinished minute is not charged), 0 without
+    // seconds. Never rounded.
+    static platform::Decimal timerTotal(const std::optional<qint64> &seconds, const platform::Decimal &unitPrice);
 };

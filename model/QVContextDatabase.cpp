@@ -338,11 +338,17 @@ void QVContextDatabase::deleteObjects(const ObjectList &objects, Context *contex
 
 void QVContextDatabase::deleteUnassignedTimersInContext(Context *context)
 {
-    deleteObjects(fetchEntity(QStringLiteral("Timer"),
-                              platform::Predicate::predicateWithFormat(QStringLiteral("project == %@ && invoice == %@"),
-                                                                       {QVariant(), QVariant()}),
-                              context),
-                  context);
+    // Through the lines without an invoice (the work in progress), not
+    // through those without a project, which most invoice lines are.
+    ObjectList unassigned;
+    for (ManagedObject *timer : fetchEntity(QStringLiteral("Timer"),
+                                            platform::Predicate::predicateWithFormat(QStringLiteral("invoice == %@"),
+                                                                                     {QVariant()}),
+                                            context)) {
+        if (!timer->relatedObject(QStringLiteral("project")))
+            unassigned.append(timer);
+    }
+    deleteObjects(unassigned, context);
 }
 
 // ---- Queries ----------------------------------------------------------------------------

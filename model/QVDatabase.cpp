@@ -545,8 +545,15 @@ void QVDatabase::deleteObjects(const ObjectList &objects)
 
 void QVDatabase::deleteUnassignedTimers()
 {
-    deleteObjects(
-        fetchEntityCustom(QStringLiteral("Timer"), predicate("project == %@ && invoice == %@", {QVariant(), QVariant()})));
+    // Selected through the lines without an invoice, which are only the work
+    // in progress: most invoice lines have no project, so a selection through
+    // the lines without one would visit them all at every opening.
+    ObjectList unassigned;
+    for (ManagedObject *timer : fetchEntityCustom(QStringLiteral("Timer"), predicate("invoice == %@", {QVariant()}))) {
+        if (!timer->relatedObject(QStringLiteral("project")))
+            unassigned.append(timer);
+    }
+    deleteObjects(unassigned);
 }
 
 // ---- Lookups that make what they do not find ------------------------------------

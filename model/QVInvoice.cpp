@@ -1,6 +1,7 @@
 #include "model/QVInvoice.h"
 
 #include "model/QVAccount.h"
+#include "model/QVAmounts.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
@@ -26,6 +27,10 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/services/MailHandoff.h"
 #include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Application.h"
@@ -408,7 +413,7 @@ QList<QVInvoice::LineAmounts> QVInvoice::liveLines() const
     return lines;
 }
 
-Decimal QVInvoice::computeSubTotal(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior) const
+Decimal QVInvoice::computeSubTotal(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior) const
 {
     Decimal sum;
     for (const LineAmounts &line : lines)
@@ -416,14 +421,15 @@ Decimal QVInvoice::computeSubTotal(const QList<LineAmounts> &lines, const QVDeci
     return sum;
 }
 
-Decimal QVInvoice::computeItemTaxes(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior,
+Decimal QVInvoice::computeItemTaxes(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
                                     const TaxSettings &taxes) const
 {
     if (!taxes.enabled)
         return Decimal();
     Decimal sum;
     for (const LineAmounts &line : lines) {
-        if (!line.tax || !(line.tax->toDouble() > 0))
+        // Only a positive rate counts (not an absent one, nor NaN).
+        if (!line.tax || line.tax->isNaN() || line.tax->isZero() || line.tax->isNegative())
             continue;
         // Each line's tax is rounded before it is added.
         sum = sum.add(line.total.multiply(*line.tax, &behavior), &behavior);
@@ -482,12 +488,14 @@ Decimal QVInvoice::computeTotalTaxes(const QVDecimalNumberBehavior &behavior) co
 
 Decimal QVInvoice::cacheSubTotal() const
 {
-    return computeSubTotal(liveLines(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+    const QList<LineAmounts> lines = liveLines();
+    return computeSubTotal(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
 }
 
 Decimal QVInvoice::cacheItemTaxes() const
 {
-    return computeItemTaxes(liveLines(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()),
+    const QList<LineAmounts> lines = liveLines();
+    return computeItemTaxes(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()),
                             taxSettings());
 }
 
@@ -519,12 +527,170 @@ void QVInvoice::updateCachedValues()
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
     const TaxSettings taxes = taxSettings();
     const QList<LineAmounts> lines = liveLines();
+    storeCachedValues(lines, behavior, taxes);
+}
+
+void QVInvoice::storeCachedValues(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
+                                  const TaxSettings &taxes)
+{
     setSubTotal(computeSubTotal(lines, behavior));
     setItemTaxes(computeItemTaxes(lines, behavior, taxes));
     setTotalDiscount(computeTotalDiscount(behavior, taxes));
     setTotalTax2(computeTotalTax2(behavior, taxes));
     setTotal(computeTotal(behavior));
     setTotalTaxes(computeTotalTaxes(behavior));
+}
+
+void QVInvoice::updateCachedValuesOfInvoices(const QList<QVInvoice *> &invoices)
+{
+    QList<platform::Context *> contexts;
+    QHash<platform::Context *, QList<QVInvoice *>> byContext;
+    for (QVInvoice *invoice : invoices) {
+        platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
+        if (!context)
+            continue;
+        if (!byContext.contains(context))
+            contexts.append(context);
+        byContext[context].append(invoice);
+    }
+    for (platform::Context *context : contexts)
+        updateCachedValuesInContext(byContext.value(context), context);
+}
+
+void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, platform::Context *context)
+{
+    if (invoices.isEmpty())
+        return;
+    std::vector<LineAmounts> lines;
+    std::vector<size_t> offsets;
+    const std::vector<bool> read = readStoredLines(invoices, context, lines, offsets);
+    // The currency of an invoice follows from its client alone, and the tax
+    // settings are the document's: each is looked up once.
+    const TaxSettings taxes = invoices.first()->taxSettings();
+    QHash<QVClient *, QString> codes;
+    QHash<QString, QVDecimalNumberBehavior> behaviors;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        QVInvoice *invoice = invoices[i];
+        // A hook of an earlier invoice may have deleted it.
+        if (invoice->managedObjectContext() != context)
+            continue;
+        QVClient *owner = invoice->client();
+        auto code = codes.constFind(owner);
+        if (code == codes.constEnd())
+            code = codes.insert(owner, invoice->currencyCode());
+        auto behavior = behaviors.constFind(code.value());
+        if (behavior == behaviors.constEnd())
+            behavior = behaviors.insert(code.value(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(code.value()));
+        if (read[size_t(i)]) {
+            const size_t first = offsets[size_t(i)];
+            invoice->storeCachedValues(std::span<const LineAmounts>(lines.data() + first, offsets[size_t(i) + 1] - first),
+                                       behavior.value(), taxes);
+        } else {
+            const QList<LineAmounts> own = invoice->liveLines();
+            invoice->storeCachedValues(own, behavior.value(), taxes);
+        }
+    }
+}
+
+std::vector<bool> QVInvoice::readStoredLines(const QList<QVInvoice *> &invoices, platform::Context *context,
+                                             std::vector<LineAmounts> &lines, std::vector<size_t> &offsets)
+{
+    std::vector<bool> read(size_t(invoices.size()), false);
+    lines.clear();
+    offsets.assign(size_t(invoices.size()) + 1, 0);
+    const platform::Model &model = context->model();
+    const platform::EntityDescription *item = model.entityNamed(QStringLiteral("Item"));
+    const platform::EntityDescription *timer = model.entityNamed(QStringLiteral("Timer"));
+    const platform::EntityDescription *material = model.entityNamed(QStringLiteral("Material"));
+    // Unsaved lines, or lines already loaded, are read as they are in memory.
+    if (!item || !timer || !material || context->hasChangesForEntity(item))
+        return read;
+    QHash<qint64, qsizetype> byKey;
+    platform::ObjectList wanted;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        QVInvoice *invoice = invoices[i];
+        if (invoice->isInserted() || !invoice->hasFaultForRelationshipNamed(kItems))
+            continue;
+        byKey.insert(invoice->objectID().key(), i);
+        wanted.append(invoice);
+    }
+    if (wanted.isEmpty())
+        return read;
+    // The lines in the order of the rows (each invoice's in key order, as
+    // its own reading has them); a loaded line is that object's, and its
+    // values are read once the store is free again.
+    struct Row {
+        qsizetype invoice;
+        LineAmounts amounts;
+        platform::ManagedObject *object;
+    };
+    std::vector<Row> rows;
+    std::vector<bool> unknown(size_t(invoices.size()), false);
+    const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("price"), QStringLiteral("discount"),
+                              QStringLiteral("tax"), QStringLiteral("quantity"), QStringLiteral("seconds")};
+    auto collect = [&](const platform::Context::StoredRow &row) {
+        const std::optional<qint64> owner = row.integer(0);
+        const auto at = owner ? byKey.constFind(*owner) : byKey.constEnd();
+        if (at == byKey.constEnd())
+            return;
+        const qsizetype i = at.value();
+        if (platform::ManagedObject *object = row.registeredObject(); object && !object->isFault()) {
+            rows.push_back(Row{i, LineAmounts(), object});
+            return;
+        }
+        const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
+        if (row.entity() == timer)
+            rows.push_back(Row{i, LineAmounts{QVAmounts::timerTotal(row.integer(5), unit), row.decimal(3)}, nullptr});
+        else if (row.entity() == material)
+            rows.push_back(Row{i, LineAmounts{QVAmounts::materialTotal(row.decimal(4), unit), row.decimal(3)}, nullptr});
+        else
+            unknown[size_t(i)] = true; // a kind of line this reading does not know
+    };
+    // Many invoices: one pass over every line; few: their lines by the index.
+    constexpr qsizetype Chunk = 256;
+    bool ok = true;
+    if (wanted.size() > 4 * Chunk) {
+        platform::FetchRequest request(QStringLiteral("Item"));
+        request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice != nil")));
+        ok = context->readStoredValues(request, keys, collect);
+    } else {
+        for (qsizetype first = 0; ok && first < wanted.size(); first += Chunk) {
+            // Always a chunk's length, so that every chunk runs one statement.
+            QVariantList chunk;
+            for (qsizetype i = first; i < first + Chunk; ++i)
+                chunk.append(platform::StoreValues::fromObject(wanted[std::min(i, wanted.size() - 1)]));
+            platform::FetchRequest request(QStringLiteral("Item"));
+            request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice IN %@"), {QVariant(chunk)}));
+            ok = context->readStoredValues(request, keys, collect);
+        }
+    }
+    if (!ok)
+        return read;
+    // A loaded line counts where it now belongs, with its values in memory,
+    // as the invoice's own reading of its lines has it.
+    std::vector<size_t> counts(size_t(invoices.size()), 0);
+    for (Row &row : rows) {
+        if (row.object) {
+            auto *line = dynamic_cast<QVItem *>(row.object);
+            if (!line || line->invoice() != invoices[row.invoice]) {
+                row.invoice = -1;
+                continue;
+            }
+            row.amounts = LineAmounts{line->total(), line->tax()};
+        }
+        ++counts[size_t(row.invoice)];
+    }
+    for (size_t i = 0; i < counts.size(); ++i)
+        offsets[i + 1] = offsets[i] + counts[i];
+    lines.resize(offsets.back());
+    std::vector<size_t> next(offsets.begin(), offsets.end() - 1);
+    for (const Row &row : rows) {
+        if (row.invoice >= 0)
+            lines[next[size_t(row.invoice)]++] = row.amounts;
+    }
+    for (const auto &[key, i] : byKey.asKeyValueRange())
+        read[size_t(i)] = !unknown[size_t(i)];
+    return read;
 }
 
 void QVInvoice::queueForCacheUpdate(platform::Context *context)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <span>
+#include <vector>
 
 class QVAccount;
 class QVClient;
@@ -137,6 +139,12 @@ public:
     // Computes and stores the six totals, each step reading the ones stored
     // before it.
     void updateCachedValues();
+    // The same for many invoices, each with exactly the result of its own
+    // updateCachedValues: the lines of the invoices whose lines are not
+    // loaded are read from the store in one pass instead of object by
+    // object, and the currency, rounding and tax settings are looked up
+    // once per client and once in all.
+    static void updateCachedValuesOfInvoices(const QList<QVInvoice *> &invoices);
 
     // Queues the invoice for the totals cache of the document of `context`,
     // or has that document recompute it at once when it may not be changed.
@@ -190,8 +198,16 @@ private:
     TaxSettings taxSettings() const;
     QString currencyCode() const;
     QList<LineAmounts> liveLines() const;
-    platform::Decimal computeSubTotal(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior) const;
-    platform::Decimal computeItemTaxes(const QList<LineAmounts> &lines, const QVDecimalNumberBehavior &behavior,
+    static void updateCachedValuesInContext(const QList<QVInvoice *> &invoices, platform::Context *context);
+    // The lines of each invoice as liveLines() has them, read from the
+    // store: those of invoice i are lines[offsets[i], offsets[i + 1]). False
+    // for an invoice whose lines must be read object by object.
+    static std::vector<bool> readStoredLines(const QList<QVInvoice *> &invoices, platform::Context *context,
+                                             std::vector<LineAmounts> &lines, std::vector<size_t> &offsets);
+    void storeCachedValues(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
+                           const TaxSettings &taxes);
+    platform::Decimal computeSubTotal(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior) const;
+    platform::Decimal computeItemTaxes(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
                                        const TaxSettings &taxes) const;
     platform::Decimal computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
     platform::Decimal computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;

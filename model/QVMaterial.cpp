@@ -1,5 +1,6 @@
 #include "model/QVMaterial.h"
 
+#include "model/QVAmounts.h"
 #include "model/QVTimer.h"
 #include "model/QVValueAccess.h"
 
@@ -23,11 +24,8 @@ void QVMaterial::setQuantity(const std::optional<Decimal> &quantity)
 
 Decimal QVMaterial::total() const
 {
-    const Decimal count = quantity().value_or(Decimal());
-    const Decimal unit = priceWithDiscount();
-    if (count.isZero() && unit.isZero())
-        return Decimal();
-    return count.multiply(unit);
+    // The same arithmetic as the invoice totals' reading of stored lines.
+    return QVAmounts::materialTotal(quantity(), priceWithDiscount());
 }
 
 QVariant QVMaterial::totalQuantity() const

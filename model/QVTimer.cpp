@@ -1,6 +1,6 @@
 #include "model/QVTimer.h"
 
-#include "model/QVDecimalConstants.h"
+#include "model/QVAmounts.h"
 #include "model/QVMaterial.h"
 #include "model/QVModelServices.h"
 #include "model/QVTimerInterval.h"
@@ -47,12 +47,8 @@ QList<QVTimerInterval *> QVTimer::timerIntervals() const
 
 Decimal QVTimer::total() const
 {
-    const std::optional<qint64> recorded = seconds();
-    if (!recorded)
-        return Decimal();
-    // The seconds of an unfinished minute are not charged.
-    const qint64 charged = (*recorded / 60) * 60;
-    return priceWithDiscount().multiply(Decimal::fromInt64(charged)).divide(QVDecimalConstants::hour());
+    // The same arithmetic as the invoice totals' reading of stored lines.
+    return QVAmounts::timerTotal(seconds(), priceWithDiscount());
 }
 
 QVariant QVTimer::totalQuantity() const
