@@ -5,13 +5,9 @@
 
 #include "controls/QVBlackPopUpView.h"
 #include "kit/ZVVerticalList.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/EventMonitor.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/NotificationObject.h"
 #include "platform/ui/View.h"
 
-using platform::Application;
 using platform::Event;
 using platform::NotificationCenter;
 
@@ -36,8 +32,7 @@ QVBlackPopUpWindow::QVBlackPopUpWindow(const QRectF &contentRect)
 
 QVBlackPopUpWindow::~QVBlackPopUpWindow()
 {
-    if (m_eventMonitor)
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+    m_closeMonitor.stop();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
@@ -58,26 +53,15 @@ void QVBlackPopUpWindow::showWindowToView(platform::View *view)
     orderFront();
 
     QPointer<QVBlackPopUpWindow> self(this);
-    const unsigned long long mask =
-        Application::maskForType(Event::LeftMouseDown) | Application::maskForType(Event::RightMouseDown) |
-        Application::maskForType(Event::OtherMouseDown) | Application::maskForType(Event::KeyDown) |
-        Application::maskForType(Event::ScrollWheel);
-    // Events in other applications cannot be watched here: the application
-    // losing activation, observed below, stands in for them.
-    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
-        if (self)
-            self->closeOnEvent(event);
-        return true;
-    });
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto closeNow = [self](const platform::Notification &) {
-        if (self)
-            self->close(nullptr);
-    };
-    m_observers.append(center.addObserver(
-        this, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr, closeNow));
-    m_observers.append(
-        center.addObserver(this, QString::fromLatin1(platform::Menu::didBeginTrackingNotification), nullptr, closeNow));
+    m_closeMonitor.start(
+        [self](const Event &event) {
+            if (self)
+                self->closeOnEvent(event);
+        },
+        [self] {
+            if (self)
+                self->close(nullptr);
+        });
 }
 
 void QVBlackPopUpWindow::hide()
@@ -121,14 +105,7 @@ void QVBlackPopUpWindow::windowClosed(QObject *)
         if (!self)
             return;
     }
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (platform::NotificationCenter::Token token : std::as_const(m_observers))
-        center.removeObserver(token);
-    m_observers.clear();
-    if (m_eventMonitor) {
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
-        m_eventMonitor = 0;
-    }
+    m_closeMonitor.stop();
 }
 
 double QVBlackPopUpWindow::documentHeight() const

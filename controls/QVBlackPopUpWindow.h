@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QPointer>
 #include <memory>
 
+#include "controls/QVPopUpCloseMonitor.h"
 #include "kit/ZVAction.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
@@ -60,7 +59,7 @@ public:
     {
         m_action = ZVAction::selector(method);
     }
-    bool isMonitoring() const { return m_eventMonitor != 0; }
+    bool isMonitoring() const { return m_closeMonitor.isMonitoring(); }
 
     // The top-down screen frame for showing a window of the given size at a
     // view whose origin lies at the screen point, for a view of that width.
@@ -73,6 +72,5 @@ private:
     ZVAction::Selector m_action;
     // Each window keeps its own monitor, so that showing one dark window
     // while another shows leaves nothing behind.
-    int m_eventMonitor = 0;
-    QList<platform::NotificationCenter::Token> m_observers;
+    QVPopUpCloseMonitor m_closeMonitor{this};
 };

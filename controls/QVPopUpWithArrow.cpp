@@ -4,14 +4,10 @@
 
 #include "controls/QVPopUpWithArrowView.h"
 #include "kit/ZVVerticalList.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/EventMonitor.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/NotificationObject.h"
 #include "platform/ui/ScreenCoordinates.h"
 #include "platform/ui/View.h"
 
-using platform::Application;
 using platform::Event;
 using platform::NotificationCenter;
 
@@ -42,8 +38,7 @@ QVPopUpWithArrow::QVPopUpWithArrow(const QRectF &contentRect)
 QVPopUpWithArrow::~QVPopUpWithArrow()
 {
     disableFrameChangeObservers();
-    if (m_eventMonitor)
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+    m_closeMonitor.stop();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
@@ -58,27 +53,16 @@ void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *)
     makeKeyAndOrderFront();
 
     QPointer<QVPopUpWithArrow> self(this);
-    const unsigned long long mask =
-        Application::maskForType(Event::LeftMouseDown) | Application::maskForType(Event::RightMouseDown) |
-        Application::maskForType(Event::OtherMouseDown) | Application::maskForType(Event::KeyDown) |
-        Application::maskForType(Event::ScrollWheel);
-    // Events in other applications cannot be watched here: the application
-    // losing activation, observed below, stands in for them.
-    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
-        if (self)
-            self->closeOnEvent(event);
-        return true;
-    });
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto closeNow = [self](const platform::Notification &) {
-        if (self)
-            self->close(nullptr);
-    };
-    m_observers.append(center.addObserver(
-        this, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr, closeNow));
-    m_observers.append(
-        center.addObserver(this, QString::fromLatin1(platform::Menu::didBeginTrackingNotification), nullptr, closeNow));
-    center.postNotificationName(QString::fromLatin1(didShowNotification), this);
+    m_closeMonitor.start(
+        [self](const Event &event) {
+            if (self)
+                self->closeOnEvent(event);
+        },
+        [self] {
+            if (self)
+                self->close(nullptr);
+        });
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
 }
 
 void QVPopUpWithArrow::hide()
@@ -102,74 +86,35 @@ void QVPopUpWithArrow::windowClosed(QObject *)
         platform::NotificationObject notification(QString::fromLatin1(didHideNotification), this);
         m_closeActions->inform(&notification);
     }
-    if (!self)
-        return;
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (platform::NotificationCenter::Token token : std::as_const(m_observers))
-        center.removeObserver(token);
-    m_observers.clear();
-    if (m_eventMonitor) {
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
-        m_eventMonitor = 0;
-    }
+    if (self)
+        m_closeMonitor.stop();
 }
 
 const Event &QVPopUpWithArrow::closeOnEvent(const Event &event)
 {
-    const Event::Type type = event.type();
-    const bool elsewhere = event.window() != this;
-    if (elsewhere && type != Event::KeyDown && type != Event::ScrollWheel) {
-        if (!shouldIgnoreMouseClick(event))
-            close(nullptr);
-    } else if (elsewhere && type == Event::ScrollWheel &&
-               (event.scrollingDeltaX() > 0.1 || event.scrollingDeltaY() > 0.1)) {
+    if (m_closeMonitor.shouldClose(event))
         close(nullptr);
-    } else if (type == Event::KeyDown && event.keyCode() == Event::KeyEscape) {
-        close(nullptr);
-    }
     return event;
 }
 
 bool QVPopUpWithArrow::shouldIgnoreMouseClick(const Event &event) const
 {
-    switch (event.type()) {
-    case Event::LeftMouseDown:
-    case Event::LeftMouseUp:
-    case Event::RightMouseDown:
-    case Event::RightMouseUp:
-    case Event::OtherMouseDown:
-    case Event::OtherMouseUp:
-        break;
-    default:
-        return false;
-    }
-    const QPointF location = event.locationInWindow();
-    for (const QPointer<platform::View> &view : m_clickIgnoredInViews) {
-        if (!view || !event.window() || view->window() != event.window())
-            continue;
-        const QRectF r = view->convertRectToView(view->bounds(), nullptr);
-        if (location.x() >= r.left() && location.x() < r.right() && location.y() >= r.top() &&
-            location.y() < r.bottom())
-            return true;
-    }
-    return false;
+    return m_closeMonitor.shouldIgnoreMouseClick(event);
 }
 
 void QVPopUpWithArrow::addIgnoreClickInView(platform::View *view)
 {
-    if (view)
-        m_clickIgnoredInViews.append(view);
+    m_closeMonitor.addIgnoreClickInView(view);
 }
 
 void QVPopUpWithArrow::removeIgnoreClickInView(platform::View *view)
 {
-    m_clickIgnoredInViews.removeAll(QPointer<platform::View>(view));
-    m_clickIgnoredInViews.removeAll(QPointer<platform::View>());
+    m_closeMonitor.removeIgnoreClickInView(view);
 }
 
 void QVPopUpWithArrow::removeAllIgnoreClickInViews()
 {
-    m_clickIgnoredInViews.clear();
+    m_closeMonitor.removeAllIgnoreClickInViews();
 }
 
 // --- layout ----------------------------------------------------------------------

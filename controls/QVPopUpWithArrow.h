@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QList>
 #include <QMetaObject>
-#include <QPointer>
 #include <memory>
 
+#include "controls/QVPopUpCloseMonitor.h"
 #include "kit/ZVActionList.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
@@ -66,7 +64,7 @@ public:
     ZVVerticalList *documentView() const { return m_documentView; }
     QVPopUpWithArrowView *backgroundView() const { return m_backgroundView; }
     ZVActionList *closeActions() const { return m_closeActions.get(); }
-    bool isMonitoring() const { return m_eventMonitor != 0; }
+    bool isMonitoring() const { return m_closeMonitor.isMonitoring(); }
 
 private:
     void layOut();
@@ -75,9 +73,7 @@ private:
     ZVVerticalList *m_documentView = nullptr;
     QVPopUpWithArrowView *m_backgroundView = nullptr;
     std::unique_ptr<ZVActionList> m_closeActions;
-    int m_eventMonitor = 0;
-    QList<platform::NotificationCenter::Token> m_observers;
-    QList<QPointer<platform::View>> m_clickIgnoredInViews;
+    QVPopUpCloseMonitor m_closeMonitor{this};
     QMetaObject::Connection m_backgroundObserver;
     QMetaObject::Connection m_documentObserver;
 };

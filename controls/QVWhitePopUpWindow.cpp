@@ -5,14 +5,10 @@
 
 #include "controls/QVWhitePopUpView.h"
 #include "kit/ZVVerticalList.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/EventMonitor.h"
-#include "platform/ui/Menu.h"
 #include "platform/ui/NotificationObject.h"
 #include "platform/ui/ScreenCoordinates.h"
 #include "platform/ui/View.h"
 
-using platform::Application;
 using platform::Event;
 using platform::NotificationCenter;
 
@@ -57,8 +53,7 @@ QVWhitePopUpWindow::QVWhitePopUpWindow(const QRectF &contentRect)
 QVWhitePopUpWindow::~QVWhitePopUpWindow()
 {
     disableFrameChangeObservers();
-    if (m_eventMonitor)
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
+    m_closeMonitor.stop();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
@@ -104,28 +99,16 @@ void QVWhitePopUpWindow::showWindowInRect(const QRectF &rect, platform::Window *
     makeKeyAndOrderFront();
 
     QPointer<QVWhitePopUpWindow> self(this);
-    const unsigned long long mask =
-        Application::maskForType(Event::LeftMouseDown) | Application::maskForType(Event::RightMouseDown) |
-        Application::maskForType(Event::KeyDown) | Application::maskForType(Event::ScrollWheel) |
-        Application::maskForType(Event::OtherMouseDown);
-    // Events in other applications cannot be watched here: the application
-    // losing activation, observed below, stands in for them.
-    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
-        if (self)
-            self->closeOnEvent(event);
-        return true;
-    });
-
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    const auto closeNow = [self](const platform::Notification &) {
-        if (self)
-            self->close(nullptr);
-    };
-    m_observers.append(center.addObserver(
-        this, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr, closeNow));
-    m_observers.append(
-        center.addObserver(this, QString::fromLatin1(platform::Menu::didBeginTrackingNotification), nullptr, closeNow));
-    center.postNotificationName(QString::fromLatin1(didShowNotification), this);
+    m_closeMonitor.start(
+        [self](const Event &event) {
+            if (self)
+                self->closeOnEvent(event);
+        },
+        [self] {
+            if (self)
+                self->close(nullptr);
+        });
+    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
 }
 
 // --- closing -------------------------------------------------------------------
@@ -152,74 +135,35 @@ void QVWhitePopUpWindow::windowClosed(QObject *)
         platform::NotificationObject notification(QString::fromLatin1(didHideNotification), this);
         m_closeActions->inform(&notification);
     }
-    if (!self)
-        return;
-    NotificationCenter &center = NotificationCenter::defaultCenter();
-    for (platform::NotificationCenter::Token token : std::as_const(m_observers))
-        center.removeObserver(token);
-    m_observers.clear();
-    if (m_eventMonitor) {
-        platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
-        m_eventMonitor = 0;
-    }
+    if (self)
+        m_closeMonitor.stop();
 }
 
 const Event &QVWhitePopUpWindow::closeOnEvent(const Event &event)
 {
-    const Event::Type type = event.type();
-    const bool elsewhere = event.window() != this;
-    if (type != Event::KeyDown && type != Event::ScrollWheel) {
-        if (elsewhere && !shouldIgnoreMouseClick(event))
-            close(nullptr);
-    } else if (type == Event::ScrollWheel) {
-        if (elsewhere && (event.scrollingDeltaX() > 0.1 || event.scrollingDeltaY() > 0.1))
-            close(nullptr);
-    } else if (event.keyCode() == Event::KeyEscape) {
+    if (m_closeMonitor.shouldClose(event))
         close(nullptr);
-    }
     return event;
 }
 
 bool QVWhitePopUpWindow::shouldIgnoreMouseClick(const Event &event) const
 {
-    switch (event.type()) {
-    case Event::LeftMouseDown:
-    case Event::LeftMouseUp:
-    case Event::RightMouseDown:
-    case Event::RightMouseUp:
-    case Event::OtherMouseDown:
-    case Event::OtherMouseUp:
-        break;
-    default:
-        return false;
-    }
-    const QPointF location = event.locationInWindow();
-    for (const QPointer<platform::View> &view : m_clickIgnoredInViews) {
-        if (!view || !event.window() || view->window() != event.window())
-            continue;
-        const QRectF r = view->convertRectToView(view->bounds(), nullptr);
-        if (location.x() >= r.left() && location.x() < r.right() && location.y() >= r.top() &&
-            location.y() < r.bottom())
-            return true;
-    }
-    return false;
+    return m_closeMonitor.shouldIgnoreMouseClick(event);
 }
 
 void QVWhitePopUpWindow::addIgnoreClickInView(platform::View *view)
 {
-    if (view)
-        m_clickIgnoredInViews.append(view);
+    m_closeMonitor.addIgnoreClickInView(view);
 }
 
 void QVWhitePopUpWindow::removeIgnoreClickInView(platform::View *view)
 {
-    m_clickIgnoredInViews.removeAll(QPointer<platform::View>(view));
-    m_clickIgnoredInViews.removeAll(QPointer<platform::View>());
+    m_closeMonitor.removeIgnoreClickInView(view);
 }
 
 void QVWhitePopUpWindow::removeAllIgnoreClickInViews()
 {
-    m_clickIgnoredInViews.clear();
+    m_closeMonitor.removeAllIgnoreClickInViews();
 }
 
 // --- layout ----------------------------------------------------------------------

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QList>
 #include <QMetaObject>
-#include <QPointer>
 #include <QRectF>
 #include <memory>
 
+#include "controls/QVPopUpCloseMonitor.h"
 #include "kit/ZVActionList.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
@@ -76,7 +74,7 @@ public:
     QVWhitePopUpView *backgroundView() const { return m_backgroundView; }
     ZVActionList *closeActions() const { return m_closeActions.get(); }
     // Whether the window watches events now (between showing and closing).
-    bool isMonitoring() const { return m_eventMonitor != 0; }
+    bool isMonitoring() const { return m_closeMonitor.isMonitoring(); }
 
     // The bottom-up screen origin for showing under the rectangle r (in the
     // base window's bottom-up coordinates) of a window whose bottom-up frame
@@ -87,9 +85,7 @@ public:
 private:
     void followView(platform::View *view);
 
-    int m_eventMonitor = 0;
-    QList<platform::NotificationCenter::Token> m_observers;
-    QList<QPointer<platform::View>> m_clickIgnoredInViews;
+    QVPopUpCloseMonitor m_closeMonitor{this};
     int m_arrowPosition = 1;
     ZVVerticalList *m_documentView = nullptr;
     QVWhitePopUpView *m_backgroundView = nullptr;
