@@ -223,6 +223,65 @@ QString resolvedCode(const QString &code, const QString &localeName)
     return isWellFormedCode(code) ? code.toUpper() : QString(QLatin1String(""));
 }
 
+// The ICU formatters of the last settings used on this thread, by the
+// settings as a NumberFormatter holds them: the lists and totals make a new
+// formatter of the same few settings for every amount they show, and this
+// finds its ICU formatter without resolving the currency, reading the
+// currency's digits or taking the cache's lock.
+struct RecentSettings {
+    QString locale;
+    int style = -1;
+    QString code;
+    std::optional<int> minFraction;
+    std::optional<int> maxFraction;
+    int minInteger = 1;
+    std::optional<bool> grouping;
+    int rounding = 0;
+    std::shared_ptr<const icu::number::LocalizedNumberFormatter> formatter;
+
+    bool matches(const QString &localeName, int styleValue, const QString &codeValue,
+                 const std::optional<int> &minimum, const std::optional<int> &maximum, int integers,
+                 const std::optional<bool> &groups, int roundingValue) const
+    {
+        // A null code (the locale's currency) differs from an empty one (none).
+        return formatter && style == styleValue && minInteger == integers && rounding == roundingValue
+            && minFraction == minimum && maxFraction == maximum && grouping == groups
+            && code.isNull() == codeValue.isNull() && code == codeValue && locale == localeName;
+    }
+};
+
+// The shared ICU formatter of a formatter's settings in the locale.
+std::shared_ptr<const icu::number::LocalizedNumberFormatter> sharedFormatter(const NumberFormatter &f,
+                                                                             const QString &localeName)
+{
+    FormatKey key;
+    key.locale = localeName;
+    key.style = static_cast<int>(f.numberStyle());
+    if (f.numberStyle() == NumberFormatter::Style::Currency)
+        key.code = resolvedCode(f.currencyCode(), key.locale);
+    key.maxFraction = f.maximumFractionDigits();
+    key.minFraction = std::min(f.minimumFractionDigits(), key.maxFraction);
+    key.minInteger = f.minimumIntegerDigits();
+    key.grouping = f.usesGroupingSeparator();
+    key.rounding = static_cast<int>(f.roundingMode());
+    return IcuCache::instance().formatter(key);
+}
+
+constexpr int RecentCount = 4;
+thread_local RecentSettings recentSettings[RecentCount];
+thread_local int recentNext = 0;
+
+// The plain decimal text of a number, as ICU reads it, into `buffer`.
+int decimalText(const Decimal &number, char *buffer, int size)
+{
+    const QString text = number.toString();
+    const int length = std::min(int(text.size()), size);
+    const QChar *chars = text.constData();
+    for (int i = 0; i < length; ++i)
+        buffer[i] = char(chars[i].unicode());
+    return length;
+}
+
 std::optional<Decimal> parseWith(icu::NumberFormat &parser, const QString &text)
 {
     const icu::UnicodeString input = toIcu(text);
@@ -320,26 +379,36 @@ void NumberFormatter::setUsesGroupingSeparator(bool uses) { m_usesGroupingSepara
 
 QString NumberFormatter::stringFromNumber(const Decimal &number) const
 {
-    FormatKey key;
-    key.locale = Locale::currentName();
-    key.style = static_cast<int>(m_style);
-    if (m_style == Style::Currency)
-        key.code = resolvedCode(m_currencyCode, key.locale);
-    key.maxFraction = maximumFractionDigits();
-    key.minFraction = std::min(minimumFractionDigits(), key.maxFraction);
-    key.minInteger = m_minimumIntegerDigits;
-    key.grouping = usesGroupingSeparator();
-    key.rounding = static_cast<int>(m_roundingMode);
-    const auto formatter = IcuCache::instance().formatter(key);
-    const QByteArray digits = number.toString().toLatin1();
+    const QString localeName = Locale::currentName();
+    const int style = static_cast<int>(m_style);
+    const int rounding = static_cast<int>(m_roundingMode);
+    std::shared_ptr<const icu::number::LocalizedNumberFormatter> formatter;
+    for (const RecentSettings &recent : recentSettings) {
+        if (recent.matches(localeName, style, m_currencyCode, m_minimumFractionDigits, m_maximumFractionDigits,
+                           m_minimumIntegerDigits, m_usesGroupingSeparator, rounding)) {
+            formatter = recent.formatter;
+            break;
+        }
+    }
+    if (!formatter) {
+        formatter = sharedFormatter(*this, localeName);
+        RecentSettings &slot = recentSettings[recentNext];
+        recentNext = (recentNext + 1) % RecentCount;
+        slot = RecentSettings{localeName, style, m_currencyCode, m_minimumFractionDigits, m_maximumFractionDigits,
+                              m_minimumIntegerDigits, m_usesGroupingSeparator, rounding, formatter};
+    }
+    // Longest text: a sign, "0.", 128 zeros of exponent and 38 digits.
+    char digits[200];
+    const int length = decimalText(number, digits, int(sizeof digits));
     UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted =
-        formatter->formatDecimal(icu::StringPiece(digits.constData(), static_cast<int32_t>(digits.size())), status);
+    const icu::number::FormattedNumber formatted = formatter->formatDecimal(icu::StringPiece(digits, length), status);
     const icu::UnicodeString &text = formatted.toTempString(status);
     if (U_FAILURE(status))
         return number.toString();
     return fromIcu(text);
 }
+
+
 
 std::optional<Decimal> NumberFormatter::numberFromString(const QString &text) const
 {

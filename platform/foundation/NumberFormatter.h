@@ -14,7 +14,9 @@ namespace platform {
 // pass through a double.
 //
 // Made afresh wherever one is needed: a formatter is a few settings; the ICU
-// objects behind them are shared, immutable and kept by their settings.
+// objects behind them are shared, immutable and kept by their settings, and
+// each thread finds those of its last few settings without a lock or a
+// lookup of locale data.
 //
 // Setting the style puts the digits and grouping back to the style's own:
 //   None      no grouping, 0 fraction digits

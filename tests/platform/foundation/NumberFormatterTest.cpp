@@ -188,3 +188,44 @@ TEST(NumberFormatter, SharedFormattersServeSeveralThreads)
         t->wait();
     EXPECT_EQ(wrong, 0);
 }
+
+// Formatters of many settings used in turn, more than the recently used ones
+// kept per thread, and again in another locale: each text is its own
+// settings' text, never one of a formatter used just before.
+TEST(NumberFormatter, EachSettingsFormatsAsItselfWhateverWasUsedBefore)
+{
+    struct Settings {
+        Style style;
+        const char *code; // null: the locale's currency
+        int maximumDigits; // -1: the style's own
+        bool grouping;
+        const char *english;
+        const char *german;
+    };
+    const Settings settings[] = {
+        {Style::Currency, "EUR", -1, true, "€1,234.57", "1.234,57\u00a0€"},
+        {Style::Currency, "JPY", -1, true, "¥1,235", "1.235\u00a0¥"},
+        {Style::Currency, "EUR", 3, true, "€1,234.567", "1.234,567\u00a0€"},
+        {Style::Currency, nullptr, -1, true, "$1,234.57", "1.234,57\u00a0€"},
+        {Style::Currency, "EUR", -1, false, "€1234.57", "1234,57\u00a0€"},
+        {Style::Decimal, nullptr, -1, true, "1,234.567", "1.234,567"},
+        {Style::None, nullptr, -1, false, "1235", "1235"},
+    };
+    for (const char *locale : {"en_US", "de_DE", "en_US"}) {
+        testsupport::LocaleGuard guard(QString::fromLatin1(locale));
+        for (int round = 0; round < 3; ++round) {
+            for (const Settings &s : settings) {
+                NumberFormatter f;
+                if (s.code)
+                    f.setCurrencyCode(QString::fromLatin1(s.code));
+                f.setNumberStyle(s.style);
+                if (s.maximumDigits >= 0)
+                    f.setMaximumFractionDigits(s.maximumDigits);
+                f.setUsesGroupingSeparator(s.grouping);
+                const QString expected = QString::fromUtf8(QLatin1String(locale) == QLatin1String("de_DE") ? s.german
+                                                                                                            : s.english);
+                EXPECT_EQ(f.stringFromNumber(D("1234.5671")), expected) << locale << " round " << round;
+            }
+        }
+    }
+}
