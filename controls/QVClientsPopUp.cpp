@@ -25,20 +25,11 @@ QVClientsPopUp *QVClientsPopUp::sharedInstance()
     return sharedClientsPopUp;
 }
 
-QVClientsPopUp::QVClientsPopUp() : m_selectionActions(std::make_unique<ZVActionList>())
+QVClientsPopUp::QVClientsPopUp()
 {
     if (!sharedClientsPopUp)
         sharedClientsPopUp = this;
-    const QRectF bounds = popUpScrollView()->bounds();
-    auto *table = new QVClientsPopUpTableView(QRectF(0, 0, bounds.width(), bounds.height()));
-    setTableView(table);
-    QPointer<QVClientsPopUp> self(this);
-    table->setClickAction([self] {
-        if (self)
-            self->selectionDidChange();
-    });
-    setHeaderVisible(false);
-    setAutoHeight(true);
+    installTable<QVClientsPopUpTableView>();
 }
 
 QVClientsPopUp::~QVClientsPopUp()
@@ -52,18 +43,12 @@ QVClientsPopUpTableView *QVClientsPopUp::clientsTable() const
     return qobject_cast<QVClientsPopUpTableView *>(tableView());
 }
 
-void QVClientsPopUp::setFilterByString(const QString &filter)
-{
-    m_filterByString = filter;
-    reload();
-}
-
 void QVClientsPopUp::reload()
 {
     QVClientsPopUpTableView *table = clientsTable();
     if (!table)
         return;
-    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    QVDatabase *database = document() ? document()->database() : nullptr;
     if (!database) {
         table->setClients({});
         QVTableViewPopUp::reload();
@@ -72,8 +57,8 @@ void QVClientsPopUp::reload()
     }
     QList<QVClient *> clients = database->getClients();
     clients.removeAll(nullptr);
-    if (!m_filterByString.isEmpty()) {
-        const QString wanted = QVItemsPopUp::foldedForSearch(m_filterByString);
+    if (!filterByString().isEmpty()) {
+        const QString wanted = QVItemsPopUp::foldedForSearch(filterByString());
         QList<QVClient *> kept;
         for (QVClient *client : std::as_const(clients)) {
             if (QVItemsPopUp::foldedForSearch(client->displayName()).contains(wanted))
@@ -84,7 +69,7 @@ void QVClientsPopUp::reload()
     table->setClients(clients);
     setBlocked(false);
     selectFirst();
-    if (clients.size() == 1 && clients.first()->displayName() == m_filterByString &&
+    if (clients.size() == 1 && clients.first()->displayName() == filterByString() &&
         clients.first() == m_currentClient) {
         // The field shows exactly the client it already has.
         setBlocked(true);
@@ -118,33 +103,9 @@ void QVClientsPopUp::hide()
     if (!self)
         return;
     m_currentClient = nullptr;
-    m_document = nullptr;
+    setDocument(nullptr);
     if (QVClientsPopUpTableView *table = clientsTable())
         table->setClients({});
-}
-
-bool QVClientsPopUp::keyDown(const Event &event)
-{
-    if (event.type() != Event::KeyDown)
-        return true;
-    switch (event.keyCode()) {
-    case Event::KeyReturn:
-    case Event::KeyEnter: {
-        QPointer<QVClientsPopUp> self(this);
-        sendAction();
-        if (self)
-            hide();
-        return false;
-    }
-    case Event::KeyUpArrow:
-        selectPreviuos();
-        return false;
-    case Event::KeyDownArrow:
-        selectNext();
-        return false;
-    default:
-        return true;
-    }
 }
 
 QVClient *QVClientsPopUp::selectedClient() const
@@ -155,17 +116,4 @@ QVClient *QVClientsPopUp::selectedClient() const
     const int row = table->selectedRow();
     const QList<QVClient *> &shown = table->tableViewItems();
     return row >= 0 && row < shown.size() ? shown.at(row) : nullptr;
-}
-
-void QVClientsPopUp::sendAction()
-{
-    m_selectionActions->inform(this);
-}
-
-void QVClientsPopUp::selectionDidChange()
-{
-    QPointer<QVClientsPopUp> self(this);
-    sendAction();
-    if (self)
-        hide();
 }

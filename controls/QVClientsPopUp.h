@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "controls/QVTableViewPopUp.h"
+#include "controls/QVFilteredTablePopUp.h"
 #include "kit/ZVActionList.h"
 #include "platform/ui/Window.h"
 
@@ -20,34 +20,22 @@ class QVDocumentService;
 // row). It stays shut while the field shows exactly the name of the header's
 // current client and that client is the only match. One chooser serves the
 // whole process.
-class QVClientsPopUp : public QVTableViewPopUp {
+class QVClientsPopUp : public QVFilteredTablePopUp {
     Q_OBJECT
 public:
     static QVClientsPopUp *sharedInstance();
     QVClientsPopUp();
     ~QVClientsPopUp() override;
 
-    QString filterByString() const { return m_filterByString; }
-    void setFilterByString(const QString &filter);
     QVClient *currentClient() const { return m_currentClient; }
     void setCurrentClient(QVClient *client) { m_currentClient = client; }
-    // Held until the chooser hides; the header gives it again when it opens it.
-    QVDocumentService *document() const { return m_document; }
-    void setDocument(QVDocumentService *document) { m_document = document; }
-    ZVActionList *selectionActions() const { return m_selectionActions.get(); }
     QVClientsPopUpTableView *clientsTable() const;
 
-    void reload();
+    void reload() override;
     void show();
-    void hide();
-    bool keyDown(const platform::Event &event) override;
-    void sendAction();
-    void selectionDidChange();
+    void hide() override;
     QVClient *selectedClient() const;
 
 private:
-    QString m_filterByString;
     QVClient *m_currentClient = nullptr;
-    QVDocumentService *m_document = nullptr;
-    std::unique_ptr<ZVActionList> m_selectionActions;
 };

@@ -73,20 +73,11 @@ QVItemsPopUp *QVItemsPopUp::sharedInstance()
     return sharedItemsPopUp;
 }
 
-QVItemsPopUp::QVItemsPopUp() : m_selectionActions(std::make_unique<ZVActionList>())
+QVItemsPopUp::QVItemsPopUp()
 {
     if (!sharedItemsPopUp)
         sharedItemsPopUp = this;
-    const QRectF bounds = popUpScrollView()->bounds();
-    auto *table = new QVItemPopUpTableView(QRectF(0, 0, bounds.width(), bounds.height()));
-    setTableView(table);
-    QPointer<QVItemsPopUp> self(this);
-    table->setClickAction([self] {
-        if (self)
-            self->selectionDidChange();
-    });
-    setHeaderVisible(false);
-    setAutoHeight(true);
+    installTable<QVItemPopUpTableView>();
 }
 
 QVItemsPopUp::~QVItemsPopUp()
@@ -173,18 +164,12 @@ QList<QVInventory *> QVItemsPopUp::filteredEntries(QList<QVInventory *> entries,
     return kept;
 }
 
-void QVItemsPopUp::setFilterByString(const QString &filter)
-{
-    m_filterByString = filter;
-    reload();
-}
-
 void QVItemsPopUp::reload()
 {
     QVItemPopUpTableView *table = itemsTable();
     if (!table)
         return;
-    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    QVDatabase *database = document() ? document()->database() : nullptr;
     if (!database) {
         table->setItems({});
         table->reload();
@@ -192,7 +177,7 @@ void QVItemsPopUp::reload()
         table->reloadData();
         return;
     }
-    const QList<QVInventory *> entries = filteredEntries(database->getInventories(), m_filterByString);
+    const QList<QVInventory *> entries = filteredEntries(database->getInventories(), filterByString());
     table->setItems(entries);
     table->reload();
     const int rows = table->numberOfRows();
@@ -203,7 +188,7 @@ void QVItemsPopUp::reload()
         setBlocked(true);
         hide();
     }
-    if (entries.size() == 1 && entries.first()->sku() == m_filterByString && !m_edited) {
+    if (entries.size() == 1 && entries.first()->sku() == filterByString() && !m_edited) {
         // A field that already holds a whole SKU the user did not type opens
         // no list.
         setBlocked(true);
@@ -238,31 +223,7 @@ void QVItemsPopUp::hide()
     QPointer<QVItemsPopUp> self(this);
     QVTableViewPopUp::hide();
     if (self)
-        m_document = nullptr;
-}
-
-bool QVItemsPopUp::keyDown(const Event &event)
-{
-    if (event.type() != Event::KeyDown)
-        return true;
-    switch (event.keyCode()) {
-    case Event::KeyUpArrow:
-        selectPreviuos();
-        return false;
-    case Event::KeyDownArrow:
-        selectNext();
-        return false;
-    case Event::KeyReturn:
-    case Event::KeyEnter: {
-        QPointer<QVItemsPopUp> self(this);
-        sendAction();
-        if (self)
-            hide();
-        return false;
-    }
-    default:
-        return true;
-    }
+        setDocument(nullptr);
 }
 
 QVInventory *QVItemsPopUp::selectedEntry() const
@@ -273,17 +234,4 @@ QVInventory *QVItemsPopUp::selectedEntry() const
     const int row = table->selectedRow();
     const QList<QVInventory *> &shown = table->tableViewItems();
     return row >= 0 && row < shown.size() ? shown.at(row) : nullptr;
-}
-
-void QVItemsPopUp::sendAction()
-{
-    m_selectionActions->inform(this);
-}
-
-void QVItemsPopUp::selectionDidChange()
-{
-    QPointer<QVItemsPopUp> self(this);
-    sendAction();
-    if (self)
-        hide();
 }

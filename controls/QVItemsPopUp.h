@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "controls/QVTableViewPopUp.h"
+#include "controls/QVFilteredTablePopUp.h"
 #include "platform/ui/Window.h"
 #include "kit/ZVActionList.h"
 
@@ -21,30 +21,20 @@ class QVItemPopUpTableView;
 //
 // The typed text is only ever compared in memory (ICU folding); it never
 // becomes part of a query.
-class QVItemsPopUp : public QVTableViewPopUp {
+class QVItemsPopUp : public QVFilteredTablePopUp {
     Q_OBJECT
 public:
     static QVItemsPopUp *sharedInstance();
     QVItemsPopUp();
     ~QVItemsPopUp() override;
 
-    QString filterByString() const { return m_filterByString; }
-    void setFilterByString(const QString &filter);
     bool isEdited() const { return m_edited; }
     void setEdited(bool edited) { m_edited = edited; }
-    // Held until the list hides; the row gives it again before each showing.
-    QVDocumentService *document() const { return m_document; }
-    void setDocument(QVDocumentService *document) { m_document = document; }
-    ZVActionList *selectionActions() const { return m_selectionActions.get(); }
     QVItemPopUpTableView *itemsTable() const;
 
-    void reload();
+    void reload() override;
     void show();
-    void hide();
-    bool keyDown(const platform::Event &event) override;
-    // Tells selectionActions with the selected entry (none without one).
-    void sendAction();
-    void selectionDidChange();
+    void hide() override;
     // The entry the selected row stands for, or none.
     QVInventory *selectedEntry() const;
 
@@ -55,8 +45,5 @@ public:
     static QString foldedForSearch(const QString &text);
 
 private:
-    QString m_filterByString;
     bool m_edited = true;
-    QVDocumentService *m_document = nullptr;
-    std::unique_ptr<ZVActionList> m_selectionActions;
 };

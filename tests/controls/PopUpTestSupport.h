@@ -5,9 +5,14 @@
 // override (which runs Qt's shortcuts when nobody takes the key).
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <memory>
+
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -20,6 +25,23 @@ inline void showAndWait(QWidget *window)
     window->show();
     for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents();
+}
+
+// A shown, active window with a line editor holding the focus: the field a
+// list opens under. The editor belongs to the window.
+inline std::unique_ptr<platform::Window> windowWithEditor(QLineEdit **editor)
+{
+    auto window = std::make_unique<platform::Window>(QRectF(100, 100, 500, 400));
+    auto *content = new platform::View(QRectF(0, 0, 500, 400));
+    window->setContentView(content);
+    auto *field = new platform::View(QRectF(20, 20, 200, 24));
+    content->addSubview(field);
+    *editor = new QLineEdit(field);
+    (*editor)->setGeometry(0, 0, 200, 24);
+    showAndWait(window.get());
+    window->activateWindow();
+    (*editor)->setFocus();
+    return window;
 }
 
 // A key typed into the window: its shortcut override (and, unless someone

@@ -39,16 +39,7 @@ struct Chooser : modeltest::ModelTest {
         renee = add("Renée Dupont");
         rene = add("René Martin");
         acme = add("ACME Tools");
-        window = std::make_unique<platform::Window>(QRectF(100, 100, 500, 400));
-        auto *content = new platform::View(QRectF(0, 0, 500, 400));
-        window->setContentView(content);
-        auto *field = new platform::View(QRectF(20, 20, 200, 24));
-        content->addSubview(field);
-        editor = new QLineEdit(field);
-        editor->setGeometry(0, 0, 200, 24);
-        popuptest::showAndWait(window.get());
-        window->activateWindow();
-        editor->setFocus();
+        window = popuptest::windowWithEditor(&editor);
     }
     void TearDown() override
     {

@@ -35,16 +35,7 @@ struct Items : modeltest::ModelTest {
         db.setDocument(&document);
         db.setContext(context.get());
         itemsDocument.db = &db;
-        window = std::make_unique<platform::Window>(QRectF(100, 100, 500, 400));
-        auto *content = new platform::View(QRectF(0, 0, 500, 400));
-        window->setContentView(content);
-        auto *field = new platform::View(QRectF(20, 20, 200, 24));
-        content->addSubview(field);
-        editor = new QLineEdit(field);
-        editor->setGeometry(0, 0, 200, 24);
-        popuptest::showAndWait(window.get());
-        window->activateWindow();
-        editor->setFocus();
+        window = popuptest::windowWithEditor(&editor);
     }
     void TearDown() override
     {
