@@ -256,14 +256,8 @@ void QVQuantityField::setFieldRightInset(double inset)
 void QVQuantityField::updateFrames()
 {
     QVTextField::updateFrames();
-    if (!m_button)
-        return;
-    QRectF b = m_button->frame();
-    const QRectF f = fieldFrame();
-    const QRectF a = actualFrame();
-    b.moveLeft(f.x() + f.width() + (fieldRightInset() - b.width()));
-    b.moveTop(a.y() + std::round(float(a.height() / 2 - b.height() / 2)));
-    m_button->setFrame(b);
+    if (m_button)
+        placeInRightInset(m_button);
 }
 
 int64_t QVQuantityField::unitsOf(const ZVTextField *field)

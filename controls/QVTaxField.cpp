@@ -277,14 +277,8 @@ void QVTaxField::setFieldRightInset(double inset)
 void QVTaxField::updateFrames()
 {
     QVTextField::updateFrames();
-    if (!m_button)
-        return;
-    QRectF b = m_button->frame();
-    const QRectF f = fieldFrame();
-    const QRectF a = actualFrame();
-    b.moveLeft(f.x() + f.width() + (fieldRightInset() - b.width()));
-    b.moveTop(a.y() + std::round(float(a.height() / 2 - b.height() / 2)));
-    m_button->setFrame(b);
+    if (m_button)
+        placeInRightInset(m_button);
 }
 
 QString QVTaxField::titleForTax(const QVTax *tax)

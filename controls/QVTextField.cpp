@@ -1,5 +1,7 @@
 #include "controls/QVTextField.h"
 
+#include <cmath>
+
 #include "kit/ZVAction.h"
 #include "kit/ZVFonts.h"
 #include "kit/ZVGraphics.h"
@@ -119,6 +121,16 @@ void QVTextField::updateFrames()
         m_field->setFrame(m_fieldFrame);
         setNeedsDisplay(true);
     }
+}
+
+void QVTextField::placeInRightInset(platform::View *view)
+{
+    QRectF b = view->frame();
+    const QRectF f = fieldFrame();
+    const QRectF a = actualFrame();
+    b.moveLeft(f.x() + f.width() + (fieldRightInset() - b.width()));
+    b.moveTop(a.y() + std::round(float(a.height() / 2 - b.height() / 2)));
+    view->setFrame(b);
 }
 
 void QVTextField::mouseUp(const platform::Event &event)

@@ -87,6 +87,9 @@ public:
     static void drawNineParts(const QString &prefix, const QRectF &frame, bool flipped);
 
 protected:
+    // Puts the view (a button) at the right end of the room kept on the
+    // field's right, centred on the field's height.
+    void placeInRightInset(platform::View *view);
     // Draws the placeholder over the field's rectangle moved 2 points right
     // and by the field's y offset.
     void drawPlaceholder();
