@@ -52,8 +52,8 @@ BENCHMARK(BM_UpdateCachedValuesOf50Lines)->Unit(benchmark::kMicrosecond)->UseRea
 
 // ---- The store ------------------------------------------------------------------
 
-// Every invoice's totals computed again on a fresh context: every row is
-// read from the file again.
+// Every invoice's totals computed again on a fresh context, all at once (the
+// lines' values read in one pass): every row is read from the file again.
 void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
 {
     const int size = int(state.range(0));
@@ -61,8 +61,7 @@ void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
     for (auto _ : state) {
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context.get());
-        for (QVInvoice *invoice : invoices)
-            invoice->updateCachedValues();
+        QVInvoice::updateCachedValuesOfInvoices(invoices);
         if (invoices.size() != size || !context->updatedObjects().isEmpty())
             state.SkipWithError("the totals differ from those of the file");
         state.PauseTiming();
@@ -72,6 +71,25 @@ void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
     state.counters["invoices"] = size;
 }
 BENCHMARK(BM_Store_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same, each invoice computing its own totals (its lines loaded as
+// objects, one by one).
+void BM_Store_TotalsOfAllInvoicesOneByOne(benchmark::State &state)
+{
+    auto store = openStore(referenceDocument());
+    for (auto _ : state) {
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context.get());
+        for (QVInvoice *invoice : invoices)
+            invoice->updateCachedValues();
+        if (!context->updatedObjects().isEmpty())
+            state.SkipWithError("the totals differ from those of the file");
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Store_TotalsOfAllInvoicesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Store_TotalsOfAllInvoicesLoaded(benchmark::State &state)
 {

@@ -373,11 +373,13 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = heapInUse();
+        const sqlite3_int64 sqliteBefore = sqlite3_memory_used();
         auto store = PersistentStore::open(path, model(), nullptr);
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         ObjectList invoices = context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice")));
         ObjectList items = context->executeFetchRequest(FetchRequest(QStringLiteral("Item")));
         const size_t after = heapInUse();
+        const sqlite3_int64 sqliteAfter = sqlite3_memory_used();
         state.PauseTiming();
         size_t values = 0;
         QSet<const void *> buffers;
@@ -393,6 +395,8 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
         state.counters["bytes_per_object"] = double(after - before) / objects;
         state.counters["values_per_object"] = double(values) / objects;
         state.counters["overhead_per_object"] = (double(after - before) - double(values)) / objects;
+        // Of the overhead: SQLite's own memory (its page caches, statements).
+        state.counters["sqlite_per_object"] = double(sqliteAfter - sqliteBefore) / objects;
         invoices.clear();
         items.clear();
         context.reset();
