@@ -52,16 +52,7 @@ void QVBlackPopUpWindow::showWindowToView(platform::View *view)
     setFrame(frameAtView(origin, view->frame().width(), frame().size()));
     orderFront();
 
-    QPointer<QVBlackPopUpWindow> self(this);
-    m_closeMonitor.start(
-        [self](const Event &event) {
-            if (self)
-                self->closeOnEvent(event);
-        },
-        [self] {
-            if (self)
-                self->close(nullptr);
-        });
+    m_closeMonitor.startFor(this);
 }
 
 void QVBlackPopUpWindow::hide()

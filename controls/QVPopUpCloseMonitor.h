@@ -34,6 +34,22 @@ public:
     // when the application stops being active or a menu opens. The handlers
     // must check themselves that the pop-up still lives.
     void start(EventHandler onEvent, CloseHandler closeNow);
+    // The same for a pop-up with closeOnEvent(event) and close(sender), both
+    // called only while it lives.
+    template <class PopUp>
+    void startFor(PopUp *popUp)
+    {
+        QPointer<PopUp> self(popUp);
+        start(
+            [self](const platform::Event &event) {
+                if (self)
+                    self->closeOnEvent(event);
+            },
+            [self] {
+                if (self)
+                    self->close(nullptr);
+            });
+    }
     void stop();
     bool isMonitoring() const { return m_eventMonitor != 0; }
 

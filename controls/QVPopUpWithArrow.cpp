@@ -52,16 +52,7 @@ void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *)
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(QPointF(500, 500), f.size())), false);
     makeKeyAndOrderFront();
 
-    QPointer<QVPopUpWithArrow> self(this);
-    m_closeMonitor.start(
-        [self](const Event &event) {
-            if (self)
-                self->closeOnEvent(event);
-        },
-        [self] {
-            if (self)
-                self->close(nullptr);
-        });
+    m_closeMonitor.startFor(this);
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
 }
 

@@ -98,16 +98,7 @@ void QVWhitePopUpWindow::showWindowInRect(const QRectF &rect, platform::Window *
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(origin, f.size())), false);
     makeKeyAndOrderFront();
 
-    QPointer<QVWhitePopUpWindow> self(this);
-    m_closeMonitor.start(
-        [self](const Event &event) {
-            if (self)
-                self->closeOnEvent(event);
-        },
-        [self] {
-            if (self)
-                self->close(nullptr);
-        });
+    m_closeMonitor.startFor(this);
     NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
 }
 
