@@ -334,18 +334,26 @@ void QVApplicationDelegate::importFarthel3(QObject *)
 {
     QVDocument *document = currentDocument();
     QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
-    if (!document || !importer)
+    // A locked document shows none of its data and takes none in either.
+    if (!document || !importer || document->isLockedWithPassword())
         return;
     QVDatabase *database = document->database();
     if (database)
-        database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Import Farthel3 Data")));
-    importer->importFarthel3FileToDocument(document);
+        database->beginUndoGroupingWithName(platform::localized(QVFarthel3Importer::UndoActionName));
+    const QVFarthel3Importer::Result result = importer->importFarthel3FileToDocument(document);
     if (database)
         database->endUndoGrouping();
     if (QVGroupsController *groups = document->groupsController()) {
         groups->reload();
         groups->refresh();
     }
+    // The user learns what came of it; a refused file says why.
+    platform::Alert *alert = platform::Alert::alertWithMessage(result.status, result.explanation);
+    alert->setAlertStyle(result.imported ? platform::Alert::Informational : platform::Alert::Warning);
+    alert->setParent(document);
+    platform::Window *window = document->mainWindow();
+    alert->beginSheetModalForWindow(window && window->isVisible() ? window : nullptr,
+                                    [alert](int) { alert->deleteLater(); });
 }
 
 void QVApplicationDelegate::importClients(QObject *)

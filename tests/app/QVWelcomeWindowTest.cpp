@@ -7,6 +7,7 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
 #include "app/QVDocumentController.h"
+#include "app/QVFarthel3Importer.h"
 #include "app/QVGlobal.h"
 #include "app/QVMainMenu.h"
 #include "app/QVWelcomeWindow.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // The delegate, with the import's own condition (the other application's
-// data file) settable: the shipped importer never finds one.
+// data file) settable without writing such a file.
 class Delegate : public QVApplicationDelegate {
 public:
     bool validateMenuItem(platform::MenuItem *item) override
@@ -126,6 +127,8 @@ TEST_F(WelcomeWindowTest, TheImportButtonIsEnabledExactlyWhenTheMenuItemIs)
 // exists, so neither the menu nor the welcome window offers the import.
 TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataNothingOffersTheImport)
 {
+    platform::UserDefaults::standardUserDefaults().setObject(dir.filePath(QStringLiteral("no-farthel-data")),
+                                                             QVFarthel3Importer::DataFolderKey);
     QVApplicationDelegate shipped;
     application->setDelegate(&shipped);
     std::unique_ptr<platform::Menu> menu = QVMainMenu::build(application, &shipped);
