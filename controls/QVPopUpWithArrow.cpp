@@ -20,10 +20,8 @@ QVPopUpWithArrow *QVPopUpWithArrow::popUpWindow()
 }
 
 QVPopUpWithArrow::QVPopUpWithArrow(const QRectF &contentRect)
-    : platform::Window(contentRect, Borderless | NonactivatingPanel), m_closeActions(std::make_unique<ZVActionList>())
+    : QVClosingPopUpWindow(contentRect, didShowNotification, didHideNotification)
 {
-    setKind(Kind::Floating);
-    setOpaque(false);
     const QRectF bounds(QPointF(0, 0), contentRect.size());
     m_backgroundView = new QVPopUpWithArrowView(bounds);
     m_backgroundView->setPostsFrameChangedNotifications(true);
@@ -38,8 +36,6 @@ QVPopUpWithArrow::QVPopUpWithArrow(const QRectF &contentRect)
 QVPopUpWithArrow::~QVPopUpWithArrow()
 {
     disableFrameChangeObservers();
-    m_closeMonitor.stop();
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 // --- showing and closing ---------------------------------------------------------
@@ -52,60 +48,7 @@ void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *)
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(QPointF(500, 500), f.size())), false);
     makeKeyAndOrderFront();
 
-    m_closeMonitor.startFor(this);
-    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
-}
-
-void QVPopUpWithArrow::hide()
-{
-    if (isVisible())
-        close(nullptr);
-}
-
-void QVPopUpWithArrow::close(QObject *)
-{
-    const void *object = this;
-    orderOut();
-    windowClosed(nullptr);
-    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didHideNotification), object);
-}
-
-void QVPopUpWithArrow::windowClosed(QObject *)
-{
-    QPointer<QVPopUpWithArrow> self(this);
-    {
-        platform::NotificationObject notification(QString::fromLatin1(didHideNotification), this);
-        m_closeActions->inform(&notification);
-    }
-    if (self)
-        m_closeMonitor.stop();
-}
-
-const Event &QVPopUpWithArrow::closeOnEvent(const Event &event)
-{
-    if (m_closeMonitor.shouldClose(event))
-        close(nullptr);
-    return event;
-}
-
-bool QVPopUpWithArrow::shouldIgnoreMouseClick(const Event &event) const
-{
-    return m_closeMonitor.shouldIgnoreMouseClick(event);
-}
-
-void QVPopUpWithArrow::addIgnoreClickInView(platform::View *view)
-{
-    m_closeMonitor.addIgnoreClickInView(view);
-}
-
-void QVPopUpWithArrow::removeIgnoreClickInView(platform::View *view)
-{
-    m_closeMonitor.removeIgnoreClickInView(view);
-}
-
-void QVPopUpWithArrow::removeAllIgnoreClickInViews()
-{
-    m_closeMonitor.removeAllIgnoreClickInViews();
+    didShow();
 }
 
 // --- layout ----------------------------------------------------------------------

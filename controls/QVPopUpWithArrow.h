@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <memory>
 
-#include "controls/QVPopUpCloseMonitor.h"
+#include "controls/QVClosingPopUpWindow.h"
 #include "kit/ZVActionList.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
@@ -25,7 +25,7 @@ class ZVVerticalList;
 // arrow's room, keeping its top edge: after every layout of its own, and when
 // the owner changes the list's frame (after adding rows). Its own layout does
 // not feed back into itself.
-class QVPopUpWithArrow : public platform::Window {
+class QVPopUpWithArrow : public QVClosingPopUpWindow {
     Q_OBJECT
 public:
     static const char *const didShowNotification; // "QVPopUpWithArrowDidShow"
@@ -39,14 +39,6 @@ public:
     // Shows the window with its lower left corner at (500, 500) of the screen,
     // counted bottom-up; the rectangle and the window are not used.
     void showWindowInRect(const QRectF &rect, platform::Window *fromWindow);
-    void hide();
-    void close(QObject *sender);
-    void windowClosed(QObject *sender);
-    const platform::Event &closeOnEvent(const platform::Event &event);
-    bool shouldIgnoreMouseClick(const platform::Event &event) const;
-    void addIgnoreClickInView(platform::View *view);
-    void removeIgnoreClickInView(platform::View *view);
-    void removeAllIgnoreClickInViews();
 
     int arrowPosition() const { return m_arrowPosition; }
     void setArrowPosition(int position);
@@ -63,8 +55,6 @@ public:
 
     ZVVerticalList *documentView() const { return m_documentView; }
     QVPopUpWithArrowView *backgroundView() const { return m_backgroundView; }
-    ZVActionList *closeActions() const { return m_closeActions.get(); }
-    bool isMonitoring() const { return m_closeMonitor.isMonitoring(); }
 
 private:
     void layOut();
@@ -72,8 +62,6 @@ private:
     int m_arrowPosition = 2;
     ZVVerticalList *m_documentView = nullptr;
     QVPopUpWithArrowView *m_backgroundView = nullptr;
-    std::unique_ptr<ZVActionList> m_closeActions;
-    QVPopUpCloseMonitor m_closeMonitor{this};
     QMetaObject::Connection m_backgroundObserver;
     QMetaObject::Connection m_documentObserver;
 };

@@ -31,12 +31,8 @@ QVWhitePopUpWindow *QVWhitePopUpWindow::popUpWindow()
 }
 
 QVWhitePopUpWindow::QVWhitePopUpWindow(const QRectF &contentRect)
-    : platform::Window(contentRect, Borderless | NonactivatingPanel), m_closeActions(std::make_unique<ZVActionList>())
+    : QVClosingPopUpWindow(contentRect, didShowNotification, didHideNotification)
 {
-    // A frameless tool window that floats over the document windows and never
-    // takes the focus.
-    setKind(Kind::Floating);
-    setOpaque(false);
 
     const QRectF bounds(QPointF(0, 0), contentRect.size());
     m_backgroundView = new QVWhitePopUpView(bounds);
@@ -53,8 +49,6 @@ QVWhitePopUpWindow::QVWhitePopUpWindow(const QRectF &contentRect)
 QVWhitePopUpWindow::~QVWhitePopUpWindow()
 {
     disableFrameChangeObservers();
-    m_closeMonitor.stop();
-    NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
 }
 
 // --- placement and showing ----------------------------------------------------
@@ -98,64 +92,10 @@ void QVWhitePopUpWindow::showWindowInRect(const QRectF &rect, platform::Window *
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(origin, f.size())), false);
     makeKeyAndOrderFront();
 
-    m_closeMonitor.startFor(this);
-    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didShowNotification), this);
+    didShow();
 }
 
 // --- closing -------------------------------------------------------------------
-
-void QVWhitePopUpWindow::hide()
-{
-    if (isVisible())
-        close(nullptr);
-}
-
-void QVWhitePopUpWindow::close(QObject *)
-{
-    const void *object = this;
-    orderOut();
-    windowClosed(nullptr);
-    // The close actions may have let go of the window; the notice goes out all the same.
-    NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didHideNotification), object);
-}
-
-void QVWhitePopUpWindow::windowClosed(QObject *)
-{
-    QPointer<QVWhitePopUpWindow> self(this);
-    {
-        platform::NotificationObject notification(QString::fromLatin1(didHideNotification), this);
-        m_closeActions->inform(&notification);
-    }
-    if (self)
-        m_closeMonitor.stop();
-}
-
-const Event &QVWhitePopUpWindow::closeOnEvent(const Event &event)
-{
-    if (m_closeMonitor.shouldClose(event))
-        close(nullptr);
-    return event;
-}
-
-bool QVWhitePopUpWindow::shouldIgnoreMouseClick(const Event &event) const
-{
-    return m_closeMonitor.shouldIgnoreMouseClick(event);
-}
-
-void QVWhitePopUpWindow::addIgnoreClickInView(platform::View *view)
-{
-    m_closeMonitor.addIgnoreClickInView(view);
-}
-
-void QVWhitePopUpWindow::removeIgnoreClickInView(platform::View *view)
-{
-    m_closeMonitor.removeIgnoreClickInView(view);
-}
-
-void QVWhitePopUpWindow::removeAllIgnoreClickInViews()
-{
-    m_closeMonitor.removeAllIgnoreClickInViews();
-}
 
 // --- layout ----------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <memory>
 
-#include "controls/QVPopUpCloseMonitor.h"
+#include "controls/QVClosingPopUpWindow.h"
 #include "kit/ZVActionList.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
@@ -31,7 +31,7 @@ class ZVVerticalList;
 // Geometry: frames are top-down screen coordinates like every window's; the
 // placement under the base rectangle is worked out bottom-up (see
 // originForRect), as it was drawn.
-class QVWhitePopUpWindow : public platform::Window {
+class QVWhitePopUpWindow : public QVClosingPopUpWindow {
     Q_OBJECT
 public:
     static const char *const didShowNotification; // "QVBluePopUpWindowDidShow"
@@ -45,15 +45,6 @@ public:
     // Places the window under the rectangle (in the given window's top-down
     // coordinates) and shows it, unless it is already visible.
     void showWindowInRect(const QRectF &rect, platform::Window *fromWindow);
-    void hide();
-    void close(QObject *sender);
-    void windowClosed(QObject *sender);
-    // Closes the window when the event calls for it; returns the event as it came.
-    const platform::Event &closeOnEvent(const platform::Event &event);
-    bool shouldIgnoreMouseClick(const platform::Event &event) const;
-    void addIgnoreClickInView(platform::View *view);
-    void removeIgnoreClickInView(platform::View *view);
-    void removeAllIgnoreClickInViews();
 
     int arrowPosition() const { return m_arrowPosition; }
     void setArrowPosition(int position);
@@ -72,9 +63,6 @@ public:
 
     ZVVerticalList *documentView() const { return m_documentView; }
     QVWhitePopUpView *backgroundView() const { return m_backgroundView; }
-    ZVActionList *closeActions() const { return m_closeActions.get(); }
-    // Whether the window watches events now (between showing and closing).
-    bool isMonitoring() const { return m_closeMonitor.isMonitoring(); }
 
     // The bottom-up screen origin for showing under the rectangle r (in the
     // base window's bottom-up coordinates) of a window whose bottom-up frame
@@ -85,11 +73,9 @@ public:
 private:
     void followView(platform::View *view);
 
-    QVPopUpCloseMonitor m_closeMonitor{this};
     int m_arrowPosition = 1;
     ZVVerticalList *m_documentView = nullptr;
     QVWhitePopUpView *m_backgroundView = nullptr;
-    std::unique_ptr<ZVActionList> m_closeActions;
     QMetaObject::Connection m_backgroundObserver;
     QMetaObject::Connection m_documentObserver;
 };
