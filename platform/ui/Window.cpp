@@ -101,7 +101,9 @@ void Window::setFrame(const QRectF &frame)
 
 void Window::setFrameOrigin(const QPointF &origin)
 {
-    move(origin.toPoint());
+    // The frame is the content area, as frame() reads it; move() would
+    // place the corner of the desktop's decorations there instead.
+    setGeometry(QRect(origin.toPoint(), geometry().size()));
 }
 
 void Window::setContentSize(const QSizeF &size)
