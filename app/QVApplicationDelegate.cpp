@@ -185,16 +185,21 @@ bool QVApplicationDelegate::validateMenuItem(platform::MenuItem *item)
         return document && !document->isLockedWithPassword() && importer && importer->farthel3FileExists();
     }
     case DocumentTag:
-    case SaveTag:
-    case ImportClientsTag:
+        // Find searches the document's data; Close Document stays.
+        if (item->action() == "find:")
+            return document && !document->isLockedWithPassword();
         return document != nullptr;
+    case SaveTag:
+        return document != nullptr;
+    case ImportClientsTag:
+        return document && !document->isLockedWithPassword();
     case SaveAsTag:
     case PageSetupTag:
         return document && !document->isLockedWithPassword();
     case PreferencesTag:
         return true;
     case PrintTag: {
-        if (!document || !document->groupsController())
+        if (!document || !document->groupsController() || document->isLockedWithPassword())
             return false;
         QVController *current = document->groupsController()->currentController();
         if (!current)
@@ -300,7 +305,7 @@ void QVApplicationDelegate::actionClose(QObject *)
 void QVApplicationDelegate::find(QObject *)
 {
     QVDocument *document = currentDocument();
-    if (!document || !document->mainWindow() || !document->statusBarController())
+    if (!document || !document->mainWindow() || !document->statusBarController() || document->isLockedWithPassword())
         return;
     QVStatusBarSearchButton *search = document->statusBarController()->searchButton();
     if (search && search->searchField())
@@ -310,7 +315,7 @@ void QVApplicationDelegate::find(QObject *)
 void QVApplicationDelegate::printAction(QObject *sender)
 {
     QVDocument *document = currentDocument();
-    if (!document || !document->groupsController())
+    if (!document || !document->groupsController() || document->isLockedWithPassword())
         return;
     QVController *current = document->groupsController()->currentController();
     if (!current)
@@ -359,7 +364,7 @@ void QVApplicationDelegate::importFarthel3(QObject *)
 void QVApplicationDelegate::importClients(QObject *)
 {
     QVDocument *document = currentDocument();
-    if (!document || !document->clientsController())
+    if (!document || !document->clientsController() || document->isLockedWithPassword())
         return;
     platform::Window *window = document->clientsController()->importWindow();
     platform::Window *mainWindow = document->mainWindow();

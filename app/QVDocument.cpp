@@ -1,24 +1,31 @@
 #include "app/QVDocument.h"
 
 #include "app/QVApplication.h"
+#include "app/QVExchangeRates.h"
 #include "app/QVGlobal.h"
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarController.h"
+#include "app/QVStatusBarView.h"
 #include "app/QVWindow.h"
 #include "controls/DWUndoWindow.h"
 #include "controls/QVHistoryPopUp.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVGridList.h"
 #include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
 #include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/printing/PageLayoutPanel.h"
 #include "platform/printing/PrintOperation.h"
+#include "platform/services/CalendarStore.h"
 #include "platform/store/Context.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
@@ -44,16 +51,22 @@
 #include "templates/QVTemplateEditorController.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
+#include <QVariantAnimation>
+#include <QWaitCondition>
 
 #include <exception>
 
 using platform::NotificationCenter;
 
+// The calendar store's own name for it (a literal: statics of other files
+// may not be made yet when this one is).
 const QString QVDocument::CalendarsChangedExternallyNotification =
     QStringLiteral("CalCalendarsChangedExternallyNotification");
 
@@ -66,6 +79,17 @@ constexpr int CalendarCheckDelay = 2 * 1000;
 constexpr int ActionMenuBeforeTag = 3;
 constexpr int ActionMenuAfterTag = 4;
 constexpr int DisabledMenuTag = 111;
+
+// The wrong-password shake.
+constexpr int NumberOfShakes = 2;
+constexpr double DurationOfShakes = 0.4;
+constexpr double VigourOfShake = 0.01;
+
+// Results of the totals cache travel to the main thread in groups of this
+// many; the main thread writes them in steps of at most this long, so that
+// the window keeps drawing while thousands come in.
+constexpr int CacheRecordsPerSend = 256;
+constexpr qint64 CacheWriteStepNanoseconds = 4'000'000;
 
 // New windows step this far down and right from the last one.
 constexpr double CascadeStep = 22;
@@ -95,8 +119,13 @@ QVDocument::QVDocument(QObject *parent)
     // The entities reach their document and the timers pool through the
     // model's service lookups, installed with the first document.
     static const bool servicesInstalled = [] {
-        QVModelServices::setDocumentLookup(
-            [](platform::Context *context) -> QVDocumentService * { return QVGlobal::documentByContext(context); });
+        // The totals cache's private contexts belong to no document, and the
+        // list of documents is the main thread's.
+        QVModelServices::setDocumentLookup([](platform::Context *context) -> QVDocumentService * {
+            if (QThread::currentThread() != qApp->thread())
+                return nullptr;
+            return QVGlobal::documentByContext(context);
+        });
         QVModelServices::setTimersPool(QVTimersPool::sharedInstance());
         QVDocumentSettingsService::setFinder(
             [](const platform::View *view) -> QVDocumentSettingsService * { return QVGlobal::documentForView(view); });
@@ -134,6 +163,7 @@ QVDocument::QVDocument(QObject *parent)
 QVDocument::~QVDocument()
 {
     stopServiceTimers();
+    stopCurrencyRuns();
     setUndoWindowEnabled(false);
     observeCalendars(false);
     unregisterRestorableState();
@@ -291,6 +321,7 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
 void QVDocument::disableDocumentStuff()
 {
     setCacheUpdaterEnabled(false);
+    stopCurrencyRuns();
     setUndoWindowEnabled(false);
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(nullptr);
@@ -387,6 +418,96 @@ bool QVDocument::isLockedWithPassword()
     if (!settings || !settings->hasLockPassword())
         return false;
     return !m_passwordEntered;
+}
+
+void QVDocument::unlockWithoutReload()
+{
+    m_passwordEntered = true;
+    // The preferences window follows the window it stands for once that
+    // shows its document again.
+    if (m_mainWindow && m_mainWindow->isKeyWindow())
+        windowDidBecomeKey(m_mainWindow.data());
+}
+
+void QVDocument::reloadGroups()
+{
+    if (m_groupsController)
+        m_groupsController->reload();
+}
+
+platform::View *QVDocument::lockScreenSidebar() const
+{
+    return m_mainWindow ? m_mainWindow->sidebarView() : nullptr;
+}
+
+QList<platform::View *> QVDocument::lockScreenBarAreas() const
+{
+    QVStatusBarView *bar = m_statusBarController ? m_statusBarController->bar() : nullptr;
+    if (!bar)
+        return {};
+    QList<platform::View *> areas;
+    for (platform::View *area : {static_cast<platform::View *>(bar->leftGrid()),
+                                 static_cast<platform::View *>(bar->centerGrid()),
+                                 static_cast<platform::View *>(bar->rightGrid())})
+        areas.append(area);
+    return areas;
+}
+
+std::unique_ptr<QVariantAnimation> QVDocument::shakeAnimation(const QRectF &frame, int numberOfShakes,
+                                                              double durationOfShakes, double vigourOfShake)
+{
+    const QPointF origin = frame.topLeft();
+    const double amplitude = frame.width() * vigourOfShake;
+    QList<QPointF> path{origin};
+    for (int i = 0; i < numberOfShakes; ++i) {
+        path.append(origin - QPointF(amplitude, 0));
+        path.append(origin + QPointF(amplitude, 0));
+    }
+    path.append(origin);
+    auto animation = std::make_unique<QVariantAnimation>();
+    animation->setDuration(int(std::lround(durationOfShakes * 1000)));
+    // Every leg of the path takes the same time.
+    const int legs = int(path.size()) - 1;
+    for (int i = 0; i <= legs; ++i)
+        animation->setKeyValueAt(legs > 0 ? double(i) / legs : 1.0, path[i]);
+    return animation;
+}
+
+void QVDocument::shake(QObject *)
+{
+    if (m_animation || !m_mainWindow)
+        return;
+    m_animation = shakeAnimation(m_mainWindow->frame(), NumberOfShakes, DurationOfShakes, VigourOfShake);
+    // Where the window may not place itself (Wayland), its content moves.
+    const bool movesContent = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    QPointer<QVWindow> window = m_mainWindow;
+    const QPointF origin = m_mainWindow->frame().topLeft();
+    QPointer<platform::View> content = m_mainWindow->contentView();
+    const QPointF contentOrigin = content ? content->frame().topLeft() : QPointF();
+    connect(m_animation.get(), &QVariantAnimation::valueChanged, this,
+            [window, content, movesContent, origin, contentOrigin](const QVariant &value) {
+                const QPointF at = value.toPointF();
+                if (movesContent) {
+                    if (content)
+                        content->setFrameOrigin(contentOrigin + (at - origin));
+                } else if (window) {
+                    window->setFrameOrigin(at);
+                }
+            });
+    QPointer<QVariantAnimation> running = m_animation.get();
+    connect(m_animation.get(), &QVariantAnimation::finished, this, [this, running] {
+        if (running && running == m_animation.get())
+            animationDidStop(true);
+    });
+    m_animation->start();
+}
+
+void QVDocument::animationDidStop(bool finished)
+{
+    if (!finished || !m_animation)
+        return;
+    // The animation is telling its end: it goes once that is done.
+    m_animation.release()->deleteLater();
 }
 
 // ---- Window ---------------------------------------------------------------
@@ -740,8 +861,13 @@ QRectF QVDocument::windowWillPositionSheet(platform::Window *, platform::Window 
 void QVDocument::windowDidBecomeKey(platform::Window *)
 {
     QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
-    if (preferencesWindow && preferencesWindow->prefDoc() != this) {
-        preferencesWindow->setPrefDoc(this);
+    if (!preferencesWindow)
+        return;
+    // The settings of a locked document are its data too: the window shows
+    // no document until this one is opened.
+    QVDocument *shown = isLockedWithPassword() ? nullptr : this;
+    if (preferencesWindow->prefDoc() != shown) {
+        preferencesWindow->setPrefDoc(shown);
         preferencesWindow->hardReload();
     }
 }
@@ -911,20 +1037,190 @@ void QVDocument::invalidateRestorableState()
 
 // ---- Background services --------------------------------------------------
 
-// The services themselves (recurring invoices, exchange rates, the totals
-// cache, the calendar check) come with their own work; the document already
-// runs them at the right moments.
-void QVDocument::updateRecurringInvoices() {}
+// ---- Recurring invoices ----
 
-void QVDocument::updateCurrencies() {}
-
-void QVDocument::updateInvoicesCache() {}
-
-void QVDocument::calendarsDidChange() {}
-
-void QVDocument::setCacheUpdaterEnabled(bool enabled)
+void QVDocument::updateRecurringInvoices()
 {
-    m_cacheUpdaterEnabled = enabled;
+    if (isLockedOrInReadOnlyMode() || !m_groupsController)
+        return;
+    if (m_recurringController && m_recurringController->isEditingInvoice()
+        && m_groupsController->currentController() == m_recurringController.get())
+        return;
+    if (!m_database || !m_database->context())
+        return;
+    const platform::Date now = platform::Clock::now();
+    int made = 0;
+    m_database->disableUndoRegistration();
+    for (QVRecurringInvoice *recurring : m_database->getRecurringInvoices()) {
+        if (!recurring || !recurring->createAutomatically().value_or(false))
+            continue;
+        // One invoice per interval that has passed. A date that does not move
+        // on (no date, or a copy that could not be made) ends the run, and a
+        // pass makes a bounded number, so the window never hangs.
+        while (made < MaxInvoicesPerPass) {
+            const std::optional<platform::Date> due = recurring->date();
+            if (!due || !(*due < now))
+                break;
+            if (!recurring->createInvoice())
+                break;
+            ++made;
+            const std::optional<platform::Date> next = recurring->date();
+            if (!next || !(*next > *due))
+                break;
+        }
+    }
+    m_database->enableUndoRegistration();
+    if (made > 0 && m_groupsController)
+        if (QVController *current = m_groupsController->currentController())
+            current->reload();
+}
+
+// ---- Exchange rates ----
+
+namespace {
+
+// The hand-over of one run's answers: the run waits until the main thread
+// has stored them, or until it is told to stop.
+struct CurrencyHandOver {
+    QMutex mutex;
+    QWaitCondition condition;
+    bool done = false;
+
+    void finish()
+    {
+        QMutexLocker lock(&mutex);
+        done = true;
+        condition.wakeAll();
+    }
+    void wait(const std::atomic<bool> &cancelled)
+    {
+        QMutexLocker lock(&mutex);
+        while (!done && !cancelled.load())
+            condition.wait(&mutex, 100);
+    }
+};
+
+} // namespace
+
+void QVDocument::updateCurrencies()
+{
+    if (!m_database || !m_database->context())
+        return;
+    QStringList codes;
+    for (QVCurrency *currency : m_database->getCurrencies()) {
+        if (currency && currency->automaticallyDownload().value_or(false))
+            codes.append(currency->code());
+    }
+    if (codes.size() < 2)
+        return;
+    // No service, no request (the README says how to name one).
+    const std::optional<QUrl> service = QVExchangeRates::quoteServiceUrl();
+    if (!service)
+        return;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QVDocument> self(this);
+    const QUrl url = *service;
+    QThread *thread = QThread::create([codes, url, cancelled, self] {
+        QStringList answers;
+        for (const QString &batch : QVExchangeRates::symbolBatches(codes)) {
+            if (cancelled->load())
+                return;
+            if (std::optional<QString> answer =
+                    QVExchangeRates::downloadCurrencyRatesFrom(QVExchangeRates::requestUrl(url, batch), cancelled))
+                answers.append(*answer);
+        }
+        auto handOver = std::make_shared<CurrencyHandOver>();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answers, handOver] {
+                if (self)
+                    self->updateCurrenciesFromResponses(answers);
+                handOver->finish();
+            },
+            Qt::QueuedConnection);
+        handOver->wait(*cancelled);
+    });
+    thread->setObjectName(QStringLiteral("ExchangeRates"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Runs that ended are forgotten as new ones start.
+    m_currencyRuns.removeIf([](const CurrencyRun &run) { return !run.thread; });
+    m_currencyRuns.append(CurrencyRun{thread, cancelled});
+    thread->start();
+}
+
+void QVDocument::stopCurrencyRuns()
+{
+    for (const CurrencyRun &run : std::as_const(m_currencyRuns))
+        run.cancelled->store(true);
+    for (const CurrencyRun &run : std::as_const(m_currencyRuns))
+        if (run.thread)
+            run.thread->wait();
+    m_currencyRuns.clear();
+}
+
+void QVDocument::updateCurrenciesFromResponses(const QStringList &responses)
+{
+    if (!m_database || !m_database->context())
+        return;
+    m_database->disableUndoRegistration();
+    for (const QString &answer : responses) {
+        QStringList problems;
+        const QList<QVExchangeRates::Rate> rates = QVExchangeRates::parseRatesFromCSV(answer, &problems);
+        QVExchangeRates::storeRates(m_database.get(), rates);
+        // What the service sent is no secret; the address (it may carry a
+        // key) is not logged.
+        if (!problems.isEmpty())
+            platform::log(platform::LogLevel::Warning,
+                          QStringLiteral("Exchange rates: %1 line(s) of the quote service's answer left out (%2)")
+                              .arg(problems.size())
+                              .arg(problems.mid(0, 5).join(QStringLiteral("; "))));
+    }
+    m_database->enableUndoRegistration();
+    NotificationCenter::defaultCenter().postNotificationName(QVExchangeRates::CurrenciesChangedNotification, this);
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reload();
+}
+
+// ---- Calendar check ----
+
+void QVDocument::calendarsDidChange()
+{
+    checkIfCalendarsNeedToBeDisabled();
+}
+
+void QVDocument::checkIfCalendarsNeedToBeDisabled()
+{
+    QPointer<QVDocument> self(this);
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reloadButSaveCalendarStatesIfNeeded();
+    QVPreferences *settings = preferences();
+    if (!settings || !settings->iCalSyncEnabled().value_or(false) || ZVFunctions::isEmptyString(settings->iCalUID()))
+        return;
+    const QString uid = settings->iCalUID();
+    for (const platform::CalendarStoreCalendar &calendar : platform::CalendarStore::defaultCalendarStore().calendars()) {
+        if (calendar.writable && calendar.uid == uid)
+            return;
+    }
+    if (m_database)
+        m_database->disableUndoRegistration();
+    settings->setICalSyncEnabled(false);
+    settings->setICalUID(QString());
+    if (m_database)
+        m_database->enableUndoRegistration();
+
+    platform::Alert alert;
+    alert.setMessageText(platform::localized(QStringLiteral("Error")));
+    alert.setInformativeText(platform::localized(QStringLiteral("Cannot find calendar. Sync with iCal disabled")));
+    alert.addButtonWithTitle(platform::localized(QStringLiteral("OK")));
+    const int goToPreferences = alert.addButtonWithTitle(platform::localized(QStringLiteral("Go to Preferences")));
+    const int answer = alert.runModal();
+    if (!self)
+        return;
+    if (answer == goToPreferences)
+        if (QVPreferencesController *window = QVPreferencesController::sharedInstance())
+            window->showICal();
 }
 
 void QVDocument::observeCalendars(bool observe)
@@ -934,9 +1230,282 @@ void QVDocument::observeCalendars(bool observe)
         center.removeObserver(m_calendarObserver);
         m_calendarObserver = 0;
     }
-    if (observe)
-        m_calendarObserver = center.addObserver(this, CalendarsChangedExternallyNotification, nullptr,
-                                                [this](const platform::Notification &) { calendarsDidChange(); });
+    if (!observe)
+        return;
+    platform::CalendarStore::defaultCalendarStore().startWatching();
+    m_calendarObserver = center.addObserver(this, CalendarsChangedExternallyNotification, nullptr,
+                                            [this](const platform::Notification &) { calendarsDidChange(); });
+}
+
+// ---- Totals cache ----
+
+namespace {
+
+QVDocument::InvoiceCacheRecord cacheRecordOf(QVInvoice *invoice)
+{
+    QVDocument::InvoiceCacheRecord record;
+    record.objectID = invoice->objectID();
+    record.subTotal = invoice->subTotal().value_or(platform::Decimal());
+    record.itemTaxes = invoice->itemTaxes().value_or(platform::Decimal());
+    record.totalDiscount = invoice->totalDiscount().value_or(platform::Decimal());
+    record.totalTax2 = invoice->totalTax2().value_or(platform::Decimal());
+    record.total = invoice->total().value_or(platform::Decimal());
+    record.totalTaxes = invoice->totalTaxes().value_or(platform::Decimal());
+    return record;
+}
+
+// Writes a value unless the invoice holds it already, so that an unchanged
+// total makes no change to save.
+void setTotal(QVInvoice *invoice, const std::optional<platform::Decimal> &stored, const platform::Decimal &value,
+              void (QVInvoice::*setter)(const std::optional<platform::Decimal> &))
+{
+    if (stored && *stored == value && stored->isNaN() == value.isNaN())
+        return;
+    (invoice->*setter)(value);
+}
+
+} // namespace
+
+void QVDocument::setCacheUpdaterEnabled(bool enabled)
+{
+    m_cacheUpdaterEnabled = enabled;
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    if (m_cacheObserver != 0) {
+        center.removeObserver(m_cacheObserver);
+        m_cacheObserver = 0;
+    }
+    platform::Context *context = managedObjectContext();
+    if (!enabled || !context)
+        return;
+    m_cacheObserver = center.addObserver(this, platform::Context::ObjectsDidChangeNotification, context,
+                                         [this](const platform::Notification &) { scheduleCacheUpdate(); });
+}
+
+void QVDocument::scheduleCacheUpdate()
+{
+    // The queue is drained once the context has finished telling its
+    // changes, never from inside its processing.
+    if (m_cacheUpdateScheduled || !m_cacheUpdaterEnabled || !m_needsUpdateCache)
+        return;
+    m_cacheUpdateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_cacheUpdateScheduled = false;
+        doCacheUpdate();
+    });
+}
+
+void QVDocument::doCacheUpdate()
+{
+    if (!m_cacheUpdaterEnabled || !m_needsUpdateCache)
+        return;
+    if (!m_invoicesForCacheUpdate.isEmpty()) {
+        // Newest first. An invoice queued meanwhile (by the save before an
+        // operation) goes to the end and is taken next.
+        while (!m_invoicesForCacheUpdate.isEmpty()) {
+            const qsizetype last = m_invoicesForCacheUpdate.size() - 1;
+            const platform::ObjectID id = m_invoicesForCacheUpdate.at(last);
+            updateInvoiceCacheWithObjectId(id);
+            if (last < m_invoicesForCacheUpdate.size() && m_invoicesForCacheUpdate.at(last) == id)
+                m_invoicesForCacheUpdate.removeAt(last);
+            else
+                m_invoicesForCacheUpdate.removeOne(id);
+        }
+    } else {
+        updateInvoicesCache();
+    }
+    m_needsUpdateCache = false;
+}
+
+void QVDocument::saveForCacheOperation()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    // A failed save leaves the private context reading the last saved state.
+    context->save();
+    if (!fileUrl().isEmpty()) {
+        const QFileInfo info(filePath());
+        if (info.exists())
+            setFileModificationDate(info.lastModified());
+    }
+}
+
+void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &objectID)
+{
+    platform::Context *context = managedObjectContext();
+    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue)
+        return;
+    if (!context->persistentStore()) {
+        onMainThreadUpdateInvoiceCacheWithObjectId(objectID);
+        return;
+    }
+    saveForCacheOperation();
+    std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    // The document waits for its queue before it goes, so the results may
+    // be sent to it; they are dropped if it is gone by the time they arrive.
+    m_cacheOperationsQueue->start([this, store, objectID] {
+        if (std::unique_ptr<platform::Context> privateContext =
+                platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
+            platform::StoreError error;
+            auto *invoice = dynamic_cast<QVInvoice *>(privateContext->existingObjectWithID(objectID, &error));
+            if (invoice && !error.isError()) {
+                invoice->updateCachedValues();
+                const InvoiceCacheRecord record = cacheRecordOf(invoice);
+                QMetaObject::invokeMethod(this, [this, record] { enqueueCacheResults({record}, false); },
+                                          Qt::QueuedConnection);
+            }
+        }
+        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true); }, Qt::QueuedConnection);
+    });
+}
+
+void QVDocument::updateInvoicesCache()
+{
+    platform::Context *context = managedObjectContext();
+    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue)
+        return;
+    if (!context->persistentStore()) {
+        onMainThreadUpdateInvoicesCache();
+        return;
+    }
+    saveForCacheOperation();
+    std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    m_cacheOperationsQueue->start([this, store] {
+        if (std::unique_ptr<platform::Context> privateContext =
+                platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
+            QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(privateContext.get());
+            for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(privateContext.get()))
+                invoices.append(recurring);
+            QVInvoice::updateCachedValuesOfInvoices(invoices);
+            QList<InvoiceCacheRecord> records;
+            for (QVInvoice *invoice : std::as_const(invoices)) {
+                records.append(cacheRecordOf(invoice));
+                if (records.size() == CacheRecordsPerSend) {
+                    QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
+                                              Qt::QueuedConnection);
+                    records.clear();
+                }
+            }
+            if (!records.isEmpty())
+                QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
+                                          Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true); }, Qt::QueuedConnection);
+    });
+}
+
+void QVDocument::updateInvoiceChachedValues(const InvoiceCacheRecord &record)
+{
+    writeCacheRecords({record});
+}
+
+bool QVDocument::isUpdatingCache() const
+{
+    return m_cacheUpdateScheduled || m_cacheWriteScheduled || !m_cacheResults.empty()
+        || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0);
+}
+
+void QVDocument::enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter)
+{
+    for (const InvoiceCacheRecord &record : records)
+        m_cacheResults.push_back(record);
+    // The screens reload once the results before them are written.
+    if (reloadAfter)
+        m_cacheResults.push_back(std::nullopt);
+    if (m_cacheResults.empty() || m_cacheWriteScheduled)
+        return;
+    m_cacheWriteScheduled = true;
+    QTimer::singleShot(0, this, [this] { writeCacheResultsStep(); });
+}
+
+void QVDocument::writeCacheResultsStep()
+{
+    m_cacheWriteScheduled = false;
+    QPointer<QVDocument> self(this);
+    QElapsedTimer step;
+    step.start();
+    bool reload = false;
+    // Results in order, a few at a time, until the step's time is up; a
+    // reload ends the step.
+    while (!m_cacheResults.empty() && step.nsecsElapsed() < CacheWriteStepNanoseconds) {
+        QList<InvoiceCacheRecord> records;
+        while (!m_cacheResults.empty() && records.size() < 16) {
+            if (!m_cacheResults.front()) {
+                m_cacheResults.pop_front();
+                reload = true;
+                break;
+            }
+            records.append(std::move(*m_cacheResults.front()));
+            m_cacheResults.pop_front();
+        }
+        if (!records.isEmpty())
+            writeCacheRecords(records);
+        if (!self)
+            return;
+        if (reload) {
+            reloadCachedScreens();
+            if (!self)
+                return;
+            break;
+        }
+    }
+    if (m_cacheResults.empty() || m_cacheWriteScheduled)
+        return;
+    m_cacheWriteScheduled = true;
+    QTimer::singleShot(0, this, [this] { writeCacheResultsStep(); });
+}
+
+void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
+{
+    platform::Context *context = managedObjectContext();
+    if (!context || !m_database)
+        return;
+    m_database->disableUndoRegistration();
+    QList<platform::ObjectID> written;
+    for (const InvoiceCacheRecord &record : records) {
+        auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(record.objectID));
+        if (!invoice)
+            continue;
+        setTotal(invoice, invoice->subTotal(), record.subTotal, &QVInvoice::setSubTotal);
+        setTotal(invoice, invoice->itemTaxes(), record.itemTaxes, &QVInvoice::setItemTaxes);
+        setTotal(invoice, invoice->totalDiscount(), record.totalDiscount, &QVInvoice::setTotalDiscount);
+        setTotal(invoice, invoice->totalTax2(), record.totalTax2, &QVInvoice::setTotalTax2);
+        setTotal(invoice, invoice->total(), record.total, &QVInvoice::setTotal);
+        setTotal(invoice, invoice->totalTaxes(), record.totalTaxes, &QVInvoice::setTotalTaxes);
+        written.append(record.objectID);
+    }
+    m_database->enableUndoRegistration();
+    QPointer<QVDocument> self(this);
+    for (const platform::ObjectID &id : std::as_const(written)) {
+        emit invoiceCacheUpdated(id);
+        if (!self)
+            return;
+    }
+}
+
+void QVDocument::reloadCachedScreens()
+{
+    QPointer<QVDocument> self(this);
+    if (m_invoicesController)
+        m_invoicesController->cacheReload();
+    if (self && m_recurringController)
+        m_recurringController->cacheReload();
+}
+
+void QVDocument::onMainThreadUpdateInvoicesCache()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context);
+    for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(context))
+        invoices.append(recurring);
+    if (m_database)
+        m_database->disableUndoRegistration();
+    QVInvoice::updateCachedValuesOfInvoices(invoices);
+    if (m_database)
+        m_database->enableUndoRegistration();
+    reloadCachedScreens();
 }
 
 // ---- Document service -----------------------------------------------------
@@ -949,7 +1518,23 @@ void QVDocument::invoiceForCacheUpdate(const platform::ObjectID &objectID)
     m_needsUpdateCache = true;
 }
 
-void QVDocument::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &) {}
+void QVDocument::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::ObjectID &objectID)
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    platform::StoreError error;
+    auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(objectID, &error));
+    if (!invoice || !invoice->managedObjectContext())
+        return;
+    if (m_database)
+        m_database->disableUndoRegistration();
+    if (!error.isError())
+        invoice->updateCachedValues();
+    if (m_database)
+        m_database->enableUndoRegistration();
+    reloadCachedScreens();
+}
 
 void QVDocument::updateChangeCount()
 {
@@ -1056,7 +1641,8 @@ std::unique_ptr<platform::PrintOperation> QVDocument::printOperationWithSettings
 std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(QVInvoice *invoice,
                                                                                const QVariantMap &settings)
 {
-    if (!invoice || !invoice->managedObjectContext())
+    // A locked document prints, previews and sends nothing of its data.
+    if (!invoice || !invoice->managedObjectContext() || isLockedWithPassword())
         return nullptr;
     auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(invoice->invoiceTemplate());
     QSizeF size = invoiceTemplate ? invoiceTemplate->pageSize() : templatePrintInfo().paperSize();

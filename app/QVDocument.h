@@ -2,11 +2,13 @@
 
 #include <functional>
 
+#include "controls/QVPasswordProtectedDocument.h"
 #include "kit/QVDocumentSettingsService.h"
 #include "model/QVDocumentService.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
+#include "platform/foundation/Decimal.h"
 #include "platform/ui/WindowDelegate.h"
 
 #include <QList>
@@ -14,13 +16,18 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 
+class QThread;
 class QThreadPool;
+class QVariantAnimation;
 class QVClientsController;
 class QVDatabase;
 class QVGroupsController;
@@ -56,6 +63,7 @@ class WindowRestoration;
 class QVDocument : public platform::Document,
                    public QVDocumentService,
                    public QVDocumentSettingsService,
+                   public QVPasswordProtectedDocument,
                    public platform::WindowDelegate {
     Q_OBJECT
 public:
@@ -109,9 +117,28 @@ public:
 
     // ---- Lock ----------------------------------------------------------------
     // Locked while the settings hold a password that was not entered since
-    // the document was opened.
+    // the document was opened. The lock is a screen over the window and a
+    // guard on the commands, not encryption: the file itself stays readable.
     bool isLockedWithPassword();
-    void unlockWithoutReload() { m_passwordEntered = true; }
+    // Open until the document closes (the right password at the lock screen,
+    // or a password just set in the preferences); nothing is redrawn.
+    void unlockWithoutReload() override;
+    // The wrong-password shake: the main window moves a hundredth of its
+    // width to each side and back, twice in 0.4 seconds (on Wayland, where
+    // a window may not move itself, its content moves). One at a time.
+    void shake(QObject *sender) override;
+    // The key frames of a shake of `numberOfShakes` for a window of that
+    // frame: its origin, then left and right by width x vigour, n times,
+    // and back to the origin, evenly spread over the duration.
+    static std::unique_ptr<QVariantAnimation> shakeAnimation(const QRectF &frame, int numberOfShakes,
+                                                             double durationOfShakes, double vigourOfShake);
+    // The shake that runs now, or null.
+    QVariantAnimation *animation() const { return m_animation.get(); }
+    void animationDidStop(bool finished);
+    // The lock screen's view of the window.
+    void reloadGroups() override;
+    platform::View *lockScreenSidebar() const override;
+    QList<platform::View *> lockScreenBarAreas() const override;
 
     // ---- Window ------------------------------------------------------------
     // Makes the main window ("Document") and sets it up.
@@ -183,16 +210,51 @@ public:
     void invalidateRestorableState();
 
     // ---- Background services -------------------------------------------------
+    // Recurring invoices: every due one that creates automatically makes one
+    // invoice per interval that has passed, at most MaxInvoicesPerPass in a
+    // pass. Nothing while the recurring-invoices screen is current and edits
+    // one of them, nor in a document that may not be changed.
+    static constexpr int MaxInvoicesPerPass = 1000;
     void updateRecurringInvoices();
+    // Exchange rates: the currencies marked for automatic download (two at
+    // least) are asked of the quote service on a thread of their own, which
+    // holds only their codes; the answers are stored here.
     void updateCurrencies();
-    void updateInvoicesCache();
+    void updateCurrenciesFromResponses(const QStringList &responses);
+    // Calendar check: a chosen calendar that is gone or cannot be written
+    // switches calendar sync off (once, with an alert).
     void calendarsDidChange();
+    void checkIfCalendarsNeedToBeDisabled();
+
+    // The totals cache. The invoices the entities queue are recomputed on
+    // one worker, one operation at a time in the order they were added,
+    // each in a private context of its own on the saved store; the results
+    // come back here and are written without undo, in order, before the
+    // screens reload.
+    struct InvoiceCacheRecord {
+        platform::ObjectID objectID;
+        platform::Decimal subTotal;
+        platform::Decimal itemTaxes;
+        platform::Decimal totalDiscount;
+        platform::Decimal totalTax2;
+        platform::Decimal total;
+        platform::Decimal totalTaxes;
+    };
+    void updateInvoicesCache();
     bool cacheUpdaterEnabled() const { return m_cacheUpdaterEnabled; }
     void setCacheUpdaterEnabled(bool enabled);
     bool needsUpdateCache() const { return m_needsUpdateCache; }
     void setNeedsUpdateCache(bool needs) { m_needsUpdateCache = needs; }
     QThreadPool *cacheOperationsQueue() const { return m_cacheOperationsQueue.get(); }
     const QList<platform::ObjectID> &invoicesForCacheUpdate() const { return m_invoicesForCacheUpdate; }
+    // Drains the queue, newest first (everything when nothing is queued).
+    void doCacheUpdate();
+    void updateInvoiceCacheWithObjectId(const platform::ObjectID &objectID);
+    void updateInvoiceChachedValues(const InvoiceCacheRecord &record);
+    void onMainThreadUpdateInvoicesCache();
+    // Whether cache work is under way: queued invoices waiting for their
+    // drain, operations on the worker, or results not yet written.
+    bool isUpdatingCache() const;
 
     // ---- Printing and page layout ----------------------------------------------
     // The print job of the invoice selected on the current screen: the invoice
@@ -237,6 +299,10 @@ public:
     // The name of the calendar store's notification of changes made elsewhere.
     static const QString CalendarsChangedExternallyNotification;
 
+signals:
+    // A recomputed invoice's totals were written back.
+    void invoiceCacheUpdated(const platform::ObjectID &objectID);
+
 protected:
     void setManagedObjectContext(std::unique_ptr<platform::Context> context) override;
     // A write that breaks a contract of the store fails without an error
@@ -245,6 +311,17 @@ protected:
 
 private:
     void disableDocumentStuff();
+    void scheduleCacheUpdate();
+    void writeCacheRecords(const QList<InvoiceCacheRecord> &records);
+    // Results of the worker, and the screens' reloads between them (none),
+    // written a few milliseconds at a time.
+    void enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter);
+    void writeCacheResultsStep();
+    void reloadCachedScreens();
+    // Saves the main context straight to the store, so that a private
+    // context reads what the screens show.
+    void saveForCacheOperation();
+    void stopCurrencyRuns();
     void observeCalendars(bool observe);
     void startServiceTimers();
     void stopServiceTimers();
@@ -278,6 +355,17 @@ private:
     QList<platform::ObjectID> m_invoicesForCacheUpdate;
     bool m_cacheUpdaterEnabled = false;
     bool m_needsUpdateCache = false;
+    quint64 m_cacheObserver = 0;
+    bool m_cacheUpdateScheduled = false;
+    std::deque<std::optional<InvoiceCacheRecord>> m_cacheResults;
+    bool m_cacheWriteScheduled = false;
+    // The exchange-rate runs still going, each with its stop flag.
+    struct CurrencyRun {
+        QPointer<QThread> thread;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    QList<CurrencyRun> m_currencyRuns;
+    std::unique_ptr<QVariantAnimation> m_animation;
 
     bool m_undoWindowEnabled = false;
     QList<quint64> m_undoObservers;

@@ -9,6 +9,7 @@
 #include "app/QVMainWindowContentView.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarView.h"
+#include "controls/QVPasswordProtectedView.h"
 #include "model/QVDatabase.h"
 #include "platform/graphics/Color.h"
 #include "platform/ui/MenuBarView.h"
@@ -88,10 +89,12 @@ QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
     m_split->setPositionOfDividerAtIndex(SidebarWidth, 0);
     content->addSubview(m_split);
 
-    // The lock screen lies over everything and shows only while the
+    // The lock screen lies over everything but the main menu (whose Close
+    // and application items stay at hand) and shows only while the
     // document is locked.
-    m_lockScreen = new platform::View(QRectF(QPointF(0, 0), size));
+    m_lockScreen = new QVPasswordProtectedView(QRectF(0, 0, size.width(), qMax(0.0, size.height() - barHeight)));
     m_lockScreen->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    m_lockScreen->setTabs(m_tabs);
     m_lockScreen->setHidden(true);
     content->addSubview(m_lockScreen);
 
@@ -103,6 +106,11 @@ QVWindow::~QVWindow() = default;
 platform::View *QVWindow::sidebarView() const
 {
     return m_sidebar;
+}
+
+platform::View *QVWindow::lockScreenView() const
+{
+    return m_lockScreen;
 }
 
 platform::View *QVWindow::bottomBarView() const
@@ -161,12 +169,14 @@ void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
         if (QVGroupsController *groups = document->groupsController())
             groups->reload();
         // Every screen looks; only the one that was current finds its entry.
+        // A locked document brings back no selection of its data.
         QVController *screens[] = {document->invoicesController(),  document->recurringController(),
                                    document->inventoryController(), document->clientsController(),
                                    document->projectsController(),  document->reportsController()};
-        for (QVController *screen : screens)
-            if (screen)
-                screen->restoreStateWithCoder(coder);
+        if (!document->isLockedWithPassword())
+            for (QVController *screen : screens)
+                if (screen)
+                    screen->restoreStateWithCoder(coder);
     }
     const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
     if (values.size() == 4) {

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class QVGroupsController;
+class QVPasswordProtectedView;
 class QVGroupsOutlineView;
 class QVGroupsSplitView;
 class QVStatusBarController;
@@ -48,7 +49,8 @@ public:
     QVGroupsSplitView *splitView() const { return m_split; }
     QVStatusBarView *statusBarView() const { return m_bottomBar; }
     platform::View *bottomBarView() const;
-    platform::View *lockScreenView() const { return m_lockScreen; }
+    platform::View *lockScreenView() const;
+    QVPasswordProtectedView *passwordView() const { return m_lockScreen; }
     platform::MenuBarView *menuBarView() const { return m_menuBar; }
 
     // Gives the sidebar controller its outline view, the content tabs and
@@ -67,6 +69,6 @@ private:
     QVGroupsOutlineView *m_groups = nullptr;
     QVGroupsSplitView *m_split = nullptr;
     QVStatusBarView *m_bottomBar = nullptr;
-    platform::View *m_lockScreen = nullptr;
+    QVPasswordProtectedView *m_lockScreen = nullptr;
     platform::MenuBarView *m_menuBar = nullptr;
 };

@@ -42,4 +42,14 @@ void QVPreferencesController::hardReload()
     reload();
 }
 
+void QVPreferencesController::reloadButSaveCalendarStatesIfNeeded()
+{
+    reload();
+}
+
+void QVPreferencesController::showICal()
+{
+    show();
+}
+
 void QVPreferencesController::checkIfICalPreferencesHasChanged() {}

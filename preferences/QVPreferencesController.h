@@ -23,6 +23,10 @@ public:
     void reload();
     // Closes the window's sheets and reloads every pane.
     void hardReload();
+    // Reloads like reload, but keeps the calendar pane's unsaved choice.
+    void reloadButSaveCalendarStatesIfNeeded();
+    // Selects the calendar pane and brings the window to the front.
+    void showICal();
     // Asks the user what to do with calendar events when the calendar
     // settings on show differ from the stored ones.
     void checkIfICalPreferencesHasChanged();

@@ -498,7 +498,6 @@ void CalendarStore::startWatching()
 {
     if (m_watcher)
         return;
-    QDir().mkpath(m_folder);
     m_watcher = std::make_unique<QFileSystemWatcher>();
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(),
                      [this](const QString &) { folderChanged(); });
@@ -522,8 +521,11 @@ void CalendarStore::watchFiles()
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);
-    QStringList paths{m_folder};
+    // A folder that is not there yet is watched from our first calendar on.
     const QDir dir(m_folder);
+    if (!dir.exists())
+        return;
+    QStringList paths{m_folder};
     for (const QString &name : dir.entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name))
         paths.append(dir.filePath(name));
     m_watcher->addPaths(paths);

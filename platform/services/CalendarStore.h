@@ -103,7 +103,8 @@ public:
     // `from` and `to` (both included), in order of their starts.
     QList<CalendarStoreEvent> events(const QStringList &calendarUids, Date from, Date to) const;
 
-    // Watches the folder (made when missing) for changes of others.
+    // Watches the folder for changes of others (a folder that does not exist
+    // yet from the store's first calendar on).
     void startWatching();
     void stopWatching();
     bool isWatching() const { return m_watcher != nullptr; }

@@ -24,7 +24,9 @@ public:
     QVRecurringInvoice *selectedInvoice() const { return m_selectedInvoice; }
     void setSelectedInvoice(QVRecurringInvoice *invoice) { m_selectedInvoice = invoice; }
     void selectInvoices(const QList<QVRecurringInvoice *> &invoices);
-    bool isEditingInvoice() const { return false; }
+    // True while the screen shows a recurring invoice in its editor tab.
+    bool isEditingInvoice() const { return m_editingInvoice; }
+    void setEditingInvoice(bool editing) { m_editingInvoice = editing; }
     void actionNewInvoice(QObject *sender);
     void actionPrint(QObject *sender);
     bool validateMenuItem(platform::MenuItem *item) override;
@@ -41,5 +43,6 @@ private:
     explicit QVRecurringController(QObject *parent = nullptr);
 
     QVRecurringInvoice *m_selectedInvoice = nullptr;
+    bool m_editingInvoice = false;
     QVariantMap m_state;
 };

@@ -346,8 +346,10 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
         bool locked;
     };
     // No Farthel file exists here, so 19 and 21031 stay off.
+    // Import takes data in, so it waits for the password too; Close
+    // Document (2103) and Save stay.
     const Row rows[] = {{19, false, false},   {21031, false, false}, {2103, true, true}, {2104, true, true},
-                        {21055, true, true},  {2105, true, false},   {2106, true, false}, {2121, true, true}};
+                        {21055, true, false}, {2105, true, false},   {2106, true, false}, {2121, true, true}};
     for (const Row &row : rows)
         EXPECT_EQ(enabled(row.tag), row.unlocked) << "unlocked: " << row.tag;
 
@@ -368,6 +370,17 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
     ASSERT_TRUE(document->isLockedWithPassword());
     for (const Row &row : rows)
         EXPECT_EQ(enabled(row.tag), row.locked) << "locked: " << row.tag;
+    // Find searches the data and Print prints it, on any screen.
+    MenuItem find(QStringLiteral("Find"), "find:");
+    find.setTag(2103);
+    EXPECT_FALSE(delegate->validateMenuItem(&find));
+    document->groupsController()->setCurrentController(document->invoicesController());
+    EXPECT_FALSE(enabled(3131));
+
+    document->unlockWithoutReload();
+    EXPECT_TRUE(delegate->validateMenuItem(&find));
+    EXPECT_TRUE(enabled(3131));
+    EXPECT_TRUE(enabled(21055));
 }
 
 TEST_F(Shell, UndoNoticesAreOnOnlyWhileNoDocumentRevertsOrBrowsesVersions)

@@ -203,7 +203,9 @@ TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRes
     EXPECT_EQ(window.tabs()->frame(), QRectF(QVWindow::SidebarWidth + 1, 0, 1200 - QVWindow::SidebarWidth - 1, upper));
     EXPECT_EQ(window.statusBarView(), window.bottomBarView());
     EXPECT_EQ(window.groupsOutlineView()->frame().width(), QVWindow::SidebarWidth);
-    EXPECT_EQ(window.lockScreenView()->frame(), QRectF(0, 0, 1200, 800));
+    // Everything but the main menu, whose Close stays at hand while locked.
+    EXPECT_EQ(window.lockScreenView()->frame(),
+              QRectF(0, 0, 1200, 800 - window.menuBarView()->frame().height()));
     EXPECT_TRUE(window.lockScreenView()->isHidden());
     QStringList identifiers;
     for (int i = 0; i < window.tabs()->numberOfTabViewItems(); ++i)
@@ -246,11 +248,12 @@ TEST(QVWindowLayoutTest, TheHiddenLockScreenLeavesTheWindowToTheMouse)
         EXPECT_TRUE(inside(window.childAt(row.point.toPoint()), row.view)) << row.place;
     }
 
-    // Locked, the cover takes everything.
+    // Locked, the cover takes everything but the main menu.
     lock->setHidden(false);
     EXPECT_TRUE(lock->isVisible());
     EXPECT_TRUE(inside(under(QPointF(500, 300)), lock));
-    EXPECT_TRUE(inside(under(QPointF(20, barHeight / 2)), lock));
+    EXPECT_TRUE(inside(under(QPointF(500, 600 - QVWindow::BottomBarHeight / 2)), lock));
+    EXPECT_TRUE(inside(under(QPointF(20, barHeight / 2)), window.menuBarView()->menuBar()));
 }
 
 TEST_F(QVWindowTest, TheVersionBrowserSilencesEveryDocumentAndGivesBackTheFrame)

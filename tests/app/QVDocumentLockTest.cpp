@@ -1,0 +1,245 @@
+#include "QVDocumentTestFixture.h"
+
+#include "app/QVApplicationDelegate.h"
+#include "app/QVController.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarView.h"
+#include "controls/QVPasswordProtectedView.h"
+#include "kit/ZVGridList.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
+#include "platform/printing/PrintOperation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/SecureTextField.h"
+#include "platform/ui/TabView.h"
+#include "preferences/QVPreferencesController.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVariantAnimation>
+
+namespace {
+
+// A screen with an action menu, so that its place in the main menu shows.
+class MenuScreen : public QVController {
+public:
+    MenuScreen() { setActionMenu(std::make_unique<platform::Menu>(QStringLiteral("Actions"))); }
+};
+
+class DocumentLockTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        mainMenu = std::make_unique<platform::Menu>(QStringLiteral("Main"));
+        for (int tag : {1, 2, 3, 4, 5}) {
+            auto *item = new platform::MenuItem(QStringLiteral("Item %1").arg(tag));
+            item->setTag(tag);
+            mainMenu->addItem(item);
+        }
+        platform::Application::shared()->setMainMenu(mainMenu.get());
+    }
+    void TearDown() override
+    {
+        QVDocumentFixture::TearDown();
+        platform::Application::shared()->setMainMenu(nullptr);
+    }
+    QStringList between() const
+    {
+        QStringList titles;
+        for (int i = mainMenu->indexOfItemWithTag(3) + 1; i < mainMenu->indexOfItemWithTag(4); ++i)
+            titles.append(mainMenu->itemAtIndex(i)->title());
+        return titles;
+    }
+    // A document with a password and one invoice, saved and opened again:
+    // it opens locked.
+    QVDocument *openLocked(const QString &password = QStringLiteral("Open Sesame"))
+    {
+        QVDocument *document = newDocument();
+        EXPECT_NE(document, nullptr);
+        if (!document)
+            return nullptr;
+        document->database()->createInvoice()->setIdentification(QStringLiteral("INV-1"));
+        EXPECT_TRUE(document->preferences()->setLockPassword(password));
+        const QString path = saveAs(document, QStringLiteral("locked.qvdb"));
+        closeWindow(document);
+        return open(path);
+    }
+    static QVPasswordProtectedView *cover(QVDocument *document)
+    {
+        return document->mainWindow()->passwordView();
+    }
+    static void enter(QVDocument *document, const QString &typed)
+    {
+        cover(document)->password()->setStringValue(typed);
+        cover(document)->passwordEnter();
+    }
+    static void waitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::unique_ptr<platform::Menu> mainMenu;
+};
+
+TEST_F(DocumentLockTest, ADocumentWithAPasswordOpensBehindTheCover)
+{
+    QVDocument *document = openLocked();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->isLockedWithPassword());
+    QVWindow *window = document->mainWindow();
+    EXPECT_FALSE(window->lockScreenView()->isHidden());
+    EXPECT_TRUE(window->tabs()->isHidden());
+    EXPECT_TRUE(window->sidebarView()->isHidden());
+    for (platform::View *area : document->lockScreenBarAreas())
+        EXPECT_TRUE(area->isHidden());
+    EXPECT_EQ(window->firstResponder(), cover(document)->password());
+
+    // What it would show or hand out of its data, it does not.
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    EXPECT_EQ(document->printOperationForInvoice(invoice, {}), nullptr);
+    EXPECT_FALSE(document->printInvoiceToPdf(invoice, dir.filePath(QStringLiteral("out.pdf"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
+    // Nor does the preferences window show it.
+    document->windowDidBecomeKey(window);
+    EXPECT_EQ(QVPreferencesController::sharedInstance()->prefDoc(), nullptr);
+
+    // The same document without a password is never locked.
+    document->database()->disableUndoRegistration();
+    document->preferences()->clearLockPassword();
+    document->database()->enableUndoRegistration();
+    EXPECT_FALSE(document->isLockedWithPassword());
+}
+
+TEST_F(DocumentLockTest, AWrongPasswordShakesTheWindowOnceAndKeepsTheLock)
+{
+    QVDocument *document = openLocked();
+    ASSERT_NE(document, nullptr);
+    QVWindow *window = document->mainWindow();
+    window->setFrame(QRectF(100, 80, 800, 600));
+    const QPointF origin = window->frame().topLeft();
+
+    enter(document, QStringLiteral("open sesame"));
+    EXPECT_TRUE(document->isLockedWithPassword());
+    QPointer<QVariantAnimation> shaking = document->animation();
+    ASSERT_FALSE(shaking.isNull());
+    EXPECT_EQ(cover(document)->password()->stringValue(), QStringLiteral("open sesame"));
+    // A second wrong entry while it shakes: no second shake.
+    enter(document, QStringLiteral("Open Sesame "));
+    EXPECT_EQ(document->animation(), shaking.data());
+    EXPECT_TRUE(document->isLockedWithPassword());
+
+    // The window swings 8 points each way and comes back.
+    double left = origin.x();
+    double right = origin.x();
+    waitUntil([&] {
+        left = std::min(left, window->frame().x());
+        right = std::max(right, window->frame().x());
+        return document->animation() == nullptr;
+    });
+    EXPECT_EQ(document->animation(), nullptr);
+    EXPECT_GE(left, origin.x() - 8);
+    EXPECT_LE(right, origin.x() + 8);
+    EXPECT_LT(left, origin.x());
+    EXPECT_GT(right, origin.x());
+    EXPECT_EQ(window->frame().topLeft(), origin);
+    EXPECT_FALSE(window->lockScreenView()->isHidden());
+}
+
+TEST_F(DocumentLockTest, TheShakeIsTwoSwingsOfAHundredthOfTheWidth)
+{
+    std::unique_ptr<QVariantAnimation> shake = QVDocument::shakeAnimation(QRectF(100, 50, 800, 600), 2, 0.4, 0.01);
+    ASSERT_NE(shake, nullptr);
+    EXPECT_EQ(shake->duration(), 400);
+    QList<QPointF> path;
+    for (const auto &[at, value] : shake->keyValues())
+        path.append(value.toPointF());
+    EXPECT_EQ(path, (QList<QPointF>{{100, 50}, {92, 50}, {108, 50}, {92, 50}, {108, 50}, {100, 50}}));
+    EXPECT_EQ(shake->keyValues().value(1).first, 0.2);
+}
+
+TEST_F(DocumentLockTest, TheRightPasswordOpensTheDocumentForTheSession)
+{
+    QVDocument *document = openLocked();
+    ASSERT_NE(document, nullptr);
+    MenuScreen screen;
+    screen.setDocument(document);
+    document->groupsController()->setCurrentController(&screen);
+    document->groupsController()->reload();
+    EXPECT_TRUE(between().isEmpty()) << "no action menu while locked";
+
+    enter(document, QStringLiteral("Open Sesame"));
+    EXPECT_FALSE(document->isLockedWithPassword());
+    EXPECT_EQ(document->animation(), nullptr) << "no shake";
+    // The screen's menu is back at once; the cover fades over the content.
+    EXPECT_EQ(between(), QStringList{QStringLiteral("Actions")});
+    QVWindow *window = document->mainWindow();
+    EXPECT_FALSE(window->tabs()->isHidden());
+    EXPECT_FALSE(window->sidebarView()->isHidden());
+    waitUntil([&] { return !cover(document)->isFading(); });
+    EXPECT_TRUE(window->lockScreenView()->isHidden());
+    for (platform::View *area : document->lockScreenBarAreas()) {
+        EXPECT_FALSE(area->isHidden());
+        EXPECT_EQ(area->alphaValue(), 1.0);
+    }
+    // Rebuilding the sidebar keeps it open.
+    document->groupsController()->reload();
+    EXPECT_TRUE(window->lockScreenView()->isHidden());
+    EXPECT_EQ(between(), QStringList{QStringLiteral("Actions")});
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    EXPECT_NE(document->printOperationForInvoice(invoice, {}), nullptr);
+    document->windowDidBecomeKey(window);
+    EXPECT_EQ(QVPreferencesController::sharedInstance()->prefDoc(), document);
+    document->groupsController()->setCurrentController(document->invoicesController());
+
+    // Closed and opened again, it is locked again.
+    const QString path = document->filePath();
+    closeWindow(document);
+    QVDocument *again = open(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isLockedWithPassword());
+}
+
+TEST_F(DocumentLockTest, AFreshPasswordDoesNotLockOutWhoSetIt)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("new one")));
+    document->unlockWithoutReload();
+    document->groupsController()->reload();
+    EXPECT_FALSE(document->isLockedWithPassword());
+    EXPECT_TRUE(document->mainWindow()->lockScreenView()->isHidden());
+}
+
+TEST_F(DocumentLockTest, TheCoverOverADocumentWindowLooksFinished)
+{
+    QVDocument *document = openLocked();
+    ASSERT_NE(document, nullptr);
+    QVWindow *window = document->mainWindow();
+    window->setFrame(QRectF(40, 40, 1000, 680));
+    window->show();
+    QCoreApplication::processEvents();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
+                               ? QDir::tempPath()
+                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
+    EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("billwright-lock-window.png"))));
+    // The grey-blue surface covers the window below the menu bar: the
+    // sidebar's place and the bottom bar's included.
+    const double scale = shot.width() / window->frame().width();
+    const QColor surface(115, 132, 146);
+    EXPECT_EQ(QColor(shot.pixel(int(50 * scale), int(300 * scale))), surface);
+    EXPECT_EQ(QColor(shot.pixel(int(900 * scale), int(660 * scale))), surface);
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+#include "LocalQuoteServer.h"
+#include "QVDocumentTestFixture.h"
+
+#include "app/QVExchangeRates.h"
+#include "app/QVGroupsController.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
+#include "model/QVPreferences.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/CalendarStore.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/Alert.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/recurring/QVRecurringController.h"
+
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <QTimeZone>
+
+using platform::Date;
+using platform::Decimal;
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return Decimal::fromString(QString::fromLatin1(text));
+}
+
+Date local(int year, int month, int day, int hour = 12)
+{
+    return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone("Europe/Berlin")));
+}
+
+// The six cached totals of an invoice, as text.
+QStringList totals(const QVInvoice *invoice)
+{
+    QStringList values;
+    for (const std::optional<Decimal> &value : {invoice->subTotal(), invoice->itemTaxes(), invoice->totalDiscount(),
+                                                invoice->totalTax2(), invoice->total(), invoice->totalTaxes()})
+        values.append(value ? value->toString() : QStringLiteral("-"));
+    return values;
+}
+
+class DocumentServicesTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("config")));
+        platform::CalendarStore::defaultCalendarStore().setFolder(dir.filePath(QStringLiteral("calendars")));
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            alerts.append(alert.informativeText());
+            return int(platform::Alert::FirstButtonReturn);
+        });
+    }
+    void TearDown() override
+    {
+        QVDocumentFixture::TearDown();
+        platform::Alert::setResponderForTesting({});
+        platform::CalendarStore::defaultCalendarStore().stopWatching();
+        platform::CalendarStore::defaultCalendarStore().setFolder(platform::CalendarStore::defaultFolder());
+        platform::UserDefaults::setStandardFolder(QString());
+    }
+
+    // Lets the totals cache finish: the worker's operations, the results
+    // they send and the drains they cause.
+    static void settleCache(QVDocument *document)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        do {
+            document->managedObjectContext()->processPendingChanges();
+            QCoreApplication::processEvents();
+            if (QThreadPool *queue = document->cacheOperationsQueue())
+                queue->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } while (document->isUpdatingCache() && timer.elapsed() < 10000);
+    }
+
+    // An invoice of a few lines with taxes and a discount.
+    static QVInvoice *invoiceWithLines(QVDocument *document, int n)
+    {
+        QVDatabase *db = document->database();
+        QVInvoice *invoice = db->createInvoice();
+        invoice->setDiscount(dec(n % 3 == 0 ? "0.05" : "0"));
+        invoice->setTaxes(dec(n % 4 == 0 ? "0.075" : "0"));
+        for (int line = 0; line <= n % 5; ++line) {
+            QVMaterial *material = db->createMaterial();
+            material->setPrice(Decimal::fromParts(1999 + 37 * n + 11 * line, -2));
+            material->setQuantity(Decimal(1 + line));
+            material->setTax(dec(line % 2 ? "0.19" : "0.07"));
+            material->setInvoice(invoice);
+        }
+        return invoice;
+    }
+
+    // Every invoice's totals, as the main thread computes them now, without
+    // changing the document.
+    static QList<QStringList> mainThreadTotals(QVDocument *document, const QList<QVInvoice *> &invoices)
+    {
+        const QList<QStringList> before = allTotals(invoices);
+        document->onMainThreadUpdateInvoicesCache();
+        const QList<QStringList> computed = allTotals(invoices);
+        EXPECT_EQ(before, computed) << "the main thread found other totals";
+        return computed;
+    }
+    static QList<QStringList> allTotals(const QList<QVInvoice *> &invoices)
+    {
+        QList<QStringList> all;
+        for (QVInvoice *invoice : invoices)
+            all.append(totals(invoice));
+        return all;
+    }
+
+    // Nothing done so far can be undone.
+    static void forgetUndo(QVDocument *document)
+    {
+        document->managedObjectContext()->processPendingChanges();
+        document->undoManager()->removeAllActions();
+    }
+
+    QStringList alerts;
+};
+
+// ---- Totals cache ------------------------------------------------------------------
+
+TEST_F(DocumentServicesTest, TheBackgroundTotalsAreTheMainThreadsTotals)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVDatabase *db = document->database();
+    QList<QVInvoice *> invoices;
+    for (int n = 0; n < 24; ++n)
+        invoices.append(invoiceWithLines(document, n));
+    QVRecurringInvoice *recurring = db->createRecurringInvoice();
+    QVMaterial *line = db->createMaterial();
+    line->setPrice(dec("12.34"));
+    line->setQuantity(dec("3"));
+    line->setInvoice(recurring);
+    invoices.append(recurring);
+    settleCache(document);
+
+    // Wrong totals everywhere, then the whole cache again in the background.
+    db->disableUndoRegistration();
+    for (QVInvoice *invoice : invoices)
+        for (auto setter : {&QVInvoice::setSubTotal, &QVInvoice::setItemTaxes, &QVInvoice::setTotalDiscount,
+                            &QVInvoice::setTotalTax2, &QVInvoice::setTotal, &QVInvoice::setTotalTaxes})
+            (invoice->*setter)(dec("999"));
+    db->enableUndoRegistration();
+    forgetUndo(document);
+    QList<platform::ObjectID> written;
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated,
+                     [&written](const platform::ObjectID &id) { written.append(id); });
+    document->updateInvoicesCache();
+    settleCache(document);
+
+    EXPECT_EQ(written.size(), invoices.size());
+    EXPECT_EQ(recurring->subTotal(), dec("37.02"));
+    EXPECT_EQ(recurring->total(), dec("37.02"));
+    const QList<QStringList> background = allTotals(invoices);
+    EXPECT_EQ(background, mainThreadTotals(document, invoices));
+    // The writes are no step of the undo history.
+    document->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+TEST_F(DocumentServicesTest, TheCacheSurvivesEditsWhileItsWorkerRuns)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QList<QVInvoice *> invoices;
+    for (int n = 0; n < 40; ++n)
+        invoices.append(invoiceWithLines(document, n));
+    settleCache(document);
+    ASSERT_TRUE(document->cacheUpdaterEnabled());
+
+    for (int round = 0; round < 5; ++round) {
+        document->updateInvoicesCache();
+        // Meanwhile the user changes lines and discounts, and deletes an invoice.
+        for (int i = round; i < invoices.size(); i += 7) {
+            QVItem *item = invoices[i]->items().value(0);
+            ASSERT_NE(item, nullptr);
+            item->setPrice(Decimal::fromParts(500 + 13 * round + i, -2));
+            invoices[i]->setDiscount(dec(round % 2 ? "0.1" : "0"));
+        }
+        QVInvoice *gone = invoices.takeLast();
+        document->database()->deleteObject(gone);
+        document->managedObjectContext()->processPendingChanges();
+        settleCache(document);
+        EXPECT_EQ(allTotals(invoices), mainThreadTotals(document, invoices)) << "round " << round;
+    }
+    // The main context wins over what the workers read: the document saves.
+    platform::StoreError error;
+    EXPECT_TRUE(document->managedObjectContext()->save(&error)) << error.message().toStdString();
+}
+
+TEST_F(DocumentServicesTest, TheQueueTakesEachInvoiceOnceNewestFirst)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVInvoice *a = invoiceWithLines(document, 1);
+    QVInvoice *b = invoiceWithLines(document, 2);
+    QVInvoice *c = invoiceWithLines(document, 3);
+    settleCache(document);
+    ASSERT_TRUE(document->invoicesForCacheUpdate().isEmpty());
+
+    QList<platform::ObjectID> written;
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated,
+                     [&written](const platform::ObjectID &id) { written.append(id); });
+    for (QVInvoice *invoice : {a, b, c, a, b})
+        document->invoiceForCacheUpdate(invoice->objectID());
+    EXPECT_EQ(document->invoicesForCacheUpdate(), (QList{a->objectID(), b->objectID(), c->objectID()}));
+    EXPECT_TRUE(document->needsUpdateCache());
+    document->doCacheUpdate();
+    settleCache(document);
+    EXPECT_EQ(written, (QList{c->objectID(), b->objectID(), a->objectID()}));
+    EXPECT_TRUE(document->invoicesForCacheUpdate().isEmpty());
+    EXPECT_FALSE(document->needsUpdateCache());
+
+    // Two changes of the discount in one event: one recomputation.
+    written.clear();
+    a->setDiscount(dec("0.1"));
+    a->setDiscount(dec("0.2"));
+    EXPECT_EQ(document->invoicesForCacheUpdate(), QList{a->objectID()});
+    settleCache(document);
+    EXPECT_EQ(written, QList{a->objectID()});
+    mainThreadTotals(document, {a});
+
+    // Switched off, a change queues nothing; on again, nothing runs until
+    // the next change.
+    written.clear();
+    document->setCacheUpdaterEnabled(false);
+    b->setDiscount(dec("0.3"));
+    EXPECT_TRUE(document->invoicesForCacheUpdate().isEmpty());
+    settleCache(document);
+    document->setCacheUpdaterEnabled(true);
+    settleCache(document);
+    EXPECT_TRUE(written.isEmpty());
+    b->setDiscount(dec("0.4"));
+    settleCache(document);
+    EXPECT_EQ(written, QList{b->objectID()});
+}
+
+TEST_F(DocumentServicesTest, AReadOnlyDocumentRecomputesOnTheMainThreadOnly)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    invoiceWithLines(document, 4);
+    settleCache(document);
+    const QString path = saveAs(document, QStringLiteral("read-only.qvdb"));
+    closeWindow(document);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    QVDocument *opened = open(path);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isLockedOrInReadOnlyMode());
+    settleCache(opened);
+    int written = 0;
+    QObject::connect(opened, &QVDocument::invoiceCacheUpdated, [&written](const platform::ObjectID &) { ++written; });
+
+    QVInvoice *invoice = opened->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    const QStringList before = totals(invoice);
+    invoice->setDiscount(dec("0.5"));
+    // At once, on this thread: the totals follow the change.
+    EXPECT_NE(totals(invoice), before);
+    EXPECT_TRUE(opened->invoicesForCacheUpdate().isEmpty());
+    opened->updateInvoicesCache();
+    settleCache(opened);
+    EXPECT_EQ(written, 0) << "no background operation";
+    EXPECT_EQ(opened->cacheOperationsQueue()->activeThreadCount(), 0);
+    mainThreadTotals(opened, {invoice});
+}
+
+// ---- Recurring invoices ------------------------------------------------------------
+
+class RecurringGenerationTest : public DocumentServicesTest {
+protected:
+    QVRecurringInvoice *monthly(QVDocument *document, Date next, bool automatic = true, qint64 interval = 5)
+    {
+        QVRecurringInvoice *r = document->database()->createRecurringInvoice();
+        r->setDate(next);
+        r->setDueDate(next);
+        r->setRepeatInterval(interval);
+        r->setCreateAutomatically(automatic);
+        return r;
+    }
+    static int invoiceCount(QVDocument *document) { return int(document->database()->getInvoices().size()); }
+};
+
+TEST_F(RecurringGenerationTest, EveryMissedIntervalMakesOneInvoiceOnce)
+{
+    platform::ScopedFixedClock clock(local(2024, 5, 15));
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVRecurringInvoice *behind = monthly(document, local(2024, 1, 31));
+    QVRecurringInvoice *manual = monthly(document, local(2023, 1, 1), false);
+    QVRecurringInvoice *now = monthly(document, local(2024, 5, 15));
+    const int before = invoiceCount(document);
+    forgetUndo(document);
+
+    document->updateRecurringInvoices();
+    // January to April: four invoices, and the next date in the future.
+    EXPECT_EQ(invoiceCount(document), before + 4);
+    ASSERT_TRUE(behind->date().has_value());
+    EXPECT_GT(*behind->date(), local(2024, 5, 15));
+    EXPECT_LT(*behind->date(), local(2024, 6, 15));
+    EXPECT_EQ(manual->date(), local(2023, 1, 1)) << "not created automatically";
+    EXPECT_EQ(now->date(), local(2024, 5, 15)) << "due right now: the next pass";
+    // Not undoable.
+    document->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(document->undoManager()->canUndo());
+
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), before + 4);
+    clock.advance(1);
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), before + 5);
+
+    // Opened again, nothing is made twice.
+    const QString path = saveAs(document, QStringLiteral("recurring.qvdb"));
+    closeWindow(document);
+    QVDocument *again = open(path);
+    ASSERT_NE(again, nullptr);
+    again->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(again), before + 5);
+}
+
+TEST_F(RecurringGenerationTest, APassIsBoundedAndStopsWhileARecurringInvoiceIsEdited)
+{
+    platform::ScopedFixedClock clock(local(2024, 5, 15));
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    // Daily, far behind: more than a pass may make.
+    QVRecurringInvoice *daily = monthly(document, local(2020, 11, 1), true, 1);
+    const int before = invoiceCount(document);
+
+    // While the recurring screen is current and edits one, nothing at all.
+    QVRecurringController *screen = document->recurringController();
+    document->groupsController()->setCurrentController(screen);
+    screen->setEditingInvoice(true);
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), before);
+    // Editing on a screen that is not shown stops nothing.
+    document->groupsController()->setCurrentController(document->invoicesController());
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), before + QVDocument::MaxInvoicesPerPass);
+    ASSERT_TRUE(daily->date().has_value());
+    EXPECT_LT(*daily->date(), local(2024, 5, 15));
+    screen->setEditingInvoice(false);
+    // The next passes catch up the rest, and then stop.
+    document->updateRecurringInvoices();
+    document->updateRecurringInvoices();
+    const int caughtUp = invoiceCount(document);
+    EXPECT_EQ(caughtUp, before + int(platform::Calendar().daysBetween(local(2020, 11, 1), local(2024, 5, 15))));
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), caughtUp);
+
+    // A recurring invoice without a date makes nothing and ends its run.
+    QVRecurringInvoice *dateless = monthly(document, local(2024, 1, 1));
+    dateless->setDate(std::nullopt);
+    document->updateRecurringInvoices();
+    EXPECT_EQ(invoiceCount(document), caughtUp);
+}
+
+// ---- Calendar check ----------------------------------------------------------------
+
+TEST_F(DocumentServicesTest, AMissingOrReadOnlyCalendarSwitchesSyncOffOnce)
+{
+    platform::CalendarStore &store = platform::CalendarStore::defaultCalendarStore();
+    const std::optional<platform::CalendarStoreCalendar> calendar = store.createCalendar(QStringLiteral("Billing"));
+    ASSERT_TRUE(calendar.has_value());
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVPreferences *settings = document->preferences();
+    settings->setICalSyncEnabled(true);
+    settings->setICalUID(calendar->uid);
+
+    document->calendarsDidChange();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(settings->iCalSyncEnabled().value_or(false));
+
+    // Another program makes it read-only: the store tells, the document checks.
+    QFile::setPermissions(calendar->path, QFile::ReadOwner);
+    QElapsedTimer timer;
+    timer.start();
+    while (alerts.isEmpty() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Cannot find calendar. Sync with iCal disabled")});
+    EXPECT_FALSE(settings->iCalSyncEnabled().value_or(true));
+    EXPECT_TRUE(settings->iCalUID().isEmpty());
+    document->calendarsDidChange();
+    EXPECT_EQ(alerts.size(), 1);
+
+    // Sync on, nothing chosen: nothing to check.
+    settings->setICalSyncEnabled(true);
+    document->calendarsDidChange();
+    EXPECT_EQ(alerts.size(), 1);
+    // A calendar that is gone.
+    settings->setICalUID(QStringLiteral("gone"));
+    document->calendarsDidChange();
+    EXPECT_EQ(alerts.size(), 2);
+}
+
+// ---- Exchange rates ----------------------------------------------------------------
+
+class ExchangeRatesTest : public DocumentServicesTest {
+protected:
+    void SetUp() override
+    {
+        DocumentServicesTest::SetUp();
+        ASSERT_TRUE(server.isListening());
+        platform::UserDefaults::standardUserDefaults().setObject(server.url().toString(),
+                                                                 QVExchangeRates::QuoteServiceUrlKey);
+        document = newDocument();
+        ASSERT_NE(document, nullptr);
+        QVDatabase *db = document->database();
+        usd = db->getCurrencyWithCode(QStringLiteral("USD"));
+        if (!usd) {
+            usd = db->createCurrency();
+            usd->setCode(QStringLiteral("USD"));
+        }
+        eur = db->createCurrency();
+        eur->setCode(QStringLiteral("EUR"));
+        chf = db->createCurrency();
+        chf->setCode(QStringLiteral("CHF"));
+        for (QVCurrency *c : {usd, eur})
+            c->setAutomaticallyDownload(true);
+        observer = platform::NotificationCenter::defaultCenter().addObserver(
+            QVExchangeRates::CurrenciesChangedNotification, document,
+            [this](const platform::Notification &) { ++notified; });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(observer);
+        DocumentServicesTest::TearDown();
+    }
+    // Runs one update and waits for its answers to be stored.
+    void update()
+    {
+        const int expected = notified + 1;
+        document->updateCurrencies();
+        QElapsedTimer timer;
+        timer.start();
+        while (notified < expected && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(notified, expected);
+    }
+    QString rate(QVCurrency *from, QVCurrency *to, bool forward)
+    {
+        QVCurrencyRate *record = document->database()->getCurrencyRateFromCurrency(from, to);
+        const std::optional<Decimal> value = record ? (forward ? record->oneFromInTo() : record->inFromOneTo())
+                                                    : std::nullopt;
+        return value ? value->toString() : QStringLiteral("-");
+    }
+
+    LocalQuoteServer server;
+    QVDocument *document = nullptr;
+    QVCurrency *usd = nullptr;
+    QVCurrency *eur = nullptr;
+    QVCurrency *chf = nullptr;
+    int notified = 0;
+    platform::NotificationCenter::Token observer = 0;
+};
+
+TEST_F(ExchangeRatesTest, AGoodAnswerSetsBothRecordsOfEachPair)
+{
+    server.answer(200, "\"USDEUR=X\",0.7642,\"5/3/2024\",\r\n"   // four fields: left out
+                       "\"USDEUR=X\",0.7642,\"5/3/2024\"\r\n"
+                       "\"EURUSD=X\",1.3085,\"5/3/2024\"\r\n");
+    forgetUndo(document);
+    update();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0], QByteArray("/d/quotes.csv?s=USDEUR=X+EURUSD=X+&f=sl1d1&e=.csv"));
+    EXPECT_EQ(rate(usd, eur, true), QStringLiteral("0.7642"));
+    EXPECT_EQ(rate(eur, usd, false), QStringLiteral("0.7642"));
+    EXPECT_EQ(rate(eur, usd, true), QStringLiteral("1.3085"));
+    EXPECT_EQ(rate(usd, eur, false), QStringLiteral("1.3085"));
+    // Not part of the undo history.
+    document->managedObjectContext()->processPendingChanges();
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+TEST_F(ExchangeRatesTest, BadAnswersChangeNothing)
+{
+    server.answer(200, "\"USDEUR=X\",0.7642,x\r\n\"EURUSD=X\",1.3085,x\r\n");
+    update();
+    QStringList logged;
+    platform::setLogSink([&logged](platform::LogLevel, const QString &line) { logged.append(line); });
+
+    // Malformed: the stored rates stay, and the log says why.
+    server.answer(200, "<html>Service moved</html>\r\n\"USDEUR=X\",N/A,x\r\n\"EURUSD=X\",-1,x\r\n\"USDEUR=X\",abc,x\r\n");
+    update();
+    EXPECT_EQ(rate(usd, eur, true), QStringLiteral("0.7642"));
+    EXPECT_EQ(rate(eur, usd, true), QStringLiteral("1.3085"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].contains(QStringLiteral("4 line(s)"))) << logged[0].toStdString();
+    EXPECT_FALSE(logged[0].contains(server.url().toString())) << "no address in the log";
+
+    // A server error, even with a body of rates.
+    server.answer(500, "\"USDEUR=X\",0.5,x\r\n");
+    update();
+    EXPECT_EQ(rate(usd, eur, true), QStringLiteral("0.7642"));
+
+    // Nobody answering.
+    auto gone = std::make_unique<LocalQuoteServer>();
+    platform::UserDefaults::standardUserDefaults().setObject(gone->url().toString(), QVExchangeRates::QuoteServiceUrlKey);
+    gone.reset();
+    update();
+    EXPECT_EQ(rate(usd, eur, true), QStringLiteral("0.7642"));
+    platform::setLogSink({});
+}
+
+TEST_F(ExchangeRatesTest, NothingIsAskedWithoutTwoCurrenciesOrAService)
+{
+    eur->setAutomaticallyDownload(false);
+    document->updateCurrencies();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(notified, 0);
+
+    eur->setAutomaticallyDownload(true);
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QVExchangeRates::QuoteServiceUrlKey);
+    document->updateCurrencies();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(notified, 0);
+
+    // Two currencies of one code: no request, but the (empty) answers still
+    // reach the document.
+    platform::UserDefaults::standardUserDefaults().setObject(server.url().toString(),
+                                                             QVExchangeRates::QuoteServiceUrlKey);
+    eur->setCode(QStringLiteral("USD"));
+    update();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+} // namespace
