@@ -274,11 +274,6 @@ int ObjectValues::offsetOf(const Layout &layout, int property) const
     return total + layout.unitsIn(m_block[word] & ((quint64(1) << (property & 63)) - 1), word);
 }
 
-size_t ObjectValues::byteSize(const Layout &layout) const
-{
-    return m_block ? size_t(layout.m_words + units(layout)) * sizeof(quint64) : 0;
-}
-
 quint64 *ObjectValues::insertUnits(const Layout &layout, int property)
 {
     const int before = units(layout);
@@ -374,22 +369,6 @@ QVariant ObjectValues::attribute(const Layout &layout, int index) const
         break;
     }
     return QVariant();
-}
-
-bool ObjectValues::decimal(const Layout &layout, int index, Decimal *out) const
-{
-    if (!has(index) || layout.kind(index) != Kind::Decimal)
-        return false;
-    *out = decimalAt(unitOf(layout, index));
-    return true;
-}
-
-bool ObjectValues::integer(const Layout &layout, int index, qint64 *out) const
-{
-    if (!has(index) || layout.kind(index) != Kind::Integer)
-        return false;
-    *out = qint64(*unitOf(layout, index));
-    return true;
 }
 
 void ObjectValues::setAttribute(const Layout &layout, int index, const QVariant &value)

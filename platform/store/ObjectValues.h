@@ -100,9 +100,6 @@ public:
     // attribute's own form (StoreValues::coerce); invalid removes it.
     QVariant attribute(const Layout &layout, int index) const;
     void setAttribute(const Layout &layout, int index, const QVariant &value);
-    // Typed reads without a QVariant; false when absent.
-    bool decimal(const Layout &layout, int index, Decimal *out) const;
-    bool integer(const Layout &layout, int index, qint64 *out) const;
 
     // Relationships, by the relationship's index; absent reads as null.
     ManagedObject *toOne(const Layout &layout, int relationshipIndex) const;
@@ -167,9 +164,6 @@ public:
         quint64 *m_cursor = nullptr;
         int m_units = 0;
     };
-
-    // Bytes the block of these values takes (for diagnostics).
-    size_t byteSize(const Layout &layout) const;
 
 private:
     explicit ObjectValues(quint64 *block) : m_block(block) {}
