@@ -2,53 +2,292 @@
 
 #include "app/QVController.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPointer>
+#include <QString>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
 
-class QVInvoice;
-class QVProject;
 class QVClient;
+class QVInvoice;
+class QVInvoiceAddPaymentWindow;
+class QVInvoiceGridView;
+class QVInvoiceInfoContainerView;
+class QVInvoiceInfoTopView;
+class QVInvoiceTableView;
+class QVInvoiceTitleView;
+class QVInvoiceView;
+class QVItem;
+class QVItemListHeaderView;
+class QVObject;
+class QVProject;
+class QVConfirmWindow;
+class QVStatusBarController;
+class ZVButton;
 
 namespace platform {
-class Window;
+class ManagedObject;
+class Menu;
 class MenuItem;
-}
+class TabView;
+class View;
+class Window;
+} // namespace platform
 
-// The invoices screen of a document window. Its lists and title bar
-// are not built yet: the screen shows an empty page and keeps the state the
-// window restored for it, so that nothing the user left is lost.
+// The drag types of the invoices screen; each value is its own name.
+inline const QString QVPasteboardInvoiceDragType = QStringLiteral("QVPasteboardInvoiceDragType");
+inline const QString QVPasteboardInvoiceItemsDragType = QStringLiteral("QVPasteboardInvoiceItemsDragType");
+
+// The status filter of the invoice lists.
+enum QVInvoiceFilter : qint64 {
+    QVInvoiceFilterAll = 1,
+    QVInvoiceFilterDraft = 2,
+    QVInvoiceFilterSent = 3,
+    QVInvoiceFilterPaid = 4,
+    QVInvoiceFilterOverdue = 5,
+};
+
+// The four tabs of the screen, as window restoration numbers them.
+enum QVInvoicesTab : qint64 {
+    QVInvoicesTabGrid = 0,
+    QVInvoicesTabTable = 1,
+    QVInvoicesTabInfo = 2,
+    QVInvoicesTabTemplateEditor = 3,
+};
+
+// The invoices screen of a document window: the grid of invoice cards or
+// the table of invoices, one open invoice in its info tab, and the template
+// editor. It decides which invoices the lists show (a status filter, and the
+// project or client whose invoices they are), writes the screen's title bar,
+// wires the bottom bar's shared buttons while it is current and carries the
+// invoice commands: create, send, print, preview, pay, archive, status,
+// templates, cut, copy, paste, delete and drops.
+//
+// The lists are fetched afresh on every reload; the screen keeps no copy of
+// them. While its document is locked every command does nothing.
 class QVInvoicesController : public QVController {
     Q_OBJECT
 public:
+    // The types the edit commands put on the clipboard.
+    static QString invoiceCopyType() { return QStringLiteral("InvoiceCopy"); }
+    static QString invoiceItemCopyType() { return QStringLiteral("InvoiceItemCopy"); }
+    // The identifiers of the four tabs.
+    static QString gridViewIdentifier() { return QStringLiteral("GridView"); }
+    static QString tableViewIdentifier() { return QStringLiteral("TableView"); }
+    static QString invoiceInfoViewIdentifier() { return QStringLiteral("InvoiceInfoView"); }
+    static QString templateEditorIdentifier() { return QStringLiteral("TemplateEditor"); }
+
     static QVInvoicesController *controllerWithNib();
     ~QVInvoicesController() override;
 
-    // The one selected invoice of the tab shown; null when none or several.
-    QVInvoice *selectedInvoice() const { return m_selectedInvoice; }
-    void setSelectedInvoice(QVInvoice *invoice) { m_selectedInvoice = invoice; }
-    void selectInvoices(const QList<QVInvoice *> &invoices);
-    void actionNewInvoice(QObject *sender);
-    // Prints the selected invoice through the current document.
-    void actionPrint(QObject *sender);
-    bool validateMenuItem(platform::MenuItem *item) override;
-    bool isInTemplateEditor() const { return false; }
-    void goBackFromTemplateEditor();
+    // ---- The screen's views ----------------------------------------------------
+    // Null while a view of that kind is not made.
+    platform::TabView *tabView() const;
+    QVInvoiceTitleView *title() const;
+    QVInvoiceGridView *gridView() const;
+    QVInvoiceTableView *tableView() const;
+    QVInvoiceView *infoView() const;
+    QVInvoiceInfoTopView *topView() const;
+    QVInvoiceInfoContainerView *infoContainer() const;
+    QVItemListHeaderView *header() const;
+    // The context menu of the lists, the cards and the item list.
+    platform::Menu *rightClickMenu() const;
+    // The question asked before invoices of a project are deleted.
+    QVConfirmWindow *confirmWindow() const;
     // The screen's Add Payment window; null while it is not made.
-    platform::Window *addPaymentWindow() const { return nullptr; }
-    void cacheReload();
+    platform::Window *addPaymentWindow() const;
+
+    // ---- Owner and status filter ---------------------------------------------
+    QVProject *project() const { return m_project; }
+    QVClient *client() const { return m_client; }
+    // Shows the project's (or, for null, every) invoices with the filter
+    // remembered for that kind of list; the client is cleared.
     void setProject(QVProject *project);
     void setClient(QVClient *client);
+    qint64 filter() const { return m_filter; }
+    // Remembers the filter for the kind of list shown and reloads when the
+    // screen is current.
+    void setFilter(qint64 filter);
+    qint64 defaultFilter() const { return m_defaultFilter; }
+    void setDefaultFilter(qint64 filter) { m_defaultFilter = filter; }
+    qint64 projectFilter() const { return m_projectFilter; }
+    void setProjectFilter(qint64 filter) { m_projectFilter = filter; }
+    qint64 clientFilter() const { return m_clientFilter; }
+    void setClientFilter(qint64 filter) { m_clientFilter = filter; }
+
+    // The live and archived invoices a list shows for the owner and filter
+    // (before the list's own search); the table and the grid differ only for
+    // Paid (store order) and Overdue (no archive in the table).
+    QList<QVInvoice *> invoicesForList(bool archived, bool forTable);
+
+    // ---- Reload, cache, buttons ----------------------------------------------
+    void reload() override;
+    void clean() override;
+    void cacheReload();
+    void invoiceValidationCheck();
+    // Pay, Print, Send and Preview are enabled with exactly one selected or
+    // open invoice.
+    void updateButtons();
+    void archiveInvoices(const QList<QVInvoice *> &invoices);
+    void unarchiveInvoices(const QList<QVInvoice *> &invoices);
+
+    // ---- Selection -------------------------------------------------------------
+    // The one selected invoice of the tab shown (the open one in the info
+    // tab); null when none or several, and in the template editor.
+    QVInvoice *selectedInvoice() const;
+    // Selects only this invoice in the list shown (listing it first when it
+    // is not), or opens it when the info tab is shown; null clears the
+    // selection.
+    void setSelectedInvoice(QVInvoice *invoice);
+    // The selected invoices; none (nullopt) in the template editor.
+    std::optional<QList<QVInvoice *>> selectedInvoices() const;
+    void selectInvoices(const QList<QVInvoice *> &invoices);
+    // The item list's selected rows in the info tab (a new, unsaved row as
+    // an invalid entry); empty in the other tabs.
+    QVariantList selectedInfoItems() const;
+    void saveSelection();
+    void loadSelection();
+
+    // ---- Header of the open invoice -------------------------------------------
+    void collapseInfoTopView();
+    void expandInfoTopView();
+    void infoClicked(QObject *sender);
+    void editClicked(QObject *sender);
+
+    // ---- Status bar commands ---------------------------------------------------
+    void addClicked(QObject *sender);
+    void payClicked(QObject *sender);
+    void printClicked(QObject *sender);
+    void sendClicked(QObject *sender);
+    void previewClicked(QObject *sender);
+    void invoiceBackClicked(QObject *sender);
+    void tableBackClicked(QObject *sender);
+    void gridBackClicked(QObject *sender);
+    void backClicked(QObject *sender);
+    void previousClicked(QObject *sender);
+    void nextClicked(QObject *sender);
+
+    // ---- Modes -------------------------------------------------------------------
+    void switchIn() override;
+    void switchOut() override;
+    void switchToGridView();
+    void switchToTableView();
+    void switchToInvoiceInfoView(QVInvoice *invoice);
+    bool isInInvoicesGridView() const;
+    bool isInInvoicesTableView() const;
+    bool isInInvoicesInfoView() const;
+    bool isInTemplateEditor() const;
+    qint64 selectedInvoicesTab() const;
+    // The invoice open in the info tab (also while another tab shows).
+    QVInvoice *openInvoice() const;
+
+    // ---- Templates ---------------------------------------------------------------
+    void styleClicked(QObject *sender);
+    // Gives every selected invoice the template.
+    void templateClicked(platform::ManagedObject *invoiceTemplate);
+    void editorClicked(QObject *sender);
+    void switchToTemplateEditor();
+    void goBackFromTemplateEditor();
+    void textBoxClicked(QObject *sender);
+    void shapesClicked(QObject *sender);
+    void lineClicked(QObject *sender);
+    void rectangleClicked(QObject *sender);
+    void roundedRectangleClicked(QObject *sender);
+    void circleClicked(QObject *sender);
+    void colorsClicked(QObject *sender);
+    void fontsClicked(QObject *sender);
+    void duplicateClicked(QObject *sender);
+    // The template the editor tab shows (the first selected of the editor's
+    // list); null when none.
+    platform::ManagedObject *templateInEditor() const;
+
+    // ---- Edit commands -----------------------------------------------------------
+    void cut(QObject *sender);
+    void copy(QObject *sender);
+    void paste(QObject *sender);
+    // "delete:": the selected item rows in the info tab, else the selected
+    // invoices (asking first when one of them belongs to a project).
+    void delete_(QObject *sender);
+    void confirmWindowAction(QObject *sender);
+    void doDelete(QObject *sender);
+    void doRestore(QObject *sender);
+    void selectAll(QObject *sender);
+
+    // ---- Action menu ---------------------------------------------------------------
+    void actionNewInvoice(QObject *sender);
+    void actionEdit(QObject *sender);
+    void actionRemove(QObject *sender);
+    void actionDuplicate(QObject *sender);
+    void actionAddToInventory(QObject *sender);
+    void actionStatusDraft(QObject *sender);
+    void actionStatusSent(QObject *sender);
+    void actionStatusPaid(QObject *sender);
+    void actionSend(QObject *sender);
+    void actionPrint(QObject *sender);
+    void actionAddPayment(QObject *sender);
+    void actionArchive(QObject *sender);
+    void actionUnarchive(QObject *sender);
+    void actionTemplateEditor(QObject *sender);
+    void makeRecurring(QObject *sender);
+    void actionMakeRecurring(QObject *sender);
+    void windowShouldClose(QObject *sender);
+    bool validateMenuItem(platform::MenuItem *item) override;
+
+    // ---- Drag data and drop importers ----------------------------------------------
+    // Archives of the copy dictionaries of the selected invoices / item rows.
+    QByteArray pasteboardDataFromSelectedInvoices() const;
+    QByteArray pasteboardDataFromSelectedInvoiceItems() const;
+    // What a drag from the shown tab carries; null in the template editor.
+    QByteArray dragPasteboardData() const;
+    // The importers take data from any program: a link resolves only inside
+    // this document, and data that holds no list changes nothing. Each
+    // answers what it made (or whether it changed anything), so that a drop
+    // that built nothing reports no success. None opens an undo group.
+    QList<QVInvoice *> addInvoicesFromAnotherDocumentFromData(const QByteArray &data);
+    QList<QVItem *> addItemToInvoice(QVInvoice *invoice, const QByteArray &data);
+    QList<QVItem *> addInventoryItemsToInvoice(QVInvoice *invoice, const QByteArray &data);
+    bool assignClientToInvoice(QVInvoice *invoice, const QByteArray &data);
     // Dropped recurring invoices: one ordinary invoice with a fresh number per
     // recurring invoice; the new invoices (none for data that holds no list).
     QList<QVInvoice *> createInvoiceFromRecurringData(const QByteArray &data);
 
-    void clean() override;
+    // ---- Window restoration ----------------------------------------------------------
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
 private:
     explicit QVInvoicesController(QObject *parent = nullptr);
 
-    QVInvoice *m_selectedInvoice = nullptr;
-    QVariantMap m_state;
+    class Views;
+    void buildActionMenu();
+    void registerResponderActions();
+    bool isLocked() const;
+    bool isCurrent() const;
+    QVStatusBarController *statusBar() const;
+    ZVButton *backButton() const;
+    void informBackButton();
+    void setTitleText(const QString &text);
+    void showListChrome(bool grid);
+    void reloadList(bool grid);
+    void reloadInfoTab();
+    void reloadTemplateEditor();
+    void setCenterViewsForReload();
+    QList<QVInvoice *> invoiceSequence();
+    void stepInvoice(int step);
+    void setStatusOfSelected(qint64 status);
+    void hideTemplatePanels();
+    void selectTab(const QString &identifier);
+    QString shownTab() const;
+    QByteArray archiveOfObjects(const QList<QVObject *> &objects) const;
+
+    std::unique_ptr<Views> m_views;
+    qint64 m_filter = QVInvoiceFilterAll;
+    qint64 m_defaultFilter = QVInvoiceFilterAll;
+    qint64 m_projectFilter = QVInvoiceFilterAll;
+    qint64 m_clientFilter = QVInvoiceFilterAll;
+    QVProject *m_project = nullptr;
+    QVClient *m_client = nullptr;
+    QList<QVInvoice *> m_savedSelection;
 };
