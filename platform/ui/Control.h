@@ -28,7 +28,7 @@ public:
     // The target is not owned; it is forgotten when it goes away. Without a
     // target the action goes along the responder chain.
     Responder *target() const;
-    void setTarget(Responder *target);
+    virtual void setTarget(Responder *target);
     QByteArray action() const { return m_action; }
     void setAction(const QByteArray &action) { m_action = action; }
 

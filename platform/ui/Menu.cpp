@@ -168,7 +168,16 @@ bool Menu::performActionForItem(MenuItem *item)
     const bool enabled = owner && owner->autoenablesItems() ? app->validateMenuItemAlongChain(item) : item->isEnabled();
     if (owner && owner->autoenablesItems())
         item->setEnabled(enabled);
-    if (!enabled || item->action().isEmpty())
+    if (!enabled)
+        return false;
+    if (owner) {
+        // A listener may delete the item (a pop-up button rebuilding its menu).
+        QPointer<MenuItem> guard = item;
+        emit owner->itemChosen(item);
+        if (!guard)
+            return true;
+    }
+    if (item->action().isEmpty())
         return false;
     return app->sendAction(item->action(), item->target(), item);
 }

@@ -76,6 +76,9 @@ signals:
     // Before the menu is rebuilt and validated for showing.
     void menuWillOpen(platform::Menu *menu);
     void menuDidClose(platform::Menu *menu);
+    // An enabled item was chosen (clicked or by its key equivalent), just
+    // before its action is sent; also for items without an action.
+    void itemChosen(platform::MenuItem *item);
 
 private:
     friend class MenuItem;
