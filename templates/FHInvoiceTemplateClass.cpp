@@ -215,6 +215,14 @@ void FHInvoiceTemplateClass::setPaperSizeLookup(PaperSizeLookup lookup)
     paperSizeLookup() = std::move(lookup);
 }
 
+std::optional<QSizeF> FHInvoiceTemplateClass::paperSizeForContext(platform::Context *context)
+{
+    QMutexLocker locker(&lookupLock);
+    if (!paperSizeLookup())
+        return std::nullopt;
+    return paperSizeLookup()(context);
+}
+
 QSizeF FHInvoiceTemplateClass::defaultPaperSize()
 {
     // Letter paper is the custom where the US measurement system is.

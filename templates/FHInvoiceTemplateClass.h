@@ -72,5 +72,8 @@ public:
     // used (US Letter where letter paper is the custom, A4 elsewhere).
     using PaperSizeLookup = std::function<std::optional<QSizeF>(platform::Context *context)>;
     static void setPaperSizeLookup(PaperSizeLookup lookup);
+    // The paper of the document that owns the context, through the lookup;
+    // absent without a lookup or an answer.
+    static std::optional<QSizeF> paperSizeForContext(platform::Context *context);
     static QSizeF defaultPaperSize();
 };

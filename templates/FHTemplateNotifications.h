@@ -18,4 +18,9 @@ public:
     static const QString PreviewAllImagesNeedsUpdate;
     // A template was renamed (sender: the template, or none).
     static const QString NeedsReloadInvoiceStylesMenu;
+    // An element's frame, text or look changed on the canvas (sender: the
+    // element view, or none).
+    static const QString PreviewImageNeedsUpdate;
+    // An element view is becoming the selected one (sender: that view).
+    static const QString SelectionWillChange;
 };

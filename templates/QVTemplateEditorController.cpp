@@ -1,16 +1,105 @@
 #include "templates/QVTemplateEditorController.h"
 
+#include "templates/FHDraggableContainer.h"
+#include "templates/FHGeometry.h"
+#include "templates/FHInvoiceElementClass.h"
+#include "templates/FHInvoiceElementsView.h"
+#include "templates/FHInvoicePagesTableView.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplateColumnClass.h"
+#include "templates/FHInvoiceTemplatePageClass.h"
+#include "templates/FHInvoiceTemplateResizingView.h"
+#include "templates/FHInvoiceTemplateView.h"
+#include "templates/FHStockTemplates.h"
+#include "templates/FHTemplateNotifications.h"
+#include "templates/QVTemplateEditorInspector.h"
+#include "templates/QVTemplateHeadersTableView.h"
+
+#include "kit/ZVFunctions.h"
 #include "model/QVContextDatabase.h"
+#include "model/QVDatabase.h"
+#include "model/QVDocumentService.h"
+#include "model/ZVVersionManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/printing/PrintInfo.h"
+#include "platform/printing/PrintOperation.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QFile>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// The editor's root view: flipped, and it lays the pieces out when resized.
+class EditorRootView : public platform::View {
+public:
+    explicit EditorRootView(const QRectF &frame) : platform::View(frame) {}
+    bool isFlipped() const override { return true; }
+    std::function<void()> onResize;
+    void setFrame(const QRectF &frame) override
+    {
+        platform::View::setFrame(frame);
+        if (onResize)
+            onResize();
+    }
+};
+
+constexpr double PagesWidth = 110;
+constexpr double InspectorWidth = 240;
+
+} // namespace
+
+// ---- Templates --------------------------------------------------------------------
 
 void QVTemplateEditorController::Templates::setManagedObjectContext(platform::Context *context)
 {
+    const platform::ObjectList previous = m_selected;
     m_context = context;
     m_selected.clear();
     // Listing never makes templates: the document makes sure of them itself.
     m_arranged = context ? QVContextDatabase::fetchEntityWithRequest(QStringLiteral("InvoiceTemplate"),
                                                                      QStringLiteral("allTemplates"), context)
                          : platform::ObjectList();
+    sort();
+    for (platform::ManagedObject *object : previous)
+        if (m_arranged.contains(object))
+            m_selected.append(object);
+    keepOneSelected();
+    changed(QStringLiteral("arrangedObjects.@count"));
+    changed(QStringLiteral("arrangedObjects"));
+    changed(QStringLiteral("selectedObjects"));
+}
+
+void QVTemplateEditorController::Templates::sort()
+{
+    // The store's request for all templates sorts them by creation date;
+    // pending inserts are fetched with it.
+}
+
+void QVTemplateEditorController::Templates::keepOneSelected()
+{
+    if (m_selected.isEmpty() && !m_arranged.isEmpty())
+        m_selected.append(m_arranged.constFirst());
+}
+
+void QVTemplateEditorController::Templates::changed(const QString &keyPath)
+{
+    if (m_changed) {
+        const ChangeHandler handler = m_changed;
+        handler(keyPath);
+    }
 }
 
 void QVTemplateEditorController::Templates::setSelectedObjects(const platform::ObjectList &objects)
@@ -19,21 +108,73 @@ void QVTemplateEditorController::Templates::setSelectedObjects(const platform::O
     for (platform::ManagedObject *object : objects)
         if (m_arranged.contains(object))
             m_selected.append(object);
+    keepOneSelected();
+    changed(QStringLiteral("selectedObjects"));
+}
+
+int QVTemplateEditorController::Templates::selectionIndex() const
+{
+    return m_selected.isEmpty() ? -1 : int(m_arranged.indexOf(m_selected.constFirst()));
+}
+
+void QVTemplateEditorController::Templates::setSelectionIndex(int index)
+{
+    if (index < 0 || index >= m_arranged.size())
+        return;
+    setSelectedObjects({m_arranged.at(index)});
+}
+
+void QVTemplateEditorController::Templates::rearrangeObjects()
+{
+    const qsizetype count = m_arranged.size();
+    if (m_context) {
+        // New templates of the context join the list.
+        const platform::ObjectList fetched = QVContextDatabase::fetchEntityWithRequest(
+            QStringLiteral("InvoiceTemplate"), QStringLiteral("allTemplates"), m_context);
+        platform::ObjectList kept;
+        for (platform::ManagedObject *object : fetched)
+            if (!object->isDeleted())
+                kept.append(object);
+        m_arranged = kept;
+        for (qsizetype i = m_selected.size() - 1; i >= 0; --i)
+            if (!m_arranged.contains(m_selected.at(i)))
+                m_selected.removeAt(i);
+    }
+    sort();
+    if (count != m_arranged.size())
+        changed(QStringLiteral("arrangedObjects.@count"));
+    changed(QStringLiteral("arrangedObjects"));
 }
 
 void QVTemplateEditorController::Templates::removeObject(platform::ManagedObject *object)
 {
-    m_arranged.removeAll(object);
+    const bool wasSelected = m_selected.contains(object);
+    if (!m_arranged.removeAll(object))
+        return;
     m_selected.removeAll(object);
+    changed(QStringLiteral("arrangedObjects.@count"));
+    changed(QStringLiteral("arrangedObjects"));
+    if (wasSelected) {
+        keepOneSelected();
+        changed(QStringLiteral("selectedObjects"));
+    }
 }
 
-QVTemplateEditorController::QVTemplateEditorController(QObject *parent)
-    : QObject(parent), m_view(new platform::View(QRectF(0, 0, 600, 400)))
+// ---- Creation --------------------------------------------------------------------------
+
+QVTemplateEditorController::QVTemplateEditorController(QObject *parent) : QObject(parent)
 {
+    buildViews();
+    m_templates.setChangeHandler([this](const QString &keyPath) { templatesChanged(keyPath); });
+    registerNotifications();
 }
 
 QVTemplateEditorController::~QVTemplateEditorController()
 {
+    disable();
+    m_templates.setChangeHandler({});
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    setHeadersTableElement(nullptr);
     if (m_view && !m_view->parentWidget())
         delete m_view.data();
 }
@@ -43,9 +184,194 @@ QVTemplateEditorController *QVTemplateEditorController::controllerWithNib()
     return new QVTemplateEditorController();
 }
 
+void QVTemplateEditorController::buildViews()
+{
+    auto *root = new EditorRootView(QRectF(0, 0, 1100, 800));
+    m_view = root;
+
+    auto *pages = new FHInvoicePagesTableView(QRectF(0, 0, PagesWidth, 800));
+    root->addSubview(pages);
+    m_pages = pages;
+
+    auto *scroll = new platform::ScrollView(QRectF(PagesWidth, 0, 1100 - PagesWidth - InspectorWidth, 800));
+    scroll->setHasVerticalScroller(true);
+    scroll->setHasHorizontalScroller(true);
+    root->addSubview(scroll);
+    m_scroll = scroll;
+    auto *holder = new FHInvoiceTemplateResizingView(QRectF(0, 0, 628, 808));
+    auto *canvas = new FHInvoiceTemplateView(QRectF(8, 8, 612, 792));
+    holder->addSubview(canvas);
+    scroll->setDocumentView(holder);
+    m_holder = holder;
+    m_canvas = canvas;
+
+    auto *inspector = new QVTemplateEditorInspector(QRectF(1100 - InspectorWidth, 0, InspectorWidth, 800), this);
+    root->addSubview(inspector);
+    m_inspector = inspector;
+    m_palette = inspector->elementsView();
+
+    canvas->setDelegate(this);
+    canvas->setElementsView(elementsView());
+    pages->setDataSource(canvas);
+    if (FHInvoiceElementsView *palette = elementsView()) {
+        palette->setTemplateView(canvas);
+        palette->awakeFromNib();
+    }
+    root->onResize = [this] { layoutViews(); };
+    layoutViews();
+}
+
+void QVTemplateEditorController::layoutViews()
+{
+    if (!m_view)
+        return;
+    const QSizeF size = m_view->frame().size();
+    if (m_pages)
+        m_pages->setFrame(QRectF(0, 0, PagesWidth, size.height()));
+    if (m_scroll)
+        m_scroll->setFrame(QRectF(PagesWidth, 0, std::max(0.0, size.width() - PagesWidth - InspectorWidth), size.height()));
+    if (m_inspector)
+        m_inspector->setFrame(QRectF(size.width() - InspectorWidth, 0, InspectorWidth, size.height()));
+    if (FHInvoiceTemplateResizingView *holder = holderView())
+        holder->needsResize();
+}
+
+void QVTemplateEditorController::registerNotifications()
+{
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, FHTemplateNotifications::PagesTableViewNeedsReload, nullptr,
+                       [this](const platform::Notification &n) {
+                           FHInvoicePagesTableView *list = pagesTableView();
+                           FHInvoiceTemplateClass *current = currentTemplate();
+                           if (!list || !current)
+                               return;
+                           list->reloadData();
+                           const QList<FHInvoiceTemplatePageClass *> pages = current->getSortedPages();
+                           for (int row = 0; row < pages.size(); ++row)
+                               if (pages.at(row) == n.sender)
+                                   list->selectRow(row);
+                       });
+    center.addObserver(this, FHTemplateNotifications::PreviewImageChange, nullptr, [this](const platform::Notification &) {
+        if (QVTemplateEditorInspector *panel = inspector())
+            panel->setNeedsDisplay(true);
+    });
+}
+
+void QVTemplateEditorController::setDocument(QVDocumentService *document)
+{
+    m_document = document;
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->setDocument(document);
+}
+
+FHInvoiceTemplateClass *QVTemplateEditorController::currentTemplate() const
+{
+    const platform::ObjectList &selected = m_templates.selectedObjects();
+    return selected.isEmpty() ? nullptr : dynamic_cast<FHInvoiceTemplateClass *>(selected.constLast());
+}
+
 platform::View *QVTemplateEditorController::view() const
 {
     return m_view.data();
+}
+
+platform::Context *QVTemplateEditorController::managedObjectContext() const
+{
+    return m_templates.managedObjectContext();
+}
+
+FHInvoiceTemplateView *QVTemplateEditorController::templateView() const
+{
+    return dynamic_cast<FHInvoiceTemplateView *>(m_canvas.data());
+}
+
+FHInvoiceTemplateResizingView *QVTemplateEditorController::holderView() const
+{
+    return dynamic_cast<FHInvoiceTemplateResizingView *>(m_holder.data());
+}
+
+platform::ScrollView *QVTemplateEditorController::canvasScrollView() const
+{
+    return m_scroll.data();
+}
+
+FHInvoiceElementsView *QVTemplateEditorController::elementsView() const
+{
+    return dynamic_cast<FHInvoiceElementsView *>(m_palette.data());
+}
+
+FHInvoicePagesTableView *QVTemplateEditorController::pagesTableView() const
+{
+    return dynamic_cast<FHInvoicePagesTableView *>(m_pages.data());
+}
+
+QVTemplateEditorInspector *QVTemplateEditorController::inspector() const
+{
+    return dynamic_cast<QVTemplateEditorInspector *>(m_inspector.data());
+}
+
+QVTemplateHeadersTableView *QVTemplateEditorController::headersTableView() const
+{
+    QVTemplateEditorInspector *panel = inspector();
+    return panel ? panel->headersTableView() : nullptr;
+}
+
+void QVTemplateEditorController::setHeadersTableElement(FHInvoiceElementClass *element)
+{
+    if (QVTemplateHeadersTableView *table = headersTableView())
+        table->setElement(element);
+}
+
+void QVTemplateEditorController::selectStyleAtIndex(int style)
+{
+    if (style < 0 || style > FHInvoiceElementClass::LastStyle)
+        return;
+    m_tableStyle = style;
+    if (QVTemplateEditorInspector *panel = inspector())
+        panel->showTableStyle(style);
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->tableStyleChanged(style);
+}
+
+void QVTemplateEditorController::updateInterface()
+{
+    if (QVTemplateEditorInspector *panel = inspector())
+        panel->refresh(currentTemplate());
+}
+
+// ---- Observation ------------------------------------------------------------------
+
+void QVTemplateEditorController::templatesChanged(const QString &keyPath)
+{
+    if (!m_enabled)
+        return;
+    if (keyPath == QLatin1String("arrangedObjects.@count")) {
+        m_deleteButtonEnabled = m_templates.arrangedObjects().size() >= 2 && !m_templates.selectedObjects().isEmpty();
+        if (QVTemplateEditorInspector *panel = inspector())
+            panel->setDeleteEnabled(m_deleteButtonEnabled);
+        return;
+    }
+    if (keyPath == QLatin1String("arrangedObjects")) {
+        if (QVTemplateEditorInspector *panel = inspector())
+            panel->reloadTemplateList();
+        return;
+    }
+    if (keyPath != QLatin1String("selectedObjects"))
+        return;
+    ++m_selectionChanges;
+    QPointer<QVTemplateEditorController> guard(this);
+    if (FHInvoicePagesTableView *list = pagesTableView()) {
+        list->reloadData();
+        list->selectRow(currentTemplate() && list->numberOfRows() > 0 ? 0 : -1, false);
+    }
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->reloadAllSubviews();
+    if (!guard)
+        return;
+    if (FHInvoiceElementsView *palette = elementsView())
+        palette->updateAllActiveItems();
+    updateInterface();
+    setHeadersTableElement(nullptr);
 }
 
 void QVTemplateEditorController::disable()
@@ -55,7 +381,343 @@ void QVTemplateEditorController::disable()
 
 void QVTemplateEditorController::enable()
 {
+    if (m_enabled)
+        return;
     m_enabled = true;
+    // What changed while the editor looked away arrives as one refetch.
+    templatesChanged(QStringLiteral("arrangedObjects.@count"));
+    templatesChanged(QStringLiteral("arrangedObjects"));
+    templatesChanged(QStringLiteral("selectedObjects"));
 }
 
-void QVTemplateEditorController::runPageLayout(QObject *) {}
+void QVTemplateEditorController::reload()
+{
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->reloadPageSize();
+    updateInterface();
+}
+
+void QVTemplateEditorController::refreshData()
+{
+    m_templates.rearrangeObjects();
+    if (FHInvoicePagesTableView *list = pagesTableView())
+        list->reloadData();
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->reloadAllSubviews();
+    updateInterface();
+}
+
+void QVTemplateEditorController::nameChanged(const QString &name)
+{
+    if (FHInvoiceTemplateClass *current = currentTemplate())
+        current->setName(name);
+}
+
+void QVTemplateEditorController::templateSelectionDidChange(int index)
+{
+    if (index >= 0 && index < m_templates.arrangedObjects().size()) {
+        m_templates.setSelectionIndex(index);
+        return;
+    }
+    beep();
+    if (QVTemplateEditorInspector *panel = inspector())
+        panel->reloadTemplateList();
+}
+
+void QVTemplateEditorController::beep() const
+{
+    if (platform::Application *application = platform::Application::existing())
+        application->beep();
+}
+
+// ---- Template management -------------------------------------------------------------
+
+FHInvoiceTemplateClass *QVTemplateEditorController::templateWithName(const QString &name) const
+{
+    for (platform::ManagedObject *object : m_templates.arrangedObjects())
+        if (object && object->valueForKey(QStringLiteral("name")).toString() == name)
+            return dynamic_cast<FHInvoiceTemplateClass *>(object);
+    return nullptr;
+}
+
+QString QVTemplateEditorController::newTemplateName() const
+{
+    const QString base = platform::localized(QStringLiteral("New Template"));
+    QString candidate = base;
+    for (int n = 1; templateWithName(candidate); ++n)
+        candidate = QStringLiteral("%1 %2").arg(base).arg(n);
+    return candidate;
+}
+
+QSizeF QVTemplateEditorController::defaultTemplateSizeForPaper(const QSizeF &paper)
+{
+    if (!(paper.width() >= 100) || !(paper.height() >= 100))
+        return QSizeF(612, 792);
+    return paper;
+}
+
+QSizeF QVTemplateEditorController::getDefaultTemplateSize() const
+{
+    const std::optional<QSizeF> paper = FHInvoiceTemplateClass::paperSizeForContext(managedObjectContext());
+    return defaultTemplateSizeForPaper(paper ? *paper : platform::PrintInfo::sharedPrintInfo().paperSize());
+}
+
+void QVTemplateEditorController::beginUndoGroup(const QString &name)
+{
+    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    if (database && database->context() == managedObjectContext()) {
+        database->beginUndoGroupingWithName(name);
+        return;
+    }
+    platform::Context *context = managedObjectContext();
+    if (platform::UndoManager *undo = context ? context->undoManager() : nullptr) {
+        context->processPendingChanges();
+        undo->beginUndoGrouping();
+        if (!name.isEmpty())
+            undo->setActionName(name);
+    }
+}
+
+void QVTemplateEditorController::endUndoGroup()
+{
+    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    if (database && database->context() == managedObjectContext()) {
+        database->endUndoGrouping();
+        return;
+    }
+    platform::Context *context = managedObjectContext();
+    if (platform::UndoManager *undo = context ? context->undoManager() : nullptr) {
+        context->processPendingChanges();
+        undo->endUndoGrouping();
+    }
+}
+
+void QVTemplateEditorController::addNewTemplate()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    beginUndoGroup(QStringLiteral("Add Template"));
+    auto *created = dynamic_cast<FHInvoiceTemplateClass *>(
+        context->insertNewObjectForEntityForName(FHInvoiceTemplateClass::EntityName));
+    if (created) {
+        created->setName(newTemplateName());
+        created->updateAfterInsert();
+        created->setValueForKey(FHGeometry::stringFromSize(getDefaultTemplateSize()), QStringLiteral("size"));
+    }
+    endUndoGroup();
+    if (!created)
+        return;
+    m_templates.rearrangeObjects();
+    m_templates.setSelectedObjects({created});
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.postNotificationName(FHTemplateNotifications::PreviewImageNeedsUpdate, nullptr);
+    center.postNotificationName(FHTemplateNotifications::NeedsReloadInvoiceStylesMenu, nullptr);
+}
+
+void QVTemplateEditorController::duplicate()
+{
+    FHInvoiceTemplateClass *source = currentTemplate();
+    platform::Context *context = managedObjectContext();
+    if (!source || !context)
+        return;
+    beginUndoGroup(QString());
+    FHInvoiceTemplateClass *copy = source->getCopy();
+    if (copy)
+        copy->setName(QStringLiteral("%1 copy").arg(source->name()));
+    context->processPendingChanges();
+    m_templates.rearrangeObjects();
+    if (copy)
+        m_templates.setSelectedObjects({copy});
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        FHTemplateNotifications::NeedsReloadInvoiceStylesMenu, nullptr);
+    context->processPendingChanges();
+    endUndoGroup();
+}
+
+void QVTemplateEditorController::removeTemplate()
+{
+    if (m_templates.arrangedObjects().size() == 1) {
+        beep();
+        return;
+    }
+    FHInvoiceTemplateClass *current = currentTemplate();
+    if (!current)
+        return;
+    m_ind = m_templates.selectionIndex() - 1;
+    if (current->relatedObjectCount(QStringLiteral("invoices")) > 0) {
+        auto *alert = new platform::Alert();
+        alert->setMessageText(platform::localized(QStringLiteral("Deleting Template")));
+        alert->setInformativeText(
+            platform::localized(QStringLiteral("Some invoices use selected template. Are you sure you want to delete it?")));
+        alert->addButtonWithTitle(platform::localized(QStringLiteral("Delete")));
+        alert->addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+        QPointer<QVTemplateEditorController> guard(this);
+        FHInvoiceTemplateView *canvas = templateView();
+        alert->beginSheetModalForWindow(canvas ? canvas->window() : nullptr, [guard, alert](int response) {
+            alert->deleteLater();
+            if (guard && response == platform::Alert::FirstButtonReturn)
+                guard->deleteTemplateAfterCheck();
+        });
+        return;
+    }
+    deleteTemplateAfterCheck();
+}
+
+void QVTemplateEditorController::deletePage(FHInvoiceTemplatePageClass *page)
+{
+    platform::Context *context = page ? page->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    page->deleteElements();
+    context->deleteObject(page);
+    context->processPendingChanges();
+}
+
+void QVTemplateEditorController::deleteTemplateAfterCheck()
+{
+    FHInvoiceTemplateClass *doomed = currentTemplate();
+    platform::Context *context = managedObjectContext();
+    if (!doomed || !context)
+        return;
+    const platform::ObjectList invoices = doomed->relatedObjects(QStringLiteral("invoices"));
+    for (FHInvoiceTemplatePageClass *page : doomed->getSortedPages())
+        deletePage(page);
+    // The canvas lets go of the template's views before it goes.
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->removeAllSubviews();
+    m_templates.removeObject(doomed);
+    context->deleteObject(doomed);
+    context->processPendingChanges();
+    m_templates.rearrangeObjects();
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        FHTemplateNotifications::NeedsReloadInvoiceStylesMenu, nullptr);
+    for (platform::ManagedObject *invoice : invoices)
+        if (invoice && !invoice->isDeleted())
+            invoice->didChangeValueForKey(QStringLiteral("template"));
+    if (m_ind < 0)
+        ++m_ind;
+    if (m_ind >= 0 && m_ind < m_templates.arrangedObjects().size())
+        m_templates.setSelectionIndex(m_ind);
+}
+
+void QVTemplateEditorController::addPage()
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    FHInvoiceTemplateClass *current = canvas ? canvas->selectedTemplate() : nullptr;
+    if (!current)
+        return;
+    FHInvoiceTemplatePageClass *page = canvas->selectedPage();
+    current->addPageWithTag(page ? int(page->tag()) + 1 : 1);
+}
+
+QStringList QVTemplateEditorController::stockTemplateNames()
+{
+    return {QStringLiteral("Blue Simple"), QStringLiteral("Sky"), QStringLiteral("Time"), QStringLiteral("Rainbow"),
+            QStringLiteral("Wave")};
+}
+
+FHInvoiceTemplateClass *QVTemplateEditorController::importTemplateNamed(const QString &name)
+{
+    platform::Context *target = managedObjectContext();
+    const QString stock = FHStockTemplates::storePath(FHStockTemplates::TemplatesStoreName);
+    if (!target || stock.isEmpty())
+        return nullptr;
+    // The installed store is never opened: a private copy is brought to the
+    // current model and read, and removed afterwards.
+    const QString copyPath = ZVFunctions::generateTemporaryFilePath();
+    FHInvoiceTemplateClass *created = nullptr;
+    if (QFile::copy(stock, copyPath)) {
+        QFile::setPermissions(copyPath, QFile::ReadOwner | QFile::WriteOwner);
+        const std::unique_ptr<ZVVersionManager> manager = ZVVersionManager::documentFormatManager();
+        const QUrl url = QUrl::fromLocalFile(copyPath);
+        manager->upgradeToTheLatestVersionURL(url);
+        if (std::unique_ptr<platform::Context> source = manager->managedObjectContextForURL(url)) {
+            platform::ManagedObject *found = nullptr;
+            platform::StoreError error;
+            const platform::ObjectList stockTemplates =
+                source->executeFetchRequest(platform::FetchRequest(FHInvoiceTemplateClass::EntityName), &error);
+            for (platform::ManagedObject *object : stockTemplates)
+                if (object && object->valueForKey(QStringLiteral("name")).toString() == name) {
+                    found = object;
+                    break;
+                }
+            if (found) {
+                created = dynamic_cast<FHInvoiceTemplateClass *>(ZVVersionManager::copyObject(found, target));
+                for (platform::ManagedObject *page : found->relatedObjects(QStringLiteral("pages"))) {
+                    platform::ManagedObject *pageCopy = ZVVersionManager::copyObject(page, target);
+                    if (!pageCopy || !created)
+                        continue;
+                    pageCopy->setRelatedObject(created, QStringLiteral("template"));
+                    for (platform::ManagedObject *element : page->relatedObjects(QStringLiteral("elements"))) {
+                        platform::ManagedObject *elementCopy = ZVVersionManager::copyObject(element, target);
+                        if (!elementCopy)
+                            continue;
+                        elementCopy->setRelatedObject(pageCopy, QStringLiteral("page"));
+                        for (const char *key : {"columns", "rows"})
+                            for (platform::ManagedObject *record : element->relatedObjects(QString::fromLatin1(key)))
+                                if (platform::ManagedObject *recordCopy = ZVVersionManager::copyObject(record, target))
+                                    elementCopy->addRelatedObject(recordCopy, QString::fromLatin1(key));
+                    }
+                }
+                target->processPendingChanges();
+            }
+        }
+    }
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(copyPath + suffix);
+    if (!created)
+        return nullptr;
+    if (m_document)
+        m_document->refreshSidebar();
+    m_templates.rearrangeObjects();
+    m_templates.setSelectedObjects({created});
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        FHTemplateNotifications::NeedsReloadInvoiceStylesMenu, nullptr);
+    return created;
+}
+
+// ---- Page layout and printing --------------------------------------------------------
+
+void QVTemplateEditorController::runPageLayout(QObject *)
+{
+    platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
+    if (FHInvoiceTemplateClass *current = currentTemplate()) {
+        const QSizeF size = current->pageSize();
+        if (size.width() > 0 && size.height() > 0) {
+            info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
+                                                             : platform::PrintInfo::Orientation::Portrait);
+            info.setPaperSize(size);
+        }
+    }
+    auto *panel = new platform::PageLayoutPanel(this);
+    QPointer<QVTemplateEditorController> guard(this);
+    FHInvoiceTemplateView *canvas = templateView();
+    panel->beginSheetWithPrintInfo(info, canvas ? canvas->window() : nullptr, [guard, panel](int) {
+        const QSizeF paper = panel->printInfo().paperSize();
+        panel->deleteLater();
+        if (guard)
+            guard->pageLayoutChanged(paper);
+    });
+}
+
+void QVTemplateEditorController::pageLayoutChanged(const QSizeF &paper)
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    FHInvoiceTemplateClass *current = canvas ? canvas->selectedTemplate() : nullptr;
+    if (!current || !(paper.width() > 0) || !(paper.height() > 0))
+        return;
+    current->setValueForKey(FHGeometry::stringFromSize(paper), QStringLiteral("size"));
+    if (FHInvoiceTemplateResizingView *holder = holderView())
+        holder->needsResize();
+    canvas->updateAllPreviewImages();
+}
+
+void QVTemplateEditorController::print()
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    if (!canvas)
+        return;
+    platform::PrintOperation operation(canvas, platform::PrintInfo::sharedPrintInfo());
+    operation.runOperation();
+}

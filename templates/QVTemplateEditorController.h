@@ -4,28 +4,50 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <functional>
 
+class FHInvoiceElementClass;
+class FHInvoiceElementsView;
+class FHInvoicePagesTableView;
+class FHInvoiceTemplateClass;
+class FHInvoiceTemplatePageClass;
+class FHInvoiceTemplateResizingView;
+class FHInvoiceTemplateView;
 class QVDocumentService;
+class QVTemplateEditorInspector;
+class QVTemplateHeadersTableView;
 
 namespace platform {
 class Context;
+class ScrollView;
 class View;
 } // namespace platform
 
-// The template editor of a document window. The editor's canvas and lists
-// are not built yet; the controller already keeps the list of the document's
-// templates that the document attaches to its context and detaches again.
+// The template editor of a document window: the list of the document's
+// templates with its current template, the canvas in its holder, the page
+// list, the element palette and the inspector beside them. It adds,
+// duplicates, imports and deletes templates and adds pages.
 class QVTemplateEditorController : public QObject {
 public:
-    // The document's templates, as the editor lists them.
+    // The document's templates in creation order, as the editor lists them.
+    // Its last selected object is the current template; whenever templates
+    // exist one of them is current.
     class Templates {
     public:
         platform::Context *managedObjectContext() const { return m_context; }
-        // Attaching fetches the templates of the context; null detaches and empties the list.
+        // Attaching fetches the templates of the context (the selection is
+        // kept where it still exists); null detaches and empties the list.
         void setManagedObjectContext(platform::Context *context);
         const platform::ObjectList &arrangedObjects() const { return m_arranged; }
         const platform::ObjectList &selectedObjects() const { return m_selected; }
         void setSelectedObjects(const platform::ObjectList &objects);
+        // -1 when nothing is selected.
+        int selectionIndex() const;
+        void setSelectionIndex(int index);
+        // Sorts again by creation date.
+        void rearrangeObjects();
         // A template that is being deleted leaves the list at once.
         void removeObject(platform::ManagedObject *object);
         bool automaticallyRearrangesObjects() const { return m_rearranges; }
@@ -33,12 +55,21 @@ public:
         bool automaticallyPreparesContent() const { return m_preparesContent; }
         void setAutomaticallyPreparesContent(bool on) { m_preparesContent = on; }
 
+        // Told "arrangedObjects.@count", "arrangedObjects" or "selectedObjects".
+        using ChangeHandler = std::function<void(const QString &keyPath)>;
+        void setChangeHandler(ChangeHandler handler) { m_changed = std::move(handler); }
+
     private:
+        void changed(const QString &keyPath);
+        void sort();
+        void keepOneSelected();
+
         platform::Context *m_context = nullptr;
         platform::ObjectList m_arranged;
         platform::ObjectList m_selected;
         bool m_rearranges = true;
         bool m_preparesContent = true;
+        ChangeHandler m_changed;
     };
 
     static QVTemplateEditorController *controllerWithNib();
@@ -46,24 +77,87 @@ public:
 
     // The document, not owned.
     QVDocumentService *document() const { return m_document; }
-    void setDocument(QVDocumentService *document) { m_document = document; }
+    void setDocument(QVDocumentService *document);
 
     Templates &templates() { return m_templates; }
+    FHInvoiceTemplateClass *currentTemplate() const;
     platform::View *view() const;
+    platform::Context *managedObjectContext() const;
+
+    // ---- The canvas and its companions ------------------------------------
+    FHInvoiceTemplateView *templateView() const;
+    FHInvoiceTemplateResizingView *holderView() const;
+    platform::ScrollView *canvasScrollView() const;
+    FHInvoiceElementsView *elementsView() const;
+    FHInvoicePagesTableView *pagesTableView() const;
+    QVTemplateHeadersTableView *headersTableView() const;
+    QVTemplateEditorInspector *inspector() const;
+    // The column table shows that table element (null: none).
+    void setHeadersTableElement(FHInvoiceElementClass *element);
+    // Gives the table style to every table of the page and shows it.
+    void selectStyleAtIndex(int style);
+    int selectedTableStyle() const { return m_tableStyle; }
+    // Refreshes the inspector from the current template.
+    void updateInterface();
+    // Lays the editor's pieces out for its view's size.
+    void layoutViews();
 
     // Stops and resumes observing the templates and the template notifications.
     void disable();
     void enable();
     bool isEnabled() const { return m_enabled; }
+    // How often the canvas was rebuilt for a change of the current template.
+    int selectionChangeCount() const { return m_selectionChanges; }
 
-    // Runs the page-layout sheet on the document's template print settings.
+    void reload();
+    void refreshData();
+    void nameChanged(const QString &name);
+    void templateSelectionDidChange(int index);
+
+    // ---- Template management ---------------------------------------------
+    FHInvoiceTemplateClass *templateWithName(const QString &name) const;
+    // The first free name of "New Template", "New Template 1", ...
+    QString newTemplateName() const;
+    // The paper of the print settings, or 612 x 792 when a side is under 100.
+    QSizeF getDefaultTemplateSize() const;
+    static QSizeF defaultTemplateSizeForPaper(const QSizeF &paper);
+    void addNewTemplate();
+    void duplicate();
+    void removeTemplate();
+    void deleteTemplateAfterCheck();
+    void deletePage(FHInvoiceTemplatePageClass *page);
+    void addPage();
+    // Imports a stock template by its name; null when the stock store has none.
+    FHInvoiceTemplateClass *importTemplateNamed(const QString &name);
+    static QStringList stockTemplateNames();
+
+    // Runs the page-layout sheet and writes the chosen paper into the current template.
     void runPageLayout(QObject *sender);
+    void pageLayoutChanged(const QSizeF &paper);
+    // Prints the canvas.
+    void print();
 
 private:
     explicit QVTemplateEditorController(QObject *parent = nullptr);
+    void buildViews();
+    void templatesChanged(const QString &keyPath);
+    void registerNotifications();
+    void beep() const;
+    void beginUndoGroup(const QString &name);
+    void endUndoGroup();
 
     QVDocumentService *m_document = nullptr;
     Templates m_templates;
     QPointer<platform::View> m_view;
+    QPointer<platform::ScrollView> m_scroll;
+    QPointer<platform::View> m_holder;
+    QPointer<platform::View> m_canvas;
+    QPointer<platform::View> m_palette;
+    QPointer<platform::View> m_pages;
+    QPointer<platform::View> m_inspector;
     bool m_enabled = true;
+    int m_ind = 0;
+    int m_tableStyle = 0;
+    int m_selectionChanges = 0;
+    bool m_deleteButtonEnabled = false;
 };
