@@ -82,7 +82,12 @@ void FHInvoicePagesTableView::drawRect(const QRectF &)
 {
     platform::GraphicsContext *gc = platform::GraphicsContext::current();
     FHInvoiceTemplateView *canvas = dataSource();
-    if (!gc || !canvas)
+    if (!gc)
+        return;
+    gc->fillRect(bounds(), platform::Color::fromBytes(222, 227, 234), platform::CompositingOperation::SourceOver);
+    gc->fillRect(QRectF(bounds().width() - 1, 0, 1, bounds().height()), platform::Color::fromBytes(170, 178, 190),
+                 platform::CompositingOperation::SourceOver);
+    if (!canvas)
         return;
     const int rows = numberOfRows();
     for (int row = 0; row < rows; ++row) {

@@ -61,6 +61,9 @@ void FHInvoiceTemplateResizingView::drawRect(const QRectF &)
     platform::GraphicsContext *gc = platform::GraphicsContext::current();
     if (!gc)
         return;
+    // The field around the page is the canvas's own grey.
+    gc->fillRect(bounds(), platform::Color::deviceRGB(0.6745098, 0.6980392, 0.7333333, 1),
+                 platform::CompositingOperation::SourceOver);
     const QRectF canvasFrame = subviews().isEmpty() ? QRectF() : subviews().constLast()->frame();
     const QRectF shadow = shadowRect(canvasFrame);
     const platform::Image artwork = platform::Image::named(QStringLiteral("lapo-seselis.png"));

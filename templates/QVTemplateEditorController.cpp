@@ -672,6 +672,10 @@ FHInvoiceTemplateClass *QVTemplateEditorController::importTemplateNamed(const QS
         m_document->refreshSidebar();
     m_templates.rearrangeObjects();
     m_templates.setSelectedObjects({created});
+    // The stock pages come without thumbnails: the page list and the
+    // template pickers show them at once.
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->updateAllPreviewImages();
     platform::NotificationCenter::defaultCenter().postNotificationName(
         FHTemplateNotifications::NeedsReloadInvoiceStylesMenu, nullptr);
     return created;

@@ -1,0 +1,251 @@
+// The template editor's controller: the current template, names of new
+// templates, duplicates, deletion and the template chosen afterwards, the
+// undo step of a new template, observation around undo, default sizes and
+// the import of stock templates.
+
+#include "TemplateEditorTestSupport.h"
+
+#include "templates/FHStockTemplates.h"
+#include "templates/QVTemplateEditorInspector.h"
+
+#include "model/QVInvoice.h"
+#include "platform/ui/Alert.h"
+
+#include <QDir>
+
+using namespace editortest;
+
+namespace {
+
+class ControllerTest : public EditorTest {
+protected:
+    QStringList names() const
+    {
+        QStringList list;
+        for (platform::ManagedObject *object : controller->templates().arrangedObjects())
+            list << object->valueForKey(QStringLiteral("name")).toString();
+        return list;
+    }
+};
+
+TEST_F(ControllerTest, OneTemplateIsCurrentWheneverTemplatesExist)
+{
+    FHInvoiceTemplateClass *first = newTemplate(1, QStringLiteral("A"));
+    newTemplate(1, QStringLiteral("B"));
+    controller->templates().setManagedObjectContext(context.get());
+    EXPECT_EQ(controller->currentTemplate(), first);
+    controller->templates().setSelectedObjects({});
+    EXPECT_EQ(controller->currentTemplate(), first);
+    controller->templates().setManagedObjectContext(nullptr);
+    EXPECT_EQ(controller->currentTemplate(), nullptr);
+    EXPECT_TRUE(controller->templates().arrangedObjects().isEmpty());
+}
+
+TEST_F(ControllerTest, NewTemplateNamesTakeTheFirstFreeNumber)
+{
+    const struct {
+        QStringList existing;
+        QString expected;
+    } cases[] = {
+        {{}, QStringLiteral("New Template")},
+        {{QStringLiteral("New Template")}, QStringLiteral("New Template 1")},
+        {{QStringLiteral("New Template"), QStringLiteral("New Template 1")}, QStringLiteral("New Template 2")},
+        {{QStringLiteral("New Template 1")}, QStringLiteral("New Template")},
+        {{QStringLiteral("new template")}, QStringLiteral("New Template")},
+        {{QStringLiteral("New Template"), QStringLiteral("New Template 2")}, QStringLiteral("New Template 1")},
+    };
+    for (const auto &c : cases) {
+        for (platform::ManagedObject *object : controller->templates().arrangedObjects())
+            context->deleteObject(object);
+        context->processPendingChanges();
+        for (const QString &name : c.existing)
+            newTemplate(1, name);
+        controller->templates().setManagedObjectContext(context.get());
+        EXPECT_EQ(controller->newTemplateName(), c.expected) << c.existing.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_F(ControllerTest, AddTemplateIsOneUndoStepAndBecomesCurrent)
+{
+    newTemplate(1, QStringLiteral("A"));
+    controller->templates().setManagedObjectContext(context.get());
+    context->processPendingChanges();
+    context->undoManager()->removeAllActions();
+    controller->addNewTemplate();
+    FHInvoiceTemplateClass *added = controller->currentTemplate();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->name(), QStringLiteral("New Template"));
+    EXPECT_EQ(added->getSortedPages().size(), 1);
+    EXPECT_EQ(added->valueForKey(QStringLiteral("size")).toString(), QStringLiteral("{595, 842}"));
+    EXPECT_EQ(controller->templates().arrangedObjects().size(), 2);
+    EXPECT_EQ(context->undoManager()->undoActionName(), QStringLiteral("Add Template"));
+    controller->disable();
+    context->undoManager()->undo();
+    context->processPendingChanges();
+    controller->templates().setManagedObjectContext(context.get());
+    controller->enable();
+    EXPECT_FALSE(context->undoManager()->canUndo()) << "one step";
+    EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(ControllerTest, NoListReactionDuringAnUndoAndOneRefetchAfter)
+{
+    FHInvoiceTemplateClass *a = newTemplate(1, QStringLiteral("A"));
+    controller->templates().setManagedObjectContext(context.get());
+    controller->templates().setSelectedObjects({a});
+    context->processPendingChanges();
+    context->undoManager()->removeAllActions();
+    controller->addNewTemplate();
+    const int before = controller->selectionChangeCount();
+    controller->disable();
+    context->undoManager()->undo();
+    context->processPendingChanges();
+    controller->templates().setManagedObjectContext(context.get());
+    EXPECT_EQ(controller->selectionChangeCount(), before) << "nothing while disabled";
+    controller->enable();
+    EXPECT_EQ(controller->selectionChangeCount(), before + 1) << "one refetch after";
+    EXPECT_EQ(controller->currentTemplate(), a);
+}
+
+TEST_F(ControllerTest, DuplicatesAreIndependentAndNamedCopy)
+{
+    FHInvoiceTemplateClass *source = newTemplate(2, QStringLiteral("Plain"));
+    FHInvoiceElementClass *items = addElement(pageOf(source, 1), FHInvoiceElementClass::InvoiceItems, QRectF(10, 10, 400, 75));
+    items->getColsArray();
+    show(source);
+    controller->duplicate();
+    FHInvoiceTemplateClass *copy = controller->currentTemplate();
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(copy->name(), QStringLiteral("Plain copy"));
+    ASSERT_EQ(copy->getSortedPages().size(), 2);
+    FHInvoiceElementClass *copiedItems = pageOf(copy, 1)->getSortedElements().value(0);
+    ASSERT_NE(copiedItems, nullptr);
+    EXPECT_NE(copiedItems, items);
+    EXPECT_EQ(copiedItems->getColsArray().size(), items->getColsArray().size());
+    copiedItems->setFrame(QRectF(1, 1, 50, 50));
+    EXPECT_EQ(items->frame(), QRectF(10, 10, 400, 75));
+    source->setName(QString());
+    show(source);
+    controller->duplicate();
+    EXPECT_EQ(controller->currentTemplate()->name(), QStringLiteral(" copy"));
+}
+
+TEST_F(ControllerTest, DeletingChoosesTheTemplateBefore)
+{
+    const struct {
+        int deleted;
+        QString current;
+    } cases[] = {{0, QStringLiteral("B")}, {2, QStringLiteral("B")}, {4, QStringLiteral("D")}};
+    for (const auto &c : cases) {
+        for (platform::ManagedObject *object : controller->templates().arrangedObjects())
+            context->deleteObject(object);
+        context->processPendingChanges();
+        for (const char *name : {"A", "B", "C", "D", "E"})
+            newTemplate(1, QString::fromLatin1(name));
+        controller->templates().setManagedObjectContext(context.get());
+        controller->templates().setSelectionIndex(c.deleted);
+        const QString doomed = controller->currentTemplate()->name();
+        controller->removeTemplate();
+        EXPECT_EQ(names().size(), 4);
+        EXPECT_FALSE(names().contains(doomed));
+        EXPECT_EQ(controller->currentTemplate()->name(), c.current) << "deleted " << c.deleted;
+    }
+    // The last one stays.
+    while (controller->templates().arrangedObjects().size() > 1)
+        controller->removeTemplate();
+    controller->removeTemplate();
+    EXPECT_EQ(controller->templates().arrangedObjects().size(), 1);
+}
+
+TEST_F(ControllerTest, ATemplateInUseIsDeletedOnlyAfterTheSheetSaysDelete)
+{
+    newTemplate(1, QStringLiteral("A"));
+    FHInvoiceTemplateClass *used = newTemplate(1, QStringLiteral("B"));
+    auto *invoice = insert<QVInvoice>("Invoice");
+    invoice->setRelatedObject(used, QStringLiteral("template"));
+    context->processPendingChanges();
+    show(used);
+    int answer = platform::Alert::SecondButtonReturn;
+    QStringList shown;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        shown << alert.messageText();
+        return answer;
+    });
+    controller->removeTemplate();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Deleting Template")});
+    EXPECT_EQ(names().size(), 2) << "Cancel keeps it";
+    answer = platform::Alert::FirstButtonReturn;
+    controller->removeTemplate();
+    platform::Alert::setResponderForTesting({});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("A")});
+    EXPECT_TRUE(used->isDeleted());
+    EXPECT_EQ(invoice->relatedObject(QStringLiteral("template")), nullptr);
+}
+
+TEST_F(ControllerTest, DefaultTemplateSizes)
+{
+    const struct {
+        QSizeF paper;
+        QSizeF size;
+    } cases[] = {{{90, 800}, {612, 792}}, {{595, 842}, {595, 842}}, {{800, 99}, {612, 792}}, {{100, 100}, {100, 100}}};
+    for (const auto &c : cases)
+        EXPECT_EQ(QVTemplateEditorController::defaultTemplateSizeForPaper(c.paper), c.size) << c.paper.width();
+    FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) -> std::optional<QSizeF> { return QSizeF(90, 800); });
+    controller->templates().setManagedObjectContext(context.get());
+    EXPECT_EQ(controller->getDefaultTemplateSize(), QSizeF(612, 792));
+}
+
+TEST_F(ControllerTest, AddedPagesFollowTheSelectedOne)
+{
+    FHInvoiceTemplateClass *t = newTemplate(3);
+    FHInvoiceTemplatePageClass *last = pageOf(t, 2);
+    show(t);
+    controller->pagesTableView()->selectRow(1);
+    controller->addPage();
+    context->processPendingChanges();
+    ASSERT_EQ(t->getSortedPages().size(), 4);
+    EXPECT_EQ(last->tag(), 3);
+}
+
+TEST_F(ControllerTest, ImportedStockTemplatesAreIndependentCopies)
+{
+    ASSERT_FALSE(FHStockTemplates::storePath(FHStockTemplates::TemplatesStoreName).isEmpty());
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    controller->templates().setManagedObjectContext(context.get());
+    FHInvoiceTemplateClass *first = controller->importTemplateNamed(QStringLiteral("Sky"));
+    FHInvoiceTemplateClass *second = controller->importTemplateNamed(QStringLiteral("Sky"));
+    const QStringList left = QDir(temp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(controller->currentTemplate(), second);
+    EXPECT_EQ(first->name(), QStringLiteral("Sky"));
+    ASSERT_FALSE(first->getSortedPages().isEmpty());
+    QList<FHInvoiceElementClass *> a = first->getSortedPages().constFirst()->getSortedElements();
+    QList<FHInvoiceElementClass *> b = second->getSortedPages().constFirst()->getSortedElements();
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_EQ(a.size(), b.size());
+    const QRectF before = b.constFirst()->frame();
+    a.constFirst()->setFrame(QRectF(1, 2, 3, 4));
+    EXPECT_EQ(b.constFirst()->frame(), before);
+    EXPECT_EQ(controller->importTemplateNamed(QStringLiteral("No Such Template")), nullptr);
+}
+
+TEST_F(ControllerTest, TheDeleteCommandFollowsTheNumberOfTemplates)
+{
+    newTemplate(1, QStringLiteral("A"));
+    controller->templates().setManagedObjectContext(context.get());
+    EXPECT_FALSE(controller->inspector()->isDeleteEnabled());
+    controller->addNewTemplate();
+    EXPECT_TRUE(controller->inspector()->isDeleteEnabled());
+    controller->removeTemplate();
+    EXPECT_FALSE(controller->inspector()->isDeleteEnabled());
+}
+
+} // namespace

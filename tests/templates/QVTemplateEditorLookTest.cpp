@@ -1,0 +1,113 @@
+// The editor on each stock template, drawn offscreen: the canvas shows the
+// template's background and one view per visible element at the place the
+// invoice view lays it out, in stacking order. A picture of each is saved
+// for a look (BILLWRIGHT_EDITOR_PICTURES names the folder; the temporary
+// folder otherwise).
+
+#include "TemplateEditorTestSupport.h"
+
+#include "templates/FHDraggableTableViewContainer.h"
+#include "templates/FHInvoiceView.h"
+#include "templates/FHStockTemplates.h"
+
+#include "platform/graphics/GraphicsContext.h"
+
+#include <QPainter>
+
+#include <QDir>
+
+using namespace editortest;
+
+namespace {
+
+class EditorLookTest : public EditorTest {};
+
+QString picturesFolder()
+{
+    const QString asked = qEnvironmentVariable("BILLWRIGHT_EDITOR_PICTURES");
+    return asked.isEmpty() ? QDir::tempPath() : asked;
+}
+
+TEST_F(EditorLookTest, EachStockTemplateShowsItsBackgroundAndElementsWhereTheInvoiceViewPutsThem)
+{
+    controller->templates().setManagedObjectContext(context.get());
+    for (const QString &name : QVTemplateEditorController::stockTemplateNames()) {
+        FHInvoiceTemplateClass *t = controller->importTemplateNamed(name);
+        ASSERT_NE(t, nullptr) << name.toStdString();
+        ASSERT_EQ(controller->currentTemplate(), t);
+        controller->layoutViews();
+        FHInvoiceTemplatePageClass *page = canvas()->selectedPage();
+        ASSERT_NE(page, nullptr);
+
+        // The elements as the invoice view visits them: visible, by order number.
+        QList<FHInvoiceElementClass *> shown;
+        for (FHInvoiceElementClass *element : page->getSortedElements())
+            if (!element->isHidden())
+                shown << element;
+        const QList<FHDraggableContainer *> views = canvas()->elementViews();
+        ASSERT_EQ(views.size(), shown.size()) << name.toStdString();
+        for (int i = 0; i < views.size(); ++i) {
+            EXPECT_EQ(views.at(i)->element(), shown.at(i)) << name.toStdString() << " #" << i;
+            EXPECT_EQ(views.at(i)->frame(), shown.at(i)->frame()) << name.toStdString() << " #" << i;
+        }
+        EXPECT_EQ(canvas()->frame().size(), t->pageSize());
+
+        // Select the first table, else the first element, as a user would.
+        FHDraggableContainer *chosen = views.isEmpty() ? nullptr : views.constFirst();
+        for (FHDraggableContainer *view : views)
+            if (dynamic_cast<FHDraggableTableViewContainer *>(view)) {
+                chosen = view;
+                break;
+            }
+        if (chosen)
+            window->makeFirstResponder(chosen);
+
+        // The background as the invoice view draws it, where no element lies.
+        FHInvoiceView reference(QRectF(QPointF(0, 0), t->pageSize()));
+        const QImage canvasPicture = canvas()->renderedImage();
+        QImage referencePicture(canvasPicture.size(), QImage::Format_ARGB32_Premultiplied);
+        referencePicture.fill(Qt::white);
+        {
+            QPainter painter(&referencePicture);
+            platform::GraphicsContext gc(&painter, true, false);
+            platform::GraphicsContext::Scope scope(&gc);
+            canvas()->drawBackgroundInRect(QRectF(QPointF(0, 0), t->pageSize()));
+        }
+        QPoint free(-1, -1);
+        for (int y = 5; y < canvasPicture.height() && free.x() < 0; y += 37)
+            for (int x = 5; x < canvasPicture.width(); x += 41) {
+                bool covered = false;
+                for (FHDraggableContainer *view : views)
+                    covered = covered || view->frame().adjusted(-2, -2, 2, 2).contains(QPointF(x, y));
+                if (!covered) {
+                    free = QPoint(x, y);
+                    break;
+                }
+            }
+        ASSERT_GE(free.x(), 0);
+        const QColor seen = canvasPicture.pixelColor(free);
+        const QColor expected = referencePicture.pixelColor(free);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                      + std::abs(seen.blue() - expected.blue()),
+                  12)
+            << name.toStdString() << " at " << free.x() << ", " << free.y();
+
+        const QString file = QDir(picturesFolder()).filePath(QStringLiteral("template-editor-%1.png").arg(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Drawn as on screen: dashed borders, handles and shadows.
+        EXPECT_TRUE(controller->view()->grab().toImage().save(file)) << file.toStdString();
+    }
+}
+
+TEST_F(EditorLookTest, TheCanvasDrawsAColourBackgroundOnThePage)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    show(t);
+    canvas()->changeBackground1(platform::Color::fromBytes(30, 160, 90));
+    t->setValueForKey(1, QStringLiteral("backgroundType"));
+    const QImage picture = canvas()->renderedImage();
+    EXPECT_EQ(picture.pixelColor(300, 400), QColor(30, 160, 90));
+    t->setValueForKey(0, QStringLiteral("backgroundType"));
+    EXPECT_EQ(canvas()->renderedImage().pixelColor(300, 400), QColor(Qt::white));
+}
+
+} // namespace
