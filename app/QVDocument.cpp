@@ -1680,6 +1680,18 @@ std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(Q
     return operation;
 }
 
+void QVDocument::reloadInvoicesScreen()
+{
+    if (m_invoicesController)
+        m_invoicesController->reload();
+}
+
+void QVDocument::showProjectInvoice(QVInvoice *invoice)
+{
+    if (m_invoicesController && invoice)
+        m_invoicesController->switchToInvoiceInfoView(invoice);
+}
+
 bool QVDocument::printInvoiceToPdf(QVInvoice *invoice, const QString &path)
 {
     if (path.isEmpty())

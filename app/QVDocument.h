@@ -295,6 +295,8 @@ public:
     QSizeF templatePrintPageSize() override;
     QList<platform::ManagedObject *> arrangedTemplates() override;
     bool printInvoiceToPdf(QVInvoice *invoice, const QString &path) override;
+    void reloadInvoicesScreen() override;
+    void showProjectInvoice(QVInvoice *invoice) override;
 
     // The name of the calendar store's notification of changes made elsewhere.
     static const QString CalendarsChangedExternallyNotification;

@@ -36,14 +36,17 @@ void QVWhitePopUpTableView::sizeToFit()
             if (c->isHidden())
                 continue;
             used += c->width() + intercellSpacing().width();
-            last = c;
+            // The room goes to the last column that may change its width.
+            if (c->isResizable() || !last)
+                last = c;
         }
         if (last) {
             const double room = clip->frame().width() - used;
             last->setWidth(std::max(0.0, last->width() + room));
         }
     }
-    tile();
+    // Cells already made follow the new column widths.
+    columnsDidChange();
 }
 
 void QVWhitePopUpTableView::drawBackgroundInClipRect(const QRectF &clipRect)

@@ -44,6 +44,18 @@ void QVWhitePopUpTableViewCell::setAdjustWidthBy(double width)
     update();
 }
 
+void QVWhitePopUpTableViewCell::setAlignment(platform::TextAlignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void QVWhitePopUpTableViewCell::setUnderlined(bool underlined)
+{
+    m_underlined = underlined;
+    update();
+}
+
 QVWhitePopUpTableViewCell *QVWhitePopUpTableViewCell::copy() const
 {
     auto *cell = new QVWhitePopUpTableViewCell(m_text);
@@ -58,6 +70,8 @@ void QVWhitePopUpTableViewCell::copySettingsTo(QVWhitePopUpTableViewCell *other)
     other->m_textColor = m_textColor;
     other->m_adjustWidthBy = m_adjustWidthBy;
     other->m_link = m_link;
+    other->m_underlined = m_underlined;
+    other->m_alignment = m_alignment;
     other->setFrame(frame());
     other->setObjectName(objectName());
 }
@@ -77,9 +91,17 @@ void QVWhitePopUpTableViewCell::drawInteriorWithFrame(const QRectF &cellFrame)
     platform::TextAttributes attributes;
     attributes.font = m_font;
     attributes.color = m_textColor;
+    if (m_underlined)
+        attributes.underlineStyle = 1;
     const double width = cellFrame.width() - 2 * kTextInset;
     const QString shown = platform::StyledText::truncatedString(m_text, attributes, std::max(0.0, width));
-    platform::StyledText(shown, attributes).drawAtPoint(QPointF(cellFrame.x() + kTextInset, cellFrame.y()));
+    const platform::StyledText text(shown, attributes);
+    double x = cellFrame.x() + kTextInset;
+    if (m_alignment == platform::TextAlignment::Right)
+        x = cellFrame.right() - kTextInset - text.size().width();
+    else if (m_alignment == platform::TextAlignment::Center)
+        x = cellFrame.x() + (cellFrame.width() - text.size().width()) / 2;
+    text.drawAtPoint(QPointF(x, cellFrame.y()));
 }
 
 void QVWhitePopUpTableViewCell::drawRect(const QRectF &)

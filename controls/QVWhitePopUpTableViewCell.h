@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/StyledText.h"
 #include "platform/ui/View.h"
 
 // A text cell of the white table: one line of text, cut with an ellipsis,
@@ -28,6 +29,11 @@ public:
     void setTextColor(const platform::Color &color);
     double adjustWidthBy() const { return m_adjustWidthBy; }
     void setAdjustWidthBy(double width);
+    // Left by default; a right-aligned text ends at the cell's right inset.
+    platform::TextAlignment alignment() const { return m_alignment; }
+    void setAlignment(platform::TextAlignment alignment);
+    bool isUnderlined() const { return m_underlined; }
+    void setUnderlined(bool underlined);
     // Kept with the cell (copied with it) and otherwise without effect.
     bool isLink() const { return m_link; }
     void setLink(bool link) { m_link = link; }
@@ -49,4 +55,6 @@ private:
     platform::Color m_textColor;
     double m_adjustWidthBy = 0;
     bool m_link = false;
+    bool m_underlined = false;
+    platform::TextAlignment m_alignment = platform::TextAlignment::Left;
 };

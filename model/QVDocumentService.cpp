@@ -51,3 +51,7 @@ bool QVDocumentService::printInvoiceToPdf(QVInvoice *, const QString &)
 {
     return false;
 }
+
+void QVDocumentService::reloadInvoicesScreen() {}
+
+void QVDocumentService::showProjectInvoice(QVInvoice *) {}

@@ -75,4 +75,10 @@ public:
     // The invoice is the one drawn, whatever a screen has selected. Nothing
     // is printed by default.
     virtual bool printInvoiceToPdf(QVInvoice *invoice, const QString &path);
+
+    // Reloads the invoices screen (its lists show changed payments).
+    virtual void reloadInvoicesScreen();
+    // Opens an invoice of the project shown in the projects screen in the
+    // invoices screen's info tab, among the project's invoices.
+    virtual void showProjectInvoice(QVInvoice *invoice);
 };
