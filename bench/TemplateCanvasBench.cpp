@@ -1,6 +1,7 @@
 // How fast the template canvas follows the mouse and renders thumbnails: one
-// step of dragging an element (its new frame and the canvas drawn again, as
-// on screen) and the thumbnail of the page shown, on a stock template.
+// step of dragging the largest element (its new frame, and the part of the
+// canvas it leaves and covers drawn again, as on screen) and the thumbnail of
+// the page shown, on a stock template.
 // Goals: a drag step under 8 ms, a page thumbnail under 20 ms.
 #include <QApplication>
 #include <QImage>
@@ -78,7 +79,10 @@ void BM_DragStep(benchmark::State &state)
         state.SkipWithError("no elements");
         return;
     }
-    FHDraggableContainer *view = views.constLast();
+    FHDraggableContainer *view = views.constFirst();
+    for (FHDraggableContainer *candidate : views)
+        if (candidate->frame().width() * candidate->frame().height() > view->frame().width() * view->frame().height())
+            view = candidate;
     const QPointF start = canvas->convertPointToView(view->frame().center(), nullptr);
     f.window->sendEvent(platform::Event::mouseEvent(platform::Event::LeftMouseDown, start, 0, f.window.get()));
     QImage target(canvas->frame().size().toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -86,8 +90,11 @@ void BM_DragStep(benchmark::State &state)
     for (auto _ : state) {
         const QPointF to = start + QPointF((step % 40) - 20, (step % 30) - 15);
         ++step;
+        const QRectF before = view->frame();
         f.window->sendEvent(platform::Event::mouseEvent(platform::Event::LeftMouseDragged, to, 0, f.window.get()));
-        canvas->render(&target);
+        // The canvas draws what the move made dirty: the old and the new place.
+        const QRect dirty = before.united(view->frame()).adjusted(-1, -1, 1, 1).toAlignedRect();
+        canvas->render(&target, dirty.topLeft(), QRegion(dirty));
     }
     f.window->sendEvent(platform::Event::mouseEvent(platform::Event::LeftMouseUp, start, 0, f.window.get()));
     state.counters["elements"] = double(views.size());

@@ -461,6 +461,7 @@ void FHDraggableContainer::mouseDragged(const platform::Event &event)
     const double dx = double(float(p.x() - m_dragPoint.x()));
     const double dy = double(float(p.y() - m_dragPoint.y()));
     const QSizeF canvasSize = superview() ? superview()->frame().size() : QSizeF();
+    const QRectF before = frame();
     if (m_clickedCorner != 0 && availableCorners().contains(m_clickedCorner)) {
         w->disableCursorRects();
         setFrame(draggedFrame(m_clickedCorner, m_clickRect, dx, dy, canvasSize));
@@ -468,8 +469,9 @@ void FHDraggableContainer::mouseDragged(const platform::Event &event)
         setFrame(draggedFrame(0, m_clickRect, dx, dy, canvasSize));
     }
     setNeedsDisplay(true);
+    // Only where the element was and is now is drawn again.
     if (superview())
-        superview()->setNeedsDisplay(true);
+        superview()->setNeedsDisplayInRect(before.united(frame()).adjusted(-1, -1, 1, 1));
 }
 
 void FHDraggableContainer::mouseUp(const platform::Event &event)
