@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
 namespace platform {
 
 const QString AddressBook::MeCardKey = QStringLiteral("AddressBookMeCard");
+const QString AddressBook::NameOrderingKey = QStringLiteral("AddressBookNameOrdering");
 
 namespace {
 
@@ -289,9 +291,133 @@ QList<AddressBookPerson> AddressBook::peopleFromFile(const QString &path)
 QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data)
 {
     QList<AddressBookPerson> people;
+    cardsFromVCardData(data, &people, nullptr);
+    return people;
+}
+
+namespace {
+
+// A member reference of a group card: "urn:uuid:X" and plain identifiers.
+QString memberUid(const QString &value)
+{
+    QString uid = unescape(value).trimmed();
+    if (uid.startsWith(QStringLiteral("urn:uuid:"), Qt::CaseInsensitive))
+        uid = uid.mid(9);
+    return uid;
+}
+
+QStringList vcardFiles(const QString &folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
+                                                    QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+    QStringList paths;
+    for (const QFileInfo &info : entries) {
+        if (paths.size() >= AddressBook::MaxFiles)
+            break;
+        paths.append(info.absoluteFilePath());
+    }
+    return paths;
+}
+
+QByteArray readBounded(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() > AddressBook::MaxFileSize)
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray data = file.read(AddressBook::MaxFileSize + 1);
+    return data.size() > AddressBook::MaxFileSize ? QByteArray() : data;
+}
+
+} // namespace
+
+QList<AddressBookPerson> AddressBook::people() const
+{
+    QList<AddressBookPerson> all;
+    QSet<QString> seen;
+    for (const QString &path : vcardFiles(m_folder)) {
+        QList<AddressBookPerson> cards;
+        cardsFromVCardData(readBounded(path), &cards, nullptr);
+        const QString fileName = QFileInfo(path).fileName();
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            if (all.size() >= MaxPeople)
+                return all;
+            AddressBookPerson &card = cards[i];
+            if (card.uid.isEmpty())
+                card.uid = fileName + QLatin1Char('#') + QString::number(i + 1);
+            if (seen.contains(card.uid))
+                continue;
+            seen.insert(card.uid);
+            all.append(card);
+        }
+    }
+    return all;
+}
+
+QList<AddressBookGroup> AddressBook::groups() const
+{
+    QList<AddressBookPerson> all = people();
+    QList<AddressBookGroup> groupCards;
+    for (const QString &path : vcardFiles(m_folder)) {
+        QList<AddressBookGroup> found;
+        cardsFromVCardData(readBounded(path), nullptr, &found);
+        groupCards.append(found);
+    }
+    return mergedGroups(all, groupCards);
+}
+
+QList<AddressBookGroup> AddressBook::mergedGroups(const QList<AddressBookPerson> &people,
+                                                  const QList<AddressBookGroup> &groupCards)
+{
+    QList<AddressBookGroup> groups;
+    QHash<QString, qsizetype> byName;
+    auto groupNamed = [&groups, &byName](const QString &name) -> AddressBookGroup & {
+        const QString key = name.toCaseFolded();
+        const auto found = byName.constFind(key);
+        if (found != byName.constEnd())
+            return groups[*found];
+        byName.insert(key, groups.size());
+        groups.append(AddressBookGroup{name, {}});
+        return groups.last();
+    };
+    for (const AddressBookGroup &card : groupCards) {
+        AddressBookGroup &group = groupNamed(card.name);
+        for (const QString &uid : card.memberUids)
+            if (!group.memberUids.contains(uid))
+                group.memberUids.append(uid);
+    }
+    for (const AddressBookPerson &person : people) {
+        for (const QString &category : person.categories) {
+            AddressBookGroup &group = groupNamed(category);
+            if (!group.memberUids.contains(person.uid))
+                group.memberUids.append(person.uid);
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const AddressBookGroup &a, const AddressBookGroup &b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    return groups;
+}
+
+int AddressBook::defaultNameOrdering() const
+{
+    return int(UserDefaults::standardUserDefaults().integerForKey(NameOrderingKey));
+}
+
+void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *peopleOut,
+                                     QList<AddressBookGroup> *groupsOut)
+{
+    QList<AddressBookPerson> discardPeople;
+    QList<AddressBookPerson> &people = peopleOut ? *peopleOut : discardPeople;
     if (data.size() > MaxFileSize)
-        return people;
+        return;
     std::optional<AddressBookPerson> card;
+    AddressBookGroup groupCard;
     bool isGroup = false;
     for (const QByteArray &rawLine : unfold(data)) {
         const bool quotedPrintable = hasQuotedPrintable(rawLine);
@@ -305,6 +431,7 @@ QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data
         const QString &name = line->name;
         if (name == QLatin1String("BEGIN") && line->value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
             card = AddressBookPerson();
+            groupCard = AddressBookGroup();
             isGroup = false;
             continue;
         }
@@ -313,8 +440,37 @@ QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data
         if (name == QLatin1String("END")) {
             if (!isGroup)
                 people.append(*card);
+            else if (groupsOut && !groupCard.name.isEmpty())
+                groupsOut->append(groupCard);
             card.reset();
             continue;
+        }
+        if (name == QLatin1String("FN")) {
+            groupCard.name = unescape(line->value).trimmed();
+        } else if (name == QLatin1String("MEMBER") || name == QLatin1String("X-ADDRESSBOOKSERVER-MEMBER")) {
+            const QString uid = memberUid(line->value);
+            if (!uid.isEmpty() && !groupCard.memberUids.contains(uid))
+                groupCard.memberUids.append(uid);
+        } else if (name == QLatin1String("CATEGORIES")) {
+            // Categories are separated by unescaped commas.
+            QString current;
+            QStringList found;
+            const QString &value = line->value;
+            for (qsizetype c = 0; c < value.size(); ++c) {
+                if (value.at(c) == u'\\' && c + 1 < value.size()) {
+                    current.append(value.at(c));
+                    current.append(value.at(++c));
+                } else if (value.at(c) == u',') {
+                    found.append(unescape(current).trimmed());
+                    current.clear();
+                } else {
+                    current.append(value.at(c));
+                }
+            }
+            found.append(unescape(current).trimmed());
+            for (const QString &category : std::as_const(found))
+                if (!category.isEmpty() && !card->categories.contains(category))
+                    card->categories.append(category);
         }
         if (name == QLatin1String("UID")) {
             card->uid = unescape(line->value);
@@ -355,7 +511,6 @@ QList<AddressBookPerson> AddressBook::peopleFromVCardData(const QByteArray &data
                 isGroup = true;
         }
     }
-    return people;
 }
 
 } // namespace platform

@@ -31,6 +31,15 @@ struct AddressBookPerson {
     QStringList emails;
     QStringList phones;
     QList<AddressBookAddress> addresses;
+    // The card's CATEGORIES, each once, as written.
+    QStringList categories;
+};
+
+// A group of the address book: a group card (KIND:group with its MEMBER
+// entries) or a category that cards name. Members are card identifiers.
+struct AddressBookGroup {
+    QString name;
+    QStringList memberUids;
 };
 
 // The address book: vCard files (3.0 and 4.0, and the 2.1 files older
@@ -45,6 +54,13 @@ public:
     static const QString MeCardKey;
     // Files larger than this are not read.
     static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+    // The folder is read up to this many files and this many cards.
+    static constexpr int MaxFiles = 10000;
+    static constexpr int MaxPeople = 100000;
+    // The user default that holds the name ordering, and the value that puts
+    // the last name first (any other value puts the first name first).
+    static const QString NameOrderingKey;
+    static constexpr int LastNameFirstOrdering = 16;
 
     // The book of the user (folder $XDG_DATA_HOME/billwright/contacts).
     static AddressBook &sharedAddressBook();
@@ -57,6 +73,23 @@ public:
     // The user's own card: the first card of the file the settings name;
     // nothing when none is named or it cannot be read.
     std::optional<AddressBookPerson> me() const;
+
+    // Every card of the folder's vCard files (".vcf", ".vcard"), files by
+    // name, cards in file order; links are not followed. A card without UID
+    // gets one made of its file name and place, so that it can be told apart
+    // from the others the next time; a UID seen before keeps its first card.
+    QList<AddressBookPerson> people() const;
+    // The group cards of the folder, then the categories the cards name that
+    // no group card has, sorted by name without regard to case.
+    QList<AddressBookGroup> groups() const;
+    int defaultNameOrdering() const;
+
+    // The cards and the group cards of vCard text, in order.
+    static void cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *people,
+                                   QList<AddressBookGroup> *groups);
+    // The groups of a list of cards and group cards, as groups() makes them.
+    static QList<AddressBookGroup> mergedGroups(const QList<AddressBookPerson> &people,
+                                                const QList<AddressBookGroup> &groupCards);
 
     // The cards of a file; empty when it cannot be read or is too large.
     static QList<AddressBookPerson> peopleFromFile(const QString &path);

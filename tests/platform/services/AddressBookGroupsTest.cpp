@@ -1,0 +1,149 @@
+// The whole address book: every card of the folder's vCard files, the groups
+// of group cards and categories, and the name ordering.
+
+#include "platform/services/AddressBook.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/platform/services/VCardFixtures.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::AddressBook;
+using platform::AddressBookGroup;
+using platform::AddressBookPerson;
+
+namespace {
+
+class AddressBookGroupsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("config")));
+        folder = dir.filePath(QStringLiteral("contacts"));
+        ASSERT_TRUE(vcardfixtures::writeAll(folder));
+    }
+    void TearDown() override { platform::UserDefaults::setStandardFolder(QString()); }
+
+    const AddressBookPerson *find(const QList<AddressBookPerson> &people, const QString &uid)
+    {
+        for (const AddressBookPerson &person : people)
+            if (person.uid == uid)
+                return &person;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(AddressBookGroupsTest, ListsEveryCardOfTheVCardFilesOnce)
+{
+    AddressBook book(folder);
+    const QList<AddressBookPerson> people = book.people();
+    QStringList uids;
+    for (const AddressBookPerson &person : people)
+        uids.append(person.uid);
+    // Files by name; the text file and the group card are no people.
+    EXPECT_EQ(uids, QStringList({QStringLiteral("anna-berg"), QStringLiteral("urn:uuid:northwind"),
+                                 QStringLiteral("zed-company"), QStringLiteral("crafted"),
+                                 QStringLiteral("joanne-li")}));
+
+    const AddressBookPerson *anna = find(people, QStringLiteral("anna-berg"));
+    ASSERT_NE(anna, nullptr);
+    EXPECT_EQ(anna->organization, QStringLiteral("Berg, Hansen & Co;Nord"));
+    EXPECT_EQ(anna->emails.size(), 2);
+    EXPECT_EQ(anna->phones, QStringList({QStringLiteral("+46 70 123 4567")}));
+    EXPECT_EQ(anna->addresses.value(0).street, QStringLiteral("Storgatan 1, 2 tr"));
+    EXPECT_EQ(anna->categories, QStringList({QStringLiteral("Friends"), QStringLiteral("Work,Past")}));
+    EXPECT_EQ(anna->imageData, vcardfixtures::pngPhoto());
+
+    const AddressBookPerson *joanne = find(people, QStringLiteral("joanne-li"));
+    ASSERT_NE(joanne, nullptr);
+    EXPECT_EQ(joanne->firstName, QStringLiteral("Joánne"));
+    EXPECT_EQ(joanne->addresses.value(0).street, QStringLiteral("Long Street 5\r\nBack House"));
+    EXPECT_TRUE(joanne->addresses.value(0).city.isEmpty());
+    EXPECT_EQ(joanne->addresses.value(0).postalCode, QStringLiteral("4000"));
+
+    const AddressBookPerson *crafted = find(people, QStringLiteral("crafted"));
+    ASSERT_NE(crafted, nullptr);
+    EXPECT_TRUE(crafted->imageData.isEmpty()) << "a linked picture is never fetched";
+    EXPECT_EQ(crafted->lastName, QStringLiteral("O'Brien\""));
+}
+
+TEST_F(AddressBookGroupsTest, GroupsComeFromGroupCardsAndCategories)
+{
+    AddressBook book(folder);
+    const QList<AddressBookGroup> groups = book.groups();
+    QStringList names;
+    for (const AddressBookGroup &group : groups)
+        names.append(group.name);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Clients 2026"), QStringLiteral("Friends"), QStringLiteral("Work"),
+                                  QStringLiteral("Work,Past")}));
+    EXPECT_EQ(groups[0].memberUids, QStringList({QStringLiteral("anna-berg"), QStringLiteral("urn:uuid:northwind"),
+                                                 QStringLiteral("northwind")}));
+    // An escaped comma belongs to the category's name.
+    EXPECT_EQ(groups[2].memberUids, QStringList({QStringLiteral("joanne-li")}));
+    EXPECT_EQ(groups[3].memberUids, QStringList({QStringLiteral("anna-berg")}));
+}
+
+TEST_F(AddressBookGroupsTest, AnEmptyOrMissingFolderHasNoPeopleAndNoGroups)
+{
+    for (const QString &path : {dir.filePath(QStringLiteral("missing")), QString()}) {
+        AddressBook book(path);
+        EXPECT_TRUE(book.people().isEmpty());
+        EXPECT_TRUE(book.groups().isEmpty());
+    }
+}
+
+TEST_F(AddressBookGroupsTest, CardsWithoutUidGetOneThatStaysTheSame)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("plain.vcf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Card;;;\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Two;Card;;;\r\nEND:VCARD\r\n");
+    file.close();
+    AddressBook book(folder);
+    QStringList uids;
+    for (const AddressBookPerson &person : book.people())
+        if (person.lastName == QLatin1String("One") || person.lastName == QLatin1String("Two"))
+            uids.append(person.uid);
+    EXPECT_EQ(uids, QStringList({QStringLiteral("plain.vcf#1"), QStringLiteral("plain.vcf#2")}));
+    QStringList again;
+    for (const AddressBookPerson &person : book.people())
+        if (person.lastName == QLatin1String("One") || person.lastName == QLatin1String("Two"))
+            again.append(person.uid);
+    EXPECT_EQ(again, uids);
+}
+
+TEST_F(AddressBookGroupsTest, LinksAndOversizedFilesAreNotRead)
+{
+    const QString outside = dir.filePath(QStringLiteral("outside.vcf"));
+    QFile file(outside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nUID:outside\r\nN:Out;Side;;;\r\nEND:VCARD\r\n");
+    file.close();
+    ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("link.vcf"))));
+    QFile big(QDir(folder).filePath(QStringLiteral("big.vcf")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("BEGIN:VCARD\r\nUID:big\r\nN:Big;File;;;\r\nEND:VCARD\r\n");
+    big.write(QByteArray(AddressBook::MaxFileSize, ' '));
+    big.close();
+    AddressBook book(folder);
+    for (const AddressBookPerson &person : book.people()) {
+        EXPECT_NE(person.uid, QStringLiteral("outside"));
+        EXPECT_NE(person.uid, QStringLiteral("big"));
+    }
+}
+
+TEST_F(AddressBookGroupsTest, TheNameOrderingIsTheUserDefault)
+{
+    AddressBook book(folder);
+    EXPECT_EQ(book.defaultNameOrdering(), 0);
+    platform::UserDefaults::standardUserDefaults().setInteger(AddressBook::LastNameFirstOrdering,
+                                                             AddressBook::NameOrderingKey);
+    EXPECT_EQ(book.defaultNameOrdering(), AddressBook::LastNameFirstOrdering);
+}
