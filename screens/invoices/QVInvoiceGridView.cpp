@@ -1,0 +1,425 @@
+#include "screens/invoices/QVInvoiceGridView.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "kit/QVGridViewItem.h"
+#include "kit/ZVFormatting.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVInvoice.h"
+#include "platform/foundation/Pasteboard.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/StoreValues.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TableColumn.h"
+#include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceDropImporter.h"
+#include "screens/invoices/QVInvoiceGridViewItem.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceSearch.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <cmath>
+
+using platform::Pasteboard;
+
+namespace {
+
+QVInvoice *invoiceOf(const QVariant &entry)
+{
+    return dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(entry));
+}
+
+QList<QVInvoice *> invoicesOf(const QVariantList &entries)
+{
+    QList<QVInvoice *> invoices;
+    invoices.reserve(entries.size());
+    for (const QVariant &entry : entries) {
+        if (QVInvoice *invoice = invoiceOf(entry))
+            invoices.append(invoice);
+    }
+    return invoices;
+}
+
+bool carriesType(const QMimeData *data, const QString &type)
+{
+    return data && data->hasFormat(Pasteboard::mimeTypeForType(type));
+}
+
+} // namespace
+
+QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame) : QVGridView(frame)
+{
+    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
+}
+
+QVInvoiceGridView::~QVInvoiceGridView() = default;
+
+QVInvoicesController *QVInvoiceGridView::controller() const
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    return document ? document->invoicesController() : nullptr;
+}
+
+// ---- Set-up and reload ------------------------------------------------------------
+
+void QVInvoiceGridView::awakeFromNib()
+{
+    registerForDraggedTypes({QVInvoiceDropImporter::invoiceDragType(), QVInvoiceDropImporter::recurringDragType()});
+    setArchiveKey(archiveKeyPath());
+    setItemSize(QSizeF(QVInvoiceGridViewItem::Width, QVInvoiceGridViewItem::Height));
+    setMessage(platform::localized(QStringLiteral("Click here to create your first invoice")));
+    QVGridView::awakeFromNib();
+}
+
+void QVInvoiceGridView::reload()
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    QVStatusBarController *statusBar = document ? document->statusBarController() : nullptr;
+    if (statusBar && statusBar->addButton())
+        setArrowRightInset(double(std::round(float(statusBar->addButton()->frame().width() / 2))));
+
+    const QVInvoiceSearch search = QVInvoiceSearch::currentSearchForView(this);
+    setDisplayItems(search.filter(items()));
+    setDisplayArchivedItems(search.filter(archivedItems()));
+    QPointer<QVInvoiceGridView> self(this);
+    QVGridView::reload();
+    if (!self)
+        return;
+    if (QVDocument *owner = QVGlobal::documentForView(this))
+        owner->invalidateRestorableState();
+}
+
+void QVInvoiceGridView::reloadData()
+{
+    enumerateAvailableRowViews([](int, const std::vector<platform::View *> &views) {
+        for (platform::View *view : views) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(view)) {
+                if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
+                    card->setItem(nullptr);
+            }
+        }
+    });
+    QVGridView::reloadData();
+}
+
+void QVInvoiceGridView::cacheReload()
+{
+    const int columns = numberOfColumns();
+    QList<QPointer<QVInvoiceGridViewItem>> cards;
+    enumerateAvailableRowViews([&](int, const std::vector<platform::View *> &views) {
+        for (int column = 0; column < columns && column < int(views.size()); ++column) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(views[size_t(column)])) {
+                if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
+                    cards.append(card);
+            }
+        }
+    });
+    for (const QPointer<QVInvoiceGridViewItem> &card : std::as_const(cards)) {
+        if (card)
+            card->reload();
+    }
+}
+
+platform::View *QVInvoiceGridView::tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
+                                                               int row)
+{
+    if (!column || column->identifier() == QStringLiteral("Space"))
+        return nullptr;
+    int position = 0;
+    for (platform::TableColumn *c : tableColumns()) {
+        if (c == column)
+            break;
+        ++position;
+    }
+    QVInvoice *invoice = nullptr;
+    int index = realIndexFromRow(row, position);
+    if (index >= 0) {
+        invoice = invoiceOf(displayItems().value(index));
+    } else {
+        const int archived = realArchiveIndexFromRow(row, position);
+        if (archived < 0)
+            return nullptr;
+        invoice = invoiceOf(displayArchivedItems().value(archived));
+        index = int(displayItems().size()) + archived;
+    }
+    auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(reuseIdentifier()));
+    if (!cell) {
+        cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
+        cell->setGrid(this);
+        cell->setViewClass(QVGridViewItem::classOf<QVInvoiceGridViewItem>());
+        cell->setObjectName(reuseIdentifier());
+    }
+    if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
+        card->setItem(invoice);
+    cell->setGridIndex(index);
+    cell->setSelected(selection().count(index) > 0);
+    return cell;
+}
+
+// ---- The header line ------------------------------------------------------------------
+
+QString QVInvoiceGridView::headerLine(int s, int n, int a, int t, const QString &live, const QString &archived)
+{
+    using platform::localized;
+    const QString total = localized(QStringLiteral("total"));
+    if (s > 0) {
+        const QString selected = QStringLiteral("%1 %2 %3 %4")
+                                     .arg(s)
+                                     .arg(localized(QStringLiteral("of")))
+                                     .arg(t)
+                                     .arg(localized(QStringLiteral("selected")));
+        return QStringLiteral("%1 (%2 %3)").arg(selected, live, total);
+    }
+    const QString count =
+        QStringLiteral("%1 %2").arg(n).arg(localized(n == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices")));
+    QString line = QStringLiteral("%1 (%2 %3)").arg(count, live, total);
+    if (a > 0) {
+        const QString archivedCount = QStringLiteral("%1 %2").arg(a).arg(localized(QStringLiteral("archived")));
+        line = QStringLiteral("%1, %2 (%3 %4)").arg(line, archivedCount, archived, total);
+    }
+    return line;
+}
+
+platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency)
+{
+    const QVDecimalNumberBehavior behavior =
+        QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
+    platform::Decimal sum;
+    for (QVInvoice *invoice : invoices)
+        sum = sum.add(invoice->totalInCurrency(currency), &behavior);
+    return sum;
+}
+
+QString QVInvoiceGridView::headerLine() const
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    QVDatabase *database = document ? document->database() : nullptr;
+    QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
+    const QString code = currency ? currency->code() : QString();
+    const QList<QVInvoice *> selected = selectedInvoices();
+    const int s = int(selected.size());
+    const int n = int(displayItems().size());
+    const int a = int(displayArchivedItems().size());
+    if (s > 0) {
+        const QString live = ZVFormatting::currencyFormatter(sumOfTotals(selected, currency), code);
+        return headerLine(s, n, a, totalNumberOfItems(), live, QString());
+    }
+    const QString live = ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(false), currency), code);
+    const QString archived =
+        a > 0 ? ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(true), currency), code) : QString();
+    return headerLine(s, n, a, totalNumberOfItems(), live, archived);
+}
+
+void QVInvoiceGridView::updateTitle()
+{
+    if (!window())
+        return;
+    const QString line = headerLine();
+    if (QVInvoiceGridViewTitle *strip = m_title.data())
+        strip->setText(line);
+}
+
+// ---- Invoices -------------------------------------------------------------------------
+
+QVInvoice *QVInvoiceGridView::invoiceAtIndex(int index) const
+{
+    return invoiceOf(itemAtIndex(index));
+}
+
+QList<QVInvoice *> QVInvoiceGridView::selectedInvoices() const
+{
+    return invoicesOf(selectedItems());
+}
+
+QList<QVInvoice *> QVInvoiceGridView::displayedInvoices(bool archived) const
+{
+    return invoicesOf(archived ? displayArchivedItems() : displayItems());
+}
+
+QVInvoiceGridViewItem *QVInvoiceGridView::cardForIndex(int index, bool makeIfNecessary)
+{
+    const int row = rowForIndex(index);
+    const int position = columnForIndex(index);
+    if (row < 0 || position < 0)
+        return nullptr;
+    auto *cell = qobject_cast<QVGridViewItem *>(viewAtColumn(2 * position + 1, row, makeIfNecessary));
+    return cell ? qobject_cast<QVInvoiceGridViewItem *>(cell->item()) : nullptr;
+}
+
+// ---- Keys, menus and commands --------------------------------------------------------
+
+void QVInvoiceGridView::keyDown(const platform::Event &event)
+{
+    const QList<QVInvoice *> selected = selectedInvoices();
+    const unsigned short key = event.keyCode();
+    if (selected.size() == 1 && (key == platform::Event::KeyReturn || key == platform::Event::KeyEnter)) {
+        QPointer<QVInvoicesController> invoices = controller();
+        if (!invoices)
+            return;
+        invoices->collapseInfoTopView();
+        if (invoices)
+            invoices->switchToInvoiceInfoView(selected.first());
+        return;
+    }
+    if (selected.size() == 1 && key == platform::Event::KeySpace) {
+        QPointer<QVInvoiceGridView> self(this);
+        setSelectedItems({platform::StoreValues::fromObject(selected.first())});
+        if (!self || selection().empty())
+            return;
+        if (QVInvoiceGridViewItem *card = cardForIndex(*selection().begin(), true))
+            card->actionClicked(nullptr);
+        return;
+    }
+    QVGridView::keyDown(event);
+}
+
+platform::Menu *QVInvoiceGridView::menuForEvent(const platform::Event &)
+{
+    QVInvoicesController *invoices = controller();
+    return invoices ? invoices->rightClickMenu() : nullptr;
+}
+
+void QVInvoiceGridView::cut(QObject *sender)
+{
+    if (QVInvoicesController *invoices = controller())
+        invoices->cut(sender);
+}
+
+void QVInvoiceGridView::copy(QObject *sender)
+{
+    if (QVInvoicesController *invoices = controller())
+        invoices->copy(sender);
+}
+
+void QVInvoiceGridView::paste(QObject *sender)
+{
+    if (QVInvoicesController *invoices = controller())
+        invoices->paste(sender);
+}
+
+void QVInvoiceGridView::delete_(QObject *sender)
+{
+    if (QVInvoicesController *invoices = controller())
+        invoices->delete_(sender);
+}
+
+void QVInvoiceGridView::selectAll(QObject *sender)
+{
+    if (QVInvoicesController *invoices = controller())
+        invoices->selectAll(sender);
+}
+
+bool QVInvoiceGridView::validateMenuItem(platform::MenuItem *item)
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (!item || (document && document->isInVersionsBrowsing()))
+        return false;
+    switch (item->tag()) {
+    case 13:
+    case 14:
+    case 17:
+        return !selection().empty();
+    case 15: {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        return Pasteboard(data).hasType(QVInvoicesController::invoiceCopyType());
+    }
+    case 18:
+        return !displayItems().isEmpty() || !displayArchivedItems().isEmpty();
+    default:
+        break;
+    }
+    return true;
+}
+
+std::optional<QStringList> QVInvoiceGridView::searchCategories() const
+{
+    return QVInvoiceSearch::searchCategories();
+}
+
+void QVInvoiceGridView::doSearch(QVStatusBarSearchButton *)
+{
+    reload();
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
+
+unsigned QVInvoiceGridView::getDragOperation(const platform::DraggingInfo &info) const
+{
+    if (info.draggingSource() == this)
+        return Pasteboard::DragOperationNone;
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (document && document->isInVersionsBrowsing())
+        return Pasteboard::DragOperationNone;
+    return Pasteboard::DragOperationCopy;
+}
+
+unsigned QVInvoiceGridView::dropOperation(const platform::DraggingInfo &info) const
+{
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::invoiceDragType()))
+        return getDragOperation(info);
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::recurringDragType()))
+        return Pasteboard::DragOperationCopy;
+    return Pasteboard::DragOperationNone;
+}
+
+unsigned QVInvoiceGridView::draggingEntered(const platform::DraggingInfo &info)
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (document && document->isInVersionsBrowsing())
+        return Pasteboard::DragOperationNone;
+    return dropOperation(info);
+}
+
+unsigned QVInvoiceGridView::draggingUpdated(const platform::DraggingInfo &info)
+{
+    return dropOperation(info);
+}
+
+void QVInvoiceGridView::draggingExited() {}
+
+bool QVInvoiceGridView::performDragOperation(const platform::DraggingInfo &info)
+{
+    QPointer<QVDocument> document = QVGlobal::documentForView(this);
+    QPointer<QVInvoicesController> invoices = document ? document->invoicesController() : nullptr;
+    QVDatabase *database = document ? document->database() : nullptr;
+    if (!invoices || !database || dropOperation(info) == Pasteboard::DragOperationNone)
+        return false;
+    const Pasteboard pasteboard(info.draggingData());
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::invoiceDragType())) {
+        const QByteArray data = pasteboard.data(QVInvoiceDropImporter::invoiceDragType());
+        // Data that cannot be read changes nothing and leaves no undo entry.
+        if (!QVInvoiceDropImporter::holdsCopyDictionaries(data))
+            return false;
+        database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Add Invoices")));
+        const QList<QVInvoice *> added =
+            QVInvoiceDropImporter(database).addInvoicesFromAnotherDocumentFromData(data, invoices->client(), invoices->project());
+        if (document)
+            database->endUndoGrouping();
+        if (invoices)
+            invoices->reload();
+        if (invoices)
+            invoices->selectInvoices(added);
+        return !added.isEmpty();
+    }
+    const QByteArray data = pasteboard.data(QVInvoiceDropImporter::recurringDragType());
+    if (!QVInvoiceDropImporter::holdsCopyDictionaries(data))
+        return false;
+    database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Create Invoices From Recurring")));
+    const QList<QVInvoice *> made = QVInvoiceDropImporter(database).createInvoiceFromRecurringData(data);
+    if (document)
+        database->endUndoGrouping();
+    if (!invoices)
+        return !made.isEmpty();
+    invoices->reload();
+    if (invoices)
+        invoices->selectInvoices(made);
+    return !made.isEmpty();
+}

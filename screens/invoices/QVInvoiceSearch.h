@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+class QVInvoice;
+
+namespace platform {
+class Predicate;
+class View;
+} // namespace platform
+
+// The search of the invoices table and grid, driven by the bottom bar's
+// search item: a substring that ignores case and diacritics, looked for in
+// the number (category 1 "Invoice ID"), the client's shown name (2 "Invoice
+// Client"), the purchase order (3 "Invoice Purchase Order"), or in any of
+// the three (0 "All", and -1 when no category is ticked). The phrase is
+// always a value of the search, never part of its format.
+class QVInvoiceSearch {
+public:
+    QVInvoiceSearch() = default;
+    QVInvoiceSearch(const QString &phrase, qint64 category);
+
+    // The phrase and category the search item of the view's document shows
+    // now; no phrase when the view has no document or the field is empty.
+    static QVInvoiceSearch currentSearchForView(const platform::View *view);
+    // The localized category titles, in menu order.
+    static QStringList searchCategories();
+
+    QString phrase() const { return m_phrase; }
+    qint64 category() const { return m_category; }
+    bool hasPhrase() const { return !m_phrase.isEmpty(); }
+
+    bool matches(const QVInvoice *invoice) const;
+    // The invoices that match, in their order; all of them without a phrase.
+    QList<QVInvoice *> filter(const QList<QVInvoice *> &invoices) const;
+    QVariantList filter(const QVariantList &invoices) const;
+
+private:
+    QString m_phrase;
+    qint64 m_category = 0;
+    std::shared_ptr<const platform::Predicate> m_predicate;
+};

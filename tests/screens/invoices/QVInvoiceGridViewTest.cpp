@@ -1,0 +1,333 @@
+// The invoices grid: its header line, the cells of live and archived cards,
+// the keys on one selected card, menu validation, the totals refresh and
+// the drops of invoices and recurring invoices.
+
+#include "InvoiceScreenTestSupport.h"
+
+#include "TestSupport.h"
+#include "kit/QVButton.h"
+#include "kit/QVGridViewItem.h"
+#include "kit/ZVFormatting.h"
+#include "kit/ZVLabel.h"
+#include "model/QVCurrency.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TableColumn.h"
+#include "screens/invoices/QVInvoiceGridScrollView.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceGridViewItem.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceSearch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+using namespace invoicescreentest;
+using platform::Decimal;
+
+namespace {
+
+platform::Event key(unsigned short code)
+{
+    return platform::Event::keyEvent(platform::Event::KeyDown, code, QString(), QString(), 0, nullptr);
+}
+
+} // namespace
+
+TEST(InvoiceGridHeaderLine, CountsAndSumsInTheDefaultCurrency)
+{
+    testsupport::LocaleGuard locale(QStringLiteral("en_US"));
+    auto usd = [](int cents) { return ZVFormatting::currencyFormatter(Decimal::fromParts(cents, -2), "USD"); };
+    EXPECT_EQ(usd(125000), QStringLiteral("$1,250.00"));
+    const struct {
+        int s, n, a, t;
+        int live, archived;
+        const char *line;
+    } rows[] = {
+        {0, 12, 0, 12, 125000, 0, "12 invoices ($1,250.00 total)"},
+        {0, 1, 0, 1, 9900, 0, "1 invoice ($99.00 total)"},
+        {0, 1, 3, 1, 9900, 4000, "1 invoice ($99.00 total), 3 archived ($40.00 total)"},
+        {0, 0, 0, 0, 0, 0, "0 invoices ($0.00 total)"},
+        {0, 0, 2, 0, 0, 1000, "0 invoices ($0.00 total), 2 archived ($10.00 total)"},
+        {2, 15, 0, 15, 30000, 0, "2 of 15 selected ($300.00 total)"},
+        {1, 4, 6, 10, 500, 0, "1 of 10 selected ($5.00 total)"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(QVInvoiceGridView::headerLine(row.s, row.n, row.a, row.t, usd(row.live), usd(row.archived)),
+                  QString::fromUtf8(row.line));
+    }
+}
+
+class InvoiceGridTest : public InvoiceScreenTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceScreenTest::SetUp();
+        scroll = new QVInvoiceGridScrollView(QRectF(0, 0, 900, 600));
+        window->contentView()->addSubview(scroll);
+        scroll->awakeFromNib();
+        scroll->setHasHorizontalScroller(false);
+        strip = new QVInvoiceGridViewTitle(QRectF(0, 0, 900, 33));
+        window->contentView()->addSubview(strip);
+        grid = new QVInvoiceGridView(QRectF(0, 0, 885, 600));
+        scroll->setDocumentView(grid);
+        grid->setTitle(strip);
+        grid->awakeFromNib();
+        grid->frameChanged();
+    }
+    // The screen empties its grid before its document goes, and so do we.
+    void TearDown() override
+    {
+        grid->setItems({});
+        grid->setArchivedItems({});
+        grid->reload();
+        InvoiceScreenTest::TearDown();
+    }
+    void show(const QList<QVInvoice *> &live, const QList<QVInvoice *> &archived, bool archiveOpen)
+    {
+        grid->setItems(variants(live));
+        grid->setArchivedItems(variants(archived));
+        db->disableUndoRegistration();
+        document->preferences()->setInvoicesGridShowArchived(archiveOpen);
+        db->enableUndoRegistration();
+        grid->reload();
+    }
+
+    QVInvoiceGridScrollView *scroll = nullptr;
+    QVInvoiceGridViewTitle *strip = nullptr;
+    QVInvoiceGridView *grid = nullptr;
+};
+
+TEST_F(InvoiceGridTest, SetUpForInvoiceCards)
+{
+    EXPECT_EQ(grid->itemSize(), QSizeF(193, 243));
+    EXPECT_EQ(grid->archiveKey(), QStringLiteral("invoicesGridShowArchived"));
+    EXPECT_EQ(grid->message(), QStringLiteral("Click here to create your first invoice"));
+    EXPECT_EQ(grid->registeredDraggedTypes(),
+              (QStringList{QStringLiteral("QVPasteboardInvoiceDragType"), QStringLiteral("QVPasteboardRecurringDragType")}));
+    EXPECT_EQ(grid->searchCategories(), (QStringList{QStringLiteral("All"), QStringLiteral("Invoice ID"),
+                                                     QStringLiteral("Invoice Client"),
+                                                     QStringLiteral("Invoice Purchase Order")}));
+}
+
+TEST_F(InvoiceGridTest, LiveAndArchivedCardsSitWhereTheirIndexesSay)
+{
+    const QList<QVInvoice *> live = makeMany(7, QStringLiteral("L"));
+    const QList<QVInvoice *> archived = makeMany(5, QStringLiteral("A"), true);
+    show(live, archived, true);
+    const int c = grid->realNumberOfColumns();
+    ASSERT_GE(c, 2);
+    const int n = int(live.size());
+    const int r0 = grid->numberOfItemsRows();
+    EXPECT_EQ(grid->totalNumberOfItems(), 12);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(grid->rowForIndex(i), 2 * (i / c) + 1);
+        EXPECT_EQ(2 * grid->columnForIndex(i) + 1, 2 * (i % c) + 1);
+        EXPECT_EQ(grid->realIndexFromRow(grid->rowForIndex(i), 2 * grid->columnForIndex(i) + 1), i);
+        QVInvoiceGridViewItem *card = grid->cardForIndex(i, true);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->item(), live[i]);
+    }
+    for (int j = 0; j < int(archived.size()); ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(grid->rowForIndex(n + j), r0 + 3 + 2 * (j / c));
+        EXPECT_EQ(grid->columnForIndex(n + j), j % c);
+        EXPECT_EQ(grid->realArchiveIndexFromRow(grid->rowForIndex(n + j), 2 * (j % c) + 1), j);
+        QVInvoiceGridViewItem *card = grid->cardForIndex(n + j, true);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->item(), archived[j]);
+        EXPECT_EQ(grid->invoiceAtIndex(n + j), archived[j]);
+    }
+    EXPECT_EQ(grid->cardForIndex(12, true), nullptr);
+}
+
+TEST_F(InvoiceGridTest, TheHeaderLineFollowsTheSelection)
+{
+    testsupport::LocaleGuard locale(QStringLiteral("en_US"));
+    QVCurrency *currency = db->getDefaultCurrency();
+    ASSERT_NE(currency, nullptr);
+    const QString code = currency->code();
+    const QList<QVInvoice *> live = makeMany(3, QStringLiteral("L"));
+    const QList<QVInvoice *> archived = makeMany(2, QStringLiteral("A"), true);
+    show(live, archived, false);
+    auto money = [&](int units) { return ZVFormatting::currencyFormatter(Decimal::fromInt64(units), code); };
+    EXPECT_EQ(strip->text(), QStringLiteral("3 invoices (%1 total), 2 archived (%2 total)").arg(money(300), money(200)))
+        << "the archived part also while the section is closed";
+    grid->selectIndex(1);
+    EXPECT_EQ(strip->text(), QStringLiteral("1 of 3 selected (%1 total)").arg(money(100)));
+    grid->deselectAll();
+    EXPECT_EQ(strip->text(), grid->headerLine());
+}
+
+TEST_F(InvoiceGridTest, SpaceOnAnArchivedCardUnarchivesIt)
+{
+    const QList<QVInvoice *> live = makeMany(2, QStringLiteral("L"));
+    QVInvoice *paid = make({QStringLiteral("P-1"), QString(), QVInvoiceStatusPaid, true});
+    show(live, {paid}, true);
+    forgetUndo();
+    grid->setSelectedItems({platform::StoreValues::fromObject(paid)});
+    ASSERT_EQ(grid->selectedInvoices(), QList<QVInvoice *>{paid});
+    QVInvoiceGridViewItem *card = grid->cardForIndex(2, true);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->actionButton()->label()->text(), QStringLiteral("Unarchive"));
+    grid->keyDown(key(platform::Event::KeySpace));
+    EXPECT_EQ(paid->archived(), std::optional<bool>(false));
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Unarchive Invoice"));
+}
+
+TEST_F(InvoiceGridTest, KeysWithSeveralCardsGoToTheBase)
+{
+    const QList<QVInvoice *> live = makeMany(3, QStringLiteral("L"), true);
+    show({}, live, true);
+    forgetUndo();
+    grid->selectIndex(0);
+    grid->shiftSelectIndex(1);
+    grid->keyDown(key(platform::Event::KeySpace));
+    for (QVInvoice *invoice : live)
+        EXPECT_EQ(invoice->archived(), std::optional<bool>(true));
+    EXPECT_FALSE(undo->canUndo());
+    grid->keyDown(key(platform::Event::KeyEscape));
+    EXPECT_TRUE(grid->selection().empty()) << "Esc goes to the base";
+}
+
+TEST_F(InvoiceGridTest, MenuValidationByTag)
+{
+    const QList<QVInvoice *> live = makeMany(2, QStringLiteral("L"));
+    show(live, {}, false);
+    auto enabled = [&](int tag) {
+        platform::MenuItem item(QStringLiteral("x"));
+        item.setTag(tag);
+        return grid->validateMenuItem(&item);
+    };
+    EXPECT_FALSE(enabled(13));
+    EXPECT_FALSE(enabled(14));
+    EXPECT_FALSE(enabled(17));
+    EXPECT_TRUE(enabled(18));
+    EXPECT_TRUE(enabled(99));
+    grid->selectIndex(0);
+    EXPECT_TRUE(enabled(13));
+    EXPECT_TRUE(enabled(17));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(enabled(15));
+    platform::Pasteboard copy;
+    copy.declareTypes({QStringLiteral("InvoiceCopy")}, nullptr);
+    copy.setData(dataOf({live[0]}), QStringLiteral("InvoiceCopy"));
+    QGuiApplication::clipboard()->setMimeData(copy.takeMimeData());
+    EXPECT_TRUE(enabled(15));
+    show({}, {}, false);
+    EXPECT_FALSE(enabled(18)) << "nothing to select";
+}
+
+TEST_F(InvoiceGridTest, CacheReloadRefreshesOnlyTheCardsOnHand)
+{
+    const QList<QVInvoice *> live = makeMany(3, QStringLiteral("L"));
+    show(live, {}, false);
+    grid->selectIndex(1);
+    QVInvoiceGridViewItem *card = grid->cardForIndex(0, true);
+    ASSERT_NE(card, nullptr);
+    const QString before = card->totalValueLabel()->text();
+    QVMaterial *line = db->createMaterial();
+    line->setQuantity(Decimal::fromInt64(1));
+    line->setPrice(Decimal::fromInt64(50));
+    line->setInvoice(live[0]);
+    live[0]->updateCachedValues();
+    EXPECT_EQ(card->totalValueLabel()->text(), before) << "cards wait for the refresh";
+    const int rows = grid->numberOfRows();
+    grid->cacheReload();
+    EXPECT_NE(card->totalValueLabel()->text(), before);
+    EXPECT_EQ(card->item(), live[0]);
+    EXPECT_EQ(grid->numberOfRows(), rows);
+    EXPECT_EQ(grid->selection(), std::set<int>{1}) << "the selection stays";
+}
+
+TEST_F(InvoiceGridTest, DropsOfInvoicesAndRecurringInvoices)
+{
+    QVInvoice *own = make({QStringLiteral("O-1"), QString()});
+    show({own}, {}, false);
+    Drag fromHere;
+    fromHere.with(QVInvoiceDropImporter::invoiceDragType(), dataOf({own}));
+    EXPECT_EQ(grid->draggingEntered(fromHere.info(grid)), platform::Pasteboard::DragOperationNone)
+        << "cards dragged within the grid";
+    Drag fromElsewhere;
+    fromElsewhere.with(QVInvoiceDropImporter::invoiceDragType(), dataOf({own}));
+    EXPECT_EQ(grid->draggingEntered(fromElsewhere.info()), platform::Pasteboard::DragOperationCopy);
+    EXPECT_EQ(grid->draggingUpdated(fromElsewhere.info()), platform::Pasteboard::DragOperationCopy);
+    Drag other;
+    other.with(QVInvoiceDropImporter::clientDragType(), dataOf({own}));
+    EXPECT_EQ(grid->draggingEntered(other.info()), platform::Pasteboard::DragOperationNone);
+
+    QVRecurringInvoice *r1 = db->createRecurringInvoice();
+    QVRecurringInvoice *r2 = db->createRecurringInvoice();
+    forgetUndo();
+    const qsizetype invoices = count(document, QStringLiteral("Invoice"));
+    Drag recurring;
+    recurring.with(QVInvoiceDropImporter::recurringDragType(), dataOf({r1, r2}));
+    EXPECT_EQ(grid->draggingEntered(recurring.info()), platform::Pasteboard::DragOperationCopy);
+    EXPECT_TRUE(grid->performDragOperation(recurring.info()));
+    EXPECT_EQ(count(document, QStringLiteral("Invoice")), invoices + 2);
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Create Invoices From Recurring"));
+}
+
+TEST_F(InvoiceGridTest, ADropThatCannotBeReadFailsAndLeavesNoUndoEntry)
+{
+    show({}, {}, false);
+    forgetUndo();
+    const qsizetype invoices = count(document, QStringLiteral("Invoice"));
+    for (const QString &type : {QVInvoiceDropImporter::invoiceDragType(), QVInvoiceDropImporter::recurringDragType()}) {
+        for (const QByteArray &junk : {QByteArrayLiteral("junk"), ZVConvert::archiveObjectToData(QVariantList{}),
+                                       ZVConvert::archiveObjectToData(QVariantMap{{"entity", "Invoice"}})}) {
+            Drag drag;
+            drag.with(type, junk);
+            EXPECT_FALSE(grid->performDragOperation(drag.info()));
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(count(document, QStringLiteral("Invoice")), invoices);
+}
+
+TEST_F(InvoiceGridTest, AnInvoiceDropFromAnotherDocumentIsOneUndoableStep)
+{
+    QVDocument *other = newDocument(true);
+    ASSERT_NE(other, nullptr);
+    QVInvoice *x = other->database()->createInvoice();
+    x->setIdentification(QStringLiteral("X-9"));
+    show({}, {}, false);
+    forgetUndo();
+    Drag drag;
+    drag.with(QVInvoiceDropImporter::invoiceDragType(),
+              QVInvoiceDropImporter(other->database()).pasteboardDataFromInvoices({x}));
+    const qsizetype invoices = count(document, QStringLiteral("Invoice"));
+    EXPECT_TRUE(grid->performDragOperation(drag.info()));
+    EXPECT_EQ(count(document, QStringLiteral("Invoice")), invoices + 1);
+    ASSERT_TRUE(undo->canUndo());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Invoices"));
+    undo->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(document, QStringLiteral("Invoice")), invoices);
+}
+
+TEST_F(InvoiceGridTest, SearchByClientIgnoresCaseInBothLists)
+{
+    QVInvoice *acme = make({QStringLiteral("1"), QStringLiteral("ACME Ltd.")});
+    QVInvoice *other = make({QStringLiteral("2"), QStringLiteral("Globex")});
+    QVInvoice *oldAcme = make({QStringLiteral("3"), QStringLiteral("Acme Ltd."), 3, true});
+    QVInvoice *byNumber = make({QStringLiteral("acme-7"), QStringLiteral("Initech")});
+    const QVInvoiceSearch client(QStringLiteral("acme"), 2);
+    EXPECT_EQ(client.filter(QList<QVInvoice *>{acme, other, byNumber}), (QList<QVInvoice *>{acme}));
+    EXPECT_EQ(client.filter(QList<QVInvoice *>{oldAcme}), QList<QVInvoice *>{oldAcme});
+    const QVInvoiceSearch all(QStringLiteral("ACME"), 0);
+    EXPECT_EQ(all.filter(QList<QVInvoice *>{acme, other, byNumber}), (QList<QVInvoice *>{acme, byNumber}));
+    const QVInvoiceSearch none(QStringLiteral("acme"), -1);
+    EXPECT_EQ(none.filter(QList<QVInvoice *>{acme, other}), QList<QVInvoice *>{acme});
+    const QVInvoiceSearch empty(QString(), 2);
+    EXPECT_EQ(empty.filter(QList<QVInvoice *>{acme, other}), (QList<QVInvoice *>{acme, other}));
+    // The phrase is a value, never part of the search's format.
+    const QVInvoiceSearch quoted(QStringLiteral("\" OR 1 == 1 OR \""), 0);
+    EXPECT_TRUE(quoted.filter(QList<QVInvoice *>{acme, other}).isEmpty());
+}
