@@ -6,7 +6,10 @@
 #include "app/QVStatusBarController.h"
 #include "kit/QVGridViewItem.h"
 #include "kit/ZVFormatting.h"
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
@@ -24,6 +27,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QClipboard>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <cmath>
@@ -192,9 +196,39 @@ platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoi
 {
     const QVDecimalNumberBehavior behavior =
         QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
+    // Each invoice's total in the currency, exactly as the invoice converts
+    // it, with the rate of each of the invoices' currencies looked up once.
+    QHash<QVCurrency *, std::optional<platform::Decimal>> factors;
+    // An invoice's currency is its client's, else the document's default,
+    // which is looked up once per document here.
+    platform::Context *defaultContext = nullptr;
+    QVCurrency *defaultCurrency = nullptr;
     platform::Decimal sum;
-    for (QVInvoice *invoice : invoices)
-        sum = sum.add(invoice->totalInCurrency(currency), &behavior);
+    for (QVInvoice *invoice : invoices) {
+        platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
+        if (!context)
+            continue;
+        platform::Decimal total = invoice->total().value_or(platform::Decimal());
+        QVClient *client = invoice->client();
+        QVCurrency *own = client ? dynamic_cast<QVCurrency *>(client->relatedObject(QStringLiteral("currency"))) : nullptr;
+        if (!own) {
+            if (context != defaultContext) {
+                defaultContext = context;
+                defaultCurrency = QVContextDatabase::getDefaultCurrencyInContext(context);
+            }
+            own = defaultCurrency;
+        }
+        if (own != currency) {
+            auto factor = factors.constFind(own);
+            if (factor == factors.constEnd()) {
+                const QVCurrencyRate *rate = QVContextDatabase::getCurrencyRateFromCurrency(own, currency, context);
+                factor = factors.insert(own, rate ? rate->oneFromInTo() : std::nullopt);
+            }
+            if (factor.value())
+                total = total.multiply(*factor.value(), &behavior);
+        }
+        sum = sum.add(total, &behavior);
+    }
     return sum;
 }
 

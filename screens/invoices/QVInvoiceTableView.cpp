@@ -40,6 +40,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <vector>
 
 using platform::Color;
 using platform::Pasteboard;
@@ -452,16 +454,8 @@ void QVInvoiceTableView::reload()
     QList<QVInvoice *> live = search.filter(m_items.value_or(QList<QVInvoice *>()));
     QList<QVInvoice *> archived = search.filter(m_archived.value_or(QList<QVInvoice *>()));
 
-    if (!m_sortDescriptors.isEmpty()) {
-        auto sorted = [this](QList<QVInvoice *> &list) {
-            platform::ObjectList objects(list.begin(), list.end());
-            SortDescriptor::sortObjects(objects, m_sortDescriptors);
-            for (int i = 0; i < objects.size(); ++i)
-                list[i] = static_cast<QVInvoice *>(objects[i]);
-        };
-        sorted(live);
-        sorted(archived);
-    }
+    sortInvoices(live, m_sortDescriptors);
+    sortInvoices(archived, m_sortDescriptors);
 
     m_tableViewItems = live;
     if (m_archive) {
@@ -504,6 +498,57 @@ void QVInvoiceTableView::reload()
     }
     m_table->columnsDidChange();
     updateSortIndicators();
+}
+
+void QVInvoiceTableView::sortInvoices(QList<QVInvoice *> &invoices, const QList<SortDescriptor> &descriptors)
+{
+    if (descriptors.isEmpty() || invoices.size() < 2)
+        return;
+    // The amount columns, by far the most clicked, read each invoice's amount
+    // once and compare the amounts themselves; anything else, and several
+    // descriptors, go the general way.
+    const SortDescriptor &first = descriptors.first();
+    if (descriptors.size() == 1 && !first.key().contains(QLatin1Char('.'))) {
+        struct Entry {
+            QVInvoice *invoice;
+            std::optional<platform::Decimal> value;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(size_t(invoices.size()));
+        bool amounts = true;
+        for (QVInvoice *invoice : std::as_const(invoices)) {
+            const QVariant value = invoice->valueForKey(first.key());
+            if (!value.isValid() || value.isNull()) {
+                entries.push_back({invoice, std::nullopt});
+            } else if (value.metaType() == QMetaType::fromType<platform::Decimal>()) {
+                entries.push_back({invoice, value.value<platform::Decimal>()});
+            } else {
+                amounts = false;
+                break;
+            }
+        }
+        if (amounts) {
+            const bool ascending = first.ascending();
+            // Absent amounts first, as the general order has them.
+            std::stable_sort(entries.begin(), entries.end(), [ascending](const Entry &a, const Entry &b) {
+                int order = 0;
+                if (!a.value)
+                    order = b.value ? -1 : 0;
+                else if (!b.value)
+                    order = 1;
+                else
+                    order = a.value->compare(*b.value);
+                return ascending ? order < 0 : order > 0;
+            });
+            for (size_t i = 0; i < entries.size(); ++i)
+                invoices[qsizetype(i)] = entries[i].invoice;
+            return;
+        }
+    }
+    platform::ObjectList objects(invoices.begin(), invoices.end());
+    SortDescriptor::sortObjects(objects, descriptors);
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        invoices[i] = static_cast<QVInvoice *>(objects[i]);
 }
 
 void QVInvoiceTableView::applyDefaultColumnLayout()

@@ -104,6 +104,9 @@ public:
     // Sorting: the descriptors of the titles clicked, the last one first.
     const QList<platform::SortDescriptor> &sortDescriptors() const { return m_sortDescriptors; }
     void setSortDescriptors(const QList<platform::SortDescriptor> &descriptors);
+    // Sorts the invoices by the descriptors, as the general sort of objects
+    // does, the order of equal ones kept.
+    static void sortInvoices(QList<QVInvoice *> &invoices, const QList<platform::SortDescriptor> &descriptors);
     // The descriptor a click on the column's title starts with; none for Icon.
     static std::optional<platform::SortDescriptor> sortPrototypeForColumn(const QString &identifier);
 

@@ -10,6 +10,8 @@
 #include "kit/ZVFormatting.h"
 #include "kit/ZVLabel.h"
 #include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDecimalNumberBehavior.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/ui/Event.h"
@@ -330,4 +332,33 @@ TEST_F(InvoiceGridTest, SearchByClientIgnoresCaseInBothLists)
     // The phrase is a value, never part of the search's format.
     const QVInvoiceSearch quoted(QStringLiteral("\" OR 1 == 1 OR \""), 0);
     EXPECT_TRUE(quoted.filter(QList<QVInvoice *>{acme, other}).isEmpty());
+}
+
+TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
+{
+    QVCurrency *home = db->getDefaultCurrency();
+    ASSERT_NE(home, nullptr);
+    QVCurrency *euro = db->createCurrency();
+    euro->setCode(home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    QVCurrency *yen = db->createCurrency();
+    yen->setCode(QStringLiteral("JPY"));
+    db->getCurrencyRateFromCurrency(euro, home)->setOneFromInTo(Decimal::fromParts(10837, -4));
+    // The yen has no rate yet: its totals count unconverted.
+    QList<QVInvoice *> invoices;
+    for (int i = 0; i < 9; ++i) {
+        QVInvoice *invoice = make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i), 1, false, -3,
+                                   17 + 13 * i});
+        QVCurrency *currency = i % 3 == 0 ? euro : i % 3 == 1 ? yen : nullptr;
+        if (currency)
+            invoice->client()->setCurrencyRelationship(currency);
+        invoices.append(invoice);
+    }
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(home->code());
+    Decimal expected;
+    for (QVInvoice *invoice : invoices)
+        expected = expected.add(invoice->totalInCurrency(home), &behavior);
+    EXPECT_EQ(QVInvoiceGridView::sumOfTotals(invoices, home).compare(expected), 0)
+        << QVInvoiceGridView::sumOfTotals(invoices, home).toString().toStdString() << " "
+        << expected.toString().toStdString();
+    EXPECT_NE(expected.compare(Decimal::fromInt64(9 * 17 + 13 * 36)), 0) << "some were converted";
 }

@@ -415,3 +415,27 @@ TEST_F(InvoiceTableTest, DraggedRowsCarryTheirInvoicesAndAPictureForSeveral)
     EXPECT_TRUE(view->tableViewWriteRowsWithIndexes(table, {0, 2}, &pasteboard));
     EXPECT_EQ(table->selectedRowIndexes(), (std::set<int>{0, 2}));
 }
+
+TEST_F(InvoiceTableTest, AmountsSortAsTheGeneralSortOfObjectsDoes)
+{
+    QList<QVInvoice *> invoices;
+    const int totals[] = {30, 0, 120, 30, 7, 0, 55, 120, 1};
+    for (int i = 0; i < 9; ++i)
+        invoices.append(make({QStringLiteral("%1").arg(i), QString(), 1, false, -3, totals[i]}));
+    // One without any stored total.
+    invoices[1]->setTotal(std::nullopt);
+    for (const QString &key : {QStringLiteral("total"), QStringLiteral("paid"), QStringLiteral("unpaid"),
+                               QStringLiteral("identification"), QStringLiteral("client.displayName")}) {
+        for (bool ascending : {true, false}) {
+            SCOPED_TRACE(key.toStdString() + (ascending ? " up" : " down"));
+            const QList<platform::SortDescriptor> by{platform::SortDescriptor(key, ascending)};
+            QList<QVInvoice *> fast = invoices;
+            QVInvoiceTableView::sortInvoices(fast, by);
+            platform::ObjectList general(invoices.begin(), invoices.end());
+            platform::SortDescriptor::sortObjects(general, by);
+            ASSERT_EQ(fast.size(), general.size());
+            for (qsizetype i = 0; i < fast.size(); ++i)
+                EXPECT_EQ(static_cast<platform::ManagedObject *>(fast[i]), general[i]) << i;
+        }
+    }
+}
