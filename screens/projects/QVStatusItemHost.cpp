@@ -1,0 +1,3 @@
+#include "screens/projects/QVStatusItemHost.h"
+
+QVStatusItemHost::~QVStatusItemHost() = default;
