@@ -22,6 +22,10 @@
 #include "screens/invoices/QVInvoiceGridViewItem.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceSearch.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "platform/ui/DraggingSession.h"
+
+#include <QDrag>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -361,4 +365,67 @@ TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
         << QVInvoiceGridView::sumOfTotals(invoices, home).toString().toStdString() << " "
         << expected.toString().toStdString();
     EXPECT_NE(expected.compare(Decimal::fromInt64(9 * 17 + 13 * 36)), 0) << "some were converted";
+}
+
+TEST_F(InvoiceGridTest, InvoicesDraggedFromAnotherWindowArriveAsTheSameInvoices)
+{
+    // Two invoices in another document's table, dragged out as the table
+    // drags rows.
+    QVDocument *other = newDocument(true);
+    ASSERT_NE(other, nullptr);
+    auto *table = new QVInvoiceTableView(QRectF(0, 0, 700, 300));
+    other->mainWindow()->contentView()->addSubview(table);
+    table->awakeFromNib();
+    QList<QVInvoice *> sources;
+    for (const char *number : {"2026-041", "2026-042"}) {
+        QVInvoice *invoice = other->database()->createInvoice();
+        invoice->setIdentification(QString::fromLatin1(number));
+        invoice->setDate(platform::Date::fromSecondsSinceEpoch(1'780'000'000));
+        for (int price : {40, 2}) {
+            QVMaterial *line = other->database()->createMaterial();
+            line->setName(QStringLiteral("Line"));
+            line->setQuantity(Decimal::fromInt64(1));
+            line->setPrice(Decimal::fromInt64(price));
+            line->setInvoice(invoice);
+        }
+        invoice->updateCachedValues();
+        sources.append(invoice);
+    }
+    table->setItems(sources);
+    table->setArchived({});
+    table->reload();
+    QByteArray carried;
+    QStringList formats;
+    platform::DraggingSession::setRunner([&](QDrag *drag, Qt::DropActions) {
+        formats = drag->mimeData()->formats();
+        carried = drag->mimeData()->data(platform::Pasteboard::mimeTypeForType(QVInvoiceDropImporter::invoiceDragType()));
+        return Qt::CopyAction;
+    });
+    const bool started = table->table()->dragRows(
+        {0, 1}, platform::Event::mouseEvent(platform::Event::LeftMouseDragged, QPointF(30, 30), 0,
+                                            other->mainWindow()));
+    platform::DraggingSession::setRunner({});
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(carried.isEmpty()) << formats.join(' ').toStdString();
+
+    // Only bytes cross to another running copy: the drop reads what arrives.
+    show({}, {}, false);
+    forgetUndo();
+    Drag arriving;
+    arriving.with(QVInvoiceDropImporter::invoiceDragType(), QByteArray(carried.constData(), carried.size()));
+    EXPECT_EQ(grid->draggingEntered(arriving.info()), platform::Pasteboard::DragOperationCopy);
+    EXPECT_TRUE(grid->performDragOperation(arriving.info()));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Invoices"));
+    QList<QVInvoice *> arrived;
+    for (QVInvoice *invoice : db->getInvoices()) {
+        if (invoice->identification().startsWith(QStringLiteral("2026-04")))
+            arrived.append(invoice);
+    }
+    ASSERT_EQ(arrived.size(), 2);
+    for (QVInvoice *invoice : arrived) {
+        EXPECT_EQ(invoice->managedObjectContext(), document->managedObjectContext());
+        EXPECT_EQ(invoice->date(), sources.first()->date());
+        EXPECT_EQ(invoice->items().size(), 2);
+        EXPECT_EQ(invoice->total().value_or(Decimal()).compare(Decimal::fromInt64(42)), 0);
+    }
 }

@@ -4,7 +4,10 @@
 
 #include "InvoiceScreenTestSupport.h"
 
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
 #include "kit/QVDragImage.h"
+#include "platform/ui/TextField.h"
 #include "kit/QVTableViewArchiveLine.h"
 #include "kit/ZVTableView.h"
 #include "model/QVInventory.h"
@@ -438,4 +441,32 @@ TEST_F(InvoiceTableTest, AmountsSortAsTheGeneralSortOfObjectsDoes)
                 EXPECT_EQ(static_cast<platform::ManagedObject *>(fast[i]), general[i]) << i;
         }
     }
+}
+
+TEST_F(InvoiceTableTest, TheBarsSearchNarrowsBothLists)
+{
+    QVInvoice *acme = make({QStringLiteral("1"), QStringLiteral("ACME Ltd.")});
+    QVInvoice *other = make({QStringLiteral("2"), QStringLiteral("Globex")});
+    QVInvoice *oldAcme = make({QStringLiteral("3"), QStringLiteral("Acme Ltd."), 3, true});
+    QVInvoice *oldOther = make({QStringLiteral("acme-4"), QStringLiteral("Initech"), 3, true});
+    QVStatusBarSearchButton *search = document->statusBarController()->searchButton();
+    ASSERT_NE(search, nullptr);
+    search->setTarget(view);
+    list({acme, other}, {oldAcme, oldOther}, true);
+    EXPECT_EQ(table->numberOfRows(), 5);
+    search->setCategoryIndex(2);
+    search->searchField()->setStringValue(QStringLiteral("acme"));
+    view->doSearch(search);
+    EXPECT_EQ(view->tableViewItems(), (QList<QVInvoice *>{acme, nullptr, oldAcme}));
+    EXPECT_EQ(view->archive()->count(), 1);
+    search->setCategoryIndex(0);
+    view->doSearch(search);
+    EXPECT_EQ(view->tableViewItems(), (QList<QVInvoice *>{acme, nullptr, oldAcme, oldOther}));
+    search->searchField()->setStringValue(QStringLiteral("nothing like it"));
+    view->doSearch(search);
+    EXPECT_EQ(view->tableViewItems(), (QList<QVInvoice *>{nullptr})) << "the line stays, counting none";
+    EXPECT_EQ(view->archive()->count(), 0);
+    search->resetSearch();
+    view->doSearch(search);
+    EXPECT_EQ(table->numberOfRows(), 5);
 }
