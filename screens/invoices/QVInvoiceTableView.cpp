@@ -222,11 +222,6 @@ QVInvoicesController *QVInvoiceTableView::controller() const
     return document ? document->invoicesController() : nullptr;
 }
 
-void QVInvoiceTableView::setFrame(const QRectF &frame)
-{
-    View::setFrame(frame);
-}
-
 // ---- Set-up ------------------------------------------------------------------------------
 
 void QVInvoiceTableView::awakeFromNib()

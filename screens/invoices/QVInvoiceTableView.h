@@ -59,7 +59,6 @@ public:
     // menu, and wires the table (once).
     void awakeFromNib();
     void viewDidMoveToWindow() override;
-    void setFrame(const QRectF &frame) override;
 
     // The archive line's state, stored in the document's settings.
     void saveArchiveLineStatus();
