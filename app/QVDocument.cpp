@@ -244,7 +244,12 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // conflict the main context's changes win instead of failing the save.
     if (context)
         context->setMergePolicy(platform::Context::MergePolicy::Overwrite);
+    // Running timers leave the old objects before they go and count on in
+    // the new context.
+    QVTimersPool *timers = QVTimersPool::sharedInstance();
+    timers->contextWillChange(this, managedObjectContext());
     platform::Document::setManagedObjectContext(std::move(context));
+    timers->contextDidChange(this, managedObjectContext());
     // A context of a window that is up (after a revert or Save As) takes over
     // where the old one left.
     if (m_database && (m_windowLoaded || m_database->context()))

@@ -184,6 +184,55 @@ void QVTimersPool::reload()
     }
 }
 
+void QVTimersPool::contextWillChange(const void *owner, platform::Context *context)
+{
+    if (!context)
+        return;
+    ContextSwap swap;
+    const QList<QVTimer *> timers = m_timersPool;
+    for (QVTimer *timer : timers) {
+        if (timer->managedObjectContext() != context)
+            continue;
+        swap.running.append(timer->objectID().URIRepresentation());
+        m_timersPool.removeAll(timer);
+    }
+    updateCount();
+    if (QVStatusMenuController *menu = QVStatusMenuController::existingInstance()) {
+        QVTimer *main = menu->mainTimer();
+        if (main && main->managedObjectContext() == context) {
+            swap.mainTimer = main->objectID().URIRepresentation();
+            menu->setMainTimer(nullptr);
+        }
+        menu->documentWillClose(context);
+    }
+    if (!swap.running.isEmpty() || !swap.mainTimer.isEmpty())
+        m_contextSwaps.insert(owner, swap);
+}
+
+void QVTimersPool::contextDidChange(const void *owner, platform::Context *context)
+{
+    if (!context || !m_contextSwaps.contains(owner))
+        return;
+    const ContextSwap swap = m_contextSwaps.take(owner);
+    // Only the same store, or a copy of it, knows these objects.
+    const auto find = [context](const QUrl &uri) -> QVTimer * {
+        const std::optional<platform::ObjectID> id = context->managedObjectIDForURIRepresentation(uri);
+        return id ? dynamic_cast<QVTimer *>(context->existingObjectWithID(*id)) : nullptr;
+    };
+    for (const QUrl &uri : swap.running) {
+        // Its current run goes on: the interval opened at its start is in the
+        // store as it was written.
+        QVTimer *timer = find(uri);
+        if (timer && !timer->invoice() && !m_timersPool.contains(timer))
+            m_timersPool.append(timer);
+    }
+    updateCount();
+    if (!swap.mainTimer.isEmpty()) {
+        if (QVStatusMenuController *menu = QVStatusMenuController::existingInstance())
+            menu->setMainTimer(find(swap.mainTimer));
+    }
+}
+
 void QVTimersPool::removeBadTimer(QVTimer *timer)
 {
     // The object left its context: its intervals are not ours to touch any more.

@@ -2,9 +2,12 @@
 
 #include "model/QVTimersPoolService.h"
 #include "platform/foundation/Date.h"
+#include "platform/services/IdleTimeSource.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QtGlobal>
 #include <atomic>
 #include <condition_variable>
@@ -19,7 +22,6 @@ class QVConfirmWindow;
 
 namespace platform {
 class Context;
-class IdleTimeSource;
 } // namespace platform
 
 // The one pool of running timers of the process, across every open document.
@@ -88,6 +90,15 @@ public:
     // Drops the timers that lost their context (their intervals untouched)
     // and stops those that were put on an invoice.
     void reload();
+
+    // A document replaces its context (Save As reopens the copy, a revert
+    // the file; the old one goes first, the new one comes after): its
+    // running timers and the menu-bar's main timer leave the pool quietly
+    // before the old objects go, and are found again in the document's next
+    // context, where they go on counting. No timer is ever left pointing into
+    // a context that is gone. `owner` is the document.
+    void contextWillChange(const void *owner, platform::Context *context);
+    void contextDidChange(const void *owner, platform::Context *context);
 
     // The pool's own list, in the order the timers were started.
     const QList<QVTimer *> &timersInPool() const { return m_timersPool; }
@@ -162,6 +173,11 @@ private:
     bool stopRequested() const;
 
     QList<QVTimer *> m_timersPool;
+    struct ContextSwap {
+        QList<QUrl> running;
+        QUrl mainTimer;
+    };
+    QHash<const void *, ContextSwap> m_contextSwaps;
 
     mutable std::mutex m_stateMutex;
     qint64 m_status = Stopped;
