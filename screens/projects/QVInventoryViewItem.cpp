@@ -1,0 +1,487 @@
+#include "screens/projects/QVInventoryViewItem.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "controls/QVTaxField.h"
+#include "controls/QVTextField.h"
+#include "kit/QVMinusButton.h"
+#include "kit/ZVConvert.h"
+#include "kit/ZVFonts.h"
+#include "kit/ZVFormatting.h"
+#include "kit/ZVGraphics.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVTextField.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVInventory.h"
+#include "model/QVTax.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/store/StoreValues.h"
+#include "kit/ZVButton.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "screens/projects/QVInventoryController.h"
+#include "screens/projects/QVInventoryTypeSelection.h"
+#include "screens/projects/QVInventoryView.h"
+
+using platform::Color;
+using platform::Decimal;
+
+namespace {
+
+QPointer<QVInventoryViewItem> &enteredRow()
+{
+    static QPointer<QVInventoryViewItem> row;
+    return row;
+}
+
+const Color kText = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
+
+void styleAmountLabel(ZVLabel *label)
+{
+    label->setFont(ZVFonts::helveticaWithSize(12));
+    label->setColor(kText);
+    label->setShadowColor(Color::white());
+    label->setHorizontalAlignment(1);
+}
+
+} // namespace
+
+QVInventoryViewItem::QVInventoryViewItem(const QRectF &frame) : ZVView(frame)
+{
+    setFlipped(true);
+    const double width = frame.width();
+
+    m_minusButton = new QVMinusButton(QRectF(width - 46, 10, 16, 16));
+    m_minusButton->clickActions()->addTarget(this, &QVInventoryViewItem::deleteClicked);
+    addSubview(m_minusButton);
+
+    m_sku = new QVTextField(QRectF(47, 8, 99, 20));
+    m_sku->setShowBorder(true);
+    m_sku->field()->setColor(kText);
+    addSubview(m_sku);
+
+    m_name = new QVTextField(QRectF(167, 8, 99, 20));
+    m_name->field()->setColor(kText);
+    addSubview(m_name);
+
+    m_type = new QVInventoryTypeSelection(QRectF(287, 8, 118, 20));
+    addSubview(m_type);
+
+    m_tax = new QVTaxField(QRectF(427, 8, 68, 28));
+    addSubview(m_tax);
+
+    m_discount = new QVTextField(QRectF(517, 8, 58, 20));
+    m_discount->setShowBorder(true);
+    m_discount->field()->setTextAlignment(1);
+    m_discount->field()->setColor(kText);
+    addSubview(m_discount);
+
+    m_price = new QVTextField(QRectF(694, 8, 58, 20));
+    m_price->setShowBorder(true);
+    m_price->field()->setTextAlignment(1);
+    m_price->field()->setColor(kText);
+    addSubview(m_price);
+
+    m_priceWithDiscount = new ZVLabel(QRectF(774, 0, 58, 35));
+    styleAmountLabel(m_priceWithDiscount);
+    addSubview(m_priceWithDiscount);
+    m_discountInCash = new ZVLabel(QRectF(844, 0, 58, 35));
+    styleAmountLabel(m_discountInCash);
+    addSubview(m_discountInCash);
+
+    for (QVTextField *text : {m_sku, m_name}) {
+        ZVTextField *inner = text->field();
+        inner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
+        inner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
+        inner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+        inner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
+    }
+    m_type->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
+    m_type->typeChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
+    m_type->typeChangedActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+
+    ZVTextField *taxInner = m_tax->field();
+    taxInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::taxBeginEdit);
+    taxInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
+    taxInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
+    taxInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+    taxInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updateTax);
+    taxInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updateTax);
+    taxInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
+    m_tax->taxChangedActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+
+    ZVTextField *discountInner = m_discount->field();
+    discountInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
+    discountInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::discountBeginEdit);
+    discountInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
+    discountInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+    discountInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updateDiscount);
+    discountInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updateDiscount);
+    discountInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
+
+    ZVTextField *priceInner = m_price->field();
+    priceInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
+    priceInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::priceBeginEdit);
+    priceInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
+    priceInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+    priceInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updatePrice);
+    priceInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updatePrice);
+    priceInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
+
+    m_edited = true;
+    updateStatus();
+    updateKeyViews();
+}
+
+QVInventoryViewItem::~QVInventoryViewItem()
+{
+    if (enteredRow() == this)
+        enteredRow() = nullptr;
+}
+
+// ---- the entry -----------------------------------------------------------------------
+
+QVInventoryView *QVInventoryViewItem::tableView() const
+{
+    return m_tableView.data();
+}
+
+void QVInventoryViewItem::setTableView(QVInventoryView *table)
+{
+    m_tableView = table;
+}
+
+QVInventory *QVInventoryViewItem::entry() const
+{
+    return m_state == State::Entry ? dynamic_cast<QVInventory *>(m_entry) : nullptr;
+}
+
+QVInventory *QVInventoryViewItem::liveEntry() const
+{
+    QVInventory *inventory = entry();
+    return inventory && inventory->managedObjectContext() ? inventory : nullptr;
+}
+
+void QVInventoryViewItem::setRowItem(const QVariant &item, QVTableView *table, int row)
+{
+    m_tableView = qobject_cast<QVInventoryView *>(table);
+    m_tableIndex = row;
+    setItem(item);
+}
+
+void QVInventoryViewItem::setItem(const QVariant &item)
+{
+    // Only a row that showed an entry saves at the end of an edit without
+    // typing; the placeholder always starts unedited, so that tabbing
+    // through a blank row makes nothing.
+    const bool showedEntry = m_state == State::Entry;
+    platform::ManagedObject *object = platform::StoreValues::toObject(item);
+    if (object && dynamic_cast<QVInventory *>(object)) {
+        m_state = State::Entry;
+        m_entry = object;
+        m_edited = showedEntry;
+    } else {
+        m_state = State::Placeholder;
+        m_entry = nullptr;
+        m_edited = false;
+    }
+    reload();
+}
+
+void QVInventoryViewItem::clearItem()
+{
+    m_state = State::Nothing;
+    m_entry = nullptr;
+    m_edited = false;
+    reload();
+}
+
+QVDocument *QVInventoryViewItem::rowDocument() const
+{
+    if (QVInventoryView *table = m_tableView.data())
+        if (QVDocument *document = table->document())
+            return document;
+    return QVGlobal::documentForView(this);
+}
+
+QString QVInventoryViewItem::currencyCode() const
+{
+    QVDocument *document = rowDocument();
+    QVDatabase *database = document ? document->database() : nullptr;
+    QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
+    return currency ? currency->code() : QString();
+}
+
+void QVInventoryViewItem::showAmounts(QVInventory *inventory)
+{
+    const QString code = currencyCode();
+    m_discountInCash->setText(ZVFormatting::decimalFormatter(inventory->discountInCash(), code));
+    m_priceWithDiscount->setText(ZVFormatting::decimalFormatter(inventory->priceWithDiscount().value_or(Decimal()), code));
+}
+
+void QVInventoryViewItem::reload()
+{
+    QVInventory *inventory = liveEntry();
+    if (!inventory) {
+        for (QVTextField *text : {m_sku, m_name, static_cast<QVTextField *>(m_tax), m_price, m_discount})
+            text->field()->setText(QString());
+        m_discountInCash->setText(QString());
+        m_priceWithDiscount->setText(QString());
+        return;
+    }
+    m_sku->field()->setText(inventory->sku());
+    m_name->field()->setText(inventory->name());
+    m_price->field()->setText(ZVFormatting::decimalFormatter(inventory->price().value_or(Decimal()), currencyCode()));
+    m_discount->field()->setText(ZVFormatting::percentFormatter(inventory->discount().value_or(Decimal())));
+    showAmounts(inventory);
+    if (inventory->isMaterial().value_or(false))
+        m_type->selectQuantity();
+    else
+        m_type->selectHours();
+    if (QVTax *tax = inventory->tax()) {
+        m_tax->setSelectedTax(tax);
+    } else {
+        m_tax->setSelectedTax(nullptr);
+        m_tax->field()->setText(ZVFormatting::percentFormatter(inventory->customTax().value_or(Decimal())));
+    }
+    updateStatus();
+}
+
+// ---- editing ------------------------------------------------------------------------------
+
+void QVInventoryViewItem::wasEdited(QObject *)
+{
+    m_edited = true;
+}
+
+void QVInventoryViewItem::dataChanged(QObject *)
+{
+    if (!m_edited)
+        return;
+    QPointer<QVInventoryViewItem> self(this);
+    createObject();
+    if (self)
+        save();
+}
+
+void QVInventoryViewItem::select(QObject *)
+{
+    QPointer<QVInventoryViewItem> self(this);
+    if (QVInventoryView *table = m_tableView.data())
+        table->selectRowIndexes({int(m_tableIndex)}, false);
+    if (self)
+        updateStatus();
+}
+
+void QVInventoryViewItem::endEdit(QObject *)
+{
+    if (platform::Window *w = window())
+        w->makeFirstResponder(this);
+}
+
+void QVInventoryViewItem::discountBeginEdit(QObject *)
+{
+    if (entry())
+        m_discount->field()->setText(ZVConvert::decimalStringFromString(m_discount->field()->text()));
+}
+
+void QVInventoryViewItem::priceBeginEdit(QObject *)
+{
+    if (entry())
+        m_price->field()->setText(ZVConvert::decimalStringFromString(m_price->field()->text()));
+}
+
+void QVInventoryViewItem::taxBeginEdit(QObject *)
+{
+    if (entry())
+        m_tax->field()->setText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
+}
+
+void QVInventoryViewItem::updateDiscount(QObject *)
+{
+    QVInventory *inventory = liveEntry();
+    if (!inventory)
+        return;
+    m_discount->field()->setText(ZVFormatting::percentFormatter(inventory->discount().value_or(Decimal())));
+    showAmounts(inventory);
+}
+
+void QVInventoryViewItem::updatePrice(QObject *)
+{
+    QVInventory *inventory = liveEntry();
+    if (!inventory)
+        return;
+    m_price->field()->setText(ZVFormatting::decimalFormatter(inventory->price().value_or(Decimal()), currencyCode()));
+    showAmounts(inventory);
+}
+
+void QVInventoryViewItem::updateTax(QObject *)
+{
+    QVInventory *inventory = liveEntry();
+    if (!inventory)
+        return;
+    const Decimal rate = inventory->taxValue().value_or(Decimal());
+    m_tax->field()->setText(ZVFormatting::percentFormatter(rate));
+}
+
+void QVInventoryViewItem::createObject()
+{
+    if (m_state != State::Placeholder)
+        return;
+    // The entry belongs to the document of the list the row is in, which
+    // need not be the document the user looks at (the preferences window
+    // may show another one).
+    QVDocument *document = rowDocument();
+    QVDatabase *database = document ? document->database() : nullptr;
+    QVInventoryView *table = m_tableView.data();
+    if (!database || !table)
+        return;
+    QPointer<QVInventoryViewItem> self(this);
+    table->setNewlyAddedRowIndex(QVTableView::NotFound);
+    QVInventory *inventory = database->createInventory();
+    if (!inventory)
+        return;
+    const qsizetype index = table->displayItems().indexOf(QVariant());
+    m_state = State::Entry;
+    m_entry = inventory;
+    save();
+    if (!self || !table)
+        return;
+    if (index >= 0)
+        table->replaceObjectAtIndex(int(index), platform::StoreValues::fromObject(inventory));
+    table->saveSortIndexes();
+}
+
+void QVInventoryViewItem::save()
+{
+    QVInventory *inventory = liveEntry();
+    if (!inventory)
+        return;
+    inventory->setSku(m_sku->field()->text());
+    inventory->setName(m_name->field()->text());
+    inventory->setPrice(ZVConvert::decimalNumberFromString(m_price->field()->text()));
+    Decimal discount = ZVConvert::decimalNumberFromString(m_discount->field()->text()) / Decimal(100);
+    // At most 100 %; a text that reads as no number stores nothing off.
+    if (discount.isNaN())
+        discount = Decimal();
+    else if (discount.toDouble() > 1)
+        discount = Decimal::one();
+    inventory->setDiscount(discount);
+    if (QVTax *tax = m_tax->selectedTax()) {
+        inventory->setCustomTax(Decimal());
+        inventory->setTax(tax);
+    } else {
+        const std::optional<Decimal> rate =
+            QVTaxField::fractionFromText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
+        inventory->setCustomTax(rate && !rate->isNaN() ? *rate : Decimal());
+        inventory->setTax(nullptr);
+    }
+    inventory->setIsMaterial(m_type->quantitySelected());
+}
+
+void QVInventoryViewItem::deleteClicked(QObject *)
+{
+    QPointer<QVInventoryView> table = m_tableView;
+    if (!table)
+        return;
+    const int row = int(m_tableIndex);
+    table->removeRows({row});
+    if (table)
+        table->reloadFromController();
+}
+
+// ---- look ------------------------------------------------------------------------------------
+
+bool QVInventoryViewItem::isHighlighted() const
+{
+    if (enteredRow() == this)
+        return true;
+    QVInventoryView *table = m_tableView.data();
+    return table && table->isRowSelected(int(m_tableIndex));
+}
+
+void QVInventoryViewItem::updateStatus()
+{
+    const bool active = isHighlighted();
+    m_minusButton->setHidden(!active);
+    m_minusButton->setDisabled(!active);
+    if (active) {
+        m_minusButton->setImage(platform::Image::named(QStringLiteral("minusButton.png")));
+        m_minusButton->setPressedImage(platform::Image::named(QStringLiteral("minusButtonPressed.png")));
+        m_tax->button()->setImage(platform::Image::named(QStringLiteral("taxButton.png")));
+        m_tax->button()->setPressedImage(platform::Image::named(QStringLiteral("taxButtonPressed.png")));
+    } else {
+        m_minusButton->setImage(platform::Image::named(QStringLiteral("minusButtonDisabled.png")));
+        m_minusButton->setPressedImage(platform::Image::named(QStringLiteral("minusButtonDisabled.png")));
+        m_tax->button()->setImage(platform::Image());
+        m_tax->button()->setPressedImage(platform::Image());
+    }
+    for (QVTextField *text : {m_sku, m_name, m_price, m_discount, static_cast<QVTextField *>(m_tax)})
+        text->setShowBorder(active);
+    m_type->setShowBorder(active);
+    update();
+    updateKeyViews();
+}
+
+void QVInventoryViewItem::updateKeyViews()
+{
+    m_sku->field()->setNextKeyView(m_name->field());
+    m_name->field()->setNextKeyView(m_tax->field());
+    m_tax->field()->setNextKeyView(m_discount->field());
+    m_discount->field()->setNextKeyView(m_price->field());
+    m_price->field()->setNextKeyView(m_sku->field());
+}
+
+QVInventoryViewItem *QVInventoryViewItem::mouseEnteredView()
+{
+    return enteredRow().data();
+}
+
+void QVInventoryViewItem::resetMouseEnteredViewIfNeeded(QVInventoryViewItem *view)
+{
+    if (enteredRow() == view)
+        enteredRow() = nullptr;
+}
+
+void QVInventoryViewItem::mouseEntered(const platform::Event &)
+{
+    QPointer<QVInventoryViewItem> previous = enteredRow();
+    if (previous == this)
+        return;
+    enteredRow() = this;
+    if (previous)
+        previous->updateStatus();
+    updateStatus();
+}
+
+void QVInventoryViewItem::mouseExited(const platform::Event &)
+{
+    if (enteredRow() != this)
+        return;
+    enteredRow() = nullptr;
+    updateStatus();
+}
+
+void QVInventoryViewItem::drawRect(const QRectF &)
+{
+    platform::GraphicsContext *context = platform::GraphicsContext::current();
+    if (!context)
+        return;
+    const QRectF b = bounds();
+    QVInventoryView *table = m_tableView.data();
+    const bool selected = table && table->isRowSelected(int(m_tableIndex));
+    context->fillRect(b, selected ? Color::fromBytes(237, 242, 247) : Color::white(),
+                      platform::CompositingOperation::SourceOver);
+    const platform::Image grip = platform::Image::named(
+        !selected && enteredRow() == this ? QStringLiteral("dragOver.png") : QStringLiteral("dragSelected.png"));
+    if (grip) {
+        if (m_dragImageFrame.isEmpty())
+            m_dragImageFrame = QRectF(QPointF(17, 11), grip.size());
+        ZVGraphics::draw(grip, this, m_dragImageFrame.topLeft());
+    }
+    const Color line = Color::fromBytes(213, 218, 223);
+    context->fillRect(QRectF(0, 0, b.width(), 1), line, platform::CompositingOperation::SourceOver);
+    context->fillRect(QRectF(0, b.height() - 1, b.width(), 1), line, platform::CompositingOperation::SourceOver);
+}

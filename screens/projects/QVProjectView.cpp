@@ -1,0 +1,933 @@
+#include "screens/projects/QVProjectView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "controls/QVItemsPopUp.h"
+#include "controls/QVTextField.h"
+#include "kit/QVImageToggleButton.h"
+#include "kit/QVItemListColumnRecord.h"
+#include "kit/QVItemListDocumentService.h"
+#include "kit/QVItemListHeaderView.h"
+#include "kit/QVMinusButton.h"
+#include "kit/ZVConvert.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVTextField.h"
+#include "kit/ZVView.h"
+#include "controls/QVQuantityField.h"
+#include "controls/QVTaxField.h"
+#include "model/QVDatabase.h"
+#include "model/QVHistory.h"
+#include "model/QVInvoice.h"
+#include "model/QVItem.h"
+#include "model/QVProject.h"
+#include "model/QVTimer.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Pasteboard.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/StoreValues.h"
+#include "platform/ui/DraggingInfo.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVProjectInfoViewArchiveLine.h"
+#include "screens/projects/QVProjectViewItem.h"
+#include "screens/projects/QVTimersPool.h"
+
+using R = QVItemListColumnRecord;
+using platform::Pasteboard;
+using platform::StoreValues;
+
+namespace {
+
+const QString kInvoicedRowIdentifier = QStringLiteral("ProjectItem");
+
+QVariantMap column(const QString &identifier, const QString &name, bool hidden, double width, double minWidth,
+                   int alignment, const QString &sortKey, const QVariantMap &other = {})
+{
+    QVariantMap record{{R::Identifier, identifier}, {R::Name, name},         {R::Hidden, hidden},
+                       {R::Width, width},           {R::MinWidth, minWidth}, {R::Alignment, alignment}};
+    if (!sortKey.isEmpty())
+        record.insert(R::SortDescriptor, R::valueWithSortDescriptor(platform::SortDescriptor(sortKey, true)));
+    for (auto it = other.constBegin(); it != other.constEnd(); ++it)
+        record.insert(it.key(), it.value());
+    return record;
+}
+
+QVProjectViewItem *editorOf(platform::View *rowView)
+{
+    auto *row = qobject_cast<QVTableRowView *>(rowView);
+    return row ? qobject_cast<QVProjectViewItem *>(row->item()) : nullptr;
+}
+
+bool matches(QVItem *line, const QString &folded, qint64 category)
+{
+    const bool sku = QVItemsPopUp::foldedForSearch(line->sku()).contains(folded);
+    const bool name = QVItemsPopUp::foldedForSearch(line->name()).contains(folded);
+    return category == 2 ? name : category == 1 ? sku : (sku || name);
+}
+
+} // namespace
+
+QVProjectView::QVProjectView(const QRectF &frame)
+    : QVTableView(frame), m_totalsChangedActions(std::make_unique<ZVActionList>())
+{
+    registerAction("copy:", [this](QObject *sender) { copyItems(sender); });
+    registerAction("cut:", [this](QObject *sender) { cutItems(sender); });
+    registerAction("paste:", [this](QObject *sender) { pasteItems(sender); });
+    registerAction("delete:", [this](QObject *sender) { deleteItems(sender); });
+    registerAction("selectAll:", [this](QObject *) { selectAll(); });
+    registerAction("createInvoiceFromSelected:", [this](QObject *sender) { createInvoiceFromSelected(sender); });
+    registerAction("createInvoiceFromAll:", [this](QObject *sender) { createInvoiceFromAll(sender); });
+    registerAction("selectedToInventory:", [this](QObject *sender) { selectedToInventory(sender); });
+}
+
+QVProjectView::~QVProjectView() = default;
+
+platform::View *QVProjectView::viewWithList(const QRectF &frame, QVDocument *document, QVProjectView **list)
+{
+    constexpr double headerHeight = 22;
+    auto *root = new ZVView(frame);
+    root->setFlipped(true);
+    root->setAutoresizesSubviews(true);
+    auto *headerScroll = new platform::ScrollView(QRectF(0, 0, frame.width(), headerHeight));
+    headerScroll->setHasHorizontalScroller(false);
+    headerScroll->setHasVerticalScroller(false);
+    headerScroll->setAutoresizingMask(platform::View::WidthSizable);
+    root->addSubview(headerScroll);
+    auto *header = new QVItemListHeaderView(QRectF(0, 0, frame.width(), headerHeight));
+    headerScroll->setDocumentView(header);
+    header->setPreferencesKey(QStringLiteral("projectsTableSettings"));
+
+    auto *listScroll =
+        new platform::ScrollView(QRectF(0, headerHeight, frame.width(), frame.height() - headerHeight));
+    listScroll->setHasVerticalScroller(true);
+    listScroll->setHasHorizontalScroller(true);
+    listScroll->setAutohidesScrollers(true);
+    listScroll->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    root->addSubview(listScroll);
+    auto *made = new QVProjectView(QRectF(0, 0, frame.width(), frame.height() - headerHeight));
+    made->setDocument(document);
+    made->setHeader(header);
+    listScroll->setDocumentView(made);
+    header->awakeFromNib();
+    made->awakeFromNib();
+    if (list)
+        *list = made;
+    return root;
+}
+
+QVDocument *QVProjectView::document() const
+{
+    if (auto *doc = qobject_cast<QVDocument *>(m_document.data()))
+        return doc;
+    return QVGlobal::documentForView(this);
+}
+
+void QVProjectView::setDocument(QVDocument *document)
+{
+    m_document = document;
+}
+
+void QVProjectView::setProject(QVProject *project)
+{
+    m_project = project;
+    reload();
+}
+
+void QVProjectView::setHeader(QVItemListHeaderView *header)
+{
+    m_header = header;
+}
+
+QVItemListHeaderView *QVProjectView::header() const
+{
+    return m_header.data();
+}
+
+QVariantList QVProjectView::defaultColumnRecords()
+{
+    auto l = [](const char *text) { return platform::localized(QString::fromLatin1(text)); };
+    return {
+        column(QStringLiteral("sortIndex"), QStringLiteral(" "), false, 30, 30, 0, QStringLiteral("sortIndex"),
+               {{R::MaxWidth, 30.0}, {R::Fixed, true}, {R::AlwaysVisible, true}}),
+        column(QStringLiteral("timer"), l("Timer"), false, 44, 44, 2, QString(), {{R::MaxWidth, 44.0}}),
+        column(QStringLiteral("added"), l("Added"), true, 110, 60, 2, QStringLiteral("added")),
+        column(QStringLiteral("updated"), l("Updated"), true, 110, 60, 2, QStringLiteral("updateDate")),
+        column(QStringLiteral("sku"), l("SKU"), false, 110, 60, 0, QStringLiteral("sku")),
+        column(QStringLiteral("quantity"), l("Units/Hours"), false, 126, 120, 1, QStringLiteral("totalQuantity")),
+        column(QStringLiteral("description"), l("Description"), false, 110, 60, 0, QStringLiteral("name")),
+        column(QStringLiteral("discount"), l("Discount"), true, 60, 50, 1, QStringLiteral("discount")),
+        column(QStringLiteral("discountInCash"), l("Discount In Cash"), true, 87, 40, 1,
+               QStringLiteral("discountInCash")),
+        column(QStringLiteral("price"), l("Rate"), false, 87, 60, 1, QStringLiteral("price")),
+        column(QStringLiteral("priceWithDiscount"), l("Rate with Discount"), true, 87, 60, 1,
+               QStringLiteral("priceWithDiscount")),
+        column(QStringLiteral("tax"), l("TAX"), false, 76, 60, 1, QStringLiteral("tax")),
+        column(QStringLiteral("total"), l("Total (excl. tax)"), false, 110, 60, 1, QStringLiteral("total")),
+    };
+}
+
+QVariantList QVProjectView::headerPreferences() const
+{
+    if (QVItemListHeaderView *h = header())
+        h->setPreferencesKey(QStringLiteral("projectsTableSettings"));
+    return defaultColumnRecords();
+}
+
+QVTableRowView::ViewClass QVProjectView::itemViewClass() const
+{
+    return [](const QRectF &frame) -> platform::View * { return new QVProjectViewItem(frame); };
+}
+
+void QVProjectView::awakeFromNib()
+{
+    m_invoicedItems.clear();
+    auto *line = new QVProjectInfoViewArchiveLine(QRectF());
+    line->setList(this);
+    line->clickActions()->addTarget(this, &QVProjectView::archiveClicked);
+    line->setHidden(true);
+    addSubview(line);
+    m_archiveLine = line;
+    QVTableView::awakeFromNib();
+    if (QVTableRowAdd *add = lastItem())
+        add->setText(platform::localized(QStringLiteral("Click to add new item")));
+    setAdditionalWidth(50);
+    setDragIdentifier(projectItemsDragType());
+    deleteActions()->addTarget(this, &QVProjectView::deleteItems);
+    enterActions()->addTarget(this, &QVProjectView::edit);
+}
+
+void QVProjectView::clean()
+{
+    setNewlyAddedRowIndex(NotFound);
+    setItems({});
+    setDisplayItems({});
+    deselectAll();
+    m_projectUninvoicedItems.clear();
+    m_projectInvoicedItems.clear();
+    m_invoicedItems.clear();
+    reloadData();
+}
+
+// ---- rows --------------------------------------------------------------------------------------
+
+int QVProjectView::numberOfRowsInTableView(platform::ViewTableView *)
+{
+    int rows = int(displayItems().size()) + 1;
+    if (!m_invoicedItems.isEmpty()) {
+        rows += 1;
+        if (m_archiveLine && m_archiveLine->isExpanded())
+            rows += int(m_invoicedItems.size());
+    }
+    return rows;
+}
+
+bool QVProjectView::tableViewShouldSelectRow(platform::ViewTableView *, int row)
+{
+    return row < displayItems().size();
+}
+
+double QVProjectView::tableViewHeightOfRow(platform::ViewTableView *, int row)
+{
+    return row == displayItems().size() + 1 ? QVProjectInfoViewArchiveLine::Height : RowHeight;
+}
+
+platform::View *QVProjectView::tableViewViewForTableColumn(platform::ViewTableView *table,
+                                                           platform::TableColumn *column, int row)
+{
+    const int count = int(displayItems().size());
+    if (row <= count)
+        return QVTableView::tableViewViewForTableColumn(table, column, row);
+    if (row == count + 1) {
+        if (m_archiveLine)
+            m_archiveLine->setHidden(false);
+        return m_archiveLine.data();
+    }
+    const int index = row - count - 2;
+    if (index < 0 || index >= m_invoicedItems.size())
+        return nullptr;
+    QPointer<QVProjectView> self(this);
+    auto *rowView = qobject_cast<QVTableRowView *>(makeViewWithIdentifier(kInvoicedRowIdentifier, this));
+    if (!rowView) {
+        rowView = new QVTableRowView(QRectF(-1, 0, frame().width(), RowHeight));
+        rowView->setObjectName(kInvoicedRowIdentifier);
+        rowView->setViewClass(itemViewClass());
+    }
+    if (QVProjectViewItem *editor = editorOf(rowView)) {
+        editor->setTableView(this);
+        editor->setItem(m_invoicedItems.at(index));
+        editor->setTableIndex(row);
+        if (!self)
+            return nullptr;
+    }
+    updateColumnInformationForRows({rowView});
+    if (!self)
+        return nullptr;
+    rowView->updateTrackings();
+    return rowView;
+}
+
+void QVProjectView::updateColumnInformationForRows(const QList<QVTableRowView *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QVProjectViewItem *pattern = editorOf(rows.first());
+    QVItemListHeaderView *h = header();
+    if (!pattern || !h)
+        return;
+    const QVariantMap positions = h->columnPositions();
+    const QString dragged = h->draggedIdentifier();
+    QRectF minus = pattern->minusButton()->frame();
+    minus.moveLeft(h->minWidth() + 5);
+
+    enum Kind { Widen, Same, Plus3, Minus6, Centre };
+    struct Place {
+        const char *identifier;
+        platform::View *(*field)(QVProjectViewItem *);
+        Kind kind;
+    };
+    static const Place places[] = {
+        {"timer", [](QVProjectViewItem *i) -> platform::View * { return i->control(); }, Centre},
+        {"added", [](QVProjectViewItem *i) -> platform::View * { return i->added(); }, Widen},
+        {"updated", [](QVProjectViewItem *i) -> platform::View * { return i->updated(); }, Widen},
+        {"sku", [](QVProjectViewItem *i) -> platform::View * { return i->sku(); }, Widen},
+        {"description", [](QVProjectViewItem *i) -> platform::View * { return i->name(); }, Widen},
+        {"quantity", [](QVProjectViewItem *i) -> platform::View * { return i->quantity(); }, Same},
+        {"tax", [](QVProjectViewItem *i) -> platform::View * { return i->tax(); }, Same},
+        {"discount", [](QVProjectViewItem *i) -> platform::View * { return i->discount(); }, Plus3},
+        {"discountInCash", [](QVProjectViewItem *i) -> platform::View * { return i->discountInCash(); }, Plus3},
+        {"price", [](QVProjectViewItem *i) -> platform::View * { return i->price(); }, Plus3},
+        {"priceWithDiscount", [](QVProjectViewItem *i) -> platform::View * { return i->priceWithDiscount(); },
+         Plus3},
+        {"total", [](QVProjectViewItem *i) -> platform::View * { return i->total(); }, Minus6},
+    };
+    constexpr int placeCount = int(std::size(places));
+    QRectF frames[placeCount];
+    for (int i = 0; i < placeCount; ++i) {
+        const QRectF own = places[i].field(pattern)->frame();
+        const QVariant position = positions.value(QString::fromLatin1(places[i].identifier));
+        if (!position.isValid())
+            continue;
+        const QRectF c = QVItemListHeaderView::rectFromString(position.toString());
+        switch (places[i].kind) {
+        case Widen:
+            frames[i] = QRectF(c.x() - 3, own.y(), c.width() + 6, own.height());
+            break;
+        case Same:
+            frames[i] = QRectF(c.x(), own.y(), c.width(), own.height());
+            break;
+        case Plus3:
+            frames[i] = QRectF(c.x(), own.y(), c.width() + 3, own.height());
+            break;
+        case Minus6:
+            frames[i] = QRectF(c.x(), own.y(), c.width() - 6, own.height());
+            break;
+        case Centre:
+            frames[i] = QRectF(double(qint64(c.x() + (c.width() - own.width()) / 2)), own.y(), own.width(),
+                               own.height());
+            break;
+        }
+    }
+    for (QVTableRowView *rowView : rows) {
+        QVProjectViewItem *editor = editorOf(rowView);
+        if (!editor)
+            continue;
+        for (int i = 0; i < placeCount; ++i) {
+            platform::View *field = places[i].field(editor);
+            field->setAlphaValue(dragged == QLatin1String(places[i].identifier) ? 0.5 : 1.0);
+            if (places[i].kind == Centre) {
+                bool show = false;
+                if (frames[i].width() > 0) {
+                    auto *timer = dynamic_cast<QVTimer *>(editor->item());
+                    show = timer && !timer->invoice();
+                    field->setFrame(frames[i]);
+                }
+                field->setHidden(!show);
+                continue;
+            }
+            if (frames[i].width() > 0) {
+                field->setHidden(false);
+                field->setFrame(frames[i]);
+            } else {
+                field->setHidden(true);
+            }
+        }
+        editor->minusButton()->setFrame(minus);
+    }
+}
+
+void QVProjectView::reloadAdditionalViews()
+{
+    notifyTotalsChanged();
+}
+
+void QVProjectView::notifyTotalsChanged()
+{
+    m_totalsChangedActions->inform(this);
+}
+
+// ---- content ---------------------------------------------------------------------------------------
+
+QString QVProjectView::searchPhrase() const
+{
+    if (QVDocument *doc = document())
+        if (QVStatusBarController *bar = doc->statusBarController())
+            if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
+                return search->searchPhrase();
+    return m_searchPhrase;
+}
+
+qint64 QVProjectView::searchCategoryIndex() const
+{
+    if (QVDocument *doc = document())
+        if (QVStatusBarController *bar = doc->statusBarController())
+            if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
+                return search->selectedCategoryIndex();
+    return m_searchCategory;
+}
+
+void QVProjectView::setSearch(const QString &phrase, qint64 categoryIndex)
+{
+    m_searchPhrase = phrase;
+    m_searchCategory = categoryIndex;
+}
+
+std::optional<QStringList> QVProjectView::searchCategories() const
+{
+    return QStringList{platform::localized(QStringLiteral("All")), platform::localized(QStringLiteral("SKU")),
+                       platform::localized(QStringLiteral("Description"))};
+}
+
+void QVProjectView::doSearch(QVStatusBarSearchButton *)
+{
+    reload();
+}
+
+void QVProjectView::reload()
+{
+    QPointer<QVProjectView> self(this);
+    deleteNewlyAddedRow();
+    if (!self)
+        return;
+    m_projectUninvoicedItems.clear();
+    m_projectInvoicedItems.clear();
+    if (m_project && m_project->managedObjectContext()) {
+        for (QVItem *line : m_project->items()) {
+            if (!line || !line->managedObjectContext())
+                continue;
+            (line->invoice() ? m_projectInvoicedItems : m_projectUninvoicedItems).append(StoreValues::fromObject(line));
+        }
+    }
+    update();
+    if (QVItemListHeaderView *h = header())
+        h->reload();
+    QVariantList shown;
+    m_invoicedItems.clear();
+    const QString phrase = searchPhrase();
+    if (phrase.isEmpty()) {
+        shown = m_projectUninvoicedItems;
+        m_invoicedItems = m_projectInvoicedItems;
+    } else {
+        const QString folded = QVItemsPopUp::foldedForSearch(phrase);
+        const qint64 category = searchCategoryIndex();
+        for (const QVariant &value : std::as_const(m_projectUninvoicedItems))
+            if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)); line && matches(line, folded, category))
+                shown.append(value);
+        for (const QVariant &value : std::as_const(m_projectInvoicedItems))
+            if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)); line && matches(line, folded, category))
+                m_invoicedItems.append(value);
+    }
+    if (QVItemListHeaderView *h = header()) {
+        const QList<platform::SortDescriptor> descriptors = h->sortDescriptors();
+        if (!descriptors.isEmpty()) {
+            platform::SortDescriptor::sortValues(shown, descriptors);
+            platform::SortDescriptor::sortValues(m_invoicedItems, descriptors);
+        }
+    }
+    setItems(shown);
+    setDisplayItems(shown);
+    if (m_archiveLine)
+        m_archiveLine->setHidden(m_invoicedItems.isEmpty());
+    reloadData();
+    if (!self)
+        return;
+    updateItemsFrames();
+    if (self)
+        update();
+}
+
+void QVProjectView::saveSortIndexes()
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (database)
+        database->disableUndoRegistration();
+    qint64 index = 0;
+    for (const QVariant &value : displayItems()) {
+        if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)))
+            line->setSortIndex(index);
+        ++index;
+    }
+    if (database)
+        database->enableUndoRegistration();
+}
+
+void QVProjectView::removeRows(const std::set<int> &rows)
+{
+    // Where the kit finds no document for the list, the list deletes its
+    // lines itself before the rows go.
+    if (!QVItemListDocumentService::forView(this)) {
+        QVDocument *doc = document();
+        QVDatabase *database = doc ? doc->database() : nullptr;
+        platform::ObjectList objects;
+        for (int row : rows)
+            if (row >= 0 && row < displayItems().size())
+                if (platform::ManagedObject *object = StoreValues::toObject(displayItems().at(row)))
+                    objects.append(object);
+        if (database && !objects.isEmpty())
+            database->deleteObjects(objects);
+    }
+    removeObjectsFromIndexes(rows);
+}
+
+// ---- new rows and keys ------------------------------------------------------------------------
+
+platform::View *QVProjectView::addRow()
+{
+    if (newlyAddedRowIndex() != NotFound) {
+        const int row = int(newlyAddedRowIndex());
+        scrollRowToVisible(row);
+        platform::View *view = viewAtColumn(0, row, true);
+        if (QVProjectViewItem *editor = editorOf(view)) {
+            if (platform::Window *w = window())
+                w->makeFirstResponder(editor->sku()->field());
+            return view;
+        }
+        return nullptr;
+    }
+    QPointer<QVProjectView> self(this);
+    platform::View *view = QVTableView::addRow();
+    if (!self)
+        return nullptr;
+    if (QVProjectViewItem *editor = editorOf(view)) {
+        editor->quantity()->selectQuantity();
+        selectRowIndexes({int(newlyAddedRowIndex())}, false);
+        if (self)
+            if (platform::Window *w = window())
+                w->makeFirstResponder(editor->sku()->field());
+    }
+    return view;
+}
+
+void QVProjectView::deleteNewlyAddedRow()
+{
+    if (newlyAddedRowIndex() != NotFound) {
+        const int row = int(newlyAddedRowIndex());
+        QVTableView::deleteNewlyAddedRow();
+        removeObjectsFromIndexes({row});
+    }
+    QVTableView::deleteNewlyAddedRow();
+}
+
+QVProjectViewItem *QVProjectView::itemAtRow(int row) const
+{
+    return editorOf(const_cast<QVProjectView *>(this)->viewAtColumn(0, row, false));
+}
+
+void QVProjectView::edit(QObject *)
+{
+    if (numberOfSelectedRows() != 1)
+        return;
+    QVProjectViewItem *editor = itemAtRow(*selectedRowIndexes().begin());
+    if (!editor)
+        return;
+    if (platform::Window *w = window())
+        w->makeFirstResponder(editor->sku()->field());
+}
+
+void QVProjectView::selectAll()
+{
+    std::set<int> rows;
+    for (int row = 0; row < displayItems().size(); ++row)
+        rows.insert(row);
+    selectRowIndexes(rows, false);
+}
+
+void QVProjectView::deselectAll(QObject *)
+{
+    QPointer<QVProjectView> self(this);
+    QVTableView::deselectAll();
+    if (self && window())
+        window()->makeFirstResponder(this);
+}
+
+void QVProjectView::selectItem(QVItem *item)
+{
+    const qsizetype row = displayItems().indexOf(StoreValues::fromObject(item));
+    if (!item || row < 0)
+        return;
+    selectRowIndexes({int(row)}, false);
+    scrollRowToVisible(int(row));
+}
+
+void QVProjectView::archiveClicked(QObject *)
+{
+    if (!m_archiveLine)
+        return;
+    m_archiveLine->setExpanded(!m_archiveLine->isExpanded());
+    const QVariantList selected = selectedItems();
+    QPointer<QVProjectView> self(this);
+    reload();
+    if (self)
+        setSelectedItems(selected);
+}
+
+void QVProjectView::keyDown(const platform::Event &event)
+{
+    if (event.keyCode() == platform::Event::KeyTab) {
+        edit(this);
+        return;
+    }
+    if (event.keyCode() == platform::Event::KeySpace) {
+        QVDocument *doc = document();
+        QVStatusBarController *bar = doc ? doc->statusBarController() : nullptr;
+        if (QVStatusBarButton *info = bar ? bar->infoButton() : nullptr)
+            info->clickActions()->inform(info);
+        return;
+    }
+    QVTableView::keyDown(event);
+}
+
+void QVProjectView::rightMouseDown(const platform::Event &event)
+{
+    const int row = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
+    if (row >= 0 && row < displayItems().size() && !isRowSelected(row)) {
+        const bool extend =
+            event.modifierFlags() & (platform::Event::CommandKeyMask | platform::Event::ShiftKeyMask);
+        selectRowIndexes({row}, extend);
+    }
+    QVTableView::rightMouseDown(event);
+}
+
+platform::Menu *QVProjectView::menuForEvent(const platform::Event &)
+{
+    return m_rightClickMenu.data();
+}
+
+bool QVProjectView::isInVersionsBrowsing() const
+{
+    QVDocument *doc = document();
+    return doc && doc->isInVersionsBrowsing();
+}
+
+bool QVProjectView::validateMenuItem(platform::MenuItem *item)
+{
+    if (!item || isInVersionsBrowsing())
+        return false;
+    switch (item->tag()) {
+    case 13:
+    case 14:
+    case 17:
+        return numberOfSelectedRows() > 0;
+    case 15:
+        return Pasteboard(QGuiApplication::clipboard()->mimeData()).hasType(copyType());
+    case 18:
+        return !displayItems().isEmpty();
+    default:
+        return true;
+    }
+}
+
+// ---- Edit commands ------------------------------------------------------------------------------
+
+QByteArray QVProjectView::archiveOfSelection() const
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database)
+        return QByteArray();
+    QVariantList dictionaries;
+    for (const QVariant &value : selectedItems())
+        if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)))
+            dictionaries.append(database->copyDictionaryForObject(line));
+    return dictionaries.isEmpty() ? QByteArray() : ZVConvert::archiveObjectToData(dictionaries);
+}
+
+void QVProjectView::copyItems(QObject *)
+{
+    const QByteArray data = archiveOfSelection();
+    if (data.isEmpty())
+        return;
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (database)
+        database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Copy Project Items")));
+    Pasteboard pasteboard;
+    pasteboard.declareTypes({copyType()}, this);
+    pasteboard.setData(data, copyType());
+    if (QMimeData *mime = pasteboard.takeMimeData())
+        QGuiApplication::clipboard()->setMimeData(mime);
+    if (database)
+        database->endUndoGrouping();
+}
+
+void QVProjectView::cutItems(QObject *sender)
+{
+    QPointer<QVProjectView> self(this);
+    copyItems(sender);
+    if (self)
+        deleteItems(sender);
+}
+
+void QVProjectView::pasteItems(QObject *)
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database || !m_project)
+        return;
+    database->clearCache();
+    const Pasteboard general(QGuiApplication::clipboard()->mimeData());
+    if (!general.hasType(copyType()))
+        return;
+    const QVariant decoded = ZVConvert::unarchiveObjectFromData(general.data(copyType()));
+    if (decoded.typeId() != QMetaType::QVariantList)
+        return;
+    database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Paste Project Items")));
+    QVariantList pasted;
+    for (const QVariant &entry : decoded.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVObject *object =
+            database->objectFromCopyDictionary(entry.toMap(), {QStringLiteral("Timer"), QStringLiteral("Material")});
+        if (auto *line = dynamic_cast<QVItem *>(object)) {
+            line->setInvoice(nullptr);
+            line->setProject(m_project);
+            pasted.append(StoreValues::fromObject(line));
+        }
+    }
+    database->endUndoGrouping();
+    QPointer<QVProjectView> self(this);
+    reload();
+    if (self)
+        setSelectedItems(pasted);
+}
+
+void QVProjectView::deleteItems(QObject *)
+{
+    removeRows(selectedRowIndexes());
+}
+
+// ---- invoices and catalogue entries ----------------------------------------------------------------
+
+QVInvoice *QVProjectView::createInvoiceFromSelected(QObject *)
+{
+    return createInvoiceFromItems(selectedItems(), QStringLiteral("Create Invoice From Selected Items"));
+}
+
+QVInvoice *QVProjectView::createInvoiceFromAll(QObject *)
+{
+    return createInvoiceFromItems(items(), QStringLiteral("Create Invoice From All Items"));
+}
+
+QVInvoice *QVProjectView::createInvoiceFromItems(const QVariantList &chosen, const QString &undoName)
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database)
+        return nullptr;
+    database->beginUndoGroupingWithName(platform::localized(undoName));
+    QVInvoice *invoice = database->createInvoice();
+    if (invoice) {
+        invoice->setProject(m_project);
+        invoice->setClient(m_project ? m_project->client() : nullptr);
+        invoice->setArchived(false);
+        if (m_project) {
+            QVHistory::addInvoiceCreatedInProjectRecord(invoice, m_project);
+            QVHistory::addProjectInvoiceCreatedRecord(m_project, invoice);
+        }
+        const platform::Date now = platform::now();
+        invoice->setDate(now);
+        invoice->setDueDate(platform::Calendar().addingMonths(now, 1));
+        for (const QVariant &value : chosen) {
+            auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value));
+            if (!line || !line->managedObjectContext())
+                continue;
+            // A running timer stops before it is invoiced.
+            if (auto *timer = dynamic_cast<QVTimer *>(line); timer && QVTimersPool::sharedInstance()->timerIsActive(timer))
+                QVTimersPool::sharedInstance()->deleteTimer(timer);
+            line->setInvoice(invoice);
+        }
+        invoice->setProject(m_project);
+    }
+    database->endUndoGrouping();
+    if (invoice)
+        openInvoice(invoice);
+    return invoice;
+}
+
+QList<QVItem *> QVProjectView::itemsFromDropData(const QByteArray &data, bool fromCatalogue)
+{
+    QList<QVItem *> made;
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database || !m_project)
+        return made;
+    // The data may come from any program: only copy dictionaries of lines
+    // (or of catalogue entries) are built, and their links resolve only to
+    // objects of this document.
+    const QVariant decoded = ZVConvert::unarchiveObjectFromData(data);
+    if (decoded.typeId() != QMetaType::QVariantList)
+        return made;
+    for (const QVariant &entry : decoded.toList()) {
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        QVItem *line = nullptr;
+        if (fromCatalogue)
+            line = database->createItemFromInventoryCopyDictionary(entry.toMap());
+        else
+            line = dynamic_cast<QVItem *>(database->objectFromCopyDictionary(
+                entry.toMap(), {QStringLiteral("Timer"), QStringLiteral("Material")}));
+        if (!line)
+            continue;
+        line->setInvoice(nullptr);
+        line->setProject(m_project);
+        made.append(line);
+    }
+    return made;
+}
+
+void QVProjectView::openInvoice(QVInvoice *invoice)
+{
+    QPointer<QVProjectView> self(this);
+    QPointer<QVDocument> doc(document());
+    if (!doc)
+        return;
+    if (QVGroupsController *groups = doc->groupsController())
+        groups->selectInvoicesInBackground();
+    if (!doc)
+        return;
+    if (QVInvoicesController *invoices = doc->invoicesController()) {
+        invoices->setProject(m_project);
+        invoices->reload();
+        if (doc)
+            invoices->selectInvoices({invoice});
+    }
+}
+
+void QVProjectView::selectedToInventory(QObject *)
+{
+    for (const QVariant &value : selectedItems())
+        if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)); line && line->managedObjectContext())
+            line->copyAsInventory();
+}
+
+// ---- dragging and dropping -------------------------------------------------------------------------
+
+bool QVProjectView::tableViewWriteRowsWithIndexes(platform::ViewTableView *table, const std::set<int> &rows,
+                                                  Pasteboard *pasteboard)
+{
+    if (QVItemListDocumentService::forView(this))
+        return QVTableView::tableViewWriteRowsWithIndexes(table, rows, pasteboard);
+    if (rows.empty() || !pasteboard || newlyAddedRowIndex() != NotFound)
+        return false;
+    for (int row : rows)
+        if (row >= displayItems().size())
+            return false;
+    QPointer<QVProjectView> self(this);
+    selectRowIndexes(rows, false);
+    if (!self)
+        return false;
+    const QByteArray data = archiveOfSelection();
+    if (data.isEmpty())
+        return false;
+    pasteboard->declareTypes({dragIdentifier()}, this);
+    return pasteboard->setData(data, dragIdentifier());
+}
+
+bool QVProjectView::tableViewAcceptDrop(platform::ViewTableView *, const platform::DraggingInfo &info, int row,
+                                        platform::TableViewDropOperation operation)
+{
+    if (operation != platform::TableViewDropAbove)
+        return true;
+    const Pasteboard pasteboard(info.draggingData());
+    QPointer<QVProjectView> self(this);
+    if (isSameView(info) && pasteboard.hasType(dragIdentifier())) {
+        QVariantList moved;
+        for (int r : selectedRowIndexes())
+            if (r < displayItems().size())
+                moved.append(displayItems().at(r));
+        const bool hasTarget = row >= 0 && row < displayItems().size();
+        const QVariant target = hasTarget ? displayItems().at(row) : QVariant();
+        QVariantList order = displayItems();
+        for (const QVariant &m : std::as_const(moved))
+            order.removeOne(m);
+        qsizetype at = hasTarget ? order.indexOf(target) : order.size();
+        if (at < 0)
+            at = order.size();
+        for (qsizetype k = 0; k < moved.size(); ++k)
+            order.insert(at + k, moved.at(k));
+        setDisplayItems(order);
+        saveSortIndexes();
+        if (QVItemListHeaderView *h = header())
+            h->setSortByIdentifier(QStringLiteral("sortIndex"), true);
+        reloadData();
+        if (!self)
+            return true;
+        std::set<int> rows;
+        for (qsizetype k = 0; k < moved.size(); ++k)
+            rows.insert(int(at + k));
+        selectRowIndexes(rows, false);
+        if (self && window())
+            window()->makeFirstResponder(this);
+        return true;
+    }
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database)
+        return true;
+    struct Kind {
+        QString type;
+        const char *undo;
+        bool catalogue;
+    };
+    const Kind kinds[] = {
+        {invoiceItemsDragType(), "Add Items To Project", false},
+        {inventoryItemsDragType(), "Add Inventories To Project", true},
+        {projectItemsDragType(), "Add Items To Project", false},
+    };
+    for (const Kind &kind : kinds) {
+        if (!pasteboard.hasType(kind.type))
+            continue;
+        const QByteArray data = pasteboard.data(kind.type);
+        database->beginUndoGroupingWithName(platform::localized(QString::fromLatin1(kind.undo)));
+        const QList<QVItem *> made = itemsFromDropData(data, kind.catalogue);
+        for (QVItem *line : made)
+            if (line)
+                line->setSortIndex(row);
+        database->endUndoGrouping();
+        if (!self)
+            return true;
+        QVariantList selected;
+        for (QVItem *line : made)
+            selected.append(StoreValues::fromObject(line));
+        reload();
+        if (!self)
+            return true;
+        setSelectedItems(selected);
+        if (self)
+            saveSortIndexes();
+        return true;
+    }
+    return true;
+}
