@@ -283,6 +283,12 @@ int QVTimersPool::runningCount() const
     return m_count;
 }
 
+bool QVTimersPool::isIdleDetectionAvailable()
+{
+    std::lock_guard lock(m_sourceMutex);
+    return m_idleTime && m_idleTime->isAvailable();
+}
+
 void QVTimersPool::setTickMilliseconds(int milliseconds)
 {
     m_tickMilliseconds.store(std::max(1, milliseconds));

@@ -121,6 +121,10 @@ public:
     std::optional<platform::Date> idleStartDate() const;
     int runningCount() const;
 
+    // Whether the session can tell how long the user has been away; where it
+    // cannot, the user is never idle and the preferences say so.
+    bool isIdleDetectionAvailable();
+
     // ---- Settings (for tests and tools) ------------------------------------
     int tickMilliseconds() const { return m_tickMilliseconds.load(); }
     // Takes effect with the next start of the thread.

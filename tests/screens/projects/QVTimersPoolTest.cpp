@@ -229,6 +229,18 @@ TEST_F(QVTimersPoolTest, AFailingIdleReaderCountsAsAUserWhoIsHere)
     EXPECT_EQ(pool->status(), QVTimersPool::Idle);
 }
 
+TEST_F(QVTimersPoolTest, WithoutASourceTheUserIsNeverIdle)
+{
+    EXPECT_TRUE(pool->isIdleDetectionAvailable());
+    pool->setIdleTimeSource(std::make_unique<platform::NullIdleTimeSource>());
+    EXPECT_FALSE(pool->isIdleDetectionAvailable());
+    QVTimer *t = timer(0);
+    pool->addTimer(t);
+    tickAt(20);
+    EXPECT_EQ(pool->status(), QVTimersPool::Running);
+    EXPECT_EQ(t->secondsIntegerValue(), 20);
+}
+
 TEST_F(QVTimersPoolTest, WithNoTimerRunningThePoolNeverBecomesIdle)
 {
     QVTimer *t = timer(0);
