@@ -32,6 +32,13 @@ void QVInvoiceTableViewHeaderView::drawRect(const QRectF &)
     }
 }
 
+void QVInvoiceTableViewHeaderView::mouseDragged(const platform::Event &event)
+{
+    if (pressedColumn() == 0 && resizedColumn() < 0)
+        return;
+    TableHeaderView::mouseDragged(event);
+}
+
 void QVInvoiceTableViewHeaderView::drawHeaderOfColumn(TableColumn *column, const QRectF &rect, bool)
 {
     if (!column || rect.isEmpty())

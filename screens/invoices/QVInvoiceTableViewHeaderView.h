@@ -12,6 +12,8 @@ public:
     ~QVInvoiceTableViewHeaderView() override;
 
     void drawRect(const QRectF &dirtyRect) override;
+    // The first column (the row icons) is never dragged to another place.
+    void mouseDragged(const platform::Event &event) override;
 
 protected:
     void drawHeaderOfColumn(platform::TableColumn *column, const QRectF &rect, bool pressed) override;

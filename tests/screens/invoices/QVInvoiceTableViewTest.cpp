@@ -3,6 +3,7 @@
 // they leave in the undo history.
 
 #include "InvoiceScreenTestSupport.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
@@ -469,4 +470,34 @@ TEST_F(InvoiceTableTest, TheBarsSearchNarrowsBothLists)
     search->resetSearch();
     view->doSearch(search);
     EXPECT_EQ(table->numberOfRows(), 5);
+}
+
+TEST_F(InvoiceTableTest, DraggingTitlesNeverMovesTheIconColumn)
+{
+    list(makeMany(2, QStringLiteral("L")), {});
+    window->makeKeyWindow();
+    platform::View *header = table->headerView();
+    ASSERT_NE(header, nullptr);
+    auto at = [&](double x) { return header->convertPointToView(QPointF(x, 10), nullptr); };
+    // The Icon title dragged to the right.
+    uitest::press(window, at(10));
+    for (double x = 20; x <= 260; x += 20)
+        uitest::drag(window, at(x));
+    uitest::release(window, at(260));
+    EXPECT_EQ(columnOrder(table).first(), QStringLiteral("Icon"));
+    // The Status title dragged to the far left.
+    uitest::press(window, at(70));
+    for (double x = 60; x >= 0; x -= 10)
+        uitest::drag(window, at(x));
+    uitest::release(window, at(0));
+    EXPECT_EQ(columnOrder(table).first(), QStringLiteral("Icon"));
+    EXPECT_EQ(columnOrder(table).at(1), QStringLiteral("Status"));
+    // Other titles still move.
+    const double to = table->tableColumnAt(0)->width() + table->tableColumnAt(1)->width() + 80;
+    uitest::press(window, at(to));
+    for (double x = to; x >= 30; x -= 10)
+        uitest::drag(window, at(x));
+    uitest::release(window, at(30));
+    EXPECT_EQ(columnOrder(table).first(), QStringLiteral("Icon"));
+    EXPECT_EQ(columnOrder(table).at(1), QStringLiteral("To"));
 }
