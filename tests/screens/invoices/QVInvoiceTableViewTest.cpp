@@ -7,7 +7,10 @@
 
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
+#include "app/QVExchangeRates.h"
 #include "kit/QVDragImage.h"
+#include "kit/ZVFormatting.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextField.h"
 #include "kit/QVTableViewArchiveLine.h"
 #include "kit/ZVTableView.h"
@@ -500,4 +503,24 @@ TEST_F(InvoiceTableTest, DraggingTitlesNeverMovesTheIconColumn)
     uitest::release(window, at(30));
     EXPECT_EQ(columnOrder(table).first(), QStringLiteral("Icon"));
     EXPECT_EQ(columnOrder(table).at(1), QStringLiteral("To"));
+}
+
+TEST_F(InvoiceTableTest, TheDefaultCurrencyColumnFollowsACurrencyChange)
+{
+    QVInvoice *invoice = make(QStringLiteral("1"));
+    list({invoice}, {});
+    QVCurrency *before = db->getDefaultCurrency();
+    QVCurrency *after = db->createCurrency();
+    after->setCode(before->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    before->setIsDefault(false);
+    after->setIsDefault(true);
+    ASSERT_EQ(db->getDefaultCurrency(), after);
+    const QString title = QStringLiteral("Total (%1)").arg(after->code());
+    EXPECT_NE(table->tableColumnWithIdentifier("TotalInDefault")->title(), title);
+    platform::NotificationCenter::defaultCenter().postNotificationName(QVExchangeRates::CurrenciesChangedNotification,
+                                                                       static_cast<const void *>(document));
+    EXPECT_EQ(table->tableColumnWithIdentifier("TotalInDefault")->title(), title);
+    EXPECT_EQ(menuItem(1012)->title(), title);
+    EXPECT_EQ(view->textForColumn("TotalInDefault", invoice),
+              ZVFormatting::currencyFormatter(invoice->totalInCurrency(after), after->code()));
 }
