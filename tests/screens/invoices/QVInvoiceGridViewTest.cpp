@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "kit/QVButton.h"
 #include "kit/QVGridViewItem.h"
+#include "kit/QVScroller.h"
 #include "kit/ZVFormatting.h"
 #include "kit/ZVLabel.h"
 #include "model/QVCurrency.h"
@@ -109,6 +110,9 @@ protected:
 TEST_F(InvoiceGridTest, SetUpForInvoiceCards)
 {
     EXPECT_EQ(grid->itemSize(), QSizeF(193, 243));
+    auto *scroller = qobject_cast<QVScroller *>(scroll->verticalScroller());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_EQ(scroller->topSpacing(), 33) << "the scroller starts below the header strip";
     EXPECT_EQ(grid->archiveKey(), QStringLiteral("invoicesGridShowArchived"));
     EXPECT_EQ(grid->message(), QStringLiteral("Click here to create your first invoice"));
     EXPECT_EQ(grid->registeredDraggedTypes(),
