@@ -14,6 +14,7 @@
 #include "templates/FHTemplateNotifications.h"
 #include "templates/QVTemplateEditorInspector.h"
 #include "templates/QVTemplateHeadersTableView.h"
+#include "templates/QVTemplateStylePopUp.h"
 
 #include "kit/ZVFunctions.h"
 #include "model/QVContextDatabase.h"
@@ -172,6 +173,7 @@ QVTemplateEditorController::QVTemplateEditorController(QObject *parent) : QObjec
 QVTemplateEditorController::~QVTemplateEditorController()
 {
     disable();
+    m_stylePopUp.reset();
     m_templates.setChangeHandler({});
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     setHeadersTableElement(nullptr);
@@ -219,6 +221,7 @@ void QVTemplateEditorController::buildViews()
     }
     root->onResize = [this] { layoutViews(); };
     layoutViews();
+    m_stylePopUp = std::make_unique<QVTemplateStylePopUp>(this);
 }
 
 void QVTemplateEditorController::layoutViews()

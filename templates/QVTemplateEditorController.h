@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class FHInvoiceElementClass;
 class FHInvoiceElementsView;
@@ -18,6 +19,7 @@ class FHInvoiceTemplateView;
 class QVDocumentService;
 class QVTemplateEditorInspector;
 class QVTemplateHeadersTableView;
+class QVTemplateStylePopUp;
 
 namespace platform {
 class Context;
@@ -92,6 +94,8 @@ public:
     FHInvoicePagesTableView *pagesTableView() const;
     QVTemplateHeadersTableView *headersTableView() const;
     QVTemplateEditorInspector *inspector() const;
+    // The invoice screens' template picker.
+    QVTemplateStylePopUp *templateStylePopUp() const { return m_stylePopUp.get(); }
     // The column table shows that table element (null: none).
     void setHeadersTableElement(FHInvoiceElementClass *element);
     // Gives the table style to every table of the page and shows it.
@@ -160,4 +164,5 @@ private:
     int m_tableStyle = 0;
     int m_selectionChanges = 0;
     bool m_deleteButtonEnabled = false;
+    std::unique_ptr<QVTemplateStylePopUp> m_stylePopUp;
 };

@@ -9,6 +9,10 @@
 #include "templates/FHDraggableTableViewContainer.h"
 #include "templates/FHInvoiceView.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/QVTemplateStylePopUp.h"
+
+#include "controls/QVBlackPopUpWindow.h"
+#include "kit/ZVVerticalList.h"
 
 #include "platform/graphics/GraphicsContext.h"
 
@@ -96,6 +100,14 @@ TEST_F(EditorLookTest, EachStockTemplateShowsItsBackgroundAndElementsWhereTheInv
         // Drawn as on screen: dashed borders, handles and shadows.
         EXPECT_TRUE(controller->view()->grab().toImage().save(file)) << file.toStdString();
     }
+
+    // The style pop-up of the invoice screens over these templates.
+    QVTemplateStylePopUp *popUp = controller->templateStylePopUp();
+    popUp->setSelectedItems({controller->templates().arrangedObjects().value(1)});
+    popUp->showForView(nullptr);
+    QVBlackPopUpWindow *window = popUp->popUp();
+    EXPECT_EQ(window->documentView()->frame().height(), QVTemplateStylePopUp::contentHeight(5));
+    EXPECT_TRUE(window->grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-style-popup.png"))));
 }
 
 TEST_F(EditorLookTest, TheCanvasDrawsAColourBackgroundOnThePage)
