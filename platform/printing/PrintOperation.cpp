@@ -322,6 +322,17 @@ bool PrintOperation::printPages(QPainter &painter, const std::vector<QRectF> &sh
             drawViewHierarchy(view, painter, dirty);
         }
         painter.restore();
+        if (m_pageFooter && m_info.printsHeaderAndFooter()) {
+            const StyledText footer = m_pageFooter(int(index) + 1, int(sheets.size()));
+            const TextAttributes attributes = footer.attributesAt(0);
+            const QRectF printable = printableRect();
+            painter.save();
+            painter.setFont(attributes.font.qfont());
+            painter.setPen(attributes.color.toQColor());
+            painter.drawText(QRectF(printable.left(), printable.bottom(), printable.width(), m_info.bottomMargin()),
+                             Qt::AlignCenter, footer.string());
+            painter.restore();
+        }
         progress.pageDone(int(index) + 1);
     }
     return true;

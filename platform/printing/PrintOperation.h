@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graphics/StyledText.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/ui/View.h"
 
@@ -70,6 +71,12 @@ public:
     using AdjustPageHeight = std::function<double(double top, double proposedBottom, double limit)>;
     void setAdjustPageHeight(AdjustPageHeight hook) { m_adjustPageHeight = std::move(hook); }
 
+    // The footer of each sheet while the settings print header and footer:
+    // the text for a page (numbered from 1) of the job's pages, drawn centred
+    // in the bottom margin. None by default.
+    using PageFooter = std::function<StyledText(int page, int pageCount)>;
+    void setPageFooter(PageFooter footer) { m_pageFooter = std::move(footer); }
+
     // The pages the job prints with the current settings, in the view's
     // coordinates.
     std::vector<QRectF> pages() const;
@@ -114,6 +121,7 @@ private:
     QPointer<QWidget> m_panelParent;
     std::vector<QRectF> m_pageRects;
     AdjustPageHeight m_adjustPageHeight;
+    PageFooter m_pageFooter;
     QString m_error;
     bool m_cancelled = false;
 };

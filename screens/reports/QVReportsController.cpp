@@ -1,44 +1,307 @@
 #include "screens/reports/QVReportsController.h"
 
+#include <QDateTime>
+
+#include "app/QVDocument.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "controls/QVBlueDatePicker.h"
+#include "controls/QVBluePopUp.h"
+#include "kit/QVItemListHeaderView.h"
+#include "kit/QVItemListHeaderViewBackground.h"
+#include "kit/QVTitleView.h"
+#include "kit/ZVDate.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVView.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/View.h"
+#include "platform/ui/ScrollView.h"
+#include "screens/reports/QVBilledCollectedReport.h"
+#include "screens/reports/QVClientsSummaryReport.h"
+#include "screens/reports/QVInvoicesReport.h"
+#include "screens/reports/QVPaymentsReport.h"
+#include "screens/reports/QVProjectsReport.h"
+#include "screens/reports/QVReportsTopView.h"
+#include "screens/reports/QVReportsView.h"
+
+using platform::Date;
+
+namespace {
+
+const QString StateKey = QStringLiteral("QVReportsController");
+constexpr double kTitleHeight = 35;
+constexpr double kCriteriaHeight = 60;
+constexpr double kHeaderHeight = 22;
+
+platform::MenuItem *menuItem(const QString &title, int tag)
+{
+    auto *item = new platform::MenuItem(title, QByteArray(), QString());
+    item->setTag(tag);
+    return item;
+}
+
+} // namespace
 
 QVReportsController::QVReportsController(QObject *parent) : QVController(parent)
 {
-    setView(new platform::View(QRectF(0, 0, 600, 400)));
+    buildView();
 }
 
-QVReportsController::~QVReportsController() = default;
+QVReportsController::~QVReportsController()
+{
+    // The header's lists hold the report; it goes before the views do.
+    if (m_report)
+        m_report->orderOut();
+    m_report.reset();
+}
 
 QVReportsController *QVReportsController::controllerWithNib()
 {
     return new QVReportsController();
 }
 
-void QVReportsController::printAction(QObject *)
+void QVReportsController::buildView()
 {
+    const double width = 900;
+    const double height = 500;
+    auto *root = new ZVView(QRectF(0, 0, width, height));
+    root->setFlipped(true);
+    root->setAutoresizesSubviews(true);
+
+    m_titleView = new QVTitleView(QRectF(0, 0, width, kTitleHeight));
+    m_titleView->setAutoresizingMask(platform::View::WidthSizable);
+    root->addSubview(m_titleView);
+
+    m_topView = new QVReportsTopView(QRectF(0, kTitleHeight, width, kCriteriaHeight));
+    m_topView->setAutoresizingMask(platform::View::WidthSizable);
+    root->addSubview(m_topView);
+
+    const double headerTop = kTitleHeight + kCriteriaHeight;
+    m_headerBackground = new QVItemListHeaderViewBackground(QRectF(0, headerTop, width, kHeaderHeight));
+    m_headerBackground->setAutoresizingMask(platform::View::WidthSizable);
+    root->addSubview(m_headerBackground);
+    auto *headerScroll = new platform::ScrollView(QRectF(0, headerTop, width, kHeaderHeight));
+    headerScroll->setHasHorizontalScroller(false);
+    headerScroll->setHasVerticalScroller(false);
+    headerScroll->setDrawsBackground(false);
+    headerScroll->setAutoresizingMask(platform::View::WidthSizable);
+    root->addSubview(headerScroll);
+    m_header = new QVItemListHeaderView(QRectF(0, 0, width, kHeaderHeight));
+    headerScroll->setDocumentView(m_header);
+
+    const double top = headerTop + kHeaderHeight;
+    m_scrollView = new platform::ScrollView(QRectF(0, top, width, height - top));
+    m_scrollView->setHasVerticalScroller(true);
+    m_scrollView->setHasHorizontalScroller(true);
+    m_scrollView->setAutohidesScrollers(true);
+    m_scrollView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    root->addSubview(m_scrollView);
+    m_reportView = new QVReportsView(QRectF(0, 0, width, height - top));
+    m_reportView->setHeader(m_header);
+    m_scrollView->setDocumentView(m_reportView);
+    m_reportView->observeScrollView();
+    m_header->awakeFromNib();
+
+    m_rightClickMenu = std::make_unique<platform::Menu>();
+    auto *print = new platform::MenuItem(platform::localized(QStringLiteral("Print…")), "printAction:");
+    print->setTag(6010);
+    print->setTarget(this);
+    m_rightClickMenu->addItem(print);
+    auto *send = new platform::MenuItem(platform::localized(QStringLiteral("Send…")), "sendAction:");
+    send->setTag(6011);
+    send->setTarget(this);
+    m_rightClickMenu->addItem(send);
+    registerAction("printAction:", [this](QObject *sender) { printAction(sender); });
+    registerAction("sendAction:", [this](QObject *sender) { sendAction(sender); });
+
+    // This month, its first and its last day.
+    m_topView->dateFrom()->setDate(ZVDate::thisMonthStartDate());
+    m_topView->dateTo()->setDate(Date::fromDateTime(ZVDate::thisMonthEndDate().toDateTime().toLocalTime().addDays(-1)));
+    m_topView->setReportsController(this);
+    m_currentReport = 1;
+    setView(root);
+    m_topView->adjustPositions();
+}
+
+QList<platform::MenuItem *> QVReportsController::reportsTypesMenuItems()
+{
+    QList<platform::MenuItem *> items;
+    for (int type = 1; type <= 5; ++type)
+        items.append(menuItem(reportTypeString(type), type));
+    return items;
+}
+
+QString QVReportsController::reportTypeString(int type)
+{
+    switch (type) {
+    case 1: return platform::localized(QStringLiteral("Projects"));
+    case 2: return platform::localized(QStringLiteral("Invoices"));
+    case 3: return platform::localized(QStringLiteral("Payments"));
+    case 4: return platform::localized(QStringLiteral("Billed & Collected"));
+    case 5: return platform::localized(QStringLiteral("Clients Summary"));
+    default: return QString();
+    }
+}
+
+QList<platform::MenuItem *> QVReportsController::periodsMenuItems()
+{
+    QList<platform::MenuItem *> items;
+    for (int period = 0; period <= 11; ++period)
+        items.append(menuItem(ZVDate::datePeriodString(period), period));
+    return items;
+}
+
+void QVReportsController::setCurrentReport(int type)
+{
+    if (m_topView->selectedReportType() != type) {
+        platform::Menu *menu = m_topView->reportType()->menu();
+        for (int index = 0; index < menu->numberOfItems(); ++index) {
+            if (menu->itemAtIndex(index)->tag() == type) {
+                // The bar reads the choice back and comes here again.
+                m_topView->reportType()->setSelectedIndex(index);
+                m_topView->reportChanged(this);
+                return;
+            }
+        }
+    }
+    m_currentReport = type;
+    reload();
+}
+
+QString QVReportsController::prettyReportName() const
+{
+    const QString name = reportTypeString(m_currentReport);
+    if (ZVFunctions::isEmptyString(name))
+        return platform::localized(QStringLiteral("No Reports Selected"));
+    return platform::localized(QStringLiteral("Report: %1")).arg(name);
+}
+
+void QVReportsController::reloadReport(std::unique_ptr<QVReport> report)
+{
+    m_report = std::move(report);
+    m_report->setDocument(document());
+    m_report->setReportView(m_reportView);
+    m_report->setFromDate(m_topView->dateFrom()->date());
+    // The whole of the last day belongs to the report.
+    m_report->setToDate(ZVDate::dateToDayEnd(m_topView->dateTo()->date()));
+    m_report->orderIn();
+    m_report->reload();
+}
+
+void QVReportsController::reload()
+{
+    m_titleView->label()->setText(prettyReportName());
+    switch (m_currentReport) {
+    case 1: reloadReport(std::make_unique<QVProjectsReport>()); break;
+    case 2: reloadReport(std::make_unique<QVInvoicesReport>()); break;
+    case 3: reloadReport(std::make_unique<QVPaymentsReport>()); break;
+    case 4: reloadReport(std::make_unique<QVBilledCollectedReport>()); break;
+    case 5: reloadReport(std::make_unique<QVClientsSummaryReport>()); break;
+    default: break;
+    }
+    if (QVDocument *doc = document()) {
+        if (QVStatusBarController *bar = doc->statusBarController()) {
+            if (QVStatusBarButton *send = bar->sendButton())
+                send->setDisabled(false);
+            if (QVStatusBarButton *print = bar->printButton())
+                print->setDisabled(false);
+        }
+    }
+    m_reportView->setNeedsDisplay();
+}
+
+void QVReportsController::switchIn()
+{
+    QPointer<QVReportsController> self(this);
+    QVDocument *doc = document();
+    QVStatusBarController *bar = doc ? doc->statusBarController() : nullptr;
+    if (bar) {
+        QVStatusBarButton *send = bar->sendButton();
+        QVStatusBarButton *print = bar->printButton();
+        QList<platform::View *> right;
+        if (!doc->isInVersionsBrowsing()) {
+            if (send)
+                right.append(send);
+            if (print)
+                right.append(print);
+        }
+        bar->setLeftViewsCenterViewsRightViews({}, {}, right);
+        if (send) {
+            send->setDisabled(false);
+            send->clickActions()->clearActions();
+            send->clickActions()->addTarget(this, &QVReportsController::sendAction);
+        }
+        if (print) {
+            print->setDisabled(false);
+            print->clickActions()->clearActions();
+            print->clickActions()->addTarget(this, &QVReportsController::printAction);
+        }
+        bar->setSearchEnabled(false);
+    }
+    if (self)
+        setCurrentReport(m_currentReport);
+}
+
+void QVReportsController::switchOut()
+{
+    if (m_report)
+        m_report->orderOut();
+}
+
+void QVReportsController::printAction(QObject *sender)
+{
+    m_reportView->print(sender);
+}
+
+void QVReportsController::sendAction(QObject *sender)
+{
+    m_reportView->send(sender);
 }
 
 bool QVReportsController::validateMenuItem(platform::MenuItem *item)
 {
     if (!item)
         return false;
-    // The report prints and exports; every other command is another screen's.
+    if (QVDocument *doc = document(); doc && doc->isInVersionsBrowsing())
+        return false;
     const int tag = item->tag();
     return tag == 6010 || tag == 6011 || tag == 3131;
 }
 
-void QVReportsController::clean() {}
+void QVReportsController::clean()
+{
+    if (m_report)
+        m_report->orderOut();
+    m_report.reset();
+    m_reportView->removeAllViews();
+}
 
 void QVReportsController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {
-    if (!m_state.isEmpty())
-        coder.insert(QStringLiteral("QVReportsController"), m_state);
+    QVariantMap state;
+    state.insert(QStringLiteral("fromDate"), QVariant::fromValue(m_topView->dateFrom()->date()));
+    state.insert(QStringLiteral("toDate"), QVariant::fromValue(m_topView->dateTo()->date()));
+    state.insert(QStringLiteral("reportType"), m_currentReport);
+    coder.insert(StateKey, state);
+    QVController::encodeRestorableStateWithCoder(coder);
 }
 
 void QVReportsController::restoreStateWithCoder(const QVariantMap &coder)
 {
-    const auto entry = coder.constFind(QStringLiteral("QVReportsController"));
-    if (entry != coder.constEnd())
-        m_state = entry->toMap();
+    const auto entry = coder.constFind(StateKey);
+    if (entry != coder.constEnd()) {
+        const QVariantMap state = entry->toMap();
+        if (state.contains(QStringLiteral("fromDate")))
+            m_topView->dateFrom()->setDate(state.value(QStringLiteral("fromDate")).value<Date>());
+        if (state.contains(QStringLiteral("toDate")))
+            m_topView->dateTo()->setDate(state.value(QStringLiteral("toDate")).value<Date>());
+        if (state.contains(QStringLiteral("reportType"))) {
+            const int type = state.value(QStringLiteral("reportType")).toInt();
+            if (type >= 1 && type <= 5)
+                setCurrentReport(type);
+        }
+    }
+    QVController::restoreStateWithCoder(coder);
 }

@@ -3,31 +3,76 @@
 #include "app/QVController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
+#include <memory>
+
+class QVItemListHeaderView;
+class QVItemListHeaderViewBackground;
+class QVReport;
+class QVReportsTopView;
+class QVReportsView;
+class QVTitleView;
 
 namespace platform {
+class Menu;
 class MenuItem;
+class ScrollView;
 }
 
-// The reports screen of a document window. Its lists and title bar
-// are not built yet: the screen shows an empty page and keeps the state the
-// window restored for it, so that nothing the user left is lost.
+// The reports screen: the criteria bar, the column header and the list of
+// the chosen report. Every reload builds the report afresh for the type and
+// the days in the criteria bar, from the first day's start to the end of the
+// last day.
 class QVReportsController : public QVController {
     Q_OBJECT
 public:
     static QVReportsController *controllerWithNib();
     ~QVReportsController() override;
 
-    // Prints the report on screen.
+    // Types 1 "Projects", 2 "Invoices", 3 "Payments", 4 "Billed & Collected",
+    // 5 "Clients Summary"; the caller owns the items.
+    static QList<platform::MenuItem *> reportsTypesMenuItems();
+    static QString reportTypeString(int type);
+    // Periods 0 "Custom Date" to 11 "Next Year".
+    static QList<platform::MenuItem *> periodsMenuItems();
+
+    int currentReport() const { return m_currentReport; }
+    void setCurrentReport(int type);
+    QString prettyReportName() const;
+
+    QVTitleView *titleView() const { return m_titleView; }
+    QVReportsTopView *topView() const { return m_topView; }
+    platform::ScrollView *scrollView() const { return m_scrollView; }
+    QVItemListHeaderViewBackground *headerBackground() const { return m_headerBackground; }
+    QVItemListHeaderView *header() const { return m_header; }
+    QVReportsView *reportView() const { return m_reportView; }
+    QVReport *report() const { return m_report.get(); }
+    platform::Menu *rightClickMenu() const { return m_rightClickMenu.get(); }
+
     void printAction(QObject *sender);
+    void sendAction(QObject *sender);
     bool validateMenuItem(platform::MenuItem *item) override;
 
+    void switchIn() override;
+    void switchOut() override;
+    void reload() override;
     void clean() override;
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
 private:
     explicit QVReportsController(QObject *parent = nullptr);
+    void buildView();
+    void reloadReport(std::unique_ptr<QVReport> report);
 
-    QVariantMap m_state;
+    int m_currentReport = 1;
+    QVTitleView *m_titleView = nullptr;
+    QVReportsTopView *m_topView = nullptr;
+    platform::ScrollView *m_scrollView = nullptr;
+    QVItemListHeaderViewBackground *m_headerBackground = nullptr;
+    QVItemListHeaderView *m_header = nullptr;
+    QVReportsView *m_reportView = nullptr;
+    std::unique_ptr<QVReport> m_report;
+    std::unique_ptr<platform::Menu> m_rightClickMenu;
 };

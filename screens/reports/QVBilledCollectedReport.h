@@ -1,0 +1,20 @@
+#pragma once
+
+#include "screens/reports/QVReport.h"
+
+// For every currency, what the sent and paid invoices of the period billed
+// and what the payments of the period collected, and both in the default
+// currency below.
+class QVBilledCollectedReport : public QVReport {
+    Q_OBJECT
+public:
+    QString settingsKey() const override { return QStringLiteral("reportBilledCollectedTableSettings"); }
+    QVariantList defaultColumns() const override;
+    // One entry per currency code met: "currency", "billed", "collected".
+    QVariantList reportData();
+    void reload() override;
+
+protected:
+    QRectF adjustedColumnRect(const QString &identifier, const QRectF &headerRect) const override;
+    double totalLabelGap() const override { return 5; }
+};

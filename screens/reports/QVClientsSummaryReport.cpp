@@ -1,0 +1,135 @@
+#include "screens/reports/QVClientsSummaryReport.h"
+
+#include <QSet>
+#include <cmath>
+
+#include "model/QVClient.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVInvoice.h"
+#include "screens/reports/QVReportsClientsSummaryItemView.h"
+#include "screens/reports/QVReportsClientsSummaryOverallTotalView.h"
+
+using platform::Decimal;
+
+QVariantList QVClientsSummaryReport::defaultColumns() const
+{
+    return columnRecords({
+        {QStringLiteral("client"), "Client", 120, 120, 0, QStringLiteral("client.displayName"), true, true, 10.0},
+        {QStringLiteral("invoiced"), "Invoiced", 110, 110, 1, QStringLiteral("invoiced")},
+        {QStringLiteral("uninvoiced"), "Uninvoiced", 110, 110, 1, QStringLiteral("uninvoiced")},
+        {QStringLiteral("paid"), "Paid", 110, 110, 1, QStringLiteral("paid")},
+        {QStringLiteral("unpaid"), "Unpaid", 110, 110, 1, QStringLiteral("unpaid")},
+        {QStringLiteral("overdue"), "Overdue", 110, 110, 1, QStringLiteral("overdue")},
+    });
+}
+
+QVariantList QVClientsSummaryReport::reportData()
+{
+    m_counted.clear();
+    QVDatabase *db = database();
+    if (!db)
+        return {};
+    QVCurrency *defaultCurrency = db->getDefaultCurrency();
+    // The client's figures take both bounds: the last instant before the
+    // period's end stands for the end itself.
+    const platform::Date from = fromDate().value_or(platform::Date::fromSecondsSinceEpoch(-1e12));
+    const platform::Date to = toDate() ? platform::Date::fromSecondsSinceEpoch(
+                                             std::nextafter(toDate()->secondsSinceEpoch(), -HUGE_VAL))
+                                       : platform::Date::fromSecondsSinceEpoch(1e12);
+    QVariantList data;
+    for (QVClient *client : db->getClients()) {
+        QVCurrency *currency = client->currencyRelationship();
+        if (!currency)
+            currency = defaultCurrency;
+        const QString code = currency ? currency->code() : QString();
+        const Decimal uninvoiced = client->uninvoicedFromDate(from, to);
+        data.append(QVariantMap{
+            {QStringLiteral("client"), QVariant::fromValue(static_cast<platform::ManagedObject *>(client))},
+            {QStringLiteral("currency"), QVariant::fromValue(static_cast<platform::ManagedObject *>(currency))},
+            {QStringLiteral("currencyCode"), code},
+            {QStringLiteral("invoiced"), QVariant::fromValue(client->invoicedFromDate(from, to))},
+            {QStringLiteral("uninvoiced"), QVariant::fromValue(uninvoiced)},
+            {QStringLiteral("paid"), QVariant::fromValue(client->paidFromDate(from, to))},
+            {QStringLiteral("unpaid"), QVariant::fromValue(client->unpaidFromDate(from, to))},
+            {QStringLiteral("overdue"), QVariant::fromValue(client->overdueFromDate(from, to))},
+        });
+        m_counted.push_back(Counted{client, code, client->invoicesFromDate(from, to), uninvoiced});
+    }
+    platform::SortDescriptor::sortValues(data, sortOrder({}));
+    // The counted invoices follow the rows' order.
+    QHash<QVClient *, Counted> byClient;
+    for (Counted &counted : m_counted)
+        byClient.insert(counted.client, std::move(counted));
+    m_counted.clear();
+    for (const QVariant &value : std::as_const(data)) {
+        auto *client = dynamic_cast<QVClient *>(value.toMap().value(QStringLiteral("client")).value<platform::ManagedObject *>());
+        m_counted.push_back(byClient.value(client));
+    }
+    return data;
+}
+
+std::vector<QVReport::Entry> QVClientsSummaryReport::entries()
+{
+    std::vector<Entry> result;
+    for (const QVariant &value : reportData()) {
+        const QVariantMap info = value.toMap();
+        auto *currency = dynamic_cast<QVCurrency *>(info.value(QStringLiteral("currency")).value<platform::ManagedObject *>());
+        std::vector<Decimal> amounts;
+        for (const QString &key : QVReportsClientsSummaryItemView::amountKeys())
+            amounts.push_back(info.value(key).value<Decimal>());
+        result.push_back(Entry{value, currency, amounts});
+    }
+    return result;
+}
+
+QVReportsItemView *QVClientsSummaryReport::makeRow(const Entry &entry)
+{
+    auto *row = new QVReportsClientsSummaryItemView();
+    row->setInfo(entry.object.toMap());
+    return row;
+}
+
+QVReportsTotalView *QVClientsSummaryReport::makeTotalRow(bool overall)
+{
+    if (overall)
+        return new QVReportsClientsSummaryOverallTotalView();
+    return new QVReportsClientsSummaryTotalView();
+}
+
+std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency)
+{
+    // Each group again, counting every invoice only where it is met first
+    // (groups in their order, clients in the order of the report).
+    std::vector<Group> distinct;
+    QSet<QVInvoice *> seen;
+    for (const Group &group : groups) {
+        const QString code = group.currency ? group.currency->code() : QString();
+        const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(code);
+        Group sums{group.currency, std::vector<Decimal>(5)};
+        for (const Counted &counted : m_counted) {
+            if (counted.currencyCode != code)
+                continue;
+            sums.sums[1] = sums.sums[1].add(counted.uninvoiced, &rounding);
+            for (QVInvoice *invoice : counted.invoices) {
+                if (seen.contains(invoice))
+                    continue;
+                seen.insert(invoice);
+                sums.sums[0] = sums.sums[0].add(invoice->total().value_or(Decimal()), &rounding);
+                sums.sums[2] = sums.sums[2].add(invoice->paid(), &rounding);
+                sums.sums[3] = sums.sums[3].add(invoice->unpaid(), &rounding);
+                sums.sums[4] = sums.sums[4].add(invoice->overdue(), &rounding);
+            }
+        }
+        distinct.push_back(sums);
+    }
+    return QVReport::overallSums(distinct, defaultCurrency);
+}
+
+QRectF QVClientsSummaryReport::adjustedColumnRect(const QString &identifier, const QRectF &r) const
+{
+    if (identifier == QLatin1String("client"))
+        return r.adjusted(15, 0, -3, 0);
+    return r.adjusted(4, 0, -4, 0);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+
+#include "screens/reports/QVReport.h"
+
+class QVClient;
+class QVInvoice;
+
+// Every client with what was invoiced, is still uninvoiced, was paid, is
+// unpaid and is overdue in the period, by currency.
+class QVClientsSummaryReport : public QVReport {
+    Q_OBJECT
+public:
+    QString settingsKey() const override { return QStringLiteral("reportClientsSummaryTableSettings"); }
+    QVariantList defaultColumns() const override;
+    // One entry per client, in report order.
+    QVariantList reportData();
+
+protected:
+    std::vector<Entry> entries() override;
+    QVReportsItemView *makeRow(const Entry &entry) override;
+    QVReportsTotalView *makeTotalRow(bool overall) override;
+    // An invoice that two clients count (one client's project, the other's
+    // address) counts once here.
+    std::vector<platform::Decimal> overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency) override;
+    QRectF adjustedColumnRect(const QString &identifier, const QRectF &headerRect) const override;
+    double totalLabelGap() const override { return 5; }
+
+private:
+    // What each client's row counts, for the overall sums.
+    struct Counted {
+        QVClient *client = nullptr;
+        QString currencyCode;
+        QList<QVInvoice *> invoices;
+        platform::Decimal uninvoiced;
+    };
+    std::vector<Counted> m_counted;
+};

@@ -1,0 +1,61 @@
+#include "screens/reports/QVInvoicesReport.h"
+
+#include "model/QVInvoice.h"
+#include "screens/reports/QVReportsInvoiceItemView.h"
+#include "screens/reports/QVReportsInvoiceOverallTotalView.h"
+
+QVariantList QVInvoicesReport::defaultColumns() const
+{
+    return columnRecords({
+        {QStringLiteral("id"), "Invoice ID", 100, 60, 0, QStringLiteral("identification"), true, true, 10.0,
+         platform::SortDescriptor::Comparison::LocalizedStandard},
+        {QStringLiteral("client"), "Client", 150, 150, 0, QStringLiteral("client.displayName")},
+        {QStringLiteral("date"), "Date", 80, 80, 0, QStringLiteral("date")},
+        {QStringLiteral("discount"), "Discount", 120, 120, 1, QStringLiteral("totalDiscount")},
+        {QStringLiteral("tax"), "Tax", 120, 120, 1, QStringLiteral("totalTaxes")},
+        {QStringLiteral("amount"), "Amount", 130, 130, 1, QStringLiteral("total"), false, true},
+    });
+}
+
+std::vector<QVReport::Entry> QVInvoicesReport::entries()
+{
+    std::vector<Entry> result;
+    const QList<platform::SortDescriptor> defaults = {platform::SortDescriptor(QStringLiteral("date")),
+                                                      platform::SortDescriptor(QStringLiteral("identification"))};
+    for (platform::ManagedObject *object : fetchInPeriod(QStringLiteral("Invoice"), QStringLiteral("date"), defaults)) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        if (!invoice)
+            continue;
+        result.push_back(Entry{QVariant::fromValue(object),
+                               invoice->currency(),
+                               {invoice->totalDiscount().value_or(platform::Decimal()),
+                                invoice->totalTaxes().value_or(platform::Decimal()),
+                                invoice->total().value_or(platform::Decimal())}});
+    }
+    return result;
+}
+
+QVReportsItemView *QVInvoicesReport::makeRow(const Entry &entry)
+{
+    auto *row = new QVReportsInvoiceItemView();
+    row->setInvoice(dynamic_cast<QVInvoice *>(entry.object.value<platform::ManagedObject *>()));
+    return row;
+}
+
+QVReportsTotalView *QVInvoicesReport::makeTotalRow(bool overall)
+{
+    if (overall)
+        return new QVReportsInvoiceOverallTotalView();
+    return new QVReportsInvoiceTotalView();
+}
+
+QRectF QVInvoicesReport::adjustedColumnRect(const QString &identifier, const QRectF &r) const
+{
+    if (identifier == QLatin1String("id"))
+        return r.adjusted(15, 0, -5, 0);
+    if (identifier == QLatin1String("client"))
+        return r;
+    if (identifier == QLatin1String("date"))
+        return r.adjusted(5, 0, -5, 0);
+    return r.adjusted(4, 0, -4, 0);
+}

@@ -1,0 +1,55 @@
+#include "screens/reports/QVProjectsReport.h"
+
+#include "model/QVProject.h"
+#include "screens/reports/QVReportsProjectItemView.h"
+#include "screens/reports/QVReportsProjectsOverallTotalView.h"
+
+QVariantList QVProjectsReport::defaultColumns() const
+{
+    return columnRecords({
+        {QStringLiteral("name"), "Project Name", 130, 80, 0, QStringLiteral("name"), true, true, 10.0},
+        {QStringLiteral("client"), "Client", 100, 80, 0, QStringLiteral("client.displayName")},
+        {QStringLiteral("timeSpent"), "Time Spent", 116, 100, 1, QStringLiteral("projectTime")},
+        {QStringLiteral("dueDate"), "Due Date", 90, 80, 0, QStringLiteral("dueDate")},
+        {QStringLiteral("notes"), "Notes", 120, 80, 0, QStringLiteral("notes")},
+        {QStringLiteral("price"), "Price (excl. tax)", 100, 90, 1, QStringLiteral("projectPrice"), false, true},
+    });
+}
+
+std::vector<QVReport::Entry> QVProjectsReport::entries()
+{
+    std::vector<Entry> result;
+    for (platform::ManagedObject *object : fetchInPeriod(QStringLiteral("Project"), QStringLiteral("dueDate"),
+                                                         {platform::SortDescriptor(QStringLiteral("dueDate"))})) {
+        auto *project = dynamic_cast<QVProject *>(object);
+        if (!project)
+            continue;
+        result.push_back(Entry{QVariant::fromValue(object), project->currency(), {project->projectPrice()}});
+    }
+    return result;
+}
+
+QVReportsItemView *QVProjectsReport::makeRow(const Entry &entry)
+{
+    auto *row = new QVReportsProjectItemView();
+    row->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()));
+    return row;
+}
+
+QVReportsTotalView *QVProjectsReport::makeTotalRow(bool overall)
+{
+    if (overall)
+        return new QVReportsProjectsOverallTotalView();
+    return new QVReportsProjectsTotalView();
+}
+
+QRectF QVProjectsReport::adjustedColumnRect(const QString &identifier, const QRectF &r) const
+{
+    if (identifier == QLatin1String("name"))
+        return r.adjusted(11, 0, -11, 0);
+    if (identifier == QLatin1String("client") || identifier == QLatin1String("notes"))
+        return r;
+    if (identifier == QLatin1String("dueDate"))
+        return r.adjusted(5, 0, -5, 0);
+    return r.adjusted(4, 0, -4, 0);
+}

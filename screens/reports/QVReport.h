@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/store/SortDescriptor.h"
+
+class QVCurrency;
+class QVDatabase;
+class QVDocument;
+class QVItemListHeaderView;
+class QVReportsItemView;
+class QVReportsTotalView;
+class QVReportsView;
+
+namespace platform {
+class ManagedObject;
+class View;
+}
+
+// One report of the reports screen, made afresh at every reload of the
+// screen: it takes over the column header (orderIn), queries the document for
+// the period [fromDate, toDate) and fills the report view with its rows, a
+// total row per currency and, with several currencies, a total in the
+// document's default currency. Column moves and resizes only lay the rows out
+// again; a sort change rebuilds them.
+class QVReport : public QObject {
+    Q_OBJECT
+public:
+    QVReport();
+    ~QVReport() override;
+
+    QVDocument *document() const;
+    void setDocument(QVDocument *document);
+    QVReportsView *reportView() const;
+    void setReportView(QVReportsView *view);
+    // The first instant of the period.
+    std::optional<platform::Date> fromDate() const { return m_fromDate; }
+    void setFromDate(const std::optional<platform::Date> &date) { m_fromDate = date; }
+    // The end of the period, not part of it: midnight after its last day.
+    std::optional<platform::Date> toDate() const { return m_toDate; }
+    void setToDate(const std::optional<platform::Date> &date) { m_toDate = date; }
+    const QList<platform::View *> &itemsViews() const { return m_itemsViews; }
+
+    void orderIn();
+    void orderOut();
+    virtual void reload();
+    void sortChanged(QObject *sender);
+    // Places every row's fields under the header's columns.
+    void updateViewFrames(QObject *sender = nullptr);
+
+    // The settings key of the column layout and the default column records.
+    virtual QString settingsKey() const = 0;
+    virtual QVariantList defaultColumns() const = 0;
+
+protected:
+    // One reported thing in report order: what its row shows, its currency
+    // (the default currency when it has none) and the amounts its group adds.
+    struct Entry {
+        QVariant object;
+        QVCurrency *currency = nullptr;
+        std::vector<platform::Decimal> amounts;
+    };
+    struct Group {
+        QVCurrency *currency = nullptr;
+        std::vector<platform::Decimal> sums;
+    };
+
+    // A default column record; "leftInset" only when given.
+    struct Column {
+        QString identifier;
+        const char *name;
+        int width;
+        int minWidth;
+        int alignment;
+        QString sortKey;
+        bool fixed = false;
+        bool alwaysVisible = false;
+        std::optional<double> leftInset = std::nullopt;
+        platform::SortDescriptor::Comparison comparison = platform::SortDescriptor::Comparison::Plain;
+    };
+    static QVariantList columnRecords(const QList<Column> &columns);
+
+    QVDatabase *database() const;
+    QVItemListHeaderView *header() const;
+    // The header's order when it answers one (an empty list keeps the
+    // fetched order), else the report's own.
+    QList<platform::SortDescriptor> sortOrder(const QList<platform::SortDescriptor> &defaults) const;
+    // "key >= from AND key < to", one-sided without one of the bounds.
+    QString periodPredicateFormat(const QString &key, QVariantList *arguments) const;
+
+    // The objects of the entity whose date at the key lies in the period,
+    // in the header's order (or the defaults without a header).
+    QList<platform::ManagedObject *> fetchInPeriod(const QString &entity, const QString &key,
+                                                   const QList<platform::SortDescriptor> &defaults) const;
+
+    void addRow(platform::View *row);
+    void removeAllRows();
+
+    // The grouped reports: the entries, one row per entry, and the total rows.
+    virtual std::vector<Entry> entries() { return {}; }
+    virtual QVReportsItemView *makeRow(const Entry &entry);
+    virtual QVReportsTotalView *makeTotalRow(bool overall);
+    // The overall sums in the default currency: every group's sums converted
+    // and added with the default currency's rounding.
+    virtual std::vector<platform::Decimal> overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency);
+    // Rows grouped by currency: the default currency's first, then the
+    // currency of the last remaining entry, and so on.
+    void reloadGroupedByCurrency();
+
+    // Layout: a column's rectangle from the header's, and how far a total
+    // label stays left of the leftmost shown amount.
+    virtual QRectF adjustedColumnRect(const QString &identifier, const QRectF &headerRect) const;
+    virtual double totalLabelGap() const { return 14; }
+    // Whether dragging the column dims the total row's field (the amount of
+    // the same column by default).
+    virtual bool dimsTotalLabel(const QVReportsTotalView *total, const QString &dragged) const;
+
+private:
+    QList<platform::View *> m_itemsViews;
+    QPointer<QVReportsView> m_reportView;
+    QPointer<QVDocument> m_document;
+    std::optional<platform::Date> m_fromDate;
+    std::optional<platform::Date> m_toDate;
+};

@@ -1,0 +1,73 @@
+#include "screens/reports/QVReportsFields.h"
+
+#include "controls/QVTextView.h"
+#include "kit/ZVLabel.h"
+
+namespace {
+
+constexpr unsigned kKeepTopLeft = platform::View::MaxXMargin | platform::View::MaxYMargin;
+
+} // namespace
+
+platform::Color QVReportsFields::textColor()
+{
+    return platform::Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
+}
+
+ZVLabel *QVReportsFields::label(const QRectF &frame, unsigned long alignment, const platform::Font &font)
+{
+    auto *label = new ZVLabel(frame);
+    label->setColor(textColor());
+    label->setShadowColor(platform::Color::deviceRGB(1, 1, 1, 1));
+    label->setFont(font);
+    label->setHorizontalAlignment(alignment);
+    label->setAutoresizingMask(kKeepTopLeft);
+    return label;
+}
+
+QVTextView *QVReportsFields::textView(const QRectF &frame, const platform::Font &font)
+{
+    auto *view = new QVTextView(frame);
+    view->disableFrameUpdating();
+    view->setEditable(false);
+    view->setTextColor(textColor());
+    view->setShadowColor(platform::Color::deviceRGB(1, 1, 1, 1));
+    view->setFont(font);
+    view->setDrawsBackground(false);
+    view->setAutoresizingMask(kKeepTopLeft);
+    return view;
+}
+
+platform::Font QVReportsFields::fontOf(platform::View *field)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field))
+        return label->font();
+    if (auto *text = qobject_cast<QVTextView *>(field))
+        return text->font();
+    return platform::Font();
+}
+
+void QVReportsFields::setFont(platform::View *field, const platform::Font &font)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field))
+        label->setFont(font);
+    else if (auto *text = qobject_cast<QVTextView *>(field))
+        text->setFont(font);
+}
+
+void QVReportsFields::setText(platform::View *field, const QString &text)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field))
+        label->setText(text);
+    else if (auto *view = qobject_cast<QVTextView *>(field))
+        view->setText(text);
+}
+
+QString QVReportsFields::textOf(platform::View *field)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field))
+        return label->text();
+    if (auto *view = qobject_cast<QVTextView *>(field))
+        return view->text();
+    return QString();
+}

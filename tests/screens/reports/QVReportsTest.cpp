@@ -1,0 +1,532 @@
+// The reports screen: the criteria bar's periods, order of dates and layout;
+// the five reports' rows, groups and totals over a document with three
+// currencies; the pagination of the printed form; the PDF and its hand-off.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/QVDocument.h"
+#include "app/QVGroupsController.h"
+#include "controls/QVBlueDatePicker.h"
+#include "controls/QVBluePopUp.h"
+#include "controls/QVTextView.h"
+#include "kit/QVGrayLabel.h"
+#include "kit/QVItemListHeaderView.h"
+#include "kit/ZVDate.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVLabel.h"
+#include "model/QVClient.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
+#include "model/QVPayment.h"
+#include "model/QVPreferences.h"
+#include "model/QVProject.h"
+#include "model/QVTimer.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "screens/reports/QVReport.h"
+#include "screens/reports/QVReportsClientsSummaryItemView.h"
+#include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsItemView.h"
+#include "screens/reports/QVReportsPagination.h"
+#include "screens/reports/QVReportsTopView.h"
+#include "screens/reports/QVReportsTotalView.h"
+#include "screens/reports/QVReportsView.h"
+#include "tests/app/QVDocumentTestFixture.h"
+#include "tests/support/FakeMailProgram.h"
+#include "tests/support/PdfTools.h"
+
+using platform::Date;
+using platform::Decimal;
+
+// Readable failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+Date day(int year, int month, int dayOfMonth, int hour = 0)
+{
+    return Date::fromDateTime(QDateTime(QDate(year, month, dayOfMonth), QTime(hour, 0)));
+}
+
+Decimal dec(const char *text)
+{
+    return Decimal::fromString(QString::fromLatin1(text));
+}
+
+QString money(const char *amount, const char *code)
+{
+    return ZVFunctions::currencyFormatter(dec(amount), QString::fromLatin1(code));
+}
+
+// What a row or total row shows, field by field ("Total (EUR):" first for
+// total rows).
+QStringList texts(platform::View *view)
+{
+    QStringList all;
+    if (auto *row = qobject_cast<QVReportsItemView *>(view)) {
+        for (const auto &[id, field] : row->fields()) {
+            if (auto *label = qobject_cast<ZVLabel *>(field))
+                all.append(label->text());
+            else if (auto *text = qobject_cast<QVTextView *>(field))
+                all.append(text->text());
+        }
+    } else if (auto *total = qobject_cast<QVReportsTotalView *>(view)) {
+        all.append(total->totalLabel()->text());
+        for (const auto &[id, field] : total->amountFields())
+            all.append(field->text());
+    }
+    return all;
+}
+
+// A document in its window with the reports screen current, in March 2024,
+// US dollars the default currency, euros at 1.10 and yen at 0.0067 dollars.
+class ReportsFixture : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        clock = std::make_unique<platform::ScopedFixedClock>(day(2024, 3, 15, 12));
+        QVDocumentFixture::SetUp();
+        document = newDocument(true);
+        ASSERT_NE(document, nullptr);
+        db = document->database();
+        usd = db->getDefaultCurrency();
+        ASSERT_NE(usd, nullptr);
+        usd->setCode(QStringLiteral("USD"));
+        eur = currency("EUR", "1.10");
+        jpy = currency("JPY", "0.0067");
+        reports = document->reportsController();
+        ASSERT_NE(reports, nullptr);
+        document->groupsController()->selectReports();
+        settle();
+        period(day(2024, 3, 1), day(2024, 3, 31));
+    }
+    void TearDown() override
+    {
+        QVDocumentFixture::TearDown();
+        clock.reset();
+    }
+    QVCurrency *currency(const char *code, const char *inDollars)
+    {
+        QVCurrency *made = db->createCurrency();
+        made->setCode(QString::fromLatin1(code));
+        db->getCurrencyRateFromCurrency(made, usd)->setOneFromInTo(dec(inDollars));
+        return made;
+    }
+    QVClient *client(const QString &name, QVCurrency *currency = nullptr)
+    {
+        QVClient *made = db->createClient();
+        made->setCompanyValue(name);
+        made->setIsCompanyValue(true);
+        made->setCurrencyRelationship(currency);
+        return made;
+    }
+    QVInvoice *invoice(const QString &number, const Date &date, QVClient *owner, const char *amount,
+                       qint64 status = QVInvoiceStatusSent)
+    {
+        QVInvoice *made = db->createInvoice();
+        made->setIdentification(number);
+        made->setDate(date);
+        made->setStatusValue(status);
+        made->setClient(owner);
+        QVMaterial *line = db->createMaterial();
+        line->setPrice(dec(amount));
+        line->setQuantity(dec("1"));
+        line->setInvoice(made);
+        made->updateCachedValues();
+        return made;
+    }
+    QVPayment *payment(const Date &date, const char *amount, const QString &code, QVInvoice *of = nullptr)
+    {
+        QVPayment *made = db->createPayment();
+        made->setDate(date);
+        made->setAmount(dec(amount));
+        made->setCurrencyCode(code);
+        made->setInvoiceRelationship(of);
+        return made;
+    }
+    void period(const Date &from, const Date &to)
+    {
+        reports->topView()->dateFrom()->setDate(from);
+        reports->topView()->dateTo()->setDate(to);
+    }
+    QList<QStringList> show(int type)
+    {
+        reports->setCurrentReport(type);
+        return rowsNow();
+    }
+    // Sorted by the column, rebuilt as a click on its title does.
+    QList<QStringList> sortedBy(int type, const QString &identifier)
+    {
+        reports->setCurrentReport(type);
+        reports->header()->setSortByIdentifier(identifier, true);
+        reports->report()->sortChanged(nullptr);
+        return rowsNow();
+    }
+    QList<QStringList> rowsNow()
+    {
+        QList<QStringList> rows;
+        for (platform::View *view : reports->report()->itemsViews())
+            rows.append(texts(view));
+        return rows;
+    }
+    QStringList column(int type, int field)
+    {
+        QStringList values;
+        for (const QStringList &row : show(type))
+            values.append(row.value(field));
+        return values;
+    }
+
+    std::unique_ptr<platform::ScopedFixedClock> clock;
+    QVDocument *document = nullptr;
+    QVDatabase *db = nullptr;
+    QVCurrency *usd = nullptr;
+    QVCurrency *eur = nullptr;
+    QVCurrency *jpy = nullptr;
+    QVReportsController *reports = nullptr;
+};
+
+using Reports = ReportsFixture;
+
+} // namespace
+
+// ---- Criteria bar ----------------------------------------------------------------------
+
+TEST_F(Reports, FirstDisplayShowsTheProjectsReportOfThisMonthToItsLastDay)
+{
+    EXPECT_EQ(reports->prettyReportName(), QStringLiteral("Report: Projects"));
+    QVReportsTopView *bar = reports->topView();
+    QVReportsController *fresh = QVReportsController::controllerWithNib();
+    EXPECT_EQ(fresh->topView()->dateFrom()->date(), day(2024, 3, 1));
+    EXPECT_EQ(fresh->topView()->dateTo()->date(), day(2024, 3, 31)) << "the last day, not 1 April";
+    delete fresh;
+    EXPECT_EQ(bar->selectedReportType(), 1);
+    EXPECT_EQ(bar->selectedTimePeriod(), 0);
+}
+
+TEST_F(Reports, NamedPeriodsPutTheirFirstAndLastDayIntoThePickers)
+{
+    QVReportsTopView *bar = reports->topView();
+    struct Case {
+        int tag;
+        Date from;
+        Date to;
+    };
+    // Friday 15 March 2024; weeks start on Sunday in the en_US locale.
+    const Case cases[] = {
+        {1, day(2023, 1, 1), day(2023, 12, 31)}, {2, day(2024, 2, 1), day(2024, 2, 29)},
+        {3, day(2024, 3, 3), day(2024, 3, 9)},   {4, day(2024, 3, 14), day(2024, 3, 14)},
+        {5, day(2024, 3, 15), day(2024, 3, 15)}, {6, day(2024, 3, 10), day(2024, 3, 16)},
+        {7, day(2024, 3, 1), day(2024, 3, 31)},  {8, day(2024, 1, 1), day(2024, 12, 31)},
+        {10, day(2024, 4, 1), day(2024, 4, 30)}, {11, day(2025, 1, 1), day(2025, 12, 31)},
+    };
+    for (const Case &c : cases) {
+        bar->timePeriod()->setSelectedIndex(c.tag);
+        bar->timePeriodChanged(bar->timePeriod());
+        EXPECT_EQ(bar->dateFrom()->date(), c.from) << "period " << c.tag;
+        EXPECT_EQ(bar->dateTo()->date(), c.to) << "period " << c.tag;
+    }
+    // The report takes the whole last day and nothing of the next.
+    bar->timePeriod()->setSelectedIndex(7);
+    bar->timePeriodChanged(bar->timePeriod());
+    EXPECT_EQ(reports->report()->fromDate(), day(2024, 3, 1));
+    EXPECT_EQ(reports->report()->toDate(), day(2024, 4, 1));
+    // Custom Date leaves the dates as they are.
+    bar->timePeriod()->setSelectedIndex(0);
+    bar->timePeriodChanged(bar->timePeriod());
+    EXPECT_EQ(bar->dateTo()->date(), day(2024, 3, 31));
+}
+
+TEST_F(Reports, DatesStayInOrder)
+{
+    QVReportsTopView *bar = reports->topView();
+    period(day(2024, 2, 1), day(2024, 3, 1));
+    bar->dateFrom()->setDate(day(2024, 3, 15));
+    bar->dateFromChanged(nullptr);
+    EXPECT_EQ(bar->dateTo()->date(), day(2024, 4, 14));
+    period(day(2024, 3, 20), day(2024, 3, 25));
+    bar->dateTo()->setDate(day(2024, 3, 10));
+    bar->dateToChanged(nullptr);
+    EXPECT_EQ(bar->dateFrom()->date(), day(2024, 2, 11));
+    period(day(2024, 3, 5), day(2024, 3, 5));
+    bar->dateFromChanged(nullptr);
+    EXPECT_EQ(bar->dateTo()->date(), day(2024, 3, 5)) << "equal dates are left alone";
+}
+
+TEST_F(Reports, TheCriteriaRowIsCentredAndItsFieldsWidenWithTheBar)
+{
+    QVReportsTopView bar(QRectF(0, 0, 1000, 60));
+    bar.adjustPositions();
+    EXPECT_EQ(bar.typeLabel()->frame().x(), 47);
+    EXPECT_EQ(bar.reportType()->frame().x(), 101);
+    EXPECT_EQ(bar.timeLabel()->frame().x(), 261);
+    EXPECT_EQ(bar.dateTo()->frame().x(), 743);
+    EXPECT_EQ(bar.dateTo()->frame().right(), 893);
+
+    const auto widths = [&bar]() {
+        return std::vector<double>{bar.reportType()->frame().width(), bar.timePeriod()->frame().width(),
+                                   bar.dateFrom()->frame().width(), bar.dateTo()->frame().width()};
+    };
+    bar.doResize(1000.0 / 800.0);
+    EXPECT_EQ(widths(), (std::vector<double>{188, 188, 190, 190}));
+    QVReportsTopView shrinking(QRectF(0, 0, 800, 60));
+    shrinking.doResize(800.0 / 1000.0);
+    EXPECT_EQ(shrinking.reportType()->frame().width(), 120);
+    EXPECT_EQ(shrinking.dateFrom()->frame().width(), 118);
+}
+
+// ---- Reports ---------------------------------------------------------------------------
+
+TEST_F(Reports, InvoicesGroupByCurrencyWithTheDefaultFirstAndAnOverallTotal)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *berlin = client(QStringLiteral("Berlin GmbH"), eur);
+    QVClient *tokyo = client(QStringLiteral("Tokyo KK"), jpy);
+    invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "100.10");
+    invoice(QStringLiteral("2"), day(2024, 3, 3), berlin, "50.05");
+    invoice(QStringLiteral("3"), day(2024, 3, 4), tokyo, "1001");
+    invoice(QStringLiteral("4"), day(2024, 3, 5), acme, "0.45", QVInvoiceStatusDraft);
+    reports->header()->clearSorts();
+    const QList<QStringList> rows = show(2);
+    ASSERT_EQ(rows.size(), 8);
+    // The default currency, then the currency of the last remaining invoice.
+    EXPECT_EQ(rows[0].value(0), QStringLiteral("1"));
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("4")) << "drafts count";
+    EXPECT_EQ(rows[2].value(0), QStringLiteral("Total (USD):"));
+    EXPECT_EQ(rows[2].value(3), money("100.55", "USD"));
+    EXPECT_EQ(rows[3].value(0), QStringLiteral("3"));
+    EXPECT_EQ(rows[4].value(3), money("1001", "JPY"));
+    EXPECT_EQ(rows[5].value(0), QStringLiteral("2"));
+    EXPECT_EQ(rows[6].value(0), QStringLiteral("Total (EUR):"));
+    // 100.55 + 1001 × 0.0067 (6.71) + 50.05 × 1.10 (55.06): the yen group
+    // takes no cents away from the others.
+    EXPECT_EQ(rows[7].value(0), QStringLiteral("Total (USD):"));
+    EXPECT_EQ(rows[7].value(3), money("162.32", "USD"));
+
+    const QString folder = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
+    if (!folder.isEmpty()) {
+        document->mainWindow()->setContentSize(QSizeF(1100, 620));
+        settle();
+        document->mainWindow()->grab().toImage().save(QDir(folder).filePath(QStringLiteral("reports.png")));
+        show(5);
+        settle();
+        document->mainWindow()->grab().toImage().save(QDir(folder).filePath(QStringLiteral("reportsClients.png")));
+        period(day(2025, 3, 1), day(2025, 3, 31));
+        show(3);
+        settle();
+        document->mainWindow()->grab().toImage().save(QDir(folder).filePath(QStringLiteral("reportsEmpty.png")));
+    }
+}
+
+TEST_F(Reports, ThePeriodIncludesItsStartAndEndsBeforeTheDayAfterItsLastDay)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    invoice(QStringLiteral("at-start"), day(2024, 3, 1), acme, "1");
+    invoice(QStringLiteral("last-evening"), day(2024, 3, 31, 23), acme, "2");
+    invoice(QStringLiteral("at-end"), day(2024, 4, 1), acme, "4");
+    invoice(QStringLiteral("before"), day(2024, 2, 29, 23), acme, "8");
+    payment(day(2024, 3, 1), "1", QStringLiteral("USD"));
+    payment(day(2024, 4, 1), "2", QStringLiteral("USD"));
+    QVProject *due = db->createProject();
+    due->setName(QStringLiteral("due at start"));
+    due->setDueDate(day(2024, 3, 1));
+    QVProject *late = db->createProject();
+    late->setName(QStringLiteral("due at end"));
+    late->setDueDate(day(2024, 4, 1));
+    reports->header()->clearSorts();
+
+    EXPECT_EQ(column(2, 0), QStringList({"at-start", "last-evening", "Total (USD):"}));
+    EXPECT_EQ(show(3).size(), 2) << "one payment and its total";
+    EXPECT_EQ(column(1, 0), QStringList({"due at start", "Total (USD):"}));
+    // Billed & Collected: the same bounds.
+    const QList<QStringList> billed = show(4);
+    ASSERT_EQ(billed.size(), 2);
+    EXPECT_EQ(billed[0], QStringList({"USD", money("3", "USD"), money("1", "USD")}));
+    // Clients Summary: the client's invoiced figure over the same period.
+    const QList<QStringList> clients = show(5);
+    ASSERT_FALSE(clients.isEmpty());
+    EXPECT_EQ(clients[0].value(1), money("3", "USD"));
+}
+
+TEST_F(Reports, PaymentsWithoutAKnownCurrencyCountInTheDefaultOne)
+{
+    payment(day(2024, 3, 2), "10", QStringLiteral("EUR"));
+    payment(day(2024, 3, 3), "5", QString());
+    payment(day(2024, 3, 4), "7", QStringLiteral("XYZ"));
+    reports->header()->clearSorts();
+    const QList<QStringList> rows = show(3);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[0].value(3), money("5", "USD"));
+    EXPECT_EQ(rows[2], QStringList({"Total (USD):", money("12", "USD")}));
+    EXPECT_EQ(rows[4], QStringList({"Total (EUR):", money("10", "EUR")}));
+    EXPECT_EQ(rows[5], QStringList({"Total (USD):", money("23", "USD")}));
+}
+
+TEST_F(Reports, ProjectsShowTheirTimeAsHoursAndMinutes)
+{
+    QVProject *site = db->createProject();
+    site->setName(QStringLiteral("Website"));
+    site->setDueDate(day(2024, 3, 10));
+    QVTimer *timer = db->createTimer();
+    timer->setSeconds(7559);
+    timer->setProject(site);
+    const QList<QStringList> rows = show(1);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(0), QStringLiteral("Website"));
+    EXPECT_EQ(rows[0].value(2), QStringLiteral("2:05"));
+}
+
+TEST_F(Reports, EveryClientHasFiveFiguresAndTheOverallRowCountsAnInvoiceOnce)
+{
+    QVClient *owner = client(QStringLiteral("Owner"));
+    QVClient *addressee = client(QStringLiteral("Addressee"));
+    client(QStringLiteral("Idle"));
+    QVProject *work = db->createProject();
+    work->setClient(owner);
+    // One client's project, addressed to the other: both client rows count it.
+    QVInvoice *shared = invoice(QStringLiteral("1"), day(2024, 3, 5), addressee, "100");
+    shared->setProject(work);
+    const QList<QStringList> rows = sortedBy(5, QStringLiteral("client"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringList({"Addressee", money("100", "USD"), money("0", "USD"), money("0", "USD"),
+                                     money("100", "USD"), money("0", "USD")}));
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("Idle"));
+    EXPECT_EQ(rows[1].value(1), money("0", "USD")) << "zeros included";
+    EXPECT_EQ(rows[2].value(1), money("100", "USD"));
+    EXPECT_EQ(rows[3].value(1), money("200", "USD")) << "the group total keeps both client rows";
+
+    // With a second currency the overall row appears and counts the invoice once.
+    client(QStringLiteral("Euro client"), eur);
+    const QList<QStringList> withOverall = sortedBy(5, QStringLiteral("client"));
+    ASSERT_EQ(withOverall.size(), 7);
+    EXPECT_EQ(withOverall.last().value(0), QStringLiteral("Total (USD):"));
+    EXPECT_EQ(withOverall.last().value(1), money("100", "USD"));
+}
+
+TEST_F(Reports, BilledAndCollectedHasOneRowPerCurrencyAndAnOverallRowAlways)
+{
+    QVClient *berlin = client(QStringLiteral("Berlin"), eur);
+    invoice(QStringLiteral("1"), day(2024, 3, 2), berlin, "10");
+    payment(day(2024, 3, 3), "4", QStringLiteral("USD"));
+    reports->header()->clearSorts();
+    const QList<QStringList> rows = show(4);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2], QStringList({"Total (USD):", money("11", "USD"), money("4", "USD")}));
+    invoice(QStringLiteral("2"), day(2024, 3, 4), berlin, "5", QVInvoiceStatusDraft);
+    EXPECT_EQ(show(4)[0].value(1), money("10", "EUR")) << "drafts bill nothing";
+}
+
+TEST_F(Reports, SortingByIdComparesNumbersByValueAndHiddenColumnsHideTheirFields)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    invoice(QStringLiteral("INV-10"), day(2024, 3, 2), acme, "1");
+    invoice(QStringLiteral("INV-9"), day(2024, 3, 3), acme, "1");
+    QStringList ids;
+    for (const QStringList &row : sortedBy(2, QStringLiteral("id")))
+        ids.append(row.value(0));
+    EXPECT_EQ(ids, QStringList({"INV-9", "INV-10", "Total (USD):"}));
+
+    // The layout places every field under its column, the total label left
+    // of the first amount.
+    const QList<platform::View *> &views = reports->report()->itemsViews();
+    auto *row = qobject_cast<QVReportsItemView *>(views.first());
+    auto *total = qobject_cast<QVReportsTotalView *>(views.last());
+    ASSERT_TRUE(row && total);
+    const QRectF amountColumn =
+        QVItemListHeaderView::rectFromString(reports->header()->columnPositions().value(QStringLiteral("amount")).toString());
+    EXPECT_EQ(row->field(QStringLiteral("amount"))->frame().x(), amountColumn.x() + 4);
+    EXPECT_LT(total->totalLabel()->frame().right(), total->amountField(QStringLiteral("discount"))->frame().x());
+    EXPECT_FALSE(row->field(QStringLiteral("tax"))->isHidden());
+
+    // With taxes off the header has no tax column, and the rows no tax.
+    document->preferences()->setTaxesEnabled(false);
+    reports->reload();
+    auto *untaxed = qobject_cast<QVReportsItemView *>(reports->report()->itemsViews().first());
+    EXPECT_TRUE(untaxed->field(QStringLiteral("tax"))->isHidden());
+}
+
+// ---- Printing ------------------------------------------------------------------------
+
+TEST(ReportsPagination, NoRowIsCutAndEveryStripIsBelowTheOneBefore)
+{
+    // Rows of mixed heights, groups of ten ending in a 48-point total.
+    std::vector<double> heights;
+    for (int i = 0; i < 140; ++i)
+        heights.push_back(i % 11 == 10 ? 48 : (i % 7 == 3 ? 45 : 32));
+    for (double page = 120; page <= 900; page += 7) {
+        const std::vector<int> starts = QVReportsPagination::pageStarts(heights, page);
+        // Lay the list out as the view does and check every page.
+        double y = 150 + 1;
+        double pageTop = 0;
+        double limit = page - 5;
+        std::vector<double> strips{y};
+        y += 40 + 1;
+        size_t next = 0;
+        int previousStart = -1;
+        for (int i = 0; i < int(heights.size()); ++i) {
+            if (next < starts.size() && starts[next] == i) {
+                ASSERT_GT(i, previousStart) << "page " << page;
+                previousStart = i;
+                pageTop = y;
+                limit = pageTop + page;
+                strips.push_back(y);
+                y += 40 + 1;
+                ++next;
+            }
+            const bool alone = strips.back() + 41 == y;
+            EXPECT_TRUE(y + heights[size_t(i)] <= limit || alone) << "row " << i << " cut at page height " << page;
+            y += heights[size_t(i)] + 1;
+        }
+        for (const QRectF &rect : QVReportsPagination::pageRects(strips, y, 500, page))
+            EXPECT_LE(rect.height(), page);
+    }
+}
+
+TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    for (int i = 0; i < 60; ++i)
+        invoice(QStringLiteral("N%1").arg(i), day(2024, 3, 1 + i % 28), acme, "10");
+    reports->setCurrentReport(2);
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(reports->reportView()->writePdf(path));
+    const testsupport::PdfInfo info = testsupport::pdfInfo(path);
+    ASSERT_GT(info.pages, 1);
+    const QString text = testsupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!qEnvironmentVariableIsEmpty("BILLWRIGHT_RENDER_DIR"))
+        QFile::copy(path, QDir(qEnvironmentVariable("BILLWRIGHT_RENDER_DIR")).filePath(QStringLiteral("report.pdf")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Report: Invoices")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Total (USD):")));
+    EXPECT_EQ(text.count(QStringLiteral("Invoice ID")), info.pages) << "a title strip on every page";
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(info.pages)));
+    // Every row made it onto paper once.
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bN%1\\b").arg(i))), 1) << i;
+    // The screen is as it was.
+    EXPECT_EQ(reports->reportView()->views().size(), reports->report()->itemsViews().size());
+}
+
+TEST_F(Reports, SendHandsTheWrittenReportToTheMailProgram)
+{
+    invoice(QStringLiteral("1"), day(2024, 3, 2), client(QStringLiteral("Acme")), "10");
+    reports->setCurrentReport(3);
+    testsupport::FakeMailProgram mail;
+    ASSERT_TRUE(reports->reportView()->send(nullptr));
+    const QStringList arguments = mail.arguments();
+    ASSERT_TRUE(arguments.contains(QStringLiteral("--subject")));
+    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--subject")) + 1), QStringLiteral("Report: Payments"));
+    const QString attached = arguments.value(arguments.indexOf(QStringLiteral("--attach")) + 1);
+    EXPECT_TRUE(attached.endsWith(QStringLiteral("/report.pdf")));
+    EXPECT_GT(QFileInfo(attached).size(), 0);
+}
