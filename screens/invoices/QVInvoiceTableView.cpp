@@ -94,25 +94,26 @@ const ColumnSpec *columnSpec(const QString &identifier)
 struct MenuSpec {
     const char *title;
     int tag;
+    const char *action;
     QStringList columns;
 };
 
 const QList<MenuSpec> &menuSpecs()
 {
     static const QList<MenuSpec> specs{
-        {"Status", 1001, {QStringLiteral("Status")}},
-        {"To", 1002, {QStringLiteral("To")}},
-        {"ID", 1003, {QStringLiteral("ID")}},
-        {"Order", 1004, {QStringLiteral("Order")}},
-        {"Date", 1005, {QStringLiteral("Date")}},
-        {"Due Date", 1006, {QStringLiteral("Due Date")}},
-        {"Total", 1007, {QStringLiteral("Total")}},
-        {"Total (%@)", 1012, {QStringLiteral("TotalInDefault")}},
-        {"Paid", 1008, {QStringLiteral("Paid")}},
-        {"Unpaid & Overdue", 1009, {QStringLiteral("Unpaid"), QStringLiteral("Overdue")}},
-        {"Overpaid", 1010, {QStringLiteral("Overpaid")}},
-        {"Project", 1011, {QStringLiteral("Project")}},
-        {"Notes", 1013, {QStringLiteral("Notes")}},
+        {"Status", 1001, "showStatus:", {QStringLiteral("Status")}},
+        {"To", 1002, "showTo:", {QStringLiteral("To")}},
+        {"ID", 1003, "showID:", {QStringLiteral("ID")}},
+        {"Order", 1004, "showOrder:", {QStringLiteral("Order")}},
+        {"Date", 1005, "showDate:", {QStringLiteral("Date")}},
+        {"Due Date", 1006, "showDueDate:", {QStringLiteral("Due Date")}},
+        {"Total", 1007, "showTotal:", {QStringLiteral("Total")}},
+        {"Total (%@)", 1012, "showTotalInDefault:", {QStringLiteral("TotalInDefault")}},
+        {"Paid", 1008, "showPaid:", {QStringLiteral("Paid")}},
+        {"Unpaid & Overdue", 1009, "showUnpaidOverdue:", {QStringLiteral("Unpaid"), QStringLiteral("Overdue")}},
+        {"Overpaid", 1010, "showOverpaid:", {QStringLiteral("Overpaid")}},
+        {"Project", 1011, "showProject:", {QStringLiteral("Project")}},
+        {"Notes", 1013, "showNotes:", {QStringLiteral("Notes")}},
     };
     return specs;
 }
@@ -203,9 +204,12 @@ QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame) : View(frame)
     m_archive = new QVTableViewArchiveLine(QRectF(0, -100, frame.width(), 19));
     m_archive->setAutoresizingMask(WidthSizable);
     m_archive->changeActions()->addTarget(this, &QVInvoiceTableView::archiveChanged);
-    registerAction("showColumn:", [this](QObject *sender) {
-        showColumnsOfItem(qobject_cast<platform::MenuItem *>(sender));
-    });
+    // Each item of the header menu toggles its own column(s); the item tells which.
+    for (const MenuSpec &spec : menuSpecs()) {
+        registerAction(QByteArray(spec.action), [this](QObject *sender) {
+            showColumnsOfItem(qobject_cast<platform::MenuItem *>(sender));
+        });
+    }
 }
 
 QVInvoiceTableView::~QVInvoiceTableView()
@@ -324,7 +328,7 @@ void QVInvoiceTableView::buildHeaderMenu()
         QString title = platform::localized(QString::fromLatin1(spec.title));
         if (spec.tag == 1012)
             title.replace(QStringLiteral("%@"), QString());
-        auto *item = new platform::MenuItem(title, QByteArrayLiteral("showColumn:"));
+        auto *item = new platform::MenuItem(title, QByteArray(spec.action));
         item->setTag(spec.tag);
         item->setTarget(this);
         m_headerMenu->addItem(item);

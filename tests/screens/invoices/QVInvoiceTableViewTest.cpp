@@ -203,7 +203,14 @@ TEST_F(InvoiceTableTest, TheHeaderMenuShowsAndHidesColumns)
 {
     list({}, {});
     forgetUndo();
-    view->showColumnsOfItem(menuItem(1009));
+    for (platform::MenuItem *item : view->headerMenu()->items()) {
+        EXPECT_EQ(item->target(), static_cast<platform::Responder *>(view));
+        EXPECT_TRUE(item->action().startsWith("show"));
+    }
+    EXPECT_EQ(menuItem(1009)->action(), QByteArray("showUnpaidOverdue:"));
+    EXPECT_EQ(menuItem(1009)->title(), QStringLiteral("Unpaid & Overdue"));
+    // Chosen from the menu, as the user does.
+    EXPECT_TRUE(view->headerMenu()->performActionForItem(menuItem(1009)));
     EXPECT_TRUE(shownColumns(table).contains("Unpaid"));
     EXPECT_TRUE(shownColumns(table).contains("Overdue"));
     EXPECT_EQ(menuItem(1009)->state(), 1);
