@@ -1,0 +1,533 @@
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+
+#include <cmath>
+
+#include "app/QVDocument.h"
+#include "controls/QVCalendarPopUpWindow.h"
+#include "controls/QVCurrencyPopUp.h"
+#include "controls/QVDatePicker.h"
+#include "controls/QVPopUpCloseMonitor.h"
+#include "controls/QVPopUpWindowButton.h"
+#include "controls/QVPopUpWindowLine.h"
+#include "controls/QVTextField.h"
+#include "kit/ZVActionList.h"
+#include "kit/ZVDatePicker.h"
+#include "kit/ZVFonts.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVTextField.h"
+#include "kit/ZVView.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
+#include "model/QVHistory.h"
+#include "model/QVInvoice.h"
+#include "model/QVPayment.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "screens/invoices/QVAmountField.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+using platform::Color;
+using platform::Decimal;
+using platform::View;
+
+namespace {
+
+constexpr double kCompactHeight = 170;
+constexpr double kExpandedHeight = 200;
+
+ZVLabel *makeLabel(const QRectF &frame, const QString &text, int size, unsigned long alignment)
+{
+    auto *label = new ZVLabel(frame);
+    label->setFont(ZVFonts::myriadProRegularWithSize(size));
+    label->setColor(Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1));
+    label->setShadowColor(Color::white());
+    label->setHorizontalAlignment(alignment);
+    label->setText(text);
+    label->setMouseCanMoveWindow(true);
+    return label;
+}
+
+int digitsOf(const QString &code)
+{
+    return std::max(0, ZVFunctions::currencyDigits(code));
+}
+
+} // namespace
+
+QVInvoiceAddPaymentWindow::QVInvoiceAddPaymentWindow(QVDocument *document)
+    : QVPopUpWindow(QSizeF(254, kExpandedHeight)), m_document(document)
+{
+    // The currency pop-up and the data access find the document through the
+    // panel, as they do through a document window.
+    setDocumentResponder(document);
+    ZVView *content = documentView();
+    const unsigned rightTop = View::MinXMargin | View::MaxYMargin;
+    const unsigned rightBottom = View::MinXMargin | View::MinYMargin;
+
+    m_title = makeLabel(QRectF(0, 18, 254, 20), platform::localized(QStringLiteral("Add Payment")), 18, 2);
+    content->addSubview(m_title);
+    auto *lower = new QVPopUpWindowLine(QRectF(8, 153, 238, 2));
+    lower->setAutoresizingMask(rightBottom);
+    content->addSubview(lower);
+    content->addSubview(new QVPopUpWindowLine(QRectF(8, 46, 238, 2)));
+    m_dateLabel = makeLabel(QRectF(0, 60, 100, 20), platform::localized(QStringLiteral("Date")), 12, 1);
+    m_dateLabel->setAutoresizingMask(rightTop);
+    content->addSubview(m_dateLabel);
+    m_datePicker = new QVDatePicker(QRectF(106, 60, 122, 21));
+    content->addSubview(m_datePicker);
+    m_amountLabel = makeLabel(QRectF(0, 92, 100, 20), platform::localized(QStringLiteral("Amount")), 12, 1);
+    m_amountLabel->setAutoresizingMask(rightTop);
+    content->addSubview(m_amountLabel);
+    m_doneButton = new QVPopUpWindowButton(QRectF(165, 164, 64, 21));
+    m_doneButton->setAutoresizingMask(rightBottom);
+    if (m_doneButton->label())
+        m_doneButton->label()->setText(platform::localized(QStringLiteral("Done")));
+    content->addSubview(m_doneButton);
+    m_cancelButton = new QVPopUpWindowButton(QRectF(90, 164, 64, 21));
+    m_cancelButton->setAutoresizingMask(rightBottom);
+    if (m_cancelButton->label())
+        m_cancelButton->label()->setText(platform::localized(QStringLiteral("Cancel")));
+    content->addSubview(m_cancelButton);
+    m_convertFromLabel = makeLabel(QRectF(0, 124, 100, 20), QStringLiteral("1 USD ="), 12, 1);
+    m_convertFromLabel->setAutoresizingMask(rightBottom);
+    content->addSubview(m_convertFromLabel);
+    m_convertField = new QVTextField(QRectF(105, 122, 62, 21));
+    m_convertField->setShowBorder(true);
+    m_convertField->setAutoresizingMask(rightBottom);
+    content->addSubview(m_convertField);
+    m_convertToLabel = makeLabel(QRectF(176, 124, 254 - 176, 20), QStringLiteral("EUR"), 12, 0);
+    m_convertToLabel->setAutoresizingMask(rightBottom);
+    content->addSubview(m_convertToLabel);
+    m_amountField = new QVAmountField(QRectF(106, 88, 123, 21));
+    content->addSubview(m_amountField);
+
+    ZVTextField *amount = m_amountField->field() ? m_amountField->field()->field() : nullptr;
+    ZVTextField *rate = m_convertField->field();
+    if (amount)
+        amount->setAvailableCharacters(ZVTextField::floatCharacters());
+    if (rate)
+        rate->setAvailableCharacters(ZVTextField::floatCharacters());
+
+    if (ZVDatePicker *picker = m_datePicker->picker()) {
+        picker->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
+        picker->escPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
+    }
+    if (QVCurrencyPopUp *button = m_amountField->button())
+        button->currencyChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::currencyChanged);
+    if (amount) {
+        amount->endEditingActions()->addTarget(this, &QVInvoiceAddPaymentWindow::amountChanged);
+        amount->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
+        amount->escPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
+    }
+    if (rate) {
+        rate->textChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::rateTyped);
+        rate->endEditingActions()->addTarget(this, &QVInvoiceAddPaymentWindow::convertChanged);
+        rate->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
+        rate->escPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
+    }
+    m_doneButton->clickActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
+    m_cancelButton->clickActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
+    setMovableByWindowBackground(true);
+    m_monitor = std::make_unique<QVPopUpCloseMonitor>(this);
+}
+
+QVInvoiceAddPaymentWindow::~QVInvoiceAddPaymentWindow()
+{
+    if (m_monitor)
+        m_monitor->stop();
+}
+
+// --- the arithmetic ------------------------------------------------------------------------
+
+Decimal QVInvoiceAddPaymentWindow::ceiledToCurrency(const Decimal &amount, const QString &currencyCode)
+{
+    if (amount.isNaN())
+        return amount;
+    const int digits = digitsOf(currencyCode);
+    // Up is away from zero: the ceiling of a positive amount, and a negative
+    // one keeps its magnitude covered the same way.
+    return amount.rounded(digits, Decimal::RoundingMode::Up);
+}
+
+Decimal QVInvoiceAddPaymentWindow::convertedAmount(const Decimal &base, const Decimal &rate,
+                                                   const QString &paymentCurrencyCode)
+{
+    if (rate.isNaN() || rate <= Decimal::zero())
+        return base;
+    const Decimal exact = base.divide(rate);
+    if (exact.isNaN())
+        return base;
+    return ceiledToCurrency(exact, paymentCurrencyCode);
+}
+
+QString QVInvoiceAddPaymentWindow::amountText(const Decimal &amount, const QString &currencyCode)
+{
+    platform::NumberFormatter formatter(platform::NumberFormatter::Style::Decimal);
+    const int digits = digitsOf(currencyCode);
+    formatter.setMinimumFractionDigits(digits);
+    formatter.setMaximumFractionDigits(digits);
+    return formatter.stringFromNumber(amount);
+}
+
+QString QVInvoiceAddPaymentWindow::rateText(const Decimal &rate)
+{
+    if (rate.isNaN())
+        return QString();
+    if (rate.isZero())
+        return QStringLiteral("0");
+    // The magnitude only decides how many fraction digits six significant
+    // digits need; the digits themselves come from the decimal.
+    const int magnitude = int(std::floor(std::log10(std::fabs(rate.toDouble()))));
+    const int digits = std::clamp(5 - magnitude, 0, 30);
+    platform::NumberFormatter formatter(platform::NumberFormatter::Style::Decimal);
+    formatter.setMinimumFractionDigits(0);
+    formatter.setMaximumFractionDigits(digits);
+    formatter.setRoundingMode(platform::NumberFormatter::RoundingMode::HalfUp);
+    return formatter.stringFromNumber(rate);
+}
+
+// --- the document and the currencies ----------------------------------------------------
+
+QVDocument *QVInvoiceAddPaymentWindow::document() const
+{
+    return m_document.data();
+}
+
+QString QVInvoiceAddPaymentWindow::invoiceCurrencyCode() const
+{
+    QVCurrency *currency = m_invoice ? m_invoice->currency() : nullptr;
+    return currency ? currency->code() : QString();
+}
+
+QString QVInvoiceAddPaymentWindow::paymentCurrencyCode() const
+{
+    QVCurrency *currency = m_amountField->button() ? m_amountField->button()->selectedCurrency() : nullptr;
+    return currency ? currency->code() : invoiceCurrencyCode();
+}
+
+Decimal QVInvoiceAddPaymentWindow::remainingAmount() const
+{
+    if (!m_invoice)
+        return Decimal::zero();
+    return m_invoice->isOverdue() ? m_invoice->overdue() : m_invoice->unpaid();
+}
+
+void QVInvoiceAddPaymentWindow::setPreset(const Decimal &amount, const QString &currencyCode)
+{
+    m_preset = amount;
+    m_presetText = amountText(amount, currencyCode);
+    if (QVTextField *field = m_amountField->field())
+        if (ZVTextField *inner = field->field())
+            inner->setText(m_presetText);
+}
+
+bool QVInvoiceAddPaymentWindow::conversionRowHidden() const
+{
+    return m_convertField->alphaValue() == 0;
+}
+
+void QVInvoiceAddPaymentWindow::setConversionRowAlpha(double alpha, bool animated)
+{
+    for (View *view : {static_cast<View *>(m_convertField), static_cast<View *>(m_convertFromLabel),
+                       static_cast<View *>(m_convertToLabel)}) {
+        if (animated)
+            view->animator().setAlphaValue(alpha);
+        else
+            view->setAlphaValue(alpha);
+    }
+    // The model of the row is its alpha; a fade leaves it to the animation.
+    if (animated) {
+        m_convertField->setAlphaValue(alpha);
+        m_convertFromLabel->setAlphaValue(alpha);
+        m_convertToLabel->setAlphaValue(alpha);
+    }
+    if (ZVTextField *rate = m_convertField->field()) {
+        rate->setEditable(alpha > 0);
+        rate->setSelectable(alpha > 0);
+    }
+}
+
+void QVInvoiceAddPaymentWindow::setPanelHeight(double height)
+{
+    // The top edge stays where it is.
+    const QRectF f = frame();
+    setFrame(QRectF(f.x(), f.y(), f.width(), std::round(float(height))));
+}
+
+// --- showing and hiding ----------------------------------------------------------------------
+
+void QVInvoiceAddPaymentWindow::setInvoice(QVInvoice *invoice)
+{
+    m_invoice = invoice;
+}
+
+void QVInvoiceAddPaymentWindow::showForView(View *view)
+{
+    m_amountEdited = false;
+    m_rateEdited = false;
+    m_lastRefusal = Refusal::None;
+    const QRectF f = frame();
+    if (view) {
+        const QPointF p = view->convertPointToScreen(view->isFlipped() ? QPointF(0, 0)
+                                                                       : QPointF(0, view->bounds().height()));
+        const QRectF g = view->frame();
+        setFrame(QRectF(p.x() + (g.width() - f.width()) / 2, p.y() + (g.height() - kCompactHeight) / 2,
+                        f.width(), kCompactHeight));
+    } else {
+        setPanelHeight(kCompactHeight);
+    }
+    m_datePicker->setDate(platform::now());
+    QVCurrency *currency = m_invoice ? m_invoice->currency() : nullptr;
+    if (QVCurrencyPopUp *button = m_amountField->button())
+        button->setSelectedCurrency(currency);
+    setConversionRowAlpha(0, false);
+    setPreset(remainingAmount(), invoiceCurrencyCode());
+    updateValuesFromSelectedCurrency();
+    if (QVTextField *field = m_amountField->field())
+        if (ZVTextField *inner = field->field())
+            makeFirstResponder(inner);
+    makeKeyAndOrderFront();
+    if (QVCurrencyPopUp *button = m_amountField->button())
+        button->updateImages();
+    m_shown = true;
+    if (m_monitor && !m_monitor->isMonitoring()) {
+        QPointer<QVInvoiceAddPaymentWindow> self(this);
+        m_monitor->start(
+            [self](const platform::Event &event) {
+                if (self)
+                    self->closeOnEvent(event);
+            },
+            [self] {
+                if (self)
+                    self->hide();
+            });
+    }
+}
+
+void QVInvoiceAddPaymentWindow::closeOnEvent(const platform::Event &event)
+{
+    platform::Window *window = event.window();
+    if (window && window == static_cast<platform::Window *>(QVDatePicker::calendarPopUp()))
+        return;
+    if (window != this) {
+        bool inside = false;
+        if (event.type() == platform::Event::ScrollWheel && window) {
+            const QPointF screen = window->convertPointToScreen(event.locationInWindow());
+            const QPointF local = convertPointFromScreen(screen);
+            inside = contentView() && contentView()->bounds().contains(local);
+        }
+        if (event.type() != platform::Event::KeyDown && !inside) {
+            hide();
+            return;
+        }
+    }
+    if (event.type() == platform::Event::KeyDown && event.keyCode() == 53)
+        hide();
+}
+
+void QVInvoiceAddPaymentWindow::hide(QObject *)
+{
+    if (m_monitor)
+        m_monitor->stop();
+    m_shown = false;
+    orderOut();
+}
+
+// --- the currency and the rate ---------------------------------------------------------------
+
+void QVInvoiceAddPaymentWindow::updateValuesFromSelectedCurrency()
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    QVCurrency *payment = m_amountField->button() ? m_amountField->button()->selectedCurrency() : nullptr;
+    QVCurrency *own = m_invoice ? m_invoice->currency() : nullptr;
+    QVCurrencyRate *record = database ? database->getCurrencyRateFromCurrency(payment, own) : nullptr;
+    ZVTextField *rate = m_convertField->field();
+    m_recordRate.reset();
+    if (record) {
+        m_recordRate = record->oneFromInTo();
+        if (rate)
+            rate->setText(m_recordRate ? rateText(*m_recordRate) : QString());
+    } else if (rate) {
+        rate->setText(QStringLiteral("1"));
+    }
+    m_rateEdited = false;
+    m_convertFromLabel->setText(QStringLiteral("1 %1 =").arg(payment ? payment->code() : QString()));
+    m_convertToLabel->setText(own ? own->code() : QString());
+}
+
+void QVInvoiceAddPaymentWindow::currencyChanged(QObject *)
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    QVCurrency *payment = m_amountField->button() ? m_amountField->button()->selectedCurrency() : nullptr;
+    QVCurrency *own = m_invoice ? m_invoice->currency() : nullptr;
+    QVCurrencyRate *record = database ? database->getCurrencyRateFromCurrency(payment, own) : nullptr;
+    if (!m_amountEdited) {
+        const Decimal base = remainingAmount();
+        if (record) {
+            const Decimal rate = record->oneFromInTo().value_or(Decimal::zero());
+            setPreset(convertedAmount(base, rate, paymentCurrencyCode()), paymentCurrencyCode());
+        } else {
+            setPreset(base, invoiceCurrencyCode());
+        }
+    }
+    const bool differs = payment && own && payment != own;
+    if (differs && conversionRowHidden()) {
+        setPanelHeight(kExpandedHeight);
+        unhideViews();
+    } else if (!differs && !conversionRowHidden()) {
+        ZVTextField *rate = m_convertField->field();
+        if (rate && firstResponder() == rate)
+            if (QVTextField *field = m_amountField->field())
+                if (ZVTextField *inner = field->field())
+                    makeFirstResponder(inner);
+        setConversionRowAlpha(0, true);
+        updateValuesFromSelectedCurrency();
+        resizeToSmall();
+    } else {
+        updateValuesFromSelectedCurrency();
+    }
+}
+
+void QVInvoiceAddPaymentWindow::unhideViews()
+{
+    updateValuesFromSelectedCurrency();
+    setConversionRowAlpha(1, true);
+}
+
+void QVInvoiceAddPaymentWindow::resizeToSmall()
+{
+    setPanelHeight(kCompactHeight);
+}
+
+void QVInvoiceAddPaymentWindow::rateTyped(QObject *)
+{
+    m_rateEdited = true;
+}
+
+void QVInvoiceAddPaymentWindow::convertChanged(QObject *)
+{
+    ZVTextField *field = m_convertField->field();
+    if (!field || !m_rateEdited)
+        return;
+    const std::optional<Decimal> rate = ZVFunctions::decimalFromString(field->text());
+    if (!m_amountEdited && rate && *rate > Decimal::zero())
+        setPreset(convertedAmount(remainingAmount(), *rate, paymentCurrencyCode()), paymentCurrencyCode());
+}
+
+void QVInvoiceAddPaymentWindow::amountChanged(QObject *)
+{
+    QVTextField *field = m_amountField->field();
+    ZVTextField *inner = field ? field->field() : nullptr;
+    // Leaving the field without changing it keeps the preset following the
+    // currency and the rate.
+    if (inner && inner->text() == m_presetText)
+        return;
+    m_amountEdited = true;
+}
+
+// --- recording ---------------------------------------------------------------------------------
+
+std::optional<Decimal> QVInvoiceAddPaymentWindow::amountToRecord() const
+{
+    QVTextField *field = m_amountField->field();
+    ZVTextField *inner = field ? field->field() : nullptr;
+    const QString text = inner ? inner->text() : QString();
+    if (m_preset && text == m_presetText)
+        return m_preset;
+    return ZVFunctions::decimalFromString(text.trimmed());
+}
+
+std::optional<Decimal> QVInvoiceAddPaymentWindow::rateToRecord() const
+{
+    QVCurrency *payment = m_amountField->button() ? m_amountField->button()->selectedCurrency() : nullptr;
+    QVCurrency *own = m_invoice ? m_invoice->currency() : nullptr;
+    if (!payment || !own || payment == own)
+        return Decimal::one();
+    if (!m_rateEdited && m_recordRate)
+        return m_recordRate;
+    ZVTextField *field = m_convertField->field();
+    return field ? ZVFunctions::decimalFromString(field->text().trimmed()) : std::nullopt;
+}
+
+void QVInvoiceAddPaymentWindow::refuse(Refusal refusal)
+{
+    m_lastRefusal = refusal;
+    ZVTextField *focus = nullptr;
+    if (refusal == Refusal::Rate)
+        focus = m_convertField->field();
+    else if (QVTextField *field = m_amountField->field())
+        focus = field->field();
+    if (focus)
+        makeFirstResponder(focus);
+    if (platform::Application *app = platform::Application::existing())
+        app->beep();
+}
+
+void QVInvoiceAddPaymentWindow::doneClick(QObject *)
+{
+    const std::optional<Decimal> amount = amountToRecord();
+    if (!amount || amount->isNaN() || *amount <= Decimal::zero()) {
+        refuse(Refusal::Amount);
+        return;
+    }
+    // A payment in another currency counts only through its rate.
+    const std::optional<Decimal> rate = rateToRecord();
+    if (!rate || rate->isNaN() || *rate <= Decimal::zero()) {
+        refuse(Refusal::Rate);
+        return;
+    }
+    m_lastRefusal = Refusal::None;
+    QPointer<QVInvoiceAddPaymentWindow> self(this);
+    QVInvoice *invoice = m_invoice;
+    saveToInvoice();
+    if (!self)
+        return;
+    QVDocument *doc = document();
+    QVInvoicesController *controller = doc ? doc->invoicesController() : nullptr;
+    if (controller)
+        controller->reload();
+    if (!self)
+        return;
+    hide();
+    if (controller && invoice)
+        controller->selectInvoices({invoice});
+}
+
+void QVInvoiceAddPaymentWindow::saveToInvoice()
+{
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!m_invoice || !database)
+        return;
+    const std::optional<Decimal> amount = amountToRecord();
+    const std::optional<Decimal> rate = rateToRecord();
+    if (!amount || !rate)
+        return;
+    const bool wasOverdue = m_invoice->isOverdue();
+    const bool wasPaid = m_invoice->isPaid();
+    database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Add payment")));
+    QVPayment *payment = database->createPayment();
+    if (payment) {
+        payment->setDate(m_datePicker->date());
+        payment->setAmount(*amount);
+        payment->setCurrencyCode(paymentCurrencyCode());
+        payment->setRate(*rate);
+        payment->setInvoiceRelationship(m_invoice);
+        QVHistory::addInvoicePaymentReceivedRecord(m_invoice, payment);
+        const bool paid = m_invoice->isPaid();
+        if (!wasPaid && paid)
+            QVHistory::addInvoicePaidRecord(m_invoice);
+        if (paid && m_invoice->status().value_or(0) != 3)
+            m_invoice->setStatus(3);
+    }
+    database->endUndoGrouping();
+    if (m_invoice->isOverdue() != wasOverdue)
+        doc->refreshSidebar();
+}

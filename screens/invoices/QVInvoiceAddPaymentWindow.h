@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "controls/QVPopUpWindow.h"
+#include "platform/foundation/Decimal.h"
+
+class QVAmountField;
+class QVDatePicker;
+class QVDocument;
+class QVInvoice;
+class QVPopUpCloseMonitor;
+class QVPopUpWindowButton;
+class QVTextField;
+class ZVLabel;
+
+namespace platform {
+class View;
+}
+
+// The small floating panel in which the user records a payment of one
+// invoice: date, amount, the currency it was paid in and, for a currency
+// other than the invoice's, the rate into the invoice's currency.
+//
+// Amounts are exact decimals throughout: the preset is kept as a number,
+// shown with the payment currency's digits and used as it is unless the
+// user types another; the rate is the rate record's full value unless the
+// user types one. A preset in another currency is the amount left divided by
+// the rate, raised to the payment currency's next unit, so that the payment
+// always covers what was left.
+class QVInvoiceAddPaymentWindow : public QVPopUpWindow {
+    Q_OBJECT
+public:
+    // Why the last Done recorded nothing.
+    enum class Refusal { None, Amount, Rate };
+
+    explicit QVInvoiceAddPaymentWindow(QVDocument *document);
+    ~QVInvoiceAddPaymentWindow() override;
+
+    void hide(QObject *sender = nullptr);
+    void closeOnEvent(const platform::Event &event);
+    void close(QObject *sender) { hide(sender); }
+    void showForView(platform::View *view);
+    void setInvoice(QVInvoice *invoice);
+    QVInvoice *invoice() const { return m_invoice; }
+    void saveToInvoice();
+    void unhideViews();
+    void resizeToSmall();
+    void doneClick(QObject *sender = nullptr);
+    void amountChanged(QObject *sender = nullptr);
+    void currencyChanged(QObject *sender = nullptr);
+    void convertChanged(QObject *sender = nullptr);
+    void updateValuesFromSelectedCurrency();
+
+    ZVLabel *title() const { return m_title; }
+    ZVLabel *dateLabel() const { return m_dateLabel; }
+    ZVLabel *amountLabel() const { return m_amountLabel; }
+    QVDatePicker *datePicker() const { return m_datePicker; }
+    QVAmountField *amountField() const { return m_amountField; }
+    ZVLabel *convertFromLabel() const { return m_convertFromLabel; }
+    ZVLabel *convertToLabel() const { return m_convertToLabel; }
+    QVTextField *convertField() const { return m_convertField; }
+    QVPopUpWindowButton *doneButton() const { return m_doneButton; }
+    QVPopUpWindowButton *cancelButton() const { return m_cancelButton; }
+    bool amountEdited() const { return m_amountEdited; }
+    Refusal lastRefusal() const { return m_lastRefusal; }
+    bool isShown() const { return m_shown; }
+
+    // ---- The arithmetic -----------------------------------------------------
+
+    // The amount raised to the next unit of the currency (a true ceiling for
+    // every currency, whatever its digits).
+    static platform::Decimal ceiledToCurrency(const platform::Decimal &amount, const QString &currencyCode);
+    // What pays `base` (in the invoice's currency) in a currency of which one
+    // unit is worth `rate` invoice units: base ÷ rate at full precision,
+    // raised to that currency's unit. The base itself for a rate of 0 or none.
+    static platform::Decimal convertedAmount(const platform::Decimal &base, const platform::Decimal &rate,
+                                             const QString &paymentCurrencyCode);
+    // The amount with exactly the currency's fraction digits, grouped as the
+    // locale groups.
+    static QString amountText(const platform::Decimal &amount, const QString &currencyCode);
+    // A rate with six significant digits in the locale's decimal style.
+    static QString rateText(const platform::Decimal &rate);
+
+private:
+    QVDocument *document() const;
+    QString invoiceCurrencyCode() const;
+    QString paymentCurrencyCode() const;
+    platform::Decimal remainingAmount() const;
+    bool conversionRowHidden() const;
+    void setConversionRowAlpha(double alpha, bool animated);
+    void setPreset(const platform::Decimal &amount, const QString &currencyCode);
+    void refuse(Refusal refusal);
+    std::optional<platform::Decimal> amountToRecord() const;
+    std::optional<platform::Decimal> rateToRecord() const;
+    void rateTyped(QObject *sender);
+    void setPanelHeight(double height);
+
+    QPointer<QVDocument> m_document;
+    std::unique_ptr<QVPopUpCloseMonitor> m_monitor;
+    ZVLabel *m_title = nullptr;
+    ZVLabel *m_dateLabel = nullptr;
+    QVDatePicker *m_datePicker = nullptr;
+    ZVLabel *m_amountLabel = nullptr;
+    QVAmountField *m_amountField = nullptr;
+    ZVLabel *m_convertFromLabel = nullptr;
+    QVTextField *m_convertField = nullptr;
+    ZVLabel *m_convertToLabel = nullptr;
+    QVPopUpWindowButton *m_doneButton = nullptr;
+    QVPopUpWindowButton *m_cancelButton = nullptr;
+    bool m_amountEdited = false;
+    bool m_rateEdited = false;
+    bool m_shown = false;
+    QVInvoice *m_invoice = nullptr;
+    // The preset and the text it was shown as: the stored amount is the
+    // preset itself while the text is left as it was.
+    std::optional<platform::Decimal> m_preset;
+    QString m_presetText;
+    // The rate record's value; absent for the invoice's own currency and for
+    // a pair without a known rate.
+    std::optional<platform::Decimal> m_recordRate;
+    Refusal m_lastRefusal = Refusal::None;
+};
