@@ -604,6 +604,41 @@ void QVTemplateEditorController::deleteTemplateAfterCheck()
         m_templates.setSelectionIndex(m_ind);
 }
 
+void QVTemplateEditorController::deleteTemplateFromPreview(FHInvoiceTemplateClass *doomed)
+{
+    platform::Context *context = managedObjectContext();
+    if (!doomed || !context || m_templates.arrangedObjects().size() < 2
+        || !m_templates.arrangedObjects().contains(doomed))
+        return;
+    const bool wasSelected = m_templates.selectedObjects().contains(doomed);
+    int k = wasSelected ? int(m_templates.arrangedObjects().indexOf(doomed)) : -1;
+    if (wasSelected)
+        if (FHInvoiceTemplateView *canvas = templateView())
+            canvas->removeAllSubviews();
+    beginUndoGroup(platform::localized(QStringLiteral("Delete Template")));
+    QVDatabase *database = m_document ? m_document->database() : nullptr;
+    if (database && database->context() == context) {
+        database->deleteObject(doomed);
+    } else {
+        const platform::ObjectList invoices = doomed->relatedObjects(QStringLiteral("invoices"));
+        m_templates.removeObject(doomed);
+        context->deleteObject(doomed);
+        context->processPendingChanges();
+        platform::ManagedObject *first = m_templates.arrangedObjects().value(0);
+        for (platform::ManagedObject *invoice : invoices)
+            if (invoice && !invoice->isDeleted())
+                invoice->setRelatedObject(first, QStringLiteral("template"));
+    }
+    endUndoGroup();
+    m_templates.rearrangeObjects();
+    if (wasSelected) {
+        const int n = int(m_templates.arrangedObjects().size());
+        if (k >= n)
+            k = n - 1;
+        m_templates.setSelectionIndex(k);
+    }
+}
+
 void QVTemplateEditorController::addPage()
 {
     FHInvoiceTemplateView *canvas = templateView();

@@ -130,6 +130,10 @@ public:
     void removeTemplate();
     void deleteTemplateAfterCheck();
     void deletePage(FHInvoiceTemplatePageClass *page);
+    // The preview window's delete: one undo step "Delete Template", the
+    // invoices get the first template left, and when it was current the one
+    // that followed it becomes current (the new last one at the end).
+    void deleteTemplateFromPreview(FHInvoiceTemplateClass *invoiceTemplate);
     void addPage();
     // Imports a stock template by its name; null when the stock store has none.
     FHInvoiceTemplateClass *importTemplateNamed(const QString &name);

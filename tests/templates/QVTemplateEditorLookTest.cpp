@@ -9,6 +9,8 @@
 #include "templates/FHDraggableTableViewContainer.h"
 #include "templates/FHInvoiceView.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/QVTemplatePreviewWindow.h"
+#include "templates/QVTemplatePreviewWindowList.h"
 #include "templates/QVTemplateStylePopUp.h"
 
 #include "controls/QVBlackPopUpWindow.h"
@@ -108,6 +110,15 @@ TEST_F(EditorLookTest, EachStockTemplateShowsItsBackgroundAndElementsWhereTheInv
     QVBlackPopUpWindow *window = popUp->popUp();
     EXPECT_EQ(window->documentView()->frame().height(), QVTemplateStylePopUp::contentHeight(5));
     EXPECT_TRUE(window->grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-style-popup.png"))));
+
+    // The preview window at rest over the bottom of the editor's window.
+    QVTemplatePreviewWindow preview(QRectF(0, 0, 400, 114));
+    preview.setController(controller.get());
+    preview.reloadForWindow(this->window.get());
+    EXPECT_EQ(preview.frame().width(), std::min(preview.list()->frame().width() + 40, 690.0));
+    EXPECT_EQ(preview.list()->items().size(), 5);
+    EXPECT_TRUE(preview.contentView()->grab().toImage().save(
+        QDir(picturesFolder()).filePath(QStringLiteral("template-preview-window.png"))));
 }
 
 TEST_F(EditorLookTest, TheCanvasDrawsAColourBackgroundOnThePage)

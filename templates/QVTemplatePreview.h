@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ui/ScrollView.h"
+
+#include <memory>
+
+class QVTemplateEditorController;
+class QVTemplatePreviewView;
+class QVTemplatePreviewWindow;
+
+// The band of template covers in the bottom bar while a screen shows the
+// template editor: at most 284 x 39 points, the current template framed.
+// When the pointer enters the covers the band hides and its preview window
+// grows out of its place; when that window has gone the band shows again.
+class QVTemplatePreview : public platform::ScrollView {
+public:
+    static constexpr double MaximumWidth = 284;
+    static constexpr double StripHeight = 39;
+
+    explicit QVTemplatePreview(const QRectF &frame = QRectF());
+    ~QVTemplatePreview() override;
+
+    void setController(QVTemplateEditorController *controller);
+    QVTemplatePreviewView *list() const { return m_list; }
+    QVTemplatePreviewWindow *previewWindow() const { return m_previewWindow.get(); }
+
+    void reload();
+    void sizeToFit();
+    // The hand-over to the preview window.
+    void showPreviewWindow();
+
+private:
+    QVTemplatePreviewView *m_list = nullptr;
+    std::unique_ptr<QVTemplatePreviewWindow> m_previewWindow;
+    QVTemplateEditorController *m_controller = nullptr;
+};
