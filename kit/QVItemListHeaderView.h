@@ -12,6 +12,7 @@
 #include "kit/ZVActionList.h"
 #include "kit/ZVGridList.h"
 #include "platform/store/SortDescriptor.h"
+#include "platform/ui/ScrollView.h"
 
 class QVItemListHeaderSeparator;
 

@@ -223,13 +223,17 @@ double QVReportsView::preparePrintInfo(platform::PrintInfo &info, bool toFile) c
 
 bool QVReportsView::runJob(const platform::PrintInfo &info, double pageHeight)
 {
+    // Paper without room between its margins takes no report.
+    if (!(pageHeight > 0))
+        return false;
     const QRectF noted = frame();
     addAdditionalViewsBeforePrinting(pageHeight);
     beforePrinting();
     bool done = false;
     {
         platform::PrintOperation operation(this, info);
-        operation.setPageRects(printedPages(pageHeight));
+        const std::vector<QRectF> pages = printedPages(pageHeight);
+        operation.setPageRects(pages);
         operation.setShowsPrintPanel(info.jobDisposition() != platform::PrintInfo::JobDisposition::Save);
         operation.setPanelParent(window());
         operation.setPageFooter([](int page, int count) {
@@ -239,7 +243,7 @@ bool QVReportsView::runJob(const platform::PrintInfo &info, double pageHeight)
             return platform::StyledText(
                 platform::localized(QStringLiteral("Page %1 of %2")).arg(page).arg(count), attributes);
         });
-        done = operation.runOperation();
+        done = !pages.empty() && operation.runOperation();
     }
     afterPrinting();
     removeAdditionalViewsAfterPrinting();

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "kit/QVItemListHeaderView.h"
 #include "kit/ZVVerticalList.h"
 
-class QVItemListHeaderView;
 class QVReportsPrintingTopView;
 class QVReportsViewPrintingTitle;
 

@@ -10,6 +10,7 @@
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVRecurringInvoice.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Application.h"
@@ -25,6 +26,7 @@
 #include "screens/reports/QVReportsController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -128,6 +130,8 @@ TEST_F(QVWindowTest, TheActionMenuIsTheOneItemBetweenTheTaggedItems)
 {
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
+    // Without the current screen's own menu.
+    document->removeActionMenu();
     const int items = mainMenu->numberOfItems();
     auto first = std::make_unique<platform::Menu>(QStringLiteral("Invoice"));
     auto second = std::make_unique<platform::Menu>(QStringLiteral("Client"));
@@ -363,8 +367,12 @@ TEST_F(QVWindowTest, TheWindowKeepsTheStateOfItsBarsAndCurrentScreenAcrossOpenin
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
     const QString path = saveAs(document, QStringLiteral("state.qvdb"));
+    const auto day = [](int month) {
+        return QVariant::fromValue(platform::Date::fromDateTime(QDateTime(QDate(2026, month, 1), QTime(0, 0))));
+    };
     const QVariantMap reportState{{QStringLiteral("reportType"), 2},
-                                  {QStringLiteral("fromDate"), QStringLiteral("2026-01-01")}};
+                                  {QStringLiteral("fromDate"), day(1)},
+                                  {QStringLiteral("toDate"), day(2)}};
     document->reportsController()->restoreStateWithCoder({{QStringLiteral("QVReportsController"), reportState}});
     document->groupsController()->setCurrentController(document->reportsController());
     document->statusBarController()->searchButton()->searchField()->setStringValue(QStringLiteral("acme"));

@@ -28,6 +28,8 @@
 #include "model/QVTimer.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/PrivateTemp.h"
+#include "platform/printing/PrintInfo.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -529,4 +531,24 @@ TEST_F(Reports, SendHandsTheWrittenReportToTheMailProgram)
     const QString attached = arguments.value(arguments.indexOf(QStringLiteral("--attach")) + 1);
     EXPECT_TRUE(attached.endsWith(QStringLiteral("/report.pdf")));
     EXPECT_GT(QFileInfo(attached).size(), 0);
+}
+
+TEST_F(Reports, AJobThatWritesNoReportMailsNothing)
+{
+    invoice(QStringLiteral("1"), day(2024, 3, 2), client(QStringLiteral("Acme")), "10");
+    reports->setCurrentReport(2);
+    // A report sent before lies in the temporary folder.
+    const QString old = platform::PrivateTemp::createFile(QStringLiteral("report.pdf"), true);
+    ASSERT_FALSE(old.isEmpty());
+    const platform::PrintInfo before = platform::PrintInfo::sharedPrintInfo();
+    platform::PrintInfo tiny = before;
+    // No room between the margins: the job prints nothing.
+    tiny.setPaperSize(QSizeF(30, 30));
+    platform::PrintInfo::setSharedPrintInfo(tiny);
+    testsupport::FakeMailProgram mail;
+    EXPECT_FALSE(reports->reportView()->send(nullptr));
+    platform::PrintInfo::setSharedPrintInfo(before);
+    EXPECT_FALSE(mail.wasRun());
+    // The screen is back as it was.
+    EXPECT_EQ(reports->reportView()->views().size(), reports->report()->itemsViews().size());
 }
