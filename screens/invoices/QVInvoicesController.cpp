@@ -1,497 +1,2238 @@
 #include "screens/invoices/QVInvoicesController.h"
 
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "app/QVStatusBarView.h"
+#include "app/QVWindow.h"
+#include "controls/QVBlueTextField.h"
+#include "controls/QVConfirmWindow.h"
+#include "kit/QVBackButton.h"
+#include "kit/QVFlippedView.h"
+#include "kit/QVGridViewArchiveLine.h"
+#include "kit/QVPreviousNextButtons.h"
+#include "kit/QVTableViewArchiveLine.h"
+#include "kit/QVViewButton.h"
+#include "kit/ZVConvert.h"
+#include "kit/ZVGridList.h"
+#include "kit/ZVImage.h"
+#include "kit/ZVLabel.h"
+#include "kit/ZVTextField.h"
+#include "model/QVClient.h"
 #include "model/QVDatabase.h"
+#include "model/QVHistory.h"
 #include "model/QVInvoice.h"
+#include "model/QVItem.h"
+#include "model/QVPreferences.h"
+#include "model/QVProject.h"
 #include "model/QVRecurringInvoice.h"
+#include "platform/foundation/Calendar.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Pasteboard.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/StoreValues.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TabView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+#include "screens/invoices/QVInvoiceDropImporter.h"
+#include "screens/invoices/QVInvoiceEditorView.h"
+#include "screens/invoices/QVInvoiceGridScrollView.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceInfoContainerView.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoiceInfoTopView.h"
+#include "screens/invoices/QVInvoiceTitleView.h"
+#include "screens/invoices/QVInvoiceView.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplateView.h"
+#include "templates/QVTemplateEditorController.h"
+#include "templates/QVTemplatePreview.h"
+#include "templates/QVTemplatePreviewWindow.h"
+#include "templates/QVTemplateStylePopUp.h"
+#include "templates/QVTemplateStylePopUpList.h"
+#include "templates/QVTemplateStylePopUpListItem.h"
 
-// The screen's views and state while the screen is being built.
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+using platform::localized;
+using platform::StoreValues;
+
+namespace {
+
+// The tags of the action menu's items; validation reads them.
+enum ActionTag : int {
+    TagNew = 101,
+    TagEdit = 102,
+    TagRemove = 103,
+    TagDuplicate = 104,
+    TagSend = 105,
+    TagPrint = 106,
+    TagAddPayment = 107,
+    TagArchive = 108,
+    TagUnarchive = 109,
+    TagTemplateEditor = 110,
+    TagMakeRecurring = 111,
+    TagAddToInventory = 112,
+    TagStatus = 122,
+    TagStatusDraft = 1221,
+    TagStatusSent = 1222,
+    TagStatusPaid = 1223,
+    TagMainMenuPrint = 3131,
+};
+
+constexpr double TitleHeight = 33;
+constexpr double EditorTopWidth = 207;
+
+QVariantList variantsOf(const QList<QVInvoice *> &invoices)
+{
+    QVariantList list;
+    list.reserve(invoices.size());
+    for (QVInvoice *invoice : invoices)
+        list.append(StoreValues::fromObject(invoice));
+    return list;
+}
+
+QVariantList urlsOf(const QList<QUrl> &urls)
+{
+    QVariantList list;
+    for (const QUrl &url : urls)
+        list.append(url);
+    return list;
+}
+
+// The invoices whose overdue flag is `overdue`. An invoice is overdue when it
+// is not paid and its due date lies on a calendar day before today; that is
+// its due date before the start of today, found once for the whole list
+// instead of a calendar computation per invoice.
+QList<QVInvoice *> keepOverdue(const QList<QVInvoice *> &invoices, bool overdue)
+{
+    const platform::Date now = platform::Clock::now();
+    const platform::Date startOfToday = platform::Calendar().startOfDay(now);
+    QList<QVInvoice *> kept;
+    kept.reserve(invoices.size());
+    for (QVInvoice *invoice : invoices) {
+        if (!invoice)
+            continue;
+        // A paid status answers before the payments are summed.
+        const bool late = invoice->dueDate().value_or(now) < startOfToday
+                          && invoice->statusValue() != QVInvoiceStatusPaid && !invoice->isPaid();
+        if (late == overdue)
+            kept.append(invoice);
+    }
+    return kept;
+}
+
+// A view of a tab whose real content is made by another part of the window
+// (the template editor) or is not there.
+class EmptyTab : public platform::View {
+public:
+    using platform::View::View;
+};
+
+// Tells the controller to update its buttons, whoever the sender.
+std::shared_ptr<ZVAction> updateButtonsAction(QVInvoicesController *controller)
+{
+    return std::make_shared<ZVAction>(controller, ZVAction::Selector{"updateButtons", [](QObject *target, QObject *) {
+                                                                         auto *screen =
+                                                                             qobject_cast<QVInvoicesController *>(target);
+                                                                         if (!screen)
+                                                                             return false;
+                                                                         screen->updateButtons();
+                                                                         return true;
+                                                                     }});
+}
+
+} // namespace
+
+// The screen's views (the interface file's objects) and what the screen
+// shows of the open invoice.
 class QVInvoicesController::Views {
 public:
-    QVInvoice *selected = nullptr;
-    QVariantMap state;
+    QPointer<platform::View> root;
+    QPointer<QVInvoiceTitleView> title;
+    QPointer<platform::TabView> tabView;
+    QPointer<QVInvoiceGridScrollView> gridScrollView;
+    QPointer<QVInvoiceGridViewTitle> gridTitle;
+    QPointer<QVInvoiceGridView> grid;
+    QPointer<QVInvoiceTableView> table;
+    QPointer<QVInvoiceEditorView> page;
+    QPointer<platform::View> editorTab;
+    QPointer<platform::View> editorTopView;
+    std::unique_ptr<QVConfirmWindow> confirmWindow;
+    std::unique_ptr<QVInvoiceAddPaymentWindow> addPaymentWindow;
+    QPointer<QVTemplatePreview> templatePreview;
+    std::unique_ptr<platform::Menu> shapesMenu;
+    // The invoice of the info tab (the item list's invoice).
+    QVInvoice *openInvoice = nullptr;
+    bool listsAwake = false;
+    bool editorPlaced = false;
 };
+
+// ---- Creation -------------------------------------------------------------------------
 
 QVInvoicesController::QVInvoicesController(QObject *parent) : QVController(parent), m_views(std::make_unique<Views>())
 {
-    setView(new platform::View(QRectF(0, 0, 600, 400)));
+    Views &v = *m_views;
+    const QRectF frame(0, 0, 900, 600);
+    // Laid out from the top: the title bar above the tabs.
+    v.root = new QVFlippedView(frame);
+    v.root->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+
+    v.title = new QVInvoiceTitleView(QRectF(0, 0, frame.width(), TitleHeight));
+    v.title->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
+    v.root->addSubview(v.title);
+
+    v.tabView = new platform::TabView(QRectF(0, TitleHeight, frame.width(), frame.height() - TitleHeight));
+    v.tabView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    v.root->addSubview(v.tabView);
+
+    // Grid: the cards in their scroll view, the header strip over its top.
+    const QRectF tabBounds(0, 0, v.tabView->frame().width(), v.tabView->frame().height());
+    auto *gridTab = new QVFlippedView(tabBounds);
+    v.gridScrollView = new QVInvoiceGridScrollView(tabBounds);
+    v.gridScrollView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    gridTab->addSubview(v.gridScrollView);
+    v.grid = new QVInvoiceGridView(tabBounds);
+    v.gridScrollView->setDocumentView(v.grid);
+    v.gridTitle = new QVInvoiceGridViewTitle(QRectF(0, 0, tabBounds.width(), QVInvoiceGridScrollView::HeaderHeight));
+    v.gridTitle->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
+    gridTab->addSubview(v.gridTitle);
+    v.grid->setTitle(v.gridTitle);
+    v.tabView->addTabViewItem(gridViewIdentifier(), gridTab);
+
+    v.table = new QVInvoiceTableView(tabBounds);
+    v.table->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    v.tabView->addTabViewItem(tableViewIdentifier(), v.table);
+
+    v.page = new QVInvoiceEditorView(tabBounds);
+    v.page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), v.page);
+    QPointer<QVInvoicesController> self(this);
+    v.page->setInfoButtonHandler([self](bool expanded) {
+        if (!self)
+            return;
+        if (QVStatusBarController *bar = self->statusBarIfCurrent())
+            if (QVStatusBarButton *info = bar->infoButton())
+                info->setButtonDown(expanded);
+    });
+    v.page->setBackHandler([self] {
+        if (self)
+            self->informBackButton();
+    });
+    v.page->setReloadHandler([self] {
+        if (self)
+            self->reload();
+    });
+
+    v.editorTab = new EmptyTab(tabBounds);
+    v.tabView->addTabViewItem(templateEditorIdentifier(), v.editorTab);
+
+    // The template title band at the right of the title bar.
+    v.editorTopView = new platform::View(QRectF(frame.width() - EditorTopWidth, 0, EditorTopWidth, TitleHeight));
+    v.editorTopView->setAutoresizingMask(platform::View::MinXMargin);
+    v.editorTopView->setHidden(true);
+    v.title->addSubview(v.editorTopView);
+
+    setView(v.root);
+
+    // What the interface file's awakening does.
+    v.confirmWindow = std::make_unique<QVConfirmWindow>();
+    v.confirmWindow->setMessage(localized(
+        QStringLiteral("Are you sure you want to delete this invoice and its items? If you would like to adjust the "
+                       "items in the future or use them in a new invoice, click Restore to restore them in the "
+                       "related project.")));
+    v.confirmWindow->setButtonsTitles({{QStringLiteral("option1"), localized(QStringLiteral("Restore"))},
+                                       {QStringLiteral("option2"), localized(QStringLiteral("Delete"))},
+                                       {QStringLiteral("option3"), localized(QStringLiteral("Cancel"))}});
+    v.grid->selectionChangedActions()->addAction(updateButtonsAction(this));
+    if (QVPreviousNextButtons *arrows = v.title->previousNextButtons()) {
+        arrows->previousClickedActions()->addTarget(this, &QVInvoicesController::previousClicked);
+        arrows->nextClickedActions()->addTarget(this, &QVInvoicesController::nextClicked);
+    }
+    if (v.title->allButton())
+        v.title->setFilter(QVInvoiceFilterAll);
+    if (v.title->gridButton())
+        v.title->gridButton()->press();
+    v.tabView->selectTabViewItemWithIdentifier(gridViewIdentifier());
+
+    buildActionMenu();
+    registerResponderActions();
 }
 
-QVInvoicesController::~QVInvoicesController() = default;
+QVInvoicesController::~QVInvoicesController()
+{
+    // The grid must not tell a controller that is going.
+    if (m_views->grid && m_views->grid->selectionChangedActions())
+        m_views->grid->selectionChangedActions()->clearActions();
+    // The strip is the bar's while it stands there; otherwise it is ours.
+    if (m_views->templatePreview && !m_views->templatePreview->superview())
+        delete m_views->templatePreview.data();
+}
 
 QVInvoicesController *QVInvoicesController::controllerWithNib()
 {
     return new QVInvoicesController();
 }
 
+// ---- The screen's views ----------------------------------------------------------------
+
 platform::TabView *QVInvoicesController::tabView() const
 {
-    return nullptr;
+    return m_views->tabView.data();
 }
 
 QVInvoiceTitleView *QVInvoicesController::title() const
 {
-    return nullptr;
+    return m_views->title.data();
 }
 
 QVInvoiceGridView *QVInvoicesController::gridView() const
 {
-    return nullptr;
+    return m_views->grid.data();
 }
 
 QVInvoiceTableView *QVInvoicesController::tableView() const
 {
-    return nullptr;
+    return m_views->table.data();
 }
 
 QVInvoiceView *QVInvoicesController::infoView() const
 {
-    return nullptr;
+    return m_views->page ? m_views->page->infoView() : nullptr;
 }
 
 QVInvoiceInfoTopView *QVInvoicesController::topView() const
 {
-    return nullptr;
+    return m_views->page ? m_views->page->topView() : nullptr;
 }
 
 QVInvoiceInfoContainerView *QVInvoicesController::infoContainer() const
 {
-    return nullptr;
+    return m_views->page ? m_views->page->infoContainer() : nullptr;
 }
 
 QVItemListHeaderView *QVInvoicesController::header() const
 {
-    return nullptr;
+    return m_views->page ? m_views->page->header() : nullptr;
 }
 
 platform::Menu *QVInvoicesController::rightClickMenu() const
 {
-    return nullptr;
+    // The lists show the screen's commands on a right click.
+    return actionMenu();
 }
 
 QVConfirmWindow *QVInvoicesController::confirmWindow() const
 {
-    return nullptr;
+    return m_views->confirmWindow.get();
 }
 
-platform::Window *QVInvoicesController::addPaymentWindow() const
+QVInvoiceAddPaymentWindow *QVInvoicesController::addPaymentWindow() const
 {
-    return nullptr;
+    return m_views->addPaymentWindow.get();
 }
 
-void QVInvoicesController::setProject(QVProject *)
+QVTemplatePreview *QVInvoicesController::templatePreview() const
 {
+    return m_views->templatePreview.data();
 }
 
-void QVInvoicesController::setClient(QVClient *)
+platform::View *QVInvoicesController::editorTopView() const
 {
+    return m_views->editorTopView.data();
 }
 
-void QVInvoicesController::setFilter(qint64)
+void QVInvoicesController::ensureDocumentParts()
 {
+    Views &v = *m_views;
+    QVDocument *doc = document();
+    if (!doc)
+        return;
+    if (!v.addPaymentWindow)
+        v.addPaymentWindow = std::make_unique<QVInvoiceAddPaymentWindow>(doc);
+    if (!v.templatePreview) {
+        v.templatePreview = new QVTemplatePreview();
+        v.templatePreview->setController(doc->templateEditorController());
+    }
 }
 
-QList<QVInvoice *> QVInvoicesController::invoicesForList(bool, bool)
+ZVButton *QVInvoicesController::backButton() const
 {
-    return {};
+    return m_views->title ? m_views->title->backButton() : nullptr;
 }
+
+void QVInvoicesController::informBackButton()
+{
+    if (ZVButton *back = backButton())
+        back->clickActions()->inform(back);
+}
+
+void QVInvoicesController::setTitleText(const QString &text)
+{
+    if (m_views->title && m_views->title->label())
+        m_views->title->label()->setText(text);
+}
+
+void QVInvoicesController::ensureAwake()
+{
+    Views &v = *m_views;
+    if (v.listsAwake)
+        return;
+    v.listsAwake = true;
+    if (v.gridScrollView)
+        v.gridScrollView->awakeFromNib();
+    if (v.grid) {
+        v.grid->awakeFromNib();
+        v.grid->frameChanged();
+    }
+    if (v.table)
+        v.table->awakeFromNib();
+}
+
+void QVInvoicesController::placeTemplateEditor()
+{
+    Views &v = *m_views;
+    if (v.editorPlaced || !v.tabView)
+        return;
+    QVDocument *doc = document();
+    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
+    platform::View *editorView = editor ? editor->view() : nullptr;
+    if (!editorView)
+        return;
+    v.editorPlaced = true;
+    v.tabView->setViewOfItemAtIndex(QVInvoicesTabTemplateEditor, editorView);
+    v.editorTab = editorView;
+}
+
+// ---- State of the document ----------------------------------------------------------------
+
+bool QVInvoicesController::isLocked() const
+{
+    QVDocument *doc = document();
+    return !doc || doc->isLockedWithPassword();
+}
+
+bool QVInvoicesController::isCurrent() const
+{
+    QVDocument *doc = document();
+    QVGroupsController *groups = doc ? doc->groupsController() : nullptr;
+    return groups && groups->currentController() == this;
+}
+
+QVStatusBarController *QVInvoicesController::statusBar() const
+{
+    QVDocument *doc = document();
+    return doc ? doc->statusBarController() : nullptr;
+}
+
+QVStatusBarController *QVInvoicesController::statusBarIfCurrent() const
+{
+    // The bar is shared by the screens: only the current one may change it.
+    return isCurrent() ? statusBar() : nullptr;
+}
+
+QString QVInvoicesController::shownTab() const
+{
+    platform::TabView *tabs = m_views->tabView.data();
+    platform::TabView::Item *item = tabs ? tabs->selectedTabViewItem() : nullptr;
+    return item ? item->identifier().toString() : QString();
+}
+
+void QVInvoicesController::selectTab(const QString &identifier)
+{
+    if (m_views->tabView)
+        m_views->tabView->selectTabViewItemWithIdentifier(identifier);
+}
+
+// ---- Owner and status filter ----------------------------------------------------------------
+
+void QVInvoicesController::setProject(QVProject *project)
+{
+    m_client = nullptr;
+    m_project = project;
+    setFilter(project ? m_projectFilter : m_defaultFilter);
+    if (m_views->title)
+        m_views->title->setFilter(m_filter);
+}
+
+void QVInvoicesController::setClient(QVClient *client)
+{
+    m_project = nullptr;
+    m_client = client;
+    setFilter(client ? m_clientFilter : m_defaultFilter);
+    if (m_views->title)
+        m_views->title->setFilter(m_filter);
+}
+
+void QVInvoicesController::setFilter(qint64 filter)
+{
+    if (!m_project && !m_client)
+        m_defaultFilter = filter;
+    else if (m_project)
+        m_projectFilter = filter;
+    else
+        m_clientFilter = filter;
+    m_filter = filter;
+    if (isCurrent())
+        reload();
+}
+
+QList<QVInvoice *> QVInvoicesController::invoicesForList(bool archived, bool forTable)
+{
+    QVDatabase *db = database();
+    if (!db)
+        return {};
+    platform::ManagedObject *owner = m_project ? static_cast<platform::ManagedObject *>(m_project)
+                                               : static_cast<platform::ManagedObject *>(m_client);
+    switch (m_filter) {
+    case QVInvoiceFilterDraft:
+        return keepOverdue(db->getInvoicesSortedByDueDateInArchiveWithStatus(archived, QVInvoiceStatusDraft, owner),
+                           false);
+    case QVInvoiceFilterSent:
+        return keepOverdue(db->getInvoicesSortedByDueDateInArchiveWithStatus(archived, QVInvoiceStatusSent, owner),
+                           false);
+    case QVInvoiceFilterPaid:
+        return keepOverdue(forTable ? db->getInvoicesInArchiveWithStatus(archived, QVInvoiceStatusPaid, owner)
+                                    : db->getInvoicesSortedByDueDateInArchiveWithStatus(archived, QVInvoiceStatusPaid,
+                                                                                        owner),
+                           false);
+    case QVInvoiceFilterOverdue:
+        if (archived && forTable)
+            return {};
+        return keepOverdue(db->getInvoicesSortedByDueDateInArchive(archived, owner), true);
+    default:
+        return db->getInvoicesSortedByDueDateInArchive(archived, owner);
+    }
+}
+
+// ---- Reload ------------------------------------------------------------------------------------
 
 void QVInvoicesController::reload()
 {
+    if (!document())
+        return;
+    ensureAwake();
+    setCenterViewsForReload();
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier() || tab == tableViewIdentifier()) {
+        reloadList(tab == gridViewIdentifier());
+    } else if (tab == invoiceInfoViewIdentifier()) {
+        if (!reloadInfoTab())
+            return;
+    } else if (tab == templateEditorIdentifier()) {
+        reloadTemplateEditor();
+    }
+    updateButtons();
 }
 
-void QVInvoicesController::clean()
+void QVInvoicesController::setCenterViewsForReload()
 {
-    m_views->selected = nullptr;
+    QVStatusBarController *bar = statusBarIfCurrent();
+    if (!bar)
+        return;
+    // The template strip stands in the centre of the template editor only.
+    if (isInTemplateEditor() && m_views->templatePreview)
+        bar->setCenterViews({m_views->templatePreview.data()});
+    else
+        bar->setCenterViews({});
 }
 
-void QVInvoicesController::cacheReload()
+void QVInvoicesController::reloadList(bool grid)
 {
+    Views &v = *m_views;
+    if (m_client)
+        setTitleText(QStringLiteral("%1's %2").arg(m_client->displayName(), localized(QStringLiteral("invoices"))));
+    else
+        setTitleText(localized(QStringLiteral("Invoices")));
+
+    ZVButton *back = backButton();
+    ZVGridList *filters = v.title ? v.title->filterButtons() : nullptr;
+    if (!m_project && !m_client) {
+        if (back)
+            back->setHidden(true);
+        if (filters)
+            filters->setFrameOrigin(QPointF(0, filters->frame().y()));
+    } else {
+        if (back) {
+            back->setHidden(false);
+            if (filters)
+                filters->setFrameOrigin(QPointF(back->frame().x() + back->frame().width() - 5, filters->frame().y()));
+            back->clickActions()->clearActions();
+            back->clickActions()->addTarget(this, &QVInvoicesController::backClicked);
+        }
+    }
+
+    const QList<QVInvoice *> live = invoicesForList(false, !grid);
+    const QList<QVInvoice *> archived = invoicesForList(true, !grid);
+    if (grid && v.grid) {
+        v.grid->setItems(variantsOf(live));
+        v.grid->setArchivedItems(variantsOf(archived));
+        v.grid->reload();
+    } else if (!grid && v.table) {
+        v.table->setItems(live);
+        v.table->setArchived(archived);
+        v.table->reload();
+    }
+}
+
+bool QVInvoicesController::reloadInfoTab()
+{
+    Views &v = *m_views;
+    QPointer<QVInvoicesController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->invoiceValidationCheck();
+    });
+    setTitleText(localized(QStringLiteral("Invoice Info")));
+    if (ZVButton *back = backButton())
+        back->setHidden(false);
+    QVDatabase *db = database();
+    const bool several = db && db->getInvoices().size() > 1;
+    if (QVPreviousNextButtons *arrows = v.title ? v.title->previousNextButtons() : nullptr) {
+        arrows->setLeftDisabled(!several);
+        arrows->setRightDisabled(!several);
+        arrows->update();
+    }
+    if (v.openInvoice && !v.openInvoice->managedObjectContext()) {
+        // The invoice went (its creation was undone, say): back to the list.
+        informBackButton();
+        if (!self)
+            return false;
+        setInfoInvoice(nullptr);
+        return false;
+    }
+    reloadInfoList();
+    return true;
+}
+
+void QVInvoicesController::setInfoInvoice(QVInvoice *invoice)
+{
+    m_views->openInvoice = invoice;
+    if (m_views->page)
+        m_views->page->setInvoice(invoice);
+}
+
+void QVInvoicesController::reloadInfoList()
+{
+    if (m_views->page)
+        m_views->page->reload();
+}
+
+void QVInvoicesController::reloadTemplateEditor()
+{
+    setTitleText(localized(QStringLiteral("Template Editor")));
+    if (ZVButton *back = backButton())
+        back->setHidden(false);
+    QVDocument *doc = document();
+    QVDatabase *db = database();
+    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
+    if (!editor || !db)
+        return;
+    QVTemplateEditorController::Templates &templates = editor->templates();
+    const platform::ObjectList selected = templates.selectedObjects();
+    qsizetype index = selected.isEmpty() ? -1 : templates.arrangedObjects().indexOf(selected.first());
+    db->disableUndoRegistration();
+    templates.setManagedObjectContext(nullptr);
+    // A document without templates first gets the stock ones.
+    db->getTemplates();
+    templates.setManagedObjectContext(doc->managedObjectContext());
+    const qsizetype count = templates.arrangedObjects().size();
+    if (index < 0 || index >= count)
+        index = count - 1;
+    if (index >= 0)
+        templates.setSelectedObjects({templates.arrangedObjects().at(index)});
+    if (QVTemplatePreview *strip = m_views->templatePreview.data()) {
+        strip->reload();
+        if (QVTemplatePreviewWindow *previews = strip->previewWindow())
+            previews->reloadForWindow(strip->window());
+    }
+    // The page behind the editor, unless its invoice has gone.
+    if (!m_views->openInvoice || m_views->openInvoice->managedObjectContext())
+        reloadInfoList();
+    editor->reload();
+    if (QVStatusBarController *bar = statusBarIfCurrent())
+        if (QVStatusBarView *barView = bar->bar())
+            barView->sizeToFit();
+    db->enableUndoRegistration();
 }
 
 void QVInvoicesController::invoiceValidationCheck()
 {
+    if (!isInInvoicesInfoView())
+        return;
+    QVDatabase *db = database();
+    QVInvoice *open = m_views->openInvoice;
+    if (db && open && db->getInvoices().contains(open))
+        return;
+    informBackButton();
+}
+
+void QVInvoicesController::clean()
+{
+    Views &v = *m_views;
+    QPointer<QVInvoicesController> self(this);
+    setProject(nullptr);
+    if (!self)
+        return;
+    setClient(nullptr);
+    if (!self)
+        return;
+    if (v.grid)
+        v.grid->selectionChangedActions()->clearActions();
+    if (ZVButton *back = backButton())
+        back->clickActions()->clearActions();
+    if (v.grid) {
+        v.grid->setItems({});
+        v.grid->setArchivedItems({});
+        v.grid->setDisplayItems({});
+        v.grid->setDisplayArchivedItems({});
+        v.grid->reloadData();
+    }
+    if (v.table) {
+        v.table->setItems({});
+        v.table->setArchived({});
+        v.table->reload();
+    }
+    setInfoInvoice(nullptr);
+    m_savedSelection.clear();
+}
+
+void QVInvoicesController::cacheReload()
+{
+    if (!isCurrent())
+        return;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier()) {
+        if (m_views->grid)
+            m_views->grid->cacheReload();
+    } else if (tab == tableViewIdentifier()) {
+        if (m_views->table && m_views->table->table())
+            m_views->table->table()->update();
+    } else if (tab == invoiceInfoViewIdentifier()) {
+        if (m_views->page)
+            m_views->page->cacheReload();
+    }
 }
 
 void QVInvoicesController::updateButtons()
 {
+    QVStatusBarController *bar = statusBarIfCurrent();
+    if (!bar)
+        return;
+    const bool one = selectedInvoice() != nullptr && !isLocked();
+    for (QVStatusBarButton *button : {bar->payButton(), bar->printButton(), bar->sendButton(), bar->previewButton()})
+        if (button)
+            button->setDisabled(!one);
 }
 
-void QVInvoicesController::archiveInvoices(const QList<QVInvoice *> &)
+void QVInvoicesController::archiveInvoices(const QList<QVInvoice *> &invoices)
 {
+    for (QVInvoice *invoice : invoices)
+        if (invoice)
+            invoice->setArchived(true);
 }
 
-void QVInvoicesController::unarchiveInvoices(const QList<QVInvoice *> &)
+void QVInvoicesController::unarchiveInvoices(const QList<QVInvoice *> &invoices)
 {
+    for (QVInvoice *invoice : invoices)
+        if (invoice)
+            invoice->setArchived(false);
 }
+
+// ---- Selection ------------------------------------------------------------------------------------
 
 QVInvoice *QVInvoicesController::selectedInvoice() const
 {
-    return m_views->selected;
+    const QString tab = shownTab();
+    if (tab == invoiceInfoViewIdentifier())
+        return m_views->openInvoice;
+    if (tab == templateEditorIdentifier())
+        return nullptr;
+    const std::optional<QList<QVInvoice *>> selected = selectedInvoices();
+    return selected && selected->size() == 1 ? selected->first() : nullptr;
 }
 
 void QVInvoicesController::setSelectedInvoice(QVInvoice *invoice)
 {
-    m_views->selected = invoice;
+    const QString tab = shownTab();
+    if (tab == invoiceInfoViewIdentifier()) {
+        if (invoice)
+            switchToInvoiceInfoView(invoice);
+        return;
+    }
+    if (tab == templateEditorIdentifier())
+        return;
+    const QList<QVInvoice *> wanted = invoice ? QList<QVInvoice *>{invoice} : QList<QVInvoice *>();
+    selectInvoices(wanted);
+    if (invoice && selectedInvoice() != invoice) {
+        // Not listed yet (just made, say): list it, then select it.
+        QPointer<QVInvoicesController> self(this);
+        reload();
+        if (self)
+            selectInvoices(wanted);
+    }
 }
 
 std::optional<QList<QVInvoice *>> QVInvoicesController::selectedInvoices() const
 {
-    return {};
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier())
+        return m_views->grid ? m_views->grid->selectedInvoices() : QList<QVInvoice *>();
+    if (tab == tableViewIdentifier())
+        return m_views->table ? m_views->table->selectedInvoices() : QList<QVInvoice *>();
+    if (tab == invoiceInfoViewIdentifier())
+        return m_views->openInvoice ? QList<QVInvoice *>{m_views->openInvoice} : QList<QVInvoice *>();
+    return std::nullopt;
 }
 
-void QVInvoicesController::selectInvoices(const QList<QVInvoice *> &)
+void QVInvoicesController::selectInvoices(const QList<QVInvoice *> &invoices)
 {
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier() && m_views->grid)
+        m_views->grid->setSelectedItems(variantsOf(invoices));
+    else if (tab == tableViewIdentifier() && m_views->table)
+        m_views->table->setSelectedInvoices(invoices);
 }
 
 QVariantList QVInvoicesController::selectedInfoItems() const
 {
-    return {};
+    QVInvoiceView *items = infoView();
+    if (!isInInvoicesInfoView() || !items)
+        return {};
+    return items->selectedItems();
 }
 
 void QVInvoicesController::saveSelection()
 {
+    m_savedSelection = selectedInvoices().value_or(QList<QVInvoice *>());
 }
 
 void QVInvoicesController::loadSelection()
 {
-}
-
-void QVInvoicesController::collapseInfoTopView()
-{
-}
-
-void QVInvoicesController::expandInfoTopView()
-{
-}
-
-void QVInvoicesController::infoClicked(QObject *)
-{
-}
-
-void QVInvoicesController::editClicked(QObject *)
-{
-}
-
-void QVInvoicesController::addClicked(QObject *)
-{
-}
-
-void QVInvoicesController::payClicked(QObject *)
-{
-}
-
-void QVInvoicesController::printClicked(QObject *)
-{
-}
-
-void QVInvoicesController::sendClicked(QObject *)
-{
-}
-
-void QVInvoicesController::previewClicked(QObject *)
-{
-}
-
-void QVInvoicesController::invoiceBackClicked(QObject *)
-{
-}
-
-void QVInvoicesController::tableBackClicked(QObject *)
-{
-}
-
-void QVInvoicesController::gridBackClicked(QObject *)
-{
-}
-
-void QVInvoicesController::backClicked(QObject *)
-{
-}
-
-void QVInvoicesController::previousClicked(QObject *)
-{
-}
-
-void QVInvoicesController::nextClicked(QObject *)
-{
-}
-
-void QVInvoicesController::switchIn()
-{
-}
-
-void QVInvoicesController::switchOut()
-{
-}
-
-void QVInvoicesController::switchToGridView()
-{
-}
-
-void QVInvoicesController::switchToTableView()
-{
-}
-
-void QVInvoicesController::switchToInvoiceInfoView(QVInvoice *)
-{
-}
-
-bool QVInvoicesController::isInInvoicesGridView() const
-{
-    return false;
-}
-
-bool QVInvoicesController::isInInvoicesTableView() const
-{
-    return false;
-}
-
-bool QVInvoicesController::isInInvoicesInfoView() const
-{
-    return false;
-}
-
-bool QVInvoicesController::isInTemplateEditor() const
-{
-    return false;
-}
-
-qint64 QVInvoicesController::selectedInvoicesTab() const
-{
-    return 0;
+    selectInvoices(m_savedSelection);
 }
 
 QVInvoice *QVInvoicesController::openInvoice() const
 {
-    return nullptr;
+    return m_views->openInvoice;
 }
 
-void QVInvoicesController::styleClicked(QObject *)
+// ---- Header of the open invoice --------------------------------------------------------------------
+
+void QVInvoicesController::collapseInfoTopView()
 {
+    if (m_views->page)
+        m_views->page->collapseInfoTopView();
 }
 
-void QVInvoicesController::templateClicked(platform::ManagedObject *)
+void QVInvoicesController::expandInfoTopView()
 {
+    if (m_views->page)
+        m_views->page->expandInfoTopView();
 }
 
-void QVInvoicesController::editorClicked(QObject *)
+void QVInvoicesController::infoClicked(QObject *sender)
 {
+    if (isLocked())
+        return;
+    if (m_views->page)
+        m_views->page->infoClicked(sender);
+}
+
+void QVInvoicesController::editClicked(QObject *) {}
+
+// ---- Status bar commands -----------------------------------------------------------------------------
+
+void QVInvoicesController::addClicked(QObject *sender)
+{
+    if (isLocked())
+        return;
+    const QString tab = shownTab();
+    if (tab == invoiceInfoViewIdentifier()) {
+        if (QVInvoiceView *items = infoView())
+            items->addRow();
+        return;
+    }
+    if (tab == templateEditorIdentifier()) {
+        QVDocument *doc = document();
+        if (QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr)
+            editor->addNewTemplate();
+        (void)sender;
+        return;
+    }
+    QVDatabase *db = database();
+    if (!db)
+        return;
+    db->beginUndoGroupingWithName(localized(QStringLiteral("Create Invoice")));
+    QVInvoice *invoice = db->createInvoice();
+    if (invoice) {
+        if (m_client)
+            m_client->addInvoiceRelationship(invoice);
+        if (m_project) {
+            invoice->setProject(m_project);
+            invoice->setClient(m_project->client());
+            QVHistory::addProjectInvoiceCreatedRecord(m_project, invoice);
+        }
+        QVHistory::addInvoiceCreatedRecord(invoice);
+        const platform::Date now = platform::Clock::now();
+        invoice->setDate(now);
+        invoice->setDueDate(platform::Calendar().addingMonths(now, 1));
+    }
+    db->endUndoGrouping();
+    if (!invoice)
+        return;
+    QPointer<QVInvoicesController> self(this);
+    expandInfoTopView();
+    switchToInvoiceInfoView(invoice);
+    if (!self)
+        return;
+    // The proposed number is selected, so that typing replaces it.
+    QVInvoiceInfoTopView *header = topView();
+    ZVTextField *idField = header && header->idField() ? header->idField()->field() : nullptr;
+    platform::Window *window = m_views->title ? m_views->title->window() : nullptr;
+    if (idField && window && window->makeFirstResponder(idField))
+        idField->selectText();
+}
+
+void QVInvoicesController::payClicked(QObject *)
+{
+    actionAddPayment(nullptr);
+}
+
+void QVInvoicesController::printClicked(QObject *)
+{
+    if (isLocked())
+        return;
+    QVInvoice *invoice = selectedInvoice();
+    QVDocument *doc = document();
+    if (!invoice || !doc)
+        return;
+    if (!invoice->invoiceTemplate()) {
+        QVTemplateEditorController *editor = doc->templateEditorController();
+        platform::ObjectList arranged = editor ? editor->templates().arrangedObjects() : platform::ObjectList();
+        if (arranged.isEmpty() && doc->database())
+            arranged = doc->database()->getTemplates();
+        if (!arranged.isEmpty())
+            invoice->setInvoiceTemplate(arranged.first());
+    }
+    // This screen's own document prints, whichever document is current.
+    doc->printDocument();
+}
+
+void QVInvoicesController::sendClicked(QObject *)
+{
+    if (isLocked())
+        return;
+    QVInvoice *invoice = selectedInvoice();
+    QVDatabase *db = database();
+    if (!invoice || !db)
+        return;
+    QPointer<QVInvoicesController> self(this);
+    if (!invoice->send()) {
+        // Nothing was handed to the mail program: the invoice is not sent.
+        std::unique_ptr<platform::Alert> alert(platform::Alert::alertWithMessage(
+            localized(QStringLiteral("Send error")), localized(QStringLiteral("Unable to send the invoice."))));
+        alert->runModal();
+        return;
+    }
+    if (!self)
+        return;
+    db->beginUndoGroupingWithName(localized(QStringLiteral("Send Invoice")));
+    invoice->setStatusValue(QVInvoiceStatusSent);
+    QVHistory::addInvoiceSentRecord(invoice);
+    db->endUndoGrouping();
+    reload();
+}
+
+void QVInvoicesController::previewClicked(QObject *)
+{
+    if (isLocked())
+        return;
+    QVInvoice *invoice = selectedInvoice();
+    if (!invoice)
+        return;
+    const QString path = invoice->generateTemporaryPdf();
+    if (!path.isEmpty() && QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    platform::Alert alert;
+    alert.setMessageText(localized(QStringLiteral("Preview error")));
+    alert.setInformativeText(localized(QStringLiteral("Unable to open invoice preview.")));
+    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
+    alert.runModal();
+}
+
+void QVInvoicesController::tableBackClicked(QObject *)
+{
+    QVInvoice *opened = m_views->openInvoice;
+    QPointer<QVInvoicesController> self(this);
+    switchToTableView();
+    if (!self)
+        return;
+    if (m_views->table)
+        m_views->table->setSelectedInvoices(opened ? QList<QVInvoice *>{opened} : QList<QVInvoice *>());
+    updateButtons();
+}
+
+void QVInvoicesController::gridBackClicked(QObject *)
+{
+    QVInvoice *opened = m_views->openInvoice;
+    QPointer<QVInvoicesController> self(this);
+    switchToGridView();
+    if (!self)
+        return;
+    selectInvoices(opened ? QList<QVInvoice *>{opened} : QList<QVInvoice *>());
+    updateButtons();
+}
+
+void QVInvoicesController::invoiceBackClicked(QObject *sender)
+{
+    auto *button = qobject_cast<ZVButton *>(sender);
+    if (!button)
+        return;
+    if (auto *invoice = dynamic_cast<QVInvoice *>(StoreValues::toObject(button->representedObject())))
+        switchToInvoiceInfoView(invoice);
+}
+
+void QVInvoicesController::backClicked(QObject *)
+{
+    QVDocument *doc = document();
+    QVGroupsController *groups = doc ? doc->groupsController() : nullptr;
+    if (!groups)
+        return;
+    if (m_client) {
+        groups->selectClientsInBackground();
+    } else if (m_project) {
+        // The projects screen opens the project's page once it has one.
+        groups->selectProjectsInBackground();
+    }
+}
+
+QList<QVInvoice *> QVInvoicesController::invoiceSequence()
+{
+    QVDatabase *db = database();
+    if (!db)
+        return {};
+    platform::ManagedObject *owner = m_project ? static_cast<platform::ManagedObject *>(m_project)
+                                               : static_cast<platform::ManagedObject *>(m_client);
+    QList<QVInvoice *> sequence = db->getInvoicesSortedByDueDateInArchive(false, owner);
+    sequence += db->getInvoicesSortedByDueDateInArchive(true, owner);
+    return sequence;
+}
+
+void QVInvoicesController::stepInvoice(int step)
+{
+    QVInvoice *open = m_views->openInvoice;
+    if (!open || isLocked())
+        return;
+    QVDocument *doc = document();
+    // Editing in progress ends before another invoice shows.
+    if (platform::Window *window = doc ? doc->mainWindow() : nullptr) {
+        if (step < 0 || !infoView())
+            window->makeFirstResponder(window);
+        else
+            window->makeFirstResponder(infoView());
+    }
+    const QList<QVInvoice *> sequence = invoiceSequence();
+    const qsizetype position = sequence.indexOf(open);
+    if (position < 0)
+        return;
+    qsizetype next = position + step;
+    if (next < 0)
+        next = sequence.size() - 1;
+    else if (next >= sequence.size())
+        next = 0;
+    setInfoInvoice(sequence.at(next));
+    reload();
+}
+
+void QVInvoicesController::previousClicked(QObject *)
+{
+    stepInvoice(-1);
+}
+
+void QVInvoicesController::nextClicked(QObject *)
+{
+    stepInvoice(1);
+}
+
+// ---- Modes -----------------------------------------------------------------------------------------
+
+void QVInvoicesController::switchIn()
+{
+    ensureAwake();
+    ensureDocumentParts();
+    placeTemplateEditor();
+    if (QVStatusBarController *bar = statusBar()) {
+        using Handler = void (QVInvoicesController::*)(QObject *);
+        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
+            {bar->addButton(), &QVInvoicesController::addClicked},
+            {bar->payButton(), &QVInvoicesController::payClicked},
+            {bar->infoButton(), &QVInvoicesController::infoClicked},
+            {bar->printButton(), &QVInvoicesController::printClicked},
+            {bar->sendButton(), &QVInvoicesController::sendClicked},
+            {bar->styleButton(), &QVInvoicesController::styleClicked},
+            {bar->previewButton(), &QVInvoicesController::previewClicked},
+        };
+        for (const auto &[button, handler] : wiring) {
+            if (!button)
+                continue;
+            button->clickActions()->clearActions();
+            button->clickActions()->addTarget(this, handler);
+        }
+        if (QVStatusBarSearchButton *search = bar->searchButton())
+            search->resetSearch();
+    }
+    QVDocument *doc = document();
+    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
+    if (preferences && preferences->tableViewInInvoices().value_or(false))
+        switchToTableView();
+    else
+        switchToGridView();
+}
+
+void QVInvoicesController::switchOut()
+{
+    hideTemplatePanels();
+    QVStatusBarController *bar = statusBar();
+    if (!bar)
+        return;
+    for (QVStatusBarButton *button : {bar->addButton(), bar->payButton(), bar->infoButton(), bar->printButton(),
+                                      bar->sendButton(), bar->styleButton(), bar->previewButton()})
+        if (button)
+            button->clickActions()->clearActions();
+}
+
+void QVInvoicesController::hideTemplatePanels()
+{
+    // The template editor's colour and font panels are its own; it hides
+    // them when its view leaves the window.
+}
+
+bool QVInvoicesController::isInVersionsBrowsing() const
+{
+    QVDocument *doc = document();
+    return doc && doc->isInVersionsBrowsing();
+}
+
+void QVInvoicesController::showList(bool grid)
+{
+    Views &v = *m_views;
+    ensureAwake();
+    const QString previous = shownTab();
+    const QString other = grid ? tableViewIdentifier() : gridViewIdentifier();
+
+    // 1. The archive section is one state for both lists: the other list's
+    // stored state becomes this one's.
+    QVDocument *doc = document();
+    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
+    QVDatabase *db = database();
+    if (preferences && db) {
+        const bool gridExpanded = preferences->invoicesGridShowArchived().value_or(false);
+        const bool tableExpanded = preferences->invoicesTableShowArchived().value_or(false);
+        // Written only when they differ: showing a list is no edit.
+        if (grid && v.grid && v.grid->archiveLine() && gridExpanded != tableExpanded) {
+            v.grid->archiveLine()->setExpanded(tableExpanded);
+            v.grid->saveArchiveLineStatus();
+        } else if (!grid && v.table && v.table->archive() && gridExpanded != tableExpanded) {
+            v.table->archive()->setExpanded(gridExpanded);
+            v.table->saveArchiveLineStatus();
+        }
+    }
+    // 2.
+    hideTemplatePanels();
+    // 3.-4. The bar.
+    if (QVStatusBarController *bar = statusBarIfCurrent()) {
+        QList<platform::View *> right;
+        if (isInVersionsBrowsing())
+            right = {bar->styleButton()};
+        else
+            right = {bar->addButton(), bar->payButton(), bar->printButton(), bar->sendButton(), bar->styleButton(),
+                     bar->previewButton()};
+        right.removeAll(nullptr);
+        bar->setLeftViews({});
+        bar->setRightViews(right);
+        if (bar->styleButton())
+            bar->styleButton()->setButtonDown(false);
+        QVStatusBarSearchButton *search = bar->searchButton();
+        qint64 category = -1;
+        if (search) {
+            if (previous == other)
+                category = search->selectedCategoryIndex();
+            else
+                search->resetSearch();
+        }
+        bar->setSearchEnabled(true);
+        if (search) {
+            QVSearchable *target = grid ? static_cast<QVSearchable *>(v.grid.data())
+                                        : static_cast<QVSearchable *>(v.table.data());
+            if (target)
+                search->setTarget(target);
+            if (category >= 0)
+                search->setCategoryIndex(category);
+        }
+    }
+    // 5. The title bar.
+    if (v.title) {
+        if (v.title->viewButtons())
+            v.title->viewButtons()->setHidden(false);
+        if (v.title->previousNextButtons())
+            v.title->previousNextButtons()->setHidden(true);
+        if (v.title->filterButtons())
+            v.title->filterButtons()->setHidden(false);
+        if (v.title->gridButton() && v.title->tableButton()) {
+            if (grid) {
+                v.title->gridButton()->press();
+                v.title->tableButton()->unpress();
+            } else {
+                v.title->gridButton()->unpress();
+                v.title->tableButton()->press();
+            }
+        }
+    }
+    // 6.-8.
+    selectTab(grid ? gridViewIdentifier() : tableViewIdentifier());
+    QPointer<QVInvoicesController> self(this);
+    reload();
+    if (!self)
+        return;
+    if (v.title)
+        v.title->setTitleMode(0);
+    if (v.editorTopView)
+        v.editorTopView->setHidden(true);
+}
+
+void QVInvoicesController::switchToGridView()
+{
+    showList(true);
+}
+
+void QVInvoicesController::switchToTableView()
+{
+    showList(false);
+}
+
+void QVInvoicesController::switchToInvoiceInfoView(QVInvoice *invoice)
+{
+    Views &v = *m_views;
+    ensureAwake();
+    const QString previous = shownTab();
+    hideTemplatePanels();
+    if (platform::Window *window = v.title ? v.title->window() : nullptr)
+        if (QVInvoiceView *items = infoView())
+            window->makeFirstResponder(items);
+    if (QVStatusBarController *bar = statusBarIfCurrent()) {
+        bar->setLeftViews({});
+        QVStatusBarSearchButton *search = bar->searchButton();
+        if (search && previous != invoiceInfoViewIdentifier())
+            search->resetSearch();
+        bar->setSearchEnabled(true);
+        QList<platform::View *> right = {bar->addButton(),  bar->payButton(),   bar->printButton(),
+                                         bar->sendButton(), bar->infoButton(),  bar->styleButton(),
+                                         bar->previewButton()};
+        right.removeAll(nullptr);
+        bar->setRightViews(right);
+        if (bar->styleButton())
+            bar->styleButton()->setButtonDown(false);
+    }
+    if (v.title) {
+        if (v.title->viewButtons())
+            v.title->viewButtons()->setHidden(true);
+        if (v.title->previousNextButtons())
+            v.title->previousNextButtons()->setHidden(false);
+        if (v.title->filterButtons())
+            v.title->filterButtons()->setHidden(true);
+    }
+    if (ZVButton *back = backButton()) {
+        back->clickActions()->clearActions();
+        if (previous == tableViewIdentifier())
+            back->clickActions()->addTarget(this, &QVInvoicesController::tableBackClicked);
+        else
+            back->clickActions()->addTarget(this, &QVInvoicesController::gridBackClicked);
+    }
+    if (!invoice)
+        return;
+    selectTab(invoiceInfoViewIdentifier());
+    setInfoInvoice(invoice);
+    if (v.title)
+        v.title->setTitleMode(0);
+    if (v.editorTopView)
+        v.editorTopView->setHidden(true);
+    reload();
+}
+
+bool QVInvoicesController::isInInvoicesGridView() const
+{
+    return shownTab() == gridViewIdentifier();
+}
+
+bool QVInvoicesController::isInInvoicesTableView() const
+{
+    return shownTab() == tableViewIdentifier();
+}
+
+bool QVInvoicesController::isInInvoicesInfoView() const
+{
+    return shownTab() == invoiceInfoViewIdentifier();
+}
+
+bool QVInvoicesController::isInTemplateEditor() const
+{
+    return shownTab() == templateEditorIdentifier();
+}
+
+qint64 QVInvoicesController::selectedInvoicesTab() const
+{
+    if (isInInvoicesGridView())
+        return QVInvoicesTabGrid;
+    if (isInInvoicesTableView())
+        return QVInvoicesTabTable;
+    if (isInInvoicesInfoView())
+        return QVInvoicesTabInfo;
+    if (isInTemplateEditor())
+        return QVInvoicesTabTemplateEditor;
+    return QVInvoicesTabGrid;
+}
+
+// ---- Templates ---------------------------------------------------------------------------------------
+
+platform::ManagedObject *QVInvoicesController::templateInEditor() const
+{
+    QVDocument *doc = document();
+    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
+    if (!editor || editor->templates().selectedObjects().isEmpty())
+        return nullptr;
+    return editor->templates().selectedObjects().first();
+}
+
+void QVInvoicesController::styleClicked(QObject *sender)
+{
+    if (isLocked())
+        return;
+    QVDatabase *db = database();
+    QVTemplateEditorController *editor = templateEditor();
+    QVTemplateStylePopUp *popUp = editor ? editor->templateStylePopUp() : nullptr;
+    if (!db || !popUp)
+        return;
+    // A document without templates gets the stock ones here.
+    db->getTemplates();
+    QVTemplateEditorController::Templates &templates = editor->templates();
+    if (templates.arrangedObjects().isEmpty() && templates.managedObjectContext()) {
+        platform::Context *context = templates.managedObjectContext();
+        templates.setManagedObjectContext(nullptr);
+        templates.setManagedObjectContext(context);
+    }
+    const platform::ObjectList &arranged = templates.arrangedObjects();
+    platform::ManagedObject *first = arranged.isEmpty() ? nullptr : arranged.first();
+    platform::ObjectList inUse;
+    for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>())) {
+        if (!invoice->invoiceTemplate() && first)
+            invoice->setInvoiceTemplate(first);
+        if (platform::ManagedObject *used = invoice->invoiceTemplate(); used && !inUse.contains(used))
+            inUse.append(used);
+    }
+    popUp->setSelectedItems(inUse);
+    if (QVTemplateStylePopUpList *rows = popUp->templateList()) {
+        rows->clickedActions().clearActions();
+        rows->clickedActions().addTarget(this, &QVInvoicesController::templateClicked);
+    }
+    if (QVTemplateStylePopUpListItem *editorRow = popUp->editorItem()) {
+        editorRow->clickActions().clearActions();
+        editorRow->clickActions().addTarget(this, &QVInvoicesController::editorClicked);
+    }
+    popUp->showForView(qobject_cast<platform::View *>(sender));
+}
+
+namespace {
+
+// Clears the style pop-up's two action lists, so that it calls nobody once
+// a choice is made.
+void forgetStylePopUpActions(QVTemplateStylePopUp *popUp)
+{
+    if (!popUp)
+        return;
+    if (QVTemplateStylePopUpList *rows = popUp->templateList())
+        rows->clickedActions().clearActions();
+    if (QVTemplateStylePopUpListItem *editorRow = popUp->editorItem())
+        editorRow->clickActions().clearActions();
+}
+
+} // namespace
+
+void QVInvoicesController::templateClicked(QObject *sender)
+{
+    QVTemplateEditorController *editor = templateEditor();
+    QVTemplateStylePopUp *popUp = editor ? editor->templateStylePopUp() : nullptr;
+    forgetStylePopUpActions(popUp);
+    auto *row = dynamic_cast<QVTemplateStylePopUpListItem *>(sender);
+    platform::ManagedObject *chosen = row ? static_cast<platform::ManagedObject *>(row->invoiceTemplate()) : nullptr;
+    if (chosen && !isLocked()) {
+        for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
+            invoice->setInvoiceTemplate(chosen);
+    }
+    // The row loses its hover highlight before the pop-up closes.
+    if (row)
+        row->deselect();
+    if (popUp)
+        popUp->hide();
+}
+
+void QVInvoicesController::editorClicked(QObject *sender)
+{
+    QVTemplateEditorController *editor = templateEditor();
+    QVTemplateStylePopUp *popUp = editor ? editor->templateStylePopUp() : nullptr;
+    forgetStylePopUpActions(popUp);
+    if (isLocked())
+        return;
+    QPointer<QVInvoicesController> self(this);
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    if (editor && !selected.isEmpty() && selected.first()->invoiceTemplate())
+        editor->templates().setSelectedObjects({selected.first()->invoiceTemplate()});
+    switchToTemplateEditor();
+    if (!self)
+        return;
+    if (auto *row = dynamic_cast<QVTemplateStylePopUpListItem *>(sender))
+        row->deselect();
+    if (popUp)
+        popUp->hide();
 }
 
 void QVInvoicesController::switchToTemplateEditor()
 {
+    Views &v = *m_views;
+    ensureAwake();
+    ensureDocumentParts();
+    placeTemplateEditor();
+    const QString previous = shownTab();
+    if (QVStatusBarController *bar = statusBarIfCurrent()) {
+        bar->setSearchEnabled(false);
+        QList<platform::View *> center;
+        if (v.templatePreview)
+            center.append(v.templatePreview.data());
+        if (isInVersionsBrowsing()) {
+            bar->setLeftViewsCenterViewsRightViews({}, center, {});
+        } else {
+            QList<platform::View *> left = {bar->textBoxButton(), bar->shapesButton(), bar->colorsButton(),
+                                            bar->fontsButton()};
+            QList<platform::View *> right = {bar->addButton(), bar->duplicateButton()};
+            left.removeAll(nullptr);
+            right.removeAll(nullptr);
+            bar->setLeftViewsCenterViewsRightViews(left, center, right);
+        }
+        if (bar->styleButton())
+            bar->styleButton()->setButtonDown(true);
+        using Handler = void (QVInvoicesController::*)(QObject *);
+        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
+            {bar->textBoxButton(), &QVInvoicesController::textBoxClicked},
+            {bar->shapesButton(), &QVInvoicesController::shapesClicked},
+            {bar->colorsButton(), &QVInvoicesController::colorsClicked},
+            {bar->fontsButton(), &QVInvoicesController::fontsClicked},
+            {bar->duplicateButton(), &QVInvoicesController::duplicateClicked},
+        };
+        for (const auto &[button, handler] : wiring) {
+            if (!button)
+                continue;
+            button->clickActions()->clearActions();
+            button->clickActions()->addTarget(this, handler);
+        }
+    }
+    if (v.title) {
+        if (v.title->viewButtons())
+            v.title->viewButtons()->setHidden(true);
+        if (v.title->previousNextButtons())
+            v.title->previousNextButtons()->setHidden(true);
+        if (v.title->filterButtons())
+            v.title->filterButtons()->setHidden(true);
+    }
+    if (ZVButton *back = backButton()) {
+        back->clickActions()->clearActions();
+        if (previous == tableViewIdentifier()) {
+            back->clickActions()->addTarget(this, &QVInvoicesController::tableBackClicked);
+        } else if (previous == gridViewIdentifier()) {
+            back->clickActions()->addTarget(this, &QVInvoicesController::gridBackClicked);
+        } else {
+            back->setRepresentedObject(StoreValues::fromObject(v.openInvoice));
+            back->clickActions()->addTarget(this, &QVInvoicesController::invoiceBackClicked);
+        }
+    }
+    selectTab(templateEditorIdentifier());
+    QPointer<QVInvoicesController> self(this);
+    reload();
+    if (!self)
+        return;
+    if (v.title)
+        v.title->setTitleMode(1);
+    if (v.editorTopView)
+        v.editorTopView->setHidden(false);
 }
 
 void QVInvoicesController::goBackFromTemplateEditor()
 {
+    if (isInTemplateEditor())
+        informBackButton();
+}
+
+QVTemplateEditorController *QVInvoicesController::templateEditor() const
+{
+    QVDocument *doc = document();
+    return doc ? doc->templateEditorController() : nullptr;
 }
 
 void QVInvoicesController::textBoxClicked(QObject *)
 {
+    QVTemplateEditorController *editor = templateEditor();
+    if (FHInvoiceTemplateView *canvas = editor && !isLocked() ? editor->templateView() : nullptr)
+        canvas->addTextBox();
 }
 
-void QVInvoicesController::shapesClicked(QObject *)
+void QVInvoicesController::shapesClicked(QObject *sender)
 {
+    if (isLocked())
+        return;
+    // The shapes as a small menu at the button: line, rectangle, rounded
+    // rectangle and circle.
+    auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Shapes")));
+    const std::pair<const char *, const char *> shapes[] = {{"Line", "lineClicked:"},
+                                                            {"Rectangle", "rectangleClicked:"},
+                                                            {"Rounded Rectangle", "roundedRectangleClicked:"},
+                                                            {"Circle", "circleClicked:"}};
+    for (const auto &[title, action] : shapes) {
+        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
+        item->setTarget(this);
+        menu->addItem(item);
+    }
+    m_views->shapesMenu = std::move(menu);
+    if (auto *view = qobject_cast<platform::View *>(sender); view && view->window())
+        m_views->shapesMenu->popUpMenuPositioningItem(nullptr, QPointF(0, 0), view);
+}
+
+void QVInvoicesController::addShapeWithTag(int tag)
+{
+    if (m_views->shapesMenu)
+        m_views->shapesMenu->cancelTracking();
+    QVTemplateEditorController *editor = templateEditor();
+    if (FHInvoiceTemplateView *canvas = editor && !isLocked() ? editor->templateView() : nullptr)
+        canvas->addShape(tag);
 }
 
 void QVInvoicesController::lineClicked(QObject *)
 {
+    addShapeWithTag(7783);
 }
 
 void QVInvoicesController::rectangleClicked(QObject *)
 {
+    addShapeWithTag(7781);
 }
 
 void QVInvoicesController::roundedRectangleClicked(QObject *)
 {
+    addShapeWithTag(7780);
 }
 
 void QVInvoicesController::circleClicked(QObject *)
 {
+    addShapeWithTag(7782);
 }
 
-void QVInvoicesController::colorsClicked(QObject *)
-{
-}
-
-void QVInvoicesController::fontsClicked(QObject *)
-{
-}
+// The editor's inspector holds the colours and fonts of the selected
+// element; the buttons have no panel of their own to open.
+void QVInvoicesController::colorsClicked(QObject *) {}
+void QVInvoicesController::fontsClicked(QObject *) {}
 
 void QVInvoicesController::duplicateClicked(QObject *)
 {
+    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
+        editor->duplicate();
 }
 
-platform::ManagedObject *QVInvoicesController::templateInEditor() const
-{
-    return nullptr;
-}
+// ---- Edit commands ------------------------------------------------------------------------------------
 
-void QVInvoicesController::cut(QObject *)
+QByteArray QVInvoicesController::archiveOfObjects(const QList<QVObject *> &objects) const
 {
+    QVDatabase *db = database();
+    QVariantList dictionaries;
+    if (db) {
+        for (QVObject *object : objects)
+            if (object)
+                dictionaries.append(db->copyDictionaryForObject(object));
+    }
+    return ZVConvert::archiveObjectToData(dictionaries);
 }
 
 void QVInvoicesController::copy(QObject *)
 {
+    if (isLocked())
+        return;
+    const bool items = isInInvoicesInfoView();
+    const QString type = items ? invoiceItemCopyType() : invoiceCopyType();
+    const QByteArray data = items ? pasteboardDataFromSelectedInvoiceItems() : pasteboardDataFromSelectedInvoices();
+    platform::Pasteboard pasteboard;
+    if (!pasteboard.declareTypes({type}, this))
+        return;
+    if (!data.isEmpty())
+        pasteboard.setData(data, type);
+    if (QMimeData *mime = pasteboard.takeMimeData())
+        QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 void QVInvoicesController::paste(QObject *)
 {
+    if (isLocked())
+        return;
+    QVDatabase *db = database();
+    if (!db)
+        return;
+    db->clearCache();
+    const bool items = isInInvoicesInfoView();
+    const QString type = items ? invoiceItemCopyType() : invoiceCopyType();
+    const platform::Pasteboard general(QGuiApplication::clipboard()->mimeData());
+    if (!general.hasType(type))
+        return;
+    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(general.data(type));
+    if (!dictionaries || dictionaries->isEmpty())
+        return;
+    QPointer<QVInvoicesController> self(this);
+    if (items) {
+        QVInvoice *invoice = m_views->openInvoice;
+        if (!invoice)
+            return;
+        QVariantList pasted;
+        for (const QVariantMap &dictionary : *dictionaries) {
+            auto *item = dynamic_cast<QVItem *>(
+                db->objectFromCopyDictionary(dictionary, {QStringLiteral("Material"), QStringLiteral("Timer")}));
+            if (!item)
+                continue;
+            item->setInvoice(invoice);
+            if (invoice->project())
+                item->setProject(invoice->project());
+            pasted.append(StoreValues::fromObject(item));
+        }
+        reload();
+        if (self && infoView())
+            infoView()->setSelectedItems(pasted);
+        return;
+    }
+    QList<QVInvoice *> pasted;
+    for (const QVariantMap &dictionary : *dictionaries) {
+        auto *invoice = dynamic_cast<QVInvoice *>(db->objectFromCopyDictionary(dictionary, {QStringLiteral("Invoice")}));
+        if (!invoice)
+            continue;
+        if (m_client)
+            invoice->setClient(m_client);
+        else if (m_project)
+            invoice->setProject(m_project);
+        pasted.append(invoice);
+    }
+    reload();
+    if (self)
+        selectInvoices(pasted);
 }
 
-void QVInvoicesController::delete_(QObject *)
+void QVInvoicesController::cut(QObject *sender)
 {
+    QPointer<QVInvoicesController> self(this);
+    copy(sender);
+    if (self)
+        delete_(sender);
 }
 
-void QVInvoicesController::confirmWindowAction(QObject *)
+void QVInvoicesController::delete_(QObject *sender)
 {
+    if (isLocked())
+        return;
+    if (isInInvoicesInfoView()) {
+        // The item list deletes its selected rows, never the open invoice.
+        if (QVInvoiceView *items = infoView())
+            items->deleteSelectedItems();
+        return;
+    }
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    const bool inProject =
+        std::any_of(selected.begin(), selected.end(), [](QVInvoice *invoice) { return invoice->project(); });
+    if (!inProject) {
+        doDelete(sender);
+        return;
+    }
+    QVConfirmWindow *confirm = m_views->confirmWindow.get();
+    confirm->clickActions()->clearActions();
+    confirm->clickActions()->addTarget(this, &QVInvoicesController::confirmWindowAction);
+    confirm->show(this);
+}
+
+void QVInvoicesController::confirmWindowAction(QObject *sender)
+{
+    auto *confirm = qobject_cast<QVConfirmWindow *>(sender);
+    if (!confirm)
+        return;
+    if (confirm->confirmWindowCode() == 1)
+        doRestore(confirm);
+    else if (confirm->confirmWindowCode() == 2)
+        doDelete(confirm);
+}
+
+void QVInvoicesController::deleteInvoices(bool keepProjectItems)
+{
+    QVDocument *doc = document();
+    QVDatabase *db = database();
+    if (!doc || !db || isLocked())
+        return;
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    const bool cacheWasOn = doc->cacheUpdaterEnabled();
+    doc->setCacheUpdaterEnabled(false);
+    db->beginUndoGroupingWithName(localized(QStringLiteral("Delete Invoices")));
+    for (QVInvoice *invoice : selected) {
+        if (QVProject *project = invoice->project())
+            QVHistory::addProjectInvoiceDeletedRecord(project);
+        const QList<QVItem *> items = invoice->items();
+        platform::ObjectList doomed;
+        for (QVItem *item : items) {
+            item->setInvoice(nullptr);
+            // Restore keeps what goes back to a project; an item of no
+            // project would belong to nothing and show nowhere.
+            if (!keepProjectItems || !item->project())
+                doomed.append(item);
+        }
+        db->deleteObjects(doomed);
+        db->deleteObject(invoice);
+    }
+    QPointer<QVDocument> owner(doc);
+    if (keepProjectItems) {
+        db->endUndoGrouping();
+        reload();
+    } else {
+        reload();
+        if (owner)
+            db->endUndoGrouping();
+    }
+    if (owner)
+        owner->setCacheUpdaterEnabled(cacheWasOn);
 }
 
 void QVInvoicesController::doDelete(QObject *)
 {
+    deleteInvoices(false);
 }
 
 void QVInvoicesController::doRestore(QObject *)
 {
+    deleteInvoices(true);
 }
 
 void QVInvoicesController::selectAll(QObject *)
 {
+    if (isLocked())
+        return;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier() && m_views->grid)
+        m_views->grid->selectAll();
+    else if (tab == tableViewIdentifier() && m_views->table)
+        m_views->table->selectAll();
+    else if (tab == invoiceInfoViewIdentifier() && infoView())
+        infoView()->selectAll();
 }
 
-void QVInvoicesController::actionNewInvoice(QObject *)
+// ---- Action menu ---------------------------------------------------------------------------------------
+
+void QVInvoicesController::buildActionMenu()
 {
+    auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Invoice")));
+    auto add = [this](platform::Menu *into, const char *title, const char *action, int tag) {
+        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
+        item->setTarget(this);
+        item->setTag(tag);
+        into->addItem(item);
+        return item;
+    };
+    add(menu.get(), "New Invoice", "actionNewInvoice:", TagNew);
+    add(menu.get(), "Edit", "actionEdit:", TagEdit);
+    add(menu.get(), "Duplicate", "actionDuplicate:", TagDuplicate);
+    add(menu.get(), "Remove", "actionRemove:", TagRemove);
+    menu->addItem(platform::MenuItem::separatorItem());
+    platform::MenuItem *status = add(menu.get(), "Status", "", TagStatus);
+    auto *statusMenu = new platform::Menu(localized(QStringLiteral("Status")));
+    add(statusMenu, "Draft", "actionStatusDraft:", TagStatusDraft);
+    add(statusMenu, "Sent", "actionStatusSent:", TagStatusSent);
+    add(statusMenu, "Paid", "actionStatusPaid:", TagStatusPaid);
+    status->setSubmenu(statusMenu);
+    add(menu.get(), "Send", "actionSend:", TagSend);
+    add(menu.get(), "Print", "actionPrint:", TagPrint);
+    add(menu.get(), "Add Payment", "actionAddPayment:", TagAddPayment);
+    menu->addItem(platform::MenuItem::separatorItem());
+    add(menu.get(), "Archive", "actionArchive:", TagArchive);
+    add(menu.get(), "Unarchive", "actionUnarchive:", TagUnarchive);
+    add(menu.get(), "Make Recurring", "actionMakeRecurring:", TagMakeRecurring);
+    add(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
+    menu->addItem(platform::MenuItem::separatorItem());
+    add(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
+    setActionMenu(std::move(menu));
+}
+
+void QVInvoicesController::registerResponderActions()
+{
+    using Handler = void (QVInvoicesController::*)(QObject *);
+    const std::pair<const char *, Handler> commands[] = {
+        {"actionNewInvoice:", &QVInvoicesController::actionNewInvoice},
+        {"actionEdit:", &QVInvoicesController::actionEdit},
+        {"actionRemove:", &QVInvoicesController::actionRemove},
+        {"actionDuplicate:", &QVInvoicesController::actionDuplicate},
+        {"actionAddToInventory:", &QVInvoicesController::actionAddToInventory},
+        {"actionStatusDraft:", &QVInvoicesController::actionStatusDraft},
+        {"actionStatusSent:", &QVInvoicesController::actionStatusSent},
+        {"actionStatusPaid:", &QVInvoicesController::actionStatusPaid},
+        {"actionSend:", &QVInvoicesController::actionSend},
+        {"actionPrint:", &QVInvoicesController::actionPrint},
+        {"actionAddPayment:", &QVInvoicesController::actionAddPayment},
+        {"actionArchive:", &QVInvoicesController::actionArchive},
+        {"actionUnarchive:", &QVInvoicesController::actionUnarchive},
+        {"actionTemplateEditor:", &QVInvoicesController::actionTemplateEditor},
+        {"actionMakeRecurring:", &QVInvoicesController::actionMakeRecurring},
+        {"lineClicked:", &QVInvoicesController::lineClicked},
+        {"rectangleClicked:", &QVInvoicesController::rectangleClicked},
+        {"roundedRectangleClicked:", &QVInvoicesController::roundedRectangleClicked},
+        {"circleClicked:", &QVInvoicesController::circleClicked},
+        {"cut:", &QVInvoicesController::cut},
+        {"copy:", &QVInvoicesController::copy},
+        {"paste:", &QVInvoicesController::paste},
+        {"delete:", &QVInvoicesController::delete_},
+        {"selectAll:", &QVInvoicesController::selectAll},
+    };
+    for (const auto &[action, method] : commands)
+        registerAction(action, [this, method](QObject *sender) { (this->*method)(sender); });
+}
+
+void QVInvoicesController::actionNewInvoice(QObject *sender)
+{
+    addClicked(sender);
 }
 
 void QVInvoicesController::actionEdit(QObject *)
 {
+    if (isLocked())
+        return;
+    QVInvoice *invoice = selectedInvoice();
+    if (!invoice)
+        return;
+    collapseInfoTopView();
+    switchToInvoiceInfoView(invoice);
 }
 
-void QVInvoicesController::actionRemove(QObject *)
+void QVInvoicesController::actionRemove(QObject *sender)
 {
+    delete_(sender);
 }
 
-void QVInvoicesController::actionDuplicate(QObject *)
+void QVInvoicesController::actionDuplicate(QObject *sender)
 {
+    QPointer<QVInvoicesController> self(this);
+    copy(sender);
+    if (self)
+        paste(sender);
 }
 
-void QVInvoicesController::actionAddToInventory(QObject *)
+void QVInvoicesController::actionAddToInventory(QObject *sender)
 {
+    if (isLocked() || !isInInvoicesInfoView())
+        return;
+    if (QVInvoiceView *items = infoView())
+        items->selectedToInventory(sender);
+}
+
+void QVInvoicesController::setStatusOfSelected(qint64 status)
+{
+    if (isLocked())
+        return;
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    for (QVInvoice *invoice : selected)
+        invoice->setStatusValue(status);
+    QPointer<QVInvoicesController> self(this);
+    reload();
+    if (!self)
+        return;
+    selectInvoices(selected);
+    if (QVDocument *doc = document())
+        if (QVGroupsController *groups = doc->groupsController())
+            groups->refresh();
 }
 
 void QVInvoicesController::actionStatusDraft(QObject *)
 {
+    setStatusOfSelected(QVInvoiceStatusDraft);
 }
 
 void QVInvoicesController::actionStatusSent(QObject *)
 {
+    setStatusOfSelected(QVInvoiceStatusSent);
 }
 
 void QVInvoicesController::actionStatusPaid(QObject *)
 {
+    setStatusOfSelected(QVInvoiceStatusPaid);
 }
 
-void QVInvoicesController::actionSend(QObject *)
+void QVInvoicesController::actionSend(QObject *sender)
 {
+    sendClicked(sender);
 }
 
-void QVInvoicesController::actionPrint(QObject *)
+void QVInvoicesController::actionPrint(QObject *sender)
 {
-    printInvoice(m_views->selected);
+    printClicked(sender);
 }
 
 void QVInvoicesController::actionAddPayment(QObject *)
 {
+    if (isLocked())
+        return;
+    QVInvoice *invoice = selectedInvoice();
+    if (!invoice)
+        return;
+    ensureDocumentParts();
+    QVInvoiceAddPaymentWindow *payment = m_views->addPaymentWindow.get();
+    if (!payment)
+        return;
+    payment->setInvoice(invoice);
+    payment->showForView(m_views->tabView.data());
+}
+
+void QVInvoicesController::setArchivedOfSelected(bool archived)
+{
+    if (isLocked())
+        return;
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    if (archived)
+        archiveInvoices(selected);
+    else
+        unarchiveInvoices(selected);
+    if (!isCurrent())
+        return;
+    QPointer<QVInvoicesController> self(this);
+    if (isInInvoicesGridView() || isInInvoicesTableView()) {
+        reload();
+        if (self)
+            selectInvoices(selected);
+    }
 }
 
 void QVInvoicesController::actionArchive(QObject *)
 {
+    setArchivedOfSelected(true);
 }
 
 void QVInvoicesController::actionUnarchive(QObject *)
 {
+    setArchivedOfSelected(false);
 }
 
-void QVInvoicesController::actionTemplateEditor(QObject *)
+void QVInvoicesController::actionTemplateEditor(QObject *sender)
 {
+    editorClicked(sender);
 }
 
 void QVInvoicesController::makeRecurring(QObject *)
 {
+    if (isLocked())
+        return;
+    for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
+        invoice->copyAsRecurring();
 }
 
-void QVInvoicesController::actionMakeRecurring(QObject *)
+void QVInvoicesController::actionMakeRecurring(QObject *sender)
 {
+    makeRecurring(sender);
 }
 
 void QVInvoicesController::windowShouldClose(QObject *)
 {
+    if (QVInvoiceView *items = infoView())
+        items->deselectAll();
 }
 
-bool QVInvoicesController::validateMenuItem(platform::MenuItem *)
+bool QVInvoicesController::validateMenuItem(platform::MenuItem *item)
 {
-    return true;
+    if (!item)
+        return false;
+    QVDocument *doc = document();
+    // Old versions are looked at, not changed; a locked document shows and
+    // takes nothing.
+    if (!doc || doc->isInVersionsBrowsing() || doc->isLockedWithPassword()) {
+        if (item->tag() >= TagStatusDraft && item->tag() <= TagStatusPaid && doc && !doc->isInVersionsBrowsing())
+            item->setState(platform::MenuItem::OffState);
+        return false;
+    }
+    const int tag = item->tag();
+    const bool info = isInInvoicesInfoView();
+    const bool list = isInInvoicesGridView() || isInInvoicesTableView();
+    if (!info && !list)
+        return false;
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    const QVariantList infoItems = selectedInfoItems();
+    const bool placeholder =
+        std::any_of(infoItems.begin(), infoItems.end(), [](const QVariant &entry) { return !entry.isValid(); });
+    auto anyArchived = [&](bool archived) {
+        return std::any_of(selected.begin(), selected.end(),
+                           [archived](QVInvoice *invoice) { return invoice->archived().value_or(false) == archived; });
+    };
+    switch (tag) {
+    case TagNew:
+        item->setTitle(localized(info ? QStringLiteral("New Item") : QStringLiteral("New Invoice")));
+        return true;
+    case TagEdit:
+        return list && selected.size() == 1;
+    case TagRemove:
+    case TagDuplicate:
+        if (placeholder)
+            return false;
+        return info ? !infoItems.isEmpty() : !selected.isEmpty();
+    case TagSend:
+    case TagPrint:
+    case TagAddPayment:
+    case TagMainMenuPrint:
+        return selectedInvoice() != nullptr;
+    case TagArchive:
+        return anyArchived(false);
+    case TagUnarchive:
+        return anyArchived(true);
+    case TagTemplateEditor:
+        return true;
+    case TagMakeRecurring:
+    case TagStatus:
+        return !selected.isEmpty();
+    case TagAddToInventory:
+        return info && !placeholder && !infoItems.isEmpty();
+    case TagStatusDraft:
+    case TagStatusSent:
+    case TagStatusPaid: {
+        const qint64 status = tag - TagStatusDraft + 1;
+        item->setState(platform::MenuItem::OffState);
+        const bool some = std::any_of(selected.begin(), selected.end(),
+                                      [status](QVInvoice *invoice) { return invoice->statusValue() == status; });
+        const bool all = std::all_of(selected.begin(), selected.end(),
+                                     [status](QVInvoice *invoice) { return invoice->statusValue() == status; });
+        if (some)
+            item->setState(platform::MenuItem::OnState);
+        return !selected.isEmpty() && !all;
+    }
+    default:
+        return false;
+    }
 }
+
+// ---- Drag data and drop importers --------------------------------------------------------------------
 
 QByteArray QVInvoicesController::pasteboardDataFromSelectedInvoices() const
 {
-    return {};
+    QList<QVObject *> objects;
+    for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
+        objects.append(invoice);
+    return archiveOfObjects(objects);
 }
 
 QByteArray QVInvoicesController::pasteboardDataFromSelectedInvoiceItems() const
 {
-    return {};
+    QList<QVObject *> objects;
+    for (const QVariant &entry : selectedInfoItems())
+        if (auto *item = dynamic_cast<QVItem *>(StoreValues::toObject(entry)))
+            objects.append(item);
+    return archiveOfObjects(objects);
 }
 
 QByteArray QVInvoicesController::dragPasteboardData() const
 {
-    return {};
+    if (isInInvoicesInfoView())
+        return pasteboardDataFromSelectedInvoiceItems();
+    if (isInInvoicesGridView() || isInInvoicesTableView())
+        return pasteboardDataFromSelectedInvoices();
+    return QByteArray();
 }
 
-QList<QVInvoice *> QVInvoicesController::addInvoicesFromAnotherDocumentFromData(const QByteArray &)
+QList<QVInvoice *> QVInvoicesController::addInvoicesFromAnotherDocumentFromData(const QByteArray &data)
 {
-    return {};
+    QVDatabase *db = database();
+    if (!db || isLocked())
+        return {};
+    QVInvoiceDropImporter importer(db);
+    const QList<QVInvoice *> added = importer.addInvoicesFromAnotherDocumentFromData(data, m_client, m_project);
+    if (added.isEmpty())
+        return added;
+    QPointer<QVInvoicesController> self(this);
+    reload();
+    if (self)
+        selectInvoices(added);
+    return added;
 }
 
-QList<QVItem *> QVInvoicesController::addItemToInvoice(QVInvoice *, const QByteArray &)
+QList<QVItem *> QVInvoicesController::addItemToInvoice(QVInvoice *invoice, const QByteArray &data)
 {
-    return {};
+    QVDatabase *db = database();
+    if (!db || isLocked())
+        return {};
+    return QVInvoiceDropImporter(db).addItemToInvoice(invoice, data);
 }
 
-QList<QVItem *> QVInvoicesController::addInventoryItemsToInvoice(QVInvoice *, const QByteArray &)
+QList<QVItem *> QVInvoicesController::addInventoryItemsToInvoice(QVInvoice *invoice, const QByteArray &data)
 {
-    return {};
+    QVDatabase *db = database();
+    if (!db || isLocked())
+        return {};
+    return QVInvoiceDropImporter(db).addInventoryItemsToInvoice(invoice, data);
 }
 
-bool QVInvoicesController::assignClientToInvoice(QVInvoice *, const QByteArray &)
+bool QVInvoicesController::assignClientToInvoice(QVInvoice *invoice, const QByteArray &data)
 {
-    return false;
+    QVDatabase *db = database();
+    if (!db || isLocked())
+        return false;
+    return QVInvoiceDropImporter(db).assignClientToInvoice(invoice, data);
 }
 
 QList<QVInvoice *> QVInvoicesController::createInvoiceFromRecurringData(const QByteArray &data)
 {
-    QList<QVInvoice *> invoices;
     QVDatabase *db = database();
-    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
-    if (!db || !dictionaries)
-        return invoices;
-    for (const QVariantMap &dictionary : *dictionaries) {
-        if (QVInvoice *invoice = db->createInvoiceFromRecurringCopyDictionary(dictionary))
-            invoices.append(invoice);
-    }
-    return invoices;
+    if (!db || isLocked())
+        return {};
+    return QVInvoiceDropImporter(db).createInvoiceFromRecurringData(data);
 }
+
+// ---- Window restoration ----------------------------------------------------------------------------------
 
 void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {
-    if (!m_views->state.isEmpty())
-        coder.insert(QStringLiteral("QVInvoicesController"), m_views->state);
+    // Only the screen the window shows has a state to keep.
+    if (!isCurrent())
+        return;
+    QVariantMap state;
+    QVariantList selection;
+    for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
+        selection.append(StoreValues::fromObject(invoice));
+    state.insert(QStringLiteral("selection"), urlsOf(QVGlobal::encodeObjects(selection)));
+    const qint64 tab = selectedInvoicesTab();
+    state.insert(QStringLiteral("selectedTab"), tab);
+    if (m_project)
+        state.insert(QStringLiteral("invoicesOfProject"), QVGlobal::encodeObject(StoreValues::fromObject(m_project)));
+    else if (m_client)
+        state.insert(QStringLiteral("invoicesOfClient"), QVGlobal::encodeObject(StoreValues::fromObject(m_client)));
+    if (tab == QVInvoicesTabInfo) {
+        QVInvoiceView *items = infoView();
+        state.insert(QStringLiteral("hasNewlyAdded"), items && items->newlyAddedRowIndex() != QVTableView::NotFound);
+        state.insert(QStringLiteral("infoSelection"), urlsOf(QVGlobal::encodeObjects(selectedInfoItems())));
+    } else if (tab == QVInvoicesTabTemplateEditor) {
+        QVDocument *doc = document();
+        QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
+        QVariantList templates;
+        if (editor)
+            for (platform::ManagedObject *object : editor->templates().selectedObjects())
+                templates.append(StoreValues::fromObject(object));
+        state.insert(QStringLiteral("selectedTemplates"), urlsOf(QVGlobal::encodeObjects(templates)));
+        ZVButton *back = backButton();
+        if (back && dynamic_cast<QVInvoice *>(StoreValues::toObject(back->representedObject()))) {
+            state.insert(QStringLiteral("backToInfo"), true);
+            state.insert(QStringLiteral("backToInfoInvoice"),
+                         QVGlobal::encodeObject(StoreValues::fromObject(m_views->openInvoice)));
+        }
+    }
+    coder.insert(QStringLiteral("QVInvoicesController"), state);
+    QVController::encodeRestorableStateWithCoder(coder);
 }
 
 void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
 {
-    const auto entry = coder.constFind(QStringLiteral("QVInvoicesController"));
-    if (entry != coder.constEnd())
-        m_views->state = entry->toMap();
+    const QVariant stored = coder.value(QStringLiteral("QVInvoicesController"));
+    if (stored.typeId() != QMetaType::QVariantMap)
+        return;
+    const QVariantMap state = stored.toMap();
+    QVDocument *doc = document();
+    if (!doc)
+        return;
+    QList<QVInvoice *> invoices;
+    for (platform::ManagedObject *object :
+         QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("selection"))))
+        if (auto *invoice = dynamic_cast<QVInvoice *>(object))
+            invoices.append(invoice);
+    bool tabKnown = false;
+    const qint64 tab = state.value(QStringLiteral("selectedTab")).toLongLong(&tabKnown);
+    auto *project =
+        dynamic_cast<QVProject *>(QVGlobal::decodeObjectForDocument(doc, state.value(QStringLiteral("invoicesOfProject"))));
+    auto *client =
+        dynamic_cast<QVClient *>(QVGlobal::decodeObjectForDocument(doc, state.value(QStringLiteral("invoicesOfClient"))));
+    QPointer<QVInvoicesController> self(this);
+    if (project)
+        setProject(project);
+    else if (client)
+        setClient(client);
+    if (!self)
+        return;
+
+    switch (tabKnown ? tab : QVInvoicesTabGrid) {
+    case QVInvoicesTabGrid:
+        switchToGridView();
+        break;
+    case QVInvoicesTabTable:
+        switchToTableView();
+        break;
+    case QVInvoicesTabInfo:
+        if (invoices.size() == 1) {
+            switchToInvoiceInfoView(invoices.first());
+            if (!self)
+                return;
+            if (QVInvoiceView *items = infoView()) {
+                QVariantList selection;
+                for (platform::ManagedObject *object :
+                     QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("infoSelection"))))
+                    selection.append(StoreValues::fromObject(object));
+                items->setSelectedItems(selection);
+                if (state.value(QStringLiteral("hasNewlyAdded")).toBool())
+                    items->addRow();
+            }
+        } else {
+            switchToGridView();
+        }
+        break;
+    case QVInvoicesTabTemplateEditor: {
+        selectInvoices(invoices);
+        editorClicked(nullptr);
+        if (!self)
+            return;
+        QVTemplateEditorController *editor = doc->templateEditorController();
+        if (editor) {
+            const QList<platform::ManagedObject *> templates =
+                QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("selectedTemplates")));
+            if (!templates.isEmpty())
+                editor->templates().setSelectedObjects(templates);
+        }
+        if (state.value(QStringLiteral("backToInfo")).toBool()) {
+            auto *invoice = dynamic_cast<QVInvoice *>(
+                QVGlobal::decodeObjectForDocument(doc, state.value(QStringLiteral("backToInfoInvoice"))));
+            if (ZVButton *back = backButton(); back && invoice) {
+                back->setRepresentedObject(StoreValues::fromObject(invoice));
+                back->clickActions()->addTarget(this, &QVInvoicesController::invoiceBackClicked);
+            }
+        }
+        break;
+    }
+    default:
+        switchToGridView();
+        break;
+    }
+    if (!self)
+        return;
+    if (tab == QVInvoicesTabGrid || tab == QVInvoicesTabTable)
+        selectInvoices(invoices);
+    if (QVStatusBarController *bar = statusBar())
+        if (QVStatusBarView *barView = bar->bar())
+            barView->sizeToFit();
+    QVController::restoreStateWithCoder(coder);
 }

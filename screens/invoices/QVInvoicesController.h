@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QVController.h"
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,6 @@
 
 class QVClient;
 class QVInvoice;
-class QVInvoiceAddPaymentWindow;
 class QVInvoiceGridView;
 class QVInvoiceInfoContainerView;
 class QVInvoiceInfoTopView;
@@ -25,6 +25,8 @@ class QVObject;
 class QVProject;
 class QVConfirmWindow;
 class QVStatusBarController;
+class QVTemplateEditorController;
+class QVTemplatePreview;
 class ZVButton;
 
 namespace platform {
@@ -96,8 +98,14 @@ public:
     platform::Menu *rightClickMenu() const;
     // The question asked before invoices of a project are deleted.
     QVConfirmWindow *confirmWindow() const;
-    // The screen's Add Payment window; null while it is not made.
-    platform::Window *addPaymentWindow() const;
+    // The screen's Add Payment window; null until the screen has a document.
+    QVInvoiceAddPaymentWindow *addPaymentWindow() const;
+    // The strip of template covers the bottom bar shows in the template
+    // editor tab; null until the screen has a document.
+    QVTemplatePreview *templatePreview() const;
+    // The template editor's band at the right of the title bar, shown only
+    // in the template editor tab.
+    platform::View *editorTopView() const;
 
     // ---- Owner and status filter ---------------------------------------------
     QVProject *project() const { return m_project; }
@@ -185,8 +193,8 @@ public:
 
     // ---- Templates ---------------------------------------------------------------
     void styleClicked(QObject *sender);
-    // Gives every selected invoice the template.
-    void templateClicked(platform::ManagedObject *invoiceTemplate);
+    // A row of the style pop-up: every selected invoice gets its template.
+    void templateClicked(QObject *row);
     void editorClicked(QObject *sender);
     void switchToTemplateEditor();
     void goBackFromTemplateEditor();
@@ -263,21 +271,36 @@ private:
     class Views;
     void buildActionMenu();
     void registerResponderActions();
+    // Set-up of the lists that needs them in the document's window.
+    void ensureAwake();
+    // The parts made for the document: the Add Payment window and the
+    // template strip.
+    void ensureDocumentParts();
+    void placeTemplateEditor();
     bool isLocked() const;
     bool isCurrent() const;
+    bool isInVersionsBrowsing() const;
     QVStatusBarController *statusBar() const;
+    QVStatusBarController *statusBarIfCurrent() const;
     ZVButton *backButton() const;
     void informBackButton();
     void setTitleText(const QString &text);
-    void showListChrome(bool grid);
+    void showList(bool grid);
     void reloadList(bool grid);
-    void reloadInfoTab();
+    // False when the open invoice was gone and the screen went back.
+    bool reloadInfoTab();
     void reloadTemplateEditor();
     void setCenterViewsForReload();
+    void setInfoInvoice(QVInvoice *invoice);
+    void reloadInfoList();
     QList<QVInvoice *> invoiceSequence();
     void stepInvoice(int step);
     void setStatusOfSelected(qint64 status);
+    void setArchivedOfSelected(bool archived);
+    void deleteInvoices(bool keepProjectItems);
     void hideTemplatePanels();
+    QVTemplateEditorController *templateEditor() const;
+    void addShapeWithTag(int tag);
     void selectTab(const QString &identifier);
     QString shownTab() const;
     QByteArray archiveOfObjects(const QList<QVObject *> &objects) const;

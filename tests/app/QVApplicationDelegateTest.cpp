@@ -24,6 +24,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
 #include "app/QVWindow.h"
+#include "screens/invoices/QVInvoicesController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -359,9 +360,13 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
         {document->clientsController(), false},  {document->invoicesController(), true},
         {document->recurringController(), true}, {document->reportsController(), true},
     };
+    // The invoices screen prints its one selected invoice.
+    QVInvoice *invoice = document->database()->createInvoice();
     for (const auto &[screen, printable] : screens) {
         ASSERT_NE(screen, nullptr);
         document->groupsController()->setCurrentController(screen);
+        if (screen == document->invoicesController())
+            document->invoicesController()->setSelectedInvoice(invoice);
         EXPECT_EQ(enabled(3131), printable) << screen->metaObject()->className();
     }
 
@@ -375,6 +380,7 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
     find.setTag(2103);
     EXPECT_FALSE(delegate->validateMenuItem(&find));
     document->groupsController()->setCurrentController(document->invoicesController());
+    document->invoicesController()->setSelectedInvoice(invoice);
     EXPECT_FALSE(enabled(3131));
 
     document->unlockWithoutReload();

@@ -1,0 +1,169 @@
+// The invoices screen of a document window with the 10,000 invoices of the
+// reference document (see GeneratedDocument.h): switching to the screen from
+// another one and drawing its first screen of cards (goal 100 ms), and
+// changing the status filter with the screen drawn again (goal 50 ms), in
+// the grid and in the table.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include "GeneratedDocument.h"
+
+#include "app/QVApplication.h"
+#include "app/QVDocument.h"
+#include "app/QVGroupsController.h"
+#include "app/QVWindow.h"
+#include "model/QVDatabase.h"
+#include "model/QVPreferences.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/WindowRestoration.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/reports/QVReportsController.h"
+#include "templates/FHTemplateClasses.h"
+
+namespace {
+
+// One document window on a copy of the reference document.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<platform::UserDefaults> defaults;
+    std::unique_ptr<platform::WindowRestoration> restoration;
+    std::unique_ptr<platform::DocumentController> controller;
+    QVDocument *document = nullptr;
+
+    Fixture()
+    {
+        if (!platform::Application::existing())
+            new QVApplication(qApp);
+        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
+        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
+        QVDocument::setWindowRestoration(restoration.get());
+        controller = std::make_unique<platform::DocumentController>([] { return std::make_unique<QVDocument>(); },
+                                                                   defaults.get());
+        const QString path = benchdocument::copyOfReferenceDocument(dir.path());
+        platform::StoreError error;
+        document = qobject_cast<QVDocument *>(
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+        if (!document)
+            qFatal("no document: %s", qPrintable(error.message()));
+        document->mainWindow()->setFrame(QRectF(0, 0, 1200, 800));
+        // The totals cache has nothing to do while the screen is timed.
+        while (document->isUpdatingCache())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+    }
+    ~Fixture()
+    {
+        controller->closeAllDocuments();
+        QCoreApplication::processEvents();
+        QVDocument::setWindowRestoration(nullptr);
+    }
+
+    // The window drawn as it would be on screen.
+    void draw() { benchmark::DoNotOptimize(document->mainWindow()->grab()); }
+
+    void setTable(bool table)
+    {
+        document->database()->disableUndoRegistration();
+        document->preferences()->setTableViewInInvoices(table);
+        document->database()->enableUndoRegistration();
+    }
+};
+
+Fixture *g_fixture = nullptr;
+
+void switchToInvoices(benchmark::State &state, bool table)
+{
+    Fixture &f = *g_fixture;
+    f.setTable(table);
+    QVGroupsController *groups = f.document->groupsController();
+    QVInvoicesController *invoices = f.document->invoicesController();
+    invoices->setFilter(QVInvoiceFilterAll);
+    for (auto _ : state) {
+        state.PauseTiming();
+        groups->setCurrentController(f.document->reportsController());
+        f.draw();
+        state.ResumeTiming();
+        groups->setCurrentController(invoices);
+        f.draw();
+    }
+    const qsizetype listed = table ? invoices->invoicesForList(false, true).size()
+                                   : invoices->gridView()->items().size();
+    state.counters["listed"] = double(listed);
+    if (listed < 1000)
+        state.SkipWithError("the invoices are not listed");
+}
+
+void BM_SwitchToInvoicesGrid(benchmark::State &state)
+{
+    switchToInvoices(state, false);
+}
+BENCHMARK(BM_SwitchToInvoicesGrid)->Unit(benchmark::kMillisecond);
+
+void BM_SwitchToInvoicesTable(benchmark::State &state)
+{
+    switchToInvoices(state, true);
+}
+BENCHMARK(BM_SwitchToInvoicesTable)->Unit(benchmark::kMillisecond);
+
+void changeFilter(benchmark::State &state, bool table)
+{
+    Fixture &f = *g_fixture;
+    f.setTable(table);
+    QVInvoicesController *invoices = f.document->invoicesController();
+    f.document->groupsController()->setCurrentController(invoices);
+    const qint64 filters[] = {QVInvoiceFilterAll, QVInvoiceFilterDraft, QVInvoiceFilterSent, QVInvoiceFilterPaid,
+                              QVInvoiceFilterOverdue};
+    int next = 0;
+    for (auto _ : state) {
+        invoices->setFilter(filters[next++ % 5]);
+        f.draw();
+    }
+}
+
+void BM_ChangeFilterGrid(benchmark::State &state)
+{
+    changeFilter(state, false);
+}
+BENCHMARK(BM_ChangeFilterGrid)->Unit(benchmark::kMillisecond);
+
+void BM_ChangeFilterTable(benchmark::State &state)
+{
+    changeFilter(state, true);
+}
+BENCHMARK(BM_ChangeFilterTable)->Unit(benchmark::kMillisecond);
+
+// The two fetches of one filter's lists alone, without the views.
+void BM_ListsOfOneFilter(benchmark::State &state)
+{
+    Fixture &f = *g_fixture;
+    QVInvoicesController *invoices = f.document->invoicesController();
+    f.document->groupsController()->setCurrentController(f.document->reportsController());
+    invoices->setFilter(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(invoices->invoicesForList(false, false));
+        benchmark::DoNotOptimize(invoices->invoicesForList(true, false));
+    }
+    invoices->setFilter(QVInvoiceFilterAll);
+}
+BENCHMARK(BM_ListsOfOneFilter)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    FHTemplateClasses::registerWithDocumentModel();
+    benchmark::Initialize(&argc, argv);
+    auto fixture = std::make_unique<Fixture>();
+    g_fixture = fixture.get();
+    benchmark::RunSpecifiedBenchmarks();
+    g_fixture = nullptr;
+    fixture.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,232 @@
+// The invoices screen's lists: the five status filters for all invoices, a
+// project's and a client's, the filter remembered per kind of list, the
+// title, creating an invoice and taking it back, and stepping through the
+// invoices of the info tab.
+
+#include "tests/screens/invoices/QVInvoicesControllerTestFixture.h"
+
+#include "kit/ZVLabel.h"
+#include "model/QVHistory.h"
+#include "platform/store/UndoManager.h"
+#include "screens/invoices/QVInvoiceTitleView.h"
+
+namespace {
+
+enum class Owner { None, Project, Client };
+
+struct FilterCase {
+    Owner owner;
+    qint64 filter;
+    QStringList live;
+    QStringList archivedInGrid;
+    QStringList archivedInTable;
+};
+
+class InvoicesListsTest : public InvoicesScreenFixture {
+protected:
+    void SetUp() override
+    {
+        InvoicesScreenFixture::SetUp();
+        acme = client(QStringLiteral("Acme"));
+        beta = client(QStringLiteral("Beta"));
+        roof = project(QStringLiteral("Roof"), acme);
+        invoice(QStringLiteral("A"), QVInvoiceStatusDraft, 10, false, acme);
+        invoice(QStringLiteral("B"), QVInvoiceStatusSent, -2, false, acme);            // overdue
+        invoice(QStringLiteral("C"), QVInvoiceStatusPaid, -5, false, nullptr, roof);   // paid: never overdue
+        invoice(QStringLiteral("D"), QVInvoiceStatusSent, 5, false, nullptr, roof);
+        invoice(QStringLiteral("E"), QVInvoiceStatusSent, -3, true, beta);             // archived, overdue
+        invoice(QStringLiteral("F"), QVInvoiceStatusDraft, 20, true, nullptr, roof);   // archived draft
+        invoice(QStringLiteral("G"), QVInvoiceStatusDraft, -7);                        // overdue draft
+        settle();
+    }
+
+    void setOwner(Owner owner)
+    {
+        if (owner == Owner::Project)
+            screen->setProject(roof);
+        else if (owner == Owner::Client)
+            screen->setClient(acme);
+        else
+            screen->setProject(nullptr);
+    }
+
+    QVClient *acme = nullptr;
+    QVClient *beta = nullptr;
+    QVProject *roof = nullptr;
+};
+
+TEST_F(InvoicesListsTest, EachFilterListsItsInvoicesForEveryOwnerInGridAndTable)
+{
+    const QStringList none;
+    using L = QStringList;
+    const FilterCase cases[] = {
+        {Owner::None, 1, L{"A", "D", "B", "C", "G"}, L{"F", "E"}, L{"F", "E"}},
+        {Owner::None, 2, L{"A"}, L{"F"}, L{"F"}},
+        {Owner::None, 3, L{"D"}, none, none},
+        {Owner::None, 4, L{"C"}, none, none},
+        {Owner::None, 5, L{"B", "G"}, L{"E"}, none},
+        {Owner::Project, 1, L{"D", "C"}, L{"F"}, L{"F"}},
+        {Owner::Project, 2, none, L{"F"}, L{"F"}},
+        {Owner::Project, 3, L{"D"}, none, none},
+        {Owner::Project, 4, L{"C"}, none, none},
+        {Owner::Project, 5, none, none, none},
+        {Owner::Client, 1, L{"A", "D", "B", "C"}, L{"F"}, L{"F"}},
+        {Owner::Client, 2, L{"A"}, L{"F"}, L{"F"}},
+        {Owner::Client, 3, L{"D"}, none, none},
+        {Owner::Client, 4, L{"C"}, none, none},
+        {Owner::Client, 5, L{"B"}, none, none},
+    };
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "owner " << int(c.owner) << ", filter " << c.filter);
+        setOwner(c.owner);
+        screen->setFilter(c.filter);
+
+        screen->switchToGridView();
+        EXPECT_EQ(numbers(screen->gridView()->items()), c.live);
+        EXPECT_EQ(numbers(screen->gridView()->archivedItems()), c.archivedInGrid);
+
+        screen->switchToTableView();
+        ASSERT_TRUE(screen->tableView()->items().has_value());
+        EXPECT_EQ(numbers(*screen->tableView()->items()), c.live);
+        EXPECT_EQ(numbers(*screen->tableView()->archived()), c.archivedInTable);
+    }
+}
+
+TEST_F(InvoicesListsTest, TheFilterIsRememberedPerKindOfListAndTheTitleNamesTheClient)
+{
+    screen->setFilter(QVInvoiceFilterPaid);
+    screen->setProject(roof);
+    EXPECT_EQ(screen->filter(), QVInvoiceFilterAll);
+    screen->setFilter(QVInvoiceFilterSent);
+    EXPECT_EQ(screen->title()->label()->text(), QStringLiteral("Invoices"));
+    EXPECT_FALSE(screen->title()->backButton()->isHidden());
+
+    screen->setProject(nullptr);
+    EXPECT_EQ(screen->filter(), QVInvoiceFilterPaid);
+    EXPECT_TRUE(screen->title()->backButton()->isHidden());
+    EXPECT_EQ(screen->title()->filterButtons()->frame().x(), 0);
+
+    QVProject *other = project(QStringLiteral("Porch"), beta);
+    screen->setProject(other);
+    EXPECT_EQ(screen->filter(), QVInvoiceFilterSent) << "one memory for every project";
+
+    screen->setClient(acme);
+    EXPECT_EQ(screen->filter(), QVInvoiceFilterAll);
+    EXPECT_EQ(screen->title()->label()->text(), QStringLiteral("Acme's invoices"));
+
+    // Another screen current: the filter is stored, the lists stay.
+    screen->setClient(nullptr);
+    const QStringList before = numbers(screen->gridView()->items());
+    document->groupsController()->setCurrentController(document->clientsController());
+    screen->setFilter(QVInvoiceFilterDraft);
+    EXPECT_EQ(numbers(screen->gridView()->items()), before);
+    EXPECT_EQ(screen->defaultFilter(), QVInvoiceFilterDraft);
+}
+
+TEST_F(InvoicesListsTest, PreviousAndNextWrapOverLiveThenArchivedInvoicesOfTheOwner)
+{
+    screen->switchToGridView();
+    const QList<QVInvoice *> all = db->getInvoices();
+    auto byNumber = [&](const QString &number) -> QVInvoice * {
+        for (QVInvoice *i : all)
+            if (i->identification() == number)
+                return i;
+        return nullptr;
+    };
+    screen->switchToInvoiceInfoView(byNumber(QStringLiteral("A")));
+    ASSERT_TRUE(screen->isInInvoicesInfoView());
+    EXPECT_FALSE(screen->title()->previousNextButtons()->leftDisabled());
+
+    const QStringList backwards{"E", "F", "G", "C", "B", "D", "A", "E"};
+    for (const QString &expected : backwards) {
+        screen->previousClicked(nullptr);
+        EXPECT_EQ(screen->openInvoice()->identification(), expected);
+    }
+    screen->nextClicked(nullptr);
+    EXPECT_EQ(screen->openInvoice()->identification(), QStringLiteral("A"));
+
+    // A client's list steps through that client's invoices only.
+    screen->setClient(acme);
+    screen->switchToInvoiceInfoView(byNumber(QStringLiteral("C")));
+    QStringList visited;
+    for (int step = 0; step < 5; ++step) {
+        screen->nextClicked(nullptr);
+        visited.append(screen->openInvoice()->identification());
+    }
+    EXPECT_EQ(visited, (QStringList{"F", "A", "D", "B", "C"}));
+
+    // An open invoice outside the owner's sequence stays.
+    screen->switchToInvoiceInfoView(byNumber(QStringLiteral("E")));
+    screen->nextClicked(nullptr);
+    EXPECT_EQ(screen->openInvoice()->identification(), QStringLiteral("E"));
+}
+
+TEST_F(InvoicesListsTest, WithOneInvoiceTheArrowsAreOff)
+{
+    for (QVInvoice *i : db->getInvoices())
+        if (i->identification() != QStringLiteral("A"))
+            db->deleteObject(i);
+    screen->reload();
+    screen->switchToInvoiceInfoView(db->getInvoices().value(0));
+    EXPECT_TRUE(screen->title()->previousNextButtons()->leftDisabled());
+    EXPECT_TRUE(screen->title()->previousNextButtons()->rightDisabled());
+}
+
+class InvoicesAddTest : public InvoicesScreenFixture {};
+
+TEST_F(InvoicesAddTest, AddInAProjectListMakesOneUndoableInvoiceDueAMonthLater)
+{
+    const platform::Calendar calendar;
+    const platform::Date jan31 = calendar.date(2026, 1, 31).value().addingSeconds(10 * 3600);
+    platform::ScopedFixedClock clock(jan31);
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVProject *roof = project(QStringLiteral("Roof"), acme);
+    screen->setProject(roof);
+    const qsizetype projectHistory = roof->history().size();
+    settle();
+    document->undoManager()->removeAllActions();
+
+    screen->addClicked(nullptr);
+    ASSERT_TRUE(screen->isInInvoicesInfoView());
+    QVInvoice *made = screen->openInvoice();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->project(), roof);
+    EXPECT_EQ(made->client(), acme);
+    EXPECT_EQ(made->date(), jan31);
+    EXPECT_EQ(made->dueDate(), calendar.date(2026, 2, 28).value().addingSeconds(10 * 3600));
+    ASSERT_EQ(roof->history().size(), projectHistory + 1);
+    bool projectRecord = false;
+    for (QVHistory *record : roof->history())
+        projectRecord = projectRecord || record->projectHistoryType() == 6;
+    EXPECT_TRUE(projectRecord);
+    ASSERT_EQ(made->history().size(), 1);
+    EXPECT_EQ(made->history().first()->invoiceHistoryType(), 1);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Create Invoice"));
+
+    settle();
+    document->undoManager()->undo();
+    screen->reload();
+    settle();
+    EXPECT_TRUE(screen->isInInvoicesGridView());
+    EXPECT_TRUE(db->getInvoices().isEmpty());
+    EXPECT_EQ(roof->history().size(), projectHistory);
+    EXPECT_EQ(screen->selectedInvoice(), nullptr);
+}
+
+TEST_F(InvoicesAddTest, AddForAClientAndAddInTheInfoTab)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    screen->setClient(acme);
+    screen->addClicked(nullptr);
+    QVInvoice *made = screen->openInvoice();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->client(), acme);
+    EXPECT_TRUE(acme->invoiceRelationships().contains(made));
+
+    // In the info tab Add belongs to the open invoice, never a new one.
+    screen->addClicked(nullptr);
+    EXPECT_EQ(db->getInvoices().size(), 1);
+    EXPECT_EQ(screen->openInvoice(), made);
+}
+
+} // namespace
