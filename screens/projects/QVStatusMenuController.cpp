@@ -16,6 +16,7 @@
 #include "platform/ui/DocumentController.h"
 #include "screens/projects/QVInAppStatusItemHost.h"
 #include "screens/projects/QVNewTimerWindow.h"
+#include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVStatusItemHost.h"
 #include "screens/projects/QVTimersPool.h"
 #include "screens/projects/QVTrayStatusItemHost.h"
@@ -358,6 +359,13 @@ void QVStatusMenuController::timerClicked(QVTimer *timer)
     }
     if (!alive)
         return;
+    // The project's item list, when the window shows it, selects the line.
+    if (QVWindow *window = document ? document->mainWindow() : nullptr) {
+        for (QVProjectView *list : window->findChildren<QVProjectView *>()) {
+            if (list->project() == timer->project())
+                list->selectItem(timer);
+        }
+    }
     if (m_host)
         m_host->cancelTracking();
     if (document) {
