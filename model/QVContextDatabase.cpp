@@ -629,6 +629,18 @@ QVCurrency *QVContextDatabase::getCurrencyWithCode(const QString &code, Context 
     return nullptr;
 }
 
+QVCurrencyRate *QVContextDatabase::findCurrencyRateFromCurrency(QVCurrency *fromCurrency, QVCurrency *toCurrency,
+                                                                Context *context)
+{
+    if (!fromCurrency || !toCurrency || fromCurrency == toCurrency || !context)
+        return nullptr;
+    const QVariantMap variables{{QStringLiteral("param1"), platform::StoreValues::fromObject(fromCurrency)},
+                                {QStringLiteral("param2"), platform::StoreValues::fromObject(toCurrency)}};
+    const ObjectList found =
+        fetchEntityWithRequest(QStringLiteral("CurrencyRate"), QStringLiteral("currencyRateSearch"), variables, context);
+    return found.isEmpty() ? nullptr : dynamic_cast<QVCurrencyRate *>(found.first());
+}
+
 // ---- Lookups that create what is missing -------------------------------------------------
 
 QVPreferences *QVContextDatabase::getPreferencesInContext(Context *context)
@@ -672,12 +684,8 @@ QVCurrencyRate *QVContextDatabase::getCurrencyRateFromCurrency(QVCurrency *fromC
 {
     if (!fromCurrency || !toCurrency || fromCurrency == toCurrency || !context)
         return nullptr;
-    const QVariantMap variables{{QStringLiteral("param1"), platform::StoreValues::fromObject(fromCurrency)},
-                                {QStringLiteral("param2"), platform::StoreValues::fromObject(toCurrency)}};
-    const ObjectList found =
-        fetchEntityWithRequest(QStringLiteral("CurrencyRate"), QStringLiteral("currencyRateSearch"), variables, context);
-    if (!found.isEmpty())
-        return dynamic_cast<QVCurrencyRate *>(found.first());
+    if (QVCurrencyRate *found = findCurrencyRateFromCurrency(fromCurrency, toCurrency, context))
+        return found;
     // The rates themselves are left for the exchange-rate update or the user to fill in.
     QVCurrencyRate *rate = insert<QVCurrencyRate>("CurrencyRate", context);
     if (rate) {

@@ -151,6 +151,11 @@ public:
     // empty); null for none or without a value.
     static QVTax *getTaxWithName(const QString &name, const std::optional<platform::Decimal> &value,
                                  platform::Context *context);
+    // The stored record of the ordered pair; null when the pair has none, a
+    // currency is missing or both are the same. Makes nothing, so showing a
+    // converted amount never changes the document.
+    static QVCurrencyRate *findCurrencyRateFromCurrency(QVCurrency *fromCurrency, QVCurrency *toCurrency,
+                                                        platform::Context *context);
 
     // ---- Lookups that create what is missing ---------------------------------
     // The templates of the context; a store without any first receives

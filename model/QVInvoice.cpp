@@ -283,10 +283,12 @@ Decimal QVInvoice::totalInCurrency(QVCurrency *target) const
     QVCurrency *own = currency();
     if (target == own)
         return stored;
-    const QVCurrencyRate *rate = QVContextDatabase::getCurrencyRateFromCurrency(own, target, context);
+    // Only a stored rate converts: a total is shown far too often for its
+    // reading to add records, dirty the document or leave undo entries.
+    const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, target, context);
     if (!rate)
         return stored;
-    // A record made on the spot has no rate yet: nothing to convert with.
+    // A record not filled in yet has no rate: nothing to convert with.
     const std::optional<Decimal> factor = rate->oneFromInTo();
     if (!factor)
         return stored;

@@ -97,7 +97,8 @@ Decimal QVProject::projectPriceInCurrency(QVCurrency *target) const
     if (target == own)
         return price;
     platform::Context *context = managedObjectContext();
-    const QVCurrencyRate *rate = context ? QVContextDatabase::getCurrencyRateFromCurrency(own, target, context) : nullptr;
+    // Reading a price never adds a rate record: it is shown, not edited.
+    const QVCurrencyRate *rate = context ? QVContextDatabase::findCurrencyRateFromCurrency(own, target, context) : nullptr;
     // Without a rate, or with a record that has none yet, the price stays as it is.
     const std::optional<Decimal> factor = rate ? rate->oneFromInTo() : std::nullopt;
     if (!factor)

@@ -186,6 +186,7 @@ TEST_F(ContextDatabaseTest, RateRecordsAndConversions)
     QVCurrency *usd = currency("USD");
     EXPECT_EQ(QVContextDatabase::getCurrencyRateFromCurrency(euro, euro, ctx()), nullptr);
     EXPECT_EQ(QVContextDatabase::getCurrencyRateFromCurrency(euro, nullptr, ctx()), nullptr);
+    EXPECT_EQ(QVContextDatabase::findCurrencyRateFromCurrency(euro, usd, ctx()), nullptr); // finds, never makes
     EXPECT_TRUE(QVContextDatabase::fetchEntity(QStringLiteral("CurrencyRate"), ctx()).isEmpty());
 
     QVCurrencyRate *there = QVContextDatabase::getCurrencyRateFromCurrency(euro, usd, ctx());
@@ -195,6 +196,7 @@ TEST_F(ContextDatabaseTest, RateRecordsAndConversions)
     EXPECT_FALSE(there->oneFromInTo().has_value());
     EXPECT_FALSE(there->inFromOneTo().has_value());
     EXPECT_EQ(QVContextDatabase::getCurrencyRateFromCurrency(euro, usd, ctx()), there);
+    EXPECT_EQ(QVContextDatabase::findCurrencyRateFromCurrency(euro, usd, ctx()), there);
     QVCurrencyRate *back = QVContextDatabase::getCurrencyRateFromCurrency(usd, euro, ctx());
     EXPECT_NE(back, there);
 

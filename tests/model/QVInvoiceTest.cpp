@@ -261,8 +261,10 @@ TEST_F(InvoiceTest, TotalInCurrencyGoesThroughTheRateRecord)
     invoice->setTotal(dec("10.555"));
     EXPECT_EQ(invoice->totalInCurrency(euro), dec("10.555")); // its own currency: unchanged
     EXPECT_EQ(invoice->totalInCurrency(nullptr), dec("10.555"));
-    // A record made on the spot has no rate: the total stays unconverted.
+    // Without a stored rate the total stays unconverted, and reading it
+    // makes no rate record.
     EXPECT_EQ(invoice->totalInCurrency(usd), dec("10.555"));
+    EXPECT_TRUE(QVContextDatabase::fetchEntity(QStringLiteral("CurrencyRate"), context.get()).isEmpty());
     QVCurrencyRate *toYen = QVContextDatabase::getCurrencyRateFromCurrency(euro, jpy, context.get());
     toYen->setOneFromInTo(dec("160.37"));
     EXPECT_EQ(invoice->totalInCurrency(jpy), dec("1693")); // 1692.70... in whole yen
