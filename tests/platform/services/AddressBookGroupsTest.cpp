@@ -71,7 +71,10 @@ TEST_F(AddressBookGroupsTest, ListsEveryCardOfTheVCardFilesOnce)
     const AddressBookPerson *crafted = find(people, QStringLiteral("crafted"));
     ASSERT_NE(crafted, nullptr);
     EXPECT_TRUE(crafted->imageData.isEmpty()) << "a linked picture is never fetched";
-    EXPECT_EQ(crafted->lastName, QStringLiteral("O'Brien\""));
+    EXPECT_EQ(crafted->lastName, QStringLiteral("O'Brien\"; rm -rf ~"));
+    EXPECT_EQ(crafted->firstName, QStringLiteral("$(reboot) `id`"));
+    EXPECT_EQ(crafted->addresses.value(0).street, QStringLiteral("'; DROP TABLE ZCLIENT; --"));
+    EXPECT_EQ(crafted->addresses.value(0).city, QStringLiteral("|cat /etc/passwd"));
 }
 
 TEST_F(AddressBookGroupsTest, GroupsComeFromGroupCardsAndCategories)

@@ -91,9 +91,9 @@ inline QByteArray crafted()
     return "BEGIN:VCARD\r\n"
            "VERSION:3.0\r\n"
            "UID:crafted\r\n"
-           "N:O'Brien\"; rm -rf ~;$(reboot) `id`;;;\r\n"
+           "N:O'Brien\"\\; rm -rf ~;$(reboot) `id`;;;\r\n"
            "PHOTO;VALUE=uri:http://example.invalid/photo.png\r\n"
-           "ADR:;;'; DROP TABLE ZCLIENT; --;|cat /etc/passwd;;;\r\n"
+           "ADR:;;'\\; DROP TABLE ZCLIENT\\; --;|cat /etc/passwd;;;;\r\n"
            "END:VCARD\r\n";
 }
 
