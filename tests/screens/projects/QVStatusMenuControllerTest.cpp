@@ -332,6 +332,25 @@ TEST_F(QVInAppStatusItemTest, TheMenuIsMadeOfTheDrawnRows)
     save(view, "timers-status-view");
     save(newTimer, "timers-menu-newtimer");
     save(lastProject, "timers-menu-project");
+    // The window of its own with the open menu under it, as the user sees them.
+    const QImage windowPicture = render(host()->window());
+    QList<QImage> rows;
+    int height = windowPicture.height() + 4;
+    for (int i = 0; i < statusMenu->numberOfItems(); ++i) {
+        rows.append(render(statusMenu->itemAtIndex(i)->view()));
+        height += rows.constLast().height();
+    }
+    QImage whole(260, height, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(QColor(240, 240, 240));
+    QPainter painter(&whole);
+    painter.drawImage(260 - windowPicture.width(), 0, windowPicture);
+    int y = windowPicture.height() + 4;
+    for (const QImage &picture : std::as_const(rows)) {
+        painter.drawImage(0, y, picture);
+        y += picture.height();
+    }
+    painter.end();
+    whole.scaled(whole.size() * 2).save(QStringLiteral("/tmp/timers-in-app-window.png"));
     firstProject->menuDidClose();
     menu->menuDidClose();
 }
