@@ -13,13 +13,18 @@
 #include "model/QVProject.h"
 #include "model/QVTimer.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "model/QVDocModel.h"
+#include "controls/QVQuantityField.h"
+#include "kit/ZVDate.h"
+#include "kit/ZVTextField.h"
 #include "screens/projects/QVProjectView.h"
+#include "screens/projects/QVProjectViewItem.h"
 
 #include <cstdlib>
 
@@ -111,7 +116,7 @@ BENCHMARK(BM_ProjectOfThousandItemsOpens)->Unit(benchmark::kMillisecond)->UseRea
 
 // One tick of the timers pool over 50 running lines on screen: 20 seconds
 // more for each, written without undo, every row showing its new time and
-// total, and the window painted.
+// total, and the window painting what changed.
 void BM_TickOfFiftyRunningLines(benchmark::State &state)
 {
     Document &doc = document();
@@ -126,9 +131,20 @@ void BM_TickOfFiftyRunningLines(benchmark::State &state)
         for (QVTimer *timer : std::as_const(doc.timers))
             timer->setSecondsIntegerValue(timer->secondsIntegerValue() + 20);
         doc.db.enableUndoRegistration();
-        window.repaint();
+        platform::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("QVTimersPoolDidAddTime"));
+        // What changed is painted, as the window does it after a tick.
+        QCoreApplication::processEvents();
     }
     state.counters["rows_in_sight"] = double(list->rowsWithViews().size());
+    // Every row shows its timer's time after the last tick.
+    int following = 0;
+    for (int row = 0; row < int(list->displayItems().size()); ++row) {
+        QVProjectViewItem *editor = list->itemAtRow(row);
+        auto *timer = editor ? dynamic_cast<QVTimer *>(editor->item()) : nullptr;
+        if (timer && editor->quantity()->field()->text() == ZVDate::secondsToHMString(timer->secondsIntegerValue()))
+            ++following;
+    }
+    state.counters["rows_following"] = following;
 }
 BENCHMARK(BM_TickOfFiftyRunningLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

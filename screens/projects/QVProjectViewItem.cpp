@@ -50,6 +50,7 @@ QPointer<QVProjectViewItem> &enteredRow()
 const Color kText = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
 const QString kDidStart = QStringLiteral("QVTimerDidStartCountingTime");
 const QString kDidEnd = QStringLiteral("QVTimerDidEndCountingTime");
+const QString kDidAddTime = QStringLiteral("QVTimersPoolDidAddTime");
 
 void styleLabel(ZVLabel *label, const platform::Font &font, unsigned long alignment)
 {
@@ -322,8 +323,9 @@ void QVProjectViewItem::reload()
         m_control->setHidden(true);
     } else if (auto *timer = dynamic_cast<QVTimer *>(line)) {
         m_quantity->selectHours();
+        m_shownSeconds = timer->secondsIntegerValue();
         if (QVTimeTextField *time = m_quantity->timeField())
-            time->setIntegerValue(timer->secondsIntegerValue());
+            time->setIntegerValue(m_shownSeconds);
         if (timer->invoice()) {
             m_control->setHidden(true);
         } else {
@@ -343,9 +345,15 @@ void QVProjectViewItem::reload()
         m_tax->setSelectedTax(nullptr);
         m_tax->field()->setText(ZVFormatting::percentFormatter(line->tax().value_or(Decimal())));
     }
-    reloadDates();
+    reloadDatesAndCurrency();
     updateTotal();
     updateStatus();
+}
+
+void QVProjectViewItem::reloadDatesAndCurrency()
+{
+    m_currencyCode = currencyCodeOf(liveItem());
+    reloadDates();
 }
 
 void QVProjectViewItem::reloadDates()
@@ -389,6 +397,13 @@ void QVProjectViewItem::enableObservation()
         if (self)
             self->timerDidStop();
     }));
+    // The pool's steps: a line that was never saved is no "updated" object
+    // of its context, so the step itself says that time was added.
+    m_observers.append(centre.addObserver(this, kDidAddTime, nullptr,
+                                          [self](const NotificationCenter::Notification &) {
+                                              if (self)
+                                                  self->secondsChanged();
+                                          }));
     platform::Context *context = timer->managedObjectContext();
     platform::ManagedObject *object = timer;
     m_observers.append(centre.addObserver(
@@ -419,9 +434,15 @@ void QVProjectViewItem::secondsChanged()
     // While the user types the hours, the typed text stays.
     if (m_quantity->isFieldFocused() || m_quantity->quantitySelected())
         return;
+    const qint64 seconds = timer->secondsIntegerValue();
+    if (seconds == m_shownSeconds)
+        return;
+    m_shownSeconds = seconds;
     if (QVTimeTextField *time = m_quantity->timeField())
-        time->setText(ZVDate::secondsToHMString(timer->secondsIntegerValue()));
-    updateTotal();
+        time->setText(ZVDate::secondsToHMString(seconds));
+    // A tick changes no currency: the code found when the row was filled
+    // serves, which spares a look-up of the document's currency per line.
+    m_total->setText(ZVFormatting::currencyFormatter(timer->total(), m_currencyCode));
     if (QVProjectView *table = m_tableView.data())
         table->notifyTotalsChanged();
 }

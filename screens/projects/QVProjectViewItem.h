@@ -66,6 +66,7 @@ public:
     void save();
     void updateTotal();
     void reloadDates();
+    void reloadDatesAndCurrency();
     void updateKeyViews();
 
     // The timer control (QVTimerProtocol).
@@ -140,6 +141,9 @@ private:
     bool m_edited = true;
     bool m_hoursEdited = false;
     bool m_kindSwitched = false;
+    // The seconds the hours field shows of a timer line.
+    qint64 m_shownSeconds = -1;
+    QString m_currencyCode;
     QPointer<QVProjectView> m_tableView;
     qint64 m_tableIndex = 0;
     QRectF m_dragImageFrame;
