@@ -268,7 +268,7 @@ FHDraggableContainer *FHInvoiceTemplateView::selectedElementView() const
 void FHInvoiceTemplateView::initControls()
 {
     if (m_delegate && !m_renderOnly)
-        m_delegate->updateInterface();
+        m_delegate->initControls();
 }
 
 void FHInvoiceTemplateView::nameTextDidChange(const QString &text)

@@ -1,6 +1,8 @@
 #include "templates/QVTemplateEditorController.h"
 
 #include "templates/FHDraggableContainer.h"
+#include "templates/FHDraggableShapeContainer.h"
+#include "templates/FHDraggableTextViewContainer.h"
 #include "templates/FHGeometry.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoiceElementsView.h"
@@ -14,7 +16,17 @@
 #include "templates/FHTemplateNotifications.h"
 #include "templates/QVTemplateEditorInspector.h"
 #include "templates/QVTemplateHeadersTableView.h"
+#include "templates/QVTemplateEditorShapesPopUp.h"
+#include "templates/QVTemplateColorView.h"
+#include "templates/QVTemplateMatrix.h"
 #include "templates/QVTemplateStylePopUp.h"
+
+#include "controls/QVBlackPopUpMenu.h"
+#include "controls/QVBlackPopUpMenuItem.h"
+#include "kit/QVButton.h"
+#include "kit/ZVAction.h"
+#include "kit/ZVActionList.h"
+#include "kit/ZVLabel.h"
 
 #include "kit/ZVFunctions.h"
 #include "model/QVContextDatabase.h"
@@ -37,6 +49,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -58,7 +72,26 @@ public:
 };
 
 constexpr double PagesWidth = 110;
-constexpr double InspectorWidth = 240;
+constexpr double InspectorWidth = QVTemplateEditorInspector::ControlsWidth + QVTemplateEditorInspector::PaletteWidth;
+constexpr double StripHeight = 140;
+constexpr double StripButtonsWidth = 96;
+
+// The strip above the canvas: the row of templates and its three buttons.
+class TemplateStripView : public platform::View {
+public:
+    explicit TemplateStripView(const QRectF &frame) : platform::View(frame) {}
+    bool isFlipped() const override { return true; }
+    void drawRect(const QRectF &) override
+    {
+        platform::GraphicsContext *gc = platform::GraphicsContext::current();
+        if (!gc)
+            return;
+        // Light, so that the cells' engraved titles read.
+        gc->fillRect(bounds(), platform::Color::fromBytes(204, 211, 219), platform::CompositingOperation::SourceOver);
+        gc->fillRect(QRectF(0, bounds().height() - 1, bounds().width(), 1), platform::Color::fromBytes(150, 160, 171),
+                     platform::CompositingOperation::SourceOver);
+    }
+};
 
 } // namespace
 
@@ -174,6 +207,8 @@ QVTemplateEditorController::~QVTemplateEditorController()
 {
     disable();
     m_stylePopUp.reset();
+    m_shapesPopUp.reset();
+    m_addTemplateMenu.reset();
     m_templates.setChangeHandler({});
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     setHeadersTableElement(nullptr);
@@ -195,7 +230,44 @@ void QVTemplateEditorController::buildViews()
     root->addSubview(pages);
     m_pages = pages;
 
-    auto *scroll = new platform::ScrollView(QRectF(PagesWidth, 0, 1100 - PagesWidth - InspectorWidth, 800));
+    auto *strip = new TemplateStripView(QRectF(PagesWidth, 0, 1100 - PagesWidth - InspectorWidth, StripHeight));
+    root->addSubview(strip);
+    m_strip = strip;
+    auto *matrixScroll = new platform::ScrollView(QRectF(0, 0, strip->frame().width() - StripButtonsWidth, StripHeight - 1));
+    matrixScroll->setHasHorizontalScroller(true);
+    matrixScroll->setHasVerticalScroller(false);
+    matrixScroll->setDrawsBackground(false);
+    strip->addSubview(matrixScroll);
+    m_matrixScroll = matrixScroll;
+    auto *matrix = new QVTemplateMatrix(QRectF(0, 6, QVTemplateMatrix::widthForColumns(0), 122));
+    matrixScroll->setDocumentView(matrix);
+    m_matrix = matrix;
+    matrix->onSelect = [this](int column) { templateSelectionDidChange(column); };
+    const struct {
+        const char *title;
+        void (QVTemplateEditorController::*action)();
+    } buttons[] = {{"Add Template", &QVTemplateEditorController::addNewTemplate},
+                   {"Duplicate", &QVTemplateEditorController::duplicate},
+                   {"Delete", &QVTemplateEditorController::removeTemplate}};
+    for (const auto &entry : buttons) {
+        auto *button = new QVButton(QRectF(0, 0, StripButtonsWidth - 12, 24));
+        button->label()->setText(platform::localized(QString::fromLatin1(entry.title)));
+        strip->addSubview(button);
+        ZVAction::Selector selector;
+        selector.name = QByteArray(entry.title);
+        const auto action = entry.action;
+        selector.call = [action](QObject *target, QObject *) {
+            if (auto *controller = dynamic_cast<QVTemplateEditorController *>(target))
+                (controller->*action)();
+            return true;
+        };
+        button->clickActions()->addAction(ZVAction::actionFromTarget(this, selector));
+        m_stripButtons.append(button);
+    }
+    m_delButton = dynamic_cast<ZVButton *>(m_stripButtons.constLast().data());
+    m_delButton->setDisabled(true);
+
+    auto *scroll = new platform::ScrollView(QRectF(PagesWidth, StripHeight, 1100 - PagesWidth - InspectorWidth, 800 - StripHeight));
     scroll->setHasVerticalScroller(true);
     scroll->setHasHorizontalScroller(true);
     root->addSubview(scroll);
@@ -222,6 +294,64 @@ void QVTemplateEditorController::buildViews()
     root->onResize = [this] { layoutViews(); };
     layoutViews();
     m_stylePopUp = std::make_unique<QVTemplateStylePopUp>(this);
+    m_shapesPopUp = std::make_unique<QVTemplateEditorShapesPopUp>();
+    m_addTemplateMenu = std::make_unique<QVBlackPopUpMenu>();
+    const struct {
+        const char *title;
+        void (QVTemplateEditorController::*action)(QObject *);
+    } entries[] = {{"Add \"Blue Simple\"", &QVTemplateEditorController::importTemplateBlueSimple},
+                   {"Add \"Sky\"", &QVTemplateEditorController::importTemplateSky},
+                   {"Add \"Time\"", &QVTemplateEditorController::importTemplateTime},
+                   {"Add \"Rainbow\"", &QVTemplateEditorController::importTemplateRainbow},
+                   {"Add \"Wave\"", &QVTemplateEditorController::importTemplateWave},
+                   {"Add Template", &QVTemplateEditorController::importTemplate}};
+    for (const auto &entry : entries) {
+        auto *item = new QVBlackPopUpMenuItem(platform::localized(QString::fromUtf8(entry.title)), entry.action);
+        item->setTarget(this);
+        m_addTemplateMenu->addPopUpMenuItem(item);
+    }
+}
+
+void QVTemplateEditorController::add(platform::View *sender)
+{
+    if (m_addTemplateMenu)
+        m_addTemplateMenu->showForView(sender);
+}
+
+void QVTemplateEditorController::importTemplateBlueSimple(QObject *)
+{
+    m_addTemplateMenu->hide();
+    importTemplateNamed(QStringLiteral("Blue Simple"));
+}
+
+void QVTemplateEditorController::importTemplateSky(QObject *)
+{
+    m_addTemplateMenu->hide();
+    importTemplateNamed(QStringLiteral("Sky"));
+}
+
+void QVTemplateEditorController::importTemplateTime(QObject *)
+{
+    m_addTemplateMenu->hide();
+    importTemplateNamed(QStringLiteral("Time"));
+}
+
+void QVTemplateEditorController::importTemplateRainbow(QObject *)
+{
+    m_addTemplateMenu->hide();
+    importTemplateNamed(QStringLiteral("Rainbow"));
+}
+
+void QVTemplateEditorController::importTemplateWave(QObject *)
+{
+    m_addTemplateMenu->hide();
+    importTemplateNamed(QStringLiteral("Wave"));
+}
+
+void QVTemplateEditorController::importTemplate(QObject *)
+{
+    m_addTemplateMenu->hide();
+    addNewTemplate();
 }
 
 void QVTemplateEditorController::layoutViews()
@@ -231,8 +361,20 @@ void QVTemplateEditorController::layoutViews()
     const QSizeF size = m_view->frame().size();
     if (m_pages)
         m_pages->setFrame(QRectF(0, 0, PagesWidth, size.height()));
+    const double centre = std::max(0.0, size.width() - PagesWidth - InspectorWidth);
+    if (m_strip) {
+        m_strip->setFrame(QRectF(PagesWidth, 0, centre, StripHeight));
+        if (m_matrixScroll)
+            m_matrixScroll->setFrame(QRectF(0, 0, std::max(0.0, centre - StripButtonsWidth), StripHeight - 1));
+        double y = 22;
+        for (platform::View *button : std::as_const(m_stripButtons)) {
+            if (button)
+                button->setFrame(QRectF(centre - StripButtonsWidth + 4, y, StripButtonsWidth - 12, 24));
+            y += 32;
+        }
+    }
     if (m_scroll)
-        m_scroll->setFrame(QRectF(PagesWidth, 0, std::max(0.0, size.width() - PagesWidth - InspectorWidth), size.height()));
+        m_scroll->setFrame(QRectF(PagesWidth, StripHeight, centre, std::max(0.0, size.height() - StripHeight)));
     if (m_inspector)
         m_inspector->setFrame(QRectF(size.width() - InspectorWidth, 0, InspectorWidth, size.height()));
     if (FHInvoiceTemplateResizingView *holder = holderView())
@@ -254,10 +396,11 @@ void QVTemplateEditorController::registerNotifications()
                                if (pages.at(row) == n.sender)
                                    list->selectRow(row);
                        });
-    center.addObserver(this, FHTemplateNotifications::PreviewImageChange, nullptr, [this](const platform::Notification &) {
-        if (QVTemplateEditorInspector *panel = inspector())
-            panel->setNeedsDisplay(true);
-    });
+    center.addObserver(this, FHTemplateNotifications::PreviewImageChange, nullptr,
+                       [this](const platform::Notification &n) { invoiceImageChanged(n.sender); });
+    // The Add Template menu closes by itself on a click outside it.
+    center.addObserver(this, QString::fromLatin1(QVBlackPopUpMenu::didHideNotification), m_addTemplateMenu.get(),
+                       [this](const platform::Notification &) { hideAddMenu(); });
 }
 
 void QVTemplateEditorController::setDocument(QVDocumentService *document)
@@ -323,6 +466,8 @@ void QVTemplateEditorController::setHeadersTableElement(FHInvoiceElementClass *e
 {
     if (QVTemplateHeadersTableView *table = headersTableView())
         table->setElement(element);
+    if (QVTemplateEditorInspector *panel = inspector())
+        panel->headersTableChanged();
 }
 
 void QVTemplateEditorController::selectStyleAtIndex(int style)
@@ -336,10 +481,169 @@ void QVTemplateEditorController::selectStyleAtIndex(int style)
         canvas->tableStyleChanged(style);
 }
 
+void QVTemplateEditorController::initControls()
+{
+    QVTemplateEditorInspector *panel = inspector();
+    FHInvoiceTemplateClass *current = currentTemplate();
+    if (panel && current) {
+        panel->setBackgroundTypeIndex(current->valueForKey(QStringLiteral("backgroundType")).toInt());
+        panel->setBackgroundImageTypeIndex(current->valueForKey(QStringLiteral("backgroundImageType")).toInt());
+        panel->setBackgroundColors(current->bgColor(), current->bgColor2());
+    }
+    updateInterface();
+}
+
 void QVTemplateEditorController::updateInterface()
 {
     if (QVTemplateEditorInspector *panel = inspector())
-        panel->refresh(currentTemplate());
+        panel->updateInterface();
+}
+
+void QVTemplateEditorController::updateTemplateMatrix()
+{
+    QVTemplateMatrix *matrix = m_matrix.data();
+    if (!matrix)
+        return;
+    const platform::ObjectList &arranged = m_templates.arrangedObjects();
+    while (matrix->numberOfColumns() < arranged.size())
+        matrix->addColumn();
+    while (matrix->numberOfColumns() > arranged.size() && matrix->numberOfColumns() > 0)
+        matrix->removeColumn(matrix->numberOfColumns() - 1);
+    for (int i = 0; i < matrix->numberOfColumns(); ++i)
+        if (auto *t = dynamic_cast<FHInvoiceTemplateClass *>(arranged.at(i))) {
+            matrix->cellAtColumn(i)->setImage(t->coverImage());
+            matrix->cellAtColumn(i)->setTitle(t->valueForKey(QStringLiteral("name")).toString());
+        }
+    matrix->setFrame(QRectF(matrix->frame().topLeft(),
+                            QSizeF(QVTemplateMatrix::widthForColumns(matrix->numberOfColumns()), matrix->frame().height())));
+    matrix->selectCellAtColumn(m_templates.selectionIndex());
+}
+
+void QVTemplateEditorController::invoiceImageChanged(const void *sender)
+{
+    QVTemplateMatrix *matrix = m_matrix.data();
+    if (!matrix || !sender)
+        return;
+    const platform::ObjectList &arranged = m_templates.arrangedObjects();
+    int index = -1;
+    for (int i = 0; i < arranged.size() && index < 0; ++i)
+        if (static_cast<const void *>(arranged.at(i)) == sender)
+            index = i;
+    auto *changed = index >= 0 ? dynamic_cast<FHInvoiceTemplateClass *>(arranged.at(index)) : nullptr;
+    if (!changed)
+        return;
+    if (index < 0 || index >= matrix->numberOfColumns())
+        return;
+    matrix->cellAtColumn(index)->setImage(changed->coverImage());
+    matrix->cellAtColumn(index)->setTitle(changed->valueForKey(QStringLiteral("name")).toString());
+    matrix->setNeedsDisplay(true);
+}
+
+QVTemplateMatrix *QVTemplateEditorController::templateMatrix() const
+{
+    return m_matrix.data();
+}
+
+bool QVTemplateEditorController::isDeleteButtonEnabled() const
+{
+    return m_delButton && !m_delButton->disabled();
+}
+
+void QVTemplateEditorController::hideAddMenu()
+{
+    if (m_addTemplateMenu)
+        m_addTemplateMenu->hide();
+}
+
+bool QVTemplateEditorController::animationsEnabled() const
+{
+    QVTemplateEditorInspector *panel = inspector();
+    return panel && panel->animationsEnabled();
+}
+
+void QVTemplateEditorController::setAnimationsEnabled(bool on)
+{
+    if (QVTemplateEditorInspector *panel = inspector())
+        panel->setAnimationsEnabled(on);
+}
+
+void QVTemplateEditorController::showColors(QObject *)
+{
+    QColorDialog *panel = QVTemplateColorView::colorPanel();
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    QVTemplateColorView::clearPanelClient();
+    QPointer<QVTemplateEditorController> self(this);
+    QVTemplateColorView::setPanelTarget(this, [self](const platform::Color &color) {
+        if (self)
+            self->setColor(color);
+    });
+    panel->show();
+    panel->raise();
+}
+
+void QVTemplateEditorController::setColor(const platform::Color &color)
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    platform::Window *window = canvas ? canvas->window() : nullptr;
+    platform::Responder *responder = window ? window->firstResponder() : nullptr;
+    if (auto *text = dynamic_cast<FHDraggableTextViewContainer *>(responder))
+        text->setColor(color);
+    else if (auto *shape = dynamic_cast<FHDraggableShapeContainer *>(responder))
+        shape->setColor(color);
+}
+
+QFontDialog *QVTemplateEditorController::fontPanel(bool create)
+{
+    static QPointer<QFontDialog> panel;
+    if (!panel && create) {
+        panel = new QFontDialog();
+        panel->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    }
+    return panel.data();
+}
+
+void QVTemplateEditorController::showFonts(QObject *)
+{
+    QFontDialog *panel = fontPanel(true);
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    // The panel's fonts go to the selected element of the canvas shown last.
+    QObject::disconnect(panel, &QFontDialog::currentFontChanged, nullptr, nullptr);
+    QPointer<QVTemplateEditorController> self(this);
+    QObject::connect(panel, &QFontDialog::currentFontChanged, this, [self](const QFont &font) {
+        if (self)
+            self->changeFont(font);
+    });
+    panel->show();
+    panel->raise();
+}
+
+void QVTemplateEditorController::changeFont(const QFont &font)
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    FHDraggableContainer *selected = canvas ? canvas->selectedElementView() : nullptr;
+    if (!selected)
+        return;
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : 12;
+    selected->changeFont([font, size](const platform::Font &) { return platform::Font::fromQFont(font, size); });
+}
+
+void QVTemplateEditorController::hideFonts(QObject *)
+{
+    if (QFontDialog *panel = fontPanel(false))
+        if (panel->isVisible())
+            panel->hide();
+}
+
+void QVTemplateEditorController::hideColors(QObject *)
+{
+    if (QVTemplateColorView::colorPanelExists() && QVTemplateColorView::colorPanel()->isVisible())
+        QVTemplateColorView::colorPanel()->hide();
 }
 
 // ---- Observation ------------------------------------------------------------------
@@ -350,13 +654,16 @@ void QVTemplateEditorController::templatesChanged(const QString &keyPath)
         return;
     if (keyPath == QLatin1String("arrangedObjects.@count")) {
         m_deleteButtonEnabled = m_templates.arrangedObjects().size() >= 2 && !m_templates.selectedObjects().isEmpty();
+        if (m_delButton)
+            m_delButton->setDisabled(!m_deleteButtonEnabled);
         if (QVTemplateEditorInspector *panel = inspector())
             panel->setDeleteEnabled(m_deleteButtonEnabled);
         return;
     }
     if (keyPath == QLatin1String("arrangedObjects")) {
-        if (QVTemplateEditorInspector *panel = inspector())
-            panel->reloadTemplateList();
+        // Rebuilt only while the editor is shown; the next change catches up.
+        if (m_view && m_view->window())
+            updateTemplateMatrix();
         return;
     }
     if (keyPath != QLatin1String("selectedObjects"))
@@ -374,6 +681,10 @@ void QVTemplateEditorController::templatesChanged(const QString &keyPath)
     if (FHInvoiceElementsView *palette = elementsView())
         palette->updateAllActiveItems();
     updateInterface();
+    if (m_matrix && m_matrix->numberOfColumns() > 0) {
+        m_matrix->selectCellAtColumn(m_templates.selectionIndex());
+        updateInterface();
+    }
     setHeadersTableElement(nullptr);
 }
 
@@ -423,8 +734,8 @@ void QVTemplateEditorController::templateSelectionDidChange(int index)
         return;
     }
     beep();
-    if (QVTemplateEditorInspector *panel = inspector())
-        panel->reloadTemplateList();
+    if (m_matrix)
+        m_matrix->selectCellAtColumn(m_templates.selectionIndex());
 }
 
 void QVTemplateEditorController::beep() const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "kit/ZVButton.h"
+#include "platform/graphics/Color.h"
 #include "platform/store/ManagedObject.h"
+#include "templates/QVTemplateMatrix.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +23,10 @@ class QVDocumentService;
 class QVTemplateEditorInspector;
 class QVTemplateHeadersTableView;
 class QVTemplateStylePopUp;
+class QVTemplateEditorShapesPopUp;
+class QVBlackPopUpMenu;
+class QFontDialog;
+class QFont;
 
 namespace platform {
 class Context;
@@ -96,13 +103,49 @@ public:
     QVTemplateEditorInspector *inspector() const;
     // The invoice screens' template picker.
     QVTemplateStylePopUp *templateStylePopUp() const { return m_stylePopUp.get(); }
+    // The shapes the invoice screens place.
+    QVTemplateEditorShapesPopUp *shapesPopUp() const { return m_shapesPopUp.get(); }
+    // The Add Template menu: the five stock templates, then "Add Template".
+    QVBlackPopUpMenu *addTemplateMenu() const { return m_addTemplateMenu.get(); }
+    void add(platform::View *sender);
+    void importTemplateBlueSimple(QObject *sender);
+    void importTemplateSky(QObject *sender);
+    void importTemplateTime(QObject *sender);
+    void importTemplateRainbow(QObject *sender);
+    void importTemplateWave(QObject *sender);
+    void importTemplate(QObject *sender);
     // The column table shows that table element (null: none).
     void setHeadersTableElement(FHInvoiceElementClass *element);
     // Gives the table style to every table of the page and shows it.
     void selectStyleAtIndex(int style);
     int selectedTableStyle() const { return m_tableStyle; }
+    // Sets the inspector's background type, scaling and colours from the
+    // current template, then refreshes it.
+    void initControls();
     // Refreshes the inspector from the current template.
     void updateInterface();
+    // Rebuilds the row of templates: one cell per template, cover and name.
+    void updateTemplateMatrix();
+    // A template's cover changed: its cell alone shows it again.
+    void invoiceImageChanged(const void *changedTemplate);
+    QVTemplateMatrix *templateMatrix() const;
+    // The delete button: enabled with two templates or more and one selected.
+    bool isDeleteButtonEnabled() const;
+    void hideAddMenu();
+    // Whether the background section animates the bar's height.
+    bool animationsEnabled() const;
+    void setAnimationsEnabled(bool on);
+    // Opens or closes the shared colour panel; hiding never makes one.
+    void showColors(QObject *sender);
+    void hideColors(QObject *sender);
+    // The colour panel's colour for the canvas's focused text or shape.
+    void setColor(const platform::Color &color);
+    // Opens or closes the shared font panel, whose fonts go to the selected element.
+    void showFonts(QObject *sender);
+    void hideFonts(QObject *sender);
+    void changeFont(const QFont &font);
+    // The shared font panel (made when asked to).
+    static QFontDialog *fontPanel(bool create);
     // Lays the editor's pieces out for its view's size.
     void layoutViews();
 
@@ -115,6 +158,8 @@ public:
 
     void reload();
     void refreshData();
+    // Nothing to do: the document switches observation off around undo.
+    void willUndoRedo() {}
     void nameChanged(const QString &name);
     void templateSelectionDidChange(int index);
 
@@ -163,10 +208,17 @@ private:
     QPointer<platform::View> m_palette;
     QPointer<platform::View> m_pages;
     QPointer<platform::View> m_inspector;
+    QPointer<platform::View> m_strip;
+    QPointer<platform::ScrollView> m_matrixScroll;
+    QPointer<QVTemplateMatrix> m_matrix;
+    QPointer<ZVButton> m_delButton;
+    QList<QPointer<platform::View>> m_stripButtons;
     bool m_enabled = true;
     int m_ind = 0;
     int m_tableStyle = 0;
     int m_selectionChanges = 0;
     bool m_deleteButtonEnabled = false;
     std::unique_ptr<QVTemplateStylePopUp> m_stylePopUp;
+    std::unique_ptr<QVTemplateEditorShapesPopUp> m_shapesPopUp;
+    std::unique_ptr<QVBlackPopUpMenu> m_addTemplateMenu;
 };

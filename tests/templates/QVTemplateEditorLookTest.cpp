@@ -9,7 +9,14 @@
 #include "templates/FHDraggableTableViewContainer.h"
 #include "templates/FHInvoiceView.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/QVTemplateColorView.h"
+#include "templates/QVTemplateEditorInspector.h"
+#include "templates/QVTemplateHeadersTableView.h"
+#include "kit/QVButton.h"
+#include "templates/QVTemplateEditorShapesPopUp.h"
+#include "templates/QVTemplateMatrix.h"
 #include "templates/QVTemplatePreviewWindow.h"
+#include "templates/QVTemplateTitle.h"
 #include "templates/QVTemplatePreviewWindowList.h"
 #include "templates/QVTemplateStylePopUp.h"
 
@@ -119,6 +126,43 @@ TEST_F(EditorLookTest, EachStockTemplateShowsItsBackgroundAndElementsWhereTheInv
     EXPECT_EQ(preview.list()->items().size(), 5);
     EXPECT_TRUE(preview.contentView()->grab().toImage().save(
         QDir(picturesFolder()).filePath(QStringLiteral("template-preview-window.png"))));
+}
+
+TEST_F(EditorLookTest, TheEditorWithASelectedTableItsInspectorPaletteAndShapesPopUp)
+{
+    controller->templates().setManagedObjectContext(context.get());
+    ASSERT_NE(controller->importTemplateNamed(QStringLiteral("Blue Simple")), nullptr);
+    FHInvoiceTemplateClass *t = controller->importTemplateNamed(QStringLiteral("Sky"));
+    ASSERT_NE(t, nullptr);
+    controller->layoutViews();
+    QVTemplateEditorInspector *bar = controller->inspector();
+    bar->backgroundGradientSelected();
+    bar->colorView1()->changeColor(platform::Color::fromBytes(225, 236, 248));
+    bar->colorView2()->changeColor(platform::Color::fromBytes(255, 255, 255));
+    for (FHDraggableContainer *view : canvas()->elementViews())
+        if (dynamic_cast<FHDraggableTableViewContainer *>(view)) {
+            window->makeFirstResponder(view);
+            mouse(platform::Event::LeftMouseDown, view->frame().center());
+            mouse(platform::Event::LeftMouseUp, view->frame().center());
+            break;
+        }
+    ASSERT_NE(canvas()->selectedElementView(), nullptr);
+    EXPECT_FALSE(controller->headersTableView()->isHidden());
+    EXPECT_EQ(controller->templateMatrix()->numberOfColumns(), 2);
+    EXPECT_EQ(controller->templateMatrix()->selectedColumn(), 1);
+    EXPECT_TRUE(controller->view()->grab().toImage().save(
+        QDir(picturesFolder()).filePath(QStringLiteral("template-editor-selected.png"))));
+    EXPECT_TRUE(bar->grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-inspector.png"))));
+
+    // The shapes pop-up opened from a button of the editor's strip.
+    QVTemplateEditorShapesPopUp *shapes = controller->shapesPopUp();
+    shapes->showForView(bar->styleButton());
+    EXPECT_TRUE(shapes->popUp()->grab().toImage().save(
+        QDir(picturesFolder()).filePath(QStringLiteral("template-shapes-popup.png"))));
+    shapes->hide();
+
+    QVTemplateTitle title(QRectF(0, 0, 207, 33));
+    EXPECT_TRUE(title.grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-title.png"))));
 }
 
 TEST_F(EditorLookTest, TheCanvasDrawsAColourBackgroundOnThePage)
