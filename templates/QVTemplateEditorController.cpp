@@ -45,6 +45,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -517,6 +518,21 @@ void QVTemplateEditorController::updateTemplateMatrix()
     matrix->setFrame(QRectF(matrix->frame().topLeft(),
                             QSizeF(QVTemplateMatrix::widthForColumns(matrix->numberOfColumns()), matrix->frame().height())));
     matrix->selectCellAtColumn(m_templates.selectionIndex());
+    showCurrentCell();
+}
+
+void QVTemplateEditorController::showCurrentCell()
+{
+    QVTemplateMatrix *matrix = m_matrix.data();
+    platform::ClipView *clip = m_matrixScroll ? m_matrixScroll->contentView() : nullptr;
+    if (!matrix || !clip || matrix->selectedColumn() < 0)
+        return;
+    const QRectF cell = matrix->cellFrame(matrix->selectedColumn());
+    const QRectF visible = clip->documentVisibleRect();
+    if (cell.left() >= visible.left() && cell.right() <= visible.right())
+        return;
+    const double x = cell.right() > visible.right() ? cell.right() - visible.width() : cell.left();
+    clip->scrollToPoint(QPointF(std::max(0.0, x), visible.top()));
 }
 
 void QVTemplateEditorController::invoiceImageChanged(const void *sender)
@@ -683,6 +699,7 @@ void QVTemplateEditorController::templatesChanged(const QString &keyPath)
     updateInterface();
     if (m_matrix && m_matrix->numberOfColumns() > 0) {
         m_matrix->selectCellAtColumn(m_templates.selectionIndex());
+        showCurrentCell();
         updateInterface();
     }
     setHeadersTableElement(nullptr);
@@ -948,6 +965,18 @@ void QVTemplateEditorController::deleteTemplateFromPreview(FHInvoiceTemplateClas
             k = n - 1;
         m_templates.setSelectionIndex(k);
     }
+}
+
+void QVTemplateEditorController::choosePages(int tag, bool selected)
+{
+    FHInvoiceTemplateView *canvas = templateView();
+    FHInvoiceTemplateClass *current = canvas ? canvas->selectedTemplate() : nullptr;
+    if (!current)
+        return;
+    if (selected)
+        current->removePageWithTag(tag);
+    else
+        current->addPageWithTag(tag);
 }
 
 void QVTemplateEditorController::addPage()

@@ -129,6 +129,8 @@ public:
     // A template's cover changed: its cell alone shows it again.
     void invoiceImageChanged(const void *changedTemplate);
     QVTemplateMatrix *templateMatrix() const;
+    // Scrolls the row of templates so that the current one shows.
+    void showCurrentCell();
     // The delete button: enabled with two templates or more and one selected.
     bool isDeleteButtonEnabled() const;
     void hideAddMenu();
@@ -180,6 +182,9 @@ public:
     // that followed it becomes current (the new last one at the end).
     void deleteTemplateFromPreview(FHInvoiceTemplateClass *invoiceTemplate);
     void addPage();
+    // The pages menu: a selected control removes the page of its tag, any
+    // other inserts one there.
+    void choosePages(int tag, bool selected);
     // Imports a stock template by its name; null when the stock store has none.
     FHInvoiceTemplateClass *importTemplateNamed(const QString &name);
     static QStringList stockTemplateNames();

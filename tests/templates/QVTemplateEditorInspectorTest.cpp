@@ -268,6 +268,29 @@ TEST_F(InspectorTest, TheRowOfTemplatesHasOneFramedCellPerTemplate)
     EXPECT_EQ(matrix->selectedColumn(), 2);
 }
 
+TEST_F(InspectorTest, ThePagesMenuRemovesASelectedPagesTagAndInsertsAtAnOtherOne)
+{
+    FHInvoiceTemplateClass *t = newTemplate(2);
+    show(t);
+    controller->choosePages(1, false);
+    EXPECT_EQ(t->getSortedPages().size(), 3);
+    controller->choosePages(0, true);
+    ASSERT_EQ(t->getSortedPages().size(), 2);
+    for (FHInvoiceTemplatePageClass *page : t->getSortedPages())
+        EXPECT_NE(page->tag(), 0);
+}
+
+TEST_F(InspectorTest, TheRowOfTemplatesScrollsToTheCurrentOne)
+{
+    FHInvoiceTemplateClass *last = nullptr;
+    for (int i = 0; i < 9; ++i)
+        last = newTemplate(1, QStringLiteral("T%1").arg(i));
+    show(last);
+    QVTemplateMatrix *matrix = controller->templateMatrix();
+    const QRectF visible = matrix->visibleRect();
+    EXPECT_TRUE(visible.contains(matrix->cellFrame(8).center())) << visible.x() << " " << visible.width();
+}
+
 QImage drawnCell(FHInvoiceImageAndTextCell &cell, const QSize &size)
 {
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
