@@ -1,5 +1,6 @@
 #include "templates/FHDraggableView.h"
 
+#include "templates/FHDraggableMenuImageView.h"
 #include "templates/FHInvoiceElementsView.h"
 #include "templates/FHInvoiceTemplateView.h"
 
@@ -12,6 +13,10 @@
 #include "platform/graphics/Shadow.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/DraggingSession.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/Window.h"
 
 #include <QMimeData>
 #include <QPixmap>
@@ -128,6 +133,36 @@ QImage FHDraggableView::imageForDrag()
 void FHDraggableView::mouseDown(const platform::Event &)
 {
     m_dragged = false;
+    if (m_tag == 1)
+        showShapeMenu();
+}
+
+void FHDraggableView::showShapeMenu()
+{
+    // Made afresh on every press; its entries start the drags themselves.
+    m_shapeMenu = std::make_unique<platform::Menu>();
+    m_shapeMenu->setAutoenablesItems(false);
+    const struct {
+        const char *title;
+        int tag;
+    } entries[] = {{"Rounded Rectangle", 20}, {"Rectangle", 21}, {"Oval", 22}};
+    for (const auto &entry : entries) {
+        auto *item = new platform::MenuItem(QString::fromLatin1(entry.title));
+        auto *view = new FHDraggableMenuImageView(QRectF(0, 0, 150, 36));
+        view->setTag(entry.tag);
+        view->setTitle(QString::fromLatin1(entry.title));
+        item->setView(view);
+        m_shapeMenu->addItem(item);
+    }
+    platform::View *palette = superview();
+    platform::Window *w = window();
+    if (!palette || !w)
+        return;
+    // Below the item's bottom left corner, two points to its left.
+    const QPointF anchor = palette->convertPointToView(QPointF(frame().x() - 2, frame().y() + frame().height()), nullptr);
+    platform::Menu::popUpContextMenu(m_shapeMenu.get(),
+                                     platform::Event::mouseEvent(platform::Event::LeftMouseDown, anchor, 0, w, 1),
+                                     w->contentView());
 }
 
 void FHDraggableView::mouseDragged(const platform::Event &)
