@@ -1693,7 +1693,13 @@ void QVDocument::reloadInvoicesScreen()
 
 void QVDocument::showProjectInvoice(QVInvoice *invoice)
 {
-    if (m_invoicesController && invoice)
+    if (!invoice)
+        return;
+    // The invoices screen lists the open project's invoices behind the one shown.
+    QPointer<QVDocument> self(this);
+    if (m_projectsController)
+        m_projectsController->switchToProjectInvoices();
+    if (self && m_invoicesController)
         m_invoicesController->switchToInvoiceInfoView(invoice);
 }
 
