@@ -1,0 +1,384 @@
+#include "screens/clients/QVClientImportWindow.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "kit/ZVGraphics.h"
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/View.h"
+#include "screens/clients/QVClientsController.h"
+
+using platform::AddressBook;
+using platform::AddressBookPerson;
+
+namespace {
+
+platform::Image pictureFromData(const QByteArray &data)
+{
+    if (data.isEmpty() || data.size() > QVClientImportWindow::MaxPictureBytes)
+        return platform::Image();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > QVClientImportWindow::MaxPictureSide
+        || size.height() > QVClientImportWindow::MaxPictureSide)
+        return platform::Image();
+    const QImage image = reader.read();
+    return image.isNull() ? platform::Image() : platform::Image::fromQImage(image);
+}
+
+} // namespace
+
+QVClientImportWindow::QVClientImportWindow(const QRectF &contentRect)
+    : platform::Window(contentRect, Titled | Closable)
+{
+    setTitle(platform::localized(QStringLiteral("Import Clients")));
+    platform::View *content = contentView();
+    const QRectF b = contentRect;
+    m_filter = new QLineEdit(content);
+    m_filter->setPlaceholderText(platform::localized(QStringLiteral("Search")));
+    m_filter->setGeometry(QRect(int(b.width()) - 216, 12, 200, 24));
+    connect(m_filter, &QLineEdit::textChanged, this, [this] { filterChanged(nullptr); });
+
+    m_groupsOutlineView = new QTreeWidget(content);
+    m_groupsOutlineView->setHeaderHidden(true);
+    m_groupsOutlineView->setGeometry(QRect(16, 48, 170, int(b.height()) - 100));
+    connect(m_groupsOutlineView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_updating)
+            updateContacts();
+    });
+
+    m_contactsTable = new QListWidget(content);
+    m_contactsTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_contactsTable->setGeometry(QRect(196, 48, int(b.width()) - 212, int(b.height()) - 100));
+    connect(m_contactsTable, &QListWidget::itemSelectionChanged, this, [this] { updateImportButton(); });
+
+    m_cancelButton = new QPushButton(platform::localized(QStringLiteral("Cancel")), content);
+    m_cancelButton->setGeometry(QRect(int(b.width()) - 216, int(b.height()) - 40, 96, 28));
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelClicked(nullptr); });
+    m_importButton = new QPushButton(platform::localized(QStringLiteral("Import")), content);
+    m_importButton->setGeometry(QRect(int(b.width()) - 112, int(b.height()) - 40, 96, 28));
+    m_importButton->setDefault(true);
+    connect(m_importButton, &QPushButton::clicked, this, [this] { importClicked(nullptr); });
+    updateImportButton();
+}
+
+QVClientImportWindow::~QVClientImportWindow() = default;
+
+const AddressBook &QVClientImportWindow::addressBook() const
+{
+    return m_book ? *m_book : AddressBook::sharedAddressBook();
+}
+
+QVDocument *QVClientImportWindow::document() const
+{
+    if (QVDocument *doc = QVGlobal::documentForWindow(this))
+        return doc;
+    return m_controller ? m_controller->document() : nullptr;
+}
+
+// ---- Names -------------------------------------------------------------------------
+
+QString QVClientImportWindow::fullNameForPerson(const AddressBookPerson &person, int nameOrdering)
+{
+    QStringList parts = {person.firstName, person.lastName};
+    if (nameOrdering == AddressBook::LastNameFirstOrdering)
+        std::swap(parts[0], parts[1]);
+    QString name;
+    for (const QString &part : std::as_const(parts)) {
+        if (part.isEmpty())
+            continue;
+        if (!name.isEmpty())
+            name.append(u' ');
+        name.append(part);
+    }
+    return name;
+}
+
+QString QVClientImportWindow::displayNameForPerson(const AddressBookPerson &person, int nameOrdering)
+{
+    const QString fullName = fullNameForPerson(person, nameOrdering);
+    if (person.isCompany && !person.organization.isEmpty())
+        return person.organization;
+    if (!person.isCompany && !fullName.isEmpty())
+        return fullName;
+    return person.organization.isEmpty() ? fullName : person.organization;
+}
+
+QString QVClientImportWindow::fullNameForPerson(const AddressBookPerson &person) const
+{
+    return fullNameForPerson(person, addressBook().defaultNameOrdering());
+}
+
+QString QVClientImportWindow::displayNameForPerson(const AddressBookPerson &person) const
+{
+    return displayNameForPerson(person, addressBook().defaultNameOrdering());
+}
+
+QString QVClientImportWindow::addressForPerson(const AddressBookPerson &person)
+{
+    if (person.addresses.isEmpty())
+        return QString();
+    const platform::AddressBookAddress &address = person.addresses.constFirst();
+    QStringList parts;
+    for (const QString &part : {address.street, address.postalCode, address.city, address.country})
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString QVClientImportWindow::foldedForSearch(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing)
+            continue;
+        folded.append(c);
+    }
+    return folded.toCaseFolded();
+}
+
+// ---- Showing -----------------------------------------------------------------------
+
+void QVClientImportWindow::showForWindow(platform::Window *window)
+{
+    if (window && window != this) {
+        const QRectF parent = window->frame();
+        const QRectF own = frame();
+        setFrameOrigin(QPointF(parent.x() + (parent.width() - own.width()) / 2,
+                               parent.y() + (parent.height() - own.height()) / 2));
+    }
+    prepareForShowing();
+    if (window && window != this)
+        window->addChildWindow(this);
+    setWindowModality(Qt::ApplicationModal);
+    makeKeyAndOrderFront();
+    m_filter->setFocus();
+}
+
+void QVClientImportWindow::showEvent(QShowEvent *event)
+{
+    // The application's import command shows the window itself.
+    if (!m_prepared)
+        prepareForShowing();
+    platform::Window::showEvent(event);
+}
+
+void QVClientImportWindow::prepareForShowing()
+{
+    m_prepared = true;
+    m_updating = true;
+    m_filter->clear();
+    m_abGroups = addressBook().groups();
+    m_people = addressBook().people();
+    m_groupsOutlineView->clear();
+    auto *root = new QTreeWidgetItem(m_groupsOutlineView, {platform::localized(QStringLiteral("Address Book"))});
+    for (const platform::AddressBookGroup &group : std::as_const(m_abGroups))
+        new QTreeWidgetItem(root, {group.name});
+    root->setExpanded(true);
+    m_groupsOutlineView->setCurrentItem(root);
+    root->setSelected(true);
+    m_updating = false;
+    updateContacts();
+}
+
+int QVClientImportWindow::selectedGroupRow() const
+{
+    const QList<QTreeWidgetItem *> selected = m_groupsOutlineView->selectedItems();
+    if (selected.isEmpty())
+        return -1;
+    QTreeWidgetItem *item = selected.constFirst();
+    if (!item->parent())
+        return 0;
+    return item->parent()->indexOfChild(item) + 1;
+}
+
+void QVClientImportWindow::selectGroupRow(int row)
+{
+    QTreeWidgetItem *root = m_groupsOutlineView->topLevelItem(0);
+    m_groupsOutlineView->clearSelection();
+    QTreeWidgetItem *item = nullptr;
+    if (root && row == 0)
+        item = root;
+    else if (root && row > 0)
+        item = root->child(row - 1);
+    if (item) {
+        m_groupsOutlineView->setCurrentItem(item);
+        item->setSelected(true);
+    }
+    updateContacts();
+}
+
+void QVClientImportWindow::setFilterText(const QString &text)
+{
+    m_filter->setText(text);
+    updateContacts();
+}
+
+void QVClientImportWindow::filterChanged(QObject *)
+{
+    if (!m_updating)
+        updateContacts();
+}
+
+QStringList QVClientImportWindow::contactNames() const
+{
+    QStringList names;
+    for (const AddressBookPerson &person : m_contacts)
+        names.append(displayNameForPerson(person));
+    return names;
+}
+
+void QVClientImportWindow::updateContacts()
+{
+    m_contacts.clear();
+    const int groupRow = selectedGroupRow();
+    if (groupRow >= 0) {
+        QList<AddressBookPerson> candidates;
+        if (groupRow == 0) {
+            candidates = m_people;
+        } else if (groupRow - 1 < m_abGroups.size()) {
+            const QStringList members = m_abGroups.at(groupRow - 1).memberUids;
+            for (const AddressBookPerson &person : std::as_const(m_people))
+                if (members.contains(person.uid))
+                    candidates.append(person);
+        }
+        QSet<QString> imported;
+        if (QVDocument *doc = document())
+            if (QVDatabase *database = doc->database())
+                for (QVClient *client : database->getClients())
+                    if (!client->abUID().isEmpty())
+                        imported.insert(client->abUID());
+        const QString filter = foldedForSearch(m_filter->text());
+        QList<QPair<QString, AddressBookPerson>> listed;
+        for (const AddressBookPerson &person : std::as_const(candidates)) {
+            if (imported.contains(person.uid))
+                continue;
+            const QString name = displayNameForPerson(person).toLower();
+            if (!filter.isEmpty() && !foldedForSearch(name).contains(filter))
+                continue;
+            listed.append({name, person});
+        }
+        std::stable_sort(listed.begin(), listed.end(), [](const auto &a, const auto &b) {
+            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+        });
+        for (const auto &entry : std::as_const(listed))
+            m_contacts.append(entry.second);
+    }
+    m_contactsTable->clear();
+    for (const AddressBookPerson &person : std::as_const(m_contacts))
+        m_contactsTable->addItem(displayNameForPerson(person));
+    updateImportButton();
+}
+
+void QVClientImportWindow::selectContactRows(const QList<int> &rows)
+{
+    m_contactsTable->clearSelection();
+    for (int row : rows)
+        if (QListWidgetItem *item = m_contactsTable->item(row))
+            item->setSelected(true);
+    updateImportButton();
+}
+
+bool QVClientImportWindow::isImportEnabled() const
+{
+    return m_importButton->isEnabled();
+}
+
+void QVClientImportWindow::updateImportButton()
+{
+    m_importButton->setEnabled(!m_contactsTable->selectedItems().isEmpty());
+}
+
+// ---- Importing -----------------------------------------------------------------------
+
+QList<QVClient *> QVClientImportWindow::importPeople(const QList<AddressBookPerson> &people)
+{
+    QList<QVClient *> made;
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    if (!database)
+        return made;
+    for (const AddressBookPerson &person : people) {
+        QVClient *client = database->createClient();
+        if (!client)
+            continue;
+        client->setAbUID(person.uid);
+        client->setFullNameValue(fullNameForPerson(person));
+        client->setCompanyValue(person.organization);
+        client->setIsCompanyValue(person.isCompany);
+        client->setPhotoValue(platform::Image());
+        const platform::Image picture = pictureFromData(person.imageData);
+        if (!picture.isNull())
+            client->setPhotoValue(ZVGraphics::resizeImage(picture, QSizeF(60, 60)));
+        if (!person.emails.isEmpty())
+            client->setEmailValue(person.emails.constFirst());
+        if (!person.phones.isEmpty())
+            client->setPhoneValue(person.phones.constFirst());
+        if (!person.addresses.isEmpty())
+            client->setAddressValue(addressForPerson(person));
+        made.append(client);
+    }
+    return made;
+}
+
+void QVClientImportWindow::importClicked(QObject *)
+{
+    QPointer<QVClientImportWindow> self(this);
+    QVDocument *doc = document();
+    QPointer<QVDocument> docGuard(doc);
+    QList<int> rows;
+    for (QListWidgetItem *item : m_contactsTable->selectedItems())
+        rows.append(m_contactsTable->row(item));
+    std::sort(rows.begin(), rows.end());
+    QList<AddressBookPerson> people;
+    for (int row : std::as_const(rows))
+        if (row >= 0 && row < m_contacts.size())
+            people.append(m_contacts.at(row));
+    m_contactsTable->clearSelection();
+    const QList<QVClient *> made = importPeople(people);
+    if (docGuard && docGuard->groupsController())
+        docGuard->groupsController()->reload();
+    if (!self)
+        return;
+    updateContacts();
+    if (docGuard && docGuard->groupsController())
+        docGuard->groupsController()->selectClients();
+    if (docGuard && docGuard->clientsController())
+        docGuard->clientsController()->selectClients(made);
+    if (self)
+        closeWindow();
+}
+
+void QVClientImportWindow::cancelClicked(QObject *)
+{
+    closeWindow();
+}
+
+void QVClientImportWindow::closeWindow()
+{
+    if (platform::Window *parent = parentWindow())
+        parent->removeChildWindow(this);
+    orderOut();
+    setWindowModality(Qt::NonModal);
+    m_prepared = false;
+}
