@@ -9,6 +9,7 @@
 #include "templates/FHDraggableTableViewContainer.h"
 #include "templates/FHInvoiceView.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/QVTemplateBackgroundView.h"
 #include "templates/QVTemplateColorView.h"
 #include "templates/QVTemplateEditorInspector.h"
 #include "templates/QVTemplateHeadersTableView.h"
@@ -28,6 +29,7 @@
 #include <QPainter>
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace editortest;
 
@@ -153,6 +155,25 @@ TEST_F(EditorLookTest, TheEditorWithASelectedTableItsInspectorPaletteAndShapesPo
     EXPECT_TRUE(controller->view()->grab().toImage().save(
         QDir(picturesFolder()).filePath(QStringLiteral("template-editor-selected.png"))));
     EXPECT_TRUE(bar->grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-inspector.png"))));
+
+    // A picture background: its thumbnail, the Choose button and the scaling.
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    QImage pixels(120, 90, QImage::Format_ARGB32);
+    pixels.fill(QColor(90, 150, 210));
+    {
+        QPainter painter(&pixels);
+        painter.fillRect(QRect(0, 45, 120, 45), QColor(240, 200, 90));
+    }
+    const QString file = pictures.filePath(QStringLiteral("background.png"));
+    ASSERT_TRUE(pixels.save(file));
+    bar->backgroundImageSelected();
+    ASSERT_TRUE(bar->chooseBackgroundImageFile(file));
+    bar->scaleSelected(3);
+    EXPECT_TRUE(bar->backgroundImageView()->image().isValid());
+    EXPECT_TRUE(bar->grab().toImage().save(QDir(picturesFolder()).filePath(QStringLiteral("template-inspector-image.png"))));
+    EXPECT_TRUE(controller->view()->grab().toImage().save(
+        QDir(picturesFolder()).filePath(QStringLiteral("template-editor-image.png"))));
 
     // The shapes pop-up opened from a button of the editor's strip.
     QVTemplateEditorShapesPopUp *shapes = controller->shapesPopUp();
