@@ -2,47 +2,217 @@
 
 #include "app/QVController.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
 
+class QVInvoiceInfoContainerView;
+class QVItemListHeaderView;
+class QVRecurringEditorView;
+class QVRecurringGridView;
+class QVRecurringInfoTopView;
 class QVRecurringInvoice;
+class QVRecurringTableView;
+class QVRecurringTitleView;
+class QVRecurringView;
+class QVStatusBarController;
+class QVTemplateEditorController;
+class ZVButton;
 
 namespace platform {
+class ManagedObject;
+class Menu;
 class MenuItem;
-}
+class TabView;
+} // namespace platform
 
-// The recurring screen of a document window. Its lists and title bar
-// are not built yet: the screen shows an empty page and keeps the state the
-// window restored for it, so that nothing the user left is lost.
+// The four tabs of the recurring screen, as window restoration numbers them.
+enum QVRecurringTab : qint64 {
+    QVRecurringTabGrid = 0,
+    QVRecurringTabTable = 1,
+    QVRecurringTabInfo = 2,
+    QVRecurringTabTemplateEditor = 3,
+};
+
+// The recurring-invoices screen of a document window: the grid of cards or
+// the table of recurring invoices, one recurring invoice open in its detail
+// tab (the header of fields and the lines), and the template editor. It
+// writes the title bar, wires the bottom bar's shared buttons while it is
+// current and carries the commands: create, print, send, preview, status,
+// templates, cut, copy, paste, delete and drops.
+//
+// The lists are fetched afresh on every reload. A recurring invoice's
+// calendar event follows it: it goes with a deletion, comes back with the
+// undo, and every copy gets an event of its own.
 class QVRecurringController : public QVController {
     Q_OBJECT
 public:
+    // The types the edit commands put on the clipboard.
+    static QString recurringCopyType() { return QStringLiteral("RecurringCopy"); }
+    static QString recurringItemCopyType() { return QStringLiteral("RecurringItemCopy"); }
+    static QString gridViewIdentifier() { return QStringLiteral("GridView"); }
+    static QString tableViewIdentifier() { return QStringLiteral("TableView"); }
+    static QString invoiceInfoViewIdentifier() { return QStringLiteral("InvoiceInfoView"); }
+    static QString templateEditorIdentifier() { return QStringLiteral("TemplateEditor"); }
+
     static QVRecurringController *controllerWithNib();
     ~QVRecurringController() override;
 
-    // The one selected recurring invoice; null when none or several.
-    QVRecurringInvoice *selectedInvoice() const { return m_selectedInvoice; }
-    void setSelectedInvoice(QVRecurringInvoice *invoice) { m_selectedInvoice = invoice; }
+    // ---- The screen's views ----------------------------------------------------
+    platform::TabView *tabView() const;
+    QVRecurringTitleView *title() const;
+    QVRecurringGridView *gridView() const;
+    QVRecurringTableView *tableView() const;
+    QVRecurringEditorView *page() const;
+    QVRecurringView *infoView() const;
+    QVRecurringInfoTopView *topView() const;
+    QVInvoiceInfoContainerView *infoContainer() const;
+    QVItemListHeaderView *header() const;
+    platform::Menu *rightClickMenu() const;
+
+    // ---- Reload, cache, buttons ----------------------------------------------
+    void reload() override;
+    void clean() override;
+    void cacheReload();
+    void invoiceValidationCheck();
+    // Print, Send and Preview are enabled with exactly one selected or open
+    // recurring invoice.
+    void updateButtons();
+
+    // ---- Selection -------------------------------------------------------------
+    // The one selected recurring invoice of the tab shown (the open one in
+    // the detail tab); null when none or several, and in the template editor.
+    QVRecurringInvoice *selectedInvoice() const;
+    // Selects only this one in the list shown (listing it first when it is
+    // not), or opens it when the detail tab is shown.
+    void setSelectedInvoice(QVRecurringInvoice *invoice);
+    // The selected recurring invoices; none (nullopt) in the template editor.
+    std::optional<QList<QVRecurringInvoice *>> selectedInvoices() const;
     void selectInvoices(const QList<QVRecurringInvoice *> &invoices);
-    // True while the screen shows a recurring invoice in its editor tab.
-    bool isEditingInvoice() const { return m_editingInvoice; }
-    void setEditingInvoice(bool editing) { m_editingInvoice = editing; }
+    // The line list's selected rows in the detail tab (a new, unsaved row as
+    // an invalid entry); empty in the other tabs.
+    QVariantList selectedInfoItems() const;
+    void saveSelection();
+    void loadSelection();
+    // The recurring invoice open in the detail tab (also behind another tab).
+    QVRecurringInvoice *openInvoice() const;
+
+    // ---- Modes -------------------------------------------------------------------
+    void switchIn() override;
+    void switchOut() override;
+    void switchToGridView();
+    void switchToTableView();
+    void switchToInvoiceInfoView(QVRecurringInvoice *invoice);
+    void switchToTemplateEditor();
+    bool isInInvoicesGridView() const;
+    bool isInInvoicesTableView() const;
+    bool isInInvoicesInfoView() const;
+    bool isInTemplateEditor() const;
+    qint64 selectedRecurringTab() const;
+    // True only while this screen is current and shows a recurring invoice
+    // in its detail tab: automatic invoices wait only for what the user is
+    // looking at.
+    bool isEditingInvoice() const;
+    // Opens the selected (or first) recurring invoice in the detail tab, or
+    // goes back to the list.
+    void setEditingInvoice(bool editing);
+    void invoiceBackClicked(QObject *sender);
+    void tableBackClicked(QObject *sender);
+    void gridBackClicked(QObject *sender);
+
+    // ---- Creation and the detail header ------------------------------------
+    void addClicked(QObject *sender);
+    void collapseInfoTopView();
+    void expandInfoTopView();
+    void infoClicked(QObject *sender);
+
+    // ---- Commands ------------------------------------------------------------------
+    void printClicked(QObject *sender);
+    void sendClicked(QObject *sender);
+    void previewClicked(QObject *sender);
+    void styleClicked(QObject *sender);
+    void templateClicked(platform::ManagedObject *invoiceTemplate);
+    void editorClicked(QObject *sender);
+    void textBoxClicked(QObject *sender);
+    void shapesClicked(QObject *sender);
+    void lineClicked(QObject *sender);
+    void rectangleClicked(QObject *sender);
+    void roundedRectangleClicked(QObject *sender);
+    void circleClicked(QObject *sender);
+    void colorsClicked(QObject *sender);
+    void fontsClicked(QObject *sender);
+    void duplicateClicked(QObject *sender);
+    void previousClicked(QObject *sender);
+    void nextClicked(QObject *sender);
+    platform::Menu *styleMenu() const;
+
+    // ---- Action menu -----------------------------------------------------------------
     void actionNewInvoice(QObject *sender);
+    void actionEdit(QObject *sender);
+    void actionRemove(QObject *sender);
+    void actionDuplicate(QObject *sender);
+    void actionAddToInventory(QObject *sender);
+    void actionStatusDraft(QObject *sender);
+    void actionStatusSent(QObject *sender);
+    void actionStatusPaid(QObject *sender);
+    void actionTemplateEditor(QObject *sender);
     void actionPrint(QObject *sender);
     bool validateMenuItem(platform::MenuItem *item) override;
-    void cacheReload();
-    // Dropped invoices: one recurring invoice per invoice; the new ones
-    // (none for data that holds no list).
-    QList<QVRecurringInvoice *> createRecurringInvoiceFromInvoiceData(const QByteArray &data);
 
-    void clean() override;
+    // ---- Edit commands -----------------------------------------------------------------
+    void cut(QObject *sender);
+    void copy(QObject *sender);
+    void paste(QObject *sender);
+    void delete_(QObject *sender);
+    void selectAll(QObject *sender);
+
+    // ---- Drag data and drops -----------------------------------------------------------
+    QByteArray pasteboardDataFromSelectedInvoices() const;
+    QByteArray pasteboardDataFromSelectedInvoiceItems() const;
+    // What a drag from the shown tab carries; null in the template editor.
+    QByteArray dragPasteboardData() const;
+    // Dropped invoices: one monthly recurring invoice per invoice; the new
+    // ones (none for data that holds no list). Opens no undo group.
+    QList<QVRecurringInvoice *> createRecurringInvoiceFromInvoiceData(const QByteArray &data);
+    // Dropped recurring invoices: copies, each with an event of its own;
+    // reloads and selects them. Opens no undo group.
+    QList<QVRecurringInvoice *> addRecurringInvoicesFromRecurringInvoicesData(const QByteArray &data);
+
+    // ---- Window restoration ----------------------------------------------------------
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
 private:
     explicit QVRecurringController(QObject *parent = nullptr);
 
-    QVRecurringInvoice *m_selectedInvoice = nullptr;
-    bool m_editingInvoice = false;
-    QVariantMap m_state;
+    class Views;
+    void buildActionMenu();
+    void registerResponderActions();
+    void ensureAwake();
+    void placeTemplateEditor();
+    bool isCurrent() const;
+    bool isInVersionsBrowsing() const;
+    QVStatusBarController *statusBar() const;
+    QVStatusBarController *statusBarIfCurrent() const;
+    ZVButton *backButton() const;
+    void informBackButton();
+    void setTitleText(const QString &text);
+    void showList(bool grid);
+    bool reloadInfoTab();
+    void reloadTemplateEditor();
+    void setInfoInvoice(QVRecurringInvoice *invoice);
+    void stepInvoice(int step);
+    void setStatusOfSelected(qint64 status);
+    QVTemplateEditorController *templateEditor() const;
+    void addShapeWithTag(int tag);
+    void selectTab(const QString &identifier);
+    QString shownTab() const;
+    // Copies of the dictionaries' recurring invoices, each with its own event.
+    QList<QVRecurringInvoice *> recurringCopies(const QList<QVariantMap> &dictionaries);
+
+    std::unique_ptr<Views> m_views;
+    QList<QVRecurringInvoice *> m_savedSelection;
 };

@@ -1,0 +1,390 @@
+#include "screens/recurring/QVRecurringGridView.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "kit/QVGridViewItem.h"
+#include "kit/ZVFormatting.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/foundation/Pasteboard.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/store/StoreValues.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TableColumn.h"
+#include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceDropImporter.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/recurring/QVRecurringGridViewItem.h"
+#include "screens/recurring/QVRecurringSearch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <cmath>
+
+using platform::Pasteboard;
+
+namespace {
+
+QVRecurringInvoice *recurringOf(const QVariant &entry)
+{
+    return dynamic_cast<QVRecurringInvoice *>(platform::StoreValues::toObject(entry));
+}
+
+QList<QVRecurringInvoice *> recurringOf(const QVariantList &entries)
+{
+    QList<QVRecurringInvoice *> invoices;
+    invoices.reserve(entries.size());
+    for (const QVariant &entry : entries) {
+        if (QVRecurringInvoice *invoice = recurringOf(entry))
+            invoices.append(invoice);
+    }
+    return invoices;
+}
+
+bool carriesType(const QMimeData *data, const QString &type)
+{
+    return data && data->hasFormat(Pasteboard::mimeTypeForType(type));
+}
+
+} // namespace
+
+QVRecurringGridView::QVRecurringGridView(const QRectF &frame) : QVGridView(frame)
+{
+    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
+}
+
+QVRecurringGridView::~QVRecurringGridView() = default;
+
+QVRecurringController *QVRecurringGridView::controller() const
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    return document ? document->recurringController() : nullptr;
+}
+
+// ---- Set-up and reload ------------------------------------------------------------
+
+void QVRecurringGridView::awakeFromNib()
+{
+    registerForDraggedTypes({QVInvoiceDropImporter::invoiceDragType(), QVInvoiceDropImporter::recurringDragType()});
+    setItemSize(QSizeF(QVRecurringGridViewItem::Width, QVRecurringGridViewItem::Height));
+    setMessage(platform::localized(QStringLiteral("Click here to create your first recurring invoice")));
+    QVGridView::awakeFromNib();
+}
+
+void QVRecurringGridView::reload()
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    QVStatusBarController *statusBar = document ? document->statusBarController() : nullptr;
+    if (statusBar && statusBar->addButton())
+        setArrowRightInset(double(std::round(float(statusBar->addButton()->frame().width() / 2))));
+    const QVRecurringSearch search = QVRecurringSearch::currentSearchForView(this);
+    setDisplayItems(search.filter(items()));
+    setDisplayArchivedItems(search.filter(archivedItems()));
+    QVGridView::reload();
+}
+
+void QVRecurringGridView::reloadData()
+{
+    enumerateAvailableRowViews([](int, const std::vector<platform::View *> &views) {
+        for (platform::View *view : views) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(view)) {
+                if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
+                    card->setItem(nullptr);
+            }
+        }
+    });
+    QVGridView::reloadData();
+}
+
+void QVRecurringGridView::cacheReload()
+{
+    const int columns = numberOfColumns();
+    QList<QPointer<QVRecurringGridViewItem>> cards;
+    enumerateAvailableRowViews([&](int, const std::vector<platform::View *> &views) {
+        for (int column = 0; column < columns && column < int(views.size()); ++column) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(views[size_t(column)])) {
+                if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
+                    cards.append(card);
+            }
+        }
+    });
+    for (const QPointer<QVRecurringGridViewItem> &card : std::as_const(cards)) {
+        if (card)
+            card->reload();
+    }
+}
+
+platform::View *QVRecurringGridView::tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
+                                                                 int row)
+{
+    if (!column || column->identifier() == QStringLiteral("Space"))
+        return nullptr;
+    int position = 0;
+    for (platform::TableColumn *c : tableColumns()) {
+        if (c == column)
+            break;
+        ++position;
+    }
+    QVRecurringInvoice *invoice = nullptr;
+    int index = realIndexFromRow(row, position);
+    if (index >= 0) {
+        invoice = recurringOf(displayItems().value(index));
+    } else {
+        const int archived = realArchiveIndexFromRow(row, position);
+        if (archived < 0)
+            return nullptr;
+        invoice = recurringOf(displayArchivedItems().value(archived));
+        index = int(displayItems().size()) + archived;
+    }
+    auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(reuseIdentifier()));
+    if (!cell) {
+        cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
+        cell->setGrid(this);
+        cell->setViewClass(QVGridViewItem::classOf<QVRecurringGridViewItem>());
+        cell->setObjectName(reuseIdentifier());
+    }
+    if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
+        card->setItem(invoice);
+    cell->setGridIndex(index);
+    cell->setSelected(selection().count(index) > 0);
+    return cell;
+}
+
+// ---- The header line ------------------------------------------------------------------
+
+QString QVRecurringGridView::headerLine(int selected, int total, const QString &formattedTotal)
+{
+    using platform::localized;
+    if (selected <= 0) {
+        return QStringLiteral("%1 %2").arg(total).arg(
+            localized(total == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices")));
+    }
+    const QString counts = QStringLiteral("%1 %2 %3 %4")
+                               .arg(selected)
+                               .arg(localized(QStringLiteral("of")))
+                               .arg(total)
+                               .arg(localized(QStringLiteral("selected")));
+    return QStringLiteral(" %1 (%2 %3)").arg(counts, formattedTotal, localized(QStringLiteral("total")));
+}
+
+platform::Decimal QVRecurringGridView::sumInCurrency(const QList<QVRecurringInvoice *> &invoices, QVCurrency *currency)
+{
+    const QVDecimalNumberBehavior behavior =
+        QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
+    platform::Decimal sum;
+    for (QVRecurringInvoice *invoice : invoices) {
+        if (invoice && invoice->managedObjectContext())
+            sum = sum.add(invoice->totalInCurrency(currency), &behavior);
+    }
+    return sum;
+}
+
+QString QVRecurringGridView::headerLine() const
+{
+    const QList<QVRecurringInvoice *> selected = selectedInvoices();
+    if (selected.isEmpty())
+        return headerLine(0, totalNumberOfItems(), QString());
+    QVDocument *document = QVGlobal::documentForView(this);
+    QVDatabase *database = document ? document->database() : nullptr;
+    QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
+    const QString code = currency ? currency->code() : QString();
+    return headerLine(int(selected.size()), totalNumberOfItems(),
+                      ZVFormatting::currencyFormatter(sumInCurrency(selected, currency), code));
+}
+
+void QVRecurringGridView::updateTitle()
+{
+    if (!window())
+        return;
+    const QString line = headerLine();
+    if (QVInvoiceGridViewTitle *strip = m_title.data())
+        strip->setText(line);
+}
+
+// ---- Recurring invoices -------------------------------------------------------------------
+
+QList<QVRecurringInvoice *> QVRecurringGridView::selectedInvoices() const
+{
+    return recurringOf(selectedItems());
+}
+
+QList<QVRecurringInvoice *> QVRecurringGridView::displayedInvoices() const
+{
+    return recurringOf(displayItems());
+}
+
+QVRecurringGridViewItem *QVRecurringGridView::cardForIndex(int index, bool makeIfNecessary)
+{
+    const int row = rowForIndex(index);
+    const int position = columnForIndex(index);
+    if (row < 0 || position < 0)
+        return nullptr;
+    auto *cell = qobject_cast<QVGridViewItem *>(viewAtColumn(2 * position + 1, row, makeIfNecessary));
+    return cell ? qobject_cast<QVRecurringGridViewItem *>(cell->item()) : nullptr;
+}
+
+// ---- Keys, menus and commands --------------------------------------------------------
+
+void QVRecurringGridView::keyDown(const platform::Event &event)
+{
+    const QList<QVRecurringInvoice *> selected = selectedInvoices();
+    const unsigned short key = event.keyCode();
+    if (selected.size() == 1 && (key == platform::Event::KeyReturn || key == platform::Event::KeyEnter)) {
+        QPointer<QVRecurringController> screen = controller();
+        if (!screen)
+            return;
+        screen->collapseInfoTopView();
+        if (screen)
+            screen->switchToInvoiceInfoView(selected.first());
+        return;
+    }
+    if (selected.size() == 1 && key == platform::Event::KeySpace) {
+        QPointer<QVRecurringGridView> self(this);
+        setSelectedItems({platform::StoreValues::fromObject(selected.first())});
+        if (!self || selection().empty())
+            return;
+        if (QVRecurringGridViewItem *card = cardForIndex(*selection().begin(), true))
+            card->actionClicked(nullptr);
+        return;
+    }
+    QVGridView::keyDown(event);
+}
+
+platform::Menu *QVRecurringGridView::menuForEvent(const platform::Event &)
+{
+    QVRecurringController *screen = controller();
+    return screen ? screen->rightClickMenu() : nullptr;
+}
+
+void QVRecurringGridView::cut(QObject *sender)
+{
+    if (QVRecurringController *screen = controller())
+        screen->cut(sender);
+}
+
+void QVRecurringGridView::copy(QObject *sender)
+{
+    if (QVRecurringController *screen = controller())
+        screen->copy(sender);
+}
+
+void QVRecurringGridView::paste(QObject *sender)
+{
+    if (QVRecurringController *screen = controller())
+        screen->paste(sender);
+}
+
+void QVRecurringGridView::delete_(QObject *sender)
+{
+    if (QVRecurringController *screen = controller())
+        screen->delete_(sender);
+}
+
+void QVRecurringGridView::selectAll(QObject *sender)
+{
+    if (QVRecurringController *screen = controller())
+        screen->selectAll(sender);
+}
+
+bool QVRecurringGridView::validateMenuItem(platform::MenuItem *item)
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (!item || (document && document->isInVersionsBrowsing()))
+        return false;
+    switch (item->tag()) {
+    case 13:
+    case 14:
+    case 17:
+        return !selection().empty();
+    case 15:
+        return Pasteboard(QGuiApplication::clipboard()->mimeData()).hasType(QVRecurringController::recurringCopyType());
+    case 18:
+        return !displayItems().isEmpty() || !displayArchivedItems().isEmpty();
+    default:
+        break;
+    }
+    return true;
+}
+
+std::optional<QStringList> QVRecurringGridView::searchCategories() const
+{
+    return QVRecurringSearch::searchCategories();
+}
+
+void QVRecurringGridView::doSearch(QVStatusBarSearchButton *)
+{
+    reload();
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
+
+unsigned QVRecurringGridView::getDragOperation(const platform::DraggingInfo &info) const
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (info.draggingSource() == this || (document && document->isInVersionsBrowsing()))
+        return Pasteboard::DragOperationNone;
+    return Pasteboard::DragOperationCopy;
+}
+
+unsigned QVRecurringGridView::dropOperation(const platform::DraggingInfo &info) const
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (document && document->isInVersionsBrowsing())
+        return Pasteboard::DragOperationNone;
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::recurringDragType()))
+        return getDragOperation(info);
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::invoiceDragType()))
+        return Pasteboard::DragOperationCopy;
+    return Pasteboard::DragOperationNone;
+}
+
+unsigned QVRecurringGridView::draggingEntered(const platform::DraggingInfo &info)
+{
+    return dropOperation(info);
+}
+
+unsigned QVRecurringGridView::draggingUpdated(const platform::DraggingInfo &info)
+{
+    return dropOperation(info);
+}
+
+bool QVRecurringGridView::performDragOperation(const platform::DraggingInfo &info)
+{
+    QPointer<QVDocument> document = QVGlobal::documentForView(this);
+    QPointer<QVRecurringController> screen = document ? document->recurringController() : nullptr;
+    QVDatabase *database = document ? document->database() : nullptr;
+    if (!screen || !database || dropOperation(info) == Pasteboard::DragOperationNone)
+        return false;
+    const Pasteboard pasteboard(info.draggingData());
+    if (carriesType(info.draggingData(), QVInvoiceDropImporter::recurringDragType())) {
+        const QByteArray data = pasteboard.data(QVInvoiceDropImporter::recurringDragType());
+        // Data that cannot be read changes nothing and leaves no undo entry.
+        if (!QVInvoiceDropImporter::holdsCopyDictionaries(data))
+            return false;
+        database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Add Recurring Invoices")));
+        const QList<QVRecurringInvoice *> added = screen->addRecurringInvoicesFromRecurringInvoicesData(data);
+        if (document)
+            database->endUndoGrouping();
+        return !added.isEmpty();
+    }
+    const QByteArray data = pasteboard.data(QVInvoiceDropImporter::invoiceDragType());
+    if (!QVInvoiceDropImporter::holdsCopyDictionaries(data))
+        return false;
+    database->beginUndoGroupingWithName(
+        platform::localized(QStringLiteral("Create Recurring Invoices From Invoices")));
+    const QList<QVRecurringInvoice *> made = screen->createRecurringInvoiceFromInvoiceData(data);
+    if (document)
+        database->endUndoGrouping();
+    if (!screen)
+        return !made.isEmpty();
+    screen->reload();
+    if (screen)
+        screen->selectInvoices(made);
+    return !made.isEmpty();
+}
