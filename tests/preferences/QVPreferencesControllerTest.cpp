@@ -1,0 +1,645 @@
+#include "preferences/QVPreferencesController.h"
+
+#include "tests/app/LocalQuoteServer.h"
+#include "tests/app/QVDocumentTestFixture.h"
+
+#include <QDir>
+#include <QLocale>
+
+#include "app/QVExchangeRates.h"
+#include "app/QVGlobalPreferences.h"
+#include "platform/foundation/UserDefaults.h"
+#include "controls/QVStandartTimeField.h"
+#include "kit/FHCheckboxButton.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
+#include "model/QVPreferences.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/services/CalendarStore.h"
+#include "model/QVTax.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Button.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/SecureTextField.h"
+#include "platform/ui/TabView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewTableView.h"
+#include "preferences/YRPrefsPanel.h"
+
+using platform::Decimal;
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return Decimal::fromString(QString::fromLatin1(text));
+}
+
+class PreferencesWindowTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        prefs = QVPreferencesController::sharedInstance();
+        prefs->hide();
+        platform::NotificationCenter &centre = platform::NotificationCenter::defaultCenter();
+        for (const char *name : {"TaxesChangedNotification", "TaxesEnableDisableNotification",
+                                 "CurrenciesChangedNotification"})
+            centre.addObserver(this, QString::fromLatin1(name), nullptr,
+                               [this](const platform::Notification &n) { posted.append(n.name); });
+    }
+    void TearDown() override
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(this);
+        prefs->hide();
+        platform::Alert::setResponderForTesting({});
+        QVDocumentFixture::TearDown();
+    }
+    // A document bound to the window, showing the pane.
+    QVDocument *bound(const QString &pane)
+    {
+        QVDocument *document = newDocument();
+        prefs->setPrefDoc(document);
+        prefs->show();
+        prefs->selectTabWithIdentifier(pane);
+        return document;
+    }
+    // Types into a field as the user does: the text changes, then editing ends.
+    void type(platform::TextField *field, const QString &text)
+    {
+        field->setStringValue(text);
+        prefs->controlTextDidChange(field);
+        prefs->controlTextDidEndEditing(field);
+    }
+    void save(const QString &name)
+    {
+        const QString path = QDir::temp().filePath(name);
+        prefs->window()->grab().save(path);
+    }
+    QVPreferencesController *prefs = nullptr;
+    QStringList posted;
+};
+
+TEST_F(PreferencesWindowTest, BindingDecidesWhichPanesCanBeChosen)
+{
+    // No document: only the sync pane, whatever was shown before.
+    prefs->show();
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+    for (int i = 0; i < prefs->panel()->numberOfItems(); ++i)
+        EXPECT_EQ(prefs->panel()->isItemEnabled(i),
+                  prefs->panel()->itemIdentifier(i) == QVPreferencesController::CloudPane);
+    save(QStringLiteral("billwright-preferences-unbound.png"));
+
+    // Bound: every pane, filled from the document.
+    QVDocument *first = newDocument();
+    first->preferences()->setNextInvoiceNumber(QStringLiteral("INV-0042"));
+    prefs->setPrefDoc(first);
+    prefs->reload();
+    for (int i = 0; i < prefs->panel()->numberOfItems(); ++i)
+        EXPECT_TRUE(prefs->panel()->isItemEnabled(i));
+    prefs->selectTabWithIdentifier(QVPreferencesController::GeneralPane);
+    EXPECT_EQ(prefs->generalInvoiceStartNumberField()->stringValue(), QStringLiteral("INV-0042"));
+    EXPECT_EQ(prefs->window()->title(), platform::localized(QStringLiteral("General")));
+
+    // Another document becomes key while a sheet is open: the sheet ends
+    // without its answer, its password fields emptied, the pane refilled.
+    prefs->selectTabWithIdentifier(QVPreferencesController::SecurityPane);
+    prefs->securitySetChangePassword();
+    ASSERT_TRUE(prefs->securitySetPasswordWindow()->isVisibleWindow());
+    prefs->securitySetPasswordWindowPassword1()->setStringValue(QStringLiteral("secret"));
+    QVDocument *second = newDocument();
+    second->preferences()->setNextInvoiceNumber(QStringLiteral("B-7"));
+    prefs->setPrefDoc(second);
+    prefs->hardReload();
+    EXPECT_FALSE(prefs->securitySetPasswordWindow()->isVisibleWindow());
+    EXPECT_TRUE(prefs->securitySetPasswordWindowPassword1()->stringValue().isEmpty());
+    EXPECT_FALSE(first->preferences()->hasLockPassword());
+    prefs->selectTabWithIdentifier(QVPreferencesController::GeneralPane);
+    EXPECT_EQ(prefs->generalInvoiceStartNumberField()->stringValue(), QStringLiteral("B-7"));
+
+    // Closing the bound document's window leaves the window on the sync pane.
+    closeWindow(second);
+    EXPECT_EQ(prefs->prefDoc(), nullptr);
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+
+    // An identifier that no pane has changes nothing.
+    prefs->selectTabWithIdentifier(QStringLiteral("preferencesNothing.png"));
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+}
+
+TEST_F(PreferencesWindowTest, EachPaneSizesTheWindowWithItsTopEdgeKept)
+{
+    bound(QVPreferencesController::GeneralPane);
+    struct Case {
+        QString pane;
+        double height;
+    };
+    const Case cases[] = {
+        {QVPreferencesController::GeneralPane, 250},    {QVPreferencesController::TaxesPane, 400},
+        {QVPreferencesController::MyInfoPane, 448},     {QVPreferencesController::CurrenciesPane, 360},
+        {QVPreferencesController::SecurityPane, 203},   {QVPreferencesController::CloudPane, 150},
+    };
+    for (const Case &c : cases) {
+        const double top = prefs->window()->frame().top();
+        prefs->selectTabWithIdentifier(c.pane);
+        EXPECT_EQ(prefs->window()->frame().height(), c.height) << c.pane.toStdString();
+        EXPECT_EQ(prefs->window()->frame().width(), 560);
+        EXPECT_EQ(prefs->window()->frame().top(), top);
+    }
+    EXPECT_EQ(prefs->panel()->sizeForLabel(QStringLiteral("Nothing")), QSizeF(250, 180));
+}
+
+TEST_F(PreferencesWindowTest, MyInfoGrowsThirtyPointsALineBeyondTwo)
+{
+    QVDocument *document = newDocument();
+    QVPreferences *settings = document->preferences();
+    for (int i = 1; i <= 4; ++i)
+        settings->addCustomWithColumn(QStringLiteral("L%1").arg(i), QStringLiteral("V%1").arg(i));
+    prefs->setPrefDoc(document);
+    prefs->show();
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    // Four stored lines and the empty one to type into.
+    ASSERT_EQ(prefs->infoCustomFields().size(), 5);
+    EXPECT_EQ(prefs->window()->frame().height(), 538);
+    save(QStringLiteral("billwright-preferences-myinfo.png"));
+}
+
+TEST_F(PreferencesWindowTest, CustomLinesRoundTrip)
+{
+    QVDocument *document = bound(QVPreferencesController::MyInfoPane);
+    ASSERT_EQ(prefs->infoCustomFields().size(), 1);
+    // Typing a label offers the next line.
+    type(prefs->infoCustomFields().at(0), QStringLiteral("Bank|Account,"));
+    ASSERT_EQ(prefs->infoCustomFields().size(), 2);
+    type(prefs->infoCustomValues().at(0), QStringLiteral("DE00, 1234|5"));
+    type(prefs->infoCustomValues().at(1), QStringLiteral("dropped with its empty label"));
+    const QList<QVariantMap> stored = document->preferences()->infoCustomValues();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).value(QStringLiteral("column")).toString(), QStringLiteral("BankAccount"));
+    EXPECT_EQ(stored.at(0).value(QStringLiteral("value")).toString(), QStringLiteral("DE00 12345"));
+
+    // Never more than ten lines.
+    for (int i = 1; i < 12 && i < prefs->infoCustomFields().size(); ++i)
+        type(prefs->infoCustomFields().at(i), QStringLiteral("Label %1").arg(i));
+    EXPECT_EQ(prefs->infoCustomFields().size(), QVPreferencesController::MaximumCustomLines);
+    EXPECT_EQ(document->preferences()->infoCustomValues().size(), 10);
+    // Filled again: the ten stored lines and no empty one.
+    prefs->selectTabWithIdentifier(QVPreferencesController::GeneralPane);
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    EXPECT_EQ(prefs->infoCustomFields().size(), 10);
+    EXPECT_EQ(prefs->window()->frame().height(), 448 + 30 * 8);
+
+    // The eleven fields are saved at every keystroke, outside the undo stack.
+    type(prefs->infoFields().at(0), QStringLiteral("Ada"));
+    type(prefs->infoFields().at(10), QStringLiteral("TAX-1"));
+    EXPECT_EQ(document->preferences()->infoFirstName(), QStringLiteral("Ada"));
+    EXPECT_EQ(document->preferences()->infoTaxID(), QStringLiteral("TAX-1"));
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+}
+
+TEST_F(PreferencesWindowTest, GeneralSavesAtEveryKeystrokeAndTheIdleTimeForEveryDocument)
+{
+    QVDocument *document = bound(QVPreferencesController::GeneralPane);
+    type(prefs->generalInvoiceStartNumberField(), QStringLiteral("X-1"));
+    EXPECT_EQ(document->preferences()->nextInvoiceNumber(), QStringLiteral("X-1"));
+    type(prefs->generalInvoiceStartNumberField(), QString());
+    EXPECT_TRUE(document->preferences()->nextInvoiceNumber().isEmpty());
+
+    prefs->generalShowReportsButton()->performClick();
+    EXPECT_EQ(document->preferences()->showReports().value_or(false), prefs->generalShowReportsButton()->state() != 0);
+
+    const qint64 before = QVGlobalPreferences::sharedInstance()->idleTime();
+    type(prefs->idleTimeField(), QStringLiteral("0:10"));
+    EXPECT_EQ(QVGlobalPreferences::sharedInstance()->idleTime(), 600);
+    QVGlobalPreferences::sharedInstance()->setIdleTime(before);
+    save(QStringLiteral("billwright-preferences-general.png"));
+}
+
+TEST(QVPreferencesTaxPercent, FormatAndParseInTwoLocales)
+{
+    struct Case {
+        const char *value;
+        const char *english;
+        const char *german;
+    };
+    const Case shown[] = {
+        {"0.2", "20.00%", "20,00%"}, {"0", "0%", "0%"}, {"-0.05", "-5.00%", "-5,00%"}, {"0.12345", "12.35%", "12,35%"},
+    };
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const Case &c : shown) {
+        EXPECT_EQ(QVPreferencesController::taxPercentText(dec(c.value), english), QString::fromUtf8(c.english));
+        EXPECT_EQ(QVPreferencesController::taxPercentText(dec(c.value), german), QString::fromUtf8(c.german));
+    }
+    struct Typed {
+        const char *text;
+        const QLocale *locale;
+        const char *value;
+    };
+    const Typed typed[] = {
+        {"20", &english, "0.2"},   {"20%", &english, "0.2"},    {"7.5 %", &english, "0.075"},
+        {"7,5", &german, "0.075"}, {"1.000,5", &german, "10.005"}, {"letters", &english, "0"},
+        {"-5", &english, "-0.05"},
+    };
+    for (const Typed &t : typed)
+        EXPECT_EQ(QVPreferencesController::taxValueFromText(QString::fromUtf8(t.text), *t.locale), dec(t.value))
+            << t.text;
+}
+
+TEST_F(PreferencesWindowTest, TaxesAreAddedRenamedReratedAndRemoved)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    // With taxes off nothing but the switch can be used.
+    document->preferences()->setTaxesEnabled(false);
+    document->managedObjectContext()->processPendingChanges();
+    document->managedObjectContext()->undoManager()->removeAllActions();
+    prefs->reload();
+    EXPECT_FALSE(prefs->taxesAddButton()->isEnabled());
+    EXPECT_FALSE(prefs->taxesCombinedButton()->isEnabled());
+    prefs->taxesEnabledButton()->performClick();
+    EXPECT_TRUE(document->preferences()->taxesEnabled().value_or(false));
+    EXPECT_TRUE(prefs->taxesAddButton()->isEnabled());
+    EXPECT_FALSE(prefs->taxesRemoveButton()->isEnabled());
+    EXPECT_TRUE(posted.contains(QStringLiteral("TaxesEnableDisableNotification")));
+
+    posted.clear();
+    const int before = int(prefs->taxes().size());
+    prefs->taxesAdd();
+    ASSERT_EQ(prefs->taxes().size(), before + 1);
+    EXPECT_EQ(prefs->taxes().constLast()->name(), platform::localized(QStringLiteral("Tax")));
+    EXPECT_EQ(prefs->taxesTable()->selectedRow(), before);
+    EXPECT_TRUE(prefs->taxesRemoveButton()->isEnabled());
+    prefs->taxesSetObjectValue(QStringLiteral("VAT"), QStringLiteral("name"), before);
+    prefs->taxesSetObjectValue(QStringLiteral("20%"), QStringLiteral("percent"), before);
+    EXPECT_EQ(prefs->taxes().constLast()->name(), QStringLiteral("VAT"));
+    EXPECT_EQ(prefs->taxes().constLast()->value(), std::optional<Decimal>(dec("0.2")));
+    EXPECT_EQ(prefs->taxesObjectValue(QStringLiteral("percent"), before), QStringLiteral("20.00%"));
+    EXPECT_EQ(posted.count(QStringLiteral("TaxesChangedNotification")), 3);
+    save(QStringLiteral("billwright-preferences-taxes.png"));
+
+    // Removing the last of several selects the new last row.
+    prefs->taxesAdd();
+    const int count = int(prefs->taxes().size());
+    prefs->taxesRemove();
+    EXPECT_EQ(prefs->taxes().size(), count - 1);
+    EXPECT_EQ(prefs->taxesTable()->selectedRow(), count - 2);
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+}
+
+TEST_F(PreferencesWindowTest, PasswordSheetsStoreOnlyAHash)
+{
+    QVDocument *document = bound(QVPreferencesController::SecurityPane);
+    QVPreferences *settings = document->preferences();
+    EXPECT_EQ(prefs->securitySetPasswordButton()->title(), platform::localized(QStringLiteral("Set Password...")));
+    EXPECT_FALSE(prefs->securityRemovePasswordButton()->isEnabled());
+
+    struct Step {
+        const char *p1;
+        const char *p2;
+        bool stored;
+    };
+    // Set: both fields must be filled and equal; blanks are a password.
+    const Step setSteps[] = {{"", "", false}, {"a", "", false}, {"a", "b", false}, {"  ", "  ", true}};
+    for (const Step &s : setSteps) {
+        prefs->securitySetChangePassword();
+        prefs->securitySetPasswordWindowPassword1()->setStringValue(QString::fromLatin1(s.p1));
+        prefs->securitySetPasswordWindowPassword2()->setStringValue(QString::fromLatin1(s.p2));
+        const int beeps = prefs->beeps();
+        prefs->securitySetPasswordOK();
+        EXPECT_EQ(settings->hasLockPassword(), s.stored) << s.p1 << "/" << s.p2;
+        EXPECT_EQ(prefs->beeps() - beeps, s.stored ? 0 : 1);
+        if (!s.stored)
+            prefs->securitySetPasswordCancel();
+    }
+    EXPECT_TRUE(prefs->securitySetPasswordWindowPassword1()->stringValue().isEmpty());
+    EXPECT_FALSE(document->isLockedWithPassword());
+    EXPECT_EQ(prefs->securitySetPasswordButton()->title(), platform::localized(QStringLiteral("Change Password...")));
+    EXPECT_TRUE(prefs->securityRemovePasswordButton()->isEnabled());
+    // Only the hash is stored.
+    EXPECT_NE(settings->valueForKey(QStringLiteral("password")).toString(), QStringLiteral("  "));
+
+    // Change: the current password must match exactly, case included.
+    struct Change {
+        const char *current;
+        const char *p1;
+        const char *p2;
+        bool changed;
+    };
+    const Change changes[] = {
+        {"", "x", "x", false}, {"  ", "", "x", false}, {" ", "Secret", "Secret", false},
+        {"  ", "Secret", "secret", false}, {"  ", "Secret", "Secret", true},
+    };
+    for (const Change &c : changes) {
+        prefs->securitySetChangePassword();
+        ASSERT_TRUE(prefs->securityChangePasswordWindow()->isVisibleWindow());
+        prefs->securityChangePasswordWindowOldPassword()->setStringValue(QString::fromLatin1(c.current));
+        prefs->securityChangePasswordWindowPassword1()->setStringValue(QString::fromLatin1(c.p1));
+        prefs->securityChangePasswordWindowPassword2()->setStringValue(QString::fromLatin1(c.p2));
+        prefs->securityChangePasswordOK();
+        EXPECT_EQ(!prefs->securityChangePasswordWindow()->isVisibleWindow(), c.changed) << c.current << c.p1;
+        prefs->securityChangePasswordCancel();
+    }
+    EXPECT_TRUE(settings->testLockPassword(QStringLiteral("Secret")));
+
+    // Remove: a wrong or differently cased password only beeps.
+    for (const char *typed : {"", "secret", "Secret"}) {
+        prefs->securityRemovePassword();
+        prefs->securityRemovePasswordWindowPassword()->setStringValue(QString::fromLatin1(typed));
+        prefs->securityRemovePasswordOK();
+        prefs->securityRemovePasswordCancel();
+    }
+    EXPECT_FALSE(settings->hasLockPassword());
+    EXPECT_EQ(prefs->securitySetPasswordButton()->title(), platform::localized(QStringLiteral("Set Password...")));
+    EXPECT_FALSE(prefs->securityRemovePasswordButton()->isEnabled());
+    save(QStringLiteral("billwright-preferences-security.png"));
+}
+
+TEST(QVPreferencesReverseRate, KeepsFourSignificantDigitsAndIsNeverZero)
+{
+    struct Case {
+        const char *value;
+        const char *reverse;
+    };
+    const Case cases[] = {
+        {"0.8", "1.25"}, {"3", "0.3333"}, {"25000", "0.00004"}, {"20", "0.05"}, {"7", "0.1429"},
+        {"1", "1"},      {"0.0001", "10000"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Decimal> reverse = QVPreferencesController::reverseRate(dec(c.value));
+        ASSERT_TRUE(reverse) << c.value;
+        EXPECT_EQ(*reverse, dec(c.reverse)) << c.value << " -> " << reverse->toString().toStdString();
+    }
+    EXPECT_EQ(QVPreferencesController::reverseRateText(dec("1.25")), QStringLiteral("1.2500"));
+    EXPECT_EQ(QVPreferencesController::reverseRateText(dec("0.3333")), QStringLiteral("0.3333"));
+    EXPECT_EQ(QVPreferencesController::reverseRateText(dec("0.00004")), QStringLiteral("0.00004000"));
+    EXPECT_FALSE(QVPreferencesController::reverseRate(Decimal()));
+    EXPECT_FALSE(QVPreferencesController::reverseRate(dec("-2")));
+}
+
+TEST_F(PreferencesWindowTest, CurrenciesTypedRatesAndTheirReverse)
+{
+    QVDocument *document = bound(QVPreferencesController::CurrenciesPane);
+    QVDatabase *db = document->database();
+    QVCurrency *usd = db->getCurrencyWithCode(QStringLiteral("USD"));
+    if (!usd) {
+        usd = db->createCurrency();
+        usd->setCode(QStringLiteral("USD"));
+        usd->setTitle(QStringLiteral("US Dollar"));
+    }
+    for (QVCurrency *currency : db->getCurrencies())
+        currency->setIsDefault(currency == usd);
+    QVCurrency *eur = db->getCurrencyWithCode(QStringLiteral("EUR"));
+    if (!eur) {
+        eur = db->createCurrency();
+        eur->setCode(QStringLiteral("EUR"));
+        eur->setTitle(QStringLiteral("Euro"));
+    }
+    prefs->reload();
+    // The default currency is never a row.
+    EXPECT_FALSE(prefs->currencies().contains(usd));
+    const int row = int(prefs->currencies().indexOf(eur));
+    ASSERT_GE(row, 0);
+
+    prefs->currenciesTable()->selectRowIndexes({row}, false);
+    EXPECT_TRUE(prefs->currenciesRemoveButton()->isEnabled());
+    prefs->currenciesManualEdit();
+    ASSERT_TRUE(prefs->currenciesManualWindow()->isVisibleWindow());
+    prefs->currenciesManualField()->setStringValue(QStringLiteral("0"));
+    const int beeps = prefs->beeps();
+    prefs->currenciesManualOk();
+    EXPECT_EQ(prefs->beeps(), beeps + 1);
+    prefs->currenciesManualField()->setStringValue(QStringLiteral("0.8"));
+    prefs->currenciesManualOk();
+    QVCurrencyRate *usdEur = db->getCurrencyRateFromCurrency(usd, eur);
+    QVCurrencyRate *eurUsd = db->getCurrencyRateFromCurrency(eur, usd);
+    EXPECT_EQ(usdEur->inFromOneTo(), std::optional<Decimal>(dec("0.8")));
+    EXPECT_EQ(eurUsd->oneFromInTo(), std::optional<Decimal>(dec("0.8")));
+    ASSERT_TRUE(prefs->currenciesUpdateWindow()->isVisibleWindow());
+    EXPECT_TRUE(prefs->currenciesUpdateLabel()->stringValue().contains(QStringLiteral("USD -> EUR (1 USD = ")))
+        << prefs->currenciesUpdateLabel()->stringValue().toStdString();
+    EXPECT_TRUE(prefs->currenciesUpdateLabel()->stringValue().contains(QStringLiteral("1.2500 EUR")))
+        << prefs->currenciesUpdateLabel()->stringValue().toStdString();
+    prefs->currenciesUpdateOk();
+    EXPECT_EQ(eurUsd->inFromOneTo(), std::optional<Decimal>(dec("1.25")));
+    EXPECT_EQ(usdEur->oneFromInTo(), std::optional<Decimal>(dec("1.25")));
+    EXPECT_EQ(prefs->currenciesObjectValue(QStringLiteral("one"), row).remove(QLatin1Char('0')),
+              QStringLiteral(".8"));
+    save(QStringLiteral("billwright-preferences-currencies.png"));
+
+    // A code in use is refused with an alert; a new one is appended and selected.
+    int alerts = 0;
+    platform::Alert::setResponderForTesting([&alerts](const platform::Alert &) {
+        ++alerts;
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    prefs->currenciesAdd();
+    prefs->currenciesNewTitle()->setStringValue(QStringLiteral("Euro again"));
+    prefs->currenciesNewCode()->setStringValue(QStringLiteral("EUR"));
+    prefs->currenciesAddOk();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(prefs->currenciesNewWindow()->isVisibleWindow());
+    prefs->currenciesNewTitle()->setStringValue(QStringLiteral("Swiss"));
+    prefs->controlTextDidChange(prefs->currenciesNewTitle());
+    EXPECT_EQ(prefs->currenciesNewCode()->stringValue(), QStringLiteral("CHF"));
+    posted.clear();
+    prefs->currenciesAddOk();
+    EXPECT_FALSE(prefs->currenciesNewWindow()->isVisibleWindow());
+    EXPECT_EQ(prefs->currencies().constLast()->code(), QStringLiteral("CHF"));
+    EXPECT_EQ(prefs->currenciesTable()->selectedRow(), int(prefs->currencies().size()) - 1);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("CurrenciesChangedNotification")});
+
+    // Choosing another default: it leaves the table, the old one returns.
+    const int chf = prefs->currenciesDefaultCurrency()->indexOfItem(
+        [&] {
+            for (platform::MenuItem *item : prefs->currenciesDefaultCurrency()->itemArray())
+                if (item->title() == QStringLiteral("Swiss Franc (CHF)") || item->title() == QStringLiteral("Swiss"))
+                    return item;
+            return static_cast<platform::MenuItem *>(nullptr);
+        }());
+    ASSERT_GE(chf, 0);
+    prefs->currenciesDefaultCurrency()->selectItemAtIndex(chf);
+    prefs->currenciesDefaultChanged();
+    EXPECT_EQ(db->getDefaultCurrency()->code(), QStringLiteral("CHF"));
+    EXPECT_TRUE(db->getDefaultCurrency()->automaticallyDownload().value_or(false));
+    EXPECT_TRUE(prefs->currencies().contains(usd));
+}
+
+TEST_F(PreferencesWindowTest, DownloadedRatesAreCheckedAndStopDropsTheRest)
+{
+    LocalQuoteServer server;
+    ASSERT_TRUE(server.isListening());
+    platform::UserDefaults::standardUserDefaults().setObject(server.url().toString(), QVExchangeRates::QuoteServiceUrlKey);
+    QVDocument *document = bound(QVPreferencesController::CurrenciesPane);
+    QVDatabase *db = document->database();
+    const auto currency = [db](const char *code) {
+        QVCurrency *found = db->getCurrencyWithCode(QString::fromLatin1(code));
+        if (!found) {
+            found = db->createCurrency();
+            found->setCode(QString::fromLatin1(code));
+            found->setTitle(QString::fromLatin1(code));
+        }
+        return found;
+    };
+    QVCurrency *usd = currency("USD");
+    QVCurrency *eur = currency("EUR");
+    currency("GB");
+    for (QVCurrency *c : db->getCurrencies())
+        if (c->code() != QStringLiteral("USD") && c->code() != QStringLiteral("EUR") && c->code() != QStringLiteral("GB"))
+            db->deleteObject(c);
+    // Only codes of three letters are asked for.
+    EXPECT_EQ(QVPreferencesController::downloadableCodes(db->getCurrencies()).size(), 2);
+
+    const auto runUntilDone = [this] {
+        for (int i = 0; i < 400 && (prefs->isDownloading() || prefs->currencyDownloadWindow()->isVisibleWindow()); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+    };
+    QVCurrencyRate *eurUsd = db->getCurrencyRateFromCurrency(eur, usd);
+    QVCurrencyRate *usdEur = db->getCurrencyRateFromCurrency(usd, eur);
+    eurUsd->setOneFromInTo(dec("0.5"));
+    document->managedObjectContext()->processPendingChanges();
+    document->managedObjectContext()->undoManager()->removeAllActions();
+
+    // A failing answer changes nothing.
+    server.answer(500, "\"EURUSD=X\",0.75,\"x\"\r\n");
+    prefs->currenciesStartDownloading();
+    runUntilDone();
+    EXPECT_EQ(eurUsd->oneFromInTo(), std::optional<Decimal>(dec("0.5")));
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray request = server.requests().at(0);
+    EXPECT_TRUE(request == "/d/quotes.csv?s=USDEUR=X+EURUSD=X+&f=sl1d1&e=.csv"
+                || request == "/d/quotes.csv?s=EURUSD=X+USDEUR=X+&f=sl1d1&e=.csv")
+        << request.toStdString();
+
+    // "N/A", a negative rate and a pair that was not asked for are left out.
+    server.answer(200, "\"EURUSD=X\",0.75,\"x\"\n\"USDEUR=X\",N/A,\"x\"\n\"USDEUR=X\",-2,\"x\"\n"
+                       "\"EURGBP=X\",0.9,\"x\"\n");
+    prefs->currenciesStartDownloading();
+    runUntilDone();
+    EXPECT_EQ(eurUsd->oneFromInTo(), std::optional<Decimal>(dec("0.75")));
+    EXPECT_EQ(usdEur->inFromOneTo(), std::optional<Decimal>(dec("0.75")));
+    EXPECT_NE(usdEur->oneFromInTo(), std::optional<Decimal>(dec("-2")));
+    EXPECT_FALSE(prefs->currencyDownloadWindow()->isVisibleWindow());
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+
+    // Stop before the answer comes: the answer is dropped.
+    server.answer(200, "\"EURUSD=X\",0.8,\"x\"\n");
+    prefs->currenciesStartDownloading();
+    ASSERT_TRUE(prefs->currencyDownloadWindow()->isVisibleWindow());
+    save(QStringLiteral("billwright-preferences-download.png"));
+    prefs->currenciesStopDownloading();
+    EXPECT_FALSE(prefs->currencyDownloadWindow()->isVisibleWindow());
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(eurUsd->oneFromInTo(), std::optional<Decimal>(dec("0.75")));
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(QVExchangeRates::QuoteServiceUrlKey);
+}
+
+// The calendar pane's check, row by row: S the stored switch, P the check
+// box, U the stored calendar, V the pop-up's calendar.
+TEST_F(PreferencesWindowTest, CalendarChoicesFollowTheDecisionTable)
+{
+    platform::CalendarStore &store = platform::CalendarStore::defaultCalendarStore();
+    store.setFolder(dir.filePath(QStringLiteral("calendars")));
+    QString error;
+    const std::optional<platform::CalendarStoreCalendar> a = store.createCalendar(QStringLiteral("Work"), &error);
+    const std::optional<platform::CalendarStoreCalendar> b = store.createCalendar(QStringLiteral("Home"), &error);
+    ASSERT_TRUE(a && b) << error.toStdString();
+    platform::Alert::setResponderForTesting([](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+
+    QVDocument *document = bound(QVPreferencesController::CalendarPane);
+    QVPreferences *settings = document->preferences();
+    QVRecurringInvoice *recurring = document->database()->createRecurringInvoice();
+    recurring->setDate(platform::now());
+    document->managedObjectContext()->processPendingChanges();
+    EXPECT_EQ(prefs->window()->frame().height(), 160);
+
+    enum Outcome { Store, Create, AskRemove, AskDuplicates };
+    struct Row {
+        bool s;
+        bool p;
+        const char *u;
+        const char *v;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {true, false, "A", "", AskRemove},  {true, false, "", "", Store},         {false, true, "A", "B", Create},
+        {false, true, "A", "", Store},      {true, true, "", "A", Create},        {true, true, "A", "", AskRemove},
+        {true, true, "A", "B", AskDuplicates}, {true, true, "", "", Store},       {true, true, "A", "A", Store},
+        {false, false, "A", "B", Store},
+    };
+    const auto uid = [&](const char *name) {
+        return QByteArray(name) == "A" ? a->uid : QByteArray(name) == "B" ? b->uid : QString();
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(++index);
+        recurring->setEventUID(QString());
+        settings->setICalSyncEnabled(row.s);
+        settings->setICalUID(uid(row.u));
+        prefs->reload();
+        prefs->iCalSyncEnabledButton()->setState(row.p ? platform::Button::OnState : platform::Button::OffState);
+        prefs->selectCalendarWithUID(QByteArray(row.v).isEmpty() ? std::nullopt : std::optional<QString>(uid(row.v)));
+        prefs->checkIfICalPreferencesHasChanged();
+
+        EXPECT_EQ(settings->iCalSyncEnabled().value_or(false), row.p) << "the switch is written first";
+        EXPECT_EQ(prefs->iCalRemoveEventsWindow()->isVisibleWindow(), row.outcome == AskRemove);
+        EXPECT_EQ(prefs->iCalKeepDuplicatesWindow()->isVisibleWindow(), row.outcome == AskDuplicates);
+        if (row.outcome == Store || row.outcome == Create)
+            EXPECT_EQ(settings->iCalUID(), uid(row.v));
+        else
+            EXPECT_EQ(settings->iCalUID(), uid(row.u)) << "the old calendar stays until the answer";
+        EXPECT_EQ(!recurring->eventUID().isEmpty(), row.outcome == Create);
+        // A question ended without an answer changes nothing at all.
+        if (row.outcome == AskRemove || row.outcome == AskDuplicates) {
+            prefs->hardReload();
+            EXPECT_EQ(settings->iCalSyncEnabled().value_or(false), row.s);
+            EXPECT_EQ(settings->iCalUID(), uid(row.u));
+        }
+    }
+
+    // The answers: moving the events from one calendar to the other.
+    settings->setICalSyncEnabled(true);
+    settings->setICalUID(a->uid);
+    recurring->createICalEvent();
+    const QString first = recurring->eventUID();
+    ASSERT_FALSE(first.isEmpty());
+    prefs->reload();
+    prefs->selectCalendarWithUID(b->uid);
+    prefs->saveCalendarUID();
+    ASSERT_TRUE(prefs->iCalKeepDuplicatesWindow()->isVisibleWindow());
+    prefs->iCalKeepDuplicatesNO();
+    EXPECT_EQ(settings->iCalUID(), b->uid);
+    EXPECT_FALSE(store.eventWithUID(a->uid, first));
+    ASSERT_FALSE(recurring->eventUID().isEmpty());
+    EXPECT_TRUE(store.eventWithUID(b->uid, recurring->eventUID()));
+
+    // Switching sync off and keeping the events: they stay, unlinked.
+    const QString kept = recurring->eventUID();
+    prefs->iCalSyncEnabledButton()->performClick();
+    ASSERT_TRUE(prefs->iCalRemoveEventsWindow()->isVisibleWindow());
+    prefs->iCalRemoveEventsNO();
+    EXPECT_FALSE(settings->iCalSyncEnabled().value_or(true));
+    EXPECT_TRUE(recurring->eventUID().isEmpty());
+    EXPECT_TRUE(store.eventWithUID(b->uid, kept));
+
+    // The pop-up: "None", the writable calendars by title, "Create New...".
+    QStringList titles;
+    for (platform::MenuItem *item : prefs->iCalCalendarButton()->itemArray())
+        titles.append(item->isSeparatorItem() ? QStringLiteral("-") : item->title());
+    EXPECT_EQ(titles, (QStringList{platform::localized(QStringLiteral("None")), QStringLiteral("-"), QStringLiteral("Home"),
+                                   QStringLiteral("Work"), QStringLiteral("-"),
+                                   platform::localized(QStringLiteral("Create New..."))}));
+    save(QStringLiteral("billwright-preferences-calendar.png"));
+    store.setFolder(platform::CalendarStore::defaultFolder());
+}
+
+} // namespace
