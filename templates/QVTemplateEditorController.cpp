@@ -19,6 +19,7 @@
 #include "templates/QVTemplateEditorShapesPopUp.h"
 #include "templates/QVTemplateColorView.h"
 #include "templates/QVTemplateMatrix.h"
+#include "templates/QVTemplatePreview.h"
 #include "templates/QVTemplateStylePopUp.h"
 
 #include "controls/QVBlackPopUpMenu.h"
@@ -519,6 +520,25 @@ void QVTemplateEditorController::updateTemplateMatrix()
                             QSizeF(QVTemplateMatrix::widthForColumns(matrix->numberOfColumns()), matrix->frame().height())));
     matrix->selectCellAtColumn(m_templates.selectionIndex());
     showCurrentCell();
+    reloadPreviewStrips();
+}
+
+void QVTemplateEditorController::registerPreviewStrip(platform::View *strip)
+{
+    for (const QPointer<platform::View> &known : std::as_const(m_previewStrips))
+        if (known == strip)
+            return;
+    m_previewStrips.append(strip);
+}
+
+void QVTemplateEditorController::reloadPreviewStrips()
+{
+    // A reload may take a strip away: walk a copy.
+    const QList<QPointer<platform::View>> strips = m_previewStrips;
+    for (const QPointer<platform::View> &strip : strips)
+        if (auto *preview = dynamic_cast<QVTemplatePreview *>(strip.data()))
+            preview->reload();
+    m_previewStrips.removeAll(QPointer<platform::View>());
 }
 
 void QVTemplateEditorController::showCurrentCell()
@@ -538,6 +558,8 @@ void QVTemplateEditorController::showCurrentCell()
 void QVTemplateEditorController::invoiceImageChanged(const void *sender)
 {
     QVTemplateMatrix *matrix = m_matrix.data();
+    // The strips follow every cover change, of this document's templates or not.
+    reloadPreviewStrips();
     if (!matrix || !sender)
         return;
     const platform::ObjectList &arranged = m_templates.arrangedObjects();

@@ -129,6 +129,9 @@ public:
     // A template's cover changed: its cell alone shows it again.
     void invoiceImageChanged(const void *changedTemplate);
     QVTemplateMatrix *templateMatrix() const;
+    // The preview strips of the invoice screens, reloaded with the row of templates.
+    void registerPreviewStrip(platform::View *strip);
+    void reloadPreviewStrips();
     // Scrolls the row of templates so that the current one shows.
     void showCurrentCell();
     // The delete button: enabled with two templates or more and one selected.
@@ -218,6 +221,7 @@ private:
     QPointer<QVTemplateMatrix> m_matrix;
     QPointer<ZVButton> m_delButton;
     QList<QPointer<platform::View>> m_stripButtons;
+    QList<QPointer<platform::View>> m_previewStrips;
     bool m_enabled = true;
     int m_ind = 0;
     int m_tableStyle = 0;

@@ -1,5 +1,6 @@
 #include "templates/QVTemplatePreview.h"
 
+#include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplatePreviewView.h"
 #include "templates/QVTemplatePreviewWindow.h"
 
@@ -35,6 +36,9 @@ QVTemplatePreview::~QVTemplatePreview()
 void QVTemplatePreview::setController(QVTemplateEditorController *controller)
 {
     m_controller = controller;
+    // The editor reloads its strips when the templates or their covers change.
+    if (controller)
+        controller->registerPreviewStrip(this);
     m_list->setController(controller);
     m_previewWindow->setController(controller);
 }

@@ -19,6 +19,7 @@
 #include "app/QVWelcomeWindow.h"
 #include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
+#include "model/QVRecurringInvoice.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
@@ -360,13 +361,16 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
         {document->clientsController(), false},  {document->invoicesController(), true},
         {document->recurringController(), true}, {document->reportsController(), true},
     };
-    // The invoices screen prints its one selected invoice.
+    // The invoice screens print their one selected invoice.
     QVInvoice *invoice = document->database()->createInvoice();
+    QVRecurringInvoice *recurring = document->database()->createRecurringInvoice();
     for (const auto &[screen, printable] : screens) {
         ASSERT_NE(screen, nullptr);
         document->groupsController()->setCurrentController(screen);
         if (screen == document->invoicesController())
             document->invoicesController()->setSelectedInvoice(invoice);
+        if (screen == document->recurringController())
+            document->recurringController()->setSelectedInvoice(recurring);
         EXPECT_EQ(enabled(3131), printable) << screen->metaObject()->className();
     }
 

@@ -14,6 +14,8 @@
 #include "templates/QVTemplateColorViewBig.h"
 #include "templates/QVTemplateEditorInspector.h"
 #include "templates/QVTemplateMatrix.h"
+#include "templates/QVTemplatePreview.h"
+#include "templates/QVTemplatePreviewView.h"
 
 #include "kit/QVButton.h"
 #include "kit/ZVLabel.h"
@@ -289,6 +291,19 @@ TEST_F(InspectorTest, TheRowOfTemplatesScrollsToTheCurrentOne)
     QVTemplateMatrix *matrix = controller->templateMatrix();
     const QRectF visible = matrix->visibleRect();
     EXPECT_TRUE(visible.contains(matrix->cellFrame(8).center())) << visible.x() << " " << visible.width();
+}
+
+TEST_F(InspectorTest, ThePreviewStripsFollowTheTemplates)
+{
+    newTemplate(1, QStringLiteral("A"));
+    controller->templates().setManagedObjectContext(context.get());
+    auto *strip = new QVTemplatePreview(QRectF(0, 0, 284, 39));
+    window->contentView()->addSubview(strip);
+    strip->setController(controller.get());
+    strip->reload();
+    ASSERT_EQ(strip->list()->items().size(), 1);
+    controller->addNewTemplate();
+    EXPECT_EQ(strip->list()->items().size(), 2);
 }
 
 QImage drawnCell(FHInvoiceImageAndTextCell &cell, const QSize &size)
