@@ -13,7 +13,10 @@
 #include "kit/ZVTableView.h"
 #include "model/QVClient.h"
 #include "model/QVCurrency.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
+#include "model/QVDecimalNumberBehavior.h"
+#include "model/QVItem.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
 #include "platform/foundation/Pasteboard.h"
@@ -257,6 +260,31 @@ void QVProjectTableView::sortProjects(QList<QVProject *> &projects, const QStrin
     else if (identifier == QLatin1String("Client"))
         comparison = SortDescriptor::Comparison::CaseInsensitive;
     const SortDescriptor descriptor(identifier, ascending, comparison);
+    // A price is the sum of the project's items rounded in the project's
+    // currency: the client's, else the document's default, which is looked
+    // up once for the whole sort rather than once per project.
+    std::optional<QVCurrency *> defaultCurrency;
+    QHash<QString, QVDecimalNumberBehavior> behaviors;
+    const auto priceOf = [&](QVProject *project) {
+        QVClient *client = project->client();
+        QVCurrency *currency = client ? client->currencyRelationship() : nullptr;
+        if (!currency) {
+            if (!defaultCurrency) {
+                platform::Context *context = project->managedObjectContext();
+                defaultCurrency = context ? QVContextDatabase::getDefaultCurrencyInContext(context) : nullptr;
+            }
+            currency = *defaultCurrency;
+        }
+        const QString code = currency ? currency->code() : QString();
+        auto behavior = behaviors.find(code);
+        if (behavior == behaviors.end())
+            behavior = behaviors.insert(code, QVDecimalNumberBehavior::behaviorWithCurrencyCode(code));
+        platform::Decimal sum;
+        for (const QVItem *item : project->items())
+            if (item->managedObjectContext())
+                sum = sum.add(item->total(), &behavior.value());
+        return sum;
+    };
     // Each key is computed once: prices and times sum the project's items.
     std::vector<std::pair<QVariant, QVProject *>> keyed;
     keyed.reserve(size_t(projects.size()));
@@ -269,7 +297,7 @@ void QVProjectTableView::sortProjects(QList<QVProject *> &projects, const QStrin
         else if (identifier == QLatin1String("Client"))
             key = project->client() ? QVariant(project->client()->displayName()) : QVariant();
         else if (identifier == QLatin1String("Price"))
-            key = QVariant::fromValue(project->projectPrice());
+            key = QVariant::fromValue(priceOf(project));
         else if (identifier == QLatin1String("PriceInDefault"))
             key = QVariant::fromValue(project->projectPriceInDefault());
         else if (identifier == QLatin1String("Time Spent"))

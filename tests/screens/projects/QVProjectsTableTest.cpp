@@ -3,6 +3,9 @@
 
 #include "ProjectsTestFixture.h"
 
+#include "model/QVMaterial.h"
+#include "platform/foundation/Decimal.h"
+
 #include "kit/QVTableViewArchiveLine.h"
 #include "kit/ZVTableView.h"
 #include "platform/graphics/Color.h"
@@ -201,6 +204,28 @@ TEST_F(ProjectsTableTest, AClickOnATitleSortsAndASecondOneReverses)
     EXPECT_EQ(column("Status")->sortIndicator(), platform::TableColumn::SortIndicator::None);
     // The controller's list keeps the fetched order for previous and next.
     EXPECT_EQ(table()->projects().size(), 3);
+}
+
+TEST_F(ProjectsTableTest, APriceSortFollowsTheProjectsPrices)
+{
+    const std::pair<const char *, int> priced[] = {{"Middle", 50}, {"Cheap", 5}, {"Dear", 500}, {"Free", 0}};
+    for (const auto &[name, price] : priced) {
+        QVProject *project = makeProject(QString::fromLatin1(name));
+        if (!price)
+            continue;
+        QVMaterial *line = database->createMaterial();
+        line->setPrice(platform::Decimal::fromInt64(price));
+        line->setQuantity(platform::Decimal::fromInt64(1));
+        line->setProject(project);
+    }
+    showProjects(true);
+    table()->tableViewDidClickTableColumn(table()->table(), column("Price"));
+    QStringList shown;
+    for (int row = 0; row < 4; ++row)
+        shown.append(table()->projectAtRow(row)->name());
+    EXPECT_EQ(shown, (QStringList{"Free", "Cheap", "Middle", "Dear"}));
+    for (int row = 1; row < 4; ++row)
+        EXPECT_LE(table()->projectAtRow(row - 1)->projectPrice().compare(table()->projectAtRow(row)->projectPrice()), 0);
 }
 
 TEST_F(ProjectsTableTest, TheIconShowsOnlyInSelectedRows)
