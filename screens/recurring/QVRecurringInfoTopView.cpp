@@ -1,5 +1,6 @@
 #include "screens/recurring/QVRecurringInfoTopView.h"
 
+#include <QDateTime>
 #include <QPair>
 #include <QPointer>
 #include <cmath>
@@ -197,7 +198,8 @@ qint64 QVRecurringInfoTopView::reminderIndexForType(qint64 type)
 
 QString QVRecurringInfoTopView::reminderValueForDate(const platform::Date &date)
 {
-    return ZVConvert::stringFromDate(date);
+    // Always in UTC, so that the stored text reads the same in every zone.
+    return date.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
 void QVRecurringInfoTopView::showReminderDate(bool shown)
