@@ -221,7 +221,7 @@ platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoi
         if (own != currency) {
             auto factor = factors.constFind(own);
             if (factor == factors.constEnd()) {
-                const QVCurrencyRate *rate = QVContextDatabase::getCurrencyRateFromCurrency(own, currency, context);
+                const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, currency, context);
                 factor = factors.insert(own, rate ? rate->oneFromInTo() : std::nullopt);
             }
             if (factor.value())
