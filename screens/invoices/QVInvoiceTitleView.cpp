@@ -15,6 +15,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -101,10 +102,12 @@ void QVInvoiceTitleView::setTitleMode(qint32 mode)
         return;
     const QRectF b = bounds();
     const QRectF f = title->frame();
+    // A bar narrower than the room the mode leaves gets an empty label, not
+    // one of a negative width.
     if (mode == 0)
-        title->setFrame(QRectF(320, f.y(), b.width() - 640, f.height()));
+        title->setFrame(QRectF(320, f.y(), std::max(0.0, b.width() - 640), f.height()));
     else if (mode == 1)
-        title->setFrame(QRectF(0, f.y(), b.width() - 208, f.height()));
+        title->setFrame(QRectF(0, f.y(), std::max(0.0, b.width() - 208), f.height()));
     else
         return;
     title->setAutoresizingMask(WidthSizable | HeightSizable);
