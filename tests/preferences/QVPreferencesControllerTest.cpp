@@ -78,7 +78,11 @@ protected:
     }
     void save(const QString &name)
     {
-        const QString path = QDir::temp().filePath(name);
+        // Kept where BILLWRIGHT_SCREENSHOTS says, to be looked at.
+        const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
+                                   ? QDir::tempPath()
+                                   : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
+        const QString path = QDir(folder).filePath(name);
         prefs->window()->grab().save(path);
     }
     QVPreferencesController *prefs = nullptr;
