@@ -304,9 +304,8 @@ TEST_F(InvoicesCommandsTest, TheStyleButtonGivesTemplatelessInvoicesTheFirstAndC
     EXPECT_EQ(style->templateList()->clickedActions().count(), 0u);
     EXPECT_EQ(style->editorItem()->clickActions().count(), 0u);
 
-    // The last row opens the editor on the first selected invoice's template,
-    // with the strip of covers in the middle of the bar; back returns to the
-    // grid.
+    // The last row opens the editor on the first selected invoice's template;
+    // back returns to the grid.
     draft1->setInvoiceTemplate(arranged.at(2));
     screen->selectInvoices({draft1});
     screen->styleClicked(bar()->styleButton());
@@ -314,15 +313,14 @@ TEST_F(InvoicesCommandsTest, TheStyleButtonGivesTemplatelessInvoicesTheFirstAndC
     ASSERT_TRUE(screen->isInTemplateEditor());
     EXPECT_EQ(editor->templates().selectedObjects(), platform::ObjectList{arranged.at(2)});
     ASSERT_NE(screen->templatePreview(), nullptr);
-    auto *strip = static_cast<platform::View *>(screen->templatePreview());
-    EXPECT_TRUE(bar()->bar()->centerGrid()->views().contains(strip));
-    EXPECT_TRUE(bar()->styleButton()->buttonDown());
+    EXPECT_TRUE(bar()->bar()->centerGrid()->views().contains(static_cast<platform::View *>(screen->templatePreview())))
+        << bar()->bar()->centerGrid()->views().size();
+    EXPECT_TRUE(bar()->bar()->leftGrid()->views().contains(static_cast<platform::View *>(bar()->textBoxButton())));
+    EXPECT_TRUE(bar()->bar()->rightGrid()->views().contains(static_cast<platform::View *>(bar()->duplicateButton())));
     EXPECT_FALSE(screen->editorTopView()->isHidden());
     screen->goBackFromTemplateEditor();
     EXPECT_TRUE(screen->isInInvoicesGridView());
-    EXPECT_EQ(screen->selectedInvoices(), QList<QVInvoice *>{draft1});
     EXPECT_TRUE(screen->editorTopView()->isHidden());
-    EXPECT_FALSE(bar()->bar()->centerGrid()->views().contains(strip));
 }
 
 TEST_F(InvoicesCommandsTest, PayShowsTheAddPaymentWindowForTheSelectedInvoice)

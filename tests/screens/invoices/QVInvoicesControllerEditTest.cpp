@@ -9,6 +9,7 @@
 #include "model/QVHistory.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
+#include "screens/invoices/QVInvoiceView.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/store/UndoManager.h"
 
@@ -113,8 +114,42 @@ TEST_F(InvoicesEditTest, PastedInvoicesJoinTheClientWhoseListIsShown)
     junk.setData(QByteArray("not an archive"), QVInvoicesController::invoiceCopyType());
     QGuiApplication::clipboard()->setMimeData(junk.takeMimeData());
     const qsizetype before = db->getInvoices().size();
+    settle();
+    document->undoManager()->removeAllActions();
     screen->paste(nullptr);
+    settle();
     EXPECT_EQ(db->getInvoices().size(), before);
+    EXPECT_FALSE(document->undoManager()->canUndo()) << "no empty undo entry";
+}
+
+TEST_F(InvoicesEditTest, ItemsCopiedInTheInfoTabArePastedIntoAnotherInvoiceAndItsProject)
+{
+    screen->switchToInvoiceInfoView(first);
+    QVariantList rows;
+    for (QVItem *item : first->items())
+        rows.append(platform::StoreValues::fromObject(item));
+    screen->infoView()->setSelectedItems(rows);
+    screen->copy(nullptr);
+    const platform::Pasteboard clipboard(QGuiApplication::clipboard()->mimeData());
+    EXPECT_EQ(clipboard.types(), QStringList{QVInvoicesController::invoiceItemCopyType()});
+
+    // Into an invoice of project Roof: the items join Roof.
+    screen->switchToInvoiceInfoView(second);
+    screen->paste(nullptr);
+    QList<QVItem *> pasted;
+    for (QVItem *item : second->items())
+        if (item->valueForKey(QStringLiteral("name")).toString() == QStringLiteral("Nails")
+            || item->valueForKey(QStringLiteral("name")).toString() == QStringLiteral("Glue"))
+            pasted.append(item);
+    ASSERT_EQ(pasted.size(), 2);
+    for (QVItem *item : pasted)
+        EXPECT_EQ(item->project(), roof);
+    EXPECT_EQ(names(first->items()), (QStringList{"Glue", "Nails"})) << "the copies are new items";
+    EXPECT_EQ(db->getInvoices().size(), 2) << "never an invoice in the info tab";
+
+    // Delete in the info tab never deletes the open invoice.
+    screen->delete_(nullptr);
+    EXPECT_EQ(db->getInvoices().size(), 2);
 }
 
 TEST_F(InvoicesEditTest, DeletingInvoicesWithoutAProjectAsksNothing)

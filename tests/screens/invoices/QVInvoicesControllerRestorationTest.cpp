@@ -5,6 +5,8 @@
 
 #include "kit/QVBackButton.h"
 #include "kit/ZVConvert.h"
+#include "model/QVMaterial.h"
+#include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
 #include "templates/QVTemplateEditorController.h"
 
@@ -65,16 +67,38 @@ TEST_F(InvoicesRestorationTest, TheTableOfAClientWithItsSelection)
 
 TEST_F(InvoicesRestorationTest, TheInfoTabOfAnInvoiceAndOfOneThatIsGone)
 {
+    QVariantList rows;
+    for (const char *name : {"Nails", "Glue", "Paint"}) {
+        QVMaterial *item = db->createMaterial();
+        item->setName(QString::fromLatin1(name));
+        item->setInvoice(b);
+        if (rows.size() < 2)
+            rows.append(platform::StoreValues::fromObject(item));
+    }
+    settle();
     screen->switchToInvoiceInfoView(b);
-    const QVariantMap state = saved();
-    const QVariantMap mine = state.value(QStringLiteral("QVInvoicesController")).toMap();
-    EXPECT_TRUE(mine.contains(QStringLiteral("hasNewlyAdded")));
-    EXPECT_TRUE(mine.contains(QStringLiteral("infoSelection")));
-
+    screen->infoView()->setSelectedItems(rows);
+    QVariantMap state = saved();
+    QVariantMap mine = state.value(QStringLiteral("QVInvoicesController")).toMap();
+    EXPECT_FALSE(mine.value(QStringLiteral("hasNewlyAdded")).toBool());
+    EXPECT_EQ(mine.value(QStringLiteral("infoSelection")).toList().size(), 2);
     elsewhere();
     screen->restoreStateWithCoder(state);
     EXPECT_TRUE(screen->isInInvoicesInfoView());
     EXPECT_EQ(screen->openInvoice(), b);
+    EXPECT_EQ(screen->infoView()->selectedItems(), rows);
+
+    // A new row that was open is open again.
+    screen->infoView()->addRow();
+    ASSERT_NE(screen->infoView()->newlyAddedRowIndex(), QVTableView::NotFound);
+    state = saved();
+    mine = state.value(QStringLiteral("QVInvoicesController")).toMap();
+    EXPECT_TRUE(mine.value(QStringLiteral("hasNewlyAdded")).toBool());
+    elsewhere();
+    screen->infoView()->deleteNewlyAddedRow();
+    screen->restoreStateWithCoder(state);
+    EXPECT_EQ(screen->openInvoice(), b);
+    EXPECT_NE(screen->infoView()->newlyAddedRowIndex(), QVTableView::NotFound);
 
     // The invoice is gone by the time the window comes back: the grid.
     elsewhere();
