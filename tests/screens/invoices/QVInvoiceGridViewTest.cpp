@@ -371,6 +371,35 @@ TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
     EXPECT_NE(expected.compare(Decimal::fromInt64(9 * 17 + 13 * 36)), 0) << "some were converted";
 }
 
+TEST_F(InvoiceGridTest, ShowingTotalsWithoutARateChangesNothingInTheDocument)
+{
+    QVCurrency *home = db->getDefaultCurrency();
+    ASSERT_NE(home, nullptr);
+    QVCurrency *other = db->createCurrency();
+    other->setCode(home->code() == QStringLiteral("JPY") ? QStringLiteral("CHF") : QStringLiteral("JPY"));
+    QVInvoice *foreign = make({QStringLiteral("F-1"), QStringLiteral("Far Away"), 1, false, -3, 40});
+    foreign->client()->setCurrencyRelationship(other);
+    QVInvoice *archived = make({QStringLiteral("F-2"), QStringLiteral("Far Away"), 1, true, -3, 60});
+    archived->setClient(foreign->client());
+    show({foreign}, {archived}, true);
+    document->managedObjectContext()->processPendingChanges();
+    forgetUndo();
+    document->updateChangeCount(platform::Document::ChangeType::Cleared);
+    const qsizetype records = db->fetchEntityCustom(QStringLiteral("CurrencyRate")).size();
+
+    grid->reload();
+    EXPECT_FALSE(grid->headerLine().isEmpty());
+    grid->selectIndex(0);
+    EXPECT_FALSE(grid->headerLine().isEmpty());
+    EXPECT_EQ(foreign->totalInCurrency(home).compare(Decimal::fromInt64(40)), 0) << "no rate: unconverted";
+    document->managedObjectContext()->processPendingChanges();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(db->fetchEntityCustom(QStringLiteral("CurrencyRate")).size(), records) << "no rate record made";
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
 TEST_F(InvoiceGridTest, InvoicesDraggedFromAnotherWindowArriveAsTheSameInvoices)
 {
     // Two invoices in another document's table, dragged out as the table

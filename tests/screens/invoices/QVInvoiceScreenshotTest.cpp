@@ -7,7 +7,9 @@
 #include "kit/QVGridViewItem.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceGridScrollView.h"
 #include "screens/invoices/QVInvoiceGridView.h"
@@ -117,6 +119,9 @@ TEST_F(InvoiceScreenshotTest, TheTable)
 
 TEST_F(InvoiceScreenshotTest, TheGrid)
 {
+    QCoreApplication::processEvents();
+    const bool wasEdited = document->isDocumentEdited();
+    const bool couldUndo = document->managedObjectContext()->undoManager()->canUndo();
     auto *scroll = new QVInvoiceGridScrollView(QRectF(0, 0, 900, 640));
     window->contentView()->addSubview(scroll);
     scroll->awakeFromNib();
@@ -143,6 +148,10 @@ TEST_F(InvoiceScreenshotTest, TheGrid)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->item(), live.first());
     EXPECT_TRUE(first->selected());
+    // Showing the cards and their totals, some in other currencies, is no
+    // change to the document.
+    EXPECT_EQ(document->isDocumentEdited(), wasEdited);
+    EXPECT_EQ(document->managedObjectContext()->undoManager()->canUndo(), couldUndo);
     // The screen empties its grid before its document goes.
     grid->setItems({});
     grid->setArchivedItems({});

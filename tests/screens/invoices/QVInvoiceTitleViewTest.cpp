@@ -73,6 +73,15 @@ TEST(InvoiceTitleView, TitleModesPlaceTheLabel)
     EXPECT_EQ(bar.label()->frame(), before);
     bar.setTitleMode(0);
     EXPECT_EQ(bar.label()->frame().x(), 320);
+
+    // A bar narrower than a mode leaves room for gets an empty label.
+    QVInvoiceTitleView narrow(QRectF(0, 0, 500, 35));
+    EXPECT_EQ(narrow.label()->frame().width(), 0);
+    narrow.setTitleMode(1);
+    EXPECT_EQ(narrow.label()->frame().width(), 292);
+    QVInvoiceTitleView tiny(QRectF(0, 0, 150, 35));
+    tiny.setTitleMode(1);
+    EXPECT_EQ(tiny.label()->frame().width(), 0);
 }
 
 TEST(InvoiceTitleView, WideningKeepsTheTabsLeftAndMovesTheRest)
