@@ -399,10 +399,12 @@ platform::View *QVPreferencesController::buildGeneralPane()
     makeLabel(pane, QRectF(20, 14, 150, 20), localizedString("Show in sidebar:"));
     const char *titles[] = {"Invoices", "Recurring Invoices", "Inventory", "Projects", "Clients", "Reports"};
     for (int i = 0; i < 6; ++i) {
-        const double x = 180 + (i % 3) * 125;
+        // Three columns, the middle one wide enough for "Recurring Invoices".
+        const double xs[] = {180, 300, 450};
+        const double widths[] = {115, 145, 105};
         const double y = 14 + (i / 3) * 24;
-        m_generalShow[i] =
-            makeCheckBox(pane, QRectF(x, y, 120, 20), localizedString(titles[i]), this, "saveGeneralShowPreferences:");
+        m_generalShow[i] = makeCheckBox(pane, QRectF(xs[i % 3], y, widths[i % 3], 20), localizedString(titles[i]),
+                                        this, "saveGeneralShowPreferences:");
     }
     makeLabel(pane, QRectF(20, 70, 150, 20), localizedString("Next invoice number:"));
     m_invoiceStartNumber = makeField(pane, QRectF(180, 69, 140, 22), this);
