@@ -100,7 +100,9 @@ void YRPrefsPanel::changePanes(int index)
     QPointer<YRPrefsPanel> self(this);
     if (m_didSelectPane)
         m_didSelectPane();
-    if (!self || !m_tabView)
+    // The hook may have switched to another pane itself (an unbound window
+    // shows only the sync pane): that switch has sized the window.
+    if (!self || !m_tabView || m_tabView->indexOfSelectedTabViewItem() != index)
         return;
     setNeedsDisplay();
     platform::Window *window = m_tabView->window();

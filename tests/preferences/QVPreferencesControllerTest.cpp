@@ -97,6 +97,8 @@ TEST_F(PreferencesWindowTest, BindingDecidesWhichPanesCanBeChosen)
     for (int i = 0; i < prefs->panel()->numberOfItems(); ++i)
         EXPECT_EQ(prefs->panel()->isItemEnabled(i),
                   prefs->panel()->itemIdentifier(i) == QVPreferencesController::CloudPane);
+    EXPECT_EQ(prefs->window()->frame().height(), 150);
+    EXPECT_EQ(prefs->window()->title(), platform::localized(QStringLiteral("Sync")));
     save(QStringLiteral("billwright-preferences-unbound.png"));
 
     // Bound: every pane, filled from the document.
