@@ -3,6 +3,8 @@
 #include "templates/FHInvoiceElementClass.h"
 
 #include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
 
 FHDraggableInvoiceTextContainer::FHDraggableInvoiceTextContainer(const QRectF &frame)
     : FHDraggableTextViewContainer(frame)
@@ -74,7 +76,21 @@ void FHDraggableInvoiceTextContainer::setElementas(FHInvoiceElementClass *e)
         attributes.font = font;
         single.setAttributes(attributes, run.start, run.length);
     }
-    e->setAttributedString(single);
+    // Showing a template is no edit: a text already in one font is left as
+    // it is, and evening out one that is not leaves nothing to undo.
+    if (!(single == text)) {
+        platform::Context *context = e->managedObjectContext();
+        platform::UndoManager *undo = context ? context->undoManager() : nullptr;
+        if (undo) {
+            context->processPendingChanges();
+            undo->disableUndoRegistration();
+        }
+        e->setAttributedString(single);
+        if (undo) {
+            context->processPendingChanges();
+            undo->enableUndoRegistration();
+        }
+    }
     setNeedsDisplay(true);
 }
 

@@ -205,7 +205,19 @@ QSizeF FHInvoiceTemplateClass::pageSize()
     QSizeF size = paper ? *paper : defaultPaperSize();
     if (!(size.width() >= 100) || !(size.height() >= 100))
         size = QSizeF(612, 792);
+    // Reading the size of a template that has none fills in the paper's size;
+    // that is no step of the user's, so it leaves nothing to undo.
+    platform::Context *context = managedObjectContext();
+    platform::UndoManager *undo = context ? context->undoManager() : nullptr;
+    if (undo) {
+        context->processPendingChanges();
+        undo->disableUndoRegistration();
+    }
     setValueForKey(FHGeometry::stringFromSize(size), QStringLiteral("size"));
+    if (undo) {
+        context->processPendingChanges();
+        undo->enableUndoRegistration();
+    }
     return size;
 }
 

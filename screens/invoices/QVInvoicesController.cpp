@@ -1548,10 +1548,17 @@ void QVInvoicesController::circleClicked(QObject *)
     addShapeWithTag(7782);
 }
 
-// The editor's inspector holds the colours and fonts of the selected
-// element; the buttons have no panel of their own to open.
-void QVInvoicesController::colorsClicked(QObject *) {}
-void QVInvoicesController::fontsClicked(QObject *) {}
+void QVInvoicesController::colorsClicked(QObject *sender)
+{
+    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
+        editor->showColors(sender);
+}
+
+void QVInvoicesController::fontsClicked(QObject *sender)
+{
+    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
+        editor->showFonts(sender);
+}
 
 void QVInvoicesController::duplicateClicked(QObject *)
 {

@@ -1134,10 +1134,17 @@ void QVRecurringController::circleClicked(QObject *)
     addShapeWithTag(7782);
 }
 
-// The editor's inspector holds the colours and fonts of the selected
-// element; the buttons have no panel of their own to open.
-void QVRecurringController::colorsClicked(QObject *) {}
-void QVRecurringController::fontsClicked(QObject *) {}
+void QVRecurringController::colorsClicked(QObject *sender)
+{
+    if (QVTemplateEditorController *editor = templateEditor())
+        editor->showColors(sender);
+}
+
+void QVRecurringController::fontsClicked(QObject *sender)
+{
+    if (QVTemplateEditorController *editor = templateEditor())
+        editor->showFonts(sender);
+}
 
 void QVRecurringController::duplicateClicked(QObject *)
 {

@@ -111,9 +111,10 @@ TEST_F(QVDocumentPrintingTest, TheRecurringScreensSelectionIsPrintedWhileThatScr
     QVInvoice *ordinary = invoice(QStringLiteral("A-1"), 1);
     QVRecurringInvoice *recurring = document->database()->createRecurringInvoice();
     document->invoicesController()->setSelectedInvoice(ordinary);
-    document->recurringController()->setSelectedInvoice(recurring);
 
+    // A screen lists its invoices afresh when it comes up; the selection is made there.
     document->groupsController()->setCurrentController(document->recurringController());
+    document->recurringController()->setSelectedInvoice(recurring);
     auto operation = document->printOperationWithSettings({});
     ASSERT_NE(operation, nullptr);
     EXPECT_EQ(dynamic_cast<FHInvoiceView *>(operation->view())->selectedInvoice(), recurring);

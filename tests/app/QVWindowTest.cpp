@@ -351,10 +351,11 @@ TEST_F(QVWindowTest, TheCurrentScreensSelectionIsTheInvoiceShown)
     QVInvoice *invoice = document->database()->createInvoice();
     QVRecurringInvoice *recurring = document->database()->createRecurringInvoice();
     document->invoicesController()->setSelectedInvoice(invoice);
-    document->recurringController()->setSelectedInvoice(recurring);
 
     EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), invoice);
+    // A screen lists its invoices afresh when it comes up; the selection is made there.
     document->groupsController()->setCurrentController(document->recurringController());
+    document->recurringController()->setSelectedInvoice(recurring);
     EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), recurring);
     document->groupsController()->setCurrentController(document->reportsController());
     EXPECT_EQ(document->selectedInvoiceOnCurrentScreen(), invoice);

@@ -132,9 +132,15 @@ TEST_F(TemplateTest, PageSizeComesFromTheStoredTextElseThePrintSettings)
     EXPECT_EQ(stored->pageSize(), QSizeF(300, 50));
 
     FHInvoiceTemplateClass *tiny = newTemplate();
+    context->processPendingChanges();
+    platform::UndoManager *undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    undo->removeAllActions();
     FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) { return std::optional<QSizeF>(QSizeF(0, 0)); });
     EXPECT_EQ(tiny->pageSize(), QSizeF(612, 792));
     EXPECT_EQ(tiny->valueForKey(QStringLiteral("size")).toString(), QStringLiteral("{612, 792}"));
+    context->processPendingChanges();
+    EXPECT_FALSE(undo->canUndo()) << "filling in the size is no step of the user's";
 
     FHInvoiceTemplateClass *a4 = newTemplate();
     FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) { return std::optional<QSizeF>(QSizeF(595, 842)); });
