@@ -186,8 +186,13 @@ void QVReportsController::reloadReport(std::unique_ptr<QVReport> report)
     m_report->setFromDate(m_topView->dateFrom()->date());
     // The whole of the last day belongs to the report.
     m_report->setToDate(ZVDate::dateToDayEnd(m_topView->dateTo()->date()));
+    // Thousands of rows come and go: placing each one while the list shows
+    // would make every placement weigh against all its visible siblings.
+    const bool wasHidden = m_reportView->isHidden();
+    m_reportView->setHidden(true);
     m_report->orderIn();
     m_report->reload();
+    m_reportView->setHidden(wasHidden);
 }
 
 void QVReportsController::reload()
