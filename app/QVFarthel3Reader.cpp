@@ -46,20 +46,20 @@ enum class Kind {
     Key,        // INTEGER: the Z_PK of a row of the relationship's entity
 };
 
-struct KeySpec {
+struct KeyLayout {
     const char *name;
     Kind kind;
 };
 
-struct EntitySpec {
+struct EntityLayout {
     const char *name;
-    std::vector<KeySpec> keys;
+    std::vector<KeyLayout> keys;
 };
 
 // The only entities, tables and columns this reader ever names in SQL.
-const std::vector<EntitySpec> &entitySpecs()
+const std::vector<EntityLayout> &entityLayouts()
 {
-    static const std::vector<EntitySpec> specs = {
+    static const std::vector<EntityLayout> layouts = {
         {"Payee",
          {{"address", Kind::Text},
           {"company", Kind::Text},
@@ -119,7 +119,7 @@ const std::vector<EntitySpec> &entitySpecs()
           {"textAttributes", Kind::Data},
           {"element", Kind::Key}}},
     };
-    return specs;
+    return layouts;
 }
 
 // The object store's column of a key: "Z" and the key upper-cased.
@@ -347,17 +347,17 @@ struct EntityRow {
 QStringList QVFarthel3Reader::entityNames()
 {
     QStringList names;
-    for (const EntitySpec &spec : entitySpecs())
-        names << QString::fromLatin1(spec.name);
+    for (const EntityLayout &entry : entityLayouts())
+        names << QString::fromLatin1(entry.name);
     return names;
 }
 
 QStringList QVFarthel3Reader::keysOfEntity(const QString &entityName)
 {
     QStringList keys;
-    for (const EntitySpec &spec : entitySpecs()) {
-        if (entityName == QLatin1String(spec.name)) {
-            for (const KeySpec &key : spec.keys)
+    for (const EntityLayout &entry : entityLayouts()) {
+        if (entityName == QLatin1String(entry.name)) {
+            for (const KeyLayout &key : entry.keys)
                 keys << QString::fromLatin1(key.name);
         }
     }
@@ -589,8 +589,8 @@ bool QVFarthel3Reader::readCopy(const QString &copyPath)
     const QStringList ours = entityNames();
     qint64 rows = 0;
     qint64 bytes = 0;
-    for (const EntitySpec &spec : entitySpecs()) {
-        const QString entityName = QString::fromLatin1(spec.name);
+    for (const EntityLayout &entry : entityLayouts()) {
+        const QString entityName = QString::fromLatin1(entry.name);
         if (!numberOfName.contains(entityName))
             continue; // an older model without it
         const qint64 number = numberOfName.value(entityName);
@@ -613,7 +613,7 @@ bool QVFarthel3Reader::readCopy(const QString &copyPath)
 
         const QByteArray table = columnName(root.toLatin1().constData());
         QList<QByteArray> wanted{"Z_PK", "Z_ENT"};
-        for (const KeySpec &key : spec.keys)
+        for (const KeyLayout &key : entry.keys)
             wanted << columnName(key.name);
         QSet<QByteArray> present;
         if (!columnsOfTable(table, wanted, &present))
@@ -622,8 +622,8 @@ bool QVFarthel3Reader::readCopy(const QString &copyPath)
             return fail(layout);
 
         QByteArray sql = "SELECT " + quoted("Z_PK");
-        std::vector<const KeySpec *> read;
-        for (const KeySpec &key : spec.keys) {
+        std::vector<const KeyLayout *> read;
+        for (const KeyLayout &key : entry.keys) {
             if (present.contains(columnName(key.name))) {
                 sql += ", " + quoted(columnName(key.name));
                 read.push_back(&key);

@@ -55,7 +55,7 @@ using Comparison = SortDescriptor::Comparison;
 
 // The fifteen columns in the order they are made; the sort key and how the
 // key's values compare; the alignment of the text.
-struct ColumnSpec {
+struct ColumnLayout {
     const char *identifier;
     const char *title;
     const char *sortKey;
@@ -63,7 +63,7 @@ struct ColumnSpec {
     platform::TextAlignment alignment;
 };
 
-const ColumnSpec kColumns[] = {
+const ColumnLayout kColumns[] = {
     {"Icon", " ", nullptr, Comparison::Plain, platform::TextAlignment::Center},
     {"Status", "Status", "sortStatus", Comparison::Plain, platform::TextAlignment::Center},
     {"To", "To", "client.displayName", Comparison::LocalizedStandard, platform::TextAlignment::Center},
@@ -81,26 +81,26 @@ const ColumnSpec kColumns[] = {
     {"Notes", "Notes", "notes", Comparison::Plain, platform::TextAlignment::Left},
 };
 
-const ColumnSpec *columnSpec(const QString &identifier)
+const ColumnLayout *columnLayout(const QString &identifier)
 {
-    for (const ColumnSpec &spec : kColumns) {
-        if (identifier == QLatin1String(spec.identifier))
-            return &spec;
+    for (const ColumnLayout &layout : kColumns) {
+        if (identifier == QLatin1String(layout.identifier))
+            return &layout;
     }
     return nullptr;
 }
 
 // The header menu: title, tag and the columns each item toggles.
-struct MenuSpec {
+struct MenuEntry {
     const char *title;
     int tag;
     const char *action;
     QStringList columns;
 };
 
-const QList<MenuSpec> &menuSpecs()
+const QList<MenuEntry> &menuEntries()
 {
-    static const QList<MenuSpec> specs{
+    static const QList<MenuEntry> layouts{
         {"Status", 1001, "showStatus:", {QStringLiteral("Status")}},
         {"To", 1002, "showTo:", {QStringLiteral("To")}},
         {"ID", 1003, "showID:", {QStringLiteral("ID")}},
@@ -115,14 +115,14 @@ const QList<MenuSpec> &menuSpecs()
         {"Project", 1011, "showProject:", {QStringLiteral("Project")}},
         {"Notes", 1013, "showNotes:", {QStringLiteral("Notes")}},
     };
-    return specs;
+    return layouts;
 }
 
-const MenuSpec *menuSpecForTag(int tag)
+const MenuEntry *menuEntryForTag(int tag)
 {
-    for (const MenuSpec &spec : menuSpecs()) {
-        if (spec.tag == tag)
-            return &spec;
+    for (const MenuEntry &layout : menuEntries()) {
+        if (layout.tag == tag)
+            return &layout;
     }
     return nullptr;
 }
@@ -205,8 +205,8 @@ QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame) : View(frame)
     m_archive->setAutoresizingMask(WidthSizable);
     m_archive->changeActions()->addTarget(this, &QVInvoiceTableView::archiveChanged);
     // Each item of the header menu toggles its own column(s); the item tells which.
-    for (const MenuSpec &spec : menuSpecs()) {
-        registerAction(QByteArray(spec.action), [this](QObject *sender) {
+    for (const MenuEntry &layout : menuEntries()) {
+        registerAction(QByteArray(layout.action), [this](QObject *sender) {
             showColumnsOfItem(qobject_cast<platform::MenuItem *>(sender));
         });
     }
@@ -301,10 +301,10 @@ void QVInvoiceTableView::layOutBackground()
 
 void QVInvoiceTableView::buildColumns()
 {
-    for (const ColumnSpec &spec : kColumns) {
-        const QString identifier = QString::fromLatin1(spec.identifier);
+    for (const ColumnLayout &layout : kColumns) {
+        const QString identifier = QString::fromLatin1(layout.identifier);
         auto column = std::make_unique<TableColumn>(identifier);
-        QString title = QString::fromLatin1(spec.title);
+        QString title = QString::fromLatin1(layout.title);
         if (identifier == QLatin1String("TotalInDefault"))
             title = platform::localized(title).replace(QStringLiteral("%@"), QString());
         else if (identifier != QLatin1String("Icon"))
@@ -324,12 +324,12 @@ void QVInvoiceTableView::buildColumns()
 void QVInvoiceTableView::buildHeaderMenu()
 {
     m_headerMenu = std::make_unique<platform::Menu>();
-    for (const MenuSpec &spec : menuSpecs()) {
-        QString title = platform::localized(QString::fromLatin1(spec.title));
-        if (spec.tag == 1012)
+    for (const MenuEntry &layout : menuEntries()) {
+        QString title = platform::localized(QString::fromLatin1(layout.title));
+        if (layout.tag == 1012)
             title.replace(QStringLiteral("%@"), QString());
-        auto *item = new platform::MenuItem(title, QByteArray(spec.action));
-        item->setTag(spec.tag);
+        auto *item = new platform::MenuItem(title, QByteArray(layout.action));
+        item->setTag(layout.tag);
         item->setTarget(this);
         m_headerMenu->addItem(item);
     }
@@ -416,10 +416,10 @@ void QVInvoiceTableView::setSortDescriptors(const QList<SortDescriptor> &descrip
 
 std::optional<SortDescriptor> QVInvoiceTableView::sortPrototypeForColumn(const QString &identifier)
 {
-    const ColumnSpec *spec = columnSpec(identifier);
-    if (!spec || !spec->sortKey)
+    const ColumnLayout *layout = columnLayout(identifier);
+    if (!layout || !layout->sortKey)
         return std::nullopt;
-    return SortDescriptor(QString::fromLatin1(spec->sortKey), true, spec->comparison);
+    return SortDescriptor(QString::fromLatin1(layout->sortKey), true, layout->comparison);
 }
 
 void QVInvoiceTableView::updateSortIndicators()
@@ -611,13 +611,13 @@ void QVInvoiceTableView::enableAtleastOneColumn()
 
 void QVInvoiceTableView::showColumnsOfItem(platform::MenuItem *item)
 {
-    const MenuSpec *spec = item ? menuSpecForTag(item->tag()) : nullptr;
-    if (!spec)
+    const MenuEntry *layout = item ? menuEntryForTag(item->tag()) : nullptr;
+    if (!layout)
         return;
     // The check mark tells whether the column shows now; the first column
     // of an item decides for both of "Unpaid & Overdue".
-    const bool shownNow = item->state() == 1 || isColumnShown(spec->columns.first());
-    setColumnsShown(spec->columns, !shownNow);
+    const bool shownNow = item->state() == 1 || isColumnShown(layout->columns.first());
+    setColumnsShown(layout->columns, !shownNow);
     item->setState(shownNow ? 0 : 1);
     enableAtleastOneColumn();
     saveColumnInformation();
@@ -755,8 +755,8 @@ StyledText QVInvoiceTableView::objectValueForTableColumn(const QString &identifi
     const platform::Font font = ZVFonts::myriadProRegularWithSize(12);
     const Color black = Color::black();
     const QVInvoice *invoice = invoiceAtRow(row);
-    const ColumnSpec *spec = columnSpec(identifier);
-    if (!invoice || !invoice->managedObjectContext() || !spec)
+    const ColumnLayout *layout = columnLayout(identifier);
+    if (!invoice || !invoice->managedObjectContext() || !layout)
         return ZVConvert::attributedStringFromString(QString(""), font, black, platform::TextAlignment::Left);
     const QString text = textForColumn(identifier, invoice);
     TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
@@ -765,7 +765,7 @@ StyledText QVInvoiceTableView::objectValueForTableColumn(const QString &identifi
     attributes.font = font;
     attributes.color = black;
     const QString cut = StyledText::truncatedString(text, attributes, std::max(0.0, width));
-    return ZVConvert::attributedStringFromString(cut, font, black, spec->alignment);
+    return ZVConvert::attributedStringFromString(cut, font, black, layout->alignment);
 }
 
 int QVInvoiceTableView::numberOfRowsInTableView(platform::ViewTableView *)
@@ -970,8 +970,8 @@ bool QVInvoiceTableView::validateMenuItem(platform::MenuItem *item)
         return false;
     const int tag = item->tag();
     if (tag > 1000) {
-        if (const MenuSpec *spec = menuSpecForTag(tag))
-            item->setState(isColumnShown(spec->columns.first()) ? 1 : 0);
+        if (const MenuEntry *layout = menuEntryForTag(tag))
+            item->setState(isColumnShown(layout->columns.first()) ? 1 : 0);
         return true;
     }
     switch (tag) {

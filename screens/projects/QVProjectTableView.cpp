@@ -49,7 +49,7 @@ namespace {
 
 const QString ArchiveRow = QStringLiteral("archive");
 
-struct ColumnSpec {
+struct ColumnLayout {
     const char *identifier;
     const char *title;
     double minWidth;
@@ -59,7 +59,7 @@ struct ColumnSpec {
 };
 
 // In creation order.
-const ColumnSpec kColumns[] = {
+const ColumnLayout kColumns[] = {
     {"Icon", " ", 21, 21, 0, nullptr},
     {"Status", "Status", 70, 0, 1201, "showStatus:"},
     {"Project Name", "Project Name", 100, 0, 1202, "showProjectName:"},
@@ -139,18 +139,18 @@ void QVProjectTableView::awakeFromNib()
     m_awake = true;
     m_table->removeAllTableColumns();
     m_table->setTrackMouse(true);
-    for (const ColumnSpec &spec : kColumns) {
-        const QString identifier = QString::fromLatin1(spec.identifier);
+    for (const ColumnLayout &layout : kColumns) {
+        const QString identifier = QString::fromLatin1(layout.identifier);
         platform::TableColumn *column = m_table->addTableColumn(identifier, 100);
         if (identifier == QLatin1String("Icon"))
             column->setTitle(QStringLiteral(" "));
         else if (identifier == QLatin1String("PriceInDefault"))
-            column->setTitle(fillCurrency(platform::localized(QString::fromLatin1(spec.title)), QString()));
+            column->setTitle(fillCurrency(platform::localized(QString::fromLatin1(layout.title)), QString()));
         else
-            column->setTitle(platform::localized(QString::fromLatin1(spec.title)));
-        column->setMinWidth(spec.minWidth);
-        if (spec.maxWidth > 0)
-            column->setMaxWidth(spec.maxWidth);
+            column->setTitle(platform::localized(QString::fromLatin1(layout.title)));
+        column->setMinWidth(layout.minWidth);
+        if (layout.maxWidth > 0)
+            column->setMaxWidth(layout.maxWidth);
     }
     auto *header = new QVProjectTableHeaderView(QRectF(0, 0, 20, 20));
     header->setTableView(m_table);
@@ -159,20 +159,20 @@ void QVProjectTableView::awakeFromNib()
     m_table->setCornerView(new QVProjectTableViewCornerView(QRectF(0, 0, scrollerWidth, 20)));
 
     m_headerMenu = std::make_unique<platform::Menu>(QString());
-    QList<const ColumnSpec *> byTag;
-    for (const ColumnSpec &spec : kColumns)
-        if (spec.menuTag)
-            byTag.append(&spec);
-    std::sort(byTag.begin(), byTag.end(), [](const ColumnSpec *a, const ColumnSpec *b) { return a->menuTag < b->menuTag; });
-    for (const ColumnSpec *spec : byTag) {
-        const QString title = spec->menuTag == 1207 ? m_table->tableColumnWithIdentifier(QStringLiteral("PriceInDefault"))->title()
-                                                    : platform::localized(QString::fromLatin1(spec->title));
-        auto *item = new platform::MenuItem(title, QByteArray(spec->action));
-        item->setTag(spec->menuTag);
+    QList<const ColumnLayout *> byTag;
+    for (const ColumnLayout &layout : kColumns)
+        if (layout.menuTag)
+            byTag.append(&layout);
+    std::sort(byTag.begin(), byTag.end(), [](const ColumnLayout *a, const ColumnLayout *b) { return a->menuTag < b->menuTag; });
+    for (const ColumnLayout *layout : byTag) {
+        const QString title = layout->menuTag == 1207 ? m_table->tableColumnWithIdentifier(QStringLiteral("PriceInDefault"))->title()
+                                                    : platform::localized(QString::fromLatin1(layout->title));
+        auto *item = new platform::MenuItem(title, QByteArray(layout->action));
+        item->setTag(layout->menuTag);
         item->setTarget(this);
-        item->setRepresentedObject(QString::fromLatin1(spec->identifier));
+        item->setRepresentedObject(QString::fromLatin1(layout->identifier));
         m_headerMenu->addItem(item);
-        registerAction(QByteArray(spec->action),
+        registerAction(QByteArray(layout->action),
                        [this](QObject *sender) { toggleColumn(qobject_cast<platform::MenuItem *>(sender)); });
     }
     header->setMenu(m_headerMenu.get());

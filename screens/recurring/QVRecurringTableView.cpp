@@ -50,7 +50,7 @@ namespace {
 using Comparison = SortDescriptor::Comparison;
 
 // The ten columns in their default order, with the header menu's item.
-struct ColumnSpec {
+struct ColumnLayout {
     const char *identifier;
     const char *title;
     const char *sortKey;
@@ -60,7 +60,7 @@ struct ColumnSpec {
     const char *action;
 };
 
-const ColumnSpec kColumns[] = {
+const ColumnLayout kColumns[] = {
     {"Icon", " ", nullptr, Comparison::Plain, platform::TextAlignment::Left, 0, nullptr},
     {"Status", "Status", "sortStatus", Comparison::Plain, platform::TextAlignment::Center, 1101, "showStatus:"},
     {"To", "To", "client.displayName", Comparison::CaseInsensitive, platform::TextAlignment::Center, 1102, "showTo:"},
@@ -76,20 +76,20 @@ const ColumnSpec kColumns[] = {
     {"Notes", "Notes", "notes", Comparison::Plain, platform::TextAlignment::Left, 1109, "showNotes:"},
 };
 
-const ColumnSpec *columnSpec(const QString &identifier)
+const ColumnLayout *columnLayout(const QString &identifier)
 {
-    for (const ColumnSpec &spec : kColumns) {
-        if (identifier == QLatin1String(spec.identifier))
-            return &spec;
+    for (const ColumnLayout &layout : kColumns) {
+        if (identifier == QLatin1String(layout.identifier))
+            return &layout;
     }
     return nullptr;
 }
 
-const ColumnSpec *columnSpecForTag(int tag)
+const ColumnLayout *columnLayoutForTag(int tag)
 {
-    for (const ColumnSpec &spec : kColumns) {
-        if (spec.tag == tag && spec.tag != 0)
-            return &spec;
+    for (const ColumnLayout &layout : kColumns) {
+        if (layout.tag == tag && layout.tag != 0)
+            return &layout;
     }
     return nullptr;
 }
@@ -171,10 +171,10 @@ void QVRecurringTableView::layOutBackground()
 
 QVRecurringTableView::QVRecurringTableView(const QRectF &frame) : View(frame)
 {
-    for (const ColumnSpec &spec : kColumns) {
-        if (!spec.action)
+    for (const ColumnLayout &layout : kColumns) {
+        if (!layout.action)
             continue;
-        registerAction(QByteArray(spec.action), [this](QObject *sender) {
+        registerAction(QByteArray(layout.action), [this](QObject *sender) {
             showColumnOfItem(qobject_cast<platform::MenuItem *>(sender));
         });
     }
@@ -246,10 +246,10 @@ void QVRecurringTableView::awakeFromNib()
 
 void QVRecurringTableView::buildColumns()
 {
-    for (const ColumnSpec &spec : kColumns) {
-        const QString identifier = QString::fromLatin1(spec.identifier);
+    for (const ColumnLayout &layout : kColumns) {
+        const QString identifier = QString::fromLatin1(layout.identifier);
         auto column = std::make_unique<TableColumn>(identifier);
-        QString title = QString::fromLatin1(spec.title);
+        QString title = QString::fromLatin1(layout.title);
         if (identifier == QLatin1String("TotalInDefault"))
             title = platform::localized(title).replace(QStringLiteral("%@"), QString());
         else if (identifier != QLatin1String("Icon"))
@@ -269,14 +269,14 @@ void QVRecurringTableView::buildColumns()
 void QVRecurringTableView::buildHeaderMenu()
 {
     m_headerMenu = std::make_unique<platform::Menu>();
-    for (const ColumnSpec &spec : kColumns) {
-        if (!spec.action)
+    for (const ColumnLayout &layout : kColumns) {
+        if (!layout.action)
             continue;
-        QString title = platform::localized(QString::fromLatin1(spec.title));
-        if (spec.tag == 1108)
+        QString title = platform::localized(QString::fromLatin1(layout.title));
+        if (layout.tag == 1108)
             title.replace(QStringLiteral("%@"), QString());
-        auto *item = new platform::MenuItem(title, QByteArray(spec.action));
-        item->setTag(spec.tag);
+        auto *item = new platform::MenuItem(title, QByteArray(layout.action));
+        item->setTag(layout.tag);
         item->setTarget(this);
         m_headerMenu->addItem(item);
     }
@@ -338,10 +338,10 @@ void QVRecurringTableView::setSortDescriptors(const QList<SortDescriptor> &descr
 
 std::optional<SortDescriptor> QVRecurringTableView::sortPrototypeForColumn(const QString &identifier)
 {
-    const ColumnSpec *spec = columnSpec(identifier);
-    if (!spec || !spec->sortKey)
+    const ColumnLayout *layout = columnLayout(identifier);
+    if (!layout || !layout->sortKey)
         return std::nullopt;
-    return SortDescriptor(QString::fromLatin1(spec->sortKey), true, spec->comparison);
+    return SortDescriptor(QString::fromLatin1(layout->sortKey), true, layout->comparison);
 }
 
 void QVRecurringTableView::updateSortIndicators()
@@ -412,8 +412,8 @@ void QVRecurringTableView::applyDefaultColumnLayout()
         column->setWidth(column->identifier() == QLatin1String("To") ? 200 : 100);
     }
     int place = 0;
-    for (const ColumnSpec &spec : kColumns) {
-        const int index = m_table->columnWithIdentifier(QString::fromLatin1(spec.identifier));
+    for (const ColumnLayout &layout : kColumns) {
+        const int index = m_table->columnWithIdentifier(QString::fromLatin1(layout.identifier));
         if (index >= 0 && index != place)
             m_table->moveColumn(index, place);
         ++place;
@@ -453,10 +453,10 @@ void QVRecurringTableView::enableAtleastOneColumn()
 
 void QVRecurringTableView::showColumnOfItem(platform::MenuItem *item)
 {
-    const ColumnSpec *spec = item ? columnSpecForTag(item->tag()) : nullptr;
-    if (!spec || !m_table)
+    const ColumnLayout *layout = item ? columnLayoutForTag(item->tag()) : nullptr;
+    if (!layout || !m_table)
         return;
-    const QString identifier = QString::fromLatin1(spec->identifier);
+    const QString identifier = QString::fromLatin1(layout->identifier);
     const bool shownNow = item->state() == platform::MenuItem::OnState || isColumnShown(identifier);
     if (TableColumn *column = m_table->tableColumnWithIdentifier(identifier))
         column->setHidden(shownNow);
@@ -579,8 +579,8 @@ StyledText QVRecurringTableView::objectValueForTableColumn(const QString &identi
 {
     const platform::Font font = ZVFonts::myriadProRegularWithSize(12);
     const Color black = Color::black();
-    const ColumnSpec *spec = columnSpec(identifier);
-    const QString text = spec ? textForColumn(identifier, invoiceAtRow(row)) : QString("");
+    const ColumnLayout *layout = columnLayout(identifier);
+    const QString text = layout ? textForColumn(identifier, invoiceAtRow(row)) : QString("");
     TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
     const double width = column ? column->width() - 10 : 0;
     platform::TextAttributes attributes;
@@ -588,7 +588,7 @@ StyledText QVRecurringTableView::objectValueForTableColumn(const QString &identi
     attributes.color = black;
     const QString cut = StyledText::truncatedString(text, attributes, std::max(0.0, width));
     return ZVConvert::attributedStringFromString(cut, font, black,
-                                                 spec ? spec->alignment : platform::TextAlignment::Left);
+                                                 layout ? layout->alignment : platform::TextAlignment::Left);
 }
 
 int QVRecurringTableView::numberOfRowsInTableView(platform::ViewTableView *)
@@ -787,8 +787,8 @@ bool QVRecurringTableView::validateMenuItem(platform::MenuItem *item)
     if (!item || (document && document->isInVersionsBrowsing()))
         return false;
     const int tag = item->tag();
-    if (const ColumnSpec *spec = columnSpecForTag(tag)) {
-        item->setState(isColumnShown(QString::fromLatin1(spec->identifier)) ? platform::MenuItem::OnState
+    if (const ColumnLayout *layout = columnLayoutForTag(tag)) {
+        item->setState(isColumnShown(QString::fromLatin1(layout->identifier)) ? platform::MenuItem::OnState
                                                                              : platform::MenuItem::OffState);
         return true;
     }

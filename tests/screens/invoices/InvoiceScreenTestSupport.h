@@ -64,7 +64,7 @@ protected:
         undo = document->managedObjectContext()->undoManager();
     }
 
-    struct Spec {
+    struct Fields {
         QString number;
         QString client;
         qint64 status = 1;
@@ -73,30 +73,30 @@ protected:
         int daysOverdue = -10;
         int total = 100;
     };
-    QVInvoice *make(const Spec &spec)
+    QVInvoice *make(const Fields &fields)
     {
         QVInvoice *invoice = db->createInvoice();
-        invoice->setIdentification(spec.number);
-        if (!spec.client.isEmpty()) {
+        invoice->setIdentification(fields.number);
+        if (!fields.client.isEmpty()) {
             QVClient *client = db->createClient();
-            client->setCompanyValue(spec.client);
+            client->setCompanyValue(fields.client);
             client->setIsCompanyValue(true);
             invoice->setClient(client);
         }
-        invoice->setStatus(spec.status);
-        invoice->setArchived(spec.archived);
-        invoice->setDueDate(platform::Clock::now().addingSeconds(-86400.0 * spec.daysOverdue));
-        if (spec.total > 0) {
+        invoice->setStatus(fields.status);
+        invoice->setArchived(fields.archived);
+        invoice->setDueDate(platform::Clock::now().addingSeconds(-86400.0 * fields.daysOverdue));
+        if (fields.total > 0) {
             QVMaterial *line = db->createMaterial();
             line->setName(QStringLiteral("Work"));
             line->setQuantity(platform::Decimal::fromInt64(1));
-            line->setPrice(platform::Decimal::fromInt64(spec.total));
+            line->setPrice(platform::Decimal::fromInt64(fields.total));
             line->setInvoice(invoice);
         }
         invoice->updateCachedValues();
         return invoice;
     }
-    QVInvoice *make(const QString &number) { return make(Spec{number, QString()}); }
+    QVInvoice *make(const QString &number) { return make(Fields{number, QString()}); }
     QList<QVInvoice *> makeMany(int count, const QString &prefix, bool archived = false)
     {
         QList<QVInvoice *> made;
