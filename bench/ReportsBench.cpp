@@ -73,9 +73,9 @@ void BM_Reports_InvoicesReportOnScreen(benchmark::State &state)
     }
     for (auto _ : state) {
         window.reports->setCurrentReport(2);
-        benchmark::DoNotOptimize(window.reports->report()->itemsViews().size());
+        benchmark::DoNotOptimize(window.reports->report()->rowCount());
     }
-    state.counters["rows"] = double(window.reports->report()->itemsViews().size());
+    state.counters["rows"] = double(window.reports->report()->rowCount());
 }
 BENCHMARK(BM_Reports_InvoicesReportOnScreen)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,9 @@
 #include "controls/QVTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -85,6 +87,38 @@ void QVTextView::sizeToFit()
         f.setHeight(std::clamp(wanted, m_minSize.height(), std::max(m_minSize.height(), m_maxSize.height())));
     }
     setFrame(f);
+}
+
+double QVTextView::heightFittingText(const QString &text, double width) const
+{
+    if (!m_verticallyResizable)
+        return frame().height();
+    const double textWidth = std::max(0.0, width - textContainerOrigin().x());
+    const QFont font = editor()->font();
+    const auto measured = [&](const QString &content) {
+        std::unique_ptr<QTextDocument> measure(editor()->document()->clone());
+        measure->setDocumentMargin(0);
+        measure->setDefaultFont(font);
+        measure->setPlainText(content);
+        measure->setTextWidth(textWidth);
+        return std::ceil(measure->size().height()) + textContainerOrigin().y();
+    };
+    double wanted = 0;
+    // Most texts are one short line: they take the height of any one line,
+    // found once per font, without laying out a document. The pixel of room
+    // keeps rounding from deciding a line that only just fits.
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\t]"));
+    if (!text.contains(breaks) && QFontMetricsF(font).horizontalAdvance(text) + 1 < textWidth) {
+        const QString key = font.key();
+        if (key != m_oneLineFont) {
+            m_oneLineFont = key;
+            m_oneLineHeight = measured(QStringLiteral("X"));
+        }
+        wanted = m_oneLineHeight;
+    } else {
+        wanted = measured(text);
+    }
+    return std::clamp(wanted, m_minSize.height(), std::max(m_minSize.height(), m_maxSize.height()));
 }
 
 void QVTextView::autoheight()

@@ -70,6 +70,9 @@ public:
     void setMaxSize(const QSizeF &size) { m_maxSize = size; }
     // The height the text takes at the current width.
     double textHeight() const;
+    // The height sizeToFit() would give the view for the text at the width,
+    // leaving the view as it is: lists lay out rows they have not made yet.
+    double heightFittingText(const QString &text, double width) const;
 
     ZVActionList *becomeActiveActions() const { return m_becomeActiveActions.get(); }
     ZVActionList *resignResponderActions() const { return m_resignResponderActions.get(); }
@@ -102,5 +105,8 @@ private:
     bool m_horizontallyResizable = false;
     QSizeF m_minSize{0, 0};
     QSizeF m_maxSize{1e7, 1e7};
+    // The height of one line in the font named by the key (see heightFittingText).
+    mutable QString m_oneLineFont;
+    mutable double m_oneLineHeight = 0;
     QMetaObject::Connection m_frameConnection;
 };

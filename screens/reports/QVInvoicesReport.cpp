@@ -1,5 +1,6 @@
 #include "screens/reports/QVInvoicesReport.h"
 
+#include "model/QVClient.h"
 #include "model/QVInvoice.h"
 #include "screens/reports/QVReportsInvoiceItemView.h"
 #include "screens/reports/QVReportsInvoiceOverallTotalView.h"
@@ -58,4 +59,11 @@ QRectF QVInvoicesReport::adjustedColumnRect(const QString &identifier, const QRe
     if (identifier == QLatin1String("date"))
         return r.adjusted(5, 0, -5, 0);
     return r.adjusted(4, 0, -4, 0);
+}
+
+QHash<QString, QString> QVInvoicesReport::wrappingTexts(const Entry &entry) const
+{
+    auto *invoice = dynamic_cast<QVInvoice *>(entry.object.value<platform::ManagedObject *>());
+    QVClient *client = invoice ? invoice->client() : nullptr;
+    return {{QStringLiteral("client"), client ? client->displayName() : QString()}};
 }

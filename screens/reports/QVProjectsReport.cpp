@@ -1,5 +1,6 @@
 #include "screens/reports/QVProjectsReport.h"
 
+#include "model/QVClient.h"
 #include "model/QVProject.h"
 #include "screens/reports/QVReportsProjectItemView.h"
 #include "screens/reports/QVReportsProjectsOverallTotalView.h"
@@ -52,4 +53,15 @@ QRectF QVProjectsReport::adjustedColumnRect(const QString &identifier, const QRe
     if (identifier == QLatin1String("dueDate"))
         return r.adjusted(5, 0, -5, 0);
     return r.adjusted(4, 0, -4, 0);
+}
+
+QHash<QString, QString> QVProjectsReport::wrappingTexts(const Entry &entry) const
+{
+    auto *project = dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>());
+    if (!project)
+        return {};
+    QVClient *client = project->client();
+    return {{QStringLiteral("name"), project->name()},
+            {QStringLiteral("client"), client ? client->displayName() : QString()},
+            {QStringLiteral("notes"), project->notes()}};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/QVDocument.h"
+#include "controls/QVTextView.h"
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListHeaderView.h"
 #include "platform/foundation/StringTable.h"
@@ -155,18 +156,69 @@ QList<platform::ManagedObject *> QVReport::fetchInPeriod(const QString &entity, 
     return objects;
 }
 
+int QVReport::rowCount() const
+{
+    return m_reportView ? m_reportView->itemCount() : 0;
+}
+
+platform::View *QVReport::rowView(int index) const
+{
+    return m_reportView ? m_reportView->viewAt(index) : nullptr;
+}
+
 void QVReport::addRow(platform::View *row)
 {
-    m_itemsViews.append(row);
     if (m_reportView)
         m_reportView->addView(row);
+    else
+        delete row;
 }
 
 void QVReport::removeAllRows()
 {
-    m_itemsViews.clear();
-    if (m_reportView)
-        m_reportView->removeAllViews();
+    m_rows.clear();
+    m_prototype.reset();
+    m_wrapHeights.clear();
+    if (!m_reportView)
+        return;
+    m_reportView->removeAllViews();
+    QPointer<QVReport> self(this);
+    // The list may outlive this report (the screen makes a new one at every
+    // reload): a row asked of a report gone is none.
+    m_reportView->setRowSource({[self](int row) { return self ? self->rowHeight(row) : 32.0; },
+                                [self](int row) { return self ? self->makeLaidOutRow(row) : nullptr; }});
+}
+
+platform::View *QVReport::makeLaidOutRow(int row)
+{
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return nullptr;
+    QVReportsItemView *view = makeRow(m_rows[size_t(row)]);
+    if (view)
+        placeFields(view);
+    return view;
+}
+
+double QVReport::rowHeight(int row)
+{
+    if (!m_prototype || row < 0 || size_t(row) >= m_rows.size())
+        return 32;
+    // As QVReportsItemView::sizeToFit finds it once the row is made: the
+    // lowest wrapping field plus 8, or 32 without one.
+    const QHash<QString, QString> texts = wrappingTexts(m_rows[size_t(row)]);
+    double lowest = -1;
+    for (const auto &[id, field] : m_prototype->fields()) {
+        auto *text = qobject_cast<QVTextView *>(field);
+        if (!text || text->isHidden())
+            continue;
+        const QString value = texts.value(id);
+        QHash<QString, double> &heights = m_wrapHeights[id];
+        auto at = heights.constFind(value);
+        if (at == heights.constEnd())
+            at = heights.insert(value, text->heightFittingText(value, text->frame().width()));
+        lowest = std::max(lowest, text->frame().y() + *at);
+    }
+    return lowest < 0 ? 32 : lowest + 8;
 }
 
 QVReportsItemView *QVReport::makeRow(const Entry &)
@@ -216,6 +268,7 @@ void QVReport::reloadGroupedByCurrency()
     while (!remaining.empty()) {
         const QString code = current ? current->code() : QString();
         Group group{current, {}};
+        const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(code);
         int count = 0;
         std::vector<Entry> rest;
         for (Entry &entry : remaining) {
@@ -225,12 +278,14 @@ void QVReport::reloadGroupedByCurrency()
                 continue;
             }
             ++count;
-            if (QVReportsItemView *row = makeRow(entry))
-                addRow(row);
-            const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(entryCode);
             group.sums.resize(std::max(group.sums.size(), entry.amounts.size()));
             for (size_t i = 0; i < entry.amounts.size(); ++i)
                 group.sums[i] = group.sums[i].add(entry.amounts[i], &rounding);
+            if (!m_prototype)
+                m_prototype.reset(makeRow(entry));
+            m_rows.push_back(std::move(entry));
+            if (m_reportView)
+                m_reportView->addRow(int(m_rows.size() - 1));
         }
         if (count > 0) {
             if (QVReportsTotalView *total = makeTotalRow(false)) {
@@ -273,16 +328,24 @@ void QVReport::updateViewFrames(QObject *)
 {
     if (!m_reportView)
         return;
-    m_reportView->sizeToFit();
-    if (m_itemsViews.isEmpty())
-        return;
-    auto *first = qobject_cast<QVReportsItemView *>(m_itemsViews.first());
+    m_fieldRects.clear();
+    m_wrapHeights.clear();
+    // The rows' fields as a made row has them: the prototype, or the first
+    // row of a report that makes its rows at once.
+    QVReportsItemView *first = m_prototype.get();
+    const QList<platform::View *> made = m_reportView->madeViews();
+    for (platform::View *view : made) {
+        if (first)
+            break;
+        first = qobject_cast<QVReportsItemView *>(view);
+    }
     QVItemListHeaderView *header = this->header();
-    if (!first || !header)
+    if (!first || !header) {
+        m_reportView->sizeToFit();
         return;
+    }
     const QVariantMap positions = header->columnPositions();
-    const QString dragged = header->draggedIdentifier();
-    QHash<QString, QRectF> rects;
+    m_dragged = header->draggedIdentifier();
     for (const auto &[id, field] : first->fields()) {
         QRectF rect;
         const auto at = positions.constFind(id);
@@ -292,47 +355,64 @@ void QVReport::updateViewFrames(QObject *)
             const QRectF own = field->frame();
             rect = QRectF(rect.x(), own.y(), rect.width(), own.height());
         }
-        rects.insert(id, rect);
+        m_fieldRects.insert(id, rect);
     }
-    const auto place = [](platform::View *field, const QRectF &rect) {
-        if (rect.width() > 0) {
-            field->setHidden(false);
-            field->setFrame(rect);
-        } else {
-            field->setHidden(true);
-        }
-    };
-    for (platform::View *view : std::as_const(m_itemsViews)) {
-        if (auto *row = qobject_cast<QVReportsItemView *>(view)) {
-            for (const auto &[id, field] : row->fields()) {
-                field->setAlphaValue(id == dragged ? 0.5 : 1);
-                place(field, rects.value(id));
-            }
-        } else if (auto *total = qobject_cast<QVReportsTotalView *>(view)) {
-            std::optional<double> leftmost;
-            for (const auto &[id, field] : total->amountFields()) {
-                field->setAlphaValue(id == dragged ? 0.5 : 1);
-                const QRectF rect = rects.value(id);
-                place(field, rect);
-                if (rect.width() > 0)
-                    leftmost = leftmost ? std::min(*leftmost, rect.x()) : rect.x();
-            }
-            ZVLabel *label = total->totalLabel();
-            if (!label)
-                continue;
-            if (dimsTotalLabel(total, dragged))
-                label->setAlphaValue(0.5);
-            else if (!total->isOverall())
-                label->setAlphaValue(1);
-            if (!leftmost) {
-                label->setHidden(true);
-                continue;
-            }
-            label->setHidden(false);
-            QRectF f = label->frame();
-            f.moveLeft(*leftmost - f.width() - totalLabelGap());
-            label->setFrame(f);
-        }
+    if (m_prototype)
+        placeFields(m_prototype.get());
+    for (platform::View *view : made) {
+        if (auto *row = qobject_cast<QVReportsItemView *>(view))
+            placeFields(row);
+        else if (auto *total = qobject_cast<QVReportsTotalView *>(view))
+            placeFields(total);
     }
     m_reportView->sizeToFit();
+}
+
+namespace {
+
+void placeField(platform::View *field, const QRectF &rect)
+{
+    if (rect.width() > 0) {
+        field->setHidden(false);
+        field->setFrame(rect);
+    } else {
+        field->setHidden(true);
+    }
+}
+
+} // namespace
+
+void QVReport::placeFields(QVReportsItemView *row) const
+{
+    for (const auto &[id, field] : row->fields()) {
+        field->setAlphaValue(id == m_dragged ? 0.5 : 1);
+        placeField(field, m_fieldRects.value(id));
+    }
+}
+
+void QVReport::placeFields(QVReportsTotalView *total) const
+{
+    std::optional<double> leftmost;
+    for (const auto &[id, field] : total->amountFields()) {
+        field->setAlphaValue(id == m_dragged ? 0.5 : 1);
+        const QRectF rect = m_fieldRects.value(id);
+        placeField(field, rect);
+        if (rect.width() > 0)
+            leftmost = leftmost ? std::min(*leftmost, rect.x()) : rect.x();
+    }
+    ZVLabel *label = total->totalLabel();
+    if (!label)
+        return;
+    if (dimsTotalLabel(total, m_dragged))
+        label->setAlphaValue(0.5);
+    else if (!total->isOverall())
+        label->setAlphaValue(1);
+    if (!leftmost) {
+        label->setHidden(true);
+        return;
+    }
+    label->setHidden(false);
+    QRectF f = label->frame();
+    f.moveLeft(*leftmost - f.width() - totalLabelGap());
+    label->setFrame(f);
 }

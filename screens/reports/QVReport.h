@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,7 +51,11 @@ public:
     // The end of the period, not part of it: midnight after its last day.
     std::optional<platform::Date> toDate() const { return m_toDate; }
     void setToDate(const std::optional<platform::Date> &date) { m_toDate = date; }
-    const QList<platform::View *> &itemsViews() const { return m_itemsViews; }
+    // The rows of the report view, data rows and total rows, in order.
+    int rowCount() const;
+    // The view of a row, made now when it is out of sight (see
+    // QVReportsView::viewAt).
+    platform::View *rowView(int index) const;
 
     void orderIn();
     void orderOut();
@@ -106,6 +111,9 @@ protected:
 
     void addRow(platform::View *row);
     void removeAllRows();
+    // The texts of a row's wrapping fields by identifier, for the height of
+    // a row not yet made (none by default: the fields are empty).
+    virtual QHash<QString, QString> wrappingTexts(const Entry &) const { return {}; }
 
     // The grouped reports: the entries, one row per entry, and the total rows.
     virtual std::vector<Entry> entries() { return {}; }
@@ -127,7 +135,23 @@ protected:
     virtual bool dimsTotalLabel(const QVReportsTotalView *total, const QString &dragged) const;
 
 private:
-    QList<platform::View *> m_itemsViews;
+    // A data row's view, its fields under the columns.
+    platform::View *makeLaidOutRow(int row);
+    void placeFields(QVReportsItemView *row) const;
+    void placeFields(QVReportsTotalView *total) const;
+    double rowHeight(int row);
+
+    // The data rows' entries, by row number.
+    std::vector<Entry> m_rows;
+    // A row made for the first entry and never shown: the fields' own
+    // offsets and fonts, and the wrapping fields that measure row heights.
+    std::unique_ptr<QVReportsItemView> m_prototype;
+    // Where each field goes (empty rectangles for hidden columns), and the
+    // column being dragged.
+    QHash<QString, QRectF> m_fieldRects;
+    QString m_dragged;
+    // Heights of wrapping texts by field and text at the current columns.
+    QHash<QString, QHash<QString, double>> m_wrapHeights;
     QPointer<QVReportsView> m_reportView;
     QPointer<QVDocument> m_document;
     std::optional<platform::Date> m_fromDate;

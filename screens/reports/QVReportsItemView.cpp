@@ -28,10 +28,11 @@ platform::View *QVReportsItemView::field(const QString &identifier) const
 
 void QVReportsItemView::sizeToFit()
 {
-    // Wrapping fields decide the height; labels never do.
+    // Wrapping fields decide the height; labels and hidden columns never do.
     double lowest = -1;
     for (platform::View *child : subviews()) {
-        if (auto *text = qobject_cast<QVTextView *>(child)) {
+        auto *text = qobject_cast<QVTextView *>(child);
+        if (text && !text->isHidden()) {
             text->sizeToFit();
             lowest = std::max(lowest, text->frame().y() + text->frame().height());
         }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "app/QVDocument.h"
@@ -21,6 +22,7 @@
 #include "platform/printing/PrintOperation.h"
 #include "platform/services/MailHandoff.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "screens/reports/QVPrinting.h"
@@ -45,25 +47,190 @@ Color rowTextColor()
 
 } // namespace
 
-QVReportsView::QVReportsView(const QRectF &frame) : ZVVerticalList(frame)
+QVReportsView::QVReportsView(const QRectF &frame) : View(frame)
 {
-    setVerticalSpacing(1);
-    setTopBorder(0);
-    setBottomBorder(1);
-    setHorizontalAlignment(0);
     m_printTopView = std::make_unique<QVReportsPrintingTopView>(QRectF());
 }
 
 QVReportsView::~QVReportsView()
 {
     disconnect(m_scrollViewConnection);
+    disconnect(m_clipViewConnection);
+    // The printed heading and strips are only lent.
+    for (Item &item : m_items) {
+        if (item.view && !item.owned && item.row < 0)
+            item.view->removeFromSuperview();
+    }
 }
 
 void QVReportsView::observeScrollView()
 {
     disconnect(m_scrollViewConnection);
-    if (platform::ScrollView *scroll = platform::ScrollView::enclosingScrollView(this))
-        m_scrollViewConnection = connect(scroll, &platform::View::frameDidChange, this, [this]() { sizeToFit(); });
+    disconnect(m_clipViewConnection);
+    platform::ScrollView *scroll = platform::ScrollView::enclosingScrollView(this);
+    if (!scroll)
+        return;
+    m_scrollViewConnection = connect(scroll, &platform::View::frameDidChange, this, [this]() { sizeToFit(); });
+    if (platform::View *clip = scroll->contentView())
+        m_clipViewConnection = connect(clip, &platform::View::boundsDidChange, this, [this]() { keepRowsInSight(); });
+}
+
+void QVReportsView::setRowSource(RowSource source)
+{
+    m_rowSource = std::move(source);
+}
+
+void QVReportsView::addRow(int row)
+{
+    Item item;
+    item.row = row;
+    m_items.push_back(item);
+}
+
+void QVReportsView::addView(platform::View *view)
+{
+    if (!view)
+        return;
+    Item item;
+    item.view = view;
+    item.owned = true;
+    m_items.push_back(item);
+    addSubview(view);
+}
+
+void QVReportsView::insertView(platform::View *view, int atIndex)
+{
+    if (!view || atIndex < 0 || atIndex > int(m_items.size()))
+        return;
+    Item item;
+    item.view = view;
+    m_items.insert(m_items.begin() + atIndex, item);
+    addSubview(view);
+}
+
+void QVReportsView::removeView(platform::View *view)
+{
+    if (!view)
+        return;
+    for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+        if (it->view != view)
+            continue;
+        const bool owned = it->owned || it->row >= 0;
+        m_items.erase(it);
+        view->removeFromSuperview();
+        if (owned)
+            delete view;
+        return;
+    }
+}
+
+void QVReportsView::removeAllViews()
+{
+    std::vector<Item> items;
+    items.swap(m_items);
+    for (Item &item : items) {
+        if (!item.view)
+            continue;
+        item.view->removeFromSuperview();
+        if (item.owned || item.row >= 0)
+            delete item.view;
+    }
+}
+
+QRectF QVReportsView::itemFrame(int index) const
+{
+    if (index < 0 || index >= int(m_items.size()))
+        return QRectF();
+    const Item &item = m_items[size_t(index)];
+    return QRectF(0, item.y, bounds().width(), item.height);
+}
+
+platform::View *QVReportsView::viewAt(int index)
+{
+    if (index < 0 || index >= int(m_items.size()))
+        return nullptr;
+    Item &item = m_items[size_t(index)];
+    return item.view ? item.view : makeRowView(item);
+}
+
+QList<platform::View *> QVReportsView::madeViews() const
+{
+    QList<platform::View *> views;
+    for (const Item &item : m_items) {
+        if (item.view)
+            views.append(item.view);
+    }
+    return views;
+}
+
+platform::View *QVReportsView::makeRowView(Item &item)
+{
+    if (item.row < 0 || !m_rowSource.make)
+        return nullptr;
+    platform::View *view = m_rowSource.make(item.row);
+    if (!view)
+        return nullptr;
+    item.view = view;
+    addSubview(view);
+    // Wrapping fields take their heights from the width; the row keeps the
+    // height the layout gave it, which was measured the same way.
+    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
+    if (auto *sized = dynamic_cast<ZVGridListItem *>(view))
+        sized->sizeToFit();
+    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
+    if (m_printing) {
+        if (auto *printing = dynamic_cast<QVPrinting *>(view))
+            printing->beforePrinting();
+    }
+    return view;
+}
+
+void QVReportsView::dropRowView(Item &item)
+{
+    if (item.row < 0 || !item.view)
+        return;
+    platform::View *view = item.view;
+    item.view = nullptr;
+    view->removeFromSuperview();
+    delete view;
+}
+
+std::pair<size_t, size_t> QVReportsView::itemsMeeting(double top, double bottom) const
+{
+    // Items lie in order, each below the one before.
+    const auto first = std::partition_point(m_items.begin(), m_items.end(),
+                                            [top](const Item &item) { return item.y + item.height <= top; });
+    const auto last = std::partition_point(first, m_items.end(), [bottom](const Item &item) { return item.y < bottom; });
+    return {size_t(first - m_items.begin()), size_t(last - m_items.begin())};
+}
+
+void QVReportsView::keepRowsIn(double top, double bottom)
+{
+    const auto [first, last] = itemsMeeting(top, bottom);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        Item &item = m_items[i];
+        if (item.row < 0)
+            continue;
+        if (i >= first && i < last) {
+            if (!item.view)
+                makeRowView(item);
+        } else if (item.view) {
+            dropRowView(item);
+        }
+    }
+}
+
+void QVReportsView::keepRowsInSight()
+{
+    if (m_printing)
+        return;
+    const QRectF visible = visibleRect();
+    // A screenful above and below, so that scrolling a little finds its rows
+    // made; a list not in a scroll view shows only its top.
+    const double reach = std::min(visible.height(), 2000.0);
+    const double top = visible.top() - reach;
+    const double bottom = std::min(visible.bottom(), visible.top() + 2000.0) + reach;
+    keepRowsIn(top, visible.isEmpty() ? top : bottom);
 }
 
 void QVReportsView::sizeToFit()
@@ -75,23 +242,37 @@ void QVReportsView::sizeToFit()
     QRectF f = frame();
     f.setWidth(width);
     setFrame(f);
-    ZVVerticalList::sizeToFit();
-    if (scroll && scroll->frame().height() > frame().height()) {
-        f = frame();
-        f.setHeight(scroll->frame().height());
-        setFrame(f);
+    double y = 0;
+    for (Item &item : m_items) {
+        item.y = y;
+        if (item.row >= 0) {
+            item.height = m_rowSource.height ? m_rowSource.height(item.row) : 32;
+            if (item.view)
+                item.view->setFrame(QRectF(0, y, width, item.height));
+        } else {
+            item.view->setFrame(QRectF(0, y, width, 0));
+            if (auto *sized = dynamic_cast<ZVGridListItem *>(item.view))
+                sized->sizeToFit();
+            item.height = item.view->frame().height();
+        }
+        y += item.height + verticalSpacing();
     }
+    const double bottomBorder = 1;
+    const double height = m_items.empty() ? bottomBorder : m_items.back().y + m_items.back().height + bottomBorder;
+    f = frame();
+    f.setHeight(scroll && scroll->frame().height() > height ? scroll->frame().height() : height);
+    setFrame(f);
+    keepRowsInSight();
 }
 
-void QVReportsView::drawRect(const QRectF &)
+void QVReportsView::drawRect(const QRectF &dirtyRect)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::current();
     if (!context)
         return;
     QPainter *painter = context->painter();
     const bool screen = isDrawingToScreen();
-    const QList<platform::View *> &list = views();
-    if (list.isEmpty()) {
+    if (m_items.empty()) {
         if (!screen)
             return;
         const QRectF b = bounds();
@@ -110,14 +291,18 @@ void QVReportsView::drawRect(const QRectF &)
                              box.translated(0, 19), ZVFonts::myriadProRegularWithSize(12), 2, rowTextColor(), white, 1);
         return;
     }
+    // A page being printed draws its rows, which are made for it now (the
+    // hierarchy is walked after this).
+    if (!screen && m_printing)
+        keepRowsIn(dirtyRect.top(), dirtyRect.bottom());
     const QColor line = screen ? QColor(228, 231, 233) : QColor(137, 137, 137);
     const double width = bounds().width();
-    for (qsizetype i = 0; i + 1 < list.size(); ++i) {
-        platform::View *view = list.at(i);
-        if (!screen && view == m_printTopView.get())
+    const auto [first, last] = itemsMeeting(dirtyRect.top() - 1, dirtyRect.bottom() + 1);
+    for (size_t i = first; i < last && i + 1 < m_items.size(); ++i) {
+        const Item &item = m_items[i];
+        if (!screen && item.view && item.view == m_printTopView.get())
             continue;
-        const QRectF f = view->frame();
-        painter->fillRect(QRectF(0, f.y() + f.height(), width, 1), line);
+        painter->fillRect(QRectF(0, item.y + item.height, width, 1), line);
     }
 }
 
@@ -130,7 +315,8 @@ platform::Menu *QVReportsView::menuForEvent(const platform::Event &)
 
 void QVReportsView::beforePrinting()
 {
-    for (platform::View *view : views()) {
+    m_printing = true;
+    for (platform::View *view : madeViews()) {
         if (auto *printing = dynamic_cast<QVPrinting *>(view))
             printing->beforePrinting();
     }
@@ -138,10 +324,11 @@ void QVReportsView::beforePrinting()
 
 void QVReportsView::afterPrinting()
 {
-    for (platform::View *view : views()) {
+    for (platform::View *view : madeViews()) {
         if (auto *printing = dynamic_cast<QVPrinting *>(view))
             printing->afterPrinting();
     }
+    m_printing = false;
 }
 
 void QVReportsView::initializePrintingTitleView()
@@ -172,9 +359,8 @@ void QVReportsView::addAdditionalViewsBeforePrinting(double pageHeight)
     // the breaks are found once, before the strips move them.
     sizeToFit();
     std::vector<double> heights;
-    const QList<platform::View *> &list = views();
-    for (qsizetype i = 2; i < list.size(); ++i)
-        heights.push_back(list.at(i)->frame().height());
+    for (size_t i = 2; i < m_items.size(); ++i)
+        heights.push_back(m_items[i].height);
     QVReportsPagination::Metrics metrics;
     metrics.headingHeight = m_printTopView->frame().height();
     metrics.stripHeight = m_printTitleViews.front()->frame().height();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/QVItemListHeaderView.h"
-#include "kit/ZVVerticalList.h"
+#include "kit/ZVGridListItem.h"
+#include "platform/ui/View.h"
 
 class QVReportsPrintingTopView;
 class QVReportsViewPrintingTitle;
@@ -19,7 +22,13 @@ class PrintInfo;
 // the rows, a panel saying there is nothing to show, and the printed form,
 // with a heading on the first page and the column titles at the top of every
 // page. Send writes that form as a PDF and hands it to the mail program.
-class QVReportsView : public ZVVerticalList {
+//
+// A report can run to tens of thousands of rows, and Qt weighs every placed
+// widget against its siblings, so the data rows are not views of their own
+// until they come into sight (or onto a printed page): the list knows their
+// heights up front and makes their views on demand, dropping those that
+// leave. Views given with addView() (the total rows) are always there.
+class QVReportsView : public platform::View, public ZVGridListItem {
     Q_OBJECT
 public:
     explicit QVReportsView(const QRectF &frame = QRectF());
@@ -28,12 +37,38 @@ public:
     QVItemListHeaderView *header() const { return m_header.data(); }
     void setHeader(QVItemListHeaderView *header) { m_header = header; }
 
+    // How the rows added with addRow() come about: their heights (asked at
+    // every layout) and their views, made when needed and then owned by the
+    // list. A row the maker answers no view for stays empty.
+    struct RowSource {
+        std::function<double(int row)> height;
+        std::function<platform::View *(int row)> make;
+    };
+    void setRowSource(RowSource source);
+    void addRow(int row);
+    // The list takes the view over.
+    void addView(platform::View *view);
+    // A view the list shows but does not own (the printed heading and strips).
+    void insertView(platform::View *view, int atIndex);
+    void removeView(platform::View *view);
+    void removeAllViews();
+
+    int itemCount() const { return int(m_items.size()); }
+    QRectF itemFrame(int index) const;
+    // The view of the item, made now when it is a row out of sight. Valid
+    // until the list lays out or scrolls again.
+    platform::View *viewAt(int index);
+    // The views there are now: every view given and the rows made.
+    QList<platform::View *> madeViews() const;
+    double verticalSpacing() const { return 1; }
+
     bool isFlipped() const override { return true; }
-    // Never narrower than the columns nor shorter than the visible area.
+    // Stacks the items from the top, never narrower than the columns nor
+    // shorter than the visible area, and makes the rows in sight.
     void sizeToFit() override;
     void drawRect(const QRectF &dirtyRect) override;
     platform::Menu *menuForEvent(const platform::Event &event) override;
-    // Follows the size of the scroll view it lies in.
+    // Follows the size and the scrolling of the scroll view it lies in.
     void observeScrollView();
 
     void beforePrinting();
@@ -61,6 +96,22 @@ public:
     bool writePdf(const QString &path);
 
 private:
+    struct Item {
+        platform::View *view = nullptr;
+        // The row of the source, or -1 for a view given as it is.
+        int row = -1;
+        bool owned = false;
+        double y = 0;
+        double height = 0;
+    };
+    // The items whose frames meet the band, as a range of indexes.
+    std::pair<size_t, size_t> itemsMeeting(double top, double bottom) const;
+    platform::View *makeRowView(Item &item);
+    void dropRowView(Item &item);
+    // Makes the rows in the band and drops the other made ones.
+    void keepRowsIn(double top, double bottom);
+    void keepRowsInSight();
+
     // The settings of a job and the page height in the view's units.
     double preparePrintInfo(platform::PrintInfo &info, bool toFile) const;
     bool runJob(const platform::PrintInfo &info, double pageHeight);
@@ -70,4 +121,8 @@ private:
     std::vector<std::unique_ptr<QVReportsViewPrintingTitle>> m_printTitleViews;
     std::unique_ptr<QVReportsViewPrintingTitle> m_printingTitleView;
     QMetaObject::Connection m_scrollViewConnection;
+    QMetaObject::Connection m_clipViewConnection;
+    std::vector<Item> m_items;
+    RowSource m_rowSource;
+    bool m_printing = false;
 };

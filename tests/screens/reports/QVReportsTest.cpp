@@ -178,8 +178,9 @@ protected:
     QList<QStringList> rowsNow()
     {
         QList<QStringList> rows;
-        for (platform::View *view : reports->report()->itemsViews())
-            rows.append(texts(view));
+        QVReport *report = reports->report();
+        for (int i = 0; i < report->rowCount(); ++i)
+            rows.append(texts(report->rowView(i)));
         return rows;
     }
     QStringList column(int type, int field)
@@ -441,9 +442,9 @@ TEST_F(Reports, SortingByIdComparesNumbersByValueAndHiddenColumnsHideTheirFields
 
     // The layout places every field under its column, the total label left
     // of the first amount.
-    const QList<platform::View *> &views = reports->report()->itemsViews();
-    auto *row = qobject_cast<QVReportsItemView *>(views.first());
-    auto *total = qobject_cast<QVReportsTotalView *>(views.last());
+    QVReport *report = reports->report();
+    auto *row = qobject_cast<QVReportsItemView *>(report->rowView(0));
+    auto *total = qobject_cast<QVReportsTotalView *>(report->rowView(report->rowCount() - 1));
     ASSERT_TRUE(row && total);
     const QRectF amountColumn =
         QVItemListHeaderView::rectFromString(reports->header()->columnPositions().value(QStringLiteral("amount")).toString());
@@ -454,7 +455,7 @@ TEST_F(Reports, SortingByIdComparesNumbersByValueAndHiddenColumnsHideTheirFields
     // With taxes off the header has no tax column, and the rows no tax.
     document->preferences()->setTaxesEnabled(false);
     reports->reload();
-    auto *untaxed = qobject_cast<QVReportsItemView *>(reports->report()->itemsViews().first());
+    auto *untaxed = qobject_cast<QVReportsItemView *>(reports->report()->rowView(0));
     EXPECT_TRUE(untaxed->field(QStringLiteral("tax"))->isHidden());
 }
 
@@ -501,6 +502,7 @@ TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
     for (int i = 0; i < 60; ++i)
         invoice(QStringLiteral("N%1").arg(i), day(2024, 3, 1 + i % 28), acme, "10");
     reports->setCurrentReport(2);
+    const int rows = reports->report()->rowCount();
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
     ASSERT_TRUE(reports->reportView()->writePdf(path));
     const testsupport::PdfInfo info = testsupport::pdfInfo(path);
@@ -516,7 +518,7 @@ TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bN%1\\b").arg(i))), 1) << i;
     // The screen is as it was.
-    EXPECT_EQ(reports->reportView()->views().size(), reports->report()->itemsViews().size());
+    EXPECT_EQ(reports->reportView()->itemCount(), rows);
 }
 
 TEST_F(Reports, SendHandsTheWrittenReportToTheMailProgram)
@@ -537,6 +539,7 @@ TEST_F(Reports, AJobThatWritesNoReportMailsNothing)
 {
     invoice(QStringLiteral("1"), day(2024, 3, 2), client(QStringLiteral("Acme")), "10");
     reports->setCurrentReport(2);
+    const int rows = reports->report()->rowCount();
     // A report sent before lies in the temporary folder.
     const QString old = platform::PrivateTemp::createFile(QStringLiteral("report.pdf"), true);
     ASSERT_FALSE(old.isEmpty());
@@ -550,5 +553,5 @@ TEST_F(Reports, AJobThatWritesNoReportMailsNothing)
     platform::PrintInfo::setSharedPrintInfo(before);
     EXPECT_FALSE(mail.wasRun());
     // The screen is back as it was.
-    EXPECT_EQ(reports->reportView()->views().size(), reports->report()->itemsViews().size());
+    EXPECT_EQ(reports->reportView()->itemCount(), rows);
 }
