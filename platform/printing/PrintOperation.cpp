@@ -1,5 +1,6 @@
 #include "platform/printing/PrintOperation.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -338,6 +342,24 @@ bool PrintOperation::printPages(QPainter &painter, const std::vector<QRectF> &sh
     return true;
 }
 
+void PrintOperation::drawTextEditor(QTextEdit *editor, QPainter &painter)
+{
+    // The editor's text as text: QWidget::render goes through a bitmap under
+    // a scaled painter, which makes the file large, slow to write and blurred
+    // on paper. Drawn as the editor draws it, without cursor or selection.
+    const QWidget *viewport = editor->viewport();
+    const QPointF offset(editor->horizontalScrollBar()->value(), editor->verticalScrollBar()->value());
+    painter.save();
+    painter.translate(QPointF(editor->pos() + viewport->pos()) - offset);
+    const QRectF shown(offset, QSizeF(viewport->size()));
+    painter.setClipRect(shown, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = editor->palette();
+    context.clip = shown;
+    editor->document()->documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
 void PrintOperation::drawViewHierarchy(View *view, QPainter &painter, const QRectF &dirtyRect)
 {
     if (!view || dirtyRect.isEmpty())
@@ -392,7 +414,10 @@ void PrintOperation::drawViewHierarchy(View *view, QPainter &painter, const QRec
             painter.translate(0, ownBounds.height());
             painter.scale(1, -1);
         }
-        widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawChildren);
+        if (auto *editor = qobject_cast<QTextEdit *>(widget))
+            drawTextEditor(editor, painter);
+        else
+            widget->render(&painter, widget->pos(), QRegion(), QWidget::DrawChildren);
         painter.restore();
     }
     painter.restore();

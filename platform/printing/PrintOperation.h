@@ -13,6 +13,7 @@
 
 class QPainter;
 class QPrinter;
+class QTextEdit;
 
 namespace platform {
 
@@ -104,6 +105,7 @@ public:
     static void drawViewHierarchy(View *view, QPainter &painter, const QRectF &dirtyRect);
 
 private:
+    static void drawTextEditor(QTextEdit *editor, QPainter &painter);
     QRectF placement(const QRectF &page, bool singleSheet) const;
     bool printPages(QPainter &painter, const std::vector<QRectF> &pages, bool singleSheet,
                     const std::function<bool()> &newPage);

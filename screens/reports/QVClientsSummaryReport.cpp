@@ -133,3 +133,12 @@ QRectF QVClientsSummaryReport::adjustedColumnRect(const QString &identifier, con
         return r.adjusted(15, 0, -3, 0);
     return r.adjusted(4, 0, -4, 0);
 }
+
+bool QVClientsSummaryReport::fillRow(QVReportsItemView *row, const Entry &entry)
+{
+    auto *view = qobject_cast<QVReportsClientsSummaryItemView *>(row);
+    if (!view)
+        return false;
+    view->setInfo(entry.object.toMap());
+    return true;
+}

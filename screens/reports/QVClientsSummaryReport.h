@@ -20,6 +20,7 @@ public:
 protected:
     std::vector<Entry> entries() override;
     QVReportsItemView *makeRow(const Entry &entry) override;
+    bool fillRow(QVReportsItemView *row, const Entry &entry) override;
     QVReportsTotalView *makeTotalRow(bool overall) override;
     // An invoice that two clients count (one client's project, the other's
     // address) counts once here.

@@ -67,3 +67,12 @@ QHash<QString, QString> QVInvoicesReport::wrappingTexts(const Entry &entry) cons
     QVClient *client = invoice ? invoice->client() : nullptr;
     return {{QStringLiteral("client"), client ? client->displayName() : QString()}};
 }
+
+bool QVInvoicesReport::fillRow(QVReportsItemView *row, const Entry &entry)
+{
+    auto *view = qobject_cast<QVReportsInvoiceItemView *>(row);
+    if (!view)
+        return false;
+    view->setInvoice(dynamic_cast<QVInvoice *>(entry.object.value<platform::ManagedObject *>()));
+    return true;
+}

@@ -66,3 +66,12 @@ bool QVPaymentsReport::dimsTotalLabel(const QVReportsTotalView *total, const QSt
     // The label stands under the date column in the currencies' totals.
     return !total->isOverall() && dragged == QLatin1String("date");
 }
+
+bool QVPaymentsReport::fillRow(QVReportsItemView *row, const Entry &entry)
+{
+    auto *view = qobject_cast<QVReportsPaymentItemView *>(row);
+    if (!view)
+        return false;
+    view->setPayment(dynamic_cast<QVPayment *>(entry.object.value<platform::ManagedObject *>()));
+    return true;
+}

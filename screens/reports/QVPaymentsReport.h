@@ -12,6 +12,7 @@ public:
 protected:
     std::vector<Entry> entries() override;
     QVReportsItemView *makeRow(const Entry &entry) override;
+    bool fillRow(QVReportsItemView *row, const Entry &entry) override;
     QVReportsTotalView *makeTotalRow(bool overall) override;
     QRectF adjustedColumnRect(const QString &identifier, const QRectF &headerRect) const override;
     bool dimsTotalLabel(const QVReportsTotalView *total, const QString &dragged) const override;

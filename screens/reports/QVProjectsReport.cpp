@@ -65,3 +65,12 @@ QHash<QString, QString> QVProjectsReport::wrappingTexts(const Entry &entry) cons
             {QStringLiteral("client"), client ? client->displayName() : QString()},
             {QStringLiteral("notes"), project->notes()}};
 }
+
+bool QVProjectsReport::fillRow(QVReportsItemView *row, const Entry &entry)
+{
+    auto *view = qobject_cast<QVReportsProjectItemView *>(row);
+    if (!view)
+        return false;
+    view->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()));
+    return true;
+}

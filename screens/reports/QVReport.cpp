@@ -186,7 +186,8 @@ void QVReport::removeAllRows()
     // The list may outlive this report (the screen makes a new one at every
     // reload): a row asked of a report gone is none.
     m_reportView->setRowSource({[self](int row) { return self ? self->rowHeight(row) : 32.0; },
-                                [self](int row) { return self ? self->makeLaidOutRow(row) : nullptr; }});
+                                [self](int row) { return self ? self->makeLaidOutRow(row) : nullptr; },
+                                [self](platform::View *view, int row) { return self && self->refillRow(view, row); }});
 }
 
 platform::View *QVReport::makeLaidOutRow(int row)
@@ -197,6 +198,15 @@ platform::View *QVReport::makeLaidOutRow(int row)
     if (view)
         placeFields(view);
     return view;
+}
+
+bool QVReport::refillRow(platform::View *view, int row)
+{
+    auto *itemView = qobject_cast<QVReportsItemView *>(view);
+    if (!itemView || row < 0 || size_t(row) >= m_rows.size() || !fillRow(itemView, m_rows[size_t(row)]))
+        return false;
+    placeFields(itemView);
+    return true;
 }
 
 double QVReport::rowHeight(int row)

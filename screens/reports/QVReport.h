@@ -118,6 +118,9 @@ protected:
     // The grouped reports: the entries, one row per entry, and the total rows.
     virtual std::vector<Entry> entries() { return {}; }
     virtual QVReportsItemView *makeRow(const Entry &entry);
+    // Shows the entry in a row made before for another one; false when the
+    // row is not of the report's kind.
+    virtual bool fillRow(QVReportsItemView *, const Entry &) { return false; }
     virtual QVReportsTotalView *makeTotalRow(bool overall);
     // The overall sums in the default currency: every group's sums converted
     // and added with the default currency's rounding.
@@ -137,6 +140,7 @@ protected:
 private:
     // A data row's view, its fields under the columns.
     platform::View *makeLaidOutRow(int row);
+    bool refillRow(platform::View *view, int row);
     void placeFields(QVReportsItemView *row) const;
     void placeFields(QVReportsTotalView *total) const;
     double rowHeight(int row);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
@@ -131,9 +132,10 @@ void QVReportsView::removeAllViews()
     for (Item &item : items) {
         if (!item.view)
             continue;
-        item.view->removeFromSuperview();
         if (item.owned || item.row >= 0)
             delete item.view;
+        else
+            item.view->removeFromSuperview();
     }
 }
 
@@ -163,21 +165,26 @@ QList<platform::View *> QVReportsView::madeViews() const
     return views;
 }
 
-platform::View *QVReportsView::makeRowView(Item &item)
+platform::View *QVReportsView::makeRowView(Item &item, std::vector<platform::View *> *spare)
 {
-    if (item.row < 0 || !m_rowSource.make)
+    if (item.row < 0)
+        return nullptr;
+    // A view that left the band is filled anew rather than made: making and
+    // dropping views is what scrolling and printing would spend their time on.
+    if (spare && !spare->empty() && m_rowSource.reuse && m_rowSource.reuse(spare->back(), item.row)) {
+        item.view = spare->back();
+        spare->pop_back();
+        placeRowView(item.view, item);
+        return item.view;
+    }
+    if (!m_rowSource.make)
         return nullptr;
     platform::View *view = m_rowSource.make(item.row);
     if (!view)
         return nullptr;
     item.view = view;
     addSubview(view);
-    // Wrapping fields take their heights from the width; the row keeps the
-    // height the layout gave it, which was measured the same way.
-    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
-    if (auto *sized = dynamic_cast<ZVGridListItem *>(view))
-        sized->sizeToFit();
-    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
+    placeRowView(view, item);
     if (m_printing) {
         if (auto *printing = dynamic_cast<QVPrinting *>(view))
             printing->beforePrinting();
@@ -185,14 +192,23 @@ platform::View *QVReportsView::makeRowView(Item &item)
     return view;
 }
 
+void QVReportsView::placeRowView(platform::View *view, const Item &item)
+{
+    // Wrapping fields take their heights from the width; the row keeps the
+    // height the layout gave it, which was measured the same way.
+    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
+    if (auto *sized = dynamic_cast<ZVGridListItem *>(view))
+        sized->sizeToFit();
+    view->setFrame(QRectF(0, item.y, bounds().width(), item.height));
+}
+
 void QVReportsView::dropRowView(Item &item)
 {
     if (item.row < 0 || !item.view)
         return;
-    platform::View *view = item.view;
-    item.view = nullptr;
-    view->removeFromSuperview();
-    delete view;
+    // Deleted without leaving the window first: a view leaving it walks the
+    // window's whole focus chain.
+    delete std::exchange(item.view, nullptr);
 }
 
 std::pair<size_t, size_t> QVReportsView::itemsMeeting(double top, double bottom) const
@@ -207,17 +223,19 @@ std::pair<size_t, size_t> QVReportsView::itemsMeeting(double top, double bottom)
 void QVReportsView::keepRowsIn(double top, double bottom)
 {
     const auto [first, last] = itemsMeeting(top, bottom);
+    std::vector<platform::View *> spare;
     for (size_t i = 0; i < m_items.size(); ++i) {
         Item &item = m_items[i];
-        if (item.row < 0)
-            continue;
-        if (i >= first && i < last) {
-            if (!item.view)
-                makeRowView(item);
-        } else if (item.view) {
-            dropRowView(item);
-        }
+        if (item.row >= 0 && item.view && (i < first || i >= last))
+            spare.push_back(std::exchange(item.view, nullptr));
     }
+    for (size_t i = first; i < last; ++i) {
+        Item &item = m_items[i];
+        if (item.row >= 0 && !item.view)
+            makeRowView(item, &spare);
+    }
+    for (platform::View *view : spare)
+        delete view;
 }
 
 void QVReportsView::keepRowsInSight()

@@ -39,10 +39,12 @@ public:
 
     // How the rows added with addRow() come about: their heights (asked at
     // every layout) and their views, made when needed and then owned by the
-    // list. A row the maker answers no view for stays empty.
+    // list (a row the maker answers no view for stays empty), or the view of
+    // a row that left, filled anew for the row when reuse says it could.
     struct RowSource {
         std::function<double(int row)> height;
         std::function<platform::View *(int row)> make;
+        std::function<bool(platform::View *view, int row)> reuse;
     };
     void setRowSource(RowSource source);
     void addRow(int row);
@@ -106,7 +108,8 @@ private:
     };
     // The items whose frames meet the band, as a range of indexes.
     std::pair<size_t, size_t> itemsMeeting(double top, double bottom) const;
-    platform::View *makeRowView(Item &item);
+    platform::View *makeRowView(Item &item, std::vector<platform::View *> *spare = nullptr);
+    void placeRowView(platform::View *view, const Item &item);
     void dropRowView(Item &item);
     // Makes the rows in the band and drops the other made ones.
     void keepRowsIn(double top, double bottom);
