@@ -6,6 +6,7 @@
 
 #include "PopUpTestSupport.h"
 #include "kit/ZVAction.h"
+#include "kit/ZVFonts.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -88,6 +89,26 @@ TEST_F(InWindow, TheHeightFollowsTheText)
     view->setText(QStringLiteral("short"));
     EXPECT_EQ(view->frame().height(), 100);
     EXPECT_EQ(view->frame().topLeft(), QPointF(10, 10));
+}
+
+TEST_F(InWindow, TheHeightForATextIsTheHeightTheTextGets)
+{
+    // Lists size rows they have not made from this answer, so it must be
+    // what setting the text and fitting gives, on both sides of the one-line
+    // shortcut.
+    view->setFont(ZVFonts::helveticaWithSize(12));
+    const QString texts[] = {QString(), QStringLiteral("Acme"), QStringLiteral("Müller & Söhne GmbH"),
+                             QStringLiteral("Alpha Beta Gamma Delta Epsilon Zeta Eta Theta"),
+                             QStringLiteral("first\nsecond"), QStringLiteral("tab\tstop"),
+                             QStringLiteral("Averyveryverylongwordwithoutanyspace")};
+    for (double width : {40.0, 90.0, 150.0, 400.0}) {
+        for (const QString &text : texts) {
+            const double predicted = view->heightFittingText(text, width);
+            view->setFrame(QRectF(10, 10, width, 20));
+            view->setText(text);
+            EXPECT_EQ(predicted, view->frame().height()) << text.toStdString() << " at " << width;
+        }
+    }
 }
 
 TEST_F(InWindow, TextSetByOtherMeansIsNotTheTextUntilTheUserChangesIt)

@@ -36,6 +36,7 @@
 #include "screens/reports/QVReport.h"
 #include "screens/reports/QVReportsClientsSummaryItemView.h"
 #include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsFields.h"
 #include "screens/reports/QVReportsItemView.h"
 #include "screens/reports/QVReportsPagination.h"
 #include "screens/reports/QVReportsTopView.h"
@@ -457,6 +458,47 @@ TEST_F(Reports, SortingByIdComparesNumbersByValueAndHiddenColumnsHideTheirFields
     reports->reload();
     auto *untaxed = qobject_cast<QVReportsItemView *>(reports->report()->rowView(0));
     EXPECT_TRUE(untaxed->field(QStringLiteral("tax"))->isHidden());
+}
+
+TEST_F(Reports, OnlyTheRowsInSightAreMadeAndScrollingMakesTheOthersInPlace)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *longName = client(QStringLiteral("The Very Long Name Of A Client That Cannot Fit In One Line Of Its Column"));
+    for (int i = 0; i < 400; ++i)
+        invoice(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')), day(2024, 3, 1 + i % 28), i % 50 == 7 ? longName : acme, "1");
+    reports->header()->clearSorts();
+    reports->setCurrentReport(2);
+    settle();
+    QVReportsView *list = reports->reportView();
+    ASSERT_EQ(list->itemCount(), 401);
+    EXPECT_LT(list->madeViews().size(), 120) << "rows far out of sight have no views";
+
+    // Every item lies below the one before, a wrapped client making its row taller.
+    double tallest = 0;
+    for (int i = 1; i < list->itemCount(); ++i) {
+        EXPECT_EQ(list->itemFrame(i).top(), list->itemFrame(i - 1).bottom() + 1) << i;
+        tallest = std::max(tallest, list->itemFrame(i).height());
+    }
+    EXPECT_GT(tallest, list->itemFrame(0).height());
+
+    // Scrolled to the end, the last rows are there, where the layout put
+    // them, filled with their own entries and as high as their fields need.
+    platform::ScrollView::enclosingScrollView(list)->scrollToEndOfDocument();
+    settle();
+    const QList<platform::View *> made = list->madeViews();
+    EXPECT_LT(made.size(), 120);
+    auto *last = qobject_cast<QVReportsItemView *>(list->viewAt(399));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(made.contains(last)) << "made while in sight, not on demand";
+    EXPECT_EQ(last->frame(), list->itemFrame(399));
+    EXPECT_EQ(QVReportsFields::textOf(last->field(QStringLiteral("id"))), QStringLiteral("N399"));
+    for (int i = 340; i < 400; ++i) {
+        auto *row = qobject_cast<QVReportsItemView *>(list->viewAt(i));
+        ASSERT_NE(row, nullptr);
+        const QRectF shown = row->frame();
+        row->sizeToFit();
+        EXPECT_EQ(row->frame(), shown) << "row " << i << " measured before it was made";
+    }
 }
 
 // ---- Printing ------------------------------------------------------------------------
