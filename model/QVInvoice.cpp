@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <deque>
 
 using platform::Decimal;
 
@@ -415,28 +416,24 @@ QList<QVInvoice::LineAmounts> QVInvoice::liveLines() const
     return lines;
 }
 
-Decimal QVInvoice::computeSubTotal(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior) const
+void QVInvoice::LineSums::add(const Decimal &total, const std::optional<Decimal> &tax,
+                              const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes)
 {
-    Decimal sum;
-    for (const LineAmounts &line : lines)
-        sum = sum.add(line.total, &behavior);
-    return sum;
+    subTotal = subTotal.add(total, &behavior);
+    // Only a positive rate counts (not an absent one, nor NaN).
+    if (!taxes.enabled || !tax || tax->isNaN() || tax->isZero() || tax->isNegative())
+        return;
+    // Each line's tax is rounded before it is added.
+    itemTaxes = itemTaxes.add(total.multiply(*tax, &behavior), &behavior);
 }
 
-Decimal QVInvoice::computeItemTaxes(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
-                                    const TaxSettings &taxes) const
+QVInvoice::LineSums QVInvoice::sumLines(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
+                                        const TaxSettings &taxes)
 {
-    if (!taxes.enabled)
-        return Decimal();
-    Decimal sum;
-    for (const LineAmounts &line : lines) {
-        // Only a positive rate counts (not an absent one, nor NaN).
-        if (!line.tax || line.tax->isNaN() || line.tax->isZero() || line.tax->isNegative())
-            continue;
-        // Each line's tax is rounded before it is added.
-        sum = sum.add(line.total.multiply(*line.tax, &behavior), &behavior);
-    }
-    return sum;
+    LineSums sums;
+    for (const LineAmounts &line : lines)
+        sums.add(line.total, line.tax, behavior, taxes);
+    return sums;
 }
 
 Decimal QVInvoice::computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const
@@ -491,14 +488,13 @@ Decimal QVInvoice::computeTotalTaxes(const QVDecimalNumberBehavior &behavior) co
 Decimal QVInvoice::cacheSubTotal() const
 {
     const QList<LineAmounts> lines = liveLines();
-    return computeSubTotal(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+    return sumLines(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), TaxSettings()).subTotal;
 }
 
 Decimal QVInvoice::cacheItemTaxes() const
 {
     const QList<LineAmounts> lines = liveLines();
-    return computeItemTaxes(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()),
-                            taxSettings());
+    return sumLines(lines, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings()).itemTaxes;
 }
 
 Decimal QVInvoice::cacheTotalDiscount() const
@@ -529,14 +525,14 @@ void QVInvoice::updateCachedValues()
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
     const TaxSettings taxes = taxSettings();
     const QList<LineAmounts> lines = liveLines();
-    storeCachedValues(lines, behavior, taxes);
+    storeCachedValues(sumLines(lines, behavior, taxes), behavior, taxes);
 }
 
-void QVInvoice::storeCachedValues(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
+void QVInvoice::storeCachedValues(const LineSums &sums, const QVDecimalNumberBehavior &behavior,
                                   const TaxSettings &taxes)
 {
-    setSubTotal(computeSubTotal(lines, behavior));
-    setItemTaxes(computeItemTaxes(lines, behavior, taxes));
+    setSubTotal(sums.subTotal);
+    setItemTaxes(sums.itemTaxes);
     setTotalDiscount(computeTotalDiscount(behavior, taxes));
     setTotalTax2(computeTotalTax2(behavior, taxes));
     setTotal(computeTotal(behavior));
@@ -563,43 +559,56 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
 {
     if (invoices.isEmpty())
         return;
-    std::vector<LineAmounts> lines;
-    std::vector<size_t> offsets;
-    const std::vector<bool> read = readStoredLines(invoices, context, lines, offsets);
     // The currency of an invoice follows from its client alone, and the tax
-    // settings are the document's: each is looked up once.
+    // settings are the document's: each is looked up once, before the lines
+    // are read, since their sums are rounded as they are read.
     const TaxSettings taxes = invoices.first()->taxSettings();
-    QHash<QVClient *, QString> codes;
-    QHash<QString, QVDecimalNumberBehavior> behaviors;
+    std::deque<QVDecimalNumberBehavior> kinds;
+    QHash<QString, const QVDecimalNumberBehavior *> byCode;
+    QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
+    std::vector<QVClient *> clients(size_t(invoices.size()), nullptr);
+    std::vector<const QVDecimalNumberBehavior *> behaviors(size_t(invoices.size()), nullptr);
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        QVClient *owner = invoices[i]->client();
+        auto known = byClient.constFind(owner);
+        if (known == byClient.constEnd()) {
+            const QString code = invoices[i]->currencyCode();
+            auto kind = byCode.constFind(code);
+            if (kind == byCode.constEnd())
+                kind = byCode.insert(code, &kinds.emplace_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(code)));
+            known = byClient.insert(owner, kind.value());
+        }
+        clients[size_t(i)] = owner;
+        behaviors[size_t(i)] = known.value();
+    }
+    std::vector<LineSums> sums;
+    const std::vector<bool> read = readStoredSums(invoices, context, behaviors, taxes, sums);
     for (qsizetype i = 0; i < invoices.size(); ++i) {
         QVInvoice *invoice = invoices[i];
-        // A hook of an earlier invoice may have deleted it.
+        // A hook of an earlier invoice may have deleted it, or given it
+        // another client.
         if (invoice->managedObjectContext() != context)
             continue;
-        QVClient *owner = invoice->client();
-        auto code = codes.constFind(owner);
-        if (code == codes.constEnd())
-            code = codes.insert(owner, invoice->currencyCode());
-        auto behavior = behaviors.constFind(code.value());
-        if (behavior == behaviors.constEnd())
-            behavior = behaviors.insert(code.value(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(code.value()));
+        if (invoice->client() != clients[size_t(i)]) {
+            invoice->updateCachedValues();
+            continue;
+        }
+        const QVDecimalNumberBehavior &behavior = *behaviors[size_t(i)];
         if (read[size_t(i)]) {
-            const size_t first = offsets[size_t(i)];
-            invoice->storeCachedValues(std::span<const LineAmounts>(lines.data() + first, offsets[size_t(i) + 1] - first),
-                                       behavior.value(), taxes);
+            invoice->storeCachedValues(sums[size_t(i)], behavior, taxes);
         } else {
             const QList<LineAmounts> own = invoice->liveLines();
-            invoice->storeCachedValues(own, behavior.value(), taxes);
+            invoice->storeCachedValues(sumLines(own, behavior, taxes), behavior, taxes);
         }
     }
 }
 
-std::vector<bool> QVInvoice::readStoredLines(const QList<QVInvoice *> &invoices, platform::Context *context,
-                                             std::vector<LineAmounts> &lines, std::vector<size_t> &offsets)
+std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,
+                                            std::span<const QVDecimalNumberBehavior *const> behaviors,
+                                            const TaxSettings &taxes, std::vector<LineSums> &sums)
 {
     std::vector<bool> read(size_t(invoices.size()), false);
-    lines.clear();
-    offsets.assign(size_t(invoices.size()) + 1, 0);
+    sums.assign(size_t(invoices.size()), LineSums());
     const platform::Model &model = context->model();
     const platform::EntityDescription *item = model.entityNamed(QStringLiteral("Item"));
     const platform::EntityDescription *timer = model.entityNamed(QStringLiteral("Timer"));
@@ -618,16 +627,11 @@ std::vector<bool> QVInvoice::readStoredLines(const QList<QVInvoice *> &invoices,
     }
     if (wanted.isEmpty())
         return read;
-    // The lines in the order of the rows (each invoice's in key order, as
-    // its own reading has them); a loaded line is that object's, and its
-    // values are read once the store is free again.
-    struct Row {
-        qsizetype invoice;
-        LineAmounts amounts;
-        platform::ManagedObject *object;
-    };
-    std::vector<Row> rows;
-    std::vector<bool> unknown(size_t(invoices.size()), false);
+    // The rows come in key order, which is the order of each invoice's own
+    // reading of its lines, so each invoice's sums grow as its lines come.
+    // An invoice with a loaded line (whose values in memory count), or with
+    // a kind of line this reading does not know, reads its lines itself.
+    std::vector<bool> itself(size_t(invoices.size()), false);
     const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("price"), QStringLiteral("discount"),
                               QStringLiteral("tax"), QStringLiteral("quantity"), QStringLiteral("seconds")};
     auto collect = [&](const platform::Context::StoredRow &row) {
@@ -635,18 +639,22 @@ std::vector<bool> QVInvoice::readStoredLines(const QList<QVInvoice *> &invoices,
         const auto at = owner ? byKey.constFind(*owner) : byKey.constEnd();
         if (at == byKey.constEnd())
             return;
-        const qsizetype i = at.value();
+        const size_t i = size_t(at.value());
+        if (itself[i])
+            return;
+        const bool isTimer = row.entity() == timer;
+        if (!isTimer && row.entity() != material) {
+            itself[i] = true;
+            return;
+        }
         if (platform::ManagedObject *object = row.registeredObject(); object && !object->isFault()) {
-            rows.push_back(Row{i, LineAmounts(), object});
+            itself[i] = true;
             return;
         }
         const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
-        if (row.entity() == timer)
-            rows.push_back(Row{i, LineAmounts{QVAmounts::timerTotal(row.integer(5), unit), row.decimal(3)}, nullptr});
-        else if (row.entity() == material)
-            rows.push_back(Row{i, LineAmounts{QVAmounts::materialTotal(row.decimal(4), unit), row.decimal(3)}, nullptr});
-        else
-            unknown[size_t(i)] = true; // a kind of line this reading does not know
+        const Decimal total = isTimer ? QVAmounts::timerTotal(row.integer(5), unit)
+                                      : QVAmounts::materialTotal(row.decimal(4), unit);
+        sums[i].add(total, row.decimal(3), *behaviors[i], taxes);
     };
     // Many invoices: one pass over every line; few: their lines by the index.
     constexpr qsizetype Chunk = 256;
@@ -668,30 +676,8 @@ std::vector<bool> QVInvoice::readStoredLines(const QList<QVInvoice *> &invoices,
     }
     if (!ok)
         return read;
-    // A loaded line counts where it now belongs, with its values in memory,
-    // as the invoice's own reading of its lines has it.
-    std::vector<size_t> counts(size_t(invoices.size()), 0);
-    for (Row &row : rows) {
-        if (row.object) {
-            auto *line = dynamic_cast<QVItem *>(row.object);
-            if (!line || line->invoice() != invoices[row.invoice]) {
-                row.invoice = -1;
-                continue;
-            }
-            row.amounts = LineAmounts{line->total(), line->tax()};
-        }
-        ++counts[size_t(row.invoice)];
-    }
-    for (size_t i = 0; i < counts.size(); ++i)
-        offsets[i + 1] = offsets[i] + counts[i];
-    lines.resize(offsets.back());
-    std::vector<size_t> next(offsets.begin(), offsets.end() - 1);
-    for (const Row &row : rows) {
-        if (row.invoice >= 0)
-            lines[next[size_t(row.invoice)]++] = row.amounts;
-    }
     for (const auto &[key, i] : byKey.asKeyValueRange())
-        read[size_t(i)] = !unknown[size_t(i)];
+        read[size_t(i)] = !itself[size_t(i)];
     return read;
 }
 

@@ -195,20 +195,28 @@ private:
         platform::Decimal total;
         std::optional<platform::Decimal> tax;
     };
+    // The two totals that follow from the lines, added up line by line in
+    // the lines' order, each step rounded.
+    struct LineSums {
+        platform::Decimal subTotal;
+        platform::Decimal itemTaxes;
+        void add(const platform::Decimal &total, const std::optional<platform::Decimal> &tax,
+                 const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes);
+    };
     TaxSettings taxSettings() const;
     QString currencyCode() const;
     QList<LineAmounts> liveLines() const;
+    static LineSums sumLines(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
+                             const TaxSettings &taxes);
     static void updateCachedValuesInContext(const QList<QVInvoice *> &invoices, platform::Context *context);
-    // The lines of each invoice as liveLines() has them, read from the
-    // store: those of invoice i are lines[offsets[i], offsets[i + 1]). False
-    // for an invoice whose lines must be read object by object.
-    static std::vector<bool> readStoredLines(const QList<QVInvoice *> &invoices, platform::Context *context,
-                                             std::vector<LineAmounts> &lines, std::vector<size_t> &offsets);
-    void storeCachedValues(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
-                           const TaxSettings &taxes);
-    platform::Decimal computeSubTotal(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior) const;
-    platform::Decimal computeItemTaxes(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
-                                       const TaxSettings &taxes) const;
+    // The sums of the lines of each invoice as sumLines(liveLines()) has
+    // them, added up while the lines' stored values are read, with
+    // behaviors[i] for invoice i. False for an invoice whose lines must be
+    // read object by object.
+    static std::vector<bool> readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,
+                                            std::span<const QVDecimalNumberBehavior *const> behaviors,
+                                            const TaxSettings &taxes, std::vector<LineSums> &sums);
+    void storeCachedValues(const LineSums &sums, const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes);
     platform::Decimal computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
     platform::Decimal computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
     platform::Decimal computeTotal(const QVDecimalNumberBehavior &behavior) const;
