@@ -1,5 +1,7 @@
 #include "screens/reports/QVReportsFields.h"
 
+#include <QTextEdit>
+
 #include "controls/QVTextView.h"
 #include "kit/ZVLabel.h"
 
@@ -35,6 +37,10 @@ QVTextView *QVReportsFields::textView(const QRectF &frame, const platform::Font 
     view->setFont(font);
     view->setDrawsBackground(false);
     view->setAutoresizingMask(kKeepTopLeft);
+    // The row gives the view all the height its text needs; scroll bars
+    // would only come and go while it is fitted.
+    view->editor()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->editor()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return view;
 }
 
@@ -70,4 +76,24 @@ QString QVReportsFields::textOf(platform::View *field)
     if (auto *view = qobject_cast<QVTextView *>(field))
         return view->text();
     return QString();
+}
+
+platform::Color QVReportsFields::shadowColorOf(platform::View *field)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field))
+        return label->shadowColor();
+    if (auto *view = qobject_cast<QVTextView *>(field))
+        return view->shadowColor();
+    return platform::Color();
+}
+
+void QVReportsFields::setShadowColor(platform::View *field, const platform::Color &color)
+{
+    if (auto *label = qobject_cast<ZVLabel *>(field)) {
+        label->setShadowColor(color);
+    } else if (auto *view = qobject_cast<QVTextView *>(field)) {
+        // A text view keeps the shadow it had when given no colour: a clear
+        // one takes it away.
+        view->setShadowColor(color ? color : platform::Color::deviceRGB(1, 1, 1, 0));
+    }
 }

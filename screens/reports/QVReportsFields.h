@@ -28,4 +28,6 @@ public:
     static void setFont(platform::View *field, const platform::Font &font);
     static void setText(platform::View *field, const QString &text);
     static QString textOf(platform::View *field);
+    static platform::Color shadowColorOf(platform::View *field);
+    static void setShadowColor(platform::View *field, const platform::Color &color);
 };

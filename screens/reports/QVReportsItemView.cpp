@@ -47,15 +47,20 @@ void QVReportsItemView::beforePrinting()
     if (m_fields.isEmpty())
         return;
     m_keptFont = QVReportsFields::fontOf(m_fields.first().second);
-    for (const auto &[id, view] : std::as_const(m_fields))
+    m_keptShadowColor = QVReportsFields::shadowColorOf(m_fields.first().second);
+    for (const auto &[id, view] : std::as_const(m_fields)) {
         QVReportsFields::setFont(view, ZVFonts::georgiaWithSize(12));
+        QVReportsFields::setShadowColor(view, platform::Color());
+    }
 }
 
 void QVReportsItemView::afterPrinting()
 {
     if (!m_keptFont)
         return;
-    for (const auto &[id, view] : std::as_const(m_fields))
+    for (const auto &[id, view] : std::as_const(m_fields)) {
         QVReportsFields::setFont(view, *m_keptFont);
+        QVReportsFields::setShadowColor(view, m_keptShadowColor);
+    }
     m_keptFont.reset();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "kit/ZVGridListItem.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
 #include "screens/reports/QVPrinting.h"
@@ -28,7 +29,8 @@ public:
     const Fields &fields() const { return m_fields; }
     platform::View *field(const QString &identifier) const;
 
-    // Georgia 12 on paper; the screen font comes back afterwards.
+    // Georgia 12 on paper, without the shadow that lifts the text off the
+    // screen's background; the screen's look comes back afterwards.
     void beforePrinting() override;
     void afterPrinting() override;
 
@@ -39,4 +41,5 @@ protected:
 private:
     Fields m_fields;
     std::optional<platform::Font> m_keptFont;
+    platform::Color m_keptShadowColor;
 };
