@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString StateKey = QStringLiteral("QVStatusBarController");
+const QString StatusStateKey = QStringLiteral("QVStatusBarController");
 
 struct ButtonRow {
     QPointer<QVStatusBarButton> QVStatusBarController::*field;
@@ -186,12 +186,12 @@ void QVStatusBarController::setSearchEnabled(bool enabled)
 void QVStatusBarController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {
     const QString text = m_searchButton ? m_searchButton->searchField()->stringValue() : QString();
-    coder.insert(StateKey, text.isNull() ? QStringLiteral("") : text);
+    coder.insert(StatusStateKey, text.isNull() ? QStringLiteral("") : text);
 }
 
 void QVStatusBarController::restoreStateWithCoder(const QVariantMap &coder)
 {
-    const auto entry = coder.constFind(StateKey);
+    const auto entry = coder.constFind(StatusStateKey);
     if (entry == coder.constEnd() || entry->typeId() != QMetaType::QString || !m_searchButton)
         return;
     m_searchButton->searchField()->setStringValue(entry->toString());

@@ -33,7 +33,7 @@ double nearest(double value)
     return double(std::roundf(float(value)));
 }
 
-platform::Image named(const char *name)
+platform::Image resourceImage(const char *name)
 {
     return platform::Image::named(QString::fromLatin1(name));
 }
@@ -281,11 +281,11 @@ void QVPasswordProtectedView::drawRect(const QRectF &)
 
     const QRectF box(nearest((b.width() - BoxSize.width()) * 0.5), nearest((b.height() - BoxSize.height()) * 0.5),
                      BoxSize.width(), BoxSize.height());
-    platform::drawNinePartImage(box, named("borderPlaceholderTopLeft.png"), named("borderPlaceholderTopCenter.png"),
-                                named("borderPlaceholderTopRight.png"), named("borderPlaceholderMiddleLeft.png"),
-                                named("borderPlaceholderMiddleCenter.png"), named("borderPlaceholderMiddleRight.png"),
-                                named("borderPlaceholderBottomLeft.png"), named("borderPlaceholderBottomCenter.png"),
-                                named("borderPlaceholderBottomRight.png"), platform::CompositingOperation::SourceOver,
+    platform::drawNinePartImage(box, resourceImage("borderPlaceholderTopLeft.png"), resourceImage("borderPlaceholderTopCenter.png"),
+                                resourceImage("borderPlaceholderTopRight.png"), resourceImage("borderPlaceholderMiddleLeft.png"),
+                                resourceImage("borderPlaceholderMiddleCenter.png"), resourceImage("borderPlaceholderMiddleRight.png"),
+                                resourceImage("borderPlaceholderBottomLeft.png"), resourceImage("borderPlaceholderBottomCenter.png"),
+                                resourceImage("borderPlaceholderBottomRight.png"), platform::CompositingOperation::SourceOver,
                                 1.0, false);
 
     // The ring stands around the field whether or not it has the focus; its
@@ -293,9 +293,9 @@ void QVPasswordProtectedView::drawRect(const QRectF &)
     // blue-ringed fields.
     const QRectF field = convertRectFromView(m_password->bounds(), m_password);
     const platform::Image ring = ZVGraphics::imageFromTopLeftImage(
-        named("blueFocusRingTopLeft.png"), named("blueFocusRingTop.png"), named("blueFocusRingTopRight.png"),
-        named("blueFocusRingLeft.png"), named("blueFocusRingMiddle.png"), named("blueFocusRingRight.png"),
-        named("blueFocusRingBottomRight.png"), named("blueFocusRingBottom.png"), named("blueFocusRingBottomLeft.png"),
+        resourceImage("blueFocusRingTopLeft.png"), resourceImage("blueFocusRingTop.png"), resourceImage("blueFocusRingTopRight.png"),
+        resourceImage("blueFocusRingLeft.png"), resourceImage("blueFocusRingMiddle.png"), resourceImage("blueFocusRingRight.png"),
+        resourceImage("blueFocusRingBottomRight.png"), resourceImage("blueFocusRingBottom.png"), resourceImage("blueFocusRingBottomLeft.png"),
         QSizeF(field.width() + 8, field.height() + 8), false);
     ZVGraphics::draw(ring, QPointF(field.x() - 4, field.y() - 1));
 }

@@ -38,7 +38,7 @@ QString hoursTitle()
     return platform::localized(QStringLiteral("Hours"));
 }
 
-Image named(const char *name)
+Image buttonImage(const char *name)
 {
     return Image::named(QString::fromLatin1(name));
 }
@@ -128,12 +128,12 @@ void QVQuantityField::setImages()
         return;
     const int width = int(m_button->frame().width());
     const bool flipped = !isFlipped();
-    m_button->setImage(ZVGraphics::imageFromLeftImage(named("quantityButton_left.png"),
-                                                      named("quantityButton_center.png"),
-                                                      named("quantityButton_right.png"), width, flipped));
-    m_button->setPressedImage(ZVGraphics::imageFromLeftImage(named("quantityButtonPressed_left.png"),
-                                                             named("quantityButtonPressed_center.png"),
-                                                             named("quantityButtonPressed_right.png"), width,
+    m_button->setImage(ZVGraphics::imageFromLeftImage(buttonImage("quantityButton_left.png"),
+                                                      buttonImage("quantityButton_center.png"),
+                                                      buttonImage("quantityButton_right.png"), width, flipped));
+    m_button->setPressedImage(ZVGraphics::imageFromLeftImage(buttonImage("quantityButtonPressed_left.png"),
+                                                             buttonImage("quantityButtonPressed_center.png"),
+                                                             buttonImage("quantityButtonPressed_right.png"), width,
                                                              flipped));
 }
 

@@ -1,5 +1,6 @@
 #include "kit/FilterBlurs.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -14,11 +15,6 @@
 using Pixel = FilterImage::Pixel;
 
 namespace {
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The box blurs of each radius in turn down the columns of a strip of rows
 // [first, last) of the source, rows outside it counting as transparent. The
@@ -337,23 +333,23 @@ FilterImage FilterBlurs::gaussian(const FilterImage &image, double sigma)
 
 FilterImage FilterBlurs::boxBlur(const ImageFilter &filter)
 {
-    const int radius = int(std::lround(std::clamp(filter.number(key("inputRadius"), 10), 0.0, 2000.0)));
-    return boxes(filter.image(key("inputImage")), {radius});
+    const int radius = int(std::lround(std::clamp(filter.number(filterKey("inputRadius"), 10), 0.0, 2000.0)));
+    return boxes(filter.image(filterKey("inputImage")), {radius});
 }
 
 FilterImage FilterBlurs::gaussianBlur(const ImageFilter &filter)
 {
-    return gaussian(filter.image(key("inputImage")), std::clamp(filter.number(key("inputRadius"), 10), 0.0, 2000.0));
+    return gaussian(filter.image(filterKey("inputImage")), std::clamp(filter.number(filterKey("inputRadius"), 10), 0.0, 2000.0));
 }
 
 FilterImage FilterBlurs::motionBlur(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
-    const double radius = std::clamp(filter.number(key("inputRadius"), 20), 0.0, 500.0);
+    const double radius = std::clamp(filter.number(filterKey("inputRadius"), 20), 0.0, 500.0);
     if (grid.isEmpty() || radius < 0.5)
         return image;
-    const double angle = filter.number(key("inputAngle"), 0);
+    const double angle = filter.number(filterKey("inputAngle"), 0);
     const double dx = std::cos(angle);
     const double dy = std::sin(angle);
     // Samples one pixel apart along the direction, from -radius to +radius.
@@ -373,12 +369,12 @@ FilterImage FilterBlurs::motionBlur(const ImageFilter &filter)
 
 FilterImage FilterBlurs::zoomBlur(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double amount = std::clamp(filter.number(key("inputAmount"), 20), -200.0, 200.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double amount = std::clamp(filter.number(filterKey("inputAmount"), 20), -200.0, 200.0);
     // Each point is the mean of the ray towards the centre over a length of
     // amount percent of its distance from it: the centre itself stays sharp.
     FilterRaster out(grid);
@@ -427,7 +423,7 @@ FilterImage FilterBlurs::medianOf(const FilterImage &image, float threshold)
 
 FilterImage FilterBlurs::median(const ImageFilter &filter)
 {
-    return medianOf(filter.image(key("inputImage")), 0.0f);
+    return medianOf(filter.image(filterKey("inputImage")), 0.0f);
 }
 
 FilterImage FilterBlurs::sharpened(const FilterImage &image, double radius, double amount)
@@ -456,25 +452,25 @@ FilterImage FilterBlurs::sharpened(const FilterImage &image, double radius, doub
 
 FilterImage FilterBlurs::noiseReduction(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
-    const float level = float(std::clamp(filter.number(key("inputNoiseLevel"), 0.02), 0.0, 1.0));
+    const FilterImage image = filter.image(filterKey("inputImage"));
+    const float level = float(std::clamp(filter.number(filterKey("inputNoiseLevel"), 0.02), 0.0, 1.0));
     const FilterImage smooth = level > 0 ? medianOf(image, level) : image;
-    return sharpened(smooth, 1.0, filter.number(key("inputSharpness"), 0.4));
+    return sharpened(smooth, 1.0, filter.number(filterKey("inputSharpness"), 0.4));
 }
 
 FilterImage FilterBlurs::sharpenLuminance(const ImageFilter &filter)
 {
-    return sharpened(filter.image(key("inputImage")), 1.69, filter.number(key("inputSharpness"), 0.4));
+    return sharpened(filter.image(filterKey("inputImage")), 1.69, filter.number(filterKey("inputSharpness"), 0.4));
 }
 
 FilterImage FilterBlurs::unsharpMask(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
-    const double intensity = filter.number(key("inputIntensity"), 0.5);
+    const double intensity = filter.number(filterKey("inputIntensity"), 0.5);
     if (grid.isEmpty() || intensity == 0)
         return image;
-    const FilterImage blurred = gaussian(image, std::clamp(filter.number(key("inputRadius"), 2.5), 0.0, 500.0));
+    const FilterImage blurred = gaussian(image, std::clamp(filter.number(filterKey("inputRadius"), 2.5), 0.0, 500.0));
     FilterRaster out(image, grid);
     const FilterRaster soft(blurred, grid);
     const float k = float(intensity);

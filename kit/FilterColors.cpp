@@ -1,5 +1,6 @@
 #include "kit/FilterColors.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -9,29 +10,18 @@ using Pixel = FilterImage::Pixel;
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 Pixel plain(const platform::Color &color)
 {
     return {float(color.redComponent()), float(color.greenComponent()), float(color.blueComponent()),
             float(color.alphaComponent())};
 }
 
-platform::Color colorOr(const ImageFilter &filter, const char *name, const platform::Color &fallback)
-{
-    const platform::Color color = filter.color(key(name));
-    return color.isValid() ? color : fallback;
-}
-
 } // namespace
 
 FilterImage FilterColors::colorMap(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
-    const FilterImage gradient = filter.image(key("inputGradientImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
+    const FilterImage gradient = filter.image(filterKey("inputGradientImage"));
     if (gradient.isNull() || gradient.isEmpty() || gradient.isInfinite())
         return image;
     const QRectF along = gradient.extent();
@@ -48,10 +38,10 @@ FilterImage FilterColors::colorMap(const ImageFilter &filter)
 
 FilterImage FilterColors::colorMonochrome(const ImageFilter &filter)
 {
-    const Pixel tint = plain(colorOr(filter, "inputColor", platform::Color::deviceRGB(0.6, 0.45, 0.3)));
-    const float intensity = FilterRaster::clamp01(float(filter.number(key("inputIntensity"), 1)));
+    const Pixel tint = plain(filterColorOr(filter, "inputColor", platform::Color::deviceRGB(0.6, 0.45, 0.3)));
+    const float intensity = FilterRaster::clamp01(float(filter.number(filterKey("inputIntensity"), 1)));
     // The luminance in the tint, mixed in by the intensity.
-    return FilterRaster::pointwise(filter.image(key("inputImage")), [tint, intensity](const Pixel &premultiplied) {
+    return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [tint, intensity](const Pixel &premultiplied) {
         const Pixel p = FilterRaster::unpremultiplied(premultiplied);
         const float level = FilterRaster::luminance(p);
         const Pixel mono{level * tint.r, level * tint.g, level * tint.b, p.a};
@@ -61,8 +51,8 @@ FilterImage FilterColors::colorMonochrome(const ImageFilter &filter)
 
 FilterImage FilterColors::gammaAdjust(const ImageFilter &filter)
 {
-    const float power = float(filter.number(key("inputPower"), 0.75));
-    return FilterRaster::pointwise(filter.image(key("inputImage")), [power](const Pixel &premultiplied) {
+    const float power = float(filter.number(filterKey("inputPower"), 0.75));
+    return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [power](const Pixel &premultiplied) {
         const Pixel p = FilterRaster::unpremultiplied(premultiplied);
         auto curve = [power](float v) { return v > 0 ? std::pow(v, power) : 0.0f; };
         return FilterRaster::premultiplied({curve(p.r), curve(p.g), curve(p.b), p.a});
@@ -71,8 +61,8 @@ FilterImage FilterColors::gammaAdjust(const ImageFilter &filter)
 
 FilterImage FilterColors::sepiaTone(const ImageFilter &filter)
 {
-    const float intensity = FilterRaster::clamp01(float(filter.number(key("inputIntensity"), 1)));
-    return FilterRaster::pointwise(filter.image(key("inputImage")), [intensity](const Pixel &premultiplied) {
+    const float intensity = FilterRaster::clamp01(float(filter.number(filterKey("inputIntensity"), 1)));
+    return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [intensity](const Pixel &premultiplied) {
         const Pixel p = FilterRaster::unpremultiplied(premultiplied);
         const Pixel sepia{FilterRaster::clamp01(0.393f * p.r + 0.769f * p.g + 0.189f * p.b),
                           FilterRaster::clamp01(0.349f * p.r + 0.686f * p.g + 0.168f * p.b),
@@ -83,10 +73,10 @@ FilterImage FilterColors::sepiaTone(const ImageFilter &filter)
 
 FilterImage FilterColors::falseColor(const ImageFilter &filter)
 {
-    const Pixel dark = plain(colorOr(filter, "inputColor0", platform::Color::deviceRGB(0.3, 0, 0)));
-    const Pixel light = plain(colorOr(filter, "inputColor1", platform::Color::deviceRGB(1, 0.9, 0.8)));
+    const Pixel dark = plain(filterColorOr(filter, "inputColor0", platform::Color::deviceRGB(0.3, 0, 0)));
+    const Pixel light = plain(filterColorOr(filter, "inputColor1", platform::Color::deviceRGB(1, 0.9, 0.8)));
     // Dark parts in the first colour, light parts in the second, in between mixed.
-    return FilterRaster::pointwise(filter.image(key("inputImage")), [dark, light](const Pixel &premultiplied) {
+    return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [dark, light](const Pixel &premultiplied) {
         const Pixel p = FilterRaster::unpremultiplied(premultiplied);
         const Pixel mixed = FilterRaster::mix(dark, light, FilterRaster::clamp01(FilterRaster::luminance(p)));
         return FilterRaster::premultiplied({mixed.r, mixed.g, mixed.b, mixed.a * p.a});
@@ -96,7 +86,7 @@ FilterImage FilterColors::falseColor(const ImageFilter &filter)
 FilterImage FilterColors::maskToAlpha(const ImageFilter &filter)
 {
     // White, as opaque as the picture is light.
-    return FilterRaster::pointwise(filter.image(key("inputImage")), [](const Pixel &p) {
+    return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [](const Pixel &p) {
         const float level = FilterRaster::clamp01(FilterRaster::luminance(p));
         return Pixel{level, level, level, level};
     });

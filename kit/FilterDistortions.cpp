@@ -1,5 +1,6 @@
 #include "kit/FilterDistortions.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -9,16 +10,11 @@
 
 namespace {
 
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
 constexpr double Nothing = std::numeric_limits<double>::quiet_NaN();
 
 FilterImage mapped(const ImageFilter &filter, const std::function<QPointF(double, double)> &map)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     return FilterRaster::warp(image, FilterRaster::gridOf(image), map);
 }
 
@@ -33,9 +29,9 @@ QPointF rotated(double x, double y, double angle)
 
 FilterImage FilterDistortions::bump(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 300);
-    const double scale = filter.number(key("inputScale"), 0.5);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 300);
+    const double scale = filter.number(filterKey("inputScale"), 0.5);
     // Inside the radius points are read nearer the centre (a bulge) for a
     // positive scale, farther out (a dent) for a negative one.
     return mapped(filter, [=](double x, double y) {
@@ -52,10 +48,10 @@ FilterImage FilterDistortions::bump(const ImageFilter &filter)
 
 FilterImage FilterDistortions::bumpLinear(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 300);
-    const double angle = filter.number(key("inputAngle"), 0);
-    const double scale = filter.number(key("inputScale"), 0.5);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 300);
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const double scale = filter.number(filterKey("inputScale"), 0.5);
     const double ux = std::cos(angle);
     const double uy = std::sin(angle);
     // The bump runs along the line through the centre at the angle: only the
@@ -76,8 +72,8 @@ FilterImage FilterDistortions::bumpLinear(const ImageFilter &filter)
 
 FilterImage FilterDistortions::circleSplash(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 150);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 150);
     // Outside the circle every point takes the colour of the circle's edge on
     // its ray from the centre.
     return mapped(filter, [=](double x, double y) {
@@ -93,13 +89,13 @@ FilterImage FilterDistortions::circleSplash(const ImageFilter &filter)
 
 FilterImage FilterDistortions::circularWrap(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = std::max(filter.number(key("inputRadius"), 150), 1.0);
-    const double angle = filter.number(key("inputAngle"), 0);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = std::max(filter.number(filterKey("inputRadius"), 150), 1.0);
+    const double angle = filter.number(filterKey("inputAngle"), 0);
     const double w = grid.width();
     const double h = grid.height();
     // The picture's bottom edge is laid around the circle, its middle at the
@@ -122,8 +118,8 @@ FilterImage FilterDistortions::circularWrap(const ImageFilter &filter)
 
 FilterImage FilterDistortions::displacement(const ImageFilter &filter)
 {
-    const FilterImage map = filter.image(key("inputDisplacementImage"));
-    const double scale = filter.number(key("inputScale"), 50);
+    const FilterImage map = filter.image(filterKey("inputDisplacementImage"));
+    const double scale = filter.number(filterKey("inputScale"), 50);
     // Red moves along x and green along y, by the scale, about their middle value.
     return mapped(filter, [=](double x, double y) {
         if (map.isNull())
@@ -137,10 +133,10 @@ FilterImage FilterDistortions::displacement(const ImageFilter &filter)
 
 FilterImage FilterDistortions::glassLozenge(const ImageFilter &filter)
 {
-    const QPointF p0 = filter.vector(key("inputPoint0")).point();
-    const QPointF p1 = filter.vector(key("inputPoint1")).point();
-    const double r = filter.number(key("inputRadius"), 100);
-    const double refraction = filter.number(key("inputRefraction"), 1.7);
+    const QPointF p0 = filter.vector(filterKey("inputPoint0")).point();
+    const QPointF p1 = filter.vector(filterKey("inputPoint1")).point();
+    const double r = filter.number(filterKey("inputRadius"), 100);
+    const double refraction = filter.number(filterKey("inputRefraction"), 1.7);
     const double n = refraction > 0.01 ? refraction : 0.01;
     // A lens around the segment: near the segment the picture is magnified by
     // the refraction, the effect fading to nothing at the radius.
@@ -163,8 +159,8 @@ FilterImage FilterDistortions::glassLozenge(const ImageFilter &filter)
 
 FilterImage FilterDistortions::hole(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 150);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 150);
     // A hole of the radius opens at the centre and pushes the picture outward.
     return mapped(filter, [=](double x, double y) {
         const double vx = x - c.x();
@@ -181,9 +177,9 @@ FilterImage FilterDistortions::hole(const ImageFilter &filter)
 
 FilterImage FilterDistortions::pinch(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 300);
-    const double scale = std::max(filter.number(key("inputScale"), 0.5), -0.99);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 300);
+    const double scale = std::max(filter.number(filterKey("inputScale"), 0.5), -0.99);
     // A positive scale draws the picture in towards the centre, a negative one
     // swells it; the radius itself stays put.
     const double exponent = 1.0 / (1.0 + scale);
@@ -200,10 +196,10 @@ FilterImage FilterDistortions::pinch(const ImageFilter &filter)
 
 FilterImage FilterDistortions::torusLens(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 160);
-    const double width = filter.number(key("inputWidth"), 80);
-    const double refraction = filter.number(key("inputRefraction"), 1.7);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 160);
+    const double width = filter.number(filterKey("inputWidth"), 80);
+    const double refraction = filter.number(filterKey("inputRefraction"), 1.7);
     const double n = refraction > 0.01 ? refraction : 0.01;
     // A ring-shaped lens: across its width the picture is drawn towards the
     // ring's middle line.
@@ -223,9 +219,9 @@ FilterImage FilterDistortions::torusLens(const ImageFilter &filter)
 
 FilterImage FilterDistortions::twirl(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 300);
-    const double angle = filter.number(key("inputAngle"), 3.14);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 300);
+    const double angle = filter.number(filterKey("inputAngle"), 3.14);
     // Turned by the angle at the centre, less and less towards the radius.
     return mapped(filter, [=](double x, double y) {
         const double vx = x - c.x();
@@ -241,9 +237,9 @@ FilterImage FilterDistortions::twirl(const ImageFilter &filter)
 
 FilterImage FilterDistortions::vortex(const ImageFilter &filter)
 {
-    const QPointF c = filter.vector(key("inputCenter")).point();
-    const double r = filter.number(key("inputRadius"), 300);
-    const double angle = filter.number(key("inputAngle"), 56.55);
+    const QPointF c = filter.vector(filterKey("inputCenter")).point();
+    const double r = filter.number(filterKey("inputRadius"), 300);
+    const double angle = filter.number(filterKey("inputAngle"), 56.55);
     // A whirlpool: the turn falls off linearly, so the many turns of the
     // default angle wind tightly round the centre.
     return mapped(filter, [=](double x, double y) {

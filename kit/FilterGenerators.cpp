@@ -1,5 +1,6 @@
 #include "kit/FilterGenerators.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -10,18 +11,6 @@ using Pixel = FilterImage::Pixel;
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
-
-platform::Color colorOr(const ImageFilter &filter, const char *name, const platform::Color &fallback)
-{
-    const platform::Color color = filter.color(key(name));
-    return color.isValid() ? color : fallback;
-}
 
 Pixel premultipliedOf(const platform::Color &color)
 {
@@ -58,7 +47,7 @@ float FilterGenerators::striation(double direction, double time, double contrast
 {
     // Smooth noise over 64 sectors of the circle.
     const double sectors = 64;
-    const double u = (direction / (2 * Pi) + 0.5) * sectors + time * 7.0;
+    const double u = (direction / (2 * std::numbers::pi) + 0.5) * sectors + time * 7.0;
     const double cell = std::floor(u);
     const double t = u - cell;
     const auto i = std::int64_t(cell);
@@ -71,11 +60,11 @@ float FilterGenerators::striation(double direction, double time, double contrast
 
 FilterImage FilterGenerators::checkerboard(const ImageFilter &filter)
 {
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const Pixel first = premultipliedOf(colorOr(filter, "inputColor0", platform::Color::white()));
-    const Pixel second = premultipliedOf(colorOr(filter, "inputColor1", platform::Color::black()));
-    const double width = std::max(filter.number(key("inputWidth"), 80), 1e-3);
-    const double sharpness = filter.number(key("inputSharpness"), 1);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const Pixel first = premultipliedOf(filterColorOr(filter, "inputColor0", platform::Color::white()));
+    const Pixel second = premultipliedOf(filterColorOr(filter, "inputColor1", platform::Color::black()));
+    const double width = std::max(filter.number(filterKey("inputWidth"), 80), 1e-3);
+    const double sharpness = filter.number(filterKey("inputSharpness"), 1);
     // Squares of the width with a corner at the centre: the first colour in
     // the square up and right of it.
     return FilterImage::fromSampler([=](double x, double y) {
@@ -94,11 +83,11 @@ FilterImage FilterGenerators::checkerboard(const ImageFilter &filter)
 
 FilterImage FilterGenerators::stripes(const ImageFilter &filter)
 {
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const Pixel first = premultipliedOf(colorOr(filter, "inputColor0", platform::Color::white()));
-    const Pixel second = premultipliedOf(colorOr(filter, "inputColor1", platform::Color::black()));
-    const double width = std::max(filter.number(key("inputWidth"), 80), 1e-3);
-    const double sharpness = filter.number(key("inputSharpness"), 1);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const Pixel first = premultipliedOf(filterColorOr(filter, "inputColor0", platform::Color::white()));
+    const Pixel second = premultipliedOf(filterColorOr(filter, "inputColor1", platform::Color::black()));
+    const double width = std::max(filter.number(filterKey("inputWidth"), 80), 1e-3);
+    const double sharpness = filter.number(filterKey("inputSharpness"), 1);
     // Upright stripes of the width, the first colour right of the centre.
     return FilterImage::fromSampler([=](double x, double) {
         int parity = 0;
@@ -108,14 +97,14 @@ FilterImage FilterGenerators::stripes(const ImageFilter &filter)
 
 FilterImage FilterGenerators::lenticularHalo(const ImageFilter &filter)
 {
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const platform::Color color = colorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.9, 0.8));
-    const double radius = filter.number(key("inputHaloRadius"), 70);
-    const double width = std::max(filter.number(key("inputHaloWidth"), 87), 1.0);
-    const double overlap = std::clamp(filter.number(key("inputHaloOverlap"), 0.77), 0.0, 1.0);
-    const double strength = filter.number(key("inputStriationStrength"), 0.5);
-    const double contrast = filter.number(key("inputStriationContrast"), 1);
-    const double time = filter.number(key("inputTime"), 0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const platform::Color color = filterColorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.9, 0.8));
+    const double radius = filter.number(filterKey("inputHaloRadius"), 70);
+    const double width = std::max(filter.number(filterKey("inputHaloWidth"), 87), 1.0);
+    const double overlap = std::clamp(filter.number(filterKey("inputHaloOverlap"), 0.77), 0.0, 1.0);
+    const double strength = filter.number(filterKey("inputStriationStrength"), 0.5);
+    const double contrast = filter.number(filterKey("inputStriationContrast"), 1);
+    const double time = filter.number(filterKey("inputTime"), 0);
     // A ring of light whose red, green and blue sit at slightly different
     // radii (less so the more they overlap), streaked round its circle.
     return FilterImage::fromSampler([=](double x, double y) {
@@ -137,14 +126,14 @@ FilterImage FilterGenerators::lenticularHalo(const ImageFilter &filter)
 
 FilterImage FilterGenerators::starShine(const ImageFilter &filter)
 {
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const platform::Color color = colorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.8, 0.6));
-    const double radius = std::max(filter.number(key("inputRadius"), 50), 0.5);
-    const double crossScale = std::max(filter.number(key("inputCrossScale"), 15), 0.0);
-    const double crossAngle = filter.number(key("inputCrossAngle"), 0.6);
-    const double crossOpacity = filter.number(key("inputCrossOpacity"), -2);
-    const double crossWidth = std::max(filter.number(key("inputCrossWidth"), 2.5), 0.1);
-    const double epsilon = filter.number(key("inputEpsilon"), -2);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const platform::Color color = filterColorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.8, 0.6));
+    const double radius = std::max(filter.number(filterKey("inputRadius"), 50), 0.5);
+    const double crossScale = std::max(filter.number(filterKey("inputCrossScale"), 15), 0.0);
+    const double crossAngle = filter.number(filterKey("inputCrossAngle"), 0.6);
+    const double crossOpacity = filter.number(filterKey("inputCrossOpacity"), -2);
+    const double crossWidth = std::max(filter.number(filterKey("inputCrossWidth"), 2.5), 0.1);
+    const double epsilon = filter.number(filterKey("inputEpsilon"), -2);
     const double flare = std::exp(crossOpacity);
     const double core = 4.0 / (1.0 + std::exp(epsilon));
     // A bright core fading over the radius, and a cross of rays through it.
@@ -154,7 +143,7 @@ FilterImage FilterGenerators::starShine(const ImageFilter &filter)
         const double d = std::hypot(dx, dy);
         double strength = std::exp(-(d / radius) * (d / radius) * core);
         for (int arm = 0; arm < 2; ++arm) {
-            const double a = crossAngle + arm * Pi / 2;
+            const double a = crossAngle + arm * std::numbers::pi / 2;
             const double along = std::abs(dx * std::cos(a) + dy * std::sin(a));
             const double across = std::abs(-dx * std::sin(a) + dy * std::cos(a));
             strength += flare * std::exp(-across / crossWidth) * std::exp(-along / (radius * std::max(crossScale, 0.1)));
@@ -165,13 +154,13 @@ FilterImage FilterGenerators::starShine(const ImageFilter &filter)
 
 FilterImage FilterGenerators::sunbeams(const ImageFilter &filter)
 {
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const platform::Color color = colorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.5, 0));
-    const double sun = std::max(filter.number(key("inputSunRadius"), 40), 0.0);
-    const double reach = std::max(filter.number(key("inputMaxStriationRadius"), 2.58), 0.01);
-    const double strength = filter.number(key("inputStriationStrength"), 0.5);
-    const double contrast = filter.number(key("inputStriationContrast"), 1.375);
-    const double time = filter.number(key("inputTime"), 0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const platform::Color color = filterColorOr(filter, "inputColor", platform::Color::deviceRGB(1, 0.5, 0));
+    const double sun = std::max(filter.number(filterKey("inputSunRadius"), 40), 0.0);
+    const double reach = std::max(filter.number(filterKey("inputMaxStriationRadius"), 2.58), 0.01);
+    const double strength = filter.number(filterKey("inputStriationStrength"), 0.5);
+    const double contrast = filter.number(filterKey("inputStriationContrast"), 1.375);
+    const double time = filter.number(filterKey("inputTime"), 0);
     // A disc of the sun's radius in full light and beams beyond it, fading
     // over the maximum striation radius times the sun's.
     return FilterImage::fromSampler([=](double x, double y) {

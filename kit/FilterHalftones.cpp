@@ -1,5 +1,6 @@
 #include "kit/FilterHalftones.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -11,11 +12,6 @@ using Pixel = FilterImage::Pixel;
 namespace {
 
 constexpr double TwoPi = 2 * std::numbers::pi;
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The screen's threshold at a point of its own frame, from 0 to 1.
 using Pattern = std::function<float(double u, double v, double width)>;
@@ -39,14 +35,14 @@ float inked(float level, float threshold, float sharpness)
 
 FilterImage screened(const ImageFilter &filter, const Pattern &pattern, bool radial)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double angle = filter.number(key("inputAngle"), 0);
-    const double width = std::max(filter.number(key("inputWidth"), 6), 1.0);
-    const float sharpness = float(filter.number(key("inputSharpness"), 0.7));
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const double width = std::max(filter.number(filterKey("inputWidth"), 6), 1.0);
+    const float sharpness = float(filter.number(filterKey("inputSharpness"), 0.7));
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     FilterRaster out(grid);
@@ -92,16 +88,16 @@ FilterImage FilterHalftones::lineScreen(const ImageFilter &filter)
 
 FilterImage FilterHalftones::cmykHalftone(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double angle = filter.number(key("inputAngle"), 0);
-    const double width = std::max(filter.number(key("inputWidth"), 6), 1.0);
-    const float sharpness = float(filter.number(key("inputSharpness"), 0.7));
-    const float gcr = FilterRaster::clamp01(float(filter.number(key("inputGCR"), 1)));
-    const float ucr = FilterRaster::clamp01(float(filter.number(key("inputUCR"), 0.5)));
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const double width = std::max(filter.number(filterKey("inputWidth"), 6), 1.0);
+    const float sharpness = float(filter.number(filterKey("inputSharpness"), 0.7));
+    const float gcr = FilterRaster::clamp01(float(filter.number(filterKey("inputGCR"), 1)));
+    const float ucr = FilterRaster::clamp01(float(filter.number(filterKey("inputUCR"), 0.5)));
     // The usual screen angles: cyan 15°, magenta 75°, yellow 0°, black 45°.
     const double inkAngles[4] = {15, 75, 0, 45};
     FilterRaster out(grid);

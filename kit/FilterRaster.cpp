@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr QImage::Format RasterFormat = QImage::Format_RGBA32FPx4_Premultiplied;
+constexpr QImage::Format RasterPixelFormat = QImage::Format_RGBA32FPx4_Premultiplied;
 
 // Pixels for a grid. Large grids (tens of megabytes in floats) are asked for
 // in huge pages: faulting in fresh memory 4 KiB at a time otherwise costs
@@ -24,13 +24,13 @@ QImage allocatePixels(const QSize &size)
     const qsizetype bytesPerLine = qsizetype(size.width()) * 16;
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
     if (bytes < 2 * Huge)
-        return QImage(size, RasterFormat);
+        return QImage(size, RasterPixelFormat);
     const size_t rounded = (bytes + Huge - 1) / Huge * Huge;
     void *memory = std::aligned_alloc(Huge, rounded);
     if (!memory)
-        return QImage(size, RasterFormat);
+        return QImage(size, RasterPixelFormat);
     madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, RasterFormat,
+    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, RasterPixelFormat,
                   [](void *pixels) { std::free(pixels); }, memory);
 }
 

@@ -2,22 +2,17 @@
 
 #include "kit/FilterBlurs.h"
 #include "kit/FilterGeometry.h"
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using Pixel = FilterImage::Pixel;
 
 namespace {
-
-const double Root3 = std::sqrt(3.0);
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The source's colour at a point, the point kept inside the grid so that
 // cells at the edge take the edge's colour.
@@ -68,22 +63,16 @@ std::vector<float> gradientMagnitudes(const std::vector<float> &values, int widt
     return FilterBlurs::sobelMagnitudes(values, width, height);
 }
 
-platform::Color colorOr(const ImageFilter &filter, const char *name, const platform::Color &fallback)
-{
-    const platform::Color color = filter.color(key(name));
-    return color.isValid() ? color : fallback;
-}
-
 } // namespace
 
 FilterImage FilterStylize::bloom(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const float k = float(filter.number(key("inputIntensity"), 0.5));
-    const FilterRaster glow(FilterBlurs::gaussian(image, std::max(filter.number(key("inputRadius"), 10), 0.0)), grid);
+    const float k = float(filter.number(filterKey("inputIntensity"), 0.5));
+    const FilterRaster glow(FilterBlurs::gaussian(image, std::max(filter.number(filterKey("inputRadius"), 10), 0.0)), grid);
     FilterRaster out(image, grid);
     // The blur laid over the picture as light (a screen), so it only brightens.
     FilterRaster::parallelFor(out.height(), out.width(), [&](int row) {
@@ -99,12 +88,12 @@ FilterImage FilterStylize::bloom(const ImageFilter &filter)
 
 FilterImage FilterStylize::gloom(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const float k = std::clamp(float(filter.number(key("inputIntensity"), 0.5)), 0.0f, 1.0f);
-    const FilterRaster shade(FilterBlurs::gaussian(image, std::max(filter.number(key("inputRadius"), 10), 0.0)), grid);
+    const float k = std::clamp(float(filter.number(filterKey("inputIntensity"), 0.5)), 0.0f, 1.0f);
+    const FilterRaster shade(FilterBlurs::gaussian(image, std::max(filter.number(filterKey("inputRadius"), 10), 0.0)), grid);
     FilterRaster out(image, grid);
     // The picture multiplied by its blur: highlights dull, nothing brightens.
     FilterRaster::parallelFor(out.height(), out.width(), [&](int row) {
@@ -120,12 +109,12 @@ FilterImage FilterStylize::gloom(const ImageFilter &filter)
 
 FilterImage FilterStylize::crystallize(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double size = std::max(filter.number(key("inputRadius"), 20), 1.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double size = std::max(filter.number(filterKey("inputRadius"), 20), 1.0);
     // Cells round scattered seeds, each in the colour under its seed.
     FilterRaster out(grid);
     out.fill([&](double x, double y) {
@@ -138,12 +127,12 @@ FilterImage FilterStylize::crystallize(const ImageFilter &filter)
 
 FilterImage FilterStylize::pointillize(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double radius = std::max(filter.number(key("inputRadius"), 20), 1.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double radius = std::max(filter.number(filterKey("inputRadius"), 20), 1.0);
     // Round dots on white, one per cell, in the colour under the dot's centre.
     FilterRaster out(grid);
     out.fill([&](double x, double y) {
@@ -158,11 +147,11 @@ FilterImage FilterStylize::pointillize(const ImageFilter &filter)
 
 FilterImage FilterStylize::edges(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const float intensity = float(filter.number(key("inputIntensity"), 1));
+    const float intensity = float(filter.number(filterKey("inputIntensity"), 1));
     const FilterRaster in(image, grid);
     const int w = grid.width();
     const int h = grid.height();
@@ -192,11 +181,11 @@ FilterImage FilterStylize::edges(const ImageFilter &filter)
 
 FilterImage FilterStylize::edgeWork(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const double radius = std::max(filter.number(key("inputRadius"), 3), 0.5);
+    const double radius = std::max(filter.number(filterKey("inputRadius"), 3), 0.5);
     const FilterImage soft = FilterBlurs::gaussian(image, radius);
     const std::vector<float> slope = gradientMagnitudes(luminances(soft, grid), grid.width(), grid.height());
     const float threshold = 0.02f / float(radius);
@@ -216,7 +205,7 @@ FilterImage FilterStylize::edgeWork(const ImageFilter &filter)
 
 FilterImage FilterStylize::heightFieldFromMask(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
@@ -225,7 +214,7 @@ FilterImage FilterStylize::heightFieldFromMask(const ImageFilter &filter)
         const float level = FilterRaster::clamp01(FilterRaster::luminance(p));
         return Pixel{level, level, level, 1.0f};
     });
-    const FilterImage height = FilterBlurs::gaussian(mask, std::max(filter.number(key("inputRadius"), 10), 0.0) / 3);
+    const FilterImage height = FilterBlurs::gaussian(mask, std::max(filter.number(filterKey("inputRadius"), 10), 0.0) / 3);
     return FilterRaster::pointwise(height, [](const Pixel &p) {
         const float level = FilterRaster::clamp01(p.r);
         return Pixel{level, level, level, 1.0f};
@@ -234,18 +223,18 @@ FilterImage FilterStylize::heightFieldFromMask(const ImageFilter &filter)
 
 FilterImage FilterStylize::hexagonalPixellate(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double spacing = std::max(filter.number(key("inputScale"), 8), 1.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double spacing = std::max(filter.number(filterKey("inputScale"), 8), 1.0);
     // Hexagons, each in the colour at its middle.
     FilterRaster out(grid);
     out.fill([&](double x, double y) {
         const double px = x - centre.x();
         const double py = y - centre.y();
-        const double t = py / (spacing * Root3 / 2);
+        const double t = py / (spacing * std::numbers::sqrt3 / 2);
         const double s = px / spacing - t / 2;
         double bestDistance = -1;
         QPointF best;
@@ -253,7 +242,7 @@ FilterImage FilterStylize::hexagonalPixellate(const ImageFilter &filter)
             for (int j = 0; j <= 1; ++j) {
                 const double cs = std::floor(s) + i;
                 const double ct = std::floor(t) + j;
-                const QPointF cell(spacing * (cs + ct / 2), spacing * ct * Root3 / 2);
+                const QPointF cell(spacing * (cs + ct / 2), spacing * ct * std::numbers::sqrt3 / 2);
                 const double d = std::hypot(px - cell.x(), py - cell.y());
                 if (bestDistance < 0 || d < bestDistance) {
                     bestDistance = d;
@@ -268,12 +257,12 @@ FilterImage FilterStylize::hexagonalPixellate(const ImageFilter &filter)
 
 FilterImage FilterStylize::pixellate(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double size = std::max(filter.number(key("inputScale"), 8), 1.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double size = std::max(filter.number(filterKey("inputScale"), 8), 1.0);
     // Squares anchored at the centre, each in the colour at its middle.
     FilterRaster out(grid);
     out.fill([&](double x, double y) {
@@ -303,23 +292,23 @@ FilterImage FilterStylize::lines(const FilterImage &image, double intensity, dou
 
 FilterImage FilterStylize::lineOverlay(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
-    const float noise = float(std::clamp(filter.number(key("inputNRNoiseLevel"), 0.07), 0.0, 1.0));
+    const FilterImage image = filter.image(filterKey("inputImage"));
+    const float noise = float(std::clamp(filter.number(filterKey("inputNRNoiseLevel"), 0.07), 0.0, 1.0));
     const FilterImage quiet = FilterBlurs::sharpened(noise > 0 ? FilterBlurs::medianOf(image, noise) : image, 1.0,
-                                                     filter.number(key("inputNRSharpness"), 0.71));
+                                                     filter.number(filterKey("inputNRSharpness"), 0.71));
     // The edges of the quietened picture as black lines on nothing.
-    return lines(quiet, filter.number(key("inputEdgeIntensity"), 1), filter.number(key("inputThreshold"), 0.1),
-                 filter.number(key("inputContrast"), 50));
+    return lines(quiet, filter.number(filterKey("inputEdgeIntensity"), 1), filter.number(filterKey("inputThreshold"), 0.1),
+                 filter.number(filterKey("inputContrast"), 50));
 }
 
 FilterImage FilterStylize::shadedMaterial(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
-    const FilterImage shading = filter.image(key("inputShadingImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
+    const FilterImage shading = filter.image(filterKey("inputShadingImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty() || shading.isNull() || shading.isEmpty())
         return image;
-    const double scale = filter.number(key("inputScale"), 10);
+    const double scale = filter.number(filterKey("inputScale"), 10);
     const int w = grid.width();
     const int h = grid.height();
     const std::vector<float> height = luminances(image, grid);
@@ -350,7 +339,7 @@ FilterImage FilterStylize::shadedMaterial(const ImageFilter &filter)
 
 FilterImage FilterStylize::spotColor(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     struct Spot {
         platform::Color centre;
         platform::Color replacement;
@@ -360,12 +349,12 @@ FilterImage FilterStylize::spotColor(const ImageFilter &filter)
     std::vector<Spot> spots;
     for (int i = 1; i <= 3; ++i) {
         const QByteArray n = QByteArray::number(i);
-        const platform::Color centre = filter.color(key(("inputCenterColor" + n).constData()));
-        const platform::Color replacement = filter.color(key(("inputReplacementColor" + n).constData()));
+        const platform::Color centre = filter.color(filterKey(("inputCenterColor" + n).constData()));
+        const platform::Color replacement = filter.color(filterKey(("inputReplacementColor" + n).constData()));
         if (!centre.isValid() || !replacement.isValid())
             continue;
-        spots.push_back({centre, replacement, float(filter.number(key(("inputCloseness" + n).constData()), 0.2)),
-                         float(filter.number(key(("inputContrast" + n).constData()), 0.98))});
+        spots.push_back({centre, replacement, float(filter.number(filterKey(("inputCloseness" + n).constData()), 0.2)),
+                         float(filter.number(filterKey(("inputContrast" + n).constData()), 0.98))});
     }
     // Colours within the closeness of a centre colour become its replacement,
     // fully inside (1 − contrast) of the closeness, fading out to its edge.
@@ -392,15 +381,15 @@ FilterImage FilterStylize::spotColor(const ImageFilter &filter)
 
 FilterImage FilterStylize::spotLight(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const FilterVector position = filter.vector(key("inputLightPosition"));
-    const FilterVector target = filter.vector(key("inputLightPointsAt"));
-    const double brightness = filter.number(key("inputBrightness"), 3);
-    const double concentration = std::max(filter.number(key("inputConcentration"), 0.1), 0.0);
-    const platform::Color color = colorOr(filter, "inputColor", platform::Color::white());
+    const FilterVector position = filter.vector(filterKey("inputLightPosition"));
+    const FilterVector target = filter.vector(filterKey("inputLightPointsAt"));
+    const double brightness = filter.number(filterKey("inputBrightness"), 3);
+    const double concentration = std::max(filter.number(filterKey("inputConcentration"), 0.1), 0.0);
+    const platform::Color color = filterColorOr(filter, "inputColor", platform::Color::white());
     double dx = target.X() - position.X();
     double dy = target.Y() - position.Y();
     double dz = target.Z() - position.Z();
@@ -436,7 +425,7 @@ FilterImage FilterStylize::spotLight(const ImageFilter &filter)
 
 FilterImage FilterStylize::comicEffect(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     if (FilterRaster::gridOf(image).isEmpty())
         return image;
     // Flat colours in four steps, with the edges inked in black over them.

@@ -1,5 +1,6 @@
 #include "kit/FilterTiles.h"
 
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -10,13 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-const double Root3 = std::sqrt(3.0);
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // x folded into [0, period).
 double modulo(double x, double period)
@@ -44,19 +38,19 @@ struct TileInputs {
     QPointF centre;
     double angle = 0;
     double width = 100;
-    double acute = Pi / 2;
+    double acute = std::numbers::pi / 2;
 };
 
 TileInputs inputsOf(const ImageFilter &filter)
 {
     TileInputs in;
-    in.image = filter.image(key("inputImage"));
-    in.centre = filter.vector(key("inputCenter")).point();
-    in.angle = filter.number(key("inputAngle"), 0);
-    in.width = std::max(filter.number(key("inputWidth"), 100), 1.0);
-    in.acute = filter.number(key("inputAcuteAngle"), Pi / 2);
+    in.image = filter.image(filterKey("inputImage"));
+    in.centre = filter.vector(filterKey("inputCenter")).point();
+    in.angle = filter.number(filterKey("inputAngle"), 0);
+    in.width = std::max(filter.number(filterKey("inputWidth"), 100), 1.0);
+    in.acute = filter.number(filterKey("inputAcuteAngle"), std::numbers::pi / 2);
     if (std::abs(std::sin(in.acute)) < 0.05)
-        in.acute = Pi / 2;
+        in.acute = std::numbers::pi / 2;
     return in;
 }
 
@@ -93,7 +87,7 @@ QPointF fromLattice(double s, double t, double width, double acute)
 // The point relative to the nearest centre of a hexagonal lattice of the spacing.
 QPointF nearestHexOffset(const QPointF &p, double spacing)
 {
-    const double t = p.y() / (spacing * Root3 / 2);
+    const double t = p.y() / (spacing * std::numbers::sqrt3 / 2);
     const double s = p.x() / spacing - t / 2;
     const double fs = std::floor(s);
     const double ft = std::floor(t);
@@ -103,7 +97,7 @@ QPointF nearestHexOffset(const QPointF &p, double spacing)
         for (int j = 0; j <= 1; ++j) {
             const double cs = fs + i;
             const double ct = ft + j;
-            const QPointF centre(spacing * (cs + ct / 2), spacing * ct * Root3 / 2);
+            const QPointF centre(spacing * (cs + ct / 2), spacing * ct * std::numbers::sqrt3 / 2);
             const QPointF offset = p - centre;
             const double distance = offset.x() * offset.x() + offset.y() * offset.y();
             if (bestDistance < 0 || distance < bestDistance) {
@@ -156,7 +150,7 @@ FilterImage FilterTiles::fourfoldRotated(const ImageFilter &filter)
         const int j = int(modulo(std::floor(p.y() / w), 2));
         const int quarter = j == 0 ? i : 3 - i;
         const QPointF local(modulo(p.x(), w) - w / 2, modulo(p.y(), w) - w / 2);
-        return turned(local, quarter * Pi / 2);
+        return turned(local, quarter * std::numbers::pi / 2);
     });
 }
 
@@ -184,13 +178,13 @@ FilterImage FilterTiles::glideReflected(const ImageFilter &filter)
 
 FilterImage FilterTiles::kaleidoscope(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     if (image.isNull() || image.isEmpty())
         return image;
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double angle = filter.number(key("inputAngle"), 0);
-    const int count = std::max(1, std::abs(int(filter.number(key("inputCount"), 6))));
-    const double wedge = Pi / count;
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const int count = std::max(1, std::abs(int(filter.number(filterKey("inputCount"), 6))));
+    const double wedge = std::numbers::pi / count;
     // Mirrors through the centre, count pairs of them round the circle.
     return FilterImage::fromSampler([=](double x, double y) {
         const QPointF local = turned(QPointF(x, y) - centre, -angle);
@@ -201,7 +195,7 @@ FilterImage FilterTiles::kaleidoscope(const ImageFilter &filter)
 
 FilterImage FilterTiles::opTile(const ImageFilter &filter)
 {
-    const double scale = filter.number(key("inputScale"), 2.8);
+    const double scale = filter.number(filterKey("inputScale"), 2.8);
     // Each cell shows the part under its centre, enlarged by the scale.
     return tiled(filter, [scale](const QPointF &p, const TileInputs &in) {
         const double w = in.width;
@@ -223,12 +217,12 @@ FilterImage FilterTiles::parallelogram(const ImageFilter &filter)
 
 FilterImage FilterTiles::perspective(const ImageFilter &filter)
 {
-    const FilterImage image = filter.image(key("inputImage"));
+    const FilterImage image = filter.image(filterKey("inputImage"));
     const QRect grid = FilterRaster::gridOf(image);
     if (grid.isEmpty())
         return image;
-    const QPolygonF quad({filter.vector(key("inputBottomLeft")).point(), filter.vector(key("inputBottomRight")).point(),
-                          filter.vector(key("inputTopRight")).point(), filter.vector(key("inputTopLeft")).point()});
+    const QPolygonF quad({filter.vector(filterKey("inputBottomLeft")).point(), filter.vector(filterKey("inputBottomRight")).point(),
+                          filter.vector(filterKey("inputTopRight")).point(), filter.vector(filterKey("inputTopLeft")).point()});
     const QPolygonF unit({QPointF(0, 0), QPointF(1, 0), QPointF(1, 1), QPointF(0, 1)});
     QTransform toQuad;
     if (!QTransform::quadToQuad(unit, quad, toQuad) || !toQuad.isInvertible())
@@ -251,7 +245,7 @@ FilterImage FilterTiles::sixfoldReflected(const ImageFilter &filter)
 {
     // Hexagons, each mirrored into six sectors.
     return tiled(filter, [](const QPointF &p, const TileInputs &in) {
-        return intoMirroredWedge(nearestHexOffset(p, in.width), Pi / 3);
+        return intoMirroredWedge(nearestHexOffset(p, in.width), std::numbers::pi / 3);
     });
 }
 
@@ -261,8 +255,8 @@ FilterImage FilterTiles::sixfoldRotated(const ImageFilter &filter)
     return tiled(filter, [](const QPointF &p, const TileInputs &in) {
         const QPointF v = nearestHexOffset(p, in.width);
         const double phi = std::atan2(v.y(), v.x());
-        const double sector = std::floor(modulo(phi, 2 * Pi) / (Pi / 3));
-        return turned(v, -sector * Pi / 3);
+        const double sector = std::floor(modulo(phi, 2 * std::numbers::pi) / (std::numbers::pi / 3));
+        return turned(v, -sector * std::numbers::pi / 3);
     });
 }
 
@@ -270,7 +264,7 @@ FilterImage FilterTiles::triangle(const ImageFilter &filter)
 {
     // Equilateral triangles mirrored across their shared sides.
     return tiled(filter, [](const QPointF &p, const TileInputs &in) {
-        const QPointF st = latticeCoordinates(p, in.width, Pi / 3);
+        const QPointF st = latticeCoordinates(p, in.width, std::numbers::pi / 3);
         double s = modulo(st.x(), 1.0);
         double t = modulo(st.y(), 1.0);
         if (s + t > 1) {
@@ -278,7 +272,7 @@ FilterImage FilterTiles::triangle(const ImageFilter &filter)
             t = 1 - s;
             s = reflectedS;
         }
-        return fromLattice(s - 1.0 / 3, t - 1.0 / 3, in.width, Pi / 3);
+        return fromLattice(s - 1.0 / 3, t - 1.0 / 3, in.width, std::numbers::pi / 3);
     });
 }
 
@@ -286,6 +280,6 @@ FilterImage FilterTiles::twelvefoldReflected(const ImageFilter &filter)
 {
     // Hexagons, each mirrored into twelve sectors.
     return tiled(filter, [](const QPointF &p, const TileInputs &in) {
-        return intoMirroredWedge(nearestHexOffset(p, in.width), Pi / 6);
+        return intoMirroredWedge(nearestHexOffset(p, in.width), std::numbers::pi / 6);
     });
 }

@@ -1,6 +1,7 @@
 #include "kit/FilterTransitions.h"
 
 #include "kit/FilterGenerators.h"
+#include "kit/FilterParameters.h"
 #include "kit/FilterRaster.h"
 #include "kit/ImageFilter.h"
 
@@ -11,11 +12,6 @@
 using Pixel = FilterImage::Pixel;
 
 namespace {
-
-QString key(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 struct Transition {
     FilterImage source;
@@ -30,14 +26,14 @@ struct Transition {
 Transition transitionOf(const ImageFilter &filter)
 {
     Transition t;
-    t.source = filter.image(key("inputImage"));
-    t.target = filter.image(key("inputTargetImage"));
+    t.source = filter.image(filterKey("inputImage"));
+    t.target = filter.image(filterKey("inputTargetImage"));
     t.grid = FilterRaster::gridOf(t.source);
     if (t.grid.isEmpty())
         t.grid = FilterRaster::gridOf(t.target);
-    const FilterVector extent = filter.vector(key("inputExtent"));
+    const FilterVector extent = filter.vector(filterKey("inputExtent"));
     t.scene = extent.count() >= 4 && !extent.rect().isEmpty() ? extent.rect() : QRectF(t.grid);
-    t.time = FilterRaster::clamp01(float(filter.number(key("inputTime"), 0)));
+    t.time = FilterRaster::clamp01(float(filter.number(filterKey("inputTime"), 0)));
     return t;
 }
 
@@ -67,9 +63,9 @@ FilterImage rendered(const Transition &t, const std::function<Pixel(double, doub
 FilterImage FilterTransitions::barsSwipe(const ImageFilter &filter)
 {
     const Transition t = transitionOf(filter);
-    const double angle = filter.number(key("inputAngle"), 3.14);
-    const double width = std::max(filter.number(key("inputWidth"), 30), 1.0);
-    const double offset = std::abs(filter.number(key("inputBarOffset"), 10));
+    const double angle = filter.number(filterKey("inputAngle"), 3.14);
+    const double width = std::max(filter.number(filterKey("inputWidth"), 30), 1.0);
+    const double offset = std::abs(filter.number(filterKey("inputBarOffset"), 10));
     const double ux = std::cos(angle);
     const double uy = std::sin(angle);
     double low = 0;
@@ -91,10 +87,10 @@ FilterImage FilterTransitions::barsSwipe(const ImageFilter &filter)
 FilterImage FilterTransitions::copyMachine(const ImageFilter &filter)
 {
     const Transition t = transitionOf(filter);
-    const double angle = filter.number(key("inputAngle"), 0);
-    const double width = std::max(filter.number(key("inputWidth"), 200), 1.0);
-    const float opacity = FilterRaster::clamp01(float(filter.number(key("inputOpacity"), 1.3)));
-    const platform::Color color = filter.color(key("inputColor"));
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const double width = std::max(filter.number(filterKey("inputWidth"), 200), 1.0);
+    const float opacity = FilterRaster::clamp01(float(filter.number(filterKey("inputOpacity"), 1.3)));
+    const platform::Color color = filter.color(filterKey("inputColor"));
     const Pixel glow = color.isValid() ? FilterRaster::fromColor(color.redComponent(), color.greenComponent(),
                                                                  color.blueComponent(), color.alphaComponent())
                                        : FilterRaster::fromColor(0.6, 1, 0.8, 1);
@@ -120,15 +116,15 @@ FilterImage FilterTransitions::copyMachine(const ImageFilter &filter)
 FilterImage FilterTransitions::flash(const ImageFilter &filter)
 {
     const Transition t = transitionOf(filter);
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const platform::Color color = filter.color(key("inputColor"));
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const platform::Color color = filter.color(filterKey("inputColor"));
     const Pixel glow = color.isValid() ? FilterRaster::fromColor(color.redComponent(), color.greenComponent(),
                                                                  color.blueComponent(), color.alphaComponent())
                                        : FilterRaster::fromColor(1, 0.8, 0.6, 1);
-    const double reach = std::max(filter.number(key("inputMaxStriationRadius"), 2.58), 0.01);
-    const double strength = filter.number(key("inputStriationStrength"), 0.5);
-    const double contrast = filter.number(key("inputStriationContrast"), 1.375);
-    const float fade = std::clamp(float(filter.number(key("inputFadeThreshold"), 0.85)), 0.01f, 0.99f);
+    const double reach = std::max(filter.number(filterKey("inputMaxStriationRadius"), 2.58), 0.01);
+    const double strength = filter.number(filterKey("inputStriationStrength"), 0.5);
+    const double contrast = filter.number(filterKey("inputStriationContrast"), 1.375);
+    const float fade = std::clamp(float(filter.number(filterKey("inputFadeThreshold"), 0.85)), 0.01f, 0.99f);
     const double size = std::hypot(t.scene.width(), t.scene.height());
     // A flash grows from the centre, brightest at the fade threshold; after it
     // the target fades in as the flash dies away.
@@ -148,10 +144,10 @@ FilterImage FilterTransitions::flash(const ImageFilter &filter)
 FilterImage FilterTransitions::mod(const ImageFilter &filter)
 {
     const Transition t = transitionOf(filter);
-    const QPointF centre = filter.vector(key("inputCenter")).point();
-    const double angle = filter.number(key("inputAngle"), 2);
-    const double radius = std::max(filter.number(key("inputRadius"), 150), 1.0);
-    const double compression = std::max(filter.number(key("inputCompression"), 300), 1.0);
+    const QPointF centre = filter.vector(filterKey("inputCenter")).point();
+    const double angle = filter.number(filterKey("inputAngle"), 2);
+    const double radius = std::max(filter.number(filterKey("inputRadius"), 150), 1.0);
+    const double compression = std::max(filter.number(filterKey("inputCompression"), 300), 1.0);
     // Wavy rings round the centre, each point with a place from 0 to 1 in the
     // pattern; the target shows where the place lies below the time.
     return rendered(t, [&](double x, double y, const Pixel &from, const Pixel &to) {
@@ -168,10 +164,10 @@ FilterImage FilterTransitions::mod(const ImageFilter &filter)
 FilterImage FilterTransitions::swipe(const ImageFilter &filter)
 {
     const Transition t = transitionOf(filter);
-    const double angle = filter.number(key("inputAngle"), 0);
-    const double width = std::max(filter.number(key("inputWidth"), 300), 1.0);
-    const float opacity = FilterRaster::clamp01(float(filter.number(key("inputOpacity"), 0)));
-    const platform::Color color = filter.color(key("inputColor"));
+    const double angle = filter.number(filterKey("inputAngle"), 0);
+    const double width = std::max(filter.number(filterKey("inputWidth"), 300), 1.0);
+    const float opacity = FilterRaster::clamp01(float(filter.number(filterKey("inputOpacity"), 0)));
+    const platform::Color color = filter.color(filterKey("inputColor"));
     const Pixel tint = color.isValid() ? FilterRaster::fromColor(color.redComponent(), color.greenComponent(),
                                                                  color.blueComponent(), color.alphaComponent())
                                        : FilterRaster::fromColor(1, 1, 1, 1);

@@ -101,7 +101,7 @@ QString formatted(const std::optional<Date> &date, DateFormatter::Style dateStyl
     return DateFormatter(dateStyle, timeStyle).string(*date);
 }
 
-QString emptyText()
+QString emptyPeriodName()
 {
     return QString(QLatin1String(""));
 }
@@ -114,7 +114,7 @@ QString ZVDate::datePeriodString(qint32 period)
                                         "Yesterday",   "Today",      "This Week",  "This Month",
                                         "This Year",   "Next Week",  "Next Month", "Next Year"};
     if (period < 0 || period >= static_cast<qint32>(std::size(names)))
-        return emptyText();
+        return emptyPeriodName();
     return word(names[period]);
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int AddressLineTimeoutMilliseconds = 20000;
-constexpr int MaxFrames = 128;
+constexpr int MaxReadFrames = 128;
 
 bool readHex(const QByteArray &line, quint64 *value)
 {
@@ -158,7 +158,7 @@ std::optional<ZVCrashLogSymbolizer::Dump> ZVCrashLogSymbolizer::parseDump(const 
             QList<quint64> &frames = dump.deepStart >= 0 ? dump.deepFrames : dump.frames;
             quint64 address = 0;
             // A line cut short by the end of the file is no address.
-            if (complete && frames.size() < MaxFrames && readHex(line, &address))
+            if (complete && frames.size() < MaxReadFrames && readHex(line, &address))
                 frames.append(address);
             continue;
         }

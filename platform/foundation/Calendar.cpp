@@ -1,5 +1,6 @@
 #include "platform/foundation/Calendar.h"
 
+#include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 
 #include <QHash>
@@ -29,11 +30,6 @@ PrototypeCache &prototypeCache()
     return cache;
 }
 
-icu::UnicodeString toUnicode(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
 std::unique_ptr<icu::Calendar> makeCalendar(const QString &localeName, const QString &timeZoneId)
 {
     const QString key = localeName + QLatin1Char('|') + timeZoneId;
@@ -42,7 +38,7 @@ std::unique_ptr<icu::Calendar> makeCalendar(const QString &localeName, const QSt
     auto found = cache.prototypes.constFind(key);
     if (found == cache.prototypes.constEnd()) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::TimeZone *zone = icu::TimeZone::createTimeZone(toUnicode(timeZoneId));
+        icu::TimeZone *zone = icu::TimeZone::createTimeZone(toIcu(timeZoneId));
         // Always Gregorian, whatever calendar the locale would pick, but with
         // the locale's week rules.
         auto calendar = std::make_shared<icu::GregorianCalendar>(zone, icu::Locale(localeName.toLatin1().constData()), status);

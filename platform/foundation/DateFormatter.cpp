@@ -1,5 +1,6 @@
 #include "platform/foundation/DateFormatter.h"
 
+#include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 
 #include <QHash>
@@ -14,16 +15,6 @@
 namespace platform {
 
 namespace {
-
-icu::UnicodeString toUnicode(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
-QString fromUnicode(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
 
 icu::DateFormat::EStyle icuStyle(DateFormatter::Style style)
 {
@@ -70,13 +61,13 @@ std::unique_ptr<icu::DateFormat> buildFormat(const Configuration &config)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> format;
     if (!config.pattern.isEmpty()) {
-        format = std::make_unique<icu::SimpleDateFormat>(toUnicode(config.pattern), locale, status);
+        format = std::make_unique<icu::SimpleDateFormat>(toIcu(config.pattern), locale, status);
     } else {
         format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(config.dateStyle), icuStyle(config.timeStyle), locale));
     }
     if (U_FAILURE(status) || !format)
         return nullptr;
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(toUnicode(config.timeZoneId)));
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(config.timeZoneId)));
     format->setLenient(config.lenient);
     return format;
 }
@@ -127,7 +118,7 @@ QString DateFormatter::pattern() const
         return QString();
     icu::UnicodeString text;
     simple->toPattern(text);
-    return fromUnicode(text);
+    return fromIcu(text);
 }
 
 QString DateFormatter::string(Date date) const
@@ -141,7 +132,7 @@ QString DateFormatter::string(Date date) const
         return QString(QLatin1String(""));
     icu::UnicodeString text;
     format->format(date.milliseconds(), text);
-    return fromUnicode(text);
+    return fromIcu(text);
 }
 
 std::optional<Date> DateFormatter::date(const QString &text) const
@@ -153,7 +144,7 @@ std::optional<Date> DateFormatter::date(const QString &text) const
     icu::DateFormat *format = cachedFormat({m_localeName, m_timeZoneId, m_pattern, m_dateStyle, m_timeStyle, m_lenient});
     if (!format)
         return std::nullopt;
-    const icu::UnicodeString input = toUnicode(text);
+    const icu::UnicodeString input = toIcu(text);
     icu::ParsePosition position(0);
     const UDate parsed = format->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())

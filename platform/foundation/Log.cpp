@@ -13,7 +13,7 @@ struct LogState {
     LogSink sink;
 };
 
-LogState &state()
+LogState &logState()
 {
     static LogState instance;
     return instance;
@@ -40,7 +40,7 @@ void log(const QString &message)
 
 void log(LogLevel level, const QString &message)
 {
-    LogState &s = state();
+    LogState &s = logState();
     LogSink sink;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -63,7 +63,7 @@ void log(LogLevel level, const QString &message)
 
 void setLogSink(LogSink sink)
 {
-    LogState &s = state();
+    LogState &s = logState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.sink = std::move(sink);
 }

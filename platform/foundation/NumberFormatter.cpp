@@ -1,5 +1,6 @@
 #include "platform/foundation/NumberFormatter.h"
 
+#include "platform/foundation/IcuText.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/StringTable.h"
 
@@ -24,19 +25,9 @@ namespace {
 
 constexpr int kMaxDigitsSetting = 100; // far beyond what a 38-digit amount shows
 
-QString fromIcu(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
-
 const UChar *icuText(const QString &text)
 {
     return reinterpret_cast<const UChar *>(text.utf16());
-}
-
-icu::UnicodeString toIcu(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), static_cast<int32_t>(text.size()));
 }
 
 bool isWellFormedCode(const QString &code)

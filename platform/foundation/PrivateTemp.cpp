@@ -22,7 +22,7 @@ struct TempState {
     bool swept = false;
 };
 
-TempState &state()
+TempState &tempState()
 {
     static TempState instance;
     return instance;
@@ -115,7 +115,7 @@ int createExclusively(const QString &path, bool replaceExisting)
 
 QString PrivateTemp::folder()
 {
-    TempState &s = state();
+    TempState &s = tempState();
     std::lock_guard<std::mutex> lock(s.mutex);
     return ensureFolder(s);
 }
@@ -182,7 +182,7 @@ QString PrivateTemp::createFileInNewFolder(const QString &name)
 
 void PrivateTemp::removeFolder()
 {
-    TempState &s = state();
+    TempState &s = tempState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.folder.isEmpty())
         return;

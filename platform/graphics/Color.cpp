@@ -8,7 +8,7 @@
 namespace platform {
 
 // Archives can carry the graphics types wherever they are linked in.
-[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
+[[maybe_unused]] static const bool kColorArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 double clamp01(double v)

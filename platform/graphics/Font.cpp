@@ -16,7 +16,7 @@
 namespace platform {
 
 // Archives can carry the graphics types wherever they are linked in.
-[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
+[[maybe_unused]] static const bool kFontArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 struct Font::Metrics {
     explicit Metrics(const QFont &font) : metrics(font, Font::referenceDevice())

@@ -19,7 +19,7 @@
 namespace platform {
 
 // Archives can carry the graphics types wherever they are linked in.
-[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
+[[maybe_unused]] static const bool kImageArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 // A vector picture asked for its pixels makes them at twice its size in

@@ -17,7 +17,7 @@
 namespace platform {
 
 // Archives can carry the graphics types wherever they are linked in.
-[[maybe_unused]] static const bool kArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
+[[maybe_unused]] static const bool kStyledTextArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 namespace {
 

@@ -37,7 +37,7 @@ using platform::View;
 
 namespace {
 
-Color captionColor()
+Color totalCaptionColor()
 {
     return Color::deviceRGB(0.4, 0.47058823529411764, 0.5411764705882353);
 }
@@ -78,7 +78,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     addSubview(m_discountView);
     m_discountLabel = new ZVLabel(QRectF(300, 10, 210, 21));
     m_discountLabel->setFont(ZVFonts::myriadProRegularWithSize(12));
-    m_discountLabel->setColor(captionColor());
+    m_discountLabel->setColor(totalCaptionColor());
     m_discountLabel->setShadowColor(Color::white());
     m_discountLabel->setHorizontalAlignment(1);
     m_discountLabel->setText(platform::localized(QStringLiteral("discount:")));
@@ -113,7 +113,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     addSubview(m_tax2View);
     m_tax2Label = new ZVLabel(QRectF(300, 0, 210, 35));
     m_tax2Label->setFont(ZVFonts::myriadProRegularWithSize(12));
-    m_tax2Label->setColor(captionColor());
+    m_tax2Label->setColor(totalCaptionColor());
     m_tax2Label->setShadowColor(Color::white());
     m_tax2Label->setHorizontalAlignment(1);
     m_tax2Label->setText(platform::localized(QStringLiteral("tax2:")));
@@ -179,7 +179,7 @@ ZVLabel *QVInvoiceInfoTotalView::makeLabel(const QRectF &frame, bool caption, in
         label->setFont(semibold ? ZVFonts::myriadProSemiboldWithSize(size) : ZVFonts::myriadProRegularWithSize(size));
     else
         label->setFont(bold ? ZVFonts::helveticaBoldWithSize(size) : ZVFonts::helveticaWithSize(size));
-    label->setColor(caption ? captionColor() : Color::black());
+    label->setColor(caption ? totalCaptionColor() : Color::black());
     label->setShadowColor(Color::white());
     label->setHorizontalAlignment(1);
     addSubview(label);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QPointer<QVSMItemView> &hovered()
+QPointer<QVSMItemView> &hoveredItem()
 {
     static QPointer<QVSMItemView> row;
     return row;
@@ -44,29 +44,29 @@ void QVSMItemView::setDisabled(bool disabled)
 
 QVSMItemView *QVSMItemView::mouseEnteredItemView()
 {
-    return hovered().data();
+    return hoveredItem().data();
 }
 
 void QVSMItemView::setMouseEnteredItemView(QVSMItemView *row)
 {
-    if (hovered() == row)
+    if (hoveredItem() == row)
         return;
-    hovered() = row;
+    hoveredItem() = row;
     QVSMProjectView::resetMouseEnteredProjectView();
     QVSMTimerView::resetMouseEnteredTimerView();
 }
 
 void QVSMItemView::resetMouseEnteredItemView()
 {
-    if (QVSMItemView *row = hovered().data()) {
-        hovered() = nullptr;
+    if (QVSMItemView *row = hoveredItem().data()) {
+        hoveredItem() = nullptr;
         row->setNeedsDisplay();
     }
 }
 
 bool QVSMItemView::mouseIsOver() const
 {
-    return hovered() == this;
+    return hoveredItem() == this;
 }
 
 void QVSMItemView::drawRect(const QRectF &)
@@ -117,7 +117,7 @@ void QVSMItemView::enterEvent(QEnterEvent *)
 
 void QVSMItemView::leaveEvent(QEvent *)
 {
-    if (hovered() == this)
-        hovered() = nullptr;
+    if (hoveredItem() == this)
+        hoveredItem() = nullptr;
     setNeedsDisplay();
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-QPointer<QVSMProjectView> &hovered()
+QPointer<QVSMProjectView> &hoveredProject()
 {
     static QPointer<QVSMProjectView> row;
     return row;
@@ -43,8 +43,8 @@ QVSMProjectView::QVSMProjectView(const QRectF &frame)
 
 QVSMProjectView::~QVSMProjectView()
 {
-    if (hovered() == this)
-        hovered() = nullptr;
+    if (hoveredProject() == this)
+        hoveredProject() = nullptr;
 }
 
 void QVSMProjectView::setProject(QVProject *project)
@@ -154,14 +154,14 @@ void QVSMProjectView::openMenu()
 
 QVSMProjectView *QVSMProjectView::mouseEnteredProjectView()
 {
-    return hovered().data();
+    return hoveredProject().data();
 }
 
 void QVSMProjectView::setMouseEnteredProjectView(QVSMProjectView *row)
 {
-    if (hovered() != row) {
-        QPointer<QVSMProjectView> previous = hovered();
-        hovered() = row;
+    if (hoveredProject() != row) {
+        QPointer<QVSMProjectView> previous = hoveredProject();
+        hoveredProject() = row;
         QVSMTimerView::resetMouseEnteredTimerView();
         QVSMItemView::resetMouseEnteredItemView();
         if (previous)
@@ -173,15 +173,15 @@ void QVSMProjectView::setMouseEnteredProjectView(QVSMProjectView *row)
 
 void QVSMProjectView::resetMouseEnteredProjectView()
 {
-    if (QVSMProjectView *row = hovered().data()) {
-        hovered() = nullptr;
+    if (QVSMProjectView *row = hoveredProject().data()) {
+        hoveredProject() = nullptr;
         row->setNeedsDisplay();
     }
 }
 
 bool QVSMProjectView::mouseIsOver() const
 {
-    return hovered() == this;
+    return hoveredProject() == this;
 }
 
 void QVSMProjectView::drawRect(const QRectF &)
@@ -223,7 +223,7 @@ void QVSMProjectView::enterEvent(QEnterEvent *)
 
 void QVSMProjectView::leaveEvent(QEvent *)
 {
-    if (hovered() == this)
-        hovered() = nullptr;
+    if (hoveredProject() == this)
+        hoveredProject() = nullptr;
     setNeedsDisplay();
 }

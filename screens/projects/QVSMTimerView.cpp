@@ -19,7 +19,7 @@
 
 namespace {
 
-QPointer<QVSMTimerView> &hovered()
+QPointer<QVSMTimerView> &hoveredTimer()
 {
     static QPointer<QVSMTimerView> row;
     return row;
@@ -54,8 +54,8 @@ QVSMTimerView::QVSMTimerView(const QRectF &frame, QVTimer *timer)
 QVSMTimerView::~QVSMTimerView()
 {
     unregisterAsObserver();
-    if (hovered() == this)
-        hovered() = nullptr;
+    if (hoveredTimer() == this)
+        hoveredTimer() = nullptr;
 }
 
 void QVSMTimerView::setTimer(QVTimer *timer)
@@ -131,14 +131,14 @@ void QVSMTimerView::setHighlighted(bool highlighted)
 
 QVSMTimerView *QVSMTimerView::mouseEnteredTimerView()
 {
-    return hovered().data();
+    return hoveredTimer().data();
 }
 
 void QVSMTimerView::setMouseEnteredTimerView(QVSMTimerView *row)
 {
-    if (hovered() != row) {
-        QPointer<QVSMTimerView> previous = hovered();
-        hovered() = row;
+    if (hoveredTimer() != row) {
+        QPointer<QVSMTimerView> previous = hoveredTimer();
+        hoveredTimer() = row;
         QVSMProjectView::resetMouseEnteredProjectView();
         QVSMItemView::resetMouseEnteredItemView();
         if (previous)
@@ -150,15 +150,15 @@ void QVSMTimerView::setMouseEnteredTimerView(QVSMTimerView *row)
 
 void QVSMTimerView::resetMouseEnteredTimerView()
 {
-    if (QVSMTimerView *row = hovered().data()) {
-        hovered() = nullptr;
+    if (QVSMTimerView *row = hoveredTimer().data()) {
+        hoveredTimer() = nullptr;
         row->setNeedsDisplay();
     }
 }
 
 bool QVSMTimerView::mouseIsOver() const
 {
-    return hovered() == this;
+    return hoveredTimer() == this;
 }
 
 void QVSMTimerView::drawRect(const QRectF &)
@@ -240,7 +240,7 @@ void QVSMTimerView::enterEvent(QEnterEvent *)
 
 void QVSMTimerView::leaveEvent(QEvent *)
 {
-    if (hovered() == this)
-        hovered() = nullptr;
+    if (hoveredTimer() == this)
+        hoveredTimer() = nullptr;
     setNeedsDisplay();
 }

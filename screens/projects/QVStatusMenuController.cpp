@@ -31,11 +31,11 @@
 
 namespace {
 
-const QString TimerDidStart = QStringLiteral("QVTimerDidStartCountingTime");
-const QString TimerDidEnd = QStringLiteral("QVTimerDidEndCountingTime");
-const QString TimerAdded = QStringLiteral("QVTimersPoolTimerAdded");
-const QString BecameEmpty = QStringLiteral("QVTimersPoolBecomeEmpty");
-const QString AddedTimerKey = QStringLiteral("QVAddedTimer");
+const QString PoolTimerDidStart = QStringLiteral("QVTimerDidStartCountingTime");
+const QString PoolTimerDidEnd = QStringLiteral("QVTimerDidEndCountingTime");
+const QString PoolTimerAdded = QStringLiteral("QVTimersPoolTimerAdded");
+const QString PoolBecameEmpty = QStringLiteral("QVTimersPoolBecomeEmpty");
+const QString PoolAddedTimerKey = QStringLiteral("QVAddedTimer");
 
 QVStatusMenuController *&instance()
 {
@@ -92,10 +92,10 @@ QVStatusMenuController *QVStatusMenuController::existingInstance()
 QVStatusMenuController::QVStatusMenuController()
 {
     platform::NotificationCenter &centre = platform::NotificationCenter::defaultCenter();
-    centre.addObserver(this, TimerAdded, nullptr,
+    centre.addObserver(this, PoolTimerAdded, nullptr,
                        [this](const platform::Notification &notification) { mainTimerAdded(notification); });
     // The main timer does not change when the pool becomes empty.
-    centre.addObserver(this, BecameEmpty, QVTimersPool::sharedInstance(), [](const platform::Notification &) {});
+    centre.addObserver(this, PoolBecameEmpty, QVTimersPool::sharedInstance(), [](const platform::Notification &) {});
 }
 
 QVStatusMenuController::~QVStatusMenuController()
@@ -298,8 +298,8 @@ void QVStatusMenuController::observeMainTimer()
         if (m_host)
             m_host->mainTimerChanged();
     };
-    m_timerObservers.append(centre.addObserver(TimerDidStart, m_mainTimer, changed));
-    m_timerObservers.append(centre.addObserver(TimerDidEnd, m_mainTimer, changed));
+    m_timerObservers.append(centre.addObserver(PoolTimerDidStart, m_mainTimer, changed));
+    m_timerObservers.append(centre.addObserver(PoolTimerDidEnd, m_mainTimer, changed));
     // Its seconds, name and project show in the item.
     QVTimer *timer = m_mainTimer;
     m_timerObservers.append(centre.addObserver(
@@ -317,7 +317,7 @@ void QVStatusMenuController::observeMainTimer()
 
 void QVStatusMenuController::mainTimerAdded(const platform::Notification &notification)
 {
-    auto *object = notification.userInfo.value(AddedTimerKey).value<platform::ManagedObject *>();
+    auto *object = notification.userInfo.value(PoolAddedTimerKey).value<platform::ManagedObject *>();
     setMainTimer(dynamic_cast<QVTimer *>(object));
 }
 
