@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 mode="${1:-run}"
-packages=(cmake g++ ninja-build pkg-config ccache
+packages=(cmake g++ ninja-build pkg-config ccache lld
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6svg6 libgl-dev
   libsqlite3-dev libicu-dev libboost-dev libical-dev libxss-dev libsodium-dev libplist-dev
   googletest libgtest-dev libbenchmark-dev poppler-utils xdg-utils xvfb xdotool
@@ -25,7 +25,11 @@ fi
 
 build_dir="${BUILD_DIR:-build}"
 jobs="$(nproc)"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBILLWRIGHT_WERROR=ON
+# The tests need no benchmark programs, so a test run leaves them out
+# (bench/run builds them in a folder of its own).
+bench=ON
+if [ "$mode" = test ]; then bench=OFF; fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBILLWRIGHT_WERROR=ON -DBILLWRIGHT_BENCH="$bench"
 cmake --build "$build_dir" -j "$jobs"
 
 case "$mode" in
