@@ -16,7 +16,7 @@ namespace {
 
 // What the area adds to its text view's height: the box's inset and the
 // focus ring's band above and below, and one point.
-constexpr double kFrameHeight = 2 * 3 + 2 * 4 + 1;
+constexpr double kAreaFrameHeight = 2 * 3 + 2 * 4 + 1;
 
 // The area's text view: its lines start a few points in from its left edge,
 // off the box's border.
@@ -157,7 +157,7 @@ void QVTextArea::frameChanged(QObject *)
     const double fitted = m_field->frame().height();
     m_field->setFrame(QRectF(before.x(), before.y(), before.width(), fitted));
     QRectF area = frame();
-    area.setHeight(fitted + kFrameHeight);
+    area.setHeight(fitted + kAreaFrameHeight);
     setFrame(area);
     m_field->enableFrameUpdating();
     setNeedsDisplay(true);

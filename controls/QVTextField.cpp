@@ -30,7 +30,7 @@ NineParts ninePartsNamed(const QString &prefix)
             piece("BottomLeft.png"), piece("BottomCenter.png"), piece("BottomRight.png")};
 }
 
-const Color &fieldTextColor()
+const Color &textFieldColor()
 {
     static const Color grey = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
     return grey;
@@ -88,7 +88,7 @@ void QVTextField::setField(ZVTextField *field)
     field->setShadowColor(Color::deviceRGB(1, 1, 1, 1));
     field->setAutoresizingMask(WidthSizable | HeightSizable);
     field->setFont(ZVFonts::helveticaWithSize(12));
-    field->setColor(fieldTextColor());
+    field->setColor(textFieldColor());
     field->setDrawsBackground(false);
     field->setBordered(false);
     field->setLineBreakMode(platform::LineBreakMode::TruncateTail);

@@ -10,7 +10,7 @@ using Pixel = FilterImage::Pixel;
 
 namespace {
 
-Pixel plain(const platform::Color &color)
+Pixel plainPixel(const platform::Color &color)
 {
     return {float(color.redComponent()), float(color.greenComponent()), float(color.blueComponent()),
             float(color.alphaComponent())};
@@ -38,7 +38,7 @@ FilterImage FilterColors::colorMap(const ImageFilter &filter)
 
 FilterImage FilterColors::colorMonochrome(const ImageFilter &filter)
 {
-    const Pixel tint = plain(filterColorOr(filter, "inputColor", platform::Color::deviceRGB(0.6, 0.45, 0.3)));
+    const Pixel tint = plainPixel(filterColorOr(filter, "inputColor", platform::Color::deviceRGB(0.6, 0.45, 0.3)));
     const float intensity = FilterRaster::clamp01(float(filter.number(filterKey("inputIntensity"), 1)));
     // The luminance in the tint, mixed in by the intensity.
     return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [tint, intensity](const Pixel &premultiplied) {
@@ -73,8 +73,8 @@ FilterImage FilterColors::sepiaTone(const ImageFilter &filter)
 
 FilterImage FilterColors::falseColor(const ImageFilter &filter)
 {
-    const Pixel dark = plain(filterColorOr(filter, "inputColor0", platform::Color::deviceRGB(0.3, 0, 0)));
-    const Pixel light = plain(filterColorOr(filter, "inputColor1", platform::Color::deviceRGB(1, 0.9, 0.8)));
+    const Pixel dark = plainPixel(filterColorOr(filter, "inputColor0", platform::Color::deviceRGB(0.3, 0, 0)));
+    const Pixel light = plainPixel(filterColorOr(filter, "inputColor1", platform::Color::deviceRGB(1, 0.9, 0.8)));
     // Dark parts in the first colour, light parts in the second, in between mixed.
     return FilterRaster::pointwise(filter.image(filterKey("inputImage")), [dark, light](const Pixel &premultiplied) {
         const Pixel p = FilterRaster::unpremultiplied(premultiplied);

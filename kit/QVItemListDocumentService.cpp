@@ -2,7 +2,7 @@
 
 namespace {
 
-QVItemListDocumentService::Finder &finder()
+QVItemListDocumentService::Finder &itemListFinder()
 {
     static QVItemListDocumentService::Finder f;
     return f;
@@ -14,12 +14,12 @@ QVItemListDocumentService::~QVItemListDocumentService() = default;
 
 void QVItemListDocumentService::setFinder(Finder f)
 {
-    finder() = std::move(f);
+    itemListFinder() = std::move(f);
 }
 
 QVItemListDocumentService *QVItemListDocumentService::forView(const platform::View *view)
 {
-    if (!view || !finder())
+    if (!view || !itemListFinder())
         return nullptr;
-    return finder()(view);
+    return itemListFinder()(view);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-QVTemplatePreviewWindowList::Scheduler &scheduler()
+QVTemplatePreviewWindowList::Scheduler &previewScheduler()
 {
     static QVTemplatePreviewWindowList::Scheduler shared;
     return shared;
@@ -43,7 +43,7 @@ QVTemplatePreviewWindowList::QVTemplatePreviewWindowList(const QRectF &frame) : 
 
 void QVTemplatePreviewWindowList::setScheduler(Scheduler scheduler)
 {
-    ::scheduler() = std::move(scheduler);
+    ::previewScheduler() = std::move(scheduler);
 }
 
 QVTemplateEditorController *QVTemplatePreviewWindowList::controller() const
@@ -148,8 +148,8 @@ void QVTemplatePreviewWindowList::itemClicked(QVTemplatePreviewWindowListItem *i
         if (controller && controller->templates().arrangedObjects().contains(invoiceTemplate))
             controller->templates().setSelectedObjects({invoiceTemplate});
     };
-    if (::scheduler())
-        ::scheduler()(int(SelectDelaySeconds * 1000), this, select);
+    if (::previewScheduler())
+        ::previewScheduler()(int(SelectDelaySeconds * 1000), this, select);
     else
         QTimer::singleShot(int(SelectDelaySeconds * 1000), this, select);
 }

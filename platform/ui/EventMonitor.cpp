@@ -16,7 +16,7 @@ const char *const EventMonitor::applicationDidResignActiveNotification = "Applic
 
 namespace {
 
-EventMonitor *s_shared = nullptr;
+EventMonitor *s_sharedMonitor = nullptr;
 
 QWidget *topLevelFor(QObject *watched)
 {
@@ -57,12 +57,12 @@ EventMonitor::EventMonitor(QObject *parent) : QObject(parent)
 
 EventMonitor *EventMonitor::shared()
 {
-    if (!s_shared) {
+    if (!s_sharedMonitor) {
         Q_ASSERT(qApp);
-        s_shared = new EventMonitor(qApp);
-        connect(s_shared, &QObject::destroyed, [] { s_shared = nullptr; });
+        s_sharedMonitor = new EventMonitor(qApp);
+        connect(s_sharedMonitor, &QObject::destroyed, [] { s_sharedMonitor = nullptr; });
     }
-    return s_shared;
+    return s_sharedMonitor;
 }
 
 int EventMonitor::addLocalMonitor(unsigned long long mask, Handler handler)

@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-SavePanel::Responder &testResponder()
+SavePanel::Responder &savePanelResponder()
 {
     static SavePanel::Responder responder;
     return responder;
@@ -28,7 +28,7 @@ SavePanel::~SavePanel() = default;
 
 void SavePanel::setResponderForTesting(Responder responder)
 {
-    testResponder() = std::move(responder);
+    savePanelResponder() = std::move(responder);
 }
 
 QString SavePanel::nameFilter() const
@@ -77,8 +77,8 @@ int SavePanel::finish(const QList<QUrl> &urls)
 
 int SavePanel::runOnce()
 {
-    if (testResponder())
-        return finish(testResponder()(*this));
+    if (savePanelResponder())
+        return finish(savePanelResponder()(*this));
     QWidget *parent = nullptr;
     if (Application *app = Application::existing())
         parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
@@ -111,7 +111,7 @@ bool SavePanel::acceptChoice()
 int SavePanel::runModal()
 {
     // A test's panel that keeps choosing refused places gives up, as a user would.
-    for (int attempt = 0; !testResponder() || attempt < 10; ++attempt) {
+    for (int attempt = 0; !savePanelResponder() || attempt < 10; ++attempt) {
         if (runOnce() != OK)
             return Cancel;
         if (acceptChoice())
@@ -122,7 +122,7 @@ int SavePanel::runModal()
 
 void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
 {
-    if (!window || testResponder()) {
+    if (!window || savePanelResponder()) {
         const int response = runModal();
         if (completion)
             completion(response);

@@ -59,7 +59,7 @@ Color valueColor()
     return Color::deviceRGB(44 / 255.0, 44 / 255.0, 44 / 255.0, 1);
 }
 
-ZVLabel *makeLabel(platform::View *card, const QRectF &frame, const platform::Font &font, const Color &color,
+ZVLabel *makeCardLabel(platform::View *card, const QRectF &frame, const platform::Font &font, const Color &color,
                    bool shadow)
 {
     auto *label = new ZVLabel(frame);
@@ -91,17 +91,17 @@ QVInvoiceGridViewItem::QVInvoiceGridViewItem(const QRectF &frame)
 {
     const platform::Font caption = ZVFonts::myriadProRegularWithSize(12);
     const platform::Font bold = ZVFonts::helveticaBoldWithSize(12);
-    m_toLabel = makeLabel(this, QRectF(22, 49, 41, 25), caption, captionColor(), true);
+    m_toLabel = makeCardLabel(this, QRectF(22, 49, 41, 25), caption, captionColor(), true);
     m_toLabel->setText(platform::localized(QStringLiteral("To")));
-    m_toValueLabel = makeLabel(this, QRectF(70, 48, 87, 25), bold, valueColor(), true);
-    m_idLabel = makeLabel(this, QRectF(22, 70, 41, 25), caption, captionColor(), true);
+    m_toValueLabel = makeCardLabel(this, QRectF(70, 48, 87, 25), bold, valueColor(), true);
+    m_idLabel = makeCardLabel(this, QRectF(22, 70, 41, 25), caption, captionColor(), true);
     m_idLabel->setText(platform::localized(QStringLiteral("ID")));
-    m_idValueLabel = makeLabel(this, QRectF(70, 69, 87, 25), bold, valueColor(), true);
-    m_dueLabel = makeLabel(this, QRectF(22, 89, 41, 25), caption, captionColor(), false);
+    m_idValueLabel = makeCardLabel(this, QRectF(70, 69, 87, 25), bold, valueColor(), true);
+    m_dueLabel = makeCardLabel(this, QRectF(22, 89, 41, 25), caption, captionColor(), false);
     m_dueLabel->setText(platform::localized(QStringLiteral("Due")));
-    m_dueValueLabel = makeLabel(this, QRectF(70, 88, 87, 25), bold, valueColor(), true);
-    m_totalValueLabel = makeLabel(this, QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14), valueColor(), true);
-    m_leftValueLabel = makeLabel(this, QRectF(22, 151, 135, 25), bold, valueColor(), true);
+    m_dueValueLabel = makeCardLabel(this, QRectF(70, 88, 87, 25), bold, valueColor(), true);
+    m_totalValueLabel = makeCardLabel(this, QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14), valueColor(), true);
+    m_leftValueLabel = makeCardLabel(this, QRectF(22, 151, 135, 25), bold, valueColor(), true);
 
     m_actionButton = new QVButton(QRectF(0, 180, 100, 22));
     m_actionButton->clickActions()->addTarget(this, &QVInvoiceGridViewItem::actionClicked);

@@ -50,7 +50,7 @@ Color grey()
     return Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
 }
 
-ZVLabel *makeLabel(View *row, const QRectF &frame, const platform::Font &font, unsigned long alignment)
+ZVLabel *makeRowLabel(View *row, const QRectF &frame, const platform::Font &font, unsigned long alignment)
 {
     auto *label = new ZVLabel(frame);
     label->setFont(font);
@@ -88,23 +88,23 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
     addSubview(m_minusButton);
     m_minusButton->clickActions()->addTarget(this, &QVInvoiceViewItem::deleteClicked);
 
-    m_added = makeLabel(this, QRectF(47, 7, 99, 20), ZVFonts::lucidaGrandeWithSize(12), 2);
-    m_updated = makeLabel(this, QRectF(47, 7, 99, 20), ZVFonts::lucidaGrandeWithSize(12), 2);
+    m_added = makeRowLabel(this, QRectF(47, 7, 99, 20), ZVFonts::lucidaGrandeWithSize(12), 2);
+    m_updated = makeRowLabel(this, QRectF(47, 7, 99, 20), ZVFonts::lucidaGrandeWithSize(12), 2);
     m_sku = makeField(this, QRectF(47, 7, 99, 20), false, 0);
     m_quantity = new QVQuantityField(QRectF(156, 7, 118, 20));
     m_quantity->setAutoresizingMask(MaxXMargin | MaxYMargin);
     addSubview(m_quantity);
     m_name = makeField(this, QRectF(281, 7, 156, 20), false, 0);
     m_discount = makeField(this, QRectF(448, 7, 79, 20), true, 1);
-    m_discountInCash = makeLabel(this, QRectF(774, 0, 58, 35), ZVFonts::helveticaWithSize(12), 1);
+    m_discountInCash = makeRowLabel(this, QRectF(774, 0, 58, 35), ZVFonts::helveticaWithSize(12), 1);
     m_price = makeField(this, QRectF(448, 7, 79, 20), true, 1);
-    m_priceWithDiscount = makeLabel(this, QRectF(844, 0, 58, 35), ZVFonts::helveticaWithSize(12), 1);
+    m_priceWithDiscount = makeRowLabel(this, QRectF(844, 0, 58, 35), ZVFonts::helveticaWithSize(12), 1);
     m_tax = new QVTaxField(QRectF(536, 7, 68, 28));
     m_tax->setAutoresizingMask(MaxXMargin | MaxYMargin);
     if (ZVTextField *inner = m_tax->field())
         inner->setTextAlignment(1);
     addSubview(m_tax);
-    m_total = makeLabel(this, QRectF(614, 0, 118, 35), ZVFonts::helveticaBoldWithSize(14), 1);
+    m_total = makeRowLabel(this, QRectF(614, 0, 118, 35), ZVFonts::helveticaBoldWithSize(14), 1);
 
     if (ZVTextField *f = inner(m_sku)) {
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);

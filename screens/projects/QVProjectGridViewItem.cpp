@@ -40,7 +40,7 @@ namespace {
 // next mouse-up on a tile or by the end of a drag from one.
 bool dragArmed = false;
 
-ZVLabel *makeLabel(const QRectF &frame, const platform::Font &font, double shrinkTo, unsigned long alignment)
+ZVLabel *makeCardLabel(const QRectF &frame, const platform::Font &font, double shrinkTo, unsigned long alignment)
 {
     auto *label = new ZVLabel(frame);
     label->setFont(font);
@@ -64,11 +64,11 @@ QStringList QVProjectGridViewItem::draggedTypes()
 QVProjectGridViewItem::QVProjectGridViewItem(const QRectF &frame)
     : platform::View(QRectF(frame.topLeft(), QSizeF(Width, Height)))
 {
-    m_nameLabel = makeLabel(QRectF(33, 51, 130, 20), ZVFonts::helveticaBoldWithSize(16), 12, 0);
-    m_statusLabel = makeLabel(QRectF(176, 52, 36, 20), ZVFonts::helveticaWithSize(11), 0, 1);
-    m_clientLabel = makeLabel(QRectF(33, 83, 95, 20), ZVFonts::helveticaWithSize(12), 0, 0);
-    m_priceLabel = makeLabel(QRectF(125, 82, 86, 20), ZVFonts::helveticaBoldWithSize(16), 12, 1);
-    m_dueDateLabel = makeLabel(QRectF(33, 138, 140, 20), ZVFonts::helveticaWithSize(12), 0, 0);
+    m_nameLabel = makeCardLabel(QRectF(33, 51, 130, 20), ZVFonts::helveticaBoldWithSize(16), 12, 0);
+    m_statusLabel = makeCardLabel(QRectF(176, 52, 36, 20), ZVFonts::helveticaWithSize(11), 0, 1);
+    m_clientLabel = makeCardLabel(QRectF(33, 83, 95, 20), ZVFonts::helveticaWithSize(12), 0, 0);
+    m_priceLabel = makeCardLabel(QRectF(125, 82, 86, 20), ZVFonts::helveticaBoldWithSize(16), 12, 1);
+    m_dueDateLabel = makeCardLabel(QRectF(33, 138, 140, 20), ZVFonts::helveticaWithSize(12), 0, 0);
     for (ZVLabel *label : {m_nameLabel, m_statusLabel, m_clientLabel, m_priceLabel, m_dueDateLabel})
         addSubview(label);
     setAcceptDrops(true);

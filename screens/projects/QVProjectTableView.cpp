@@ -80,7 +80,7 @@ QVariant projectItem(QVProject *project)
     return QVariant::fromValue(static_cast<platform::ManagedObject *>(project));
 }
 
-QVProject *projectOf(const QVariant &item)
+QVProject *projectOfItem(const QVariant &item)
 {
     return item.canConvert<platform::ManagedObject *>() ? dynamic_cast<QVProject *>(item.value<platform::ManagedObject *>())
                                                         : nullptr;
@@ -425,7 +425,7 @@ QVProject *QVProjectTableView::projectAtRow(int row) const
 {
     if (row < 0 || row >= m_tableViewItems.size())
         return nullptr;
-    return projectOf(m_tableViewItems.at(row));
+    return projectOfItem(m_tableViewItems.at(row));
 }
 
 QList<QVProject *> QVProjectTableView::selectedProjects() const

@@ -52,7 +52,7 @@ namespace {
 
 const QString kInvoicedRowIdentifier = QStringLiteral("ProjectItem");
 
-QVariantMap column(const QString &identifier, const QString &name, bool hidden, double width, double minWidth,
+QVariantMap projectColumn(const QString &identifier, const QString &name, bool hidden, double width, double minWidth,
                    int alignment, const QString &sortKey, const QVariantMap &other = {})
 {
     QVariantMap record{{R::Identifier, identifier}, {R::Name, name},         {R::Hidden, hidden},
@@ -64,7 +64,7 @@ QVariantMap column(const QString &identifier, const QString &name, bool hidden, 
     return record;
 }
 
-QVProjectViewItem *editorOf(platform::View *rowView)
+QVProjectViewItem *projectEditorOf(platform::View *rowView)
 {
     auto *row = qobject_cast<QVTableRowView *>(rowView);
     return row ? qobject_cast<QVProjectViewItem *>(row->item()) : nullptr;
@@ -159,22 +159,22 @@ QVariantList QVProjectView::defaultColumnRecords()
 {
     auto l = [](const char *text) { return platform::localized(QString::fromLatin1(text)); };
     return {
-        column(QStringLiteral("sortIndex"), QStringLiteral(" "), false, 30, 30, 0, QStringLiteral("sortIndex"),
+        projectColumn(QStringLiteral("sortIndex"), QStringLiteral(" "), false, 30, 30, 0, QStringLiteral("sortIndex"),
                {{R::MaxWidth, 30.0}, {R::Fixed, true}, {R::AlwaysVisible, true}}),
-        column(QStringLiteral("timer"), l("Timer"), false, 44, 44, 2, QString(), {{R::MaxWidth, 44.0}}),
-        column(QStringLiteral("added"), l("Added"), true, 110, 60, 2, QStringLiteral("added")),
-        column(QStringLiteral("updated"), l("Updated"), true, 110, 60, 2, QStringLiteral("updateDate")),
-        column(QStringLiteral("sku"), l("SKU"), false, 110, 60, 0, QStringLiteral("sku")),
-        column(QStringLiteral("quantity"), l("Units/Hours"), false, 126, 120, 1, QStringLiteral("totalQuantity")),
-        column(QStringLiteral("description"), l("Description"), false, 110, 60, 0, QStringLiteral("name")),
-        column(QStringLiteral("discount"), l("Discount"), true, 60, 50, 1, QStringLiteral("discount")),
-        column(QStringLiteral("discountInCash"), l("Discount In Cash"), true, 87, 40, 1,
+        projectColumn(QStringLiteral("timer"), l("Timer"), false, 44, 44, 2, QString(), {{R::MaxWidth, 44.0}}),
+        projectColumn(QStringLiteral("added"), l("Added"), true, 110, 60, 2, QStringLiteral("added")),
+        projectColumn(QStringLiteral("updated"), l("Updated"), true, 110, 60, 2, QStringLiteral("updateDate")),
+        projectColumn(QStringLiteral("sku"), l("SKU"), false, 110, 60, 0, QStringLiteral("sku")),
+        projectColumn(QStringLiteral("quantity"), l("Units/Hours"), false, 126, 120, 1, QStringLiteral("totalQuantity")),
+        projectColumn(QStringLiteral("description"), l("Description"), false, 110, 60, 0, QStringLiteral("name")),
+        projectColumn(QStringLiteral("discount"), l("Discount"), true, 60, 50, 1, QStringLiteral("discount")),
+        projectColumn(QStringLiteral("discountInCash"), l("Discount In Cash"), true, 87, 40, 1,
                QStringLiteral("discountInCash")),
-        column(QStringLiteral("price"), l("Rate"), false, 87, 60, 1, QStringLiteral("price")),
-        column(QStringLiteral("priceWithDiscount"), l("Rate with Discount"), true, 87, 60, 1,
+        projectColumn(QStringLiteral("price"), l("Rate"), false, 87, 60, 1, QStringLiteral("price")),
+        projectColumn(QStringLiteral("priceWithDiscount"), l("Rate with Discount"), true, 87, 60, 1,
                QStringLiteral("priceWithDiscount")),
-        column(QStringLiteral("tax"), l("TAX"), false, 76, 60, 1, QStringLiteral("tax")),
-        column(QStringLiteral("total"), l("Total (excl. tax)"), false, 110, 60, 1, QStringLiteral("total")),
+        projectColumn(QStringLiteral("tax"), l("TAX"), false, 76, 60, 1, QStringLiteral("tax")),
+        projectColumn(QStringLiteral("total"), l("Total (excl. tax)"), false, 110, 60, 1, QStringLiteral("total")),
     };
 }
 
@@ -264,7 +264,7 @@ platform::View *QVProjectView::tableViewViewForTableColumn(platform::ViewTableVi
         rowView->setObjectName(kInvoicedRowIdentifier);
         rowView->setViewClass(itemViewClass());
     }
-    if (QVProjectViewItem *editor = editorOf(rowView)) {
+    if (QVProjectViewItem *editor = projectEditorOf(rowView)) {
         editor->setTableView(this);
         editor->setItem(m_invoicedItems.at(index));
         editor->setTableIndex(row);
@@ -282,7 +282,7 @@ void QVProjectView::updateColumnInformationForRows(const QList<QVTableRowView *>
 {
     if (rows.isEmpty())
         return;
-    QVProjectViewItem *pattern = editorOf(rows.first());
+    QVProjectViewItem *pattern = projectEditorOf(rows.first());
     QVItemListHeaderView *h = header();
     if (!pattern || !h)
         return;
@@ -340,7 +340,7 @@ void QVProjectView::updateColumnInformationForRows(const QList<QVTableRowView *>
         }
     }
     for (QVTableRowView *rowView : rows) {
-        QVProjectViewItem *editor = editorOf(rowView);
+        QVProjectViewItem *editor = projectEditorOf(rowView);
         if (!editor)
             continue;
         for (int i = 0; i < placeCount; ++i) {
@@ -509,7 +509,7 @@ platform::View *QVProjectView::addRow()
         const int row = int(newlyAddedRowIndex());
         scrollRowToVisible(row);
         platform::View *view = viewAtColumn(0, row, true);
-        if (QVProjectViewItem *editor = editorOf(view)) {
+        if (QVProjectViewItem *editor = projectEditorOf(view)) {
             if (platform::Window *w = window())
                 w->makeFirstResponder(editor->sku()->field());
             return view;
@@ -520,7 +520,7 @@ platform::View *QVProjectView::addRow()
     platform::View *view = QVTableView::addRow();
     if (!self)
         return nullptr;
-    if (QVProjectViewItem *editor = editorOf(view)) {
+    if (QVProjectViewItem *editor = projectEditorOf(view)) {
         editor->quantity()->selectQuantity();
         selectRowIndexes({int(newlyAddedRowIndex())}, false);
         if (self)
@@ -542,7 +542,7 @@ void QVProjectView::deleteNewlyAddedRow()
 
 QVProjectViewItem *QVProjectView::itemAtRow(int row) const
 {
-    return editorOf(const_cast<QVProjectView *>(this)->viewAtColumn(0, row, false));
+    return projectEditorOf(const_cast<QVProjectView *>(this)->viewAtColumn(0, row, false));
 }
 
 void QVProjectView::edit(QObject *)

@@ -41,13 +41,13 @@ using platform::NotificationCenter;
 
 namespace {
 
-QPointer<QVProjectViewItem> &enteredRow()
+QPointer<QVProjectViewItem> &enteredProjectRow()
 {
     static QPointer<QVProjectViewItem> row;
     return row;
 }
 
-const Color kText = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
+const Color kProjectText = Color::deviceRGB(59 / 255.0, 59 / 255.0, 59 / 255.0, 1);
 const QString kDidStart = QStringLiteral("QVTimerDidStartCountingTime");
 const QString kDidEnd = QStringLiteral("QVTimerDidEndCountingTime");
 const QString kDidAddTime = QStringLiteral("QVTimersPoolDidAddTime");
@@ -55,7 +55,7 @@ const QString kDidAddTime = QStringLiteral("QVTimersPoolDidAddTime");
 void styleLabel(ZVLabel *label, const platform::Font &font, unsigned long alignment)
 {
     label->setFont(font);
-    label->setColor(kText);
+    label->setColor(kProjectText);
     label->setShadowColor(Color::white());
     label->setHorizontalAlignment(alignment);
 }
@@ -103,27 +103,27 @@ QVProjectViewItem::QVProjectViewItem(const QRectF &frame) : ZVView(frame)
     m_added = new ZVLabel(QRectF(92, 8, 99, 20));
     m_updated = new ZVLabel(QRectF(92, 8, 99, 20));
     for (ZVLabel *date : {m_added, m_updated}) {
-        date->setColor(kText);
+        date->setColor(kProjectText);
         date->setHorizontalAlignment(2);
         addSubview(date);
     }
 
     m_sku = new QVTextField(QRectF(92, 8, 99, 20));
-    m_sku->field()->setColor(kText);
+    m_sku->field()->setColor(kProjectText);
     addSubview(m_sku);
 
     m_quantity = new QVQuantityField(QRectF(196, 8, 118, 20));
     addSubview(m_quantity);
 
     m_name = new QVTextField(QRectF(314, 8, 134, 20));
-    m_name->field()->setColor(kText);
+    m_name->field()->setColor(kProjectText);
     addSubview(m_name);
 
     m_discount = new QVTextField(QRectF(448, 7, 79, 20));
     m_price = new QVTextField(QRectF(448, 8, 79, 20));
     for (QVTextField *number : {m_discount, m_price}) {
         number->field()->setTextAlignment(1);
-        number->field()->setColor(kText);
+        number->field()->setColor(kProjectText);
         addSubview(number);
     }
 
@@ -205,8 +205,8 @@ QVProjectViewItem::~QVProjectViewItem()
 {
     disableObservation();
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (enteredRow() == this)
-        enteredRow() = nullptr;
+    if (enteredProjectRow() == this)
+        enteredProjectRow() = nullptr;
 }
 
 // ---- the line ---------------------------------------------------------------------------
@@ -813,7 +813,7 @@ void QVProjectViewItem::addFromInventory(QVInventory *inventory)
 
 bool QVProjectViewItem::isHighlighted() const
 {
-    if (enteredRow() == this)
+    if (enteredProjectRow() == this)
         return true;
     QVProjectView *table = m_tableView.data();
     return table && table->isRowSelected(int(m_tableIndex));
@@ -859,21 +859,21 @@ void QVProjectViewItem::updateKeyViews()
 
 QVProjectViewItem *QVProjectViewItem::mouseEnteredView()
 {
-    return enteredRow().data();
+    return enteredProjectRow().data();
 }
 
 void QVProjectViewItem::resetMouseEnteredViewIfNeeded(QVProjectViewItem *view)
 {
-    if (enteredRow() == view)
-        enteredRow() = nullptr;
+    if (enteredProjectRow() == view)
+        enteredProjectRow() = nullptr;
 }
 
 void QVProjectViewItem::mouseEntered(const platform::Event &)
 {
-    QPointer<QVProjectViewItem> previous = enteredRow();
+    QPointer<QVProjectViewItem> previous = enteredProjectRow();
     if (previous == this)
         return;
-    enteredRow() = this;
+    enteredProjectRow() = this;
     if (previous)
         previous->updateStatus();
     updateStatus();
@@ -881,9 +881,9 @@ void QVProjectViewItem::mouseEntered(const platform::Event &)
 
 void QVProjectViewItem::mouseExited(const platform::Event &)
 {
-    if (enteredRow() != this)
+    if (enteredProjectRow() != this)
         return;
-    enteredRow() = nullptr;
+    enteredProjectRow() = nullptr;
     updateStatus();
 }
 
@@ -910,7 +910,7 @@ void QVProjectViewItem::drawRect(const QRectF &)
     QVItem *line = liveItem();
     if (line && !line->invoice()) {
         const platform::Image grip = platform::Image::named(
-            !selected && enteredRow() == this ? QStringLiteral("dragOver.png") : QStringLiteral("dragSelected.png"));
+            !selected && enteredProjectRow() == this ? QStringLiteral("dragOver.png") : QStringLiteral("dragSelected.png"));
         if (grip) {
             if (m_dragImageFrame.isEmpty())
                 m_dragImageFrame = QRectF(QPointF(17, 11), grip.size());
