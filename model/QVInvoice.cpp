@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <deque>
 
@@ -436,53 +437,59 @@ QVInvoice::LineSums QVInvoice::sumLines(std::span<const LineAmounts> lines, cons
     return sums;
 }
 
-Decimal QVInvoice::computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const
+QVInvoice::Steps QVInvoice::storedSteps() const
 {
-    const Decimal sub = subTotal().value_or(Decimal());
-    const Decimal base = sub.add(itemTaxes().value_or(Decimal()), &behavior);
-    const std::optional<Decimal> fraction = discount();
-    if (calculationType().value_or(0) == 0)
-        return fraction ? base.multiply(*fraction, &behavior) : Decimal();
-    const Decimal discountFraction = fraction.value_or(Decimal());
-    const Decimal secondTax = this->taxes().value_or(Decimal());
-    if (!taxes.enabled)
-        return sub.multiply(discountFraction, &behavior);
-    if (taxes.combined) {
-        // The factor 1 + rate is itself rounded to the currency's digits.
-        const Decimal factor = secondTax.add(Decimal(1), &behavior);
-        return base.multiply(factor, &behavior).multiply(discountFraction, &behavior);
-    }
-    return base.add(sub.multiply(secondTax, &behavior), &behavior).multiply(discountFraction, &behavior);
+    Steps steps;
+    steps.calculationType = calculationType().value_or(0);
+    steps.discount = discount();
+    steps.secondTax = taxes().value_or(Decimal());
+    steps.subTotal = subTotal().value_or(Decimal());
+    steps.itemTaxes = itemTaxes().value_or(Decimal());
+    steps.totalDiscount = totalDiscount().value_or(Decimal());
+    steps.totalTax2 = totalTax2().value_or(Decimal());
+    return steps;
 }
 
-Decimal QVInvoice::computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const
+Decimal QVInvoice::totalDiscountOf(const Steps &s, const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes)
+{
+    const Decimal base = s.subTotal.add(s.itemTaxes, &behavior);
+    if (s.calculationType == 0)
+        return s.discount ? base.multiply(*s.discount, &behavior) : Decimal();
+    const Decimal discountFraction = s.discount.value_or(Decimal());
+    if (!taxes.enabled)
+        return s.subTotal.multiply(discountFraction, &behavior);
+    if (taxes.combined) {
+        // The factor 1 + rate is itself rounded to the currency's digits.
+        const Decimal factor = s.secondTax.add(Decimal(1), &behavior);
+        return base.multiply(factor, &behavior).multiply(discountFraction, &behavior);
+    }
+    return base.add(s.subTotal.multiply(s.secondTax, &behavior), &behavior).multiply(discountFraction, &behavior);
+}
+
+Decimal QVInvoice::totalTax2Of(const Steps &s, const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes)
 {
     if (!taxes.enabled)
         return Decimal();
-    const Decimal sub = subTotal().value_or(Decimal());
-    const Decimal secondTax = this->taxes().value_or(Decimal());
-    if (calculationType().value_or(0) == 0) {
-        const Decimal taxed = taxes.combined ? sub.add(itemTaxes().value_or(Decimal()), &behavior) : sub;
-        return taxed.subtract(totalDiscount().value_or(Decimal()), &behavior).multiply(secondTax, &behavior);
+    if (s.calculationType == 0) {
+        const Decimal taxed = taxes.combined ? s.subTotal.add(s.itemTaxes, &behavior) : s.subTotal;
+        return taxed.subtract(s.totalDiscount, &behavior).multiply(s.secondTax, &behavior);
     }
     if (taxes.combined)
-        return sub.add(itemTaxes().value_or(Decimal()), &behavior).multiply(secondTax, &behavior);
-    return sub.multiply(secondTax, &behavior);
+        return s.subTotal.add(s.itemTaxes, &behavior).multiply(s.secondTax, &behavior);
+    return s.subTotal.multiply(s.secondTax, &behavior);
 }
 
-Decimal QVInvoice::computeTotal(const QVDecimalNumberBehavior &behavior) const
+Decimal QVInvoice::totalOf(const Steps &s, const QVDecimalNumberBehavior &behavior)
 {
-    const Decimal base = subTotal().value_or(Decimal()).add(itemTaxes().value_or(Decimal()), &behavior);
-    const Decimal off = totalDiscount().value_or(Decimal());
-    const Decimal secondTax = totalTax2().value_or(Decimal());
-    if (calculationType().value_or(0) == 0)
-        return base.subtract(off, &behavior).add(secondTax, &behavior);
-    return base.add(secondTax, &behavior).subtract(off, &behavior);
+    const Decimal base = s.subTotal.add(s.itemTaxes, &behavior);
+    if (s.calculationType == 0)
+        return base.subtract(s.totalDiscount, &behavior).add(s.totalTax2, &behavior);
+    return base.add(s.totalTax2, &behavior).subtract(s.totalDiscount, &behavior);
 }
 
-Decimal QVInvoice::computeTotalTaxes(const QVDecimalNumberBehavior &behavior) const
+Decimal QVInvoice::totalTaxesOf(const Steps &s, const QVDecimalNumberBehavior &behavior)
 {
-    return itemTaxes().value_or(Decimal()).add(totalTax2().value_or(Decimal()), &behavior);
+    return s.itemTaxes.add(s.totalTax2, &behavior);
 }
 
 Decimal QVInvoice::cacheSubTotal() const
@@ -499,22 +506,22 @@ Decimal QVInvoice::cacheItemTaxes() const
 
 Decimal QVInvoice::cacheTotalDiscount() const
 {
-    return computeTotalDiscount(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
+    return totalDiscountOf(storedSteps(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
 }
 
 Decimal QVInvoice::cacheTotalTax2() const
 {
-    return computeTotalTax2(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
+    return totalTax2Of(storedSteps(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), taxSettings());
 }
 
 Decimal QVInvoice::cacheTotal() const
 {
-    return computeTotal(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+    return totalOf(storedSteps(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
 }
 
 Decimal QVInvoice::cacheTotalTaxes() const
 {
-    return computeTotalTaxes(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
+    return totalTaxesOf(storedSteps(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
 }
 
 void QVInvoice::updateCachedValues()
@@ -531,12 +538,22 @@ void QVInvoice::updateCachedValues()
 void QVInvoice::storeCachedValues(const LineSums &sums, const QVDecimalNumberBehavior &behavior,
                                   const TaxSettings &taxes)
 {
+    // Each step goes on from the value the step before it left stored
+    // (unchanged when it is the same number), read back once.
+    Steps steps;
+    steps.calculationType = calculationType().value_or(0);
+    steps.discount = discount();
+    steps.secondTax = this->taxes().value_or(Decimal());
     setSubTotal(sums.subTotal);
+    steps.subTotal = subTotal().value_or(Decimal());
     setItemTaxes(sums.itemTaxes);
-    setTotalDiscount(computeTotalDiscount(behavior, taxes));
-    setTotalTax2(computeTotalTax2(behavior, taxes));
-    setTotal(computeTotal(behavior));
-    setTotalTaxes(computeTotalTaxes(behavior));
+    steps.itemTaxes = itemTaxes().value_or(Decimal());
+    setTotalDiscount(totalDiscountOf(steps, behavior, taxes));
+    steps.totalDiscount = totalDiscount().value_or(Decimal());
+    setTotalTax2(totalTax2Of(steps, behavior, taxes));
+    steps.totalTax2 = totalTax2().value_or(Decimal());
+    setTotal(totalOf(steps, behavior));
+    setTotalTaxes(totalTaxesOf(steps, behavior));
 }
 
 void QVInvoice::updateCachedValuesOfInvoices(const QList<QVInvoice *> &invoices)
@@ -568,6 +585,7 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
     QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
     std::vector<QVClient *> clients(size_t(invoices.size()), nullptr);
     std::vector<const QVDecimalNumberBehavior *> behaviors(size_t(invoices.size()), nullptr);
+    loadClients(invoices, context);
     for (qsizetype i = 0; i < invoices.size(); ++i) {
         QVClient *owner = invoices[i]->client();
         auto known = byClient.constFind(owner);
@@ -603,6 +621,28 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
     }
 }
 
+void QVInvoice::loadClients(const QList<QVInvoice *> &invoices, platform::Context *context)
+{
+    QSet<platform::ManagedObject *> seen;
+    QVariantList faults;
+    for (QVInvoice *invoice : invoices) {
+        QVClient *owner = invoice->client();
+        if (owner && owner->isFault() && !seen.contains(owner)) {
+            seen.insert(owner);
+            faults.append(platform::StoreValues::fromObject(owner));
+        }
+    }
+    if (faults.size() < 2)
+        return;
+    constexpr qsizetype Chunk = 256;
+    for (qsizetype first = 0; first < faults.size(); first += Chunk) {
+        platform::FetchRequest request(QStringLiteral("Client"));
+        request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"),
+                                                                      {QVariant(faults.mid(first, Chunk))}));
+        context->executeFetchRequest(request);
+    }
+}
+
 std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,
                                             std::span<const QVDecimalNumberBehavior *const> behaviors,
                                             const TaxSettings &taxes, std::vector<LineSums> &sums)
@@ -627,8 +667,8 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
     }
     if (wanted.isEmpty())
         return read;
-    // The rows come in key order, which is the order of each invoice's own
-    // reading of its lines, so each invoice's sums grow as its lines come.
+    // Each invoice's rows come in key order, which is the order of its own
+    // reading of its lines, so its sums grow as its lines come.
     // An invoice with a loaded line (whose values in memory count), or with
     // a kind of line this reading does not know, reads its lines itself.
     std::vector<bool> itself(size_t(invoices.size()), false);
@@ -671,6 +711,9 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
                 chunk.append(platform::StoreValues::fromObject(wanted[std::min(i, wanted.size() - 1)]));
             platform::FetchRequest request(QStringLiteral("Item"));
             request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice IN %@"), {QVariant(chunk)}));
+            // In the order of the index on the invoice, which is then the
+            // order of the rows too: nothing to sort.
+            request.setSortDescriptors({platform::SortDescriptor(QStringLiteral("invoice"), true)});
             ok = context->readStoredValues(request, keys, collect);
         }
     }

@@ -209,6 +209,9 @@ private:
     static LineSums sumLines(std::span<const LineAmounts> lines, const QVDecimalNumberBehavior &behavior,
                              const TaxSettings &taxes);
     static void updateCachedValuesInContext(const QList<QVInvoice *> &invoices, platform::Context *context);
+    // Loads the invoices' clients that are not loaded yet in one reading
+    // instead of one reading each.
+    static void loadClients(const QList<QVInvoice *> &invoices, platform::Context *context);
     // The sums of the lines of each invoice as sumLines(liveLines()) has
     // them, added up while the lines' stored values are read, with
     // behaviors[i] for invoice i. False for an invoice whose lines must be
@@ -217,9 +220,23 @@ private:
                                             std::span<const QVDecimalNumberBehavior *const> behaviors,
                                             const TaxSettings &taxes, std::vector<LineSums> &sums);
     void storeCachedValues(const LineSums &sums, const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes);
-    platform::Decimal computeTotalDiscount(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
-    platform::Decimal computeTotalTax2(const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes) const;
-    platform::Decimal computeTotal(const QVDecimalNumberBehavior &behavior) const;
-    platform::Decimal computeTotalTaxes(const QVDecimalNumberBehavior &behavior) const;
+    // What the steps after the line sums read: the invoice's settings and
+    // the totals stored by the steps before.
+    struct Steps {
+        qint64 calculationType = 0;
+        std::optional<platform::Decimal> discount;
+        platform::Decimal secondTax;
+        platform::Decimal subTotal;
+        platform::Decimal itemTaxes;
+        platform::Decimal totalDiscount;
+        platform::Decimal totalTax2;
+    };
+    Steps storedSteps() const;
+    static platform::Decimal totalDiscountOf(const Steps &steps, const QVDecimalNumberBehavior &behavior,
+                                             const TaxSettings &taxes);
+    static platform::Decimal totalTax2Of(const Steps &steps, const QVDecimalNumberBehavior &behavior,
+                                         const TaxSettings &taxes);
+    static platform::Decimal totalOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
+    static platform::Decimal totalTaxesOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
     platform::Decimal computePaid(const QVDecimalNumberBehavior &behavior) const;
 };

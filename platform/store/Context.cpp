@@ -1912,9 +1912,25 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
                                           .arg(entity->name(), predicate->predicateFormat()));
         where += " AND (" + condition + ')';
     }
+    QByteArray order;
+    for (const SortDescriptor &sort : request.sortDescriptors()) {
+        const AttributeDescription *a = entity->attributeNamed(sort.key());
+        const bool plain = sort.comparison() == SortDescriptor::Comparison::Plain;
+        const bool stored = a ? !a->isTransient() && a->attributeType() != AttributeType::Decimal
+                && a->attributeType() != AttributeType::Binary && a->attributeType() != AttributeType::Archived
+                              : entity->relationshipNamed(sort.key()) && table.columnByName.value(sort.key(), -1) >= 0;
+        if (!plain || !stored)
+            return StoreError::report(error, StoreError::InvalidRequest,
+                                      QStringLiteral("The values of %1 cannot be read in the order of \"%2\".")
+                                          .arg(entity->name(), sort.key()));
+        order += quoted(sort.key());
+        if (a && a->attributeType() == AttributeType::String)
+            order += " COLLATE utf16order";
+        order += sort.ascending() ? " ASC, " : " DESC, ";
+    }
     beginRead();
     Statement *s = m_connection->cached("SELECT z_pk, z_ent" + columns + " FROM " + table.table + " WHERE " + where
-                                        + " ORDER BY z_pk");
+                                        + " ORDER BY " + order + "z_pk");
     if (!s) {
         const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
         noteStoreError(e);

@@ -130,10 +130,14 @@ public:
     };
     // Reads the stored values of `keys` (attributes or to-one relationships
     // of the request's entity or of its sub-entities) of every row the
-    // request finds, in key order, straight from the store: no object is
+    // request finds, straight from the store: no object is
     // made or loaded, and this context's unsaved changes are not applied
     // (see hasChangesForEntity), nor its loaded objects' values. The
-    // predicate must have an SQL form; sorts, limit and offset are ignored.
+    // predicate must have an SQL form. The rows come in the order of the
+    // request's sorts, which must be plain ones on stored values or to-one
+    // relationships (by their destination's key) and order as SQLite
+    // compares the stored values, then in key order; limit and offset are
+    // ignored.
     // `each` runs while the rows are read and must not use the context.
     // False, with the error, when the request cannot be read so.
     bool readStoredValues(const FetchRequest &request, const QStringList &keys,
