@@ -718,3 +718,45 @@ TEST(Context, ReadsSeeTheLastCommit)
     t.close();
     EXPECT_FALSE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
 }
+
+TEST(Context, StoredValuesComeInTheOrderAskedForThenByKey)
+{
+    TestStore t;
+    ManagedObject *first = t.insert(QStringLiteral("Client"));
+    ManagedObject *second = t.insert(QStringLiteral("Client"));
+    ASSERT_TRUE(t.context->save());
+    // Invoices whose keys alternate between the two clients, one without a client.
+    QList<ManagedObject *> invoices;
+    for (int i = 0; i < 5; ++i) {
+        ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+        invoice->setValueForKey(i, QStringLiteral("status"));
+        if (i < 4)
+            invoice->setValueForKey(obj(i % 2 ? second : first), QStringLiteral("client"));
+        invoices.append(invoice);
+    }
+    ASSERT_TRUE(t.context->save());
+    const auto read = [&](const QList<SortDescriptor> &sorts, StoreError *error) {
+        FetchRequest request(QStringLiteral("Invoice"));
+        request.setSortDescriptors(sorts);
+        QList<qint64> statuses;
+        const bool ok = t.context->readStoredValues(request, {QStringLiteral("status")},
+                                                    [&](const Context::StoredRow &row) {
+                                                        statuses.append(row.integer(0).value_or(-1));
+                                                    }, error);
+        return ok ? statuses : QList<qint64>{-2};
+    };
+    StoreError error;
+    EXPECT_EQ(read({}, &error), (QList<qint64>{0, 1, 2, 3, 4}));
+    // By the client's key (none first, as SQLite orders it), then by key.
+    EXPECT_EQ(read({SortDescriptor(QStringLiteral("client"))}, &error), (QList<qint64>{4, 0, 2, 1, 3}));
+    EXPECT_EQ(read({SortDescriptor(QStringLiteral("client"), false), SortDescriptor(QStringLiteral("status"), false)},
+                   &error),
+              (QList<qint64>{3, 1, 2, 0, 4}));
+    // Stored decimals are texts to SQLite, and a to-many relationship has no column: neither can order rows.
+    for (const char *key : {"discount", "payments", "title"}) {
+        SCOPED_TRACE(key);
+        error = StoreError();
+        EXPECT_EQ(read({SortDescriptor(QLatin1String(key))}, &error), QList<qint64>{-2});
+        EXPECT_EQ(error.code(), StoreError::InvalidRequest);
+    }
+}
