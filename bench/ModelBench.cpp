@@ -54,15 +54,27 @@ BENCHMARK(BM_UpdateCachedValuesOf50Lines)->Unit(benchmark::kMicrosecond)->UseRea
 
 // Every invoice's totals computed again on a fresh context, all at once (the
 // lines' values read in one pass): every row is read from the file again.
+//
+// Both sides of this comparison run one untimed round before the timed ones.
+// The first round in the process pays for what outlasts it (the heap growing
+// to the document's size, the currencies' ICU data, the store's lazily built
+// layouts); it fell on whichever side ran first for a size, always the
+// store's, each larger size growing the heap again.
 void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
 {
     const int size = int(state.range(0));
     auto store = openStore(referenceDocument(size));
-    for (auto _ : state) {
+    auto round = [&] {
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context.get());
         QVInvoice::updateCachedValuesOfInvoices(invoices);
-        if (invoices.size() != size || !context->updatedObjects().isEmpty())
+        const bool same = invoices.size() == size && context->updatedObjects().isEmpty();
+        return std::pair{std::move(context), same};
+    };
+    round(); // untimed, as on the raw side
+    for (auto _ : state) {
+        auto [context, same] = round();
+        if (!same)
             state.SkipWithError("the totals differ from those of the file");
         state.PauseTiming();
         context.reset();
@@ -381,6 +393,13 @@ void BM_Raw_TotalsOfAllInvoices(benchmark::State &state)
     const int size = int(state.range(0));
     const QString path = referenceDocument(size);
     const RawQueries queries = rawQueries(path);
+    {
+        // One untimed round, as on the store's side (see above).
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        rawTotals(db, queries);
+        sqlite3_close(db);
+    }
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
