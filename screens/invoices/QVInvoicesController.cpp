@@ -40,6 +40,7 @@
 #include "platform/ui/TabView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceDropImporter.h"
 #include "screens/invoices/QVInvoiceEditorView.h"
@@ -51,6 +52,7 @@
 #include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
 #include "screens/invoices/QVInvoiceView.h"
+#include "screens/projects/QVProjectsController.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
@@ -544,11 +546,24 @@ void QVInvoicesController::setCenterViewsForReload()
     QVStatusBarController *bar = statusBarIfCurrent();
     if (!bar)
         return;
-    // The template strip stands in the centre of the template editor only.
-    if (isInTemplateEditor() && m_views->templatePreview)
+    // A client's or a project's list shows the owner's other lists in the
+    // centre; the template strip stands there in the template editor only.
+    QVDocument *doc = document();
+    if (!isInTemplateEditor() && doc && (m_client || m_project)) {
+        QList<platform::View *> center;
+        if (m_client) {
+            if (QVClientsController *clients = doc->clientsController())
+                center = clients->centerMenu();
+        } else if (QVProjectsController *projects = doc->projectsController()) {
+            for (QVStatusBarButton *button : projects->centerMenu())
+                center.append(button);
+        }
+        bar->setCenterViews(center);
+    } else if (isInTemplateEditor() && m_views->templatePreview) {
         bar->setCenterViews({m_views->templatePreview.data()});
-    else
+    } else {
         bar->setCenterViews({});
+    }
 }
 
 void QVInvoicesController::reloadList(bool grid)
@@ -1016,8 +1031,12 @@ void QVInvoicesController::backClicked(QObject *)
     if (m_client) {
         groups->selectClientsInBackground();
     } else if (m_project) {
-        // The projects screen opens the project's page once it has one.
+        // Held apart: showing the projects screen may change this screen's owner.
+        QVProject *project = m_project;
         groups->selectProjectsInBackground();
+        QVProjectsController *projects = doc->projectsController();
+        if (projects && project)
+            projects->switchToProjectInfoView(project);
     }
 }
 

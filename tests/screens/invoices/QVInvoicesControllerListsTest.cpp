@@ -9,6 +9,11 @@
 #include "model/QVHistory.h"
 #include "platform/store/UndoManager.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
+#include "screens/projects/QVProjectsController.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarView.h"
+#include "kit/ZVGridList.h"
 
 namespace {
 
@@ -121,6 +126,33 @@ TEST_F(InvoicesListsTest, TheFilterIsRememberedPerKindOfListAndTheTitleNamesTheC
     screen->setFilter(QVInvoiceFilterDraft);
     EXPECT_EQ(numbers(screen->gridView()->items()), before);
     EXPECT_EQ(screen->defaultFilter(), QVInvoiceFilterDraft);
+}
+
+TEST_F(InvoicesListsTest, AnOwnersListShowsTheOwnersOtherListsAndGoesBackToTheOwner)
+{
+    QVStatusBarController *bar = document->statusBarController();
+    const auto centre = [bar] { return bar->bar()->centerGrid()->views(); };
+    screen->setProject(roof);
+    settle();
+    ASSERT_EQ(centre(), (QList<platform::View *>{bar->inventoryButton(), bar->invoicesButton()}));
+    EXPECT_TRUE(bar->invoicesButton()->buttonDown()) << "this screen's button is down";
+
+    screen->setClient(acme);
+    settle();
+    EXPECT_EQ(centre(), (QList<platform::View *>{bar->projectButton(), bar->invoicesButton()}));
+    screen->setClient(nullptr);
+    settle();
+    EXPECT_TRUE(centre().isEmpty()) << "all invoices belong to no one";
+
+    // Back from a project's invoices: the project's own page.
+    screen->setProject(roof);
+    settle();
+    screen->backClicked(nullptr);
+    settle();
+    QVProjectsController *projects = document->projectsController();
+    EXPECT_EQ(document->groupsController()->currentController(), projects);
+    EXPECT_EQ(projects->infoProject(), roof);
+    EXPECT_EQ(projects->selectedTab(), QVProjectsController::infoTab());
 }
 
 TEST_F(InvoicesListsTest, PreviousAndNextWrapOverLiveThenArchivedInvoicesOfTheOwner)
