@@ -9,6 +9,7 @@
 #include "app/QVWindow.h"
 #include "controls/DWUndoWindow.h"
 #include "controls/QVHistoryPopUp.h"
+#include "controls/QVItemsPopUp.h"
 #include "kit/ZVFunctions.h"
 #include "kit/ZVGridList.h"
 #include "model/QVContextDatabase.h"
@@ -164,6 +165,7 @@ QVDocument::~QVDocument()
 {
     stopServiceTimers();
     stopCurrencyRuns();
+    QVItemsPopUp::forgetDocument(this);
     setUndoWindowEnabled(false);
     observeCalendars(false);
     unregisterRestorableState();

@@ -73,6 +73,12 @@ QVItemsPopUp *QVItemsPopUp::sharedInstance()
     return sharedItemsPopUp;
 }
 
+void QVItemsPopUp::forgetDocument(const QVDocumentService *document)
+{
+    if (sharedItemsPopUp && document && sharedItemsPopUp->document() == document)
+        sharedItemsPopUp->hide();
+}
+
 QVItemsPopUp::QVItemsPopUp()
 {
     if (!sharedItemsPopUp)

@@ -25,6 +25,9 @@ class QVItemsPopUp : public QVFilteredTablePopUp {
     Q_OBJECT
 public:
     static QVItemsPopUp *sharedInstance();
+    // Hides the shared pop-up when it lists the document's entries: a
+    // document going away must not leave it behind.
+    static void forgetDocument(const QVDocumentService *document);
     QVItemsPopUp();
     ~QVItemsPopUp() override;
 

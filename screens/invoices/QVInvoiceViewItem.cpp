@@ -654,7 +654,7 @@ void QVInvoiceViewItem::showPopUp(QObject *sender)
     if (sender != field && w->firstResponder() != field && !QVTextField::isFieldFocused(field))
         w->makeFirstResponder(field);
     QVItemsPopUp *popUp = QVItemsPopUp::sharedInstance();
-    if (!popUp->isVisible()) {
+    if (!popUp->isVisible() || popUp->document() != doc) {
         popUp->setFrame(QRectF(0, 0, 400, 200));
         popUp->setDocument(doc);
         QRectF base = m_sku->convertRectToView(m_sku->bounds(), nullptr);

@@ -754,7 +754,7 @@ void QVProjectViewItem::showPopUp(QObject *)
     if (!self)
         return;
     QVItemsPopUp *popUp = QVItemsPopUp::sharedInstance();
-    if (!popUp->isVisible()) {
+    if (!popUp->isVisible() || popUp->document() != document) {
         popUp->setFrame(QRectF(0, 0, 400, 200));
         popUp->setDocument(document);
         QRectF base = m_sku->convertRectToView(m_sku->bounds(), nullptr);
