@@ -183,6 +183,19 @@ TEST_F(Items, AFilterMatchingNothingClosesAnOpenList)
     popUp->closeActions()->clearActions();
 }
 
+TEST_F(Items, ADocumentGoingAwayTakesTheOpenListWithIt)
+{
+    add("A-1", "One");
+    QVItemsPopUp *popUp = open(QStringLiteral("a"));
+    ASSERT_TRUE(popUp->isVisible());
+    ItemsDocument other;
+    QVItemsPopUp::forgetDocument(&other);
+    EXPECT_TRUE(popUp->isVisible()) << "another document's end leaves it open";
+    QVItemsPopUp::forgetDocument(&itemsDocument);
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(popUp->document(), nullptr);
+}
+
 TEST_F(Items, FoldingForSearch)
 {
     EXPECT_EQ(QVItemsPopUp::foldedForSearch(QStringLiteral("Crème Brûlée")), QStringLiteral("creme brulee"));
