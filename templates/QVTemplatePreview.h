@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ZVGridListItem.h"
 #include "platform/ui/ScrollView.h"
 
 #include <memory>
@@ -12,7 +13,8 @@ class QVTemplatePreviewWindow;
 // template editor: at most 284 x 39 points, the current template framed.
 // When the pointer enters the covers the band hides and its preview window
 // grows out of its place; when that window has gone the band shows again.
-class QVTemplatePreview : public platform::ScrollView {
+// The bar's layout list sizes it like its buttons.
+class QVTemplatePreview : public platform::ScrollView, public ZVGridListItem {
 public:
     static constexpr double MaximumWidth = 284;
     static constexpr double StripHeight = 39;
@@ -25,7 +27,7 @@ public:
     QVTemplatePreviewWindow *previewWindow() const { return m_previewWindow.get(); }
 
     void reload();
-    void sizeToFit();
+    void sizeToFit() override;
     // The hand-over to the preview window.
     void showPreviewWindow();
 
