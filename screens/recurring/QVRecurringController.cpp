@@ -45,6 +45,8 @@
 #include "screens/recurring/QVRecurringView.h"
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
+#include "templates/QVTemplatePreview.h"
+#include "templates/QVTemplatePreviewWindow.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -114,6 +116,8 @@ public:
     QPointer<QVRecurringEditorView> page;
     QPointer<platform::View> editorTab;
     QPointer<platform::View> editorTopView;
+    // The template covers in the bar's centre while the editor is shown.
+    QPointer<QVTemplatePreview> templatePreview;
     std::unique_ptr<platform::Menu> styleMenu;
     std::unique_ptr<platform::Menu> shapesMenu;
     QVRecurringInvoice *openInvoice = nullptr;
@@ -208,6 +212,9 @@ QVRecurringController::~QVRecurringController()
 {
     if (m_views->grid && m_views->grid->selectionChangedActions())
         m_views->grid->selectionChangedActions()->clearActions();
+    // The strip is the bar's while it stands there; otherwise it is ours.
+    if (m_views->templatePreview && !m_views->templatePreview->superview())
+        delete m_views->templatePreview.data();
 }
 
 QVRecurringController *QVRecurringController::controllerWithNib()
@@ -358,6 +365,18 @@ QVTemplateEditorController *QVRecurringController::templateEditor() const
     return doc ? doc->templateEditorController() : nullptr;
 }
 
+QVTemplatePreview *QVRecurringController::templatePreview()
+{
+    Views &v = *m_views;
+    if (!v.templatePreview) {
+        if (QVTemplateEditorController *editor = templateEditor()) {
+            v.templatePreview = new QVTemplatePreview();
+            v.templatePreview->setController(editor);
+        }
+    }
+    return v.templatePreview.data();
+}
+
 // ---- Reload ------------------------------------------------------------------------------------
 
 void QVRecurringController::reload()
@@ -366,8 +385,12 @@ void QVRecurringController::reload()
     if (!db)
         return;
     ensureAwake();
-    if (QVStatusBarController *bar = statusBarIfCurrent(); bar && !isInTemplateEditor())
-        bar->setCenterViews({});
+    if (QVStatusBarController *bar = statusBarIfCurrent()) {
+        if (!isInTemplateEditor())
+            bar->setCenterViews({});
+        else if (QVTemplatePreview *strip = templatePreview())
+            bar->setCenterViews({strip});
+    }
     const QString tab = shownTab();
     Views &v = *m_views;
     if (tab == gridViewIdentifier()) {
@@ -439,6 +462,11 @@ void QVRecurringController::reloadTemplateEditor()
         index = count - 1;
     if (index > 0)
         templates.setSelectedObjects({templates.arrangedObjects().at(index)});
+    if (QVTemplatePreview *strip = templatePreview()) {
+        strip->reload();
+        if (QVTemplatePreviewWindow *previews = strip->previewWindow())
+            previews->reloadForWindow(strip->window());
+    }
     editor->reload();
     if (QVStatusBarController *bar = statusBarIfCurrent())
         if (QVStatusBarView *barView = bar->bar())
@@ -764,15 +792,18 @@ void QVRecurringController::switchToTemplateEditor()
     const QString previous = shownTab();
     if (QVStatusBarController *bar = statusBarIfCurrent()) {
         bar->setSearchEnabled(false);
+        QList<platform::View *> center;
+        if (QVTemplatePreview *strip = templatePreview())
+            center.append(strip);
         if (isInVersionsBrowsing()) {
-            bar->setLeftViewsCenterViewsRightViews({}, {}, {});
+            bar->setLeftViewsCenterViewsRightViews({}, center, {});
         } else {
             QList<platform::View *> left = {bar->textBoxButton(), bar->shapesButton(), bar->colorsButton(),
                                             bar->fontsButton()};
             QList<platform::View *> right = {bar->addButton(), bar->duplicateButton()};
             left.removeAll(nullptr);
             right.removeAll(nullptr);
-            bar->setLeftViewsCenterViewsRightViews(left, {}, right);
+            bar->setLeftViewsCenterViewsRightViews(left, center, right);
         }
         if (bar->styleButton())
             bar->styleButton()->setButtonDown(true);

@@ -19,6 +19,7 @@ class QVRecurringTableView;
 class QVRecurringTitleView;
 class QVRecurringView;
 class QVStatusBarController;
+class QVTemplatePreview;
 class QVTemplateEditorController;
 class ZVButton;
 
@@ -111,6 +112,9 @@ public:
     bool isInInvoicesTableView() const;
     bool isInInvoicesInfoView() const;
     bool isInTemplateEditor() const;
+    // The strip of template covers the bar shows while the template editor
+    // is, made the first time it is asked for.
+    QVTemplatePreview *templatePreview();
     qint64 selectedRecurringTab() const;
     // True only while this screen is current and shows a recurring invoice
     // in its detail tab: automatic invoices wait only for what the user is

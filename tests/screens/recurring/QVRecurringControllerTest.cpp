@@ -7,6 +7,8 @@
 
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
+#include "app/QVStatusBarView.h"
+#include "kit/ZVGridList.h"
 #include "kit/QVBackButton.h"
 #include "kit/ZVFormatting.h"
 #include "model/QVClient.h"
@@ -21,6 +23,7 @@
 #include "screens/recurring/QVRecurringInfoTopView.h"
 #include "screens/recurring/QVRecurringTableView.h"
 #include "screens/recurring/QVRecurringTitleView.h"
+#include "templates/QVTemplatePreview.h"
 
 using platform::Decimal;
 using platform::StoreValues;
@@ -170,11 +173,39 @@ TEST_F(RecurringScreen, BackGoesToTheListTheDetailWasOpenedFrom)
     ASSERT_TRUE(screen->isInTemplateEditor());
     EXPECT_EQ(screen->selectedInvoice(), nullptr);
     EXPECT_EQ(screen->selectedRecurringTab(), 3);
+    // The bar's centre holds the strip of template covers, also after a reload.
+    const auto centre = [this] { return document->statusBarController()->bar()->centerGrid()->views(); };
+    ASSERT_NE(screen->templatePreview(), nullptr);
+    EXPECT_EQ(centre(), QList<platform::View *>{screen->templatePreview()});
+    screen->reload();
+    EXPECT_EQ(centre(), QList<platform::View *>{screen->templatePreview()});
     back->clickActions()->inform(back);
     EXPECT_TRUE(screen->isInInvoicesInfoView());
+    EXPECT_TRUE(centre().isEmpty());
     EXPECT_EQ(screen->openInvoice(), a);
     back->clickActions()->inform(back);
     EXPECT_TRUE(screen->isInInvoicesGridView());
+}
+
+TEST_F(RecurringScreen, TheTemplateEditorsOfBothScreensShareTheBarInTurn)
+{
+    screen->switchToTemplateEditor();
+    QVTemplatePreview *ours = screen->templatePreview();
+    const auto centre = [this] { return document->statusBarController()->bar()->centerGrid()->views(); };
+    EXPECT_EQ(centre(), QList<platform::View *>{ours});
+    EXPECT_EQ(ours->frame().height(), QVTemplatePreview::StripHeight) << "the bar sizes the strip";
+    QVInvoicesController *invoices = document->invoicesController();
+    document->groupsController()->selectInvoices();
+    invoices->switchToTemplateEditor();
+    settle();
+    EXPECT_EQ(centre(), QList<platform::View *>{invoices->templatePreview()});
+    // Back on this screen, which opens on its list: the strip comes back
+    // with the editor.
+    document->groupsController()->selectRecurring();
+    settle();
+    EXPECT_TRUE(centre().isEmpty());
+    screen->switchToTemplateEditor();
+    EXPECT_EQ(centre(), QList<platform::View *>{ours});
 }
 
 TEST_F(RecurringScreen, OnlyTheDetailShownOnTheCurrentScreenHoldsAutomaticInvoicesBack)

@@ -61,6 +61,9 @@ TEST_F(RecurringScreenshotTest, CardsRowsAndTheDetail)
     shoot(QStringLiteral("billwright-recurring-detail.png"));
     screen->collapseInfoTopView();
     shoot(QStringLiteral("billwright-recurring-detail-collapsed.png"));
+
+    screen->switchToTemplateEditor();
+    shoot(QStringLiteral("billwright-recurring-template-editor.png"));
 }
 
 } // namespace
