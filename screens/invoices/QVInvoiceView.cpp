@@ -4,6 +4,7 @@
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
+#include "app/QVStatusBarSearchButton.h"
 #include "controls/QVItemsPopUp.h"
 #include "controls/QVQuantityField.h"
 #include "controls/QVTextArea.h"
@@ -318,14 +319,16 @@ void QVInvoiceView::setSearch(const QString &phrase, int category)
     m_searchCategory = category;
 }
 
-QStringList QVInvoiceView::searchCategories() const
+std::optional<QStringList> QVInvoiceView::searchCategories() const
 {
-    return {platform::localized(QStringLiteral("All")), platform::localized(QStringLiteral("SKU")),
-            platform::localized(QStringLiteral("Description"))};
+    return QStringList{platform::localized(QStringLiteral("All")), platform::localized(QStringLiteral("SKU")),
+                       platform::localized(QStringLiteral("Description"))};
 }
 
-void QVInvoiceView::doSearch(QObject *)
+void QVInvoiceView::doSearch(QVStatusBarSearchButton *sender)
 {
+    if (sender)
+        setSearch(sender->searchPhrase(), int(sender->selectedCategoryIndex()));
     reload();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "app/QVSearchable.h"
 #include "kit/QVTableView.h"
 
 class QVDocument;
@@ -26,7 +27,7 @@ class QVItemListHeaderView;
 // The page that hosts the list gives it its column header, header band and
 // page (they are views of the page, not of the list) and what Escape and
 // Space do (leave the page, toggle the header).
-class QVInvoiceView : public QVTableView {
+class QVInvoiceView : public QVTableView, public QVSearchable {
     Q_OBJECT
 public:
     static constexpr double RowHeight = 34;
@@ -41,8 +42,10 @@ public:
     QVInvoiceInfoNotesView *notesView() const;
     void reload();
     void cacheReload();
-    void doSearch(QObject *sender = nullptr);
-    QStringList searchCategories() const;
+    // The bar's search item drives the list: its phrase and category
+    // filter the lines (see setSearch).
+    std::optional<QStringList> searchCategories() const override;
+    void doSearch(QVStatusBarSearchButton *sender) override;
     // The search the list filters by: a phrase (empty for none) and the
     // category (0 all, 1 SKU, 2 description, -1 none chosen).
     void setSearch(const QString &phrase, int category);

@@ -14,6 +14,10 @@
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarView.h"
 #include "kit/ZVGridList.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "model/QVMaterial.h"
+#include "platform/ui/TextField.h"
+#include "screens/invoices/QVInvoiceView.h"
 
 namespace {
 
@@ -153,6 +157,47 @@ TEST_F(InvoicesListsTest, AnOwnersListShowsTheOwnersOtherListsAndGoesBackToTheOw
     EXPECT_EQ(document->groupsController()->currentController(), projects);
     EXPECT_EQ(projects->infoProject(), roof);
     EXPECT_EQ(projects->selectedTab(), QVProjectsController::infoTab());
+}
+
+TEST_F(InvoicesListsTest, TheBarsSearchNarrowsTheOpenInvoicesLines)
+{
+    QVInvoice *open = nullptr;
+    for (QVInvoice *i : db->getInvoices())
+        if (i->identification() == QStringLiteral("A"))
+            open = i;
+    ASSERT_NE(open, nullptr);
+    const char *lines[][2] = {{"SKU-1", "Alpha"}, {"SKU-2", "Beta"}, {"X-3", "Alphabet soup"}};
+    for (const auto &line : lines) {
+        QVMaterial *item = db->createMaterial();
+        item->setSku(QString::fromLatin1(line[0]));
+        item->setName(QString::fromLatin1(line[1]));
+        item->setInvoice(open);
+    }
+    screen->switchToInvoiceInfoView(open);
+    settle();
+    QVStatusBarSearchButton *search = bar()->searchButton();
+    QVInvoiceView *items = screen->infoView();
+    ASSERT_EQ(search->target(), static_cast<QVSearchable *>(items));
+    EXPECT_EQ(items->displayItems().size(), 3);
+    struct Case {
+        const char *phrase;
+        qint64 category;
+        int shown;
+    };
+    for (const Case &c : {Case{"alpha", 0, 2}, Case{"alpha", 1, 0}, Case{"sku", 1, 2}, Case{"", 2, 3}}) {
+        search->setCategoryIndex(c.category);
+        search->searchField()->setStringValue(QString::fromLatin1(c.phrase));
+        search->doSearch(search);
+        EXPECT_EQ(items->displayItems().size(), c.shown) << c.phrase << " in " << c.category;
+    }
+    // Back to the list and into the invoice again: a fresh search.
+    search->searchField()->setStringValue(QStringLiteral("beta"));
+    search->doSearch(search);
+    EXPECT_EQ(items->displayItems().size(), 1);
+    screen->switchToGridView();
+    screen->switchToInvoiceInfoView(open);
+    settle();
+    EXPECT_EQ(items->displayItems().size(), 3);
 }
 
 TEST_F(InvoicesListsTest, PreviousAndNextWrapOverLiveThenArchivedInvoicesOfTheOwner)

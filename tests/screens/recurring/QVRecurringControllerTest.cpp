@@ -7,6 +7,7 @@
 
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
 #include "app/QVStatusBarView.h"
 #include "kit/ZVGridList.h"
 #include "kit/QVBackButton.h"
@@ -14,8 +15,10 @@
 #include "model/QVClient.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/TextField.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/recurring/QVRecurringEditorView.h"
@@ -23,6 +26,7 @@
 #include "screens/recurring/QVRecurringInfoTopView.h"
 #include "screens/recurring/QVRecurringTableView.h"
 #include "screens/recurring/QVRecurringTitleView.h"
+#include "screens/recurring/QVRecurringView.h"
 #include "templates/QVTemplatePreview.h"
 
 using platform::Decimal;
@@ -206,6 +210,28 @@ TEST_F(RecurringScreen, TheTemplateEditorsOfBothScreensShareTheBarInTurn)
     EXPECT_TRUE(centre().isEmpty());
     screen->switchToTemplateEditor();
     EXPECT_EQ(centre(), QList<platform::View *>{ours});
+}
+
+TEST_F(RecurringScreen, TheBarsSearchNarrowsTheOpenRecurringInvoicesLines)
+{
+    QVRecurringInvoice *a = recurring(QStringLiteral("A"));
+    for (const char *name : {"Hosting", "Support", "Hosting extra"}) {
+        QVMaterial *item = db->createMaterial();
+        item->setName(QString::fromLatin1(name));
+        item->setInvoice(a);
+    }
+    screen->switchToInvoiceInfoView(a);
+    settle();
+    QVStatusBarSearchButton *search = document->statusBarController()->searchButton();
+    QVRecurringView *items = screen->infoView();
+    ASSERT_EQ(search->target(), static_cast<QVSearchable *>(items));
+    search->setCategoryIndex(2);
+    search->searchField()->setStringValue(QStringLiteral("hosting"));
+    search->doSearch(search);
+    EXPECT_EQ(items->displayItems().size(), 2);
+    search->searchField()->setStringValue(QString());
+    search->doSearch(search);
+    EXPECT_EQ(items->displayItems().size(), 3);
 }
 
 TEST_F(RecurringScreen, OnlyTheDetailShownOnTheCurrentScreenHoldsAutomaticInvoicesBack)
