@@ -6,13 +6,13 @@ function(billwright_warnings target)
   endif()
 endfunction()
 
-# A library's sources compile in batches of files from one folder, each batch
-# one compiler run, which cuts a clean build to a fraction of the time. The
-# files of one folder therefore must not both define a file-local name (in an
-# anonymous namespace, or static); a file that cannot share a batch is listed
-# in BILLWRIGHT_UNITY_ALONE and compiles on its own. BILLWRIGHT_UNITY=OFF
-# compiles every file on its own.
-option(BILLWRIGHT_UNITY "Compile each library's sources in batches" ON)
+# A library's or test program's sources compile in batches of files from one
+# folder, each batch one compiler run, which cuts a clean build to a fraction
+# of the time. The files of one folder therefore must not both define a
+# file-local name (in an anonymous namespace, or static); a file that cannot
+# share a batch is listed in BILLWRIGHT_UNITY_ALONE and compiles on its own.
+# BILLWRIGHT_UNITY=OFF compiles every file on its own.
+option(BILLWRIGHT_UNITY "Compile the sources of each library and test program in batches" ON)
 set(BILLWRIGHT_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one batch when BILLWRIGHT_UNITY is on")
 set(BILLWRIGHT_UNITY_ALONE
   # Its big integers, inlined into a batch, trip a false maybe-uninitialized
