@@ -42,6 +42,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SecureTextField.h"
 #include "platform/ui/TabView.h"
@@ -609,8 +610,10 @@ void QVPreferencesController::buildSheets()
     m_downloadWindow = makeSheet(QSizeF(360, 100), this);
     {
         platform::View *content = m_downloadWindow->contentView();
-        m_downloadLabel = makeLabel(content, QRectF(20, 16, 320, 20), QString(), platform::TextAlignment::Left);
-        makeButton(content, QRectF(260, 60, 80, 26), localizedString("Stop"), this, "currenciesStopDownloading:");
+        m_downloadLabel = makeLabel(content, QRectF(20, 12, 320, 20), QString(), platform::TextAlignment::Left);
+        m_downloadProgress = new platform::ProgressIndicator(QRectF(20, 36, 320, 12));
+        content->addSubview(m_downloadProgress);
+        makeButton(content, QRectF(260, 62, 80, 26), localizedString("Stop"), this, "currenciesStopDownloading:");
     }
 
     // Typing a rate, and the reverse-rate question.
@@ -1827,9 +1830,10 @@ bool QVPreferencesController::isDownloading() const
 
 void QVPreferencesController::showDownloadProgress()
 {
-    m_downloadLabel->setStringValue(localizedString("Downloading exchange rates: %1 of %2")
-                                        .arg(m_downloadDone)
-                                        .arg(m_downloadTotal));
+    m_downloadLabel->setStringValue(localizedString("Downloading exchange rates..."));
+    m_downloadProgress->setMinValue(0);
+    m_downloadProgress->setMaxValue(m_downloadTotal);
+    m_downloadProgress->setDoubleValue(m_downloadDone);
 }
 
 void QVPreferencesController::currenciesStartDownloading()

@@ -32,6 +32,7 @@ class YRPrefsPanel;
 namespace platform {
 class Button;
 class PopUpButton;
+class ProgressIndicator;
 class SecureTextField;
 class TabView;
 class TextField;
@@ -210,6 +211,7 @@ public:
     platform::Button *currenciesDownloadButton() const { return m_downloadButton; }
     platform::Window *currencyDownloadWindow() const { return m_downloadWindow; }
     platform::TextField *currencyDownloadLabel() const { return m_downloadLabel; }
+    platform::ProgressIndicator *currencyDownloadProgress() const { return m_downloadProgress; }
     bool isDownloading() const;
     void currenciesStartDownloading();
     void currenciesStopDownloading();
@@ -374,6 +376,7 @@ private:
     platform::Button *m_downloadButton = nullptr;
     platform::Window *m_downloadWindow = nullptr;
     platform::TextField *m_downloadLabel = nullptr;
+    platform::ProgressIndicator *m_downloadProgress = nullptr;
     std::shared_ptr<std::atomic<bool>> m_downloadCancelled;
     QPointer<QThread> m_downloadThread;
     int m_downloadTotal = 0;

@@ -25,6 +25,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/SecureTextField.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
@@ -538,7 +539,13 @@ TEST_F(PreferencesWindowTest, DownloadedRatesAreCheckedAndStopDropsTheRest)
     server.answer(200, "\"EURUSD=X\",0.8,\"x\"\n");
     prefs->currenciesStartDownloading();
     ASSERT_TRUE(prefs->currencyDownloadWindow()->isVisibleWindow());
+    // Two currencies make two pairs to fetch, none of them in yet.
+    EXPECT_EQ(prefs->currencyDownloadProgress()->maxValue(), 2);
+    EXPECT_EQ(prefs->currencyDownloadProgress()->fraction(), 0);
     save(QStringLiteral("billwright-preferences-download.png"));
+    if (!qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS"))
+        prefs->currencyDownloadWindow()->grab().save(
+            QDir(qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS")).filePath(QStringLiteral("billwright-download-sheet.png")));
     prefs->currenciesStopDownloading();
     EXPECT_FALSE(prefs->currencyDownloadWindow()->isVisibleWindow());
     for (int i = 0; i < 50; ++i) {
