@@ -332,6 +332,17 @@ void QVInvoiceView::doSearch(QVStatusBarSearchButton *sender)
     reload();
 }
 
+void QVInvoiceView::attachSearch(QVStatusBarSearchButton *search, bool keepCategory)
+{
+    if (!search)
+        return;
+    const qint64 category = keepCategory ? search->selectedCategoryIndex() : -1;
+    search->setTarget(this);
+    if (category >= 0)
+        search->setCategoryIndex(category);
+    setSearch(search->searchPhrase(), int(search->selectedCategoryIndex()));
+}
+
 bool QVInvoiceView::matchesSearch(const QVItem *item) const
 {
     if (m_searchPhrase.isEmpty())

@@ -46,6 +46,9 @@ public:
     // filter the lines (see setSearch).
     std::optional<QStringList> searchCategories() const override;
     void doSearch(QVStatusBarSearchButton *sender) override;
+    // Makes the bar's search item drive the list (keeping the category it
+    // has ticked when asked to) and takes over what it holds now.
+    void attachSearch(QVStatusBarSearchButton *search, bool keepCategory);
     // The search the list filters by: a phrase (empty for none) and the
     // category (0 all, 1 SKU, 2 description, -1 none chosen).
     void setSearch(const QString &phrase, int category);

@@ -1261,13 +1261,8 @@ void QVInvoicesController::switchToInvoiceInfoView(QVInvoice *invoice)
         bar->setSearchEnabled(true);
         // The search narrows the open invoice's lines; stepping to the next
         // invoice keeps the phrase and the category.
-        if (auto *items = infoView(); search && items) {
-            const qint64 category = previous == invoiceInfoViewIdentifier() ? search->selectedCategoryIndex() : -1;
-            search->setTarget(items);
-            if (category >= 0)
-                search->setCategoryIndex(category);
-            items->setSearch(search->searchPhrase(), int(search->selectedCategoryIndex()));
-        }
+        if (auto *items = infoView(); search && items)
+            items->attachSearch(search, previous == invoiceInfoViewIdentifier());
         QList<platform::View *> right = {bar->addButton(),  bar->payButton(),   bar->printButton(),
                                          bar->sendButton(), bar->infoButton(),  bar->styleButton(),
                                          bar->previewButton()};
