@@ -50,6 +50,39 @@ struct ResetOnExit {
     }
 };
 
+// Holds a connection's page cache small while it lives, then gives back the
+// size it had. A read that passes every page once gains nothing from a large
+// cache: it would only grow it by each page it passes, and a new
+// connection's cache is new memory, which costs more to touch than the rows
+// cost to read.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(Connection &connection) : m_connection(connection)
+    {
+        Statement *size = connection.cached("PRAGMA cache_size");
+        if (!size)
+            return;
+        if (size->step() == SQLITE_ROW)
+            m_before = size->columnInt64(0);
+        size->reset();
+        if (m_before && connection.exec("PRAGMA cache_size=" + QByteArray::number(SmallSize)))
+            m_changed = true;
+    }
+    ~SmallPageCache()
+    {
+        if (m_changed)
+            m_connection.exec("PRAGMA cache_size=" + QByteArray::number(*m_before));
+    }
+    SmallPageCache(const SmallPageCache &) = delete;
+    SmallPageCache &operator=(const SmallPageCache &) = delete;
+
+private:
+    static constexpr int SmallSize = -256; // KiB: the B-tree's inner pages and some
+    Connection &m_connection;
+    std::optional<qint64> m_before;
+    bool m_changed = false;
+};
+
 // Saves through any context of this process, so that a context that keeps a
 // read transaction open notices a newer commit before its next read.
 std::atomic<quint64> commitCount{0};
@@ -1938,6 +1971,7 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
             *error = e;
         return false;
     }
+    const SmallPageCache cache(*m_connection);
     ResetOnExit guard{s};
     const auto &bindings = translator.bindings();
     for (int i = 0; i < int(bindings.size()); ++i)

@@ -137,7 +137,8 @@ public:
     // request's sorts, which must be plain ones on stored values or to-one
     // relationships (by their destination's key) and order as SQLite
     // compares the stored values, then in key order; limit and offset are
-    // ignored.
+    // ignored. The rows are read through a small page cache, so a read of a
+    // whole table does not grow this context's cache to the table's size.
     // `each` runs while the rows are read and must not use the context.
     // False, with the error, when the request cannot be read so.
     bool readStoredValues(const FetchRequest &request, const QStringList &keys,
