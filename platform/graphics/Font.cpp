@@ -1,11 +1,13 @@
 #include "platform/graphics/Font.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPaintDevice>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -149,6 +151,13 @@ QHash<QString, std::optional<Face>> &faceCache()
     return cache;
 }
 
+// The fonts Font::named made on the main thread, by name and size.
+QHash<QString, Font> &namedFontCache()
+{
+    static QHash<QString, Font> cache;
+    return cache;
+}
+
 std::optional<Face> resolve(const QString &name)
 {
     auto &cache = faceCache();
@@ -196,6 +205,26 @@ Font Font::named(const QString &postScriptName, double pointSize)
 {
     if (postScriptName.isEmpty())
         return Font();
+    // Views ask for the same few fonts over and over (every cell of a list
+    // that refills as the user types); on the main thread the made font is
+    // kept. Copies share their metrics, whose device cache is not for
+    // several threads, so other threads make their own.
+    const bool mainThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    QHash<QString, Font> &made = namedFontCache();
+    const QString key = postScriptName + QLatin1Char('\x1f') + QString::number(pointSize, 'g', 17);
+    if (mainThread) {
+        const auto found = made.constFind(key);
+        if (found != made.constEnd())
+            return found.value();
+    }
+    Font font = namedUncached(postScriptName, pointSize);
+    if (mainThread && font.m_valid)
+        made.insert(key, font);
+    return font;
+}
+
+Font Font::namedUncached(const QString &postScriptName, double pointSize)
+{
     const std::optional<Face> face = resolve(postScriptName);
     if (!face)
         return Font();
@@ -281,6 +310,7 @@ bool Font::isAvailable(const QString &postScriptName)
 void Font::clearCache()
 {
     faceCache().clear();
+    namedFontCache().clear();
 }
 
 bool Font::isBold() const

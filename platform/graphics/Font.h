@@ -81,6 +81,7 @@ public:
 
 private:
     struct Metrics;
+    static Font namedUncached(const QString &postScriptName, double pointSize);
     void prepareMetrics();
 
     QFont m_font;
