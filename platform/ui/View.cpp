@@ -84,7 +84,12 @@ void View::setFrame(const QRectF &frame)
     if (sizeChanged) {
         if (m_autoresizesSubviews)
             resizeSubviewsWithOldSize(old.size());
-        syncSubviewGeometry();
+        // Subviews of an unflipped view hang from its bottom edge, so their
+        // widgets move with its height; a flipped view's stay where they are
+        // (those that resized have placed themselves). A list growing by one
+        // row would otherwise touch every row it holds.
+        if (!isFlipped())
+            syncSubviewGeometry();
     }
     notifyGeometryChanged(sizeChanged);
     if (m_postsFrameChanged)
