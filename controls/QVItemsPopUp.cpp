@@ -209,6 +209,9 @@ void QVItemsPopUp::reload()
     table->reloadData();
     if (rows > 0 && table->selectedRow() < 0)
         selectFirst();
+    m_shownFilter = filterByString();
+    m_shownDocument = document();
+    m_shownEdited = m_edited;
 }
 
 void QVItemsPopUp::show()
@@ -218,7 +221,10 @@ void QVItemsPopUp::show()
     scroll->setHasHorizontalScroller(false);
     scroll->setHasVerticalScroller(true);
     scroll->setAutohidesScrollers(true);
-    reload();
+    const bool current = isVisible() && m_shownFilter == filterByString() && m_shownDocument == document()
+                         && m_shownEdited == m_edited;
+    if (!current)
+        reload();
     QVTableViewPopUp::show();
 }
 
@@ -226,6 +232,7 @@ void QVItemsPopUp::hide()
 {
     if (QVItemPopUpTableView *table = itemsTable())
         table->setItems({});
+    m_shownFilter.reset();
     QPointer<QVItemsPopUp> self(this);
     QVTableViewPopUp::hide();
     if (self)

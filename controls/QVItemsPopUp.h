@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "controls/QVFilteredTablePopUp.h"
 #include "platform/ui/Window.h"
@@ -49,4 +50,9 @@ public:
 
 private:
     bool m_edited = true;
+    // What the list was last filled for while open: a field asks for a
+    // filter and then for the list to show, one reload is enough.
+    std::optional<QString> m_shownFilter;
+    const QVDocumentService *m_shownDocument = nullptr;
+    bool m_shownEdited = true;
 };
