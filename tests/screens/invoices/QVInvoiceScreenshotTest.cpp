@@ -103,6 +103,10 @@ TEST_F(InvoiceScreenshotTest, TheTable)
     view->setSelectedInvoices({view->invoiceAtRow(1)});
     window->makeKeyWindow();
     window->makeFirstResponder(view->table());
+    // A busy machine may bring the activation late; the focused highlight
+    // needs it.
+    for (int i = 0; i < 200 && !window->isKeyWindow(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     const QImage shot = view->imageOfBounds(2);
     EXPECT_TRUE(shot.save(shotPath(QStringLiteral("billwright-invoices-table.png"))));
