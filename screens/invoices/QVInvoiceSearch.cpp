@@ -29,11 +29,16 @@ QString formatForCategory(qint64 category)
 
 } // namespace
 
-QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category) : m_phrase(phrase), m_category(category)
+QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category)
+    : QVInvoiceSearch(phrase, category, formatForCategory(category))
+{
+}
+
+QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category, const QString &format)
+    : m_phrase(phrase), m_category(category)
 {
     if (m_phrase.isEmpty())
         return;
-    const QString format = formatForCategory(category);
     const int arguments = int(format.count(QStringLiteral("%@")));
     QVariantList values;
     for (int i = 0; i < arguments; ++i)
@@ -41,14 +46,20 @@ QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category) : m_phr
     m_predicate = platform::Predicate::predicateWithFormat(format, values);
 }
 
-QVInvoiceSearch QVInvoiceSearch::currentSearchForView(const platform::View *view)
+std::pair<QString, qint64> QVInvoiceSearch::currentPhraseForView(const platform::View *view)
 {
     QVDocument *document = QVGlobal::documentForView(view);
     QVStatusBarController *statusBar = document ? document->statusBarController() : nullptr;
     QVStatusBarSearchButton *search = statusBar ? statusBar->searchButton() : nullptr;
     if (!search)
-        return QVInvoiceSearch();
-    return QVInvoiceSearch(search->searchPhrase(), search->selectedCategoryIndex());
+        return {QString(), 0};
+    return {search->searchPhrase(), search->selectedCategoryIndex()};
+}
+
+QVInvoiceSearch QVInvoiceSearch::currentSearchForView(const platform::View *view)
+{
+    const auto [phrase, category] = currentPhraseForView(view);
+    return QVInvoiceSearch(phrase, category);
 }
 
 QStringList QVInvoiceSearch::searchCategories()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <utility>
 
 class QVInvoice;
 
@@ -37,6 +38,14 @@ public:
     // The invoices that match, in their order; all of them without a phrase.
     QList<QVInvoice *> filter(const QList<QVInvoice *> &invoices) const;
     QVariantList filter(const QVariantList &invoices) const;
+
+protected:
+    // A search of the phrase with a format of its own (the phrase is bound to
+    // every "%@" of it).
+    QVInvoiceSearch(const QString &phrase, qint64 category, const QString &format);
+    // The phrase and category of the search item of the view's document; no
+    // phrase without one.
+    static std::pair<QString, qint64> currentPhraseForView(const platform::View *view);
 
 private:
     QString m_phrase;

@@ -3,22 +3,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
-#include <memory>
+
+#include "screens/invoices/QVInvoiceSearch.h"
 
 class QVRecurringInvoice;
 
-namespace platform {
-class Predicate;
-class View;
-} // namespace platform
-
 // The search of the recurring grid and table, driven by the bottom bar's
-// search item: a substring that ignores case and diacritics, looked for in
-// the client's shown name (category 1), the purchase order (2) or either
-// (0, and any other category). The phrase is always a value of the search,
-// never part of its format.
-class QVRecurringSearch {
+// search item: an invoice search (a recurring invoice is an invoice) that
+// looks in the client's shown name (category 1), the purchase order (2) or
+// either (0, and any other category).
+class QVRecurringSearch : public QVInvoiceSearch {
 public:
     QVRecurringSearch() = default;
     QVRecurringSearch(const QString &phrase, qint64 category);
@@ -29,12 +23,6 @@ public:
     // The localized category titles, in menu order.
     static QStringList searchCategories();
 
-    bool hasPhrase() const { return !m_phrase.isEmpty(); }
-    bool matches(const QVRecurringInvoice *invoice) const;
+    using QVInvoiceSearch::filter;
     QList<QVRecurringInvoice *> filter(const QList<QVRecurringInvoice *> &invoices) const;
-    QVariantList filter(const QVariantList &invoices) const;
-
-private:
-    QString m_phrase;
-    std::shared_ptr<const platform::Predicate> m_predicate;
 };
