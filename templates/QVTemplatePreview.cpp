@@ -49,6 +49,13 @@ void QVTemplatePreview::reload()
     sizeToFit();
 }
 
+void QVTemplatePreview::reloadWithPreviewWindow()
+{
+    reload();
+    if (m_previewWindow)
+        m_previewWindow->reloadForWindow(window());
+}
+
 void QVTemplatePreview::sizeToFit()
 {
     setFrame(QRectF(frame().x(), 5, std::min(m_list->frame().width(), MaximumWidth), StripHeight));

@@ -27,6 +27,9 @@ public:
     QVTemplatePreviewWindow *previewWindow() const { return m_previewWindow.get(); }
 
     void reload();
+    // Reloads the strip and its preview window, placed over the strip's
+    // window (as the screens do while their template editor is shown).
+    void reloadWithPreviewWindow();
     void sizeToFit() override;
     // The hand-over to the preview window.
     void showPreviewWindow();

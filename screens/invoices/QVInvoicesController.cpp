@@ -57,7 +57,6 @@
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplatePreview.h"
-#include "templates/QVTemplatePreviewWindow.h"
 #include "templates/QVTemplateStylePopUp.h"
 #include "templates/QVTemplateStylePopUpList.h"
 #include "templates/QVTemplateStylePopUpListItem.h"
@@ -670,11 +669,8 @@ void QVInvoicesController::reloadTemplateEditor()
         index = count - 1;
     if (index >= 0)
         templates.setSelectedObjects({templates.arrangedObjects().at(index)});
-    if (QVTemplatePreview *strip = m_views->templatePreview.data()) {
-        strip->reload();
-        if (QVTemplatePreviewWindow *previews = strip->previewWindow())
-            previews->reloadForWindow(strip->window());
-    }
+    if (QVTemplatePreview *strip = m_views->templatePreview.data())
+        strip->reloadWithPreviewWindow();
     // The page behind the editor, unless its invoice has gone.
     if (!m_views->openInvoice || m_views->openInvoice->managedObjectContext())
         reloadInfoList();

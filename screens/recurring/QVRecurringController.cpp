@@ -46,7 +46,6 @@
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplatePreview.h"
-#include "templates/QVTemplatePreviewWindow.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -462,11 +461,8 @@ void QVRecurringController::reloadTemplateEditor()
         index = count - 1;
     if (index > 0)
         templates.setSelectedObjects({templates.arrangedObjects().at(index)});
-    if (QVTemplatePreview *strip = templatePreview()) {
-        strip->reload();
-        if (QVTemplatePreviewWindow *previews = strip->previewWindow())
-            previews->reloadForWindow(strip->window());
-    }
+    if (QVTemplatePreview *strip = templatePreview())
+        strip->reloadWithPreviewWindow();
     editor->reload();
     if (QVStatusBarController *bar = statusBarIfCurrent())
         if (QVStatusBarView *barView = bar->bar())
