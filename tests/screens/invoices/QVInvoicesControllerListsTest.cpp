@@ -5,6 +5,8 @@
 
 #include "tests/screens/invoices/QVInvoicesControllerTestFixture.h"
 
+#include <QDir>
+
 #include "kit/ZVLabel.h"
 #include "model/QVHistory.h"
 #include "platform/store/UndoManager.h"
@@ -57,6 +59,14 @@ protected:
             screen->setClient(acme);
         else
             screen->setProject(nullptr);
+    }
+
+    // Kept where BILLWRIGHT_RENDER_DIR says, to be looked at.
+    void saveWindow(const char *name)
+    {
+        const QString folder = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
+        if (!folder.isEmpty())
+            document->mainWindow()->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
     }
 
     QVClient *acme = nullptr;
@@ -139,6 +149,7 @@ TEST_F(InvoicesListsTest, AnOwnersListShowsTheOwnersOtherListsAndGoesBackToTheOw
     screen->setProject(roof);
     settle();
     ASSERT_EQ(centre(), (QList<platform::View *>{bar->inventoryButton(), bar->invoicesButton()}));
+    saveWindow("invoices-project-list.png");
     EXPECT_TRUE(bar->invoicesButton()->buttonDown()) << "this screen's button is down";
 
     screen->setClient(acme);
@@ -189,6 +200,8 @@ TEST_F(InvoicesListsTest, TheBarsSearchNarrowsTheOpenInvoicesLines)
         search->searchField()->setStringValue(QString::fromLatin1(c.phrase));
         search->doSearch(search);
         EXPECT_EQ(items->displayItems().size(), c.shown) << c.phrase << " in " << c.category;
+        if (c.shown == 2 && c.category == 0)
+            saveWindow("invoice-lines-searched.png");
     }
     // Back to the list and into the invoice again: a fresh search.
     search->searchField()->setStringValue(QStringLiteral("beta"));
