@@ -2,16 +2,11 @@
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
-#include "kit/QVBackButton.h"
 #include "kit/QVFilterButton.h"
-#include "kit/QVPreviousNextButtons.h"
-#include "kit/QVViewButton.h"
 #include "kit/ZVGridList.h"
 #include "kit/ZVLabel.h"
-#include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
 #include "platform/foundation/StringTable.h"
-#include "screens/invoices/QVInvoiceArtwork.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QPointer>
@@ -26,34 +21,20 @@ QVFilterButton *makeFilterTab(const char *text)
     return tab;
 }
 
-QVViewButton *makeViewButton(const char *image, const char *pressedImage)
-{
-    auto *button = new QVViewButton(QRectF(0, 0, 1, 1));
-    button->setInnerImage(QVInvoiceArtwork::imageNamed(QString::fromLatin1(image)));
-    button->setInnerPressedImage(QVInvoiceArtwork::imageNamed(QString::fromLatin1(pressedImage)));
-    return button;
-}
-
 } // namespace
 
-QVInvoiceTitleView::QVInvoiceTitleView(const QRectF &frame) : QVTitleView(frame)
+QVInvoiceTitleView::QVInvoiceTitleView(const QRectF &frame) : QVInvoiceScreenTitleView(frame)
 {
-    const double width = this->frame().width();
     const double height = this->frame().height();
 
+    // The filter tabs lie below the shared controls, the back button among them.
     m_filterButtons = new ZVGridList(QRectF(0, 0, 350, height));
     m_filterButtons->setLeftBorder(15);
     m_filterButtons->setTopBorder(8);
     m_filterButtons->setHorizontalSpacing(4);
     m_filterButtons->setAutoresizingMask(MaxXMargin | HeightSizable);
     addSubview(m_filterButtons);
-
-    m_viewButtons = new ZVGridList(QRectF(width - 100 - 21, 0, 100, height));
-    m_viewButtons->setLeftBorder(15);
-    m_viewButtons->setTopBorder(8);
-    m_viewButtons->setHorizontalSpacing(5);
-    m_viewButtons->setAutoresizingMask(MinXMargin | HeightSizable);
-    addSubview(m_viewButtons);
+    addListControls();
 
     m_allButton = makeFilterTab("All");
     m_allButton->clickActions()->addTarget(this, &QVInvoiceTitleView::allClicked);
@@ -65,28 +46,9 @@ QVInvoiceTitleView::QVInvoiceTitleView(const QRectF &frame) : QVTitleView(frame)
     m_paidButton->clickActions()->addTarget(this, &QVInvoiceTitleView::paidClicked);
     m_overdueButton = makeFilterTab("Overdue");
     m_overdueButton->clickActions()->addTarget(this, &QVInvoiceTitleView::overdueClicked);
-
-    m_tableButton = makeViewButton("tableViewImage.png", "tableViewImagePressed.png");
-    m_tableButton->clickActions()->addTarget(this, &QVInvoiceTitleView::tableClicked);
-    m_gridButton = makeViewButton("gridViewImage.png", "gridViewImagePressed.png");
-    m_gridButton->clickActions()->addTarget(this, &QVInvoiceTitleView::gridClicked);
-
-    // The pair makes itself 49 points wide, so its right edge sits 15 points
-    // from the bar's.
-    m_previousNextButtons = new QVPreviousNextButtons(QRectF(width - 49 - 15, 6, 100, height));
-    m_previousNextButtons->setAutoresizingMask(MinXMargin | HeightSizable);
-    addSubview(m_previousNextButtons);
-
-    m_backButton = new QVBackButton(QRectF(6, 6, 54, 21));
-    m_backButton->setHidden(true);
-    addSubview(m_backButton);
-
     for (QVFilterButton *tab : {m_allButton, m_draftButton, m_sentButton, m_paidButton, m_overdueButton})
         m_filterButtons->addView(tab);
     m_filterButtons->sizeToFit();
-    m_viewButtons->addView(m_tableButton);
-    m_viewButtons->addView(m_gridButton);
-    m_viewButtons->sizeToFit();
 
     label()->setAutosizeToSize(12);
     setTitleMode(0);
@@ -171,20 +133,13 @@ void QVInvoiceTitleView::overdueClicked(QObject *sender)
     filterClicked(sender, 5);
 }
 
-void QVInvoiceTitleView::viewClicked(bool table)
+void QVInvoiceTitleView::rememberTableMode(QVPreferences *preferences, bool table)
 {
-    (table ? m_gridButton : m_tableButton)->unpress();
-    QVDocument *document = QVGlobal::documentForView(this);
-    if (!document)
-        return;
-    QVDatabase *database = document->database();
-    QVPreferences *preferences = document->preferences();
-    if (database && preferences) {
-        // The mode is a view setting, never an undoable change.
-        database->disableUndoRegistration();
-        preferences->setTableViewInInvoices(table);
-        database->enableUndoRegistration();
-    }
+    preferences->setTableViewInInvoices(table);
+}
+
+void QVInvoiceTitleView::switchScreenList(QVDocument *document, bool table)
+{
     QVInvoicesController *invoices = document->invoicesController();
     if (!invoices)
         return;
@@ -192,14 +147,4 @@ void QVInvoiceTitleView::viewClicked(bool table)
         invoices->switchToTableView();
     else
         invoices->switchToGridView();
-}
-
-void QVInvoiceTitleView::tableClicked(QObject *)
-{
-    viewClicked(true);
-}
-
-void QVInvoiceTitleView::gridClicked(QObject *)
-{
-    viewClicked(false);
 }

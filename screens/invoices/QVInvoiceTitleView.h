@@ -1,11 +1,8 @@
 #pragma once
 
-#include "kit/QVTitleView.h"
+#include "screens/invoices/QVInvoiceScreenTitleView.h"
 
-class QVBackButton;
 class QVFilterButton;
-class QVPreviousNextButtons;
-class QVViewButton;
 class ZVGridList;
 
 // The bar across the top of the invoices screen: the title, five status
@@ -17,7 +14,7 @@ class ZVGridList;
 // store the choice of mode in the document's settings (never as an undoable
 // change) and have the controller switch. The controller shows and hides the
 // groups as the screen changes tabs and wires the arrows and the back button.
-class QVInvoiceTitleView : public QVTitleView {
+class QVInvoiceTitleView : public QVInvoiceScreenTitleView {
     Q_OBJECT
 public:
     explicit QVInvoiceTitleView(const QRectF &frame = QRectF());
@@ -40,8 +37,6 @@ public:
     void sentClicked(QObject *sender);
     void paidClicked(QObject *sender);
     void overdueClicked(QObject *sender);
-    void tableClicked(QObject *sender);
-    void gridClicked(QObject *sender);
 
     ZVGridList *filterButtons() const { return m_filterButtons; }
     QVFilterButton *allButton() const { return m_allButton; }
@@ -49,15 +44,13 @@ public:
     QVFilterButton *sentButton() const { return m_sentButton; }
     QVFilterButton *paidButton() const { return m_paidButton; }
     QVFilterButton *overdueButton() const { return m_overdueButton; }
-    ZVGridList *viewButtons() const { return m_viewButtons; }
-    QVViewButton *tableButton() const { return m_tableButton; }
-    QVViewButton *gridButton() const { return m_gridButton; }
-    QVPreviousNextButtons *previousNextButtons() const { return m_previousNextButtons; }
-    QVBackButton *backButton() const { return m_backButton; }
+
+protected:
+    void rememberTableMode(QVPreferences *preferences, bool table) override;
+    void switchScreenList(QVDocument *document, bool table) override;
 
 private:
     void filterClicked(QObject *sender, qint64 filter);
-    void viewClicked(bool table);
 
     ZVGridList *m_filterButtons = nullptr;
     QVFilterButton *m_allButton = nullptr;
@@ -65,10 +58,5 @@ private:
     QVFilterButton *m_sentButton = nullptr;
     QVFilterButton *m_paidButton = nullptr;
     QVFilterButton *m_overdueButton = nullptr;
-    ZVGridList *m_viewButtons = nullptr;
-    QVViewButton *m_tableButton = nullptr;
-    QVViewButton *m_gridButton = nullptr;
-    QVPreviousNextButtons *m_previousNextButtons = nullptr;
-    QVBackButton *m_backButton = nullptr;
     qint32 m_titleMode = 0;
 };

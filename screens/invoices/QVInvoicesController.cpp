@@ -11,15 +11,12 @@
 #include "controls/QVBlueTextField.h"
 #include "controls/QVConfirmWindow.h"
 #include "kit/QVBackButton.h"
-#include "kit/QVFlippedView.h"
 #include "kit/QVGridViewArchiveLine.h"
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVTableViewArchiveLine.h"
-#include "kit/QVViewButton.h"
 #include "kit/ZVConvert.h"
 #include "kit/ZVGridList.h"
 #include "kit/ZVImage.h"
-#include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
@@ -44,9 +41,7 @@
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceDropImporter.h"
 #include "screens/invoices/QVInvoiceEditorView.h"
-#include "screens/invoices/QVInvoiceGridScrollView.h"
 #include "screens/invoices/QVInvoiceGridView.h"
-#include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceInfoContainerView.h"
 #include "screens/invoices/QVInvoiceTableView.h"
 #include "screens/invoices/QVInvoiceInfoTopView.h"
@@ -54,7 +49,6 @@
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/projects/QVProjectsController.h"
 #include "templates/FHInvoiceTemplateClass.h"
-#include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplatePreview.h"
 #include "templates/QVTemplateStylePopUp.h"
@@ -62,12 +56,9 @@
 #include "templates/QVTemplateStylePopUpListItem.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
-#include <QUrl>
 
 using platform::localized;
 using platform::StoreValues;
@@ -95,23 +86,12 @@ enum ActionTag : int {
     TagMainMenuPrint = 3131,
 };
 
-constexpr double TitleHeight = 33;
-constexpr double EditorTopWidth = 207;
-
 QVariantList variantsOf(const QList<QVInvoice *> &invoices)
 {
     QVariantList list;
     list.reserve(invoices.size());
     for (QVInvoice *invoice : invoices)
         list.append(StoreValues::fromObject(invoice));
-    return list;
-}
-
-QVariantList urlsOf(const QList<QUrl> &urls)
-{
-    QVariantList list;
-    for (const QUrl &url : urls)
-        list.append(url);
     return list;
 }
 
@@ -137,118 +117,41 @@ QList<QVInvoice *> keepOverdue(const QList<QVInvoice *> &invoices, bool overdue)
     return kept;
 }
 
-// A view of a tab whose real content is made by another part of the window
-// (the template editor) or is not there.
-class EmptyTab : public platform::View {
-public:
-    using platform::View::View;
-};
-
-// Tells the controller to update its buttons, whoever the sender.
-std::shared_ptr<ZVAction> updateButtonsAction(QVInvoicesController *controller)
-{
-    return std::make_shared<ZVAction>(controller, ZVAction::Selector{"updateButtons", [](QObject *target, QObject *) {
-                                                                         auto *screen =
-                                                                             qobject_cast<QVInvoicesController *>(target);
-                                                                         if (!screen)
-                                                                             return false;
-                                                                         screen->updateButtons();
-                                                                         return true;
-                                                                     }});
-}
-
 } // namespace
 
 // The screen's views (the interface file's objects) and what the screen
 // shows of the open invoice.
 class QVInvoicesController::Views {
 public:
-    QPointer<platform::View> root;
     QPointer<QVInvoiceTitleView> title;
-    QPointer<platform::TabView> tabView;
-    QPointer<QVInvoiceGridScrollView> gridScrollView;
-    QPointer<QVInvoiceGridViewTitle> gridTitle;
     QPointer<QVInvoiceGridView> grid;
     QPointer<QVInvoiceTableView> table;
     QPointer<QVInvoiceEditorView> page;
-    QPointer<platform::View> editorTab;
-    QPointer<platform::View> editorTopView;
     std::unique_ptr<QVConfirmWindow> confirmWindow;
     std::unique_ptr<QVInvoiceAddPaymentWindow> addPaymentWindow;
-    QPointer<QVTemplatePreview> templatePreview;
-    std::unique_ptr<platform::Menu> shapesMenu;
     // The invoice of the info tab (the item list's invoice).
     QVInvoice *openInvoice = nullptr;
-    bool listsAwake = false;
-    bool editorPlaced = false;
 };
 
 // ---- Creation -------------------------------------------------------------------------
 
-QVInvoicesController::QVInvoicesController(QObject *parent) : QVController(parent), m_views(std::make_unique<Views>())
+QVInvoicesController::QVInvoicesController(QObject *parent)
+    : QVInvoiceScreenController(parent), m_views(std::make_unique<Views>())
 {
     Views &v = *m_views;
-    const QRectF frame(0, 0, 900, 600);
-    // Laid out from the top: the title bar above the tabs.
-    v.root = new QVFlippedView(frame);
-    v.root->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-
-    v.title = new QVInvoiceTitleView(QRectF(0, 0, frame.width(), TitleHeight));
-    v.title->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
-    v.root->addSubview(v.title);
-
-    v.tabView = new platform::TabView(QRectF(0, TitleHeight, frame.width(), frame.height() - TitleHeight));
-    v.tabView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.root->addSubview(v.tabView);
-
-    // Grid: the cards in their scroll view, the header strip over its top.
-    const QRectF tabBounds(0, 0, v.tabView->frame().width(), v.tabView->frame().height());
-    auto *gridTab = new QVFlippedView(tabBounds);
-    v.gridScrollView = new QVInvoiceGridScrollView(tabBounds);
-    v.gridScrollView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    gridTab->addSubview(v.gridScrollView);
-    v.grid = new QVInvoiceGridView(tabBounds);
-    v.gridScrollView->setDocumentView(v.grid);
-    v.gridTitle = new QVInvoiceGridViewTitle(QRectF(0, 0, tabBounds.width(), QVInvoiceGridScrollView::HeaderHeight));
-    v.gridTitle->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
-    gridTab->addSubview(v.gridTitle);
-    v.grid->setTitle(v.gridTitle);
-    v.tabView->addTabViewItem(gridViewIdentifier(), gridTab);
-
-    v.table = new QVInvoiceTableView(tabBounds);
-    v.table->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.tabView->addTabViewItem(tableViewIdentifier(), v.table);
-
-    v.page = new QVInvoiceEditorView(tabBounds);
-    v.page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), v.page);
+    v.title = new QVInvoiceTitleView(screenTitleFrame());
+    v.grid = new QVInvoiceGridView(screenTabBounds());
+    v.table = new QVInvoiceTableView(screenTabBounds());
+    v.page = new QVInvoiceEditorView(screenTabBounds());
+    buildScreen(v.title, v.grid, v.table, v.page);
+    v.grid->setTitle(gridTitle());
+    v.page->setInfoButtonHandler(infoButtonHandler());
+    v.page->setBackHandler(backHandler());
     QPointer<QVInvoicesController> self(this);
-    v.page->setInfoButtonHandler([self](bool expanded) {
-        if (!self)
-            return;
-        if (QVStatusBarController *bar = self->statusBarIfCurrent())
-            if (QVStatusBarButton *info = bar->infoButton())
-                info->setButtonDown(expanded);
-    });
-    v.page->setBackHandler([self] {
-        if (self)
-            self->informBackButton();
-    });
     v.page->setReloadHandler([self] {
         if (self)
             self->reload();
     });
-
-    v.editorTab = new EmptyTab(tabBounds);
-    v.tabView->addTabViewItem(templateEditorIdentifier(), v.editorTab);
-
-    // The template title band at the right of the title bar.
-    v.editorTopView = new platform::View(QRectF(frame.width() - EditorTopWidth, 0, EditorTopWidth, TitleHeight));
-    v.editorTopView->setAutoresizingMask(platform::View::MinXMargin);
-    v.editorTopView->setHidden(true);
-    v.title->addSubview(v.editorTopView);
-
-    setView(v.root);
 
     // What the interface file's awakening does.
     v.confirmWindow = std::make_unique<QVConfirmWindow>();
@@ -259,30 +162,17 @@ QVInvoicesController::QVInvoicesController(QObject *parent) : QVController(paren
     v.confirmWindow->setButtonsTitles({{QStringLiteral("option1"), localized(QStringLiteral("Restore"))},
                                        {QStringLiteral("option2"), localized(QStringLiteral("Delete"))},
                                        {QStringLiteral("option3"), localized(QStringLiteral("Cancel"))}});
-    v.grid->selectionChangedActions()->addAction(updateButtonsAction(this));
-    if (QVPreviousNextButtons *arrows = v.title->previousNextButtons()) {
-        arrows->previousClickedActions()->addTarget(this, &QVInvoicesController::previousClicked);
-        arrows->nextClickedActions()->addTarget(this, &QVInvoicesController::nextClicked);
-    }
     if (v.title->allButton())
         v.title->setFilter(QVInvoiceFilterAll);
     if (v.title->gridButton())
         v.title->gridButton()->press();
-    v.tabView->selectTabViewItemWithIdentifier(gridViewIdentifier());
+    selectTab(gridViewIdentifier());
 
     buildActionMenu();
     registerResponderActions();
 }
 
-QVInvoicesController::~QVInvoicesController()
-{
-    // The grid must not tell a controller that is going.
-    if (m_views->grid && m_views->grid->selectionChangedActions())
-        m_views->grid->selectionChangedActions()->clearActions();
-    // The strip is the bar's while it stands there; otherwise it is ours.
-    if (m_views->templatePreview && !m_views->templatePreview->superview())
-        delete m_views->templatePreview.data();
-}
+QVInvoicesController::~QVInvoicesController() = default;
 
 QVInvoicesController *QVInvoicesController::controllerWithNib()
 {
@@ -290,11 +180,6 @@ QVInvoicesController *QVInvoicesController::controllerWithNib()
 }
 
 // ---- The screen's views ----------------------------------------------------------------
-
-platform::TabView *QVInvoicesController::tabView() const
-{
-    return m_views->tabView.data();
-}
 
 QVInvoiceTitleView *QVInvoicesController::title() const
 {
@@ -331,12 +216,6 @@ QVItemListHeaderView *QVInvoicesController::header() const
     return m_views->page ? m_views->page->header() : nullptr;
 }
 
-platform::Menu *QVInvoicesController::rightClickMenu() const
-{
-    // The lists show the screen's commands on a right click.
-    return actionMenu();
-}
-
 QVConfirmWindow *QVInvoicesController::confirmWindow() const
 {
     return m_views->confirmWindow.get();
@@ -349,12 +228,12 @@ QVInvoiceAddPaymentWindow *QVInvoicesController::addPaymentWindow() const
 
 QVTemplatePreview *QVInvoicesController::templatePreview() const
 {
-    return m_views->templatePreview.data();
+    return templateStrip();
 }
 
-platform::View *QVInvoicesController::editorTopView() const
+QVTemplatePreview *QVInvoicesController::templateStripForBar()
 {
-    return m_views->editorTopView.data();
+    return templateStrip();
 }
 
 void QVInvoicesController::ensureDocumentParts()
@@ -365,58 +244,17 @@ void QVInvoicesController::ensureDocumentParts()
         return;
     if (!v.addPaymentWindow)
         v.addPaymentWindow = std::make_unique<QVInvoiceAddPaymentWindow>(doc);
-    if (!v.templatePreview) {
-        v.templatePreview = new QVTemplatePreview();
-        v.templatePreview->setController(doc->templateEditorController());
+    if (!templateStrip()) {
+        auto *strip = new QVTemplatePreview();
+        strip->setController(doc->templateEditorController());
+        setTemplateStrip(strip);
     }
 }
 
-ZVButton *QVInvoicesController::backButton() const
+void QVInvoicesController::awakeTable()
 {
-    return m_views->title ? m_views->title->backButton() : nullptr;
-}
-
-void QVInvoicesController::informBackButton()
-{
-    if (ZVButton *back = backButton())
-        back->clickActions()->inform(back);
-}
-
-void QVInvoicesController::setTitleText(const QString &text)
-{
-    if (m_views->title && m_views->title->label())
-        m_views->title->label()->setText(text);
-}
-
-void QVInvoicesController::ensureAwake()
-{
-    Views &v = *m_views;
-    if (v.listsAwake)
-        return;
-    v.listsAwake = true;
-    if (v.gridScrollView)
-        v.gridScrollView->awakeFromNib();
-    if (v.grid) {
-        v.grid->awakeFromNib();
-        v.grid->frameChanged();
-    }
-    if (v.table)
-        v.table->awakeFromNib();
-}
-
-void QVInvoicesController::placeTemplateEditor()
-{
-    Views &v = *m_views;
-    if (v.editorPlaced || !v.tabView)
-        return;
-    QVDocument *doc = document();
-    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
-    platform::View *editorView = editor ? editor->view() : nullptr;
-    if (!editorView)
-        return;
-    v.editorPlaced = true;
-    v.tabView->setViewOfItemAtIndex(QVInvoicesTabTemplateEditor, editorView);
-    v.editorTab = editorView;
+    if (m_views->table)
+        m_views->table->awakeFromNib();
 }
 
 // ---- State of the document ----------------------------------------------------------------
@@ -425,38 +263,6 @@ bool QVInvoicesController::isLocked() const
 {
     QVDocument *doc = document();
     return !doc || doc->isLockedWithPassword();
-}
-
-bool QVInvoicesController::isCurrent() const
-{
-    QVDocument *doc = document();
-    QVGroupsController *groups = doc ? doc->groupsController() : nullptr;
-    return groups && groups->currentController() == this;
-}
-
-QVStatusBarController *QVInvoicesController::statusBar() const
-{
-    QVDocument *doc = document();
-    return doc ? doc->statusBarController() : nullptr;
-}
-
-QVStatusBarController *QVInvoicesController::statusBarIfCurrent() const
-{
-    // The bar is shared by the screens: only the current one may change it.
-    return isCurrent() ? statusBar() : nullptr;
-}
-
-QString QVInvoicesController::shownTab() const
-{
-    platform::TabView *tabs = m_views->tabView.data();
-    platform::TabView::Item *item = tabs ? tabs->selectedTabViewItem() : nullptr;
-    return item ? item->identifier().toString() : QString();
-}
-
-void QVInvoicesController::selectTab(const QString &identifier)
-{
-    if (m_views->tabView)
-        m_views->tabView->selectTabViewItemWithIdentifier(identifier);
 }
 
 // ---- Owner and status filter ----------------------------------------------------------------
@@ -558,8 +364,8 @@ void QVInvoicesController::setCenterViewsForReload()
                 center.append(button);
         }
         bar->setCenterViews(center);
-    } else if (isInTemplateEditor() && m_views->templatePreview) {
-        bar->setCenterViews({m_views->templatePreview.data()});
+    } else if (isInTemplateEditor() && templateStrip()) {
+        bar->setCenterViews({templateStrip()});
     } else {
         bar->setCenterViews({});
     }
@@ -646,39 +452,18 @@ void QVInvoicesController::reloadInfoList()
         m_views->page->reload();
 }
 
-void QVInvoicesController::reloadTemplateEditor()
+qsizetype QVInvoicesController::templateToReselect(qsizetype index, qsizetype count) const
 {
-    setTitleText(localized(QStringLiteral("Template Editor")));
-    if (ZVButton *back = backButton())
-        back->setHidden(false);
-    QVDocument *doc = document();
-    QVDatabase *db = database();
-    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
-    if (!editor || !db)
-        return;
-    QVTemplateEditorController::Templates &templates = editor->templates();
-    const platform::ObjectList selected = templates.selectedObjects();
-    qsizetype index = selected.isEmpty() ? -1 : templates.arrangedObjects().indexOf(selected.first());
-    db->disableUndoRegistration();
-    templates.setManagedObjectContext(nullptr);
-    // A document without templates first gets the stock ones.
-    db->getTemplates();
-    templates.setManagedObjectContext(doc->managedObjectContext());
-    const qsizetype count = templates.arrangedObjects().size();
+    // Without a selection (or past the end) the last template is chosen.
     if (index < 0 || index >= count)
-        index = count - 1;
-    if (index >= 0)
-        templates.setSelectedObjects({templates.arrangedObjects().at(index)});
-    if (QVTemplatePreview *strip = m_views->templatePreview.data())
-        strip->reloadWithPreviewWindow();
-    // The page behind the editor, unless its invoice has gone.
+        return count - 1;
+    return index;
+}
+
+void QVInvoicesController::reloadBehindTemplateEditor()
+{
     if (!m_views->openInvoice || m_views->openInvoice->managedObjectContext())
         reloadInfoList();
-    editor->reload();
-    if (QVStatusBarController *bar = statusBarIfCurrent())
-        if (QVStatusBarView *barView = bar->bar())
-            barView->sizeToFit();
-    db->enableUndoRegistration();
 }
 
 void QVInvoicesController::invoiceValidationCheck()
@@ -819,14 +604,6 @@ void QVInvoicesController::selectInvoices(const QList<QVInvoice *> &invoices)
         m_views->table->setSelectedInvoices(invoices);
 }
 
-QVariantList QVInvoicesController::selectedInfoItems() const
-{
-    QVInvoiceView *items = infoView();
-    if (!isInInvoicesInfoView() || !items)
-        return {};
-    return items->selectedItems();
-}
-
 void QVInvoicesController::saveSelection()
 {
     m_savedSelection = selectedInvoices().value_or(QList<QVInvoice *>());
@@ -868,7 +645,7 @@ void QVInvoicesController::editClicked(QObject *) {}
 
 // ---- Status bar commands -----------------------------------------------------------------------------
 
-void QVInvoicesController::addClicked(QObject *sender)
+void QVInvoicesController::addClicked(QObject *)
 {
     if (isLocked())
         return;
@@ -879,10 +656,8 @@ void QVInvoicesController::addClicked(QObject *sender)
         return;
     }
     if (tab == templateEditorIdentifier()) {
-        QVDocument *doc = document();
-        if (QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr)
+        if (QVTemplateEditorController *editor = templateEditor())
             editor->addNewTemplate();
-        (void)sender;
         return;
     }
     QVDatabase *db = database();
@@ -932,14 +707,7 @@ void QVInvoicesController::printClicked(QObject *)
     QVDocument *doc = document();
     if (!invoice || !doc)
         return;
-    if (!invoice->invoiceTemplate()) {
-        QVTemplateEditorController *editor = doc->templateEditorController();
-        platform::ObjectList arranged = editor ? editor->templates().arrangedObjects() : platform::ObjectList();
-        if (arranged.isEmpty() && doc->database())
-            arranged = doc->database()->getTemplates();
-        if (!arranged.isEmpty())
-            invoice->setInvoiceTemplate(arranged.first());
-    }
+    giveTemplateIfNone(invoice);
     // This screen's own document prints, whichever document is current.
     doc->printDocument();
 }
@@ -955,9 +723,7 @@ void QVInvoicesController::sendClicked(QObject *)
     QPointer<QVInvoicesController> self(this);
     if (!invoice->send()) {
         // Nothing was handed to the mail program: the invoice is not sent.
-        std::unique_ptr<platform::Alert> alert(platform::Alert::alertWithMessage(
-            localized(QStringLiteral("Send error")), localized(QStringLiteral("Unable to send the invoice."))));
-        alert->runModal();
+        alertSendError();
         return;
     }
     if (!self)
@@ -973,17 +739,8 @@ void QVInvoicesController::previewClicked(QObject *)
 {
     if (isLocked())
         return;
-    QVInvoice *invoice = selectedInvoice();
-    if (!invoice)
-        return;
-    const QString path = invoice->generateTemporaryPdf();
-    if (!path.isEmpty() && QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return;
-    platform::Alert alert;
-    alert.setMessageText(localized(QStringLiteral("Preview error")));
-    alert.setInformativeText(localized(QStringLiteral("Unable to open invoice preview.")));
-    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
-    alert.runModal();
+    if (QVInvoice *invoice = selectedInvoice())
+        previewInvoice(invoice);
 }
 
 void QVInvoicesController::tableBackClicked(QObject *)
@@ -1074,16 +831,6 @@ void QVInvoicesController::stepInvoice(int step)
     reload();
 }
 
-void QVInvoicesController::previousClicked(QObject *)
-{
-    stepInvoice(-1);
-}
-
-void QVInvoicesController::nextClicked(QObject *)
-{
-    stepInvoice(1);
-}
-
 // ---- Modes -----------------------------------------------------------------------------------------
 
 void QVInvoicesController::switchIn()
@@ -1092,22 +839,15 @@ void QVInvoicesController::switchIn()
     ensureDocumentParts();
     placeTemplateEditor();
     if (QVStatusBarController *bar = statusBar()) {
-        using Handler = void (QVInvoicesController::*)(QObject *);
-        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
-            {bar->addButton(), &QVInvoicesController::addClicked},
-            {bar->payButton(), &QVInvoicesController::payClicked},
-            {bar->infoButton(), &QVInvoicesController::infoClicked},
-            {bar->printButton(), &QVInvoicesController::printClicked},
-            {bar->sendButton(), &QVInvoicesController::sendClicked},
-            {bar->styleButton(), &QVInvoicesController::styleClicked},
-            {bar->previewButton(), &QVInvoicesController::previewClicked},
-        };
-        for (const auto &[button, handler] : wiring) {
-            if (!button)
-                continue;
-            button->clickActions()->clearActions();
-            button->clickActions()->addTarget(this, handler);
-        }
+        wireButtons<QVInvoicesController>(this, {
+                                                    {bar->addButton(), &QVInvoicesController::addClicked},
+                                                    {bar->payButton(), &QVInvoicesController::payClicked},
+                                                    {bar->infoButton(), &QVInvoicesController::infoClicked},
+                                                    {bar->printButton(), &QVInvoicesController::printClicked},
+                                                    {bar->sendButton(), &QVInvoicesController::sendClicked},
+                                                    {bar->styleButton(), &QVInvoicesController::styleClicked},
+                                                    {bar->previewButton(), &QVInvoicesController::previewClicked},
+                                                });
         if (QVStatusBarSearchButton *search = bar->searchButton())
             search->resetSearch();
     }
@@ -1135,12 +875,6 @@ void QVInvoicesController::hideTemplatePanels()
 {
     // The template editor's colour and font panels are its own; it hides
     // them when its view leaves the window.
-}
-
-bool QVInvoicesController::isInVersionsBrowsing() const
-{
-    QVDocument *doc = document();
-    return doc && doc->isInVersionsBrowsing();
 }
 
 void QVInvoicesController::showList(bool grid)
@@ -1182,23 +916,8 @@ void QVInvoicesController::showList(bool grid)
         bar->setRightViews(right);
         if (bar->styleButton())
             bar->styleButton()->setButtonDown(false);
-        QVStatusBarSearchButton *search = bar->searchButton();
-        qint64 category = -1;
-        if (search) {
-            if (previous == other)
-                category = search->selectedCategoryIndex();
-            else
-                search->resetSearch();
-        }
-        bar->setSearchEnabled(true);
-        if (search) {
-            QVSearchable *target = grid ? static_cast<QVSearchable *>(v.grid.data())
-                                        : static_cast<QVSearchable *>(v.table.data());
-            if (target)
-                search->setTarget(target);
-            if (category >= 0)
-                search->setCategoryIndex(category);
-        }
+        attachListSearch(bar, previous == other,
+                         grid ? static_cast<QVSearchable *>(v.grid.data()) : static_cast<QVSearchable *>(v.table.data()));
     }
     // 5. The title bar.
     if (v.title) {
@@ -1208,15 +927,7 @@ void QVInvoicesController::showList(bool grid)
             v.title->previousNextButtons()->setHidden(true);
         if (v.title->filterButtons())
             v.title->filterButtons()->setHidden(false);
-        if (v.title->gridButton() && v.title->tableButton()) {
-            if (grid) {
-                v.title->gridButton()->press();
-                v.title->tableButton()->unpress();
-            } else {
-                v.title->gridButton()->unpress();
-                v.title->tableButton()->press();
-            }
-        }
+        pressListButton(grid);
     }
     // 6.-8.
     selectTab(grid ? gridViewIdentifier() : tableViewIdentifier());
@@ -1226,8 +937,8 @@ void QVInvoicesController::showList(bool grid)
         return;
     if (v.title)
         v.title->setTitleMode(0);
-    if (v.editorTopView)
-        v.editorTopView->setHidden(true);
+    if (platform::View *band = editorTopView())
+        band->setHidden(true);
 }
 
 void QVInvoicesController::switchToGridView()
@@ -1275,42 +986,16 @@ void QVInvoicesController::switchToInvoiceInfoView(QVInvoice *invoice)
         if (v.title->filterButtons())
             v.title->filterButtons()->setHidden(true);
     }
-    if (ZVButton *back = backButton()) {
-        back->clickActions()->clearActions();
-        if (previous == tableViewIdentifier())
-            back->clickActions()->addTarget(this, &QVInvoicesController::tableBackClicked);
-        else
-            back->clickActions()->addTarget(this, &QVInvoicesController::gridBackClicked);
-    }
+    pointBackButton(previous == tableViewIdentifier() ? previous : gridViewIdentifier(), nullptr);
     if (!invoice)
         return;
     selectTab(invoiceInfoViewIdentifier());
     setInfoInvoice(invoice);
     if (v.title)
         v.title->setTitleMode(0);
-    if (v.editorTopView)
-        v.editorTopView->setHidden(true);
+    if (platform::View *band = editorTopView())
+        band->setHidden(true);
     reload();
-}
-
-bool QVInvoicesController::isInInvoicesGridView() const
-{
-    return shownTab() == gridViewIdentifier();
-}
-
-bool QVInvoicesController::isInInvoicesTableView() const
-{
-    return shownTab() == tableViewIdentifier();
-}
-
-bool QVInvoicesController::isInInvoicesInfoView() const
-{
-    return shownTab() == invoiceInfoViewIdentifier();
-}
-
-bool QVInvoicesController::isInTemplateEditor() const
-{
-    return shownTab() == templateEditorIdentifier();
 }
 
 qint64 QVInvoicesController::selectedInvoicesTab() const
@@ -1330,8 +1015,7 @@ qint64 QVInvoicesController::selectedInvoicesTab() const
 
 platform::ManagedObject *QVInvoicesController::templateInEditor() const
 {
-    QVDocument *doc = document();
-    QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
+    QVTemplateEditorController *editor = templateEditor();
     if (!editor || editor->templates().selectedObjects().isEmpty())
         return nullptr;
     return editor->templates().selectedObjects().first();
@@ -1436,38 +1120,8 @@ void QVInvoicesController::switchToTemplateEditor()
     ensureDocumentParts();
     placeTemplateEditor();
     const QString previous = shownTab();
-    if (QVStatusBarController *bar = statusBarIfCurrent()) {
-        bar->setSearchEnabled(false);
-        QList<platform::View *> center;
-        if (v.templatePreview)
-            center.append(v.templatePreview.data());
-        if (isInVersionsBrowsing()) {
-            bar->setLeftViewsCenterViewsRightViews({}, center, {});
-        } else {
-            QList<platform::View *> left = {bar->textBoxButton(), bar->shapesButton(), bar->colorsButton(),
-                                            bar->fontsButton()};
-            QList<platform::View *> right = {bar->addButton(), bar->duplicateButton()};
-            left.removeAll(nullptr);
-            right.removeAll(nullptr);
-            bar->setLeftViewsCenterViewsRightViews(left, center, right);
-        }
-        if (bar->styleButton())
-            bar->styleButton()->setButtonDown(true);
-        using Handler = void (QVInvoicesController::*)(QObject *);
-        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
-            {bar->textBoxButton(), &QVInvoicesController::textBoxClicked},
-            {bar->shapesButton(), &QVInvoicesController::shapesClicked},
-            {bar->colorsButton(), &QVInvoicesController::colorsClicked},
-            {bar->fontsButton(), &QVInvoicesController::fontsClicked},
-            {bar->duplicateButton(), &QVInvoicesController::duplicateClicked},
-        };
-        for (const auto &[button, handler] : wiring) {
-            if (!button)
-                continue;
-            button->clickActions()->clearActions();
-            button->clickActions()->addTarget(this, handler);
-        }
-    }
+    if (QVStatusBarController *bar = statusBarIfCurrent())
+        showTemplateEditorBar(bar);
     if (v.title) {
         if (v.title->viewButtons())
             v.title->viewButtons()->setHidden(true);
@@ -1476,17 +1130,8 @@ void QVInvoicesController::switchToTemplateEditor()
         if (v.title->filterButtons())
             v.title->filterButtons()->setHidden(true);
     }
-    if (ZVButton *back = backButton()) {
-        back->clickActions()->clearActions();
-        if (previous == tableViewIdentifier()) {
-            back->clickActions()->addTarget(this, &QVInvoicesController::tableBackClicked);
-        } else if (previous == gridViewIdentifier()) {
-            back->clickActions()->addTarget(this, &QVInvoicesController::gridBackClicked);
-        } else {
-            back->setRepresentedObject(StoreValues::fromObject(v.openInvoice));
-            back->clickActions()->addTarget(this, &QVInvoicesController::invoiceBackClicked);
-        }
-    }
+    if (backButton())
+        pointBackButton(previous, v.openInvoice);
     selectTab(templateEditorIdentifier());
     QPointer<QVInvoicesController> self(this);
     reload();
@@ -1494,8 +1139,8 @@ void QVInvoicesController::switchToTemplateEditor()
         return;
     if (v.title)
         v.title->setTitleMode(1);
-    if (v.editorTopView)
-        v.editorTopView->setHidden(false);
+    if (platform::View *band = editorTopView())
+        band->setHidden(false);
 }
 
 void QVInvoicesController::goBackFromTemplateEditor()
@@ -1504,100 +1149,7 @@ void QVInvoicesController::goBackFromTemplateEditor()
         informBackButton();
 }
 
-QVTemplateEditorController *QVInvoicesController::templateEditor() const
-{
-    QVDocument *doc = document();
-    return doc ? doc->templateEditorController() : nullptr;
-}
-
-void QVInvoicesController::textBoxClicked(QObject *)
-{
-    QVTemplateEditorController *editor = templateEditor();
-    if (FHInvoiceTemplateView *canvas = editor && !isLocked() ? editor->templateView() : nullptr)
-        canvas->addTextBox();
-}
-
-void QVInvoicesController::shapesClicked(QObject *sender)
-{
-    if (isLocked())
-        return;
-    // The shapes as a small menu at the button: line, rectangle, rounded
-    // rectangle and circle.
-    auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Shapes")));
-    const std::pair<const char *, const char *> shapes[] = {{"Line", "lineClicked:"},
-                                                            {"Rectangle", "rectangleClicked:"},
-                                                            {"Rounded Rectangle", "roundedRectangleClicked:"},
-                                                            {"Circle", "circleClicked:"}};
-    for (const auto &[title, action] : shapes) {
-        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
-        item->setTarget(this);
-        menu->addItem(item);
-    }
-    m_views->shapesMenu = std::move(menu);
-    if (auto *view = qobject_cast<platform::View *>(sender); view && view->window())
-        m_views->shapesMenu->popUpMenuPositioningItem(nullptr, QPointF(0, 0), view);
-}
-
-void QVInvoicesController::addShapeWithTag(int tag)
-{
-    if (m_views->shapesMenu)
-        m_views->shapesMenu->cancelTracking();
-    QVTemplateEditorController *editor = templateEditor();
-    if (FHInvoiceTemplateView *canvas = editor && !isLocked() ? editor->templateView() : nullptr)
-        canvas->addShape(tag);
-}
-
-void QVInvoicesController::lineClicked(QObject *)
-{
-    addShapeWithTag(7783);
-}
-
-void QVInvoicesController::rectangleClicked(QObject *)
-{
-    addShapeWithTag(7781);
-}
-
-void QVInvoicesController::roundedRectangleClicked(QObject *)
-{
-    addShapeWithTag(7780);
-}
-
-void QVInvoicesController::circleClicked(QObject *)
-{
-    addShapeWithTag(7782);
-}
-
-void QVInvoicesController::colorsClicked(QObject *sender)
-{
-    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
-        editor->showColors(sender);
-}
-
-void QVInvoicesController::fontsClicked(QObject *sender)
-{
-    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
-        editor->showFonts(sender);
-}
-
-void QVInvoicesController::duplicateClicked(QObject *)
-{
-    if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
-        editor->duplicate();
-}
-
 // ---- Edit commands ------------------------------------------------------------------------------------
-
-QByteArray QVInvoicesController::archiveOfObjects(const QList<QVObject *> &objects) const
-{
-    QVDatabase *db = database();
-    QVariantList dictionaries;
-    if (db) {
-        for (QVObject *object : objects)
-            if (object)
-                dictionaries.append(db->copyDictionaryForObject(object));
-    }
-    return ZVConvert::archiveObjectToData(dictionaries);
-}
 
 void QVInvoicesController::copy(QObject *)
 {
@@ -1605,14 +1157,7 @@ void QVInvoicesController::copy(QObject *)
         return;
     const bool items = isInInvoicesInfoView();
     const QString type = items ? invoiceItemCopyType() : invoiceCopyType();
-    const QByteArray data = items ? pasteboardDataFromSelectedInvoiceItems() : pasteboardDataFromSelectedInvoices();
-    platform::Pasteboard pasteboard;
-    if (!pasteboard.declareTypes({type}, this))
-        return;
-    if (!data.isEmpty())
-        pasteboard.setData(data, type);
-    if (QMimeData *mime = pasteboard.takeMimeData())
-        QGuiApplication::clipboard()->setMimeData(mime);
+    putOnClipboard(type, items ? pasteboardDataFromSelectedInvoiceItems() : pasteboardDataFromSelectedInvoices());
 }
 
 void QVInvoicesController::paste(QObject *)
@@ -1631,25 +1176,8 @@ void QVInvoicesController::paste(QObject *)
     const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(general.data(type));
     if (!dictionaries || dictionaries->isEmpty())
         return;
-    QPointer<QVInvoicesController> self(this);
     if (items) {
-        QVInvoice *invoice = m_views->openInvoice;
-        if (!invoice)
-            return;
-        QVariantList pasted;
-        for (const QVariantMap &dictionary : *dictionaries) {
-            auto *item = dynamic_cast<QVItem *>(
-                db->objectFromCopyDictionary(dictionary, {QStringLiteral("Material"), QStringLiteral("Timer")}));
-            if (!item)
-                continue;
-            item->setInvoice(invoice);
-            if (invoice->project())
-                item->setProject(invoice->project());
-            pasted.append(StoreValues::fromObject(item));
-        }
-        reload();
-        if (self && infoView())
-            infoView()->setSelectedItems(pasted);
+        pasteItemsIntoInvoice(m_views->openInvoice, *dictionaries);
         return;
     }
     QList<QVInvoice *> pasted;
@@ -1663,6 +1191,7 @@ void QVInvoicesController::paste(QObject *)
             invoice->setProject(m_project);
         pasted.append(invoice);
     }
+    QPointer<QVInvoicesController> self(this);
     reload();
     if (self)
         selectInvoices(pasted);
@@ -1777,11 +1306,7 @@ void QVInvoicesController::buildActionMenu()
 {
     auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Invoice")));
     auto add = [this](platform::Menu *into, const char *title, const char *action, int tag) {
-        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
-        item->setTarget(this);
-        item->setTag(tag);
-        into->addItem(item);
-        return item;
+        return addActionItem(into, title, action, tag);
     };
     add(menu.get(), "New Invoice", "actionNewInvoice:", TagNew);
     add(menu.get(), "Edit", "actionEdit:", TagEdit);
@@ -1809,35 +1334,33 @@ void QVInvoicesController::buildActionMenu()
 
 void QVInvoicesController::registerResponderActions()
 {
-    using Handler = void (QVInvoicesController::*)(QObject *);
-    const std::pair<const char *, Handler> commands[] = {
-        {"actionNewInvoice:", &QVInvoicesController::actionNewInvoice},
-        {"actionEdit:", &QVInvoicesController::actionEdit},
-        {"actionRemove:", &QVInvoicesController::actionRemove},
-        {"actionDuplicate:", &QVInvoicesController::actionDuplicate},
-        {"actionAddToInventory:", &QVInvoicesController::actionAddToInventory},
-        {"actionStatusDraft:", &QVInvoicesController::actionStatusDraft},
-        {"actionStatusSent:", &QVInvoicesController::actionStatusSent},
-        {"actionStatusPaid:", &QVInvoicesController::actionStatusPaid},
-        {"actionSend:", &QVInvoicesController::actionSend},
-        {"actionPrint:", &QVInvoicesController::actionPrint},
-        {"actionAddPayment:", &QVInvoicesController::actionAddPayment},
-        {"actionArchive:", &QVInvoicesController::actionArchive},
-        {"actionUnarchive:", &QVInvoicesController::actionUnarchive},
-        {"actionTemplateEditor:", &QVInvoicesController::actionTemplateEditor},
-        {"actionMakeRecurring:", &QVInvoicesController::actionMakeRecurring},
-        {"lineClicked:", &QVInvoicesController::lineClicked},
-        {"rectangleClicked:", &QVInvoicesController::rectangleClicked},
-        {"roundedRectangleClicked:", &QVInvoicesController::roundedRectangleClicked},
-        {"circleClicked:", &QVInvoicesController::circleClicked},
-        {"cut:", &QVInvoicesController::cut},
-        {"copy:", &QVInvoicesController::copy},
-        {"paste:", &QVInvoicesController::paste},
-        {"delete:", &QVInvoicesController::delete_},
-        {"selectAll:", &QVInvoicesController::selectAll},
-    };
-    for (const auto &[action, method] : commands)
-        registerAction(action, [this, method](QObject *sender) { (this->*method)(sender); });
+    registerCommands<QVInvoicesController>(
+        this, {
+                  {"actionNewInvoice:", &QVInvoicesController::actionNewInvoice},
+                  {"actionEdit:", &QVInvoicesController::actionEdit},
+                  {"actionRemove:", &QVInvoicesController::actionRemove},
+                  {"actionDuplicate:", &QVInvoicesController::actionDuplicate},
+                  {"actionAddToInventory:", &QVInvoicesController::actionAddToInventory},
+                  {"actionStatusDraft:", &QVInvoicesController::actionStatusDraft},
+                  {"actionStatusSent:", &QVInvoicesController::actionStatusSent},
+                  {"actionStatusPaid:", &QVInvoicesController::actionStatusPaid},
+                  {"actionSend:", &QVInvoicesController::actionSend},
+                  {"actionPrint:", &QVInvoicesController::actionPrint},
+                  {"actionAddPayment:", &QVInvoicesController::actionAddPayment},
+                  {"actionArchive:", &QVInvoicesController::actionArchive},
+                  {"actionUnarchive:", &QVInvoicesController::actionUnarchive},
+                  {"actionTemplateEditor:", &QVInvoicesController::actionTemplateEditor},
+                  {"actionMakeRecurring:", &QVInvoicesController::actionMakeRecurring},
+                  {"lineClicked:", &QVInvoicesController::lineClicked},
+                  {"rectangleClicked:", &QVInvoicesController::rectangleClicked},
+                  {"roundedRectangleClicked:", &QVInvoicesController::roundedRectangleClicked},
+                  {"circleClicked:", &QVInvoicesController::circleClicked},
+                  {"cut:", &QVInvoicesController::cut},
+                  {"copy:", &QVInvoicesController::copy},
+                  {"paste:", &QVInvoicesController::paste},
+                  {"delete:", &QVInvoicesController::delete_},
+                  {"selectAll:", &QVInvoicesController::selectAll},
+              });
 }
 
 void QVInvoicesController::actionNewInvoice(QObject *sender)
@@ -1931,7 +1454,7 @@ void QVInvoicesController::actionAddPayment(QObject *)
     if (!payment)
         return;
     payment->setInvoice(invoice);
-    payment->showForView(m_views->tabView.data());
+    payment->showForView(tabView());
 }
 
 void QVInvoicesController::setArchivedOfSelected(bool archived)
@@ -2041,17 +1564,8 @@ bool QVInvoicesController::validateMenuItem(platform::MenuItem *item)
         return info && !placeholder && !infoItems.isEmpty();
     case TagStatusDraft:
     case TagStatusSent:
-    case TagStatusPaid: {
-        const qint64 status = tag - TagStatusDraft + 1;
-        item->setState(platform::MenuItem::OffState);
-        const bool some = std::any_of(selected.begin(), selected.end(),
-                                      [status](QVInvoice *invoice) { return invoice->statusValue() == status; });
-        const bool all = std::all_of(selected.begin(), selected.end(),
-                                     [status](QVInvoice *invoice) { return invoice->statusValue() == status; });
-        if (some)
-            item->setState(platform::MenuItem::OnState);
-        return !selected.isEmpty() && !all;
-    }
+    case TagStatusPaid:
+        return validateStatusItem(item, tag - TagStatusDraft + 1, selected);
     default:
         return false;
     }
@@ -2064,15 +1578,6 @@ QByteArray QVInvoicesController::pasteboardDataFromSelectedInvoices() const
     QList<QVObject *> objects;
     for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
         objects.append(invoice);
-    return archiveOfObjects(objects);
-}
-
-QByteArray QVInvoicesController::pasteboardDataFromSelectedInvoiceItems() const
-{
-    QList<QVObject *> objects;
-    for (const QVariant &entry : selectedInfoItems())
-        if (auto *item = dynamic_cast<QVItem *>(StoreValues::toObject(entry)))
-            objects.append(item);
     return archiveOfObjects(objects);
 }
 
@@ -2141,35 +1646,18 @@ void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) co
     if (!isCurrent())
         return;
     QVariantMap state;
-    QVariantList selection;
-    for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
-        selection.append(StoreValues::fromObject(invoice));
-    state.insert(QStringLiteral("selection"), urlsOf(QVGlobal::encodeObjects(selection)));
+    state.insert(QStringLiteral("selection"),
+                 urlsOf(QVGlobal::encodeObjects(variantsOf(selectedInvoices().value_or(QList<QVInvoice *>())))));
     const qint64 tab = selectedInvoicesTab();
     state.insert(QStringLiteral("selectedTab"), tab);
     if (m_project)
         state.insert(QStringLiteral("invoicesOfProject"), QVGlobal::encodeObject(StoreValues::fromObject(m_project)));
     else if (m_client)
         state.insert(QStringLiteral("invoicesOfClient"), QVGlobal::encodeObject(StoreValues::fromObject(m_client)));
-    if (tab == QVInvoicesTabInfo) {
-        QVInvoiceView *items = infoView();
-        state.insert(QStringLiteral("hasNewlyAdded"), items && items->newlyAddedRowIndex() != QVTableView::NotFound);
-        state.insert(QStringLiteral("infoSelection"), urlsOf(QVGlobal::encodeObjects(selectedInfoItems())));
-    } else if (tab == QVInvoicesTabTemplateEditor) {
-        QVDocument *doc = document();
-        QVTemplateEditorController *editor = doc ? doc->templateEditorController() : nullptr;
-        QVariantList templates;
-        if (editor)
-            for (platform::ManagedObject *object : editor->templates().selectedObjects())
-                templates.append(StoreValues::fromObject(object));
-        state.insert(QStringLiteral("selectedTemplates"), urlsOf(QVGlobal::encodeObjects(templates)));
-        ZVButton *back = backButton();
-        if (back && dynamic_cast<QVInvoice *>(StoreValues::toObject(back->representedObject()))) {
-            state.insert(QStringLiteral("backToInfo"), true);
-            state.insert(QStringLiteral("backToInfoInvoice"),
-                         QVGlobal::encodeObject(StoreValues::fromObject(m_views->openInvoice)));
-        }
-    }
+    if (tab == QVInvoicesTabInfo)
+        encodeInfoState(state);
+    else if (tab == QVInvoicesTabTemplateEditor)
+        encodeTemplateEditorState(state, m_views->openInvoice);
     coder.insert(QStringLiteral("QVInvoicesController"), state);
     QVController::encodeRestorableStateWithCoder(coder);
 }
@@ -2214,15 +1702,7 @@ void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
             switchToInvoiceInfoView(invoices.first());
             if (!self)
                 return;
-            if (QVInvoiceView *items = infoView()) {
-                QVariantList selection;
-                for (platform::ManagedObject *object :
-                     QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("infoSelection"))))
-                    selection.append(StoreValues::fromObject(object));
-                items->setSelectedItems(selection);
-                if (state.value(QStringLiteral("hasNewlyAdded")).toBool())
-                    items->addRow();
-            }
+            restoreInfoState(state);
         } else {
             switchToGridView();
         }
@@ -2232,17 +1712,9 @@ void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
         editorClicked(nullptr);
         if (!self)
             return;
-        QVTemplateEditorController *editor = doc->templateEditorController();
-        if (editor) {
-            const QList<platform::ManagedObject *> templates =
-                QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("selectedTemplates")));
-            if (!templates.isEmpty())
-                editor->templates().setSelectedObjects(templates);
-        }
-        if (state.value(QStringLiteral("backToInfo")).toBool()) {
-            auto *invoice = dynamic_cast<QVInvoice *>(
-                QVGlobal::decodeObjectForDocument(doc, state.value(QStringLiteral("backToInfoInvoice"))));
-            if (ZVButton *back = backButton(); back && invoice) {
+        restoreTemplateEditorTemplates(state);
+        if (QVInvoice *invoice = restoredBackInvoice(state)) {
+            if (ZVButton *back = backButton()) {
                 back->setRepresentedObject(StoreValues::fromObject(invoice));
                 back->clickActions()->addTarget(this, &QVInvoicesController::invoiceBackClicked);
             }

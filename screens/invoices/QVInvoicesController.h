@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/QVController.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+#include "screens/invoices/QVInvoiceScreenController.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,21 +21,13 @@ class QVInvoiceTitleView;
 class QVInvoiceView;
 class QVItem;
 class QVItemListHeaderView;
-class QVObject;
 class QVProject;
 class QVConfirmWindow;
-class QVStatusBarController;
-class QVTemplateEditorController;
 class QVTemplatePreview;
-class ZVButton;
 
 namespace platform {
 class ManagedObject;
-class Menu;
 class MenuItem;
-class TabView;
-class View;
-class Window;
 } // namespace platform
 
 // The drag types of the invoices screen; each value is its own name.
@@ -69,33 +61,25 @@ enum QVInvoicesTab : qint64 {
 //
 // The lists are fetched afresh on every reload; the screen keeps no copy of
 // them. While its document is locked every command does nothing.
-class QVInvoicesController : public QVController {
+class QVInvoicesController : public QVInvoiceScreenController {
     Q_OBJECT
 public:
     // The types the edit commands put on the clipboard.
     static QString invoiceCopyType() { return QStringLiteral("InvoiceCopy"); }
     static QString invoiceItemCopyType() { return QStringLiteral("InvoiceItemCopy"); }
-    // The identifiers of the four tabs.
-    static QString gridViewIdentifier() { return QStringLiteral("GridView"); }
-    static QString tableViewIdentifier() { return QStringLiteral("TableView"); }
-    static QString invoiceInfoViewIdentifier() { return QStringLiteral("InvoiceInfoView"); }
-    static QString templateEditorIdentifier() { return QStringLiteral("TemplateEditor"); }
 
     static QVInvoicesController *controllerWithNib();
     ~QVInvoicesController() override;
 
     // ---- The screen's views ----------------------------------------------------
     // Null while a view of that kind is not made.
-    platform::TabView *tabView() const;
     QVInvoiceTitleView *title() const;
     QVInvoiceGridView *gridView() const;
     QVInvoiceTableView *tableView() const;
-    QVInvoiceView *infoView() const;
+    QVInvoiceView *infoView() const override;
     QVInvoiceInfoTopView *topView() const;
     QVInvoiceInfoContainerView *infoContainer() const;
     QVItemListHeaderView *header() const;
-    // The context menu of the lists, the cards and the item list.
-    platform::Menu *rightClickMenu() const;
     // The question asked before invoices of a project are deleted.
     QVConfirmWindow *confirmWindow() const;
     // The screen's Add Payment window; null until the screen has a document.
@@ -103,9 +87,6 @@ public:
     // The strip of template covers the bottom bar shows in the template
     // editor tab; null until the screen has a document.
     QVTemplatePreview *templatePreview() const;
-    // The template editor's band at the right of the title bar, shown only
-    // in the template editor tab.
-    platform::View *editorTopView() const;
 
     // ---- Owner and status filter ---------------------------------------------
     QVProject *project() const { return m_project; }
@@ -137,7 +118,7 @@ public:
     void invoiceValidationCheck();
     // Pay, Print, Send and Preview are enabled with exactly one selected or
     // open invoice.
-    void updateButtons();
+    void updateButtons() override;
     void archiveInvoices(const QList<QVInvoice *> &invoices);
     void unarchiveInvoices(const QList<QVInvoice *> &invoices);
 
@@ -152,9 +133,6 @@ public:
     // The selected invoices; none (nullopt) in the template editor.
     std::optional<QList<QVInvoice *>> selectedInvoices() const;
     void selectInvoices(const QList<QVInvoice *> &invoices);
-    // The item list's selected rows in the info tab (a new, unsaved row as
-    // an invalid entry); empty in the other tabs.
-    QVariantList selectedInfoItems() const;
     void saveSelection();
     void loadSelection();
 
@@ -170,12 +148,10 @@ public:
     void printClicked(QObject *sender);
     void sendClicked(QObject *sender);
     void previewClicked(QObject *sender);
-    void invoiceBackClicked(QObject *sender);
-    void tableBackClicked(QObject *sender);
-    void gridBackClicked(QObject *sender);
+    void invoiceBackClicked(QObject *sender) override;
+    void tableBackClicked(QObject *sender) override;
+    void gridBackClicked(QObject *sender) override;
     void backClicked(QObject *sender);
-    void previousClicked(QObject *sender);
-    void nextClicked(QObject *sender);
 
     // ---- Modes -------------------------------------------------------------------
     void switchIn() override;
@@ -183,10 +159,6 @@ public:
     void switchToGridView();
     void switchToTableView();
     void switchToInvoiceInfoView(QVInvoice *invoice);
-    bool isInInvoicesGridView() const;
-    bool isInInvoicesTableView() const;
-    bool isInInvoicesInfoView() const;
-    bool isInTemplateEditor() const;
     qint64 selectedInvoicesTab() const;
     // The invoice open in the info tab (also while another tab shows).
     QVInvoice *openInvoice() const;
@@ -198,15 +170,6 @@ public:
     void editorClicked(QObject *sender);
     void switchToTemplateEditor();
     void goBackFromTemplateEditor();
-    void textBoxClicked(QObject *sender);
-    void shapesClicked(QObject *sender);
-    void lineClicked(QObject *sender);
-    void rectangleClicked(QObject *sender);
-    void roundedRectangleClicked(QObject *sender);
-    void circleClicked(QObject *sender);
-    void colorsClicked(QObject *sender);
-    void fontsClicked(QObject *sender);
-    void duplicateClicked(QObject *sender);
     // The template the editor tab shows (the first selected of the editor's
     // list); null when none.
     platform::ManagedObject *templateInEditor() const;
@@ -244,9 +207,8 @@ public:
     bool validateMenuItem(platform::MenuItem *item) override;
 
     // ---- Drag data and drop importers ----------------------------------------------
-    // Archives of the copy dictionaries of the selected invoices / item rows.
+    // The archive of the copy dictionaries of the selected invoices.
     QByteArray pasteboardDataFromSelectedInvoices() const;
-    QByteArray pasteboardDataFromSelectedInvoiceItems() const;
     // What a drag from the shown tab carries; null in the template editor.
     QByteArray dragPasteboardData() const;
     // The importers take data from any program: a link resolves only inside
@@ -265,45 +227,37 @@ public:
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
+protected:
+    // While its document is locked every command does nothing.
+    bool isLocked() const override;
+    void awakeTable() override;
+    // The parts made for the document: the Add Payment window and the
+    // template strip.
+    void ensureDocumentParts() override;
+    QVTemplatePreview *templateStripForBar() override;
+    void stepInvoice(int step) override;
+    qsizetype templateToReselect(qsizetype index, qsizetype count) const override;
+    // The page behind the editor, unless its invoice has gone.
+    void reloadBehindTemplateEditor() override;
+
 private:
     explicit QVInvoicesController(QObject *parent = nullptr);
 
     class Views;
     void buildActionMenu();
     void registerResponderActions();
-    // Set-up of the lists that needs them in the document's window.
-    void ensureAwake();
-    // The parts made for the document: the Add Payment window and the
-    // template strip.
-    void ensureDocumentParts();
-    void placeTemplateEditor();
-    bool isLocked() const;
-    bool isCurrent() const;
-    bool isInVersionsBrowsing() const;
-    QVStatusBarController *statusBar() const;
-    QVStatusBarController *statusBarIfCurrent() const;
-    ZVButton *backButton() const;
-    void informBackButton();
-    void setTitleText(const QString &text);
     void showList(bool grid);
     void reloadList(bool grid);
     // False when the open invoice was gone and the screen went back.
     bool reloadInfoTab();
-    void reloadTemplateEditor();
     void setCenterViewsForReload();
     void setInfoInvoice(QVInvoice *invoice);
     void reloadInfoList();
     QList<QVInvoice *> invoiceSequence();
-    void stepInvoice(int step);
     void setStatusOfSelected(qint64 status);
     void setArchivedOfSelected(bool archived);
     void deleteInvoices(bool keepProjectItems);
     void hideTemplatePanels();
-    QVTemplateEditorController *templateEditor() const;
-    void addShapeWithTag(int tag);
-    void selectTab(const QString &identifier);
-    QString shownTab() const;
-    QByteArray archiveOfObjects(const QList<QVObject *> &objects) const;
 
     std::unique_ptr<Views> m_views;
     qint64 m_filter = QVInvoiceFilterAll;

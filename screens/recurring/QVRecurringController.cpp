@@ -2,21 +2,16 @@
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
-#include "app/QVGroupsController.h"
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
-#include "app/QVStatusBarView.h"
 #include "app/QVWindow.h"
 #include "controls/QVBlueTextField.h"
 #include "kit/QVBackButton.h"
-#include "kit/QVFlippedView.h"
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVViewButton.h"
-#include "kit/ZVAction.h"
 #include "kit/ZVConvert.h"
 #include "kit/ZVGridList.h"
-#include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
 #include "model/QVDatabase.h"
 #include "model/QVItem.h"
@@ -28,14 +23,10 @@
 #include "platform/foundation/Pasteboard.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/store/StoreValues.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "platform/ui/TabView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-#include "screens/invoices/QVInvoiceGridScrollView.h"
-#include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/recurring/QVRecurringEditorView.h"
 #include "screens/recurring/QVRecurringEventUndo.h"
 #include "screens/recurring/QVRecurringGridView.h"
@@ -43,18 +34,14 @@
 #include "screens/recurring/QVRecurringTableView.h"
 #include "screens/recurring/QVRecurringTitleView.h"
 #include "screens/recurring/QVRecurringView.h"
-#include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplatePreview.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QTimer>
-#include <QUrl>
 #include <algorithm>
+
 
 using platform::localized;
 using platform::StoreValues;
@@ -76,9 +63,6 @@ enum ActionTag : int {
     TagMainMenuPrint = 3131,
 };
 
-constexpr double TitleHeight = 33;
-constexpr double EditorTopWidth = 207;
-
 QVariantList variantsOf(const QList<QVRecurringInvoice *> &invoices)
 {
     QVariantList list;
@@ -88,133 +72,43 @@ QVariantList variantsOf(const QList<QVRecurringInvoice *> &invoices)
     return list;
 }
 
-QVariantList urlsOf(const QList<QUrl> &urls)
-{
-    QVariantList list;
-    for (const QUrl &url : urls)
-        list.append(url);
-    return list;
-}
-
-class EmptyTab : public platform::View {
-public:
-    using platform::View::View;
-};
-
 } // namespace
 
 class QVRecurringController::Views {
 public:
-    QPointer<platform::View> root;
     QPointer<QVRecurringTitleView> title;
-    QPointer<platform::TabView> tabView;
-    QPointer<QVInvoiceGridScrollView> gridScrollView;
-    QPointer<QVInvoiceGridViewTitle> gridTitle;
     QPointer<QVRecurringGridView> grid;
     QPointer<QVRecurringTableView> table;
     QPointer<QVRecurringEditorView> page;
-    QPointer<platform::View> editorTab;
-    QPointer<platform::View> editorTopView;
-    // The template covers in the bar's centre while the editor is shown.
-    QPointer<QVTemplatePreview> templatePreview;
     std::unique_ptr<platform::Menu> styleMenu;
-    std::unique_ptr<platform::Menu> shapesMenu;
     QVRecurringInvoice *openInvoice = nullptr;
-    bool listsAwake = false;
-    bool editorPlaced = false;
 };
 
 // ---- Creation -------------------------------------------------------------------------
 
 QVRecurringController::QVRecurringController(QObject *parent)
-    : QVController(parent), m_views(std::make_unique<Views>())
+    : QVInvoiceScreenController(parent), m_views(std::make_unique<Views>())
 {
     Views &v = *m_views;
-    const QRectF frame(0, 0, 900, 600);
-    v.root = new QVFlippedView(frame);
-    v.root->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+    v.title = new QVRecurringTitleView(screenTitleFrame());
+    v.grid = new QVRecurringGridView(screenTabBounds());
+    v.table = new QVRecurringTableView(screenTabBounds());
+    v.page = new QVRecurringEditorView(screenTabBounds());
+    buildScreen(v.title, v.grid, v.table, v.page);
+    v.grid->setTitle(gridTitle());
+    v.page->setInfoButtonHandler(infoButtonHandler());
+    v.page->setBackHandler(backHandler());
 
-    v.title = new QVRecurringTitleView(QRectF(0, 0, frame.width(), TitleHeight));
-    v.title->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
-    v.root->addSubview(v.title);
-
-    v.tabView = new platform::TabView(QRectF(0, TitleHeight, frame.width(), frame.height() - TitleHeight));
-    v.tabView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.root->addSubview(v.tabView);
-
-    const QRectF tabBounds(0, 0, v.tabView->frame().width(), v.tabView->frame().height());
-    auto *gridTab = new QVFlippedView(tabBounds);
-    v.gridScrollView = new QVInvoiceGridScrollView(tabBounds);
-    v.gridScrollView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    gridTab->addSubview(v.gridScrollView);
-    v.grid = new QVRecurringGridView(tabBounds);
-    v.gridScrollView->setDocumentView(v.grid);
-    v.gridTitle = new QVInvoiceGridViewTitle(QRectF(0, 0, tabBounds.width(), QVInvoiceGridScrollView::HeaderHeight));
-    v.gridTitle->setAutoresizingMask(platform::View::WidthSizable | platform::View::MaxYMargin);
-    gridTab->addSubview(v.gridTitle);
-    v.grid->setTitle(v.gridTitle);
-    v.tabView->addTabViewItem(gridViewIdentifier(), gridTab);
-
-    v.table = new QVRecurringTableView(tabBounds);
-    v.table->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.tabView->addTabViewItem(tableViewIdentifier(), v.table);
-
-    v.page = new QVRecurringEditorView(tabBounds);
-    v.page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), v.page);
-    QPointer<QVRecurringController> self(this);
-    v.page->setInfoButtonHandler([self](bool expanded) {
-        if (!self)
-            return;
-        if (QVStatusBarController *bar = self->statusBarIfCurrent())
-            if (QVStatusBarButton *info = bar->infoButton())
-                info->setButtonDown(expanded);
-    });
-    v.page->setBackHandler([self] {
-        if (self)
-            self->informBackButton();
-    });
-
-    v.editorTab = new EmptyTab(tabBounds);
-    v.tabView->addTabViewItem(templateEditorIdentifier(), v.editorTab);
-
-    v.editorTopView = new platform::View(QRectF(frame.width() - EditorTopWidth, 0, EditorTopWidth, TitleHeight));
-    v.editorTopView->setAutoresizingMask(platform::View::MinXMargin);
-    v.editorTopView->setHidden(true);
-    v.title->addSubview(v.editorTopView);
-
-    setView(v.root);
-
-    // What the interface file's awakening does.
-    v.grid->selectionChangedActions()->addAction(std::make_shared<ZVAction>(
-        this, ZVAction::Selector{"updateButtons", [](QObject *target, QObject *) {
-                                     auto *screen = qobject_cast<QVRecurringController *>(target);
-                                     if (!screen)
-                                         return false;
-                                     screen->updateButtons();
-                                     return true;
-                                 }}));
     setTitleText(localized(QStringLiteral("Recurring Invoices")));
-    if (QVPreviousNextButtons *arrows = v.title->previousNextButtons()) {
-        arrows->previousClickedActions()->addTarget(this, &QVRecurringController::previousClicked);
-        arrows->nextClickedActions()->addTarget(this, &QVRecurringController::nextClicked);
-    }
     if (v.title->gridButton())
         v.title->gridButton()->press();
-    v.tabView->selectTabViewItemWithIdentifier(gridViewIdentifier());
+    selectTab(gridViewIdentifier());
 
     buildActionMenu();
     registerResponderActions();
 }
 
-QVRecurringController::~QVRecurringController()
-{
-    if (m_views->grid && m_views->grid->selectionChangedActions())
-        m_views->grid->selectionChangedActions()->clearActions();
-    // The strip is the bar's while it stands there; otherwise it is ours.
-    if (m_views->templatePreview && !m_views->templatePreview->superview())
-        delete m_views->templatePreview.data();
-}
+QVRecurringController::~QVRecurringController() = default;
 
 QVRecurringController *QVRecurringController::controllerWithNib()
 {
@@ -222,11 +116,6 @@ QVRecurringController *QVRecurringController::controllerWithNib()
 }
 
 // ---- The screen's views ----------------------------------------------------------------
-
-platform::TabView *QVRecurringController::tabView() const
-{
-    return m_views->tabView.data();
-}
 
 QVRecurringTitleView *QVRecurringController::title() const
 {
@@ -268,112 +157,27 @@ QVItemListHeaderView *QVRecurringController::header() const
     return m_views->page ? m_views->page->header() : nullptr;
 }
 
-platform::Menu *QVRecurringController::rightClickMenu() const
+void QVRecurringController::awakeTable()
 {
-    return actionMenu();
-}
-
-ZVButton *QVRecurringController::backButton() const
-{
-    return m_views->title ? m_views->title->backButton() : nullptr;
-}
-
-void QVRecurringController::informBackButton()
-{
-    if (ZVButton *back = backButton())
-        back->clickActions()->inform(back);
-}
-
-void QVRecurringController::setTitleText(const QString &text)
-{
-    if (m_views->title && m_views->title->label())
-        m_views->title->label()->setText(text);
-}
-
-void QVRecurringController::ensureAwake()
-{
-    Views &v = *m_views;
-    if (v.listsAwake)
-        return;
-    v.listsAwake = true;
-    if (v.gridScrollView)
-        v.gridScrollView->awakeFromNib();
-    if (v.grid) {
-        v.grid->awakeFromNib();
-        v.grid->frameChanged();
-    }
-    if (v.table)
-        v.table->awakeFromNib();
-}
-
-void QVRecurringController::placeTemplateEditor()
-{
-    Views &v = *m_views;
-    if (v.editorPlaced || !v.tabView)
-        return;
-    QVTemplateEditorController *editor = templateEditor();
-    platform::View *editorView = editor ? editor->view() : nullptr;
-    if (!editorView)
-        return;
-    v.editorPlaced = true;
-    v.tabView->setViewOfItemAtIndex(QVRecurringTabTemplateEditor, editorView);
-    v.editorTab = editorView;
-}
-
-bool QVRecurringController::isCurrent() const
-{
-    QVDocument *doc = document();
-    QVGroupsController *groups = doc ? doc->groupsController() : nullptr;
-    return groups && groups->currentController() == this;
-}
-
-bool QVRecurringController::isInVersionsBrowsing() const
-{
-    QVDocument *doc = document();
-    return doc && doc->isInVersionsBrowsing();
-}
-
-QVStatusBarController *QVRecurringController::statusBar() const
-{
-    QVDocument *doc = document();
-    return doc ? doc->statusBarController() : nullptr;
-}
-
-QVStatusBarController *QVRecurringController::statusBarIfCurrent() const
-{
-    // The bar is shared by the screens: only the current one may change it.
-    return isCurrent() ? statusBar() : nullptr;
-}
-
-QString QVRecurringController::shownTab() const
-{
-    platform::TabView *tabs = m_views->tabView.data();
-    platform::TabView::Item *item = tabs ? tabs->selectedTabViewItem() : nullptr;
-    return item ? item->identifier().toString() : QString();
-}
-
-void QVRecurringController::selectTab(const QString &identifier)
-{
-    if (m_views->tabView)
-        m_views->tabView->selectTabViewItemWithIdentifier(identifier);
-}
-
-QVTemplateEditorController *QVRecurringController::templateEditor() const
-{
-    QVDocument *doc = document();
-    return doc ? doc->templateEditorController() : nullptr;
+    if (m_views->table)
+        m_views->table->awakeFromNib();
 }
 
 QVTemplatePreview *QVRecurringController::templatePreview()
 {
-    Views &v = *m_views;
-    if (!v.templatePreview) {
+    if (!templateStrip()) {
         if (QVTemplateEditorController *editor = templateEditor()) {
-            v.templatePreview = new QVTemplatePreview();
-            v.templatePreview->setController(editor);
+            auto *strip = new QVTemplatePreview();
+            strip->setController(editor);
+            setTemplateStrip(strip);
         }
     }
-    return v.templatePreview.data();
+    return templateStrip();
+}
+
+QVTemplatePreview *QVRecurringController::templateStripForBar()
+{
+    return templatePreview();
 }
 
 // ---- Reload ------------------------------------------------------------------------------------
@@ -439,35 +243,12 @@ bool QVRecurringController::reloadInfoTab()
     return true;
 }
 
-void QVRecurringController::reloadTemplateEditor()
+qsizetype QVRecurringController::templateToReselect(qsizetype index, qsizetype count) const
 {
-    setTitleText(localized(QStringLiteral("Template Editor")));
-    if (ZVButton *back = backButton())
-        back->setHidden(false);
-    QVDocument *doc = document();
-    QVDatabase *db = database();
-    QVTemplateEditorController *editor = templateEditor();
-    if (!editor || !db || !doc)
-        return;
-    QVTemplateEditorController::Templates &templates = editor->templates();
-    const platform::ObjectList selected = templates.selectedObjects();
-    qsizetype index = selected.isEmpty() ? -1 : templates.arrangedObjects().indexOf(selected.first());
-    db->disableUndoRegistration();
-    templates.setManagedObjectContext(nullptr);
-    db->getTemplates();
-    templates.setManagedObjectContext(doc->managedObjectContext());
-    const qsizetype count = templates.arrangedObjects().size();
+    // Only a template after the first is selected again.
     if (index >= count)
         index = count - 1;
-    if (index > 0)
-        templates.setSelectedObjects({templates.arrangedObjects().at(index)});
-    if (QVTemplatePreview *strip = templatePreview())
-        strip->reloadWithPreviewWindow();
-    editor->reload();
-    if (QVStatusBarController *bar = statusBarIfCurrent())
-        if (QVStatusBarView *barView = bar->bar())
-            barView->sizeToFit();
-    db->enableUndoRegistration();
+    return index > 0 ? index : -1;
 }
 
 void QVRecurringController::invoiceValidationCheck()
@@ -591,14 +372,6 @@ void QVRecurringController::selectInvoices(const QList<QVRecurringInvoice *> &in
         m_views->table->setSelectedInvoices(invoices);
 }
 
-QVariantList QVRecurringController::selectedInfoItems() const
-{
-    QVRecurringView *items = infoView();
-    if (!isInInvoicesInfoView() || !items)
-        return {};
-    return items->selectedItems();
-}
-
 void QVRecurringController::saveSelection()
 {
     m_savedSelection = selectedInvoices().value_or(QList<QVRecurringInvoice *>());
@@ -621,21 +394,14 @@ void QVRecurringController::switchIn()
     ensureAwake();
     placeTemplateEditor();
     if (QVStatusBarController *bar = statusBar()) {
-        using Handler = void (QVRecurringController::*)(QObject *);
-        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
-            {bar->addButton(), &QVRecurringController::addClicked},
-            {bar->infoButton(), &QVRecurringController::infoClicked},
-            {bar->printButton(), &QVRecurringController::printClicked},
-            {bar->sendButton(), &QVRecurringController::sendClicked},
-            {bar->styleButton(), &QVRecurringController::styleClicked},
-            {bar->previewButton(), &QVRecurringController::previewClicked},
-        };
-        for (const auto &[button, handler] : wiring) {
-            if (!button)
-                continue;
-            button->clickActions()->clearActions();
-            button->clickActions()->addTarget(this, handler);
-        }
+        wireButtons<QVRecurringController>(this, {
+                                                     {bar->addButton(), &QVRecurringController::addClicked},
+                                                     {bar->infoButton(), &QVRecurringController::infoClicked},
+                                                     {bar->printButton(), &QVRecurringController::printClicked},
+                                                     {bar->sendButton(), &QVRecurringController::sendClicked},
+                                                     {bar->styleButton(), &QVRecurringController::styleClicked},
+                                                     {bar->previewButton(), &QVRecurringController::previewClicked},
+                                                 });
         if (QVStatusBarSearchButton *search = bar->searchButton())
             search->resetSearch();
     }
@@ -674,23 +440,8 @@ void QVRecurringController::showList(bool grid)
         bar->setLeftViewsCenterViewsRightViews({}, {}, right);
         if (bar->styleButton())
             bar->styleButton()->setButtonDown(false);
-        QVStatusBarSearchButton *search = bar->searchButton();
-        qint64 category = -1;
-        if (search) {
-            if (previous == other)
-                category = search->selectedCategoryIndex();
-            else
-                search->resetSearch();
-        }
-        bar->setSearchEnabled(true);
-        if (search) {
-            QVSearchable *target = grid ? static_cast<QVSearchable *>(v.grid.data())
-                                        : static_cast<QVSearchable *>(v.table.data());
-            if (target)
-                search->setTarget(target);
-            if (category >= 0)
-                search->setCategoryIndex(category);
-        }
+        attachListSearch(bar, previous == other,
+                         grid ? static_cast<QVSearchable *>(v.grid.data()) : static_cast<QVSearchable *>(v.table.data()));
     }
     if (v.title) {
         if (v.title->viewButtons())
@@ -702,15 +453,7 @@ void QVRecurringController::showList(bool grid)
             if (!grid)
                 back->clickActions()->clearActions();
         }
-        if (v.title->gridButton() && v.title->tableButton()) {
-            if (grid) {
-                v.title->gridButton()->press();
-                v.title->tableButton()->unpress();
-            } else {
-                v.title->gridButton()->unpress();
-                v.title->tableButton()->press();
-            }
-        }
+        pressListButton(grid);
     }
     setTitleText(localized(QStringLiteral("Recurring Invoices")));
     selectTab(grid ? gridViewIdentifier() : tableViewIdentifier());
@@ -718,8 +461,8 @@ void QVRecurringController::showList(bool grid)
     reload();
     if (!self)
         return;
-    if (v.editorTopView)
-        v.editorTopView->setHidden(true);
+    if (platform::View *band = editorTopView())
+        band->setHidden(true);
 }
 
 void QVRecurringController::switchToGridView()
@@ -768,19 +511,15 @@ void QVRecurringController::switchToInvoiceInfoView(QVRecurringInvoice *invoice)
     }
     if (ZVButton *back = backButton()) {
         back->setHidden(false);
-        back->clickActions()->clearActions();
-        if (previous == tableViewIdentifier())
-            back->clickActions()->addTarget(this, &QVRecurringController::tableBackClicked);
-        else
-            back->clickActions()->addTarget(this, &QVRecurringController::gridBackClicked);
+        pointBackButton(previous == tableViewIdentifier() ? previous : gridViewIdentifier(), nullptr);
     }
     if (!invoice)
         return;
     setTitleText(localized(QStringLiteral("Recurring Invoice Info")));
     selectTab(invoiceInfoViewIdentifier());
     setInfoInvoice(invoice);
-    if (v.editorTopView)
-        v.editorTopView->setHidden(true);
+    if (platform::View *band = editorTopView())
+        band->setHidden(true);
     reload();
 }
 
@@ -790,38 +529,8 @@ void QVRecurringController::switchToTemplateEditor()
     ensureAwake();
     placeTemplateEditor();
     const QString previous = shownTab();
-    if (QVStatusBarController *bar = statusBarIfCurrent()) {
-        bar->setSearchEnabled(false);
-        QList<platform::View *> center;
-        if (QVTemplatePreview *strip = templatePreview())
-            center.append(strip);
-        if (isInVersionsBrowsing()) {
-            bar->setLeftViewsCenterViewsRightViews({}, center, {});
-        } else {
-            QList<platform::View *> left = {bar->textBoxButton(), bar->shapesButton(), bar->colorsButton(),
-                                            bar->fontsButton()};
-            QList<platform::View *> right = {bar->addButton(), bar->duplicateButton()};
-            left.removeAll(nullptr);
-            right.removeAll(nullptr);
-            bar->setLeftViewsCenterViewsRightViews(left, center, right);
-        }
-        if (bar->styleButton())
-            bar->styleButton()->setButtonDown(true);
-        using Handler = void (QVRecurringController::*)(QObject *);
-        const std::pair<QVStatusBarButton *, Handler> wiring[] = {
-            {bar->textBoxButton(), &QVRecurringController::textBoxClicked},
-            {bar->shapesButton(), &QVRecurringController::shapesClicked},
-            {bar->colorsButton(), &QVRecurringController::colorsClicked},
-            {bar->fontsButton(), &QVRecurringController::fontsClicked},
-            {bar->duplicateButton(), &QVRecurringController::duplicateClicked},
-        };
-        for (const auto &[button, handler] : wiring) {
-            if (!button)
-                continue;
-            button->clickActions()->clearActions();
-            button->clickActions()->addTarget(this, handler);
-        }
-    }
+    if (QVStatusBarController *bar = statusBarIfCurrent())
+        showTemplateEditorBar(bar);
     if (v.title) {
         if (v.title->viewButtons())
             v.title->viewButtons()->setHidden(true);
@@ -830,43 +539,15 @@ void QVRecurringController::switchToTemplateEditor()
     }
     if (ZVButton *back = backButton()) {
         back->setHidden(false);
-        back->clickActions()->clearActions();
-        if (previous == tableViewIdentifier()) {
-            back->clickActions()->addTarget(this, &QVRecurringController::tableBackClicked);
-        } else if (previous == gridViewIdentifier()) {
-            back->clickActions()->addTarget(this, &QVRecurringController::gridBackClicked);
-        } else {
-            back->setRepresentedObject(StoreValues::fromObject(v.openInvoice));
-            back->clickActions()->addTarget(this, &QVRecurringController::invoiceBackClicked);
-        }
+        pointBackButton(previous, v.openInvoice);
     }
     selectTab(templateEditorIdentifier());
     QPointer<QVRecurringController> self(this);
     reload();
     if (!self)
         return;
-    if (v.editorTopView)
-        v.editorTopView->setHidden(false);
-}
-
-bool QVRecurringController::isInInvoicesGridView() const
-{
-    return shownTab() == gridViewIdentifier();
-}
-
-bool QVRecurringController::isInInvoicesTableView() const
-{
-    return shownTab() == tableViewIdentifier();
-}
-
-bool QVRecurringController::isInInvoicesInfoView() const
-{
-    return shownTab() == invoiceInfoViewIdentifier();
-}
-
-bool QVRecurringController::isInTemplateEditor() const
-{
-    return shownTab() == templateEditorIdentifier();
+    if (platform::View *band = editorTopView())
+        band->setHidden(false);
 }
 
 qint64 QVRecurringController::selectedRecurringTab() const
@@ -1009,14 +690,7 @@ void QVRecurringController::printClicked(QObject *)
     QVDocument *doc = document();
     if (!invoice || !doc)
         return;
-    if (!invoice->invoiceTemplate()) {
-        QVTemplateEditorController *editor = templateEditor();
-        platform::ObjectList arranged = editor ? editor->templates().arrangedObjects() : platform::ObjectList();
-        if (arranged.isEmpty() && doc->database())
-            arranged = doc->database()->getTemplates();
-        if (!arranged.isEmpty())
-            invoice->setInvoiceTemplate(arranged.first());
-    }
+    giveTemplateIfNone(invoice);
     // This screen's own document prints, whichever document is current.
     doc->printDocument();
 }
@@ -1026,26 +700,14 @@ void QVRecurringController::sendClicked(QObject *)
     QVRecurringInvoice *invoice = selectedInvoice();
     if (!invoice)
         return;
-    if (!invoice->send()) {
-        std::unique_ptr<platform::Alert> alert(platform::Alert::alertWithMessage(
-            localized(QStringLiteral("Send error")), localized(QStringLiteral("Unable to send the invoice."))));
-        alert->runModal();
-    }
+    if (!invoice->send())
+        alertSendError();
 }
 
 void QVRecurringController::previewClicked(QObject *)
 {
-    QVRecurringInvoice *invoice = selectedInvoice();
-    if (!invoice)
-        return;
-    const QString path = invoice->generateTemporaryPdf();
-    if (!path.isEmpty() && QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return;
-    platform::Alert alert;
-    alert.setMessageText(localized(QStringLiteral("Preview error")));
-    alert.setInformativeText(localized(QStringLiteral("Unable to open invoice preview.")));
-    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
-    alert.runModal();
+    if (QVRecurringInvoice *invoice = selectedInvoice())
+        previewInvoice(invoice);
 }
 
 platform::Menu *QVRecurringController::styleMenu() const
@@ -1112,77 +774,6 @@ void QVRecurringController::editorClicked(QObject *)
         m_views->styleMenu->cancelTracking();
 }
 
-void QVRecurringController::textBoxClicked(QObject *)
-{
-    QVTemplateEditorController *editor = templateEditor();
-    if (FHInvoiceTemplateView *canvas = editor ? editor->templateView() : nullptr)
-        canvas->addTextBox();
-}
-
-void QVRecurringController::shapesClicked(QObject *sender)
-{
-    auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Shapes")));
-    const std::pair<const char *, const char *> shapes[] = {{"Line", "lineClicked:"},
-                                                            {"Rectangle", "rectangleClicked:"},
-                                                            {"Rounded Rectangle", "roundedRectangleClicked:"},
-                                                            {"Circle", "circleClicked:"}};
-    for (const auto &[title, action] : shapes) {
-        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
-        item->setTarget(this);
-        menu->addItem(item);
-    }
-    m_views->shapesMenu = std::move(menu);
-    if (auto *view = qobject_cast<platform::View *>(sender); view && view->window())
-        m_views->shapesMenu->popUpMenuPositioningItem(nullptr, QPointF(0, 0), view);
-}
-
-void QVRecurringController::addShapeWithTag(int tag)
-{
-    if (m_views->shapesMenu)
-        m_views->shapesMenu->cancelTracking();
-    QVTemplateEditorController *editor = templateEditor();
-    if (FHInvoiceTemplateView *canvas = editor ? editor->templateView() : nullptr)
-        canvas->addShape(tag);
-}
-
-void QVRecurringController::lineClicked(QObject *)
-{
-    addShapeWithTag(7783);
-}
-
-void QVRecurringController::rectangleClicked(QObject *)
-{
-    addShapeWithTag(7781);
-}
-
-void QVRecurringController::roundedRectangleClicked(QObject *)
-{
-    addShapeWithTag(7780);
-}
-
-void QVRecurringController::circleClicked(QObject *)
-{
-    addShapeWithTag(7782);
-}
-
-void QVRecurringController::colorsClicked(QObject *sender)
-{
-    if (QVTemplateEditorController *editor = templateEditor())
-        editor->showColors(sender);
-}
-
-void QVRecurringController::fontsClicked(QObject *sender)
-{
-    if (QVTemplateEditorController *editor = templateEditor())
-        editor->showFonts(sender);
-}
-
-void QVRecurringController::duplicateClicked(QObject *)
-{
-    if (QVTemplateEditorController *editor = templateEditor())
-        editor->duplicate();
-}
-
 void QVRecurringController::stepInvoice(int step)
 {
     QVRecurringInvoice *open = m_views->openInvoice;
@@ -1203,73 +794,54 @@ void QVRecurringController::stepInvoice(int step)
     reload();
 }
 
-void QVRecurringController::previousClicked(QObject *)
-{
-    stepInvoice(-1);
-}
-
-void QVRecurringController::nextClicked(QObject *)
-{
-    stepInvoice(1);
-}
-
 // ---- Action menu ---------------------------------------------------------------------------------------
 
 void QVRecurringController::buildActionMenu()
 {
     auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Recurring")));
-    auto add = [this](platform::Menu *into, const char *title, const char *action, int tag) {
-        auto *item = new platform::MenuItem(localized(QString::fromLatin1(title)), QByteArray(action));
-        item->setTarget(this);
-        item->setTag(tag);
-        into->addItem(item);
-        return item;
-    };
-    add(menu.get(), "New Recurring Invoice", "actionNewInvoice:", TagNew);
-    add(menu.get(), "Edit", "actionEdit:", TagEdit);
-    add(menu.get(), "Duplicate", "actionDuplicate:", TagDuplicate);
-    add(menu.get(), "Remove", "actionRemove:", TagRemove);
+    addActionItem(menu.get(), "New Recurring Invoice", "actionNewInvoice:", TagNew);
+    addActionItem(menu.get(), "Edit", "actionEdit:", TagEdit);
+    addActionItem(menu.get(), "Duplicate", "actionDuplicate:", TagDuplicate);
+    addActionItem(menu.get(), "Remove", "actionRemove:", TagRemove);
     menu->addItem(platform::MenuItem::separatorItem());
-    platform::MenuItem *status = add(menu.get(), "Status", "", TagStatus);
+    platform::MenuItem *status = addActionItem(menu.get(), "Status", "", TagStatus);
     auto *statusMenu = new platform::Menu(localized(QStringLiteral("Status")));
-    add(statusMenu, "Draft", "actionStatusDraft:", TagStatusDraft);
-    add(statusMenu, "Sent", "actionStatusSent:", TagStatusSent);
-    add(statusMenu, "Paid", "actionStatusPaid:", TagStatusPaid);
+    addActionItem(statusMenu, "Draft", "actionStatusDraft:", TagStatusDraft);
+    addActionItem(statusMenu, "Sent", "actionStatusSent:", TagStatusSent);
+    addActionItem(statusMenu, "Paid", "actionStatusPaid:", TagStatusPaid);
     status->setSubmenu(statusMenu);
-    add(menu.get(), "Print", "actionPrint:", TagMainMenuPrint);
-    add(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
+    addActionItem(menu.get(), "Print", "actionPrint:", TagMainMenuPrint);
+    addActionItem(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
     menu->addItem(platform::MenuItem::separatorItem());
-    add(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
+    addActionItem(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
     setActionMenu(std::move(menu));
 }
 
 void QVRecurringController::registerResponderActions()
 {
-    using Handler = void (QVRecurringController::*)(QObject *);
-    const std::pair<const char *, Handler> commands[] = {
-        {"actionNewInvoice:", &QVRecurringController::actionNewInvoice},
-        {"actionEdit:", &QVRecurringController::actionEdit},
-        {"actionRemove:", &QVRecurringController::actionRemove},
-        {"actionDuplicate:", &QVRecurringController::actionDuplicate},
-        {"actionAddToInventory:", &QVRecurringController::actionAddToInventory},
-        {"actionStatusDraft:", &QVRecurringController::actionStatusDraft},
-        {"actionStatusSent:", &QVRecurringController::actionStatusSent},
-        {"actionStatusPaid:", &QVRecurringController::actionStatusPaid},
-        {"actionPrint:", &QVRecurringController::actionPrint},
-        {"actionTemplateEditor:", &QVRecurringController::actionTemplateEditor},
-        {"editorClicked:", &QVRecurringController::editorClicked},
-        {"lineClicked:", &QVRecurringController::lineClicked},
-        {"rectangleClicked:", &QVRecurringController::rectangleClicked},
-        {"roundedRectangleClicked:", &QVRecurringController::roundedRectangleClicked},
-        {"circleClicked:", &QVRecurringController::circleClicked},
-        {"cut:", &QVRecurringController::cut},
-        {"copy:", &QVRecurringController::copy},
-        {"paste:", &QVRecurringController::paste},
-        {"delete:", &QVRecurringController::delete_},
-        {"selectAll:", &QVRecurringController::selectAll},
-    };
-    for (const auto &[action, method] : commands)
-        registerAction(action, [this, method](QObject *sender) { (this->*method)(sender); });
+    registerCommands<QVRecurringController>(
+        this, {
+                  {"actionNewInvoice:", &QVRecurringController::actionNewInvoice},
+                  {"actionEdit:", &QVRecurringController::actionEdit},
+                  {"actionRemove:", &QVRecurringController::actionRemove},
+                  {"actionDuplicate:", &QVRecurringController::actionDuplicate},
+                  {"actionAddToInventory:", &QVRecurringController::actionAddToInventory},
+                  {"actionStatusDraft:", &QVRecurringController::actionStatusDraft},
+                  {"actionStatusSent:", &QVRecurringController::actionStatusSent},
+                  {"actionStatusPaid:", &QVRecurringController::actionStatusPaid},
+                  {"actionPrint:", &QVRecurringController::actionPrint},
+                  {"actionTemplateEditor:", &QVRecurringController::actionTemplateEditor},
+                  {"editorClicked:", &QVRecurringController::editorClicked},
+                  {"lineClicked:", &QVRecurringController::lineClicked},
+                  {"rectangleClicked:", &QVRecurringController::rectangleClicked},
+                  {"roundedRectangleClicked:", &QVRecurringController::roundedRectangleClicked},
+                  {"circleClicked:", &QVRecurringController::circleClicked},
+                  {"cut:", &QVRecurringController::cut},
+                  {"copy:", &QVRecurringController::copy},
+                  {"paste:", &QVRecurringController::paste},
+                  {"delete:", &QVRecurringController::delete_},
+                  {"selectAll:", &QVRecurringController::selectAll},
+              });
     registerAction("chooseTemplate:", [this](QObject *sender) {
         if (auto *item = qobject_cast<platform::MenuItem *>(sender))
             templateClicked(StoreValues::toObject(item->representedObject()));
@@ -1381,19 +953,8 @@ bool QVRecurringController::validateMenuItem(platform::MenuItem *item)
         return !selected.isEmpty();
     case TagStatusDraft:
     case TagStatusSent:
-    case TagStatusPaid: {
-        const qint64 status = tag - TagStatusDraft + 1;
-        item->setState(platform::MenuItem::OffState);
-        if (selected.isEmpty())
-            return false;
-        const bool some = std::any_of(selected.begin(), selected.end(),
-                                      [status](QVRecurringInvoice *invoice) { return invoice->statusValue() == status; });
-        const bool all = std::all_of(selected.begin(), selected.end(),
-                                     [status](QVRecurringInvoice *invoice) { return invoice->statusValue() == status; });
-        if (some)
-            item->setState(platform::MenuItem::OnState);
-        return !all;
-    }
+    case TagStatusPaid:
+        return validateStatusItem(item, tag - TagStatusDraft + 1, selected);
     case TagMainMenuPrint:
         return selected.size() == 1;
     default:
@@ -1405,25 +966,10 @@ bool QVRecurringController::validateMenuItem(platform::MenuItem *item)
 
 QByteArray QVRecurringController::pasteboardDataFromSelectedInvoices() const
 {
-    QVDatabase *db = database();
-    QVariantList dictionaries;
-    if (db) {
-        for (QVRecurringInvoice *invoice : selectedInvoices().value_or(QList<QVRecurringInvoice *>()))
-            dictionaries.append(db->copyDictionaryForObject(invoice));
-    }
-    return ZVConvert::archiveObjectToData(dictionaries);
-}
-
-QByteArray QVRecurringController::pasteboardDataFromSelectedInvoiceItems() const
-{
-    QVDatabase *db = database();
-    QVariantList dictionaries;
-    if (db) {
-        for (const QVariant &entry : selectedInfoItems())
-            if (auto *item = dynamic_cast<QVItem *>(StoreValues::toObject(entry)))
-                dictionaries.append(db->copyDictionaryForObject(item));
-    }
-    return ZVConvert::archiveObjectToData(dictionaries);
+    QList<QVObject *> objects;
+    for (QVRecurringInvoice *invoice : selectedInvoices().value_or(QList<QVRecurringInvoice *>()))
+        objects.append(invoice);
+    return archiveOfObjects(objects);
 }
 
 QByteArray QVRecurringController::dragPasteboardData() const
@@ -1441,14 +987,7 @@ void QVRecurringController::copy(QObject *)
     if (!items && !isInInvoicesGridView() && !isInInvoicesTableView())
         return;
     const QString type = items ? recurringItemCopyType() : recurringCopyType();
-    const QByteArray data = items ? pasteboardDataFromSelectedInvoiceItems() : pasteboardDataFromSelectedInvoices();
-    platform::Pasteboard pasteboard;
-    if (!pasteboard.declareTypes({type}, this))
-        return;
-    if (!data.isEmpty())
-        pasteboard.setData(data, type);
-    if (QMimeData *mime = pasteboard.takeMimeData())
-        QGuiApplication::clipboard()->setMimeData(mime);
+    putOnClipboard(type, items ? pasteboardDataFromSelectedInvoiceItems() : pasteboardDataFromSelectedInvoices());
 }
 
 QList<QVRecurringInvoice *> QVRecurringController::recurringCopies(const QList<QVariantMap> &dictionaries)
@@ -1485,28 +1024,12 @@ void QVRecurringController::paste(QObject *)
     if (!general.hasType(type))
         return;
     const QList<QVariantMap> dictionaries = copyDictionariesFromData(general.data(type)).value_or(QList<QVariantMap>());
-    QPointer<QVRecurringController> self(this);
     if (items) {
-        QVRecurringInvoice *invoice = m_views->openInvoice;
-        if (!invoice)
-            return;
-        QVariantList pasted;
-        for (const QVariantMap &dictionary : dictionaries) {
-            auto *item = dynamic_cast<QVItem *>(
-                db->objectFromCopyDictionary(dictionary, {QStringLiteral("Material"), QStringLiteral("Timer")}));
-            if (!item)
-                continue;
-            item->setInvoice(invoice);
-            if (invoice->project())
-                item->setProject(invoice->project());
-            pasted.append(StoreValues::fromObject(item));
-        }
-        reload();
-        if (self && infoView())
-            infoView()->setSelectedItems(pasted);
+        pasteItemsIntoInvoice(m_views->openInvoice, dictionaries);
         return;
     }
     const QList<QVRecurringInvoice *> pasted = recurringCopies(dictionaries);
+    QPointer<QVRecurringController> self(this);
     reload();
     if (self)
         selectInvoices(pasted);
@@ -1592,30 +1115,14 @@ QList<QVRecurringInvoice *> QVRecurringController::addRecurringInvoicesFromRecur
 void QVRecurringController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {
     QVariantMap state;
-    QVariantList selection;
-    for (QVRecurringInvoice *invoice : selectedInvoices().value_or(QList<QVRecurringInvoice *>()))
-        selection.append(StoreValues::fromObject(invoice));
-    state.insert(QStringLiteral("selection"), urlsOf(QVGlobal::encodeObjects(selection)));
+    state.insert(QStringLiteral("selection"),
+                 urlsOf(QVGlobal::encodeObjects(variantsOf(selectedInvoices().value_or(QList<QVRecurringInvoice *>())))));
     const qint64 tab = selectedRecurringTab();
     state.insert(QStringLiteral("selectedTab"), tab);
-    if (tab == QVRecurringTabInfo) {
-        QVRecurringView *items = infoView();
-        state.insert(QStringLiteral("hasNewlyAdded"), items && items->newlyAddedRowIndex() != QVTableView::NotFound);
-        state.insert(QStringLiteral("infoSelection"), urlsOf(QVGlobal::encodeObjects(selectedInfoItems())));
-    } else if (tab == QVRecurringTabTemplateEditor) {
-        QVTemplateEditorController *editor = templateEditor();
-        QVariantList templates;
-        if (editor)
-            for (platform::ManagedObject *object : editor->templates().selectedObjects())
-                templates.append(StoreValues::fromObject(object));
-        state.insert(QStringLiteral("selectedTemplates"), urlsOf(QVGlobal::encodeObjects(templates)));
-        ZVButton *back = backButton();
-        if (back && dynamic_cast<QVRecurringInvoice *>(StoreValues::toObject(back->representedObject()))) {
-            state.insert(QStringLiteral("backToInfo"), true);
-            state.insert(QStringLiteral("backToInfoInvoice"),
-                         QVGlobal::encodeObject(StoreValues::fromObject(m_views->openInvoice)));
-        }
-    }
+    if (tab == QVRecurringTabInfo)
+        encodeInfoState(state);
+    else if (tab == QVRecurringTabTemplateEditor)
+        encodeTemplateEditorState(state, m_views->openInvoice);
     coder.insert(QStringLiteral("QVRecurringController"), state);
     QVController::encodeRestorableStateWithCoder(coder);
 }
@@ -1646,15 +1153,7 @@ void QVRecurringController::restoreStateWithCoder(const QVariantMap &coder)
             switchToInvoiceInfoView(invoices.first());
             if (!self)
                 return;
-            if (QVRecurringView *items = infoView()) {
-                QVariantList selection;
-                for (platform::ManagedObject *object :
-                     QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("infoSelection"))))
-                    selection.append(StoreValues::fromObject(object));
-                items->setSelectedItems(selection);
-                if (state.value(QStringLiteral("hasNewlyAdded")).toBool())
-                    items->addRow();
-            }
+            restoreInfoState(state);
         } else {
             switchToGridView();
         }
@@ -1664,21 +1163,13 @@ void QVRecurringController::restoreStateWithCoder(const QVariantMap &coder)
         editorClicked(nullptr);
         if (!self)
             return;
-        if (QVTemplateEditorController *editor = templateEditor()) {
-            const QList<platform::ManagedObject *> templates =
-                QVGlobal::decodeObjectsForDocument(doc, state.value(QStringLiteral("selectedTemplates")));
-            if (!templates.isEmpty())
-                editor->templates().setSelectedObjects(templates);
-        }
-        if (state.value(QStringLiteral("backToInfo")).toBool()) {
-            auto *invoice = dynamic_cast<QVRecurringInvoice *>(
-                QVGlobal::decodeObjectForDocument(doc, state.value(QStringLiteral("backToInfoInvoice"))));
-            if (ZVButton *back = backButton(); back && invoice) {
-                back->clickActions()->clearActions();
-                back->setRepresentedObject(StoreValues::fromObject(invoice));
-                back->clickActions()->addTarget(this, &QVRecurringController::invoiceBackClicked);
-                m_views->openInvoice = invoice;
-            }
+        restoreTemplateEditorTemplates(state);
+        auto *invoice = dynamic_cast<QVRecurringInvoice *>(restoredBackInvoice(state));
+        if (ZVButton *back = backButton(); back && invoice) {
+            back->clickActions()->clearActions();
+            back->setRepresentedObject(StoreValues::fromObject(invoice));
+            back->clickActions()->addTarget(this, &QVRecurringController::invoiceBackClicked);
+            m_views->openInvoice = invoice;
         }
         break;
     }

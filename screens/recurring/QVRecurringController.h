@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/QVController.h"
+#include "screens/invoices/QVInvoiceScreenController.h"
+#include "screens/recurring/QVRecurringView.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,17 +18,13 @@ class QVRecurringInfoTopView;
 class QVRecurringInvoice;
 class QVRecurringTableView;
 class QVRecurringTitleView;
-class QVRecurringView;
 class QVStatusBarController;
 class QVTemplatePreview;
-class QVTemplateEditorController;
-class ZVButton;
 
 namespace platform {
 class ManagedObject;
 class Menu;
 class MenuItem;
-class TabView;
 } // namespace platform
 
 // The four tabs of the recurring screen, as window restoration numbers them.
@@ -48,31 +45,25 @@ enum QVRecurringTab : qint64 {
 // The lists are fetched afresh on every reload. A recurring invoice's
 // calendar event follows it: it goes with a deletion, comes back with the
 // undo, and every copy gets an event of its own.
-class QVRecurringController : public QVController {
+class QVRecurringController : public QVInvoiceScreenController {
     Q_OBJECT
 public:
     // The types the edit commands put on the clipboard.
     static QString recurringCopyType() { return QStringLiteral("RecurringCopy"); }
     static QString recurringItemCopyType() { return QStringLiteral("RecurringItemCopy"); }
-    static QString gridViewIdentifier() { return QStringLiteral("GridView"); }
-    static QString tableViewIdentifier() { return QStringLiteral("TableView"); }
-    static QString invoiceInfoViewIdentifier() { return QStringLiteral("InvoiceInfoView"); }
-    static QString templateEditorIdentifier() { return QStringLiteral("TemplateEditor"); }
 
     static QVRecurringController *controllerWithNib();
     ~QVRecurringController() override;
 
     // ---- The screen's views ----------------------------------------------------
-    platform::TabView *tabView() const;
     QVRecurringTitleView *title() const;
     QVRecurringGridView *gridView() const;
     QVRecurringTableView *tableView() const;
     QVRecurringEditorView *page() const;
-    QVRecurringView *infoView() const;
+    QVRecurringView *infoView() const override;
     QVRecurringInfoTopView *topView() const;
     QVInvoiceInfoContainerView *infoContainer() const;
     QVItemListHeaderView *header() const;
-    platform::Menu *rightClickMenu() const;
 
     // ---- Reload, cache, buttons ----------------------------------------------
     void reload() override;
@@ -81,7 +72,7 @@ public:
     void invoiceValidationCheck();
     // Print, Send and Preview are enabled with exactly one selected or open
     // recurring invoice.
-    void updateButtons();
+    void updateButtons() override;
 
     // ---- Selection -------------------------------------------------------------
     // The one selected recurring invoice of the tab shown (the open one in
@@ -93,9 +84,6 @@ public:
     // The selected recurring invoices; none (nullopt) in the template editor.
     std::optional<QList<QVRecurringInvoice *>> selectedInvoices() const;
     void selectInvoices(const QList<QVRecurringInvoice *> &invoices);
-    // The line list's selected rows in the detail tab (a new, unsaved row as
-    // an invalid entry); empty in the other tabs.
-    QVariantList selectedInfoItems() const;
     void saveSelection();
     void loadSelection();
     // The recurring invoice open in the detail tab (also behind another tab).
@@ -108,10 +96,6 @@ public:
     void switchToTableView();
     void switchToInvoiceInfoView(QVRecurringInvoice *invoice);
     void switchToTemplateEditor();
-    bool isInInvoicesGridView() const;
-    bool isInInvoicesTableView() const;
-    bool isInInvoicesInfoView() const;
-    bool isInTemplateEditor() const;
     // The strip of template covers the bar shows while the template editor
     // is, made the first time it is asked for.
     QVTemplatePreview *templatePreview();
@@ -123,9 +107,9 @@ public:
     // Opens the selected (or first) recurring invoice in the detail tab, or
     // goes back to the list.
     void setEditingInvoice(bool editing);
-    void invoiceBackClicked(QObject *sender);
-    void tableBackClicked(QObject *sender);
-    void gridBackClicked(QObject *sender);
+    void invoiceBackClicked(QObject *sender) override;
+    void tableBackClicked(QObject *sender) override;
+    void gridBackClicked(QObject *sender) override;
 
     // ---- Creation and the detail header ------------------------------------
     void addClicked(QObject *sender);
@@ -140,17 +124,6 @@ public:
     void styleClicked(QObject *sender);
     void templateClicked(platform::ManagedObject *invoiceTemplate);
     void editorClicked(QObject *sender);
-    void textBoxClicked(QObject *sender);
-    void shapesClicked(QObject *sender);
-    void lineClicked(QObject *sender);
-    void rectangleClicked(QObject *sender);
-    void roundedRectangleClicked(QObject *sender);
-    void circleClicked(QObject *sender);
-    void colorsClicked(QObject *sender);
-    void fontsClicked(QObject *sender);
-    void duplicateClicked(QObject *sender);
-    void previousClicked(QObject *sender);
-    void nextClicked(QObject *sender);
     platform::Menu *styleMenu() const;
 
     // ---- Action menu -----------------------------------------------------------------
@@ -175,7 +148,6 @@ public:
 
     // ---- Drag data and drops -----------------------------------------------------------
     QByteArray pasteboardDataFromSelectedInvoices() const;
-    QByteArray pasteboardDataFromSelectedInvoiceItems() const;
     // What a drag from the shown tab carries; null in the template editor.
     QByteArray dragPasteboardData() const;
     // Dropped invoices: one monthly recurring invoice per invoice; the new
@@ -189,31 +161,22 @@ public:
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
+protected:
+    void awakeTable() override;
+    QVTemplatePreview *templateStripForBar() override;
+    void stepInvoice(int step) override;
+    qsizetype templateToReselect(qsizetype index, qsizetype count) const override;
+
 private:
     explicit QVRecurringController(QObject *parent = nullptr);
 
     class Views;
     void buildActionMenu();
     void registerResponderActions();
-    void ensureAwake();
-    void placeTemplateEditor();
-    bool isCurrent() const;
-    bool isInVersionsBrowsing() const;
-    QVStatusBarController *statusBar() const;
-    QVStatusBarController *statusBarIfCurrent() const;
-    ZVButton *backButton() const;
-    void informBackButton();
-    void setTitleText(const QString &text);
     void showList(bool grid);
     bool reloadInfoTab();
-    void reloadTemplateEditor();
     void setInfoInvoice(QVRecurringInvoice *invoice);
-    void stepInvoice(int step);
     void setStatusOfSelected(qint64 status);
-    QVTemplateEditorController *templateEditor() const;
-    void addShapeWithTag(int tag);
-    void selectTab(const QString &identifier);
-    QString shownTab() const;
     // Copies of the dictionaries' recurring invoices, each with its own event.
     QList<QVRecurringInvoice *> recurringCopies(const QList<QVariantMap> &dictionaries);
 
