@@ -17,6 +17,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Model.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/LoadArena.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -323,8 +324,9 @@ void BM_Store_Save1000ChangedObjects(benchmark::State &state)
 size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    // Large blocks are mapped on their own and count as much as the rest.
-    return info.uordblks + info.hblkhd;
+    // Large blocks are mapped on their own and count as much as the rest, and
+    // so do the chunks the store cuts loaded values from.
+    return info.uordblks + info.hblkhd + size_t(LoadArena::mappedBytes());
 }
 
 // The bytes of an attribute's value itself: 8 for numbers and dates, 1 for a

@@ -726,7 +726,7 @@ ManagedObject *Context::registered(const EntityDescription *entity, qint64 key) 
 
 ManagedObject *Context::adopt(const EntityDescription *entity, qint64 key, bool fault)
 {
-    ManagedObject *object = entity->makeObject();
+    ManagedObject *object = ManagedObject::make(entity, &m_loadArena);
     object->m_context = this;
     object->m_entity = entity;
     object->m_key = key;
@@ -830,7 +830,7 @@ void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool 
         if (column >= 0 && take(column + 3) != SQLITE_NULL)
             block.willSet(values.relationshipProperty(int(i)));
     }
-    block.start();
+    block.start(&m_loadArena);
     qsizetype nextDecoded = 0;
     for (size_t i = 0; i < attributes.size(); ++i) {
         const int property = int(i);

@@ -7,6 +7,7 @@
 #include "platform/store/ObjectID.h"
 #include "platform/store/ObjectTable.h"
 #include "platform/store/ObjectValues.h"
+#include "platform/store/LoadArena.h"
 #include "platform/store/StoreError.h"
 
 #include <QHash>
@@ -268,6 +269,8 @@ private:
     std::unique_ptr<UndoManager> m_undoManager;
     quint64 m_undoObserver = 0;
 
+    // Where loaded objects' value blocks come from once the context loads in bulk.
+    LoadArena m_loadArena;
     // Every object of the context is owned by one of these: the registered
     // ones by their table's identity map, the others (dropped insertions,
     // saved deletions, which undo may bring back) by the set.

@@ -3,11 +3,69 @@
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/KeyValueException.h"
+#include "platform/store/LoadArena.h"
 #include "platform/store/ObjectSet.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 
 namespace platform {
+
+namespace {
+
+// The arena a context lends `make` while its entity's factory runs, and the
+// piece `operator new` cut from it.
+thread_local LoadArena *t_arena = nullptr;
+thread_local void *t_piece = nullptr;
+
+} // namespace
+
+ManagedObject *ManagedObject::make(const EntityDescription *entity, LoadArena *arena)
+{
+    struct Lend {
+        explicit Lend(LoadArena *arena) { t_arena = arena; }
+        ~Lend()
+        {
+            t_arena = nullptr;
+            t_piece = nullptr;
+        }
+    } lend(arena);
+    ManagedObject *object = entity->makeObject();
+    if (t_piece && t_piece == dynamic_cast<void *>(object))
+        object->set(InArena, true);
+    return object;
+}
+
+void *ManagedObject::operator new(size_t bytes)
+{
+    if (t_arena) {
+        if (void *piece = t_arena->allocate(bytes)) {
+            t_piece = piece;
+            return piece;
+        }
+    }
+    return ::operator new(bytes);
+}
+
+void ManagedObject::operator delete(ManagedObject *object, std::destroying_delete_t)
+{
+    const bool inArena = object->has(InArena);
+    void *piece = dynamic_cast<void *>(object); // the whole object, whatever its class
+    object->~ManagedObject();
+    if (inArena)
+        LoadArena::release(piece);
+    else
+        ::operator delete(piece);
+}
+
+void ManagedObject::operator delete(void *piece)
+{
+    if (piece && piece == t_piece) {
+        t_piece = nullptr;
+        LoadArena::release(piece);
+        return;
+    }
+    ::operator delete(piece);
+}
 
 ManagedObject::ManagedObject() = default;
 

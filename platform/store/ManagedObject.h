@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <new>
 
 namespace platform {
 
@@ -19,6 +20,7 @@ class AttributeDescription;
 class RelationshipDescription;
 class ObjectSet;
 class ManagedObject;
+class LoadArena;
 
 using ObjectList = QList<ManagedObject *>;
 
@@ -47,6 +49,12 @@ public:
     virtual ~ManagedObject();
     ManagedObject(const ManagedObject &) = delete;
     ManagedObject &operator=(const ManagedObject &) = delete;
+
+    // An object a context makes while it loads in bulk is cut from the
+    // context's arena; deleting it gives the room back to where it came from.
+    static void *operator new(size_t bytes);
+    static void operator delete(ManagedObject *object, std::destroying_delete_t);
+    static void operator delete(void *piece); // a constructor that threw
 
     const EntityDescription *entity() const { return m_entity; }
     // The context of the object; null once its deletion has been processed.
@@ -140,7 +148,10 @@ private:
         PendingDelete = 1u << 9,
         Forgotten = 1u << 10,    // inserted and then dropped (rollback, undo of the insertion)
         Missing = 1u << 11,      // a fault whose row could not be found
+        InArena = 1u << 12,      // its memory was cut from its context's arena
     };
+    // A new object of `entity`'s class, made in `arena` when it has room.
+    static ManagedObject *make(const EntityDescription *entity, LoadArena *arena);
     bool has(Flag f) const { return m_flags & f; }
     void set(Flag f, bool on) { m_flags = on ? quint16(m_flags | f) : quint16(m_flags & ~f); }
     void fire() const;

@@ -4,6 +4,7 @@
 #include "platform/foundation/Decimal.h"
 #include "platform/store/ObjectSet.h"
 #include "platform/store/RelationshipDescription.h"
+#include "platform/store/LoadArena.h"
 
 #include <QByteArray>
 #include <QString>
@@ -261,17 +262,18 @@ int ObjectValues::units(const Layout &layout) const
 {
     int total = 0;
     for (int w = 0; w < layout.m_words; ++w)
-        total += layout.unitsIn(m_block[w], w);
+        total += layout.unitsIn(block()[w], w);
     return total;
 }
 
 int ObjectValues::offsetOf(const Layout &layout, int property) const
 {
+    const quint64 *present = block();
     const int word = property >> 6;
     int total = 0;
     for (int w = 0; w < word; ++w)
-        total += layout.unitsIn(m_block[w], w);
-    return total + layout.unitsIn(m_block[word] & ((quint64(1) << (property & 63)) - 1), word);
+        total += layout.unitsIn(present[w], w);
+    return total + layout.unitsIn(present[word] & ((quint64(1) << (property & 63)) - 1), word);
 }
 
 quint64 *ObjectValues::insertUnits(const Layout &layout, int property)
@@ -279,13 +281,23 @@ quint64 *ObjectValues::insertUnits(const Layout &layout, int property)
     const int before = units(layout);
     const int offset = offsetOf(layout, property);
     const int added = Layout::unitsOf(layout.kind(property));
-    auto *grown = static_cast<quint64 *>(std::realloc(m_block, size_t(layout.m_words + before + added) * sizeof(quint64)));
-    if (!grown)
-        throw std::bad_alloc();
-    m_block = grown;
-    quint64 *at = m_block + layout.m_words + offset;
+    const size_t bytes = size_t(layout.m_words + before + added) * sizeof(quint64);
+    quint64 *grown = nullptr;
+    if (inArena()) {
+        // A block that changes leaves the arena for the heap, where it can
+        // grow and shrink in place.
+        grown = allocate(int(bytes / sizeof(quint64)));
+        std::memcpy(grown, block(), size_t(layout.m_words + before) * sizeof(quint64));
+        LoadArena::release(block());
+    } else {
+        grown = static_cast<quint64 *>(std::realloc(block(), bytes));
+        if (!grown)
+            throw std::bad_alloc();
+    }
+    m_bits = reinterpret_cast<quintptr>(grown);
+    quint64 *at = grown + layout.m_words + offset;
     std::memmove(at + added, at, size_t(before - offset) * sizeof(quint64));
-    m_block[property >> 6] |= quint64(1) << (property & 63);
+    grown[property >> 6] |= quint64(1) << (property & 63);
     return at;
 }
 
@@ -294,12 +306,15 @@ void ObjectValues::removeUnits(const Layout &layout, int property)
     const int before = units(layout);
     const int offset = offsetOf(layout, property);
     const int removed = Layout::unitsOf(layout.kind(property));
-    quint64 *at = m_block + layout.m_words + offset;
+    quint64 *start = block();
+    quint64 *at = start + layout.m_words + offset;
     std::memmove(at, at + removed, size_t(before - offset - removed) * sizeof(quint64));
-    m_block[property >> 6] &= ~(quint64(1) << (property & 63));
+    start[property >> 6] &= ~(quint64(1) << (property & 63));
+    if (inArena())
+        return; // the arena takes its room back only with the whole chunk
     if (auto *shrunk = static_cast<quint64 *>(
-            std::realloc(m_block, size_t(layout.m_words + before - removed) * sizeof(quint64))))
-        m_block = shrunk;
+            std::realloc(start, size_t(layout.m_words + before - removed) * sizeof(quint64))))
+        m_bits = reinterpret_cast<quintptr>(shrunk);
 }
 
 void ObjectValues::destroyUnits(Kind kind, quint64 *unit)
@@ -436,7 +451,7 @@ void ObjectValues::setToMany(const Layout &layout, int relationshipIndex, Object
 
 void ObjectValues::dropToMany(const Layout &layout)
 {
-    if (!m_block)
+    if (!m_bits)
         return;
     for (int p = layout.m_attributes; p < layout.propertyCount(); ++p) {
         if (layout.kind(p) == Kind::ToMany && has(p))
@@ -446,7 +461,7 @@ void ObjectValues::dropToMany(const Layout &layout)
 
 ObjectValues ObjectValues::copyWithoutToMany(const Layout &layout) const
 {
-    if (!m_block)
+    if (!m_bits)
         return ObjectValues();
     Builder builder(layout);
     for (int p = 0; p < layout.propertyCount(); ++p) {
@@ -454,7 +469,7 @@ ObjectValues ObjectValues::copyWithoutToMany(const Layout &layout) const
             builder.willSet(p);
     }
     builder.start();
-    const quint64 *unit = m_block + layout.m_words;
+    const quint64 *unit = block() + layout.m_words;
     for (int p = 0; p < layout.propertyCount(); ++p) {
         if (!has(p))
             continue;
@@ -466,28 +481,34 @@ ObjectValues ObjectValues::copyWithoutToMany(const Layout &layout) const
     return builder.finish();
 }
 
+void ObjectValues::freeBlock()
+{
+    if (inArena())
+        LoadArena::release(block());
+    else
+        std::free(block());
+    m_bits = 0;
+}
+
 void ObjectValues::release(const Layout &layout)
 {
-    if (!m_block)
+    if (!m_bits)
         return;
+    const quint64 *present = block();
     bool owning = false;
     for (int w = 0; w < layout.m_words && !owning; ++w)
-        owning = (m_block[w] & layout.m_owning[size_t(w)]) != 0;
-    if (!owning) {
-        std::free(m_block);
-        m_block = nullptr;
-        return;
-    }
-    quint64 *unit = m_block + layout.m_words;
-    for (int w = 0; w < layout.m_words; ++w) {
-        for (quint64 bits = m_block[w]; bits; bits &= bits - 1) {
-            const Kind kind = layout.kind(w * 64 + std::countr_zero(bits));
-            destroyUnits(kind, unit);
-            unit += Layout::unitsOf(kind);
+        owning = (present[w] & layout.m_owning[size_t(w)]) != 0;
+    if (owning) {
+        quint64 *unit = block() + layout.m_words;
+        for (int w = 0; w < layout.m_words; ++w) {
+            for (quint64 bits = present[w]; bits; bits &= bits - 1) {
+                const Kind kind = layout.kind(w * 64 + std::countr_zero(bits));
+                destroyUnits(kind, unit);
+                unit += Layout::unitsOf(kind);
+            }
         }
     }
-    std::free(m_block);
-    m_block = nullptr;
+    freeBlock();
 }
 
 // ---- Builder ---------------------------------------------------------------------
@@ -513,12 +534,16 @@ ObjectValues::Builder::~Builder()
             unit += Layout::unitsOf(kind);
         }
     }
-    std::free(m_block);
+    ObjectValues(m_block, m_inArena).freeBlock();
 }
 
-void ObjectValues::Builder::start()
+void ObjectValues::Builder::start(LoadArena *arena)
 {
-    m_block = allocate(m_layout.m_words + m_units);
+    const int units = m_layout.m_words + m_units;
+    m_block = arena ? static_cast<quint64 *>(arena->allocate(size_t(units) * sizeof(quint64))) : nullptr;
+    m_inArena = m_block != nullptr;
+    if (!m_block)
+        m_block = allocate(units);
     std::memcpy(m_block, m_present, size_t(m_layout.m_words) * sizeof(quint64));
     m_cursor = m_block + m_layout.m_words;
 }
@@ -583,7 +608,7 @@ ObjectValues ObjectValues::Builder::finish()
     Q_ASSERT(m_cursor == m_block + m_layout.m_words + m_units);
     quint64 *block = m_block;
     m_block = nullptr;
-    return ObjectValues(block);
+    return ObjectValues(block, m_inArena);
 }
 
 } // namespace platform

@@ -14,6 +14,7 @@ class Decimal;
 class ManagedObject;
 class ObjectSet;
 class RelationshipDescription;
+class LoadArena;
 
 // The values of one object in one block of memory: a bit per property (every
 // attribute, then every relationship) that says whether it has a value, then
@@ -83,18 +84,18 @@ public:
     // before anything moves into it.
     ObjectValues(const ObjectValues &) = delete;
     ObjectValues &operator=(const ObjectValues &) = delete;
-    ObjectValues(ObjectValues &&other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    ObjectValues(ObjectValues &&other) noexcept : m_bits(std::exchange(other.m_bits, 0)) {}
     ObjectValues &operator=(ObjectValues &&other) noexcept
     {
-        Q_ASSERT(!m_block || m_block == other.m_block);
-        m_block = std::exchange(other.m_block, nullptr);
+        Q_ASSERT(!m_bits || m_bits == other.m_bits);
+        m_bits = std::exchange(other.m_bits, 0);
         return *this;
     }
     // A block with no value set.
     static ObjectValues empty(const Layout &layout);
 
-    bool isNull() const { return m_block == nullptr; }
-    bool has(int property) const { return m_block && (m_block[property >> 6] >> (property & 63)) & 1; }
+    bool isNull() const { return m_bits == 0; }
+    bool has(int property) const { return m_bits && (block()[property >> 6] >> (property & 63)) & 1; }
 
     // Attributes: an invalid QVariant when absent. `value` must have the
     // attribute's own form (StoreValues::coerce); invalid removes it.
@@ -133,8 +134,9 @@ public:
                 m_units += Layout::unitsOf(m_layout.kind(property));
             }
         }
-        // Allocates the block; the setters below then go in property order.
-        void start();
+        // Allocates the block (from `arena` when it has room); the setters
+        // below then go in property order.
+        void start(LoadArena *arena = nullptr);
         void setInteger(int property, qint64 value);
         void setBoolean(int property, bool value);
         void setDouble(int property, double value);
@@ -161,23 +163,34 @@ public:
         std::vector<quint64> m_heap; // for entities of more than 256 properties
         quint64 *m_present;
         quint64 *m_block = nullptr;
+        bool m_inArena = false;
         quint64 *m_cursor = nullptr;
         int m_units = 0;
     };
 
 private:
-    explicit ObjectValues(quint64 *block) : m_block(block) {}
+    explicit ObjectValues(quint64 *block, bool inArena = false)
+        : m_bits(reinterpret_cast<quintptr>(block) | (inArena ? ArenaTag : 0))
+    {
+    }
+    quint64 *block() const { return reinterpret_cast<quint64 *>(m_bits & ~ArenaTag); }
+    bool inArena() const { return m_bits & ArenaTag; }
+    // Gives the block's memory back (its values must be gone already).
+    void freeBlock();
     int units(const Layout &layout) const;
     // Units before `property` among the present ones.
     int offsetOf(const Layout &layout, int property) const;
-    quint64 *unitOf(const Layout &layout, int property) const { return m_block + layout.m_words + offsetOf(layout, property); }
+    quint64 *unitOf(const Layout &layout, int property) const { return block() + layout.m_words + offsetOf(layout, property); }
     // Makes room for (or removes) a property's units; answers its first unit.
     quint64 *insertUnits(const Layout &layout, int property);
     void removeUnits(const Layout &layout, int property);
     static void destroyUnits(Kind kind, quint64 *unit);
     static void copyUnits(Kind kind, const quint64 *from, quint64 *to);
 
-    quint64 *m_block = nullptr;
+    // The block's address; its lowest bit says it was cut from an arena
+    // (blocks are 8-byte aligned, so the bit is free).
+    static constexpr quintptr ArenaTag = 1;
+    quintptr m_bits = 0;
 };
 
 } // namespace platform
