@@ -261,12 +261,15 @@ void QVStatusMenuController::documentWillClose(platform::Context *context)
 {
     if (!context)
         return;
-    if (m_mainTimer && m_mainTimer->managedObjectContext() == context)
+    // By the owning context: a timer or project deleted (or undone) since the
+    // menu was filled has no managed context any more, yet goes with its
+    // document all the same.
+    if (m_mainTimer && m_mainTimer->owningContext() == context)
         setMainTimer(nullptr);
     const qsizetype before = m_rows.size();
     m_rows.removeIf([context](const Row &row) {
-        return (row.timer && row.timer->managedObjectContext() == context) ||
-               (row.project && row.project->managedObjectContext() == context);
+        return (row.timer && row.timer->owningContext() == context) ||
+               (row.project && row.project->owningContext() == context);
     });
     if (m_rows.size() != before && m_host)
         m_host->menuChanged();

@@ -157,7 +157,7 @@ void QVTimersPool::deleteTimersFromContext(platform::Context *context)
         return;
     const QList<QVTimer *> timers = m_timersPool;
     for (QVTimer *timer : timers) {
-        if (m_timersPool.contains(timer) && timer->managedObjectContext() == context)
+        if (m_timersPool.contains(timer) && timer->owningContext() == context)
             deleteTimer(timer);
     }
     reload();
@@ -190,17 +190,21 @@ void QVTimersPool::contextWillChange(const void *owner, platform::Context *conte
         return;
     ContextSwap swap;
     const QList<QVTimer *> timers = m_timersPool;
+    // Every timer the context owns leaves with it, deleted ones too (they would
+    // be left pointing at freed objects); only live ones come back.
     for (QVTimer *timer : timers) {
-        if (timer->managedObjectContext() != context)
+        if (timer->owningContext() != context)
             continue;
-        swap.running.append(timer->objectID().URIRepresentation());
+        if (timer->managedObjectContext())
+            swap.running.append(timer->objectID().URIRepresentation());
         m_timersPool.removeAll(timer);
     }
     updateCount();
     if (QVStatusMenuController *menu = QVStatusMenuController::existingInstance()) {
         QVTimer *main = menu->mainTimer();
-        if (main && main->managedObjectContext() == context) {
-            swap.mainTimer = main->objectID().URIRepresentation();
+        if (main && main->owningContext() == context) {
+            if (main->managedObjectContext())
+                swap.mainTimer = main->objectID().URIRepresentation();
             menu->setMainTimer(nullptr);
         }
         menu->documentWillClose(context);

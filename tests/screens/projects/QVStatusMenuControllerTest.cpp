@@ -215,6 +215,35 @@ TEST_F(QVStatusMenuControllerTest, TheMainTimerFollowsThePoolAndOutlivesTheItem)
     EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(first));
 }
 
+// A timer deleted after the menu was filled has no managed context any more,
+// but its document closing must still take it out of the menu, the pool and
+// the main timer: they would be left holding a freed object.
+TEST_F(QVStatusMenuControllerTest, ClosingADocumentForgetsItsDeletedTimers)
+{
+    QVProject *p = project(0, QStringLiteral("P"));
+    QVTimer *running = timer(0, p, QStringLiteral("running"));
+    QVTimer *main = timer(0, p, QStringLiteral("main"));
+    QVTimer *other = timer(1, project(1, QStringLiteral("Q")), QStringLiteral("other"));
+    start(running);
+    start(other);
+    menu->setMainTimer(main);
+    menu->reloadStatusMenu();
+    ASSERT_TRUE(timersOf(menu->rows()).contains(running));
+    context(0)->deleteObject(running);
+    context(0)->deleteObject(main);
+    context(0)->processPendingChanges();
+    ASSERT_EQ(running->managedObjectContext(), nullptr);
+
+    QVTimersPool::sharedInstance()->contextWillChange(this, context(0));
+    EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(running));
+    EXPECT_TRUE(QVTimersPool::sharedInstance()->timerIsActive(other));
+    EXPECT_EQ(menu->mainTimer(), nullptr);
+    EXPECT_FALSE(timersOf(menu->rows()).contains(running));
+    EXPECT_TRUE(timersOf(menu->rows()).contains(other));
+    QVTimersPool::sharedInstance()->contextDidChange(this, context(0));
+    EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(running));
+}
+
 TEST_F(QVStatusMenuControllerTest, TextsOfTheRows)
 {
     QVProject *p = project(0, QStringLiteral("Site"));
