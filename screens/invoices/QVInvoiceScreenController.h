@@ -78,6 +78,13 @@ public:
     void previousClicked(QObject *sender);
     void nextClicked(QObject *sender);
 
+    // The edit commands of the screen's lists and item list.
+    virtual void cut(QObject *sender) = 0;
+    virtual void copy(QObject *sender) = 0;
+    virtual void paste(QObject *sender) = 0;
+    virtual void delete_(QObject *sender) = 0;
+    virtual void selectAll(QObject *sender) = 0;
+
     // Where the back button leads.
     virtual void invoiceBackClicked(QObject *sender) = 0;
     virtual void tableBackClicked(QObject *sender) = 0;

@@ -146,14 +146,6 @@ const QStringList &defaultShown()
     return shown;
 }
 
-const QString kIconCell = QStringLiteral("InvoiceTableIconCell");
-const QString kTextCell = QStringLiteral("InvoiceTableTextCell");
-
-Color lightBlue()
-{
-    return Color::deviceRGB(0.9294117647058824, 0.9529411764705882, 0.996078431372549, 1);
-}
-
 QString amount(const platform::Decimal &value, const QVCurrency *currency)
 {
     return ZVFormatting::currencyFormatter(value, currency ? currency->code() : QString());
@@ -164,42 +156,20 @@ QString dateText(const std::optional<platform::Date> &date)
     return date ? ZVConvert::stringFromDateDateStyle(date, ZVConvert::DateStyle::Short) : QString("");
 }
 
+// The columns as the shared table makes them.
+QList<QVInvoiceScreenTableView::Column> screenColumns()
+{
+    QList<QVInvoiceScreenTableView::Column> columns;
+    for (const ColumnLayout &layout : kColumns)
+        columns.append({layout.identifier, layout.title, layout.sortKey, layout.comparison, layout.alignment});
+    return columns;
+}
+
 } // namespace
 
-// The rows' alternating white and light-blue backgrounds and the highlight
-// of the selected rows, under the cells: the cells draw only their text.
-class QVInvoiceTableView::RowBackground : public platform::View {
-public:
-    explicit RowBackground(ZVTableView *table) : View(table->bounds()), m_table(table)
-    {
-        // Clicks belong to the table.
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    bool isFlipped() const override { return true; }
-    void drawRect(const QRectF &dirty) override
-    {
-        platform::GraphicsContext *context = platform::GraphicsContext::current();
-        ZVTableView *table = m_table.data();
-        if (!context || !table)
-            return;
-        const int first = std::max(0, int(dirty.top() / RowHeight));
-        const int last = int(dirty.bottom() / RowHeight);
-        for (int row = first; row <= last; ++row) {
-            const QRectF r(0, row * RowHeight, bounds().width(), RowHeight);
-            Color color = row % 2 ? lightBlue() : Color::white();
-            if (row < table->numberOfRows() && table->isRowSelected(row))
-                color = table->selectionHighlightColor();
-            context->fillRect(r.intersected(dirty), color, platform::CompositingOperation::Copy);
-        }
-    }
-    // Clicks belong to the table.
-    View *hitTest(const QPointF &) override { return nullptr; }
-
-private:
-    QPointer<ZVTableView> m_table;
-};
-
-QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame) : View(frame)
+QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame)
+    : QVInvoiceScreenTableView(frame, screenColumns(), QStringLiteral("InvoiceTableIconCell"),
+                               QStringLiteral("InvoiceTableTextCell"))
 {
     m_archive = new QVTableViewArchiveLine(QRectF(0, -100, frame.width(), 19));
     m_archive->setAutoresizingMask(WidthSizable);
@@ -214,7 +184,6 @@ QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame) : View(frame)
 
 QVInvoiceTableView::~QVInvoiceTableView()
 {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
     // The line is the table's subview only once the table has archived rows.
     if (m_archive && !m_archive->superview())
         delete m_archive.data();
@@ -226,100 +195,12 @@ QVInvoicesController *QVInvoiceTableView::controller() const
     return document ? document->invoicesController() : nullptr;
 }
 
+QVInvoiceScreenController *QVInvoiceTableView::screenController() const
+{
+    return controller();
+}
+
 // ---- Set-up ------------------------------------------------------------------------------
-
-void QVInvoiceTableView::awakeFromNib()
-{
-    if (m_awake)
-        return;
-    m_awake = true;
-
-    m_scrollView = new HXScrollView(bounds());
-    m_scrollView->setAutoresizingMask(WidthSizable | HeightSizable);
-    m_scrollView->setHasHorizontalScroller(true);
-    addSubview(m_scrollView);
-    m_scrollView->awakeFromNib();
-
-    m_table = new ZVTableView(QRectF(0, 0, bounds().width(), bounds().height()));
-    m_table->setRowHeight(RowHeight);
-    m_table->setIntercellSpacing(QSizeF(0, 0));
-    m_table->setAllowsMultipleSelection(true);
-    m_table->setAllowsEmptySelection(true);
-    m_table->setBackgroundColor(Color::white());
-    m_table->setPostsFrameChangedNotifications(true);
-    m_scrollView->setDocumentView(m_table);
-
-    m_background = new RowBackground(m_table);
-    m_table->addSubview(m_background);
-    connect(m_table.data(), &View::frameDidChange, this, [this](View *) { layOutBackground(); });
-    layOutBackground();
-
-    m_table->removeAllTableColumns();
-    m_table->setTrackMouse(true);
-    buildColumns();
-
-    auto *header = new QVInvoiceTableViewHeaderView(QRectF(0, 0, 20, HeaderHeight));
-    header->setTableView(m_table);
-    m_table->setHeaderView(header);
-    const double scrollerWidth = 15;
-    m_table->setCornerView(new QVInvoiceTableViewCornerView(QRectF(0, 0, scrollerWidth, HeaderHeight)));
-    buildHeaderMenu();
-    header->setMenu(m_headerMenu.get());
-
-    m_table->setDataSource(this);
-    m_table->setDelegate(this);
-    m_table->reloadData();
-    enableAtleastOneColumn();
-    m_table->setDoubleAction([this](platform::ViewTableView *table) { doubleClicked(table); });
-    m_table->installEventFilter(this);
-
-    m_table->deleteActions()->addTarget(this, &QVInvoiceTableView::delete_);
-    m_table->enterActions()->addTarget(this, &QVInvoiceTableView::enter);
-    m_table->escActions()->addTarget(this, &QVInvoiceTableView::esc);
-    m_table->registerForDraggedTypes(acceptedDragTypes());
-    // Made after it was placed in its window: the document's part now.
-    if (window())
-        attachToDocument();
-}
-
-void QVInvoiceTableView::layOutBackground()
-{
-    if (!m_background || !m_table)
-        return;
-    const QRectF b = m_table->bounds();
-    m_background->setFrame(QRectF(0, 0, b.width(), std::max(b.height(), m_table->numberOfRows() * RowHeight)));
-    // Under every cell.
-    if (m_table->subviews().value(0) != m_background.data()) {
-        m_background->removeFromSuperview();
-        const QList<platform::View *> subviews = m_table->subviews();
-        if (subviews.isEmpty())
-            m_table->addSubview(m_background);
-        else
-            m_table->addSubview(m_background, Ordering::Below, subviews.first());
-    }
-}
-
-void QVInvoiceTableView::buildColumns()
-{
-    for (const ColumnLayout &layout : kColumns) {
-        const QString identifier = QString::fromLatin1(layout.identifier);
-        auto column = std::make_unique<TableColumn>(identifier);
-        QString title = QString::fromLatin1(layout.title);
-        if (identifier == QLatin1String("TotalInDefault"))
-            title = platform::localized(title).replace(QStringLiteral("%@"), QString());
-        else if (identifier != QLatin1String("Icon"))
-            title = platform::localized(title);
-        column->setTitle(title);
-        if (identifier == QLatin1String("Icon")) {
-            column->setMinWidth(21);
-            column->setMaxWidth(21);
-            column->setWidth(21);
-        } else {
-            column->setMinWidth(25);
-        }
-        m_table->addTableColumn(std::move(column));
-    }
-}
 
 void QVInvoiceTableView::buildHeaderMenu()
 {
@@ -335,33 +216,13 @@ void QVInvoiceTableView::buildHeaderMenu()
     }
 }
 
-void QVInvoiceTableView::viewDidMoveToWindow()
+void QVInvoiceTableView::prepareForDocument(QVDocument *document)
 {
-    View::viewDidMoveToWindow();
-    attachToDocument();
-}
-
-void QVInvoiceTableView::attachToDocument()
-{
-    QVDocument *document = QVGlobal::documentForView(this);
-    if (!document)
-        return;
     if (m_table) {
         if (QVInvoicesController *invoices = document->invoicesController())
             m_table->setMenu(invoices->actionMenu());
     }
     currenciesChanged();
-    if (m_observedDocument == document)
-        return;
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-    m_observedDocument = document;
-    QPointer<QVInvoiceTableView> self(this);
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, QVExchangeRates::CurrenciesChangedNotification, static_cast<const void *>(document),
-        [self](const platform::Notification &) {
-            if (self)
-                self->currenciesChanged();
-        });
 }
 
 void QVInvoiceTableView::currenciesChanged()
@@ -408,36 +269,12 @@ void QVInvoiceTableView::archiveChanged(QObject *)
 
 // ---- Reload ---------------------------------------------------------------------------------
 
-void QVInvoiceTableView::setSortDescriptors(const QList<SortDescriptor> &descriptors)
-{
-    m_sortDescriptors = descriptors;
-    updateSortIndicators();
-}
-
 std::optional<SortDescriptor> QVInvoiceTableView::sortPrototypeForColumn(const QString &identifier)
 {
     const ColumnLayout *layout = columnLayout(identifier);
     if (!layout || !layout->sortKey)
         return std::nullopt;
     return SortDescriptor(QString::fromLatin1(layout->sortKey), true, layout->comparison);
-}
-
-void QVInvoiceTableView::updateSortIndicators()
-{
-    if (!m_table)
-        return;
-    const std::optional<SortDescriptor> first =
-        m_sortDescriptors.isEmpty() ? std::nullopt : std::optional<SortDescriptor>(m_sortDescriptors.first());
-    for (TableColumn *column : m_table->tableColumns()) {
-        const std::optional<SortDescriptor> prototype = sortPrototypeForColumn(column->identifier());
-        TableColumn::SortIndicator indicator = TableColumn::SortIndicator::None;
-        if (first && prototype && prototype->key() == first->key())
-            indicator = first->ascending() ? TableColumn::SortIndicator::Ascending
-                                           : TableColumn::SortIndicator::Descending;
-        column->setSortIndicator(indicator);
-    }
-    if (platform::View *header = m_table->headerView())
-        header->update();
 }
 
 void QVInvoiceTableView::reload()
@@ -461,7 +298,7 @@ void QVInvoiceTableView::reload()
         if (m_archived && !m_archived->isEmpty() && m_table) {
             const int rows = int(m_tableViewItems.size());
             m_archive->setFrame(QRectF(0, RowHeight * rows, m_table->frame().width(), RowHeight));
-            m_archive->setBackgroundColor(rows % 2 == 0 ? Color::white() : lightBlue());
+            m_archive->setBackgroundColor(rows % 2 == 0 ? Color::white() : alternateRowColor());
             m_archiveRow = rows;
             m_tableViewItems.append(nullptr);
             m_archive->setCount(archived.size());
@@ -566,25 +403,7 @@ void QVInvoiceTableView::applyDefaultColumnLayout()
     m_table->columnsDidChange();
 }
 
-void QVInvoiceTableView::selectAll()
-{
-    if (!m_table)
-        return;
-    std::set<int> rows;
-    for (int row = 0; row < m_tableViewItems.size(); ++row) {
-        if (m_tableViewItems.at(row))
-            rows.insert(row);
-    }
-    m_table->selectRowIndexes(rows, false);
-}
-
 // ---- Columns ---------------------------------------------------------------------------------
-
-bool QVInvoiceTableView::isColumnShown(const QString &identifier) const
-{
-    TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
-    return column && !column->isHidden();
-}
 
 void QVInvoiceTableView::setColumnsShown(const QStringList &identifiers, bool shown)
 {
@@ -595,18 +414,6 @@ void QVInvoiceTableView::setColumnsShown(const QStringList &identifiers, bool sh
             column->setHidden(!shown);
     }
     m_table->columnsDidChange();
-}
-
-void QVInvoiceTableView::enableAtleastOneColumn()
-{
-    if (!m_table || m_table->numberOfColumns() == 0)
-        return;
-    for (TableColumn *column : m_table->tableColumns()) {
-        if (!column->isHidden())
-            return;
-    }
-    if (m_headerMenu && m_headerMenu->numberOfItems() > 0)
-        showColumnsOfItem(m_headerMenu->itemAtIndex(0));
 }
 
 void QVInvoiceTableView::showColumnsOfItem(platform::MenuItem *item)
@@ -623,16 +430,14 @@ void QVInvoiceTableView::showColumnsOfItem(platform::MenuItem *item)
     saveColumnInformation();
 }
 
-void QVInvoiceTableView::saveColumnInformation()
+void QVInvoiceTableView::storeColumnInformation(QVPreferences *preferences, const QByteArray &information)
 {
-    QVDocument *document = QVGlobal::documentForView(this);
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences || !m_table)
-        return;
-    database->disableUndoRegistration();
-    preferences->setInvoicesTableColumns(m_table->columnsInformation());
-    database->enableUndoRegistration();
+    preferences->setInvoicesTableColumns(information);
+}
+
+void QVInvoiceTableView::toggleColumnsOfMenuItem(platform::MenuItem *item)
+{
+    showColumnsOfItem(item);
 }
 
 bool QVInvoiceTableView::shouldReorderColumn(int column, int toColumn) const
@@ -640,69 +445,7 @@ bool QVInvoiceTableView::shouldReorderColumn(int column, int toColumn) const
     return column != 0 && toColumn != 0;
 }
 
-void QVInvoiceTableView::tableViewColumnDidMove(platform::ViewTableView *, int oldIndex, int newIndex)
-{
-    if (m_applyingLayout || !m_table)
-        return;
-    if (!shouldReorderColumn(oldIndex, newIndex)) {
-        // Icon stays first: the move is taken back at once.
-        m_applyingLayout = true;
-        m_table->moveColumn(newIndex, oldIndex);
-        m_applyingLayout = false;
-        return;
-    }
-    saveColumnInformation();
-}
-
-void QVInvoiceTableView::tableViewColumnDidResize(platform::ViewTableView *, TableColumn *, double)
-{
-    if (!m_applyingLayout)
-        saveColumnInformation();
-}
-
-void QVInvoiceTableView::tableViewDidClickTableColumn(platform::ViewTableView *, TableColumn *column)
-{
-    if (!column)
-        return;
-    const std::optional<SortDescriptor> prototype = sortPrototypeForColumn(column->identifier());
-    if (!prototype)
-        return;
-    QList<SortDescriptor> descriptors = m_sortDescriptors;
-    if (!descriptors.isEmpty() && descriptors.first().key() == prototype->key()) {
-        descriptors[0] = descriptors.first().reversedSortDescriptor();
-    } else {
-        descriptors.removeIf([&](const SortDescriptor &d) { return d.key() == prototype->key(); });
-        descriptors.prepend(*prototype);
-    }
-    setSortDescriptors(descriptors);
-    reload();
-}
-
 // ---- Cells ------------------------------------------------------------------------------------
-
-QVInvoice *QVInvoiceTableView::invoiceAtRow(int row) const
-{
-    if (row < 0 || row >= m_tableViewItems.size())
-        return nullptr;
-    return m_tableViewItems.at(row);
-}
-
-QString QVInvoiceTableView::statusText(const QVInvoice *invoice)
-{
-    if (!invoice)
-        return QString("");
-    if (invoice->isOverdue())
-        return platform::localized(QStringLiteral("Overdue"));
-    switch (invoice->status().value_or(0)) {
-    case QVInvoiceStatusSent:
-        return platform::localized(QStringLiteral("Sent"));
-    case QVInvoiceStatusPaid:
-        return platform::localized(QStringLiteral("Paid"));
-    default:
-        break;
-    }
-    return platform::localized(QStringLiteral("Draft"));
-}
 
 QString QVInvoiceTableView::textForColumn(const QString &identifier, const QVInvoice *invoice) const
 {
@@ -768,88 +511,17 @@ StyledText QVInvoiceTableView::objectValueForTableColumn(const QString &identifi
     return ZVConvert::attributedStringFromString(cut, font, black, layout->alignment);
 }
 
-int QVInvoiceTableView::numberOfRowsInTableView(platform::ViewTableView *)
-{
-    return int(m_tableViewItems.size());
-}
-
-platform::View *QVInvoiceTableView::tableViewViewForTableColumn(platform::ViewTableView *table, TableColumn *column,
-                                                                int row)
-{
-    if (!column || !table)
-        return nullptr;
-    if (column->identifier() == QLatin1String("Icon")) {
-        auto *cell = qobject_cast<QVInvoiceTableViewImageCell *>(table->makeViewWithIdentifier(kIconCell));
-        if (!cell) {
-            cell = new QVInvoiceTableViewImageCell(QVInvoiceArtwork::imageNamed(QStringLiteral("tableViewRowIcon.png")));
-            cell->setObjectName(kIconCell);
-        }
-        cell->setCellVisible(false);
-        return cell;
-    }
-    auto *cell = qobject_cast<QVInvoiceTableViewCell *>(table->makeViewWithIdentifier(kTextCell));
-    if (!cell) {
-        cell = new QVInvoiceTableViewCell();
-        cell->setObjectName(kTextCell);
-    }
-    cell->setObjectValue(objectValueForTableColumn(column->identifier(), row));
-    return cell;
-}
-
-void QVInvoiceTableView::tableViewWillDisplayCell(ZVTableView *table, platform::View *cell, TableColumn *, int row)
-{
-    auto *icon = qobject_cast<QVInvoiceTableViewImageCell *>(cell);
-    if (!icon)
-        return;
-    const bool visible = table && invoiceAtRow(row) && table->isRowSelected(row);
-    if (icon->isCellVisible() != visible) {
-        icon->setCellVisible(visible);
-        icon->update();
-    }
-}
-
 bool QVInvoiceTableView::tableViewShouldSelectRow(platform::ViewTableView *, int row)
 {
     return row != m_archiveRow;
 }
 
-void QVInvoiceTableView::tableViewSelectionDidChange(platform::ViewTableView *)
-{
-    if (m_background)
-        m_background->update();
-    if (QVInvoicesController *invoices = controller())
-        invoices->updateButtons();
-}
-
 // ---- Selection and opening -------------------------------------------------------------------
-
-QList<QVInvoice *> QVInvoiceTableView::selectedInvoices() const
-{
-    QList<QVInvoice *> invoices;
-    if (!m_table)
-        return invoices;
-    for (int row : m_table->selectedRowIndexes()) {
-        if (QVInvoice *invoice = invoiceAtRow(row))
-            invoices.append(invoice);
-    }
-    return invoices;
-}
 
 void QVInvoiceTableView::setSelectedInvoices(const QList<QVInvoice *> &invoices)
 {
     m_selectedInvoices = invoices;
-    if (!m_table)
-        return;
-    std::set<int> rows;
-    for (QVInvoice *invoice : invoices) {
-        const int row = int(m_tableViewItems.indexOf(invoice));
-        if (invoice && row >= 0)
-            rows.insert(row);
-    }
-    QPointer<QVInvoiceTableView> self(this);
-    m_table->selectRowIndexes(rows, false);
-    if (self && m_table && !rows.empty())
-        m_table->scrollRowToVisible(*rows.begin());
+    QVInvoiceScreenTableView::setSelectedInvoices(invoices);
 }
 
 void QVInvoiceTableView::openInvoiceAtRow(int row)
@@ -863,12 +535,14 @@ void QVInvoiceTableView::openInvoiceAtRow(int row)
         invoices->switchToInvoiceInfoView(invoice);
 }
 
-void QVInvoiceTableView::doubleClicked(QObject *)
+void QVInvoiceTableView::openRow(int row)
 {
-    if (!m_table)
-        return;
-    m_openedByDoubleClick = true;
-    openInvoiceAtRow(m_table->clickedRow());
+    openInvoiceAtRow(row);
+}
+
+void QVInvoiceTableView::openClickedIcon()
+{
+    openInvoice(table());
 }
 
 void QVInvoiceTableView::openInvoice(QObject *)
@@ -883,85 +557,7 @@ void QVInvoiceTableView::openInvoice(QObject *)
         openInvoiceAtRow(m_table->clickedRow());
 }
 
-bool QVInvoiceTableView::eventFilter(QObject *watched, QEvent *event)
-{
-    // The table's click action: after a plain click has been handled, a
-    // click in the Icon column opens its invoice.
-    if (watched == m_table.data() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        QPointer<QVInvoiceTableView> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self)
-                    self->openInvoice(self->table());
-            },
-            Qt::QueuedConnection);
-    }
-    return View::eventFilter(watched, event);
-}
-
-void QVInvoiceTableView::enter(QObject *)
-{
-    if (m_table && m_table->numberOfSelectedRows() == 1)
-        openInvoiceAtRow(*m_table->selectedRowIndexes().begin());
-}
-
-void QVInvoiceTableView::esc(QObject *)
-{
-    if (m_table)
-        m_table->deselectAll();
-}
-
-platform::Menu *QVInvoiceTableView::menuForRow(ZVTableView *table, int row)
-{
-    if (!table)
-        return nullptr;
-    if (platform::Window *w = table->window())
-        w->makeFirstResponder(table);
-    if (row >= 0 && !table->isRowSelected(row) && invoiceAtRow(row))
-        table->selectRowIndexes({row}, false);
-    QVInvoicesController *invoices = controller();
-    return invoices ? invoices->rightClickMenu() : nullptr;
-}
-
 // ---- Edit commands and menus -------------------------------------------------------------------
-
-void QVInvoiceTableView::cut(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->cut(sender);
-}
-
-void QVInvoiceTableView::copy(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->copy(sender);
-}
-
-void QVInvoiceTableView::paste(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->paste(sender);
-}
-
-void QVInvoiceTableView::delete_(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->delete_(sender);
-}
-
-void QVInvoiceTableView::selectAll(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->selectAll(sender);
-}
-
-void QVInvoiceTableView::validate(ZVTableView *table, platform::MenuItem *item)
-{
-    if (table)
-        table->setValidateResult(validateMenuItem(item));
-}
 
 bool QVInvoiceTableView::validateMenuItem(platform::MenuItem *item)
 {
@@ -1001,27 +597,6 @@ void QVInvoiceTableView::doSearch(QVStatusBarSearchButton *)
 
 // ---- Dragging rows out ---------------------------------------------------------------------
 
-platform::Image QVInvoiceTableView::dragImageForRows(ZVTableView *, const std::set<int> &rows)
-{
-    if (rows.size() < 2)
-        return platform::Image();
-    const platform::Image paper = QVDragImage::createDragImage(qint64(rows.size()));
-    if (!paper.isValid())
-        return platform::Image();
-    const QSizeF size = paper.size();
-    const double scale = paper.scale() > 0 ? paper.scale() : 1.0;
-    QImage pixels((QSizeF(size.width() + 24, size.height() + 28) * scale).toSize(),
-                  QImage::Format_ARGB32_Premultiplied);
-    pixels.setDevicePixelRatio(scale);
-    pixels.fill(Qt::transparent);
-    {
-        // At x 24 with its lower edge on the picture's lower edge.
-        QPainter painter(&pixels);
-        painter.drawImage(QPointF(24, 28), paper.toQImage());
-    }
-    return platform::Image::fromQImage(pixels, scale);
-}
-
 bool QVInvoiceTableView::tableViewWriteRowsWithIndexes(platform::ViewTableView *table, const std::set<int> &rows,
                                                        Pasteboard *pasteboard)
 {
@@ -1040,6 +615,11 @@ bool QVInvoiceTableView::tableViewWriteRowsWithIndexes(platform::ViewTableView *
 }
 
 // ---- Drops ------------------------------------------------------------------------------------
+
+QStringList QVInvoiceTableView::dragTypesToAccept() const
+{
+    return acceptedDragTypes();
+}
 
 QStringList QVInvoiceTableView::acceptedDragTypes()
 {

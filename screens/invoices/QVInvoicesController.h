@@ -175,16 +175,16 @@ public:
     platform::ManagedObject *templateInEditor() const;
 
     // ---- Edit commands -----------------------------------------------------------
-    void cut(QObject *sender);
-    void copy(QObject *sender);
-    void paste(QObject *sender);
+    void cut(QObject *sender) override;
+    void copy(QObject *sender) override;
+    void paste(QObject *sender) override;
     // "delete:": the selected item rows in the info tab, else the selected
     // invoices (asking first when one of them belongs to a project).
-    void delete_(QObject *sender);
+    void delete_(QObject *sender) override;
     void confirmWindowAction(QObject *sender);
     void doDelete(QObject *sender);
     void doRestore(QObject *sender);
-    void selectAll(QObject *sender);
+    void selectAll(QObject *sender) override;
 
     // ---- Action menu ---------------------------------------------------------------
     void actionNewInvoice(QObject *sender);

@@ -140,11 +140,11 @@ public:
     bool validateMenuItem(platform::MenuItem *item) override;
 
     // ---- Edit commands -----------------------------------------------------------------
-    void cut(QObject *sender);
-    void copy(QObject *sender);
-    void paste(QObject *sender);
-    void delete_(QObject *sender);
-    void selectAll(QObject *sender);
+    void cut(QObject *sender) override;
+    void copy(QObject *sender) override;
+    void paste(QObject *sender) override;
+    void delete_(QObject *sender) override;
+    void selectAll(QObject *sender) override;
 
     // ---- Drag data and drops -----------------------------------------------------------
     QByteArray pasteboardDataFromSelectedInvoices() const;

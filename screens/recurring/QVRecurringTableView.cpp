@@ -94,14 +94,20 @@ const ColumnLayout *columnLayoutForTag(int tag)
     return nullptr;
 }
 
+// The columns as the shared table makes them.
+QList<QVInvoiceScreenTableView::Column> screenColumns()
+{
+    QList<QVInvoiceScreenTableView::Column> columns;
+    for (const ColumnLayout &layout : kColumns)
+        columns.append({layout.identifier, layout.title, layout.sortKey, layout.comparison, layout.alignment});
+    return columns;
+}
+
 const QStringList &hiddenByDefault()
 {
     static const QStringList hidden{QStringLiteral("Order"), QStringLiteral("Notes")};
     return hidden;
 }
-
-const QString kIconCell = QStringLiteral("RecurringTableIconCell");
-const QString kTextCell = QStringLiteral("RecurringTableTextCell");
 
 QString dateText(const std::optional<platform::Date> &date)
 {
@@ -115,61 +121,11 @@ QVCurrency *defaultCurrencyOf(const QVRecurringInvoice *invoice)
     return database ? database->getDefaultCurrency() : nullptr;
 }
 
-Color lightBlue()
-{
-    return Color::deviceRGB(0.9294117647058824, 0.9529411764705882, 0.996078431372549, 1);
-}
-
 } // namespace
 
-// The rows' alternating white and light-blue backgrounds and the highlight
-// of the selected rows, under the cells: the cells draw only their text.
-class QVRecurringTableView::RowBackground : public platform::View {
-public:
-    explicit RowBackground(ZVTableView *table) : View(table->bounds()), m_table(table)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    bool isFlipped() const override { return true; }
-    void drawRect(const QRectF &dirty) override
-    {
-        platform::GraphicsContext *context = platform::GraphicsContext::current();
-        ZVTableView *table = m_table.data();
-        if (!context || !table)
-            return;
-        const int first = std::max(0, int(dirty.top() / RowHeight));
-        const int last = int(dirty.bottom() / RowHeight);
-        for (int row = first; row <= last; ++row) {
-            const QRectF r(0, row * RowHeight, bounds().width(), RowHeight);
-            Color color = row % 2 ? lightBlue() : Color::white();
-            if (row < table->numberOfRows() && table->isRowSelected(row))
-                color = table->selectionHighlightColor();
-            context->fillRect(r.intersected(dirty), color, platform::CompositingOperation::Copy);
-        }
-    }
-    View *hitTest(const QPointF &) override { return nullptr; }
-
-private:
-    QPointer<ZVTableView> m_table;
-};
-
-void QVRecurringTableView::layOutBackground()
-{
-    if (!m_background || !m_table)
-        return;
-    const QRectF b = m_table->bounds();
-    m_background->setFrame(QRectF(0, 0, b.width(), std::max(b.height(), m_table->numberOfRows() * RowHeight)));
-    if (m_table->subviews().value(0) != m_background.data()) {
-        m_background->removeFromSuperview();
-        const QList<platform::View *> subviews = m_table->subviews();
-        if (subviews.isEmpty())
-            m_table->addSubview(m_background);
-        else
-            m_table->addSubview(m_background, Ordering::Below, subviews.first());
-    }
-}
-
-QVRecurringTableView::QVRecurringTableView(const QRectF &frame) : View(frame)
+QVRecurringTableView::QVRecurringTableView(const QRectF &frame)
+    : QVInvoiceScreenTableView(frame, screenColumns(), QStringLiteral("RecurringTableIconCell"),
+                               QStringLiteral("RecurringTableTextCell"))
 {
     for (const ColumnLayout &layout : kColumns) {
         if (!layout.action)
@@ -180,10 +136,7 @@ QVRecurringTableView::QVRecurringTableView(const QRectF &frame) : View(frame)
     }
 }
 
-QVRecurringTableView::~QVRecurringTableView()
-{
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-}
+QVRecurringTableView::~QVRecurringTableView() = default;
 
 QVRecurringController *QVRecurringTableView::controller() const
 {
@@ -191,80 +144,12 @@ QVRecurringController *QVRecurringTableView::controller() const
     return document ? document->recurringController() : nullptr;
 }
 
+QVInvoiceScreenController *QVRecurringTableView::screenController() const
+{
+    return controller();
+}
+
 // ---- Set-up ------------------------------------------------------------------------------
-
-void QVRecurringTableView::awakeFromNib()
-{
-    if (m_awake)
-        return;
-    m_awake = true;
-
-    m_scrollView = new HXScrollView(bounds());
-    m_scrollView->setAutoresizingMask(WidthSizable | HeightSizable);
-    m_scrollView->setHasHorizontalScroller(true);
-    addSubview(m_scrollView);
-    m_scrollView->awakeFromNib();
-
-    m_table = new ZVTableView(QRectF(0, 0, bounds().width(), bounds().height()));
-    m_table->setRowHeight(RowHeight);
-    m_table->setIntercellSpacing(QSizeF(0, 0));
-    m_table->setAllowsMultipleSelection(true);
-    m_table->setAllowsEmptySelection(true);
-    m_table->setBackgroundColor(Color::white());
-    m_table->setPostsFrameChangedNotifications(true);
-    m_scrollView->setDocumentView(m_table);
-
-    m_background = new RowBackground(m_table);
-    m_table->addSubview(m_background);
-    connect(m_table.data(), &View::frameDidChange, this, [this](View *) { layOutBackground(); });
-    layOutBackground();
-
-    m_table->removeAllTableColumns();
-    m_table->setTrackMouse(true);
-    buildColumns();
-
-    auto *header = new QVInvoiceTableViewHeaderView(QRectF(0, 0, 20, HeaderHeight));
-    header->setTableView(m_table);
-    m_table->setHeaderView(header);
-    m_table->setCornerView(new QVInvoiceTableViewCornerView(QRectF(0, 0, 15, HeaderHeight)));
-    buildHeaderMenu();
-    header->setMenu(m_headerMenu.get());
-
-    m_table->setDataSource(this);
-    m_table->setDelegate(this);
-    m_table->reloadData();
-    enableAtleastOneColumn();
-    m_table->setDoubleAction([this](platform::ViewTableView *table) { doubleClicked(table); });
-    m_table->installEventFilter(this);
-    m_table->deleteActions()->addTarget(this, &QVRecurringTableView::delete_);
-    m_table->enterActions()->addTarget(this, &QVRecurringTableView::enter);
-    m_table->escActions()->addTarget(this, &QVRecurringTableView::esc);
-    m_table->registerForDraggedTypes(acceptedDragTypes());
-    if (window())
-        attachToDocument();
-}
-
-void QVRecurringTableView::buildColumns()
-{
-    for (const ColumnLayout &layout : kColumns) {
-        const QString identifier = QString::fromLatin1(layout.identifier);
-        auto column = std::make_unique<TableColumn>(identifier);
-        QString title = QString::fromLatin1(layout.title);
-        if (identifier == QLatin1String("TotalInDefault"))
-            title = platform::localized(title).replace(QStringLiteral("%@"), QString());
-        else if (identifier != QLatin1String("Icon"))
-            title = platform::localized(title);
-        column->setTitle(title);
-        if (identifier == QLatin1String("Icon")) {
-            column->setMinWidth(21);
-            column->setMaxWidth(21);
-            column->setWidth(21);
-        } else {
-            column->setMinWidth(25);
-        }
-        m_table->addTableColumn(std::move(column));
-    }
-}
 
 void QVRecurringTableView::buildHeaderMenu()
 {
@@ -280,28 +165,6 @@ void QVRecurringTableView::buildHeaderMenu()
         item->setTarget(this);
         m_headerMenu->addItem(item);
     }
-}
-
-void QVRecurringTableView::viewDidMoveToWindow()
-{
-    View::viewDidMoveToWindow();
-    attachToDocument();
-}
-
-void QVRecurringTableView::attachToDocument()
-{
-    QVDocument *document = QVGlobal::documentForView(this);
-    if (!document || m_observedDocument == document)
-        return;
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
-    m_observedDocument = document;
-    QPointer<QVRecurringTableView> self(this);
-    platform::NotificationCenter::defaultCenter().addObserver(
-        this, QVExchangeRates::CurrenciesChangedNotification, static_cast<const void *>(document),
-        [self](const platform::Notification &) {
-            if (self)
-                self->currenciesChanged();
-        });
 }
 
 void QVRecurringTableView::currenciesChanged()
@@ -330,36 +193,12 @@ void QVRecurringTableView::updateTotalInDefaultColumn()
 
 // ---- Reload ---------------------------------------------------------------------------------
 
-void QVRecurringTableView::setSortDescriptors(const QList<SortDescriptor> &descriptors)
-{
-    m_sortDescriptors = descriptors;
-    updateSortIndicators();
-}
-
 std::optional<SortDescriptor> QVRecurringTableView::sortPrototypeForColumn(const QString &identifier)
 {
     const ColumnLayout *layout = columnLayout(identifier);
     if (!layout || !layout->sortKey)
         return std::nullopt;
     return SortDescriptor(QString::fromLatin1(layout->sortKey), true, layout->comparison);
-}
-
-void QVRecurringTableView::updateSortIndicators()
-{
-    if (!m_table)
-        return;
-    const std::optional<SortDescriptor> first =
-        m_sortDescriptors.isEmpty() ? std::nullopt : std::optional<SortDescriptor>(m_sortDescriptors.first());
-    for (TableColumn *column : m_table->tableColumns()) {
-        const std::optional<SortDescriptor> prototype = sortPrototypeForColumn(column->identifier());
-        TableColumn::SortIndicator indicator = TableColumn::SortIndicator::None;
-        if (first && prototype && prototype->key() == first->key())
-            indicator = first->ascending() ? TableColumn::SortIndicator::Ascending
-                                           : TableColumn::SortIndicator::Descending;
-        column->setSortIndicator(indicator);
-    }
-    if (platform::View *header = m_table->headerView())
-        header->update();
 }
 
 void QVRecurringTableView::reload()
@@ -369,7 +208,8 @@ void QVRecurringTableView::reload()
     QVDocument *document = QVGlobal::documentForView(this);
     QVPreferences *preferences = document ? document->preferences() : nullptr;
 
-    m_tableViewItems = QVRecurringSearch::currentSearchForView(this).filter(m_items);
+    const QList<QVRecurringInvoice *> found = QVRecurringSearch::currentSearchForView(this).filter(m_items);
+    m_tableViewItems = QList<QVInvoice *>(found.begin(), found.end());
     if (!m_sortDescriptors.isEmpty() && m_tableViewItems.size() > 1) {
         platform::ObjectList objects(m_tableViewItems.begin(), m_tableViewItems.end());
         SortDescriptor::sortObjects(objects, m_sortDescriptors);
@@ -421,35 +261,7 @@ void QVRecurringTableView::applyDefaultColumnLayout()
     m_table->columnsDidChange();
 }
 
-void QVRecurringTableView::selectAll()
-{
-    if (!m_table)
-        return;
-    std::set<int> rows;
-    for (int row = 0; row < m_tableViewItems.size(); ++row)
-        rows.insert(row);
-    m_table->selectRowIndexes(rows, false);
-}
-
 // ---- Columns ---------------------------------------------------------------------------------
-
-bool QVRecurringTableView::isColumnShown(const QString &identifier) const
-{
-    TableColumn *column = m_table ? m_table->tableColumnWithIdentifier(identifier) : nullptr;
-    return column && !column->isHidden();
-}
-
-void QVRecurringTableView::enableAtleastOneColumn()
-{
-    if (!m_table || m_table->numberOfColumns() == 0)
-        return;
-    for (TableColumn *column : m_table->tableColumns()) {
-        if (!column->isHidden())
-            return;
-    }
-    if (m_headerMenu && m_headerMenu->numberOfItems() > 0)
-        showColumnOfItem(m_headerMenu->itemAtIndex(0));
-}
 
 void QVRecurringTableView::showColumnOfItem(platform::MenuItem *item)
 {
@@ -466,80 +278,35 @@ void QVRecurringTableView::showColumnOfItem(platform::MenuItem *item)
     saveColumnInformation();
 }
 
-void QVRecurringTableView::saveColumnInformation()
+void QVRecurringTableView::storeColumnInformation(QVPreferences *preferences, const QByteArray &information)
 {
-    QVDocument *document = QVGlobal::documentForView(this);
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences || !m_table)
-        return;
-    database->disableUndoRegistration();
-    preferences->setRecurringTableColumns(m_table->columnsInformation());
-    database->enableUndoRegistration();
+    preferences->setRecurringTableColumns(information);
 }
 
-void QVRecurringTableView::tableViewColumnDidMove(platform::ViewTableView *, int oldIndex, int newIndex)
+void QVRecurringTableView::toggleColumnsOfMenuItem(platform::MenuItem *item)
 {
-    if (m_applyingLayout || !m_table)
-        return;
-    if (oldIndex == 0 || newIndex == 0) {
-        // Icon stays first: the move is taken back at once.
-        m_applyingLayout = true;
-        m_table->moveColumn(newIndex, oldIndex);
-        m_applyingLayout = false;
-        return;
-    }
-    saveColumnInformation();
-}
-
-void QVRecurringTableView::tableViewColumnDidResize(platform::ViewTableView *, TableColumn *, double)
-{
-    if (!m_applyingLayout)
-        saveColumnInformation();
-}
-
-void QVRecurringTableView::tableViewDidClickTableColumn(platform::ViewTableView *, TableColumn *column)
-{
-    if (!column)
-        return;
-    const std::optional<SortDescriptor> prototype = sortPrototypeForColumn(column->identifier());
-    if (!prototype)
-        return;
-    QList<SortDescriptor> descriptors = m_sortDescriptors;
-    if (!descriptors.isEmpty() && descriptors.first().key() == prototype->key()) {
-        descriptors[0] = descriptors.first().reversedSortDescriptor();
-    } else {
-        descriptors.removeIf([&](const SortDescriptor &d) { return d.key() == prototype->key(); });
-        descriptors.prepend(*prototype);
-    }
-    setSortDescriptors(descriptors);
-    reload();
+    showColumnOfItem(item);
 }
 
 // ---- Cells ------------------------------------------------------------------------------------
 
 QVRecurringInvoice *QVRecurringTableView::invoiceAtRow(int row) const
 {
-    if (row < 0 || row >= m_tableViewItems.size())
-        return nullptr;
-    return m_tableViewItems.at(row);
+    return static_cast<QVRecurringInvoice *>(QVInvoiceScreenTableView::invoiceAtRow(row));
 }
 
-QString QVRecurringTableView::statusText(const QVRecurringInvoice *invoice)
+QList<QVRecurringInvoice *> QVRecurringTableView::tableViewItems() const
 {
-    if (!invoice)
-        return QString("");
-    if (invoice->isOverdue())
-        return platform::localized(QStringLiteral("Overdue"));
-    switch (invoice->status().value_or(0)) {
-    case QVInvoiceStatusSent:
-        return platform::localized(QStringLiteral("Sent"));
-    case QVInvoiceStatusPaid:
-        return platform::localized(QStringLiteral("Paid"));
-    default:
-        break;
-    }
-    return platform::localized(QStringLiteral("Draft"));
+    QList<QVRecurringInvoice *> rows;
+    rows.reserve(m_tableViewItems.size());
+    for (QVInvoice *invoice : m_tableViewItems)
+        rows.append(static_cast<QVRecurringInvoice *>(invoice));
+    return rows;
+}
+
+bool QVRecurringTableView::showsIconOfNewCell(platform::ViewTableView *table, int row) const
+{
+    return table->isRowSelected(row);
 }
 
 QString QVRecurringTableView::textForColumn(const QString &identifier, const QVRecurringInvoice *invoice)
@@ -591,82 +358,19 @@ StyledText QVRecurringTableView::objectValueForTableColumn(const QString &identi
                                                  layout ? layout->alignment : platform::TextAlignment::Left);
 }
 
-int QVRecurringTableView::numberOfRowsInTableView(platform::ViewTableView *)
-{
-    return int(m_tableViewItems.size());
-}
-
-platform::View *QVRecurringTableView::tableViewViewForTableColumn(platform::ViewTableView *table, TableColumn *column,
-                                                                  int row)
-{
-    if (!column || !table)
-        return nullptr;
-    if (column->identifier() == QLatin1String("Icon")) {
-        auto *cell = qobject_cast<QVInvoiceTableViewImageCell *>(table->makeViewWithIdentifier(kIconCell));
-        if (!cell) {
-            cell = new QVInvoiceTableViewImageCell(QVInvoiceArtwork::imageNamed(QStringLiteral("tableViewRowIcon.png")));
-            cell->setObjectName(kIconCell);
-        }
-        cell->setCellVisible(table->isRowSelected(row));
-        return cell;
-    }
-    auto *cell = qobject_cast<QVInvoiceTableViewCell *>(table->makeViewWithIdentifier(kTextCell));
-    if (!cell) {
-        cell = new QVInvoiceTableViewCell();
-        cell->setObjectName(kTextCell);
-    }
-    cell->setObjectValue(objectValueForTableColumn(column->identifier(), row));
-    return cell;
-}
-
-void QVRecurringTableView::tableViewWillDisplayCell(ZVTableView *table, platform::View *cell, TableColumn *, int row)
-{
-    auto *icon = qobject_cast<QVInvoiceTableViewImageCell *>(cell);
-    if (!icon)
-        return;
-    const bool visible = table && invoiceAtRow(row) && table->isRowSelected(row);
-    if (icon->isCellVisible() != visible) {
-        icon->setCellVisible(visible);
-        icon->update();
-    }
-}
-
-void QVRecurringTableView::tableViewSelectionDidChange(platform::ViewTableView *)
-{
-    if (m_background)
-        m_background->update();
-    if (QVRecurringController *screen = controller())
-        screen->updateButtons();
-}
-
 // ---- Selection and opening -------------------------------------------------------------------
 
 QList<QVRecurringInvoice *> QVRecurringTableView::selectedInvoices() const
 {
     QList<QVRecurringInvoice *> invoices;
-    if (!m_table)
-        return invoices;
-    for (int row : m_table->selectedRowIndexes()) {
-        if (QVRecurringInvoice *invoice = invoiceAtRow(row))
-            invoices.append(invoice);
-    }
+    for (QVInvoice *invoice : QVInvoiceScreenTableView::selectedInvoices())
+        invoices.append(static_cast<QVRecurringInvoice *>(invoice));
     return invoices;
 }
 
 void QVRecurringTableView::setSelectedInvoices(const QList<QVRecurringInvoice *> &invoices)
 {
-    if (!m_table)
-        return;
-    std::set<int> rows;
-    for (QVRecurringInvoice *invoice : invoices) {
-        const int row = int(m_tableViewItems.indexOf(invoice));
-        if (invoice && row >= 0)
-            rows.insert(row);
-    }
-    QPointer<QVRecurringTableView> self(this);
-    m_table->selectRowIndexes(rows, false);
-    if (self && m_table && !rows.empty())
-        m_table->scrollRowToVisible(*rows.begin());
+    QVInvoiceScreenTableView::setSelectedInvoices(QList<QVInvoice *>(invoices.begin(), invoices.end()));
 }
 
 void QVRecurringTableView::openAtRow(int row, bool collapse)
@@ -681,12 +385,14 @@ void QVRecurringTableView::openAtRow(int row, bool collapse)
         screen->switchToInvoiceInfoView(invoice);
 }
 
-void QVRecurringTableView::doubleClicked(QObject *)
+void QVRecurringTableView::openRow(int row)
 {
-    if (!m_table)
-        return;
-    m_openedByDoubleClick = true;
-    openAtRow(m_table->clickedRow(), true);
+    openAtRow(row, true);
+}
+
+void QVRecurringTableView::openClickedIcon()
+{
+    openRecurringInvoice(table());
 }
 
 void QVRecurringTableView::openRecurringInvoice(QObject *)
@@ -701,85 +407,7 @@ void QVRecurringTableView::openRecurringInvoice(QObject *)
         openAtRow(m_table->clickedRow(), false);
 }
 
-bool QVRecurringTableView::eventFilter(QObject *watched, QEvent *event)
-{
-    // The table's click action: after a plain click has been handled, a
-    // click in the Icon column opens its recurring invoice.
-    if (watched == m_table.data() && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        QPointer<QVRecurringTableView> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self)
-                    self->openRecurringInvoice(self->table());
-            },
-            Qt::QueuedConnection);
-    }
-    return View::eventFilter(watched, event);
-}
-
-void QVRecurringTableView::enter(QObject *)
-{
-    if (m_table && m_table->numberOfSelectedRows() == 1)
-        openAtRow(*m_table->selectedRowIndexes().begin(), true);
-}
-
-void QVRecurringTableView::esc(QObject *)
-{
-    if (m_table)
-        m_table->deselectAll();
-}
-
-platform::Menu *QVRecurringTableView::menuForRow(ZVTableView *table, int row)
-{
-    if (!table)
-        return nullptr;
-    if (platform::Window *w = table->window())
-        w->makeFirstResponder(table);
-    if (row >= 0 && !table->isRowSelected(row) && invoiceAtRow(row))
-        table->selectRowIndexes({row}, false);
-    QVRecurringController *screen = controller();
-    return screen ? screen->rightClickMenu() : nullptr;
-}
-
 // ---- Edit commands and menus -------------------------------------------------------------------
-
-void QVRecurringTableView::cut(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->cut(sender);
-}
-
-void QVRecurringTableView::copy(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->copy(sender);
-}
-
-void QVRecurringTableView::paste(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->paste(sender);
-}
-
-void QVRecurringTableView::delete_(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->delete_(sender);
-}
-
-void QVRecurringTableView::selectAll(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->selectAll(sender);
-}
-
-void QVRecurringTableView::validate(ZVTableView *table, platform::MenuItem *item)
-{
-    if (table)
-        table->setValidateResult(validateMenuItem(item));
-}
 
 bool QVRecurringTableView::validateMenuItem(platform::MenuItem *item)
 {
@@ -819,26 +447,6 @@ void QVRecurringTableView::doSearch(QVStatusBarSearchButton *)
 
 // ---- Dragging rows out ---------------------------------------------------------------------
 
-platform::Image QVRecurringTableView::dragImageForRows(ZVTableView *, const std::set<int> &rows)
-{
-    if (rows.size() < 2)
-        return platform::Image();
-    const platform::Image paper = QVDragImage::createDragImage(qint64(rows.size()));
-    if (!paper.isValid())
-        return platform::Image();
-    const QSizeF size = paper.size();
-    const double scale = paper.scale() > 0 ? paper.scale() : 1.0;
-    QImage pixels((QSizeF(size.width() + 24, size.height() + 28) * scale).toSize(),
-                  QImage::Format_ARGB32_Premultiplied);
-    pixels.setDevicePixelRatio(scale);
-    pixels.fill(Qt::transparent);
-    {
-        QPainter painter(&pixels);
-        painter.drawImage(QPointF(24, 28), paper.toQImage());
-    }
-    return platform::Image::fromQImage(pixels, scale);
-}
-
 bool QVRecurringTableView::tableViewWriteRowsWithIndexes(platform::ViewTableView *table, const std::set<int> &rows,
                                                          Pasteboard *pasteboard)
 {
@@ -856,6 +464,11 @@ bool QVRecurringTableView::tableViewWriteRowsWithIndexes(platform::ViewTableView
 }
 
 // ---- Drops ------------------------------------------------------------------------------------
+
+QStringList QVRecurringTableView::dragTypesToAccept() const
+{
+    return acceptedDragTypes();
+}
 
 QStringList QVRecurringTableView::acceptedDragTypes()
 {
