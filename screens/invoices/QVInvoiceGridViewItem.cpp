@@ -46,34 +46,6 @@ namespace {
 // The mouse was pressed in an invoice card and not yet released.
 bool s_cardPressed = false;
 
-// How far a press must travel before the selected cards are dragged.
-constexpr double kDragDistance = 5;
-
-Color captionColor()
-{
-    return Color::deviceRGB(54 / 255.0, 66 / 255.0, 78 / 255.0, 1);
-}
-
-Color valueColor()
-{
-    return Color::deviceRGB(44 / 255.0, 44 / 255.0, 44 / 255.0, 1);
-}
-
-ZVLabel *makeCardLabel(platform::View *card, const QRectF &frame, const platform::Font &font, const Color &color,
-                   bool shadow)
-{
-    auto *label = new ZVLabel(frame);
-    label->setFont(font);
-    label->setColor(color);
-    if (shadow)
-        label->setShadowColor(Color::deviceRGB(1, 1, 1, 1));
-    label->setHorizontalAlignment(1);
-    // Each label keeps its distance from the card's top and right edges.
-    label->setAutoresizingMask(platform::View::MinXMargin | platform::View::MaxYMargin);
-    card->addSubview(label);
-    return label;
-}
-
 // The drop types of a card, in the order they are judged.
 const QStringList &cardDropTypes()
 {
@@ -87,43 +59,28 @@ const QStringList &cardDropTypes()
 } // namespace
 
 QVInvoiceGridViewItem::QVInvoiceGridViewItem(const QRectF &frame)
-    : View(QRectF(frame.topLeft(), QSizeF(Width, Height)))
+    : QVInvoiceScreenCard(frame, cardDropTypes(), &s_cardPressed)
 {
     const platform::Font caption = ZVFonts::myriadProRegularWithSize(12);
     const platform::Font bold = ZVFonts::helveticaBoldWithSize(12);
-    m_toLabel = makeCardLabel(this, QRectF(22, 49, 41, 25), caption, captionColor(), true);
+    m_toLabel = addCardLabel(QRectF(22, 49, 41, 25), caption, captionColor(), true);
     m_toLabel->setText(platform::localized(QStringLiteral("To")));
-    m_toValueLabel = makeCardLabel(this, QRectF(70, 48, 87, 25), bold, valueColor(), true);
-    m_idLabel = makeCardLabel(this, QRectF(22, 70, 41, 25), caption, captionColor(), true);
+    m_toValueLabel = addCardLabel(QRectF(70, 48, 87, 25), bold, valueColor(), true);
+    m_idLabel = addCardLabel(QRectF(22, 70, 41, 25), caption, captionColor(), true);
     m_idLabel->setText(platform::localized(QStringLiteral("ID")));
-    m_idValueLabel = makeCardLabel(this, QRectF(70, 69, 87, 25), bold, valueColor(), true);
-    m_dueLabel = makeCardLabel(this, QRectF(22, 89, 41, 25), caption, captionColor(), false);
+    m_idValueLabel = addCardLabel(QRectF(70, 69, 87, 25), bold, valueColor(), true);
+    m_dueLabel = addCardLabel(QRectF(22, 89, 41, 25), caption, captionColor(), false);
     m_dueLabel->setText(platform::localized(QStringLiteral("Due")));
-    m_dueValueLabel = makeCardLabel(this, QRectF(70, 88, 87, 25), bold, valueColor(), true);
-    m_totalValueLabel = makeCardLabel(this, QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14), valueColor(), true);
-    m_leftValueLabel = makeCardLabel(this, QRectF(22, 151, 135, 25), bold, valueColor(), true);
+    m_dueValueLabel = addCardLabel(QRectF(70, 88, 87, 25), bold, valueColor(), true);
+    m_totalValueLabel = addCardLabel(QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14), valueColor(), true);
+    m_leftValueLabel = addCardLabel(QRectF(22, 151, 135, 25), bold, valueColor(), true);
 
     m_actionButton = new QVButton(QRectF(0, 180, 100, 22));
     m_actionButton->clickActions()->addTarget(this, &QVInvoiceGridViewItem::actionClicked);
     addSubview(m_actionButton);
-
-    m_mouseDownPoint = QPointF(0, 0);
-    m_draggedTypes = cardDropTypes();
-    setAcceptDrops(true);
 }
 
 QVInvoiceGridViewItem::~QVInvoiceGridViewItem() = default;
-
-void QVInvoiceGridViewItem::setFrame(const QRectF &frame)
-{
-    // A card is always of one size.
-    View::setFrame(QRectF(frame.topLeft(), QSizeF(Width, Height)));
-}
-
-void QVInvoiceGridViewItem::setFrameSize(const QSizeF &)
-{
-    View::setFrameSize(QSizeF(Width, Height));
-}
 
 // ---- State ----------------------------------------------------------------------
 
@@ -181,6 +138,11 @@ QVInvoicesController *QVInvoiceGridViewItem::controller() const
     return document ? document->invoicesController() : nullptr;
 }
 
+QVInvoiceScreenController *QVInvoiceGridViewItem::screenController() const
+{
+    return controller();
+}
+
 void QVInvoiceGridViewItem::updateButtonLabel()
 {
     m_actionButton->label()->setText(platform::localized(titleForAction(actionForInvoice(m_item))));
@@ -233,14 +195,6 @@ void QVInvoiceGridViewItem::reload()
     }
 
     updateButtonLabel();
-    update();
-}
-
-void QVInvoiceGridViewItem::setSelected(bool selected)
-{
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
     update();
 }
 
@@ -308,54 +262,15 @@ void QVInvoiceGridViewItem::actionClicked(QObject *)
 
 // ---- Mouse ------------------------------------------------------------------------------
 
-void QVInvoiceGridViewItem::mouseDown(const platform::Event &event)
+void QVInvoiceGridViewItem::openItem()
 {
-    s_cardPressed = true;
-    m_mouseDownPoint = convertPointFromView(event.locationInWindow(), nullptr);
-    if (event.clickCount() == 2) {
-        QVInvoice *invoice = m_item;
-        QPointer<QVInvoicesController> invoices = controller();
-        if (!invoices || !invoice)
-            return;
-        invoices->collapseInfoTopView();
-        if (invoices)
-            invoices->switchToInvoiceInfoView(invoice);
+    QVInvoice *invoice = m_item;
+    QPointer<QVInvoicesController> invoices = controller();
+    if (!invoices || !invoice)
         return;
-    }
-    update();
-    View::mouseDown(event);
-}
-
-void QVInvoiceGridViewItem::mouseUp(const platform::Event &)
-{
-    s_cardPressed = false;
-}
-
-void QVInvoiceGridViewItem::rightMouseDown(const platform::Event &event)
-{
-    QPointer<QVInvoiceGridViewItem> self(this);
-    if (auto *cell = qobject_cast<QVGridViewItem *>(superview()))
-        cell->selectWithEvent(event);
-    if (self)
-        View::rightMouseDown(event);
-}
-
-platform::Menu *QVInvoiceGridViewItem::menuForEvent(const platform::Event &)
-{
-    QVInvoicesController *invoices = controller();
-    return invoices ? invoices->rightClickMenu() : nullptr;
-}
-
-void QVInvoiceGridViewItem::mouseDragged(const platform::Event &event)
-{
-    if (!m_selected)
-        return;
-    const QPointF point = convertPointFromView(event.locationInWindow(), nullptr);
-    const double dx = point.x() - m_mouseDownPoint.x();
-    const double dy = point.y() - m_mouseDownPoint.y();
-    if (std::round(std::sqrt(dx * dx + dy * dy)) <= kDragDistance || !s_cardPressed)
-        return;
-    startDrag(event);
+    invoices->collapseInfoTopView();
+    if (invoices)
+        invoices->switchToInvoiceInfoView(invoice);
 }
 
 void QVInvoiceGridViewItem::startDrag(const platform::Event &event)
@@ -365,26 +280,10 @@ void QVInvoiceGridViewItem::startDrag(const platform::Event &event)
     QPointer<QVGridView> grid = cell ? cell->grid() : nullptr;
     if (!grid)
         return;
-    const QList<QVGridViewItem *> views = grid->viewsForDrag();
     QRectF unionRect;
-    for (QVGridViewItem *view : views)
-        unionRect = unionRect.united(view->convertRectToView(view->bounds(), grid));
+    const QImage picture = dragPicture(grid, unionRect);
     if (unionRect.isEmpty())
         return;
-
-    // The selected cards as they show, faded, where they lie in the grid.
-    const double scale = 2.0;
-    QImage picture((unionRect.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(scale);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setOpacity(0.7);
-        for (QVGridViewItem *view : views) {
-            const QRectF r = view->convertRectToView(view->bounds(), grid);
-            painter.drawImage(r.topLeft() - unionRect.topLeft(), view->imageOfBounds(scale));
-        }
-    }
 
     Pasteboard pasteboard;
     pasteboard.declareTypes({QVInvoiceDropImporter::invoiceDragType()}, grid);
@@ -413,19 +312,9 @@ void QVInvoiceGridViewItem::startDrag(const platform::Event &event)
 
 // ---- Drawing ----------------------------------------------------------------------------
 
-void QVInvoiceGridViewItem::drawRect(const QRectF &)
+void QVInvoiceGridViewItem::drawRect(const QRectF &dirtyRect)
 {
-    if (m_selected) {
-        platform::Window *w = window();
-        const bool active = w && w->isMainWindow() && ZVGUI::viewHasFirstResponderSuperView(this);
-        const Image selection = QVInvoiceArtwork::imageNamed(active ? QStringLiteral("invoiceSelection.png")
-                                                                    : QStringLiteral("invoiceSelectionInactive.png"));
-        if (selection.isValid())
-            ZVGraphics::draw(selection, bounds(), true);
-    }
-    const Image card = QVInvoiceArtwork::imageNamed(QStringLiteral("invoiceGridItemBackground.png"));
-    if (card.isValid())
-        ZVGraphics::draw(card, this, QPointF(12, 12));
+    QVInvoiceScreenCard::drawRect(dirtyRect);
     if (m_item && m_item->managedObjectContext()) {
         const Image stamp = QVInvoiceArtwork::imageNamed(
             platform::localized(stampImageName(m_item), QStringLiteral("LocalizableImages")));
@@ -435,17 +324,6 @@ void QVInvoiceGridViewItem::drawRect(const QRectF &)
 }
 
 // ---- Drops ----------------------------------------------------------------------------------
-
-QString QVInvoiceGridViewItem::dropTypeOf(const QMimeData *data) const
-{
-    if (!data)
-        return QString();
-    for (const QString &type : m_draggedTypes) {
-        if (data->hasFormat(Pasteboard::mimeTypeForType(type)))
-            return type;
-    }
-    return QString();
-}
 
 unsigned QVInvoiceGridViewItem::draggingEntered(const platform::DraggingInfo &info)
 {
@@ -469,16 +347,6 @@ unsigned QVInvoiceGridViewItem::draggingEntered(const platform::DraggingInfo &in
         setSelected(true);
     }
     return operation;
-}
-
-void QVInvoiceGridViewItem::draggingEnded(const platform::DraggingInfo &)
-{
-    setSelected(false);
-}
-
-void QVInvoiceGridViewItem::draggingExited(const platform::DraggingInfo &)
-{
-    setSelected(false);
 }
 
 bool QVInvoiceGridViewItem::performDragOperation(const platform::DraggingInfo &info)
@@ -520,63 +388,3 @@ bool QVInvoiceGridViewItem::performDragOperation(const platform::DraggingInfo &i
     return changed;
 }
 
-platform::DraggingInfo QVInvoiceGridViewItem::draggingInfoFromQt(const QPointF &position, const QMimeData *data) const
-{
-    const QPointF inWindow = convertPointToView(viewPointFromWidget(position), nullptr);
-    return platform::DraggingInfo(data, platform::DraggingSession::currentSource(), inWindow);
-}
-
-void QVInvoiceGridViewItem::dragEnterEvent(QDragEnterEvent *event)
-{
-    // Types the card does not take go on to the grid.
-    if (dropTypeOf(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    QPointer<QVInvoiceGridViewItem> self(this);
-    m_dragOperation = draggingEntered(draggingInfoFromQt(event->position(), event->mimeData()));
-    if (!self)
-        return;
-    if (m_dragOperation == Pasteboard::DragOperationNone) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Pasteboard::dropActionForOperation(m_dragOperation));
-    event->accept();
-}
-
-void QVInvoiceGridViewItem::dragMoveEvent(QDragMoveEvent *event)
-{
-    // The card judges a drag once, when it enters.
-    if (m_dragOperation == Pasteboard::DragOperationNone) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Pasteboard::dropActionForOperation(m_dragOperation));
-    event->accept();
-}
-
-void QVInvoiceGridViewItem::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    m_dragOperation = Pasteboard::DragOperationNone;
-    draggingExited(platform::DraggingInfo());
-    event->accept();
-}
-
-void QVInvoiceGridViewItem::dropEvent(QDropEvent *event)
-{
-    const unsigned operation = m_dragOperation;
-    m_dragOperation = Pasteboard::DragOperationNone;
-    const platform::DraggingInfo info = draggingInfoFromQt(event->position(), event->mimeData());
-    QPointer<QVInvoiceGridViewItem> self(this);
-    const bool done = operation != Pasteboard::DragOperationNone && performDragOperation(info);
-    if (!self)
-        return;
-    draggingEnded(info);
-    if (done) {
-        event->setDropAction(Pasteboard::dropActionForOperation(operation));
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}

@@ -4,9 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "kit/QVGridViewCard.h"
-#include "platform/ui/DraggingInfo.h"
-#include "platform/ui/View.h"
+#include "screens/invoices/QVInvoiceScreenCard.h"
 
 class QVButton;
 class QVInvoice;
@@ -22,20 +20,15 @@ class ZVLabel;
 // 5 points. A card takes drops of one client (assigned, as a move) and of
 // catalogue entries, project items or invoice items (added, as a copy);
 // an archived invoice takes none.
-class QVInvoiceGridViewItem : public platform::View, public QVGridViewCard {
+class QVInvoiceGridViewItem : public QVInvoiceScreenCard {
     Q_OBJECT
 public:
-    static constexpr double Width = 193;
-    static constexpr double Height = 243;
-
     // The state's command of the button, tried in this order: archived,
     // overdue, sent, paid, anything else.
     enum class Action { Unarchive, AddPayment, Archive, SendInvoice };
 
     explicit QVInvoiceGridViewItem(const QRectF &frame = QRectF());
     ~QVInvoiceGridViewItem() override;
-
-    bool isFlipped() const override { return true; }
 
     static Action actionForInvoice(const QVInvoice *invoice);
     // The English title of the command (the key of its localized title).
@@ -58,24 +51,13 @@ public:
     void setItem(QVInvoice *invoice);
     // Fills the card from the invoice (nothing for a deleted one).
     void reload();
-    bool selected() const { return m_selected; }
-    void setSelected(bool selected) override;
 
-    void mouseDown(const platform::Event &event) override;
-    void mouseUp(const platform::Event &event) override;
-    void mouseDragged(const platform::Event &event) override;
-    void rightMouseDown(const platform::Event &event) override;
-    platform::Menu *menuForEvent(const platform::Event &event) override;
+    // The card picture and the status stamp.
     void drawRect(const QRectF &dirtyRect) override;
 
-    // Drops onto the card (the Qt drag events come through these; tests call
-    // them directly). Answers are Pasteboard::DragOperation values.
-    unsigned draggingEntered(const platform::DraggingInfo &info);
-    void draggingEnded(const platform::DraggingInfo &info);
-    void draggingExited(const platform::DraggingInfo &info);
-    // True only when the drop changed something.
-    bool performDragOperation(const platform::DraggingInfo &info);
-    const QStringList &registeredDraggedTypes() const { return m_draggedTypes; }
+    // Drops onto the card (tests call them directly).
+    unsigned draggingEntered(const platform::DraggingInfo &info) override;
+    bool performDragOperation(const platform::DraggingInfo &info) override;
 
     ZVLabel *toLabel() const { return m_toLabel; }
     ZVLabel *toValueLabel() const { return m_toValueLabel; }
@@ -86,26 +68,16 @@ public:
     ZVLabel *totalValueLabel() const { return m_totalValueLabel; }
     ZVLabel *leftValueLabel() const { return m_leftValueLabel; }
     QVButton *actionButton() const { return m_actionButton; }
-    QPointF mouseDownPoint() const { return m_mouseDownPoint; }
-
-    void setFrame(const QRectF &frame) override;
-    void setFrameSize(const QSizeF &size) override;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    QVInvoiceScreenController *screenController() const override;
+    void openItem() override;
+    void startDrag(const platform::Event &event) override;
 
 private:
     QVInvoicesController *controller() const;
-    platform::DraggingInfo draggingInfoFromQt(const QPointF &position, const QMimeData *data) const;
-    void startDrag(const platform::Event &event);
-    // The first of the card's drop types the data carries; empty for none.
-    QString dropTypeOf(const QMimeData *data) const;
 
     QVInvoice *m_item = nullptr;
-    bool m_selected = false;
     ZVLabel *m_toLabel = nullptr;
     ZVLabel *m_toValueLabel = nullptr;
     ZVLabel *m_idLabel = nullptr;
@@ -115,7 +87,4 @@ private:
     ZVLabel *m_totalValueLabel = nullptr;
     ZVLabel *m_leftValueLabel = nullptr;
     QVButton *m_actionButton = nullptr;
-    QPointF m_mouseDownPoint;
-    QStringList m_draggedTypes;
-    unsigned m_dragOperation = 0;
 };

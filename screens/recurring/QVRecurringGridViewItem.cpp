@@ -47,32 +47,6 @@ namespace {
 // A press on a card arms a drag; the release or the drag's start disarms it.
 bool s_cardPressed = false;
 
-constexpr double kDragDistance = 5;
-
-Color captionColor()
-{
-    return Color::deviceRGB(54 / 255.0, 66 / 255.0, 78 / 255.0, 1);
-}
-
-Color valueColor()
-{
-    return Color::deviceRGB(44 / 255.0, 44 / 255.0, 44 / 255.0, 1);
-}
-
-ZVLabel *makeLabel(platform::View *card, const QRectF &frame, const platform::Font &font, const Color &color,
-                   bool shadow)
-{
-    auto *label = new ZVLabel(frame);
-    label->setFont(font);
-    label->setColor(color);
-    if (shadow)
-        label->setShadowColor(Color::deviceRGB(1, 1, 1, 1));
-    label->setHorizontalAlignment(1);
-    label->setAutoresizingMask(platform::View::MinXMargin | platform::View::MaxYMargin);
-    card->addSubview(label);
-    return label;
-}
-
 // The drop types of a card, in the order they are judged.
 const QStringList &cardDropTypes()
 {
@@ -86,17 +60,17 @@ const QStringList &cardDropTypes()
 } // namespace
 
 QVRecurringGridViewItem::QVRecurringGridViewItem(const QRectF &frame)
-    : View(QRectF(frame.topLeft(), QSizeF(Width, Height)))
+    : QVInvoiceScreenCard(frame, cardDropTypes(), &s_cardPressed)
 {
     const platform::Font caption = ZVFonts::myriadProRegularWithSize(12);
-    m_toLabel = makeLabel(this, QRectF(22, 34, 50, 25), caption, captionColor(), true);
+    m_toLabel = addCardLabel(QRectF(22, 34, 50, 25), caption, captionColor(), true);
     m_toLabel->setText(platform::localized(QStringLiteral("To")));
-    m_toValueLabel = makeLabel(this, QRectF(77, 33, 80, 25), ZVFonts::helveticaBoldWithSize(12), valueColor(), true);
-    m_freqLabel = makeLabel(this, QRectF(22, 60, 50, 25), caption, captionColor(), false);
+    m_toValueLabel = addCardLabel(QRectF(77, 33, 80, 25), ZVFonts::helveticaBoldWithSize(12), valueColor(), true);
+    m_freqLabel = addCardLabel(QRectF(22, 60, 50, 25), caption, captionColor(), false);
     m_freqLabel->setText(platform::localized(QStringLiteral("Freq.")));
-    m_freqValueLabel = makeLabel(this, QRectF(77, 59, 80, 25), ZVFonts::helveticaBoldWithSize(12), valueColor(), true);
-    m_daysLeftValueLabel = makeLabel(this, QRectF(24, 85, 133, 25), ZVFonts::helveticaWithSize(12), valueColor(), true);
-    m_totalValueLabel = makeLabel(this, QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14),
+    m_freqValueLabel = addCardLabel(QRectF(77, 59, 80, 25), ZVFonts::helveticaBoldWithSize(12), valueColor(), true);
+    m_daysLeftValueLabel = addCardLabel(QRectF(24, 85, 133, 25), ZVFonts::helveticaWithSize(12), valueColor(), true);
+    m_totalValueLabel = addCardLabel(QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14),
                                   Color::deviceRGB(115 / 255.0, 152 / 255.0, 42 / 255.0, 1), true);
 
     m_actionButton = new QVButton(QRectF(0, 180, 0, 0));
@@ -105,33 +79,13 @@ QVRecurringGridViewItem::QVRecurringGridViewItem(const QRectF &frame)
     addSubview(m_actionButton);
     m_actionButton->sizeToFit();
     ZVGUI::alignViewHorizontalAlignment(m_actionButton, 1);
-
-    m_draggedTypes = cardDropTypes();
-    setAcceptDrops(true);
 }
 
 QVRecurringGridViewItem::~QVRecurringGridViewItem() = default;
 
-void QVRecurringGridViewItem::setFrame(const QRectF &frame)
-{
-    View::setFrame(QRectF(frame.topLeft(), QSizeF(Width, Height)));
-}
-
-void QVRecurringGridViewItem::setFrameSize(const QSizeF &)
-{
-    View::setFrameSize(QSizeF(Width, Height));
-}
-
 Color QVRecurringGridViewItem::daysLeftColor(bool due)
 {
     return due ? Color::deviceRGB(204 / 255.0, 78 / 255.0, 76 / 255.0, 1) : Color::deviceRGB(0, 0, 0, 1);
-}
-
-bool QVRecurringGridViewItem::movesFarEnoughToDrag(const QPointF &from, const QPointF &to)
-{
-    const double dx = to.x() - from.x();
-    const double dy = to.y() - from.y();
-    return std::round(std::sqrt(dx * dx + dy * dy)) > kDragDistance;
 }
 
 bool QVRecurringGridViewItem::cardPressed()
@@ -143,6 +97,11 @@ QVRecurringController *QVRecurringGridViewItem::controller() const
 {
     QVDocument *document = QVGlobal::documentForView(this);
     return document ? document->recurringController() : nullptr;
+}
+
+QVInvoiceScreenController *QVRecurringGridViewItem::screenController() const
+{
+    return controller();
 }
 
 // ---- State ----------------------------------------------------------------------
@@ -183,14 +142,6 @@ void QVRecurringGridViewItem::reload()
     update();
 }
 
-void QVRecurringGridViewItem::setSelected(bool selected)
-{
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
 // ---- The button ---------------------------------------------------------------------
 
 void QVRecurringGridViewItem::actionClicked(QObject *)
@@ -215,51 +166,15 @@ void QVRecurringGridViewItem::actionClicked(QObject *)
 
 // ---- Mouse ------------------------------------------------------------------------------
 
-void QVRecurringGridViewItem::mouseDown(const platform::Event &event)
+void QVRecurringGridViewItem::openItem()
 {
-    s_cardPressed = true;
-    m_mouseDownPoint = convertPointFromView(event.locationInWindow(), nullptr);
-    if (event.clickCount() == 2) {
-        QVRecurringInvoice *invoice = m_item;
-        QPointer<QVRecurringController> screen = controller();
-        if (!screen || !invoice)
-            return;
-        screen->collapseInfoTopView();
-        if (screen)
-            screen->switchToInvoiceInfoView(invoice);
+    QVRecurringInvoice *invoice = m_item;
+    QPointer<QVRecurringController> screen = controller();
+    if (!screen || !invoice)
         return;
-    }
-    update();
-    View::mouseDown(event);
-}
-
-void QVRecurringGridViewItem::mouseUp(const platform::Event &)
-{
-    s_cardPressed = false;
-}
-
-void QVRecurringGridViewItem::rightMouseDown(const platform::Event &event)
-{
-    QPointer<QVRecurringGridViewItem> self(this);
-    if (auto *cell = qobject_cast<QVGridViewItem *>(superview()))
-        cell->selectWithEvent(event);
-    if (self)
-        View::rightMouseDown(event);
-}
-
-platform::Menu *QVRecurringGridViewItem::menuForEvent(const platform::Event &)
-{
-    QVRecurringController *screen = controller();
-    return screen ? screen->rightClickMenu() : nullptr;
-}
-
-void QVRecurringGridViewItem::mouseDragged(const platform::Event &event)
-{
-    if (!m_selected || !s_cardPressed)
-        return;
-    if (!movesFarEnoughToDrag(m_mouseDownPoint, convertPointFromView(event.locationInWindow(), nullptr)))
-        return;
-    startDrag(event);
+    screen->collapseInfoTopView();
+    if (screen)
+        screen->switchToInvoiceInfoView(invoice);
 }
 
 void QVRecurringGridViewItem::startDrag(const platform::Event &event)
@@ -270,26 +185,10 @@ void QVRecurringGridViewItem::startDrag(const platform::Event &event)
     QVRecurringController *screen = controller();
     if (!grid || !screen)
         return;
-    const QList<QVGridViewItem *> views = grid->viewsForDrag();
     QRectF unionRect;
-    for (QVGridViewItem *view : views)
-        unionRect = unionRect.united(view->convertRectToView(view->bounds(), grid));
+    const QImage picture = dragPicture(grid, unionRect);
     if (unionRect.isEmpty())
         return;
-
-    // The selected cards as they show, faded, where they lie in the grid.
-    const double scale = 2.0;
-    QImage picture((unionRect.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(scale);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setOpacity(0.7);
-        for (QVGridViewItem *view : views) {
-            const QRectF r = view->convertRectToView(view->bounds(), grid);
-            painter.drawImage(r.topLeft() - unionRect.topLeft(), view->imageOfBounds(scale));
-        }
-    }
 
     Pasteboard pasteboard;
     pasteboard.declareTypes({QVInvoiceDropImporter::recurringDragType()}, this);
@@ -310,33 +209,7 @@ void QVRecurringGridViewItem::startDrag(const platform::Event &event)
 
 // ---- Drawing ----------------------------------------------------------------------------
 
-void QVRecurringGridViewItem::drawRect(const QRectF &)
-{
-    if (m_selected) {
-        platform::Window *w = window();
-        const bool active = w && w->isMainWindow() && ZVGUI::viewHasFirstResponderSuperView(this);
-        const Image selection = QVInvoiceArtwork::imageNamed(active ? QStringLiteral("invoiceSelection.png")
-                                                                    : QStringLiteral("invoiceSelectionInactive.png"));
-        if (selection.isValid())
-            ZVGraphics::draw(selection, bounds(), true);
-    }
-    const Image card = QVInvoiceArtwork::imageNamed(QStringLiteral("invoiceGridItemBackground.png"));
-    if (card.isValid())
-        ZVGraphics::draw(card, this, QPointF(12, 12));
-}
-
 // ---- Drops ----------------------------------------------------------------------------------
-
-QString QVRecurringGridViewItem::dropTypeOf(const QMimeData *data) const
-{
-    if (!data)
-        return QString();
-    for (const QString &type : m_draggedTypes) {
-        if (data->hasFormat(Pasteboard::mimeTypeForType(type)))
-            return type;
-    }
-    return QString();
-}
 
 unsigned QVRecurringGridViewItem::draggingEntered(const platform::DraggingInfo &info)
 {
@@ -354,16 +227,6 @@ unsigned QVRecurringGridViewItem::draggingEntered(const platform::DraggingInfo &
     }
     setSelected(true);
     return operation;
-}
-
-void QVRecurringGridViewItem::draggingEnded(const platform::DraggingInfo &)
-{
-    setSelected(false);
-}
-
-void QVRecurringGridViewItem::draggingExited(const platform::DraggingInfo &)
-{
-    setSelected(false);
 }
 
 bool QVRecurringGridViewItem::performDragOperation(const platform::DraggingInfo &info)
@@ -402,62 +265,3 @@ bool QVRecurringGridViewItem::performDragOperation(const platform::DraggingInfo 
     return changed;
 }
 
-platform::DraggingInfo QVRecurringGridViewItem::draggingInfoFromQt(const QPointF &position, const QMimeData *data) const
-{
-    const QPointF inWindow = convertPointToView(viewPointFromWidget(position), nullptr);
-    return platform::DraggingInfo(data, platform::DraggingSession::currentSource(), inWindow);
-}
-
-void QVRecurringGridViewItem::dragEnterEvent(QDragEnterEvent *event)
-{
-    // Types the card does not take go on to the grid.
-    if (dropTypeOf(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    QPointer<QVRecurringGridViewItem> self(this);
-    m_dragOperation = draggingEntered(draggingInfoFromQt(event->position(), event->mimeData()));
-    if (!self)
-        return;
-    if (m_dragOperation == Pasteboard::DragOperationNone) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Pasteboard::dropActionForOperation(m_dragOperation));
-    event->accept();
-}
-
-void QVRecurringGridViewItem::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (m_dragOperation == Pasteboard::DragOperationNone) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Pasteboard::dropActionForOperation(m_dragOperation));
-    event->accept();
-}
-
-void QVRecurringGridViewItem::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    m_dragOperation = Pasteboard::DragOperationNone;
-    draggingExited(platform::DraggingInfo());
-    event->accept();
-}
-
-void QVRecurringGridViewItem::dropEvent(QDropEvent *event)
-{
-    const unsigned operation = m_dragOperation;
-    m_dragOperation = Pasteboard::DragOperationNone;
-    const platform::DraggingInfo info = draggingInfoFromQt(event->position(), event->mimeData());
-    QPointer<QVRecurringGridViewItem> self(this);
-    const bool done = operation != Pasteboard::DragOperationNone && performDragOperation(info);
-    if (!self)
-        return;
-    draggingEnded(info);
-    if (done) {
-        event->setDropAction(Pasteboard::dropActionForOperation(operation));
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}

@@ -2,12 +2,9 @@
 
 #include <QPointF>
 #include <QString>
-#include <QStringList>
 
-#include "kit/QVGridViewCard.h"
 #include "platform/graphics/Color.h"
-#include "platform/ui/DraggingInfo.h"
-#include "platform/ui/View.h"
+#include "screens/invoices/QVInvoiceScreenCard.h"
 
 class QVButton;
 class QVRecurringController;
@@ -23,23 +20,14 @@ class ZVLabel;
 // for dragging by a press that moves more than 5 points, with the grid as
 // the drag source. A card takes drops of catalogue entries, invoice or
 // project items (added, as a copy) and of one client (assigned, as a move).
-class QVRecurringGridViewItem : public platform::View, public QVGridViewCard {
+class QVRecurringGridViewItem : public QVInvoiceScreenCard {
     Q_OBJECT
 public:
-    static constexpr double Width = 193;
-    static constexpr double Height = 243;
-
     explicit QVRecurringGridViewItem(const QRectF &frame = QRectF());
     ~QVRecurringGridViewItem() override;
 
-    bool isFlipped() const override { return true; }
-    void setFrame(const QRectF &frame) override;
-    void setFrameSize(const QSizeF &size) override;
-
     // The colour of the days-left text: red while the invoice is due.
     static platform::Color daysLeftColor(bool due);
-    // Whether a press that moved from `from` to `to` starts a drag.
-    static bool movesFarEnoughToDrag(const QPointF &from, const QPointF &to);
     // Whether the mouse was pressed in a card and not yet released (one flag
     // for all cards).
     static bool cardPressed();
@@ -49,27 +37,12 @@ public:
     void setItem(QVRecurringInvoice *invoice);
     // Fills the card from the recurring invoice (nothing for a deleted one).
     void reload();
-    bool selected() const { return m_selected; }
-    void setSelected(bool selected) override;
 
     // Makes the next invoice, switches to the invoices screen and selects it.
     void actionClicked(QObject *sender);
 
-    void mouseDown(const platform::Event &event) override;
-    void mouseUp(const platform::Event &event) override;
-    void mouseDragged(const platform::Event &event) override;
-    void rightMouseDown(const platform::Event &event) override;
-    platform::Menu *menuForEvent(const platform::Event &event) override;
-    void drawRect(const QRectF &dirtyRect) override;
-
-    // Drops onto the card (the Qt drag events come through these). Answers
-    // are Pasteboard::DragOperation values.
-    unsigned draggingEntered(const platform::DraggingInfo &info);
-    void draggingEnded(const platform::DraggingInfo &info);
-    void draggingExited(const platform::DraggingInfo &info);
-    // True only when the drop changed something.
-    bool performDragOperation(const platform::DraggingInfo &info);
-    const QStringList &registeredDraggedTypes() const { return m_draggedTypes; }
+    unsigned draggingEntered(const platform::DraggingInfo &info) override;
+    bool performDragOperation(const platform::DraggingInfo &info) override;
 
     ZVLabel *toLabel() const { return m_toLabel; }
     ZVLabel *toValueLabel() const { return m_toValueLabel; }
@@ -78,22 +51,16 @@ public:
     ZVLabel *daysLeftValueLabel() const { return m_daysLeftValueLabel; }
     ZVLabel *totalValueLabel() const { return m_totalValueLabel; }
     QVButton *actionButton() const { return m_actionButton; }
-    QPointF mouseDownPoint() const { return m_mouseDownPoint; }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dragLeaveEvent(QDragLeaveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    QVInvoiceScreenController *screenController() const override;
+    void openItem() override;
+    void startDrag(const platform::Event &event) override;
 
 private:
     QVRecurringController *controller() const;
-    platform::DraggingInfo draggingInfoFromQt(const QPointF &position, const QMimeData *data) const;
-    void startDrag(const platform::Event &event);
-    QString dropTypeOf(const QMimeData *data) const;
 
     QVRecurringInvoice *m_item = nullptr;
-    bool m_selected = false;
     ZVLabel *m_toLabel = nullptr;
     ZVLabel *m_toValueLabel = nullptr;
     ZVLabel *m_freqLabel = nullptr;
@@ -101,7 +68,4 @@ private:
     ZVLabel *m_daysLeftValueLabel = nullptr;
     ZVLabel *m_totalValueLabel = nullptr;
     QVButton *m_actionButton = nullptr;
-    QPointF m_mouseDownPoint;
-    QStringList m_draggedTypes;
-    unsigned m_dragOperation = 0;
 };
