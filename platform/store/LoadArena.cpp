@@ -70,7 +70,7 @@ void LoadArena::retire(Chunk *chunk)
         unmap(chunk);
 }
 
-void *LoadArena::allocate(size_t bytes)
+void *LoadArena::allocate(size_t bytes, size_t alignment)
 {
     if (m_heapPieces < HeapPieces) {
         ++m_heapPieces;
@@ -78,12 +78,12 @@ void *LoadArena::allocate(size_t bytes)
     }
     if (bytes > LargestPiece)
         return nullptr;
-    // Everything is aligned as the heap aligns it, so any object fits.
-    bytes = (bytes + 15) & ~size_t(15);
     if (m_chunk && m_chunk->live.load(std::memory_order_acquire) == 0) {
         // Everything cut from the chunk so far is gone: start it over.
         m_next = reinterpret_cast<char *>(m_chunk) + HeadBytes;
     }
+    if (m_chunk)
+        m_next = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(m_next) + alignment - 1) & ~(alignment - 1));
     if (!m_chunk || size_t(m_end - m_next) < bytes) {
         Chunk *fresh = mapChunk();
         if (!fresh)

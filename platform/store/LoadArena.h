@@ -29,10 +29,10 @@ public:
     LoadArena(const LoadArena &) = delete;
     LoadArena &operator=(const LoadArena &) = delete;
 
-    // Room for `bytes`, aligned to 16, or null when the piece should come
-    // from the heap (the arena has not started yet, the piece is large, or
-    // no chunk could be mapped).
-    void *allocate(size_t bytes);
+    // Room for `bytes` at a multiple of `alignment` (8 or 16), or null when
+    // the piece should come from the heap (the arena has not started yet, the
+    // piece is large, or no chunk could be mapped).
+    void *allocate(size_t bytes, size_t alignment = 16);
     // Gives back a piece `allocate` answered.
     static void release(void *piece);
 

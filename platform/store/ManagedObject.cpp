@@ -38,7 +38,8 @@ ManagedObject *ManagedObject::make(const EntityDescription *entity, LoadArena *a
 void *ManagedObject::operator new(size_t bytes)
 {
     if (t_arena) {
-        if (void *piece = t_arena->allocate(bytes)) {
+        // Aligned as the heap would align it, whatever the object's class holds.
+        if (void *piece = t_arena->allocate(bytes, __STDCPP_DEFAULT_NEW_ALIGNMENT__)) {
             t_piece = piece;
             return piece;
         }

@@ -540,7 +540,7 @@ ObjectValues::Builder::~Builder()
 void ObjectValues::Builder::start(LoadArena *arena)
 {
     const int units = m_layout.m_words + m_units;
-    m_block = arena ? static_cast<quint64 *>(arena->allocate(size_t(units) * sizeof(quint64))) : nullptr;
+    m_block = arena ? static_cast<quint64 *>(arena->allocate(size_t(units) * sizeof(quint64), alignof(quint64))) : nullptr;
     m_inArena = m_block != nullptr;
     if (!m_block)
         m_block = allocate(units);
