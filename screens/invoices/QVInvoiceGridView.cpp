@@ -59,9 +59,9 @@ bool carriesType(const QMimeData *data, const QString &type)
 
 } // namespace
 
-QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame) : QVGridView(frame)
+QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame)
+    : QVInvoiceScreenGridView(frame, reuseIdentifier(), QVGridViewItem::classOf<QVInvoiceGridViewItem>())
 {
-    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
 }
 
 QVInvoiceGridView::~QVInvoiceGridView() = default;
@@ -70,6 +70,11 @@ QVInvoicesController *QVInvoiceGridView::controller() const
 {
     QVDocument *document = QVGlobal::documentForView(this);
     return document ? document->invoicesController() : nullptr;
+}
+
+QVInvoiceScreenController *QVInvoiceGridView::screenController() const
+{
+    return controller();
 }
 
 // ---- Set-up and reload ------------------------------------------------------------
@@ -99,73 +104,6 @@ void QVInvoiceGridView::reload()
         return;
     if (QVDocument *owner = QVGlobal::documentForView(this))
         owner->invalidateRestorableState();
-}
-
-void QVInvoiceGridView::reloadData()
-{
-    enumerateAvailableRowViews([](int, const std::vector<platform::View *> &views) {
-        for (platform::View *view : views) {
-            if (auto *cell = qobject_cast<QVGridViewItem *>(view)) {
-                if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
-                    card->setItem(nullptr);
-            }
-        }
-    });
-    QVGridView::reloadData();
-}
-
-void QVInvoiceGridView::cacheReload()
-{
-    const int columns = numberOfColumns();
-    QList<QPointer<QVInvoiceGridViewItem>> cards;
-    enumerateAvailableRowViews([&](int, const std::vector<platform::View *> &views) {
-        for (int column = 0; column < columns && column < int(views.size()); ++column) {
-            if (auto *cell = qobject_cast<QVGridViewItem *>(views[size_t(column)])) {
-                if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
-                    cards.append(card);
-            }
-        }
-    });
-    for (const QPointer<QVInvoiceGridViewItem> &card : std::as_const(cards)) {
-        if (card)
-            card->reload();
-    }
-}
-
-platform::View *QVInvoiceGridView::tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
-                                                               int row)
-{
-    if (!column || column->identifier() == QStringLiteral("Space"))
-        return nullptr;
-    int position = 0;
-    for (platform::TableColumn *c : tableColumns()) {
-        if (c == column)
-            break;
-        ++position;
-    }
-    QVInvoice *invoice = nullptr;
-    int index = realIndexFromRow(row, position);
-    if (index >= 0) {
-        invoice = invoiceOf(displayItems().value(index));
-    } else {
-        const int archived = realArchiveIndexFromRow(row, position);
-        if (archived < 0)
-            return nullptr;
-        invoice = invoiceOf(displayArchivedItems().value(archived));
-        index = int(displayItems().size()) + archived;
-    }
-    auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(reuseIdentifier()));
-    if (!cell) {
-        cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
-        cell->setGrid(this);
-        cell->setViewClass(QVGridViewItem::classOf<QVInvoiceGridViewItem>());
-        cell->setObjectName(reuseIdentifier());
-    }
-    if (auto *card = qobject_cast<QVInvoiceGridViewItem *>(cell->item()))
-        card->setItem(invoice);
-    cell->setGridIndex(index);
-    cell->setSelected(selection().count(index) > 0);
-    return cell;
 }
 
 // ---- The header line ------------------------------------------------------------------
@@ -252,15 +190,6 @@ QString QVInvoiceGridView::headerLine() const
     return headerLine(s, n, a, totalNumberOfItems(), live, archived);
 }
 
-void QVInvoiceGridView::updateTitle()
-{
-    if (!window())
-        return;
-    const QString line = headerLine();
-    if (QVInvoiceGridViewTitle *strip = m_title.data())
-        strip->setText(line);
-}
-
 // ---- Invoices -------------------------------------------------------------------------
 
 QVInvoice *QVInvoiceGridView::invoiceAtIndex(int index) const
@@ -280,12 +209,7 @@ QList<QVInvoice *> QVInvoiceGridView::displayedInvoices(bool archived) const
 
 QVInvoiceGridViewItem *QVInvoiceGridView::cardForIndex(int index, bool makeIfNecessary)
 {
-    const int row = rowForIndex(index);
-    const int position = columnForIndex(index);
-    if (row < 0 || position < 0)
-        return nullptr;
-    auto *cell = qobject_cast<QVGridViewItem *>(viewAtColumn(2 * position + 1, row, makeIfNecessary));
-    return cell ? qobject_cast<QVInvoiceGridViewItem *>(cell->item()) : nullptr;
+    return qobject_cast<QVInvoiceGridViewItem *>(cardAtIndex(index, makeIfNecessary));
 }
 
 // ---- Keys, menus and commands --------------------------------------------------------
@@ -315,42 +239,6 @@ void QVInvoiceGridView::keyDown(const platform::Event &event)
     QVGridView::keyDown(event);
 }
 
-platform::Menu *QVInvoiceGridView::menuForEvent(const platform::Event &)
-{
-    QVInvoicesController *invoices = controller();
-    return invoices ? invoices->rightClickMenu() : nullptr;
-}
-
-void QVInvoiceGridView::cut(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->cut(sender);
-}
-
-void QVInvoiceGridView::copy(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->copy(sender);
-}
-
-void QVInvoiceGridView::paste(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->paste(sender);
-}
-
-void QVInvoiceGridView::delete_(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->delete_(sender);
-}
-
-void QVInvoiceGridView::selectAll(QObject *sender)
-{
-    if (QVInvoicesController *invoices = controller())
-        invoices->selectAll(sender);
-}
-
 bool QVInvoiceGridView::validateMenuItem(platform::MenuItem *item)
 {
     QVDocument *document = QVGlobal::documentForView(this);
@@ -376,11 +264,6 @@ bool QVInvoiceGridView::validateMenuItem(platform::MenuItem *item)
 std::optional<QStringList> QVInvoiceGridView::searchCategories() const
 {
     return QVInvoiceSearch::searchCategories();
-}
-
-void QVInvoiceGridView::doSearch(QVStatusBarSearchButton *)
-{
-    reload();
 }
 
 // ---- Drops ------------------------------------------------------------------------------------

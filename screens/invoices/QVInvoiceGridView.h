@@ -3,10 +3,9 @@
 #include <QPointer>
 #include <QString>
 
-#include "app/QVSearchable.h"
-#include "kit/QVGridView.h"
 #include "platform/foundation/Decimal.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceScreenGridView.h"
 
 class QVCurrency;
 class QVGridViewItem;
@@ -21,7 +20,7 @@ class QVInvoicesController;
 // header line with counts and sums in the default currency, opens or acts
 // on one selected card with Return, Enter or Space, passes the edit commands
 // to the controller and takes dropped invoices and recurring invoices.
-class QVInvoiceGridView : public QVGridView, public QVSearchable {
+class QVInvoiceGridView : public QVInvoiceScreenGridView {
     Q_OBJECT
 public:
     explicit QVInvoiceGridView(const QRectF &frame = QRectF());
@@ -31,10 +30,8 @@ public:
     static QString archiveKeyPath() { return QStringLiteral("invoicesGridShowArchived"); }
 
     void keyDown(const platform::Event &event) override;
-    // Writes the header line into the strip (not while the grid is in no window).
-    Q_INVOKABLE void updateTitle();
     // The header line for the current lists and selection.
-    QString headerLine() const;
+    QString headerLine() const override;
     // The line for the counts and the formatted sums: s selected of t, n live
     // and a archived shown; `live` is the sum of the live invoices (of the
     // selected ones when s > 0), `archived` that of the archived ones.
@@ -43,28 +40,12 @@ public:
     // rounded as the invoice does it.
     static platform::Decimal sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency);
 
-    platform::Menu *menuForEvent(const platform::Event &event) override;
     void awakeFromNib() override;
-    // The cards on hand show the new totals; rows, lists and selection stay.
-    void cacheReload();
     void reload() override;
-    // The cards give up their invoices before the rows are asked for again,
-    // so that a card kept for reuse holds no invoice that may go away.
-    void reloadData() override;
 
-    void cut(QObject *sender);
-    void copy(QObject *sender);
-    void paste(QObject *sender);
-    void delete_(QObject *sender);
-    void selectAll(QObject *sender);
-    using QVGridView::selectAll;
-
-    platform::View *tableViewViewForTableColumn(platform::ViewTableView *table, platform::TableColumn *column,
-                                                int row) override;
     bool validateMenuItem(platform::MenuItem *item) override;
 
     std::optional<QStringList> searchCategories() const override;
-    void doSearch(QVStatusBarSearchButton *sender) override;
 
     // Drops of invoices (from elsewhere) and recurring invoices.
     unsigned getDragOperation(const platform::DraggingInfo &info) const;
@@ -76,9 +57,6 @@ public:
     // True only when the drop made invoices.
     bool performDragOperation(const platform::DraggingInfo &info) override;
 
-    QVInvoiceGridViewTitle *title() const { return m_title.data(); }
-    void setTitle(QVInvoiceGridViewTitle *title) { m_title = title; }
-
     // The invoices shown, the selected ones, and the one of a grid index.
     QVInvoice *invoiceAtIndex(int index) const;
     QList<QVInvoice *> selectedInvoices() const;
@@ -86,9 +64,10 @@ public:
     // The card of a grid index, made when asked and the index is shown.
     QVInvoiceGridViewItem *cardForIndex(int index, bool makeIfNecessary);
 
+protected:
+    QVInvoiceScreenController *screenController() const override;
+
 private:
     QVInvoicesController *controller() const;
     unsigned dropOperation(const platform::DraggingInfo &info) const;
-
-    QPointer<QVInvoiceGridViewTitle> m_title;
 };

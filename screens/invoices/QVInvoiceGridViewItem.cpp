@@ -157,6 +157,11 @@ void QVInvoiceGridViewItem::setItem(QVInvoice *invoice)
         reload();
 }
 
+void QVInvoiceGridViewItem::showObject(platform::ManagedObject *object)
+{
+    setItem(dynamic_cast<QVInvoice *>(object));
+}
+
 void QVInvoiceGridViewItem::reload()
 {
     QVInvoice *invoice = m_item;

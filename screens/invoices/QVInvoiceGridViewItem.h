@@ -50,7 +50,8 @@ public:
     // Stores the invoice and, when there is one, reloads.
     void setItem(QVInvoice *invoice);
     // Fills the card from the invoice (nothing for a deleted one).
-    void reload();
+    void reload() override;
+    void showObject(platform::ManagedObject *object) override;
 
     // The card picture and the status stamp.
     void drawRect(const QRectF &dirtyRect) override;

@@ -16,6 +16,10 @@ class QVGridView;
 class QVInvoiceScreenController;
 class ZVLabel;
 
+namespace platform {
+class ManagedObject;
+} // namespace platform
+
 // A card of the grids of the invoices and the recurring screens, always 193
 // by 243 points: labels over the card picture, the selection's frame around
 // it. A double click opens the card's invoice; a right click selects it
@@ -37,6 +41,12 @@ public:
 
     // Whether a press that moved from `from` to `to` starts a drag.
     static bool movesFarEnoughToDrag(const QPointF &from, const QPointF &to);
+
+    // Shows the invoice, when it is one of the card's kind (null for another
+    // object or none).
+    virtual void showObject(platform::ManagedObject *object) = 0;
+    // Fills the card from its invoice (nothing for a deleted one).
+    virtual void reload() = 0;
 
     bool selected() const { return m_selected; }
     void setSelected(bool selected) override;

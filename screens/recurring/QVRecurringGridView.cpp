@@ -54,9 +54,9 @@ bool carriesType(const QMimeData *data, const QString &type)
 
 } // namespace
 
-QVRecurringGridView::QVRecurringGridView(const QRectF &frame) : QVGridView(frame)
+QVRecurringGridView::QVRecurringGridView(const QRectF &frame)
+    : QVInvoiceScreenGridView(frame, reuseIdentifier(), QVGridViewItem::classOf<QVRecurringGridViewItem>())
 {
-    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
 }
 
 QVRecurringGridView::~QVRecurringGridView() = default;
@@ -65,6 +65,11 @@ QVRecurringController *QVRecurringGridView::controller() const
 {
     QVDocument *document = QVGlobal::documentForView(this);
     return document ? document->recurringController() : nullptr;
+}
+
+QVInvoiceScreenController *QVRecurringGridView::screenController() const
+{
+    return controller();
 }
 
 // ---- Set-up and reload ------------------------------------------------------------
@@ -87,73 +92,6 @@ void QVRecurringGridView::reload()
     setDisplayItems(search.filter(items()));
     setDisplayArchivedItems(search.filter(archivedItems()));
     QVGridView::reload();
-}
-
-void QVRecurringGridView::reloadData()
-{
-    enumerateAvailableRowViews([](int, const std::vector<platform::View *> &views) {
-        for (platform::View *view : views) {
-            if (auto *cell = qobject_cast<QVGridViewItem *>(view)) {
-                if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
-                    card->setItem(nullptr);
-            }
-        }
-    });
-    QVGridView::reloadData();
-}
-
-void QVRecurringGridView::cacheReload()
-{
-    const int columns = numberOfColumns();
-    QList<QPointer<QVRecurringGridViewItem>> cards;
-    enumerateAvailableRowViews([&](int, const std::vector<platform::View *> &views) {
-        for (int column = 0; column < columns && column < int(views.size()); ++column) {
-            if (auto *cell = qobject_cast<QVGridViewItem *>(views[size_t(column)])) {
-                if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
-                    cards.append(card);
-            }
-        }
-    });
-    for (const QPointer<QVRecurringGridViewItem> &card : std::as_const(cards)) {
-        if (card)
-            card->reload();
-    }
-}
-
-platform::View *QVRecurringGridView::tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
-                                                                 int row)
-{
-    if (!column || column->identifier() == QStringLiteral("Space"))
-        return nullptr;
-    int position = 0;
-    for (platform::TableColumn *c : tableColumns()) {
-        if (c == column)
-            break;
-        ++position;
-    }
-    QVRecurringInvoice *invoice = nullptr;
-    int index = realIndexFromRow(row, position);
-    if (index >= 0) {
-        invoice = recurringOf(displayItems().value(index));
-    } else {
-        const int archived = realArchiveIndexFromRow(row, position);
-        if (archived < 0)
-            return nullptr;
-        invoice = recurringOf(displayArchivedItems().value(archived));
-        index = int(displayItems().size()) + archived;
-    }
-    auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(reuseIdentifier()));
-    if (!cell) {
-        cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
-        cell->setGrid(this);
-        cell->setViewClass(QVGridViewItem::classOf<QVRecurringGridViewItem>());
-        cell->setObjectName(reuseIdentifier());
-    }
-    if (auto *card = qobject_cast<QVRecurringGridViewItem *>(cell->item()))
-        card->setItem(invoice);
-    cell->setGridIndex(index);
-    cell->setSelected(selection().count(index) > 0);
-    return cell;
 }
 
 // ---- The header line ------------------------------------------------------------------
@@ -198,15 +136,6 @@ QString QVRecurringGridView::headerLine() const
                       ZVFormatting::currencyFormatter(sumInCurrency(selected, currency), code));
 }
 
-void QVRecurringGridView::updateTitle()
-{
-    if (!window())
-        return;
-    const QString line = headerLine();
-    if (QVInvoiceGridViewTitle *strip = m_title.data())
-        strip->setText(line);
-}
-
 // ---- Recurring invoices -------------------------------------------------------------------
 
 QList<QVRecurringInvoice *> QVRecurringGridView::selectedInvoices() const
@@ -221,12 +150,7 @@ QList<QVRecurringInvoice *> QVRecurringGridView::displayedInvoices() const
 
 QVRecurringGridViewItem *QVRecurringGridView::cardForIndex(int index, bool makeIfNecessary)
 {
-    const int row = rowForIndex(index);
-    const int position = columnForIndex(index);
-    if (row < 0 || position < 0)
-        return nullptr;
-    auto *cell = qobject_cast<QVGridViewItem *>(viewAtColumn(2 * position + 1, row, makeIfNecessary));
-    return cell ? qobject_cast<QVRecurringGridViewItem *>(cell->item()) : nullptr;
+    return qobject_cast<QVRecurringGridViewItem *>(cardAtIndex(index, makeIfNecessary));
 }
 
 // ---- Keys, menus and commands --------------------------------------------------------
@@ -256,42 +180,6 @@ void QVRecurringGridView::keyDown(const platform::Event &event)
     QVGridView::keyDown(event);
 }
 
-platform::Menu *QVRecurringGridView::menuForEvent(const platform::Event &)
-{
-    QVRecurringController *screen = controller();
-    return screen ? screen->rightClickMenu() : nullptr;
-}
-
-void QVRecurringGridView::cut(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->cut(sender);
-}
-
-void QVRecurringGridView::copy(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->copy(sender);
-}
-
-void QVRecurringGridView::paste(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->paste(sender);
-}
-
-void QVRecurringGridView::delete_(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->delete_(sender);
-}
-
-void QVRecurringGridView::selectAll(QObject *sender)
-{
-    if (QVRecurringController *screen = controller())
-        screen->selectAll(sender);
-}
-
 bool QVRecurringGridView::validateMenuItem(platform::MenuItem *item)
 {
     QVDocument *document = QVGlobal::documentForView(this);
@@ -315,11 +203,6 @@ bool QVRecurringGridView::validateMenuItem(platform::MenuItem *item)
 std::optional<QStringList> QVRecurringGridView::searchCategories() const
 {
     return QVRecurringSearch::searchCategories();
-}
-
-void QVRecurringGridView::doSearch(QVStatusBarSearchButton *)
-{
-    reload();
 }
 
 // ---- Drops ------------------------------------------------------------------------------------

@@ -112,6 +112,11 @@ void QVRecurringGridViewItem::setItem(QVRecurringInvoice *invoice)
     reload();
 }
 
+void QVRecurringGridViewItem::showObject(platform::ManagedObject *object)
+{
+    setItem(dynamic_cast<QVRecurringInvoice *>(object));
+}
+
 void QVRecurringGridViewItem::reload()
 {
     QVRecurringInvoice *invoice = m_item;

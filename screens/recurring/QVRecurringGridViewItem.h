@@ -36,7 +36,8 @@ public:
     // Stores the recurring invoice and refreshes.
     void setItem(QVRecurringInvoice *invoice);
     // Fills the card from the recurring invoice (nothing for a deleted one).
-    void reload();
+    void reload() override;
+    void showObject(platform::ManagedObject *object) override;
 
     // Makes the next invoice, switches to the invoices screen and selects it.
     void actionClicked(QObject *sender);

@@ -1,0 +1,143 @@
+#include "screens/invoices/QVInvoiceScreenGridView.h"
+
+#include "platform/store/StoreValues.h"
+#include "platform/ui/TableColumn.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceScreenCard.h"
+#include "screens/invoices/QVInvoiceScreenController.h"
+
+QVInvoiceScreenGridView::QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName,
+                                                 QVGridViewItem::ViewClass cardClass)
+    : QVGridView(frame), m_reuseName(reuseName), m_cardClass(cardClass)
+{
+    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
+}
+
+QVInvoiceScreenGridView::~QVInvoiceScreenGridView() = default;
+
+void QVInvoiceScreenGridView::reloadData()
+{
+    enumerateAvailableRowViews([](int, const std::vector<platform::View *> &views) {
+        for (platform::View *view : views) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(view)) {
+                if (auto *card = qobject_cast<QVInvoiceScreenCard *>(cell->item()))
+                    card->showObject(nullptr);
+            }
+        }
+    });
+    QVGridView::reloadData();
+}
+
+void QVInvoiceScreenGridView::cacheReload()
+{
+    const int columns = numberOfColumns();
+    QList<QPointer<QVInvoiceScreenCard>> cards;
+    enumerateAvailableRowViews([&](int, const std::vector<platform::View *> &views) {
+        for (int column = 0; column < columns && column < int(views.size()); ++column) {
+            if (auto *cell = qobject_cast<QVGridViewItem *>(views[size_t(column)])) {
+                if (auto *card = qobject_cast<QVInvoiceScreenCard *>(cell->item()))
+                    cards.append(card);
+            }
+        }
+    });
+    for (const QPointer<QVInvoiceScreenCard> &card : std::as_const(cards)) {
+        if (card)
+            card->reload();
+    }
+}
+
+platform::View *QVInvoiceScreenGridView::tableViewViewForTableColumn(platform::ViewTableView *,
+                                                                     platform::TableColumn *column, int row)
+{
+    if (!column || column->identifier() == QStringLiteral("Space"))
+        return nullptr;
+    int position = 0;
+    for (platform::TableColumn *c : tableColumns()) {
+        if (c == column)
+            break;
+        ++position;
+    }
+    platform::ManagedObject *invoice = nullptr;
+    int index = realIndexFromRow(row, position);
+    if (index >= 0) {
+        invoice = platform::StoreValues::toObject(displayItems().value(index));
+    } else {
+        const int archived = realArchiveIndexFromRow(row, position);
+        if (archived < 0)
+            return nullptr;
+        invoice = platform::StoreValues::toObject(displayArchivedItems().value(archived));
+        index = int(displayItems().size()) + archived;
+    }
+    auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(m_reuseName));
+    if (!cell) {
+        cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
+        cell->setGrid(this);
+        cell->setViewClass(m_cardClass);
+        cell->setObjectName(m_reuseName);
+    }
+    if (auto *card = qobject_cast<QVInvoiceScreenCard *>(cell->item()))
+        card->showObject(invoice);
+    cell->setGridIndex(index);
+    cell->setSelected(selection().count(index) > 0);
+    return cell;
+}
+
+void QVInvoiceScreenGridView::updateTitle()
+{
+    if (!window())
+        return;
+    const QString line = headerLine();
+    if (QVInvoiceGridViewTitle *strip = m_title.data())
+        strip->setText(line);
+}
+
+QVInvoiceScreenCard *QVInvoiceScreenGridView::cardAtIndex(int index, bool makeIfNecessary)
+{
+    const int row = rowForIndex(index);
+    const int position = columnForIndex(index);
+    if (row < 0 || position < 0)
+        return nullptr;
+    auto *cell = qobject_cast<QVGridViewItem *>(viewAtColumn(2 * position + 1, row, makeIfNecessary));
+    return cell ? qobject_cast<QVInvoiceScreenCard *>(cell->item()) : nullptr;
+}
+
+platform::Menu *QVInvoiceScreenGridView::menuForEvent(const platform::Event &)
+{
+    QVInvoiceScreenController *screen = screenController();
+    return screen ? screen->rightClickMenu() : nullptr;
+}
+
+void QVInvoiceScreenGridView::cut(QObject *sender)
+{
+    if (QVInvoiceScreenController *screen = screenController())
+        screen->cut(sender);
+}
+
+void QVInvoiceScreenGridView::copy(QObject *sender)
+{
+    if (QVInvoiceScreenController *screen = screenController())
+        screen->copy(sender);
+}
+
+void QVInvoiceScreenGridView::paste(QObject *sender)
+{
+    if (QVInvoiceScreenController *screen = screenController())
+        screen->paste(sender);
+}
+
+void QVInvoiceScreenGridView::delete_(QObject *sender)
+{
+    if (QVInvoiceScreenController *screen = screenController())
+        screen->delete_(sender);
+}
+
+void QVInvoiceScreenGridView::selectAll(QObject *sender)
+{
+    if (QVInvoiceScreenController *screen = screenController())
+        screen->selectAll(sender);
+}
+
+void QVInvoiceScreenGridView::doSearch(QVStatusBarSearchButton *)
+{
+    reload();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include "app/QVSearchable.h"
+#include "kit/QVGridView.h"
+#include "kit/QVGridViewItem.h"
+
+class QVInvoiceGridViewTitle;
+class QVInvoiceScreenCard;
+class QVInvoiceScreenController;
+
+// The grid mode the invoices and the recurring screens share: one card per
+// invoice in the order the screen's controller hands them over, narrowed by
+// the bottom bar's search, the header line written into the strip above the
+// cards, the edit commands passed to the controller. Which cards, which
+// header line and what drops do is the subclass's.
+class QVInvoiceScreenGridView : public QVGridView, public QVSearchable {
+    Q_OBJECT
+public:
+    ~QVInvoiceScreenGridView() override;
+
+    // Writes the header line into the strip (not while the grid is in no window).
+    Q_INVOKABLE void updateTitle();
+    // The header line for the current lists and selection.
+    virtual QString headerLine() const = 0;
+
+    // The cards give up their invoices before the rows are asked for again,
+    // so that a card kept for reuse holds no invoice that may go away.
+    void reloadData() override;
+    // The cards on hand reread their texts; rows, lists and selection stay.
+    void cacheReload();
+
+    platform::Menu *menuForEvent(const platform::Event &event) override;
+    void cut(QObject *sender);
+    void copy(QObject *sender);
+    void paste(QObject *sender);
+    void delete_(QObject *sender);
+    void selectAll(QObject *sender);
+    using QVGridView::selectAll;
+
+    platform::View *tableViewViewForTableColumn(platform::ViewTableView *table, platform::TableColumn *column,
+                                                int row) override;
+
+    void doSearch(QVStatusBarSearchButton *sender) override;
+
+    QVInvoiceGridViewTitle *title() const { return m_title.data(); }
+    void setTitle(QVInvoiceGridViewTitle *title) { m_title = title; }
+
+protected:
+    // The grid's cells are reused under the name and hold cards of the class.
+    QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName, QVGridViewItem::ViewClass cardClass);
+
+    virtual QVInvoiceScreenController *screenController() const = 0;
+    // The card of a grid index, made when asked and the index is shown.
+    QVInvoiceScreenCard *cardAtIndex(int index, bool makeIfNecessary);
+
+private:
+    QString m_reuseName;
+    QVGridViewItem::ViewClass m_cardClass;
+    QPointer<QVInvoiceGridViewTitle> m_title;
+};
