@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
 #include "model/QVDatabase.h"
@@ -220,11 +221,5 @@ BENCHMARK(BM_CopyAndPaste100InvoicesOf10Lines)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QCoreApplication>(argc, argv);
 }

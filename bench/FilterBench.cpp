@@ -10,6 +10,7 @@
 
 #include <random>
 
+#include "BenchMain.h"
 #include "kit/ZVFilters.h"
 
 namespace {
@@ -87,10 +88,5 @@ BENCHMARK(BM_Edges)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QGuiApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "kit/ZVFonts.h"
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/Image.h"
@@ -90,10 +91,5 @@ BENCHMARK(BM_LongTextWithoutSpacesInABox)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QGuiApplication>(argc, argv);
 }

@@ -3,11 +3,11 @@
 // 50 ms), and one keystroke in a line's field, in the description and in the
 // SKU field that filters the catalogue of 500 entries (goal 5 ms each).
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
-#include "app/QVApplication.h"
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "app/QVDocument.h"
 #include "controls/QVItemsPopUp.h"
 #include "controls/QVTextField.h"
@@ -20,12 +20,9 @@
 #include "model/QVPreferences.h"
 #include "model/QVTimer.h"
 #include "platform/foundation/Decimal.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/UndoManager.h"
-#include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/WindowRestoration.h"
 #include "screens/invoices/QVInvoiceEditorView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
@@ -37,28 +34,15 @@ namespace {
 using platform::Decimal;
 
 struct Setup {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
     QVInvoice *invoice = nullptr;
     std::unique_ptr<platform::Window> window;
     QVInvoiceEditorView *editor = nullptr;
 
-    bool open()
+    Setup()
     {
-        if (!platform::Application::existing())
-            new QVApplication(qApp);
-        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
-        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
-        QVDocument::setWindowRestoration(restoration.get());
-        controller = std::make_unique<platform::DocumentController>(
-            [] { return std::make_unique<QVDocument>(); }, defaults.get());
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
-        if (!document || !document->database())
-            return false;
+        document = documents.openUntitled();
         QVDatabase *db = document->database();
         document->preferences()->setTaxesEnabled(true);
         invoice = db->createInvoice();
@@ -95,22 +79,14 @@ struct Setup {
         window->show();
         for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
             QCoreApplication::processEvents();
-        return true;
     }
 };
 
-// Made on first use and taken down in main while the application still runs:
-// a static left to the end of the program would outlive it.
-std::unique_ptr<Setup> shared;
+Setup *g_setup = nullptr;
 
 Setup &setup()
 {
-    if (!shared) {
-        shared = std::make_unique<Setup>();
-        if (!shared->open())
-            std::abort();
-    }
-    return *shared;
+    return *g_setup;
 }
 
 void BM_OpenInvoiceOf200Lines(benchmark::State &state)
@@ -174,17 +150,5 @@ BENCHMARK(BM_KeystrokeInSku)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (shared) {
-        shared->window.reset();
-        shared->controller.reset();
-        shared.reset();
-    }
-    return 0;
+    return benchmain::run<QApplication>(argc, argv, &g_setup);
 }

@@ -3,19 +3,17 @@
 // render-only mode, every page drawn into a PDF written at 72 dots per inch,
 // the file put in place), in wall time. The goal is under 50 ms a page.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "app/QVDocument.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "platform/foundation/Decimal.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/printing/PrintOperation.h"
-#include "platform/ui/DocumentController.h"
-#include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
 
 #include <chrono>
@@ -25,10 +23,7 @@
 namespace {
 
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
     QVInvoice *invoice = nullptr;
     int pages = 0;
@@ -43,15 +38,7 @@ struct Fixture {
     Fixture()
     {
         FHTemplateClasses::registerWithDocumentModel();
-        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
-        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
-        QVDocument::setWindowRestoration(restoration.get());
-        controller = std::make_unique<platform::DocumentController>(
-            [] { return std::make_unique<QVDocument>(); }, defaults.get());
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
-        if (!document || !document->database())
-            return;
+        document = documents.openUntitled();
         QVDatabase *database = document->database();
         invoice = database->createInvoice();
         invoice->setIdentification(QStringLiteral("2026/0042"));
@@ -80,10 +67,11 @@ struct Fixture {
     }
 };
 
+Fixture *g_fixture = nullptr;
+
 Fixture &fixture()
 {
-    static Fixture instance;
-    return instance;
+    return *g_fixture;
 }
 
 void BM_InvoiceToPdf(benchmark::State &state)
@@ -93,7 +81,7 @@ void BM_InvoiceToPdf(benchmark::State &state)
         state.SkipWithError("no invoice of three pages could be made");
         return;
     }
-    const QString path = f.dir.filePath(QStringLiteral("invoice.pdf"));
+    const QString path = f.documents.filePath(QStringLiteral("invoice.pdf"));
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!f.document->printInvoiceToPdf(f.invoice, path)) {
@@ -111,16 +99,5 @@ BENCHMARK(BM_InvoiceToPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (fixture().controller)
-        fixture().controller->closeAllDocuments();
-    QVDocument::setWindowRestoration(nullptr);
-    return 0;
+    return benchmain::run<QApplication>(argc, argv, &g_fixture);
 }

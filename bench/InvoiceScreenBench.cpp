@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
 #include "kit/ZVFormatting.h"
@@ -129,12 +130,5 @@ BENCHMARK(BM_InvoiceGridHeaderLine)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }

@@ -4,20 +4,17 @@
 // changing the status filter with the screen drawn again (goal 50 ms), in
 // the grid and in the table.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
-#include "app/QVApplication.h"
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
 #include "app/QVWindow.h"
 #include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/DocumentController.h"
-#include "platform/ui/WindowRestoration.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/reports/QVReportsController.h"
@@ -27,38 +24,19 @@ namespace {
 
 // One document window on a copy of the reference document.
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
 
     Fixture()
     {
-        if (!platform::Application::existing())
-            new QVApplication(qApp);
-        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
-        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
-        QVDocument::setWindowRestoration(restoration.get());
-        controller = std::make_unique<platform::DocumentController>([] { return std::make_unique<QVDocument>(); },
-                                                                   defaults.get());
-        const QString path = benchdocument::copyOfReferenceDocument(dir.path());
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(
-            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
-        if (!document)
-            qFatal("no document: %s", qPrintable(error.message()));
+        FHTemplateClasses::registerWithDocumentModel();
+        const QString path = benchdocument::copyOfReferenceDocument(documents.folder());
+        document = documents.open(path);
         document->mainWindow()->setFrame(QRectF(0, 0, 1200, 800));
         // The totals cache has nothing to do while the screen is timed.
         while (document->isUpdatingCache())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        controller->closeAllDocuments();
-        QCoreApplication::processEvents();
-        QVDocument::setWindowRestoration(nullptr);
     }
 
     // The window drawn as it would be on screen.
@@ -154,16 +132,5 @@ BENCHMARK(BM_ListsOfOneFilter)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication application(argc, argv);
-    FHTemplateClasses::registerWithDocumentModel();
-    benchmark::Initialize(&argc, argv);
-    auto fixture = std::make_unique<Fixture>();
-    g_fixture = fixture.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture = nullptr;
-    fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv, &g_fixture);
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "BenchMain.h"
 #include "controls/QVItemsPopUp.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
@@ -78,11 +79,5 @@ BENCHMARK(BM_ItemsPopUpFetchAndFilterPerKeystroke)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QCoreApplication>(argc, argv);
 }

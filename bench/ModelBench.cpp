@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
 #include "model/QVDocModel.h"
@@ -418,11 +419,5 @@ BENCHMARK(BM_Raw_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(b
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QCoreApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "controls/QVTableViewPopUp.h"
 #include "controls/QVWhitePopUpTableView.h"
 #include "controls/QVWhitePopUpTableViewOnelineCell.h"
@@ -89,12 +90,5 @@ BENCHMARK(BM_OpenTableDropDownOf500Rows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVMaterial.h"
@@ -152,12 +153,5 @@ BENCHMARK(BM_TickOfFiftyRunningLines)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }

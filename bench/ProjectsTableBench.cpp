@@ -2,10 +2,10 @@
 // each (goal: re-sorted by price in under 30 ms, as a click on the column's
 // title does), and the sort of the same projects by price alone.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/QVApplication.h"
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
 #include "app/QVWindow.h"
@@ -14,10 +14,7 @@
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
 #include "platform/foundation/Decimal.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/DocumentController.h"
 #include "platform/ui/TableColumn.h"
-#include "platform/ui/WindowRestoration.h"
 #include "screens/projects/QVProjectTableView.h"
 #include "screens/projects/QVProjectsController.h"
 #include "templates/FHTemplateClasses.h"
@@ -29,25 +26,13 @@ constexpr int kProjects = 2000;
 
 // One document window showing its projects in the table, made once.
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
 
     Fixture()
     {
-        if (!platform::Application::existing())
-            new QVApplication(qApp);
-        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
-        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
-        QVDocument::setWindowRestoration(restoration.get());
-        controller = std::make_unique<platform::DocumentController>([] { return std::make_unique<QVDocument>(); },
-                                                                   defaults.get());
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
-        if (!document)
-            qFatal("no document: %s", qPrintable(error.message()));
+        FHTemplateClasses::registerWithDocumentModel();
+        document = documents.openUntitled();
         QVDatabase *database = document->database();
         for (int i = 0; i < kProjects; ++i) {
             QVProject *project = database->createProject();
@@ -67,12 +52,6 @@ struct Fixture {
         database->enableUndoRegistration();
         document->groupsController()->selectProjects();
         QCoreApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        controller->closeAllDocuments();
-        QCoreApplication::processEvents();
-        QVDocument::setWindowRestoration(nullptr);
     }
 };
 
@@ -109,16 +88,5 @@ BENCHMARK(BM_ProjectsSortByPriceOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication application(argc, argv);
-    FHTemplateClasses::registerWithDocumentModel();
-    benchmark::Initialize(&argc, argv);
-    auto fixture = std::make_unique<Fixture>();
-    g_fixture = fixture.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture = nullptr;
-    fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv, &g_fixture);
 }

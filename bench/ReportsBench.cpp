@@ -5,15 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
-#include "app/QVApplication.h"
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/DocumentController.h"
-#include "platform/ui/WindowRestoration.h"
 #include "screens/reports/QVReport.h"
 #include "screens/reports/QVReportsController.h"
 #include "screens/reports/QVReportsTopView.h"
@@ -30,23 +28,13 @@ namespace {
 // A window on a copy of the reference document with the reports screen
 // showing every invoice's year.
 struct ReportsWindow {
-    QTemporaryDir dir;
-    platform::UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    platform::WindowRestoration restoration{dir.filePath(QStringLiteral("state"))};
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
     QVReportsController *reports = nullptr;
 
     explicit ReportsWindow(int invoices)
     {
-        QVDocument::setWindowRestoration(&restoration);
-        controller = std::make_unique<platform::DocumentController>(
-            [] { return std::make_unique<QVDocument>(); }, &defaults);
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(
-            QUrl::fromLocalFile(copyOfReferenceDocument(dir.path(), invoices)), true, &error));
-        if (!document)
-            return;
+        document = documents.open(copyOfReferenceDocument(documents.folder(), invoices));
         while (document->isUpdatingCache())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         reports = document->reportsController();
@@ -55,12 +43,6 @@ struct ReportsWindow {
         reports->topView()->dateFrom()->setDate(Date(1.5e9));
         reports->topView()->dateTo()->setDate(Date(2.0e9));
         QCoreApplication::processEvents();
-    }
-    ~ReportsWindow()
-    {
-        controller->closeAllDocuments();
-        QCoreApplication::processEvents();
-        QVDocument::setWindowRestoration(nullptr);
     }
 };
 
@@ -87,7 +69,7 @@ void BM_Reports_InvoicesReportToPdf(benchmark::State &state)
         return;
     }
     window.reports->setCurrentReport(2);
-    const QString path = window.dir.filePath(QStringLiteral("report.pdf"));
+    const QString path = window.documents.filePath(QStringLiteral("report.pdf"));
     double milliseconds = 0;
     int pages = 0;
     for (auto _ : state) {
@@ -111,13 +93,5 @@ BENCHMARK(BM_Reports_InvoicesReportToPdf)->Arg(10000)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    new QVApplication(&app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }

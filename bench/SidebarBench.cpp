@@ -2,10 +2,10 @@
 // the Projects row (goal: under 10 ms), with the selection on a screen's row
 // and on a project.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "app/QVApplication.h"
+#include "BenchDocuments.h"
+#include "BenchMain.h"
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
@@ -13,9 +13,6 @@
 #include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/DocumentController.h"
-#include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
 
 namespace {
@@ -24,26 +21,14 @@ constexpr int kProjects = 500;
 
 // One document window with its projects, made once for every benchmark.
 struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<platform::DocumentController> controller;
+    BenchDocuments documents;
     QVDocument *document = nullptr;
     QList<QVProject *> projects;
 
     Fixture()
     {
-        if (!platform::Application::existing())
-            new QVApplication(qApp);
-        defaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
-        restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("state")));
-        QVDocument::setWindowRestoration(restoration.get());
-        controller = std::make_unique<platform::DocumentController>([] { return std::make_unique<QVDocument>(); },
-                                                                   defaults.get());
-        platform::StoreError error;
-        document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
-        if (!document)
-            qFatal("no document: %s", qPrintable(error.message()));
+        FHTemplateClasses::registerWithDocumentModel();
+        document = documents.openUntitled();
         QVDatabase *database = document->database();
         for (int i = 0; i < kProjects; ++i) {
             QVProject *project = database->createProject();
@@ -57,12 +42,6 @@ struct Fixture {
         document->preferences()->setGroupsExpandedProjects(true);
         document->groupsController()->reloadGroups();
         QCoreApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        controller->closeAllDocuments();
-        QCoreApplication::processEvents();
-        QVDocument::setWindowRestoration(nullptr);
     }
 };
 
@@ -115,17 +94,5 @@ BENCHMARK(BM_SidebarReload)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication application(argc, argv);
-    FHTemplateClasses::registerWithDocumentModel();
-    benchmark::Initialize(&argc, argv);
-    // Made under the application and gone before it.
-    auto sidebar = std::make_unique<Fixture>();
-    g_fixture = sidebar.get();
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture = nullptr;
-    sidebar.reset();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv, &g_fixture);
 }

@@ -6,6 +6,7 @@
 // Each store figure has its plain SQLite counterpart, which reads the same
 // rows with the same statement into plain values, opening and closing the
 // file as the store does. Every figure is wall time.
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
 #include "model/QVContextDatabase.h"
@@ -426,11 +427,5 @@ int main(int argc, char **argv)
 {
     if (argc == 5 && std::strcmp(argv[1], ChildOption) == 0)
         return firstLoadChild(argv[2], argv[3], argv[4]);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QCoreApplication>(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "GeneratedDocument.h"
 
 #include "kit/HXScrollView.h"
@@ -370,12 +371,5 @@ BENCHMARK(BM_ItemListOfThousandLinesScrollByOneScreen)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchMain.h"
 #include "kit/QVButton.h"
 #include "kit/ZVGridList.h"
 #include "kit/ZVLabel.h"
@@ -71,12 +72,5 @@ BENCHMARK(BM_FullRepaintOfThousandControls)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::run<QApplication>(argc, argv);
 }
