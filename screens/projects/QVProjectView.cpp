@@ -70,17 +70,10 @@ QVProjectViewItem *projectEditorOf(platform::View *rowView)
     return row ? qobject_cast<QVProjectViewItem *>(row->item()) : nullptr;
 }
 
-bool matches(QVItem *line, const QString &folded, qint64 category)
-{
-    const bool sku = QVItemsPopUp::foldedForSearch(line->sku()).contains(folded);
-    const bool name = QVItemsPopUp::foldedForSearch(line->name()).contains(folded);
-    return category == 2 ? name : category == 1 ? sku : (sku || name);
-}
-
 } // namespace
 
 QVProjectView::QVProjectView(const QRectF &frame)
-    : QVTableView(frame), m_totalsChangedActions(std::make_unique<ZVActionList>())
+    : QVEditableItemsView(frame), m_totalsChangedActions(std::make_unique<ZVActionList>())
 {
     registerAction("copy:", [this](QObject *sender) { copyItems(sender); });
     registerAction("cut:", [this](QObject *sender) { cutItems(sender); });
@@ -199,13 +192,9 @@ void QVProjectView::awakeFromNib()
     line->setHidden(true);
     addSubview(line);
     m_archiveLine = line;
-    QVTableView::awakeFromNib();
-    if (QVTableRowAdd *add = lastItem())
-        add->setText(platform::localized(QStringLiteral("Click to add new item")));
-    setAdditionalWidth(50);
+    QVEditableItemsView::awakeFromNib();
     setDragIdentifier(projectItemsDragType());
     deleteActions()->addTarget(this, &QVProjectView::deleteItems);
-    enterActions()->addTarget(this, &QVProjectView::edit);
 }
 
 void QVProjectView::clean()
@@ -248,7 +237,7 @@ platform::View *QVProjectView::tableViewViewForTableColumn(platform::ViewTableVi
 {
     const int count = int(displayItems().size());
     if (row <= count)
-        return QVTableView::tableViewViewForTableColumn(table, column, row);
+        return QVEditableItemsView::tableViewViewForTableColumn(table, column, row);
     if (row == count + 1) {
         if (m_archiveLine)
             m_archiveLine->setHidden(false);
@@ -278,93 +267,47 @@ platform::View *QVProjectView::tableViewViewForTableColumn(platform::ViewTableVi
     return rowView;
 }
 
-void QVProjectView::updateColumnInformationForRows(const QList<QVTableRowView *> &rows)
+QList<QVEditableItemsView::FieldPlace> QVProjectView::fieldPlaces() const
 {
-    if (rows.isEmpty())
-        return;
-    QVProjectViewItem *pattern = projectEditorOf(rows.first());
-    QVItemListHeaderView *h = header();
-    if (!pattern || !h)
-        return;
-    const QVariantMap positions = h->columnPositions();
-    const QString dragged = h->draggedIdentifier();
-    QRectF minus = pattern->minusButton()->frame();
-    minus.moveLeft(h->minWidth() + 5);
+    return {
+        {QStringLiteral("timer"), 0, 0, true},
+        {QStringLiteral("added"), -3, 6},
+        {QStringLiteral("updated"), -3, 6},
+        {QStringLiteral("sku"), -3, 6},
+        {QStringLiteral("description"), -3, 6},
+        {QStringLiteral("quantity"), 0, 0},
+        {QStringLiteral("tax"), 0, 0},
+        {QStringLiteral("discount"), 0, 3},
+        {QStringLiteral("discountInCash"), 0, 3},
+        {QStringLiteral("price"), 0, 3},
+        {QStringLiteral("priceWithDiscount"), 0, 3},
+        {QStringLiteral("total"), 0, -6},
+    };
+}
 
-    enum Kind { Widen, Same, Plus3, Minus6, Centre };
-    struct Place {
-        const char *identifier;
-        platform::View *(*field)(QVProjectViewItem *);
-        Kind kind;
-    };
-    static const Place places[] = {
-        {"timer", [](QVProjectViewItem *i) -> platform::View * { return i->control(); }, Centre},
-        {"added", [](QVProjectViewItem *i) -> platform::View * { return i->added(); }, Widen},
-        {"updated", [](QVProjectViewItem *i) -> platform::View * { return i->updated(); }, Widen},
-        {"sku", [](QVProjectViewItem *i) -> platform::View * { return i->sku(); }, Widen},
-        {"description", [](QVProjectViewItem *i) -> platform::View * { return i->name(); }, Widen},
-        {"quantity", [](QVProjectViewItem *i) -> platform::View * { return i->quantity(); }, Same},
-        {"tax", [](QVProjectViewItem *i) -> platform::View * { return i->tax(); }, Same},
-        {"discount", [](QVProjectViewItem *i) -> platform::View * { return i->discount(); }, Plus3},
-        {"discountInCash", [](QVProjectViewItem *i) -> platform::View * { return i->discountInCash(); }, Plus3},
-        {"price", [](QVProjectViewItem *i) -> platform::View * { return i->price(); }, Plus3},
-        {"priceWithDiscount", [](QVProjectViewItem *i) -> platform::View * { return i->priceWithDiscount(); },
-         Plus3},
-        {"total", [](QVProjectViewItem *i) -> platform::View * { return i->total(); }, Minus6},
-    };
-    constexpr int placeCount = int(std::size(places));
-    QRectF frames[placeCount];
-    for (int i = 0; i < placeCount; ++i) {
-        const QRectF own = places[i].field(pattern)->frame();
-        const QVariant position = positions.value(QString::fromLatin1(places[i].identifier));
-        if (!position.isValid())
-            continue;
-        const QRectF c = QVItemListHeaderView::rectFromString(position.toString());
-        switch (places[i].kind) {
-        case Widen:
-            frames[i] = QRectF(c.x() - 3, own.y(), c.width() + 6, own.height());
-            break;
-        case Same:
-            frames[i] = QRectF(c.x(), own.y(), c.width(), own.height());
-            break;
-        case Plus3:
-            frames[i] = QRectF(c.x(), own.y(), c.width() + 3, own.height());
-            break;
-        case Minus6:
-            frames[i] = QRectF(c.x(), own.y(), c.width() - 6, own.height());
-            break;
-        case Centre:
-            frames[i] = QRectF(double(qint64(c.x() + (c.width() - own.width()) / 2)), own.y(), own.width(),
-                               own.height());
-            break;
-        }
-    }
-    for (QVTableRowView *rowView : rows) {
-        QVProjectViewItem *editor = projectEditorOf(rowView);
-        if (!editor)
-            continue;
-        for (int i = 0; i < placeCount; ++i) {
-            platform::View *field = places[i].field(editor);
-            field->setAlphaValue(dragged == QLatin1String(places[i].identifier) ? 0.5 : 1.0);
-            if (places[i].kind == Centre) {
-                bool show = false;
-                if (frames[i].width() > 0) {
-                    auto *timer = dynamic_cast<QVTimer *>(editor->item());
-                    show = timer && !timer->invoice();
-                    field->setFrame(frames[i]);
-                }
-                field->setHidden(!show);
-                continue;
-            }
-            if (frames[i].width() > 0) {
-                field->setHidden(false);
-                field->setFrame(frames[i]);
-            } else {
-                field->setHidden(true);
-            }
-        }
-        editor->minusButton()->setFrame(minus);
-    }
+QList<platform::View *> QVProjectView::rowFields(platform::View *rowView) const
+{
+    QVProjectViewItem *editor = projectEditorOf(rowView);
+    if (!editor)
+        return {};
+    return {editor->control(), editor->added(),    editor->updated(),        editor->sku(),
+            editor->name(),    editor->quantity(), editor->tax(),            editor->discount(),
+            editor->discountInCash(), editor->price(), editor->priceWithDiscount(), editor->total()};
+}
+
+QVMinusButton *QVProjectView::rowMinusButton(platform::View *rowView) const
+{
+    QVProjectViewItem *editor = projectEditorOf(rowView);
+    return editor ? editor->minusButton() : nullptr;
+}
+
+bool QVProjectView::showsField(platform::View *rowView, int index) const
+{
+    if (index != 0)
+        return true;
+    QVProjectViewItem *editor = projectEditorOf(rowView);
+    auto *timer = editor ? dynamic_cast<QVTimer *>(editor->item()) : nullptr;
+    return timer && !timer->invoice();
 }
 
 void QVProjectView::reloadAdditionalViews()
@@ -378,41 +321,6 @@ void QVProjectView::notifyTotalsChanged()
 }
 
 // ---- content ---------------------------------------------------------------------------------------
-
-QString QVProjectView::searchPhrase() const
-{
-    if (QVDocument *doc = document())
-        if (QVStatusBarController *bar = doc->statusBarController())
-            if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
-                return search->searchPhrase();
-    return m_searchPhrase;
-}
-
-qint64 QVProjectView::searchCategoryIndex() const
-{
-    if (QVDocument *doc = document())
-        if (QVStatusBarController *bar = doc->statusBarController())
-            if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
-                return search->selectedCategoryIndex();
-    return m_searchCategory;
-}
-
-void QVProjectView::setSearch(const QString &phrase, qint64 categoryIndex)
-{
-    m_searchPhrase = phrase;
-    m_searchCategory = categoryIndex;
-}
-
-std::optional<QStringList> QVProjectView::searchCategories() const
-{
-    return QStringList{platform::localized(QStringLiteral("All")), platform::localized(QStringLiteral("SKU")),
-                       platform::localized(QStringLiteral("Description"))};
-}
-
-void QVProjectView::doSearch(QVStatusBarSearchButton *)
-{
-    reload();
-}
 
 void QVProjectView::reload()
 {
@@ -432,29 +340,10 @@ void QVProjectView::reload()
     update();
     if (QVItemListHeaderView *h = header())
         h->reload();
-    QVariantList shown;
-    m_invoicedItems.clear();
-    const QString phrase = searchPhrase();
-    if (phrase.isEmpty()) {
-        shown = m_projectUninvoicedItems;
-        m_invoicedItems = m_projectInvoicedItems;
-    } else {
-        const QString folded = QVItemsPopUp::foldedForSearch(phrase);
-        const qint64 category = searchCategoryIndex();
-        for (const QVariant &value : std::as_const(m_projectUninvoicedItems))
-            if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)); line && matches(line, folded, category))
-                shown.append(value);
-        for (const QVariant &value : std::as_const(m_projectInvoicedItems))
-            if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)); line && matches(line, folded, category))
-                m_invoicedItems.append(value);
-    }
-    if (QVItemListHeaderView *h = header()) {
-        const QList<platform::SortDescriptor> descriptors = h->sortDescriptors();
-        if (!descriptors.isEmpty()) {
-            platform::SortDescriptor::sortValues(shown, descriptors);
-            platform::SortDescriptor::sortValues(m_invoicedItems, descriptors);
-        }
-    }
+    QVariantList shown = searched(m_projectUninvoicedItems);
+    m_invoicedItems = searched(m_projectInvoicedItems);
+    sortByHeader(shown);
+    sortByHeader(m_invoicedItems);
     setItems(shown);
     setDisplayItems(shown);
     if (m_archiveLine)
@@ -467,93 +356,41 @@ void QVProjectView::reload()
         update();
 }
 
-void QVProjectView::saveSortIndexes()
+bool QVProjectView::searchTexts(const QVariant &value, QString *sku, QString *name) const
 {
-    QVDocument *doc = document();
-    QVDatabase *database = doc ? doc->database() : nullptr;
-    if (database)
-        database->disableUndoRegistration();
-    qint64 index = 0;
-    for (const QVariant &value : displayItems()) {
-        if (auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value)))
-            line->setSortIndex(index);
-        ++index;
-    }
-    if (database)
-        database->enableUndoRegistration();
+    auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(value));
+    if (!line)
+        return false;
+    *sku = line->sku();
+    *name = line->name();
+    return true;
 }
 
-void QVProjectView::removeRows(const std::set<int> &rows)
+void QVProjectView::setSortIndexOf(platform::ManagedObject *object, qint64 index) const
 {
-    // Where the kit finds no document for the list, the list deletes its
-    // lines itself before the rows go.
-    if (!QVItemListDocumentService::forView(this)) {
-        QVDocument *doc = document();
-        QVDatabase *database = doc ? doc->database() : nullptr;
-        platform::ObjectList objects;
-        for (int row : rows)
-            if (row >= 0 && row < displayItems().size())
-                if (platform::ManagedObject *object = StoreValues::toObject(displayItems().at(row)))
-                    objects.append(object);
-        if (database && !objects.isEmpty())
-            database->deleteObjects(objects);
-    }
-    removeObjectsFromIndexes(rows);
+    if (auto *line = dynamic_cast<QVItem *>(object))
+        line->setSortIndex(index);
 }
 
 // ---- new rows and keys ------------------------------------------------------------------------
 
-platform::View *QVProjectView::addRow()
+platform::Responder *QVProjectView::firstFieldOfRow(platform::View *rowView) const
 {
-    if (newlyAddedRowIndex() != NotFound) {
-        const int row = int(newlyAddedRowIndex());
-        scrollRowToVisible(row);
-        platform::View *view = viewAtColumn(0, row, true);
-        if (QVProjectViewItem *editor = projectEditorOf(view)) {
-            if (platform::Window *w = window())
-                w->makeFirstResponder(editor->sku()->field());
-            return view;
-        }
-        return nullptr;
-    }
-    QPointer<QVProjectView> self(this);
-    platform::View *view = QVTableView::addRow();
-    if (!self)
-        return nullptr;
-    if (QVProjectViewItem *editor = projectEditorOf(view)) {
-        editor->quantity()->selectQuantity();
-        selectRowIndexes({int(newlyAddedRowIndex())}, false);
-        if (self)
-            if (platform::Window *w = window())
-                w->makeFirstResponder(editor->sku()->field());
-    }
-    return view;
+    QVProjectViewItem *editor = projectEditorOf(rowView);
+    return editor ? editor->sku()->field() : nullptr;
 }
 
-void QVProjectView::deleteNewlyAddedRow()
+void QVProjectView::prepareAddedRow(platform::View *rowView)
 {
-    if (newlyAddedRowIndex() != NotFound) {
-        const int row = int(newlyAddedRowIndex());
-        QVTableView::deleteNewlyAddedRow();
-        removeObjectsFromIndexes({row});
+    if (QVProjectViewItem *editor = projectEditorOf(rowView)) {
+        editor->quantity()->selectQuantity();
+        selectRowIndexes({int(newlyAddedRowIndex())}, false);
     }
-    QVTableView::deleteNewlyAddedRow();
 }
 
 QVProjectViewItem *QVProjectView::itemAtRow(int row) const
 {
     return projectEditorOf(const_cast<QVProjectView *>(this)->viewAtColumn(0, row, false));
-}
-
-void QVProjectView::edit(QObject *)
-{
-    if (numberOfSelectedRows() != 1)
-        return;
-    QVProjectViewItem *editor = itemAtRow(*selectedRowIndexes().begin());
-    if (!editor)
-        return;
-    if (platform::Window *w = window())
-        w->makeFirstResponder(editor->sku()->field());
 }
 
 void QVProjectView::selectAll()
@@ -595,10 +432,6 @@ void QVProjectView::archiveClicked(QObject *)
 
 void QVProjectView::keyDown(const platform::Event &event)
 {
-    if (event.keyCode() == platform::Event::KeyTab) {
-        edit(this);
-        return;
-    }
     if (event.keyCode() == platform::Event::KeySpace) {
         QVDocument *doc = document();
         QVStatusBarController *bar = doc ? doc->statusBarController() : nullptr;
@@ -606,47 +439,12 @@ void QVProjectView::keyDown(const platform::Event &event)
             info->clickActions()->inform(info);
         return;
     }
-    QVTableView::keyDown(event);
-}
-
-void QVProjectView::rightMouseDown(const platform::Event &event)
-{
-    const int row = rowAtPoint(convertPointFromView(event.locationInWindow(), nullptr));
-    if (row >= 0 && row < displayItems().size() && !isRowSelected(row)) {
-        const bool extend =
-            event.modifierFlags() & (platform::Event::CommandKeyMask | platform::Event::ShiftKeyMask);
-        selectRowIndexes({row}, extend);
-    }
-    QVTableView::rightMouseDown(event);
+    QVEditableItemsView::keyDown(event);
 }
 
 platform::Menu *QVProjectView::menuForEvent(const platform::Event &)
 {
     return m_rightClickMenu.data();
-}
-
-bool QVProjectView::isInVersionsBrowsing() const
-{
-    QVDocument *doc = document();
-    return doc && doc->isInVersionsBrowsing();
-}
-
-bool QVProjectView::validateMenuItem(platform::MenuItem *item)
-{
-    if (!item || isInVersionsBrowsing())
-        return false;
-    switch (item->tag()) {
-    case 13:
-    case 14:
-    case 17:
-        return numberOfSelectedRows() > 0;
-    case 15:
-        return Pasteboard(QGuiApplication::clipboard()->mimeData()).hasType(copyType());
-    case 18:
-        return !displayItems().isEmpty();
-    default:
-        return true;
-    }
 }
 
 // ---- Edit commands ------------------------------------------------------------------------------
@@ -834,68 +632,13 @@ void QVProjectView::selectedToInventory(QObject *)
 
 // ---- dragging and dropping -------------------------------------------------------------------------
 
-bool QVProjectView::tableViewWriteRowsWithIndexes(platform::ViewTableView *table, const std::set<int> &rows,
-                                                  Pasteboard *pasteboard)
+void QVProjectView::acceptForeignDrop(const Pasteboard &pasteboard, int row)
 {
-    if (QVItemListDocumentService::forView(this))
-        return QVTableView::tableViewWriteRowsWithIndexes(table, rows, pasteboard);
-    if (rows.empty() || !pasteboard || newlyAddedRowIndex() != NotFound)
-        return false;
-    for (int row : rows)
-        if (row >= displayItems().size())
-            return false;
     QPointer<QVProjectView> self(this);
-    selectRowIndexes(rows, false);
-    if (!self)
-        return false;
-    const QByteArray data = archiveOfSelection();
-    if (data.isEmpty())
-        return false;
-    pasteboard->declareTypes({dragIdentifier()}, this);
-    return pasteboard->setData(data, dragIdentifier());
-}
-
-bool QVProjectView::tableViewAcceptDrop(platform::ViewTableView *, const platform::DraggingInfo &info, int row,
-                                        platform::TableViewDropOperation operation)
-{
-    if (operation != platform::TableViewDropAbove)
-        return true;
-    const Pasteboard pasteboard(info.draggingData());
-    QPointer<QVProjectView> self(this);
-    if (isSameView(info) && pasteboard.hasType(dragIdentifier())) {
-        QVariantList moved;
-        for (int r : selectedRowIndexes())
-            if (r < displayItems().size())
-                moved.append(displayItems().at(r));
-        const bool hasTarget = row >= 0 && row < displayItems().size();
-        const QVariant target = hasTarget ? displayItems().at(row) : QVariant();
-        QVariantList order = displayItems();
-        for (const QVariant &m : std::as_const(moved))
-            order.removeOne(m);
-        qsizetype at = hasTarget ? order.indexOf(target) : order.size();
-        if (at < 0)
-            at = order.size();
-        for (qsizetype k = 0; k < moved.size(); ++k)
-            order.insert(at + k, moved.at(k));
-        setDisplayItems(order);
-        saveSortIndexes();
-        if (QVItemListHeaderView *h = header())
-            h->setSortByIdentifier(QStringLiteral("sortIndex"), true);
-        reloadData();
-        if (!self)
-            return true;
-        std::set<int> rows;
-        for (qsizetype k = 0; k < moved.size(); ++k)
-            rows.insert(int(at + k));
-        selectRowIndexes(rows, false);
-        if (self && window())
-            window()->makeFirstResponder(this);
-        return true;
-    }
     QVDocument *doc = document();
     QVDatabase *database = doc ? doc->database() : nullptr;
     if (!database)
-        return true;
+        return;
     struct Kind {
         QString type;
         const char *undo;
@@ -917,17 +660,16 @@ bool QVProjectView::tableViewAcceptDrop(platform::ViewTableView *, const platfor
                 line->setSortIndex(row);
         database->endUndoGrouping();
         if (!self)
-            return true;
+            return;
         QVariantList selected;
         for (QVItem *line : made)
             selected.append(StoreValues::fromObject(line));
         reload();
         if (!self)
-            return true;
+            return;
         setSelectedItems(selected);
         if (self)
             saveSortIndexes();
-        return true;
+        return;
     }
-    return true;
 }
