@@ -77,7 +77,7 @@ double rightOf(const View *view)
 
 } // namespace
 
-QVInvoiceInfoTopView::QVInvoiceInfoTopView(const QRectF &frame) : QVInfoTopView(frame)
+QVInvoiceInfoTopView::QVInvoiceInfoTopView(const QRectF &frame) : QVInvoiceScreenInfoTopView(frame)
 {
     const double w = frame.width();
     m_idLabel = caption(this, QRectF(27, 22, 110, 20), "Invoice ID");
@@ -106,8 +106,9 @@ QVInvoiceInfoTopView::QVInvoiceInfoTopView(const QRectF &frame) : QVInfoTopView(
         f->endEditingActions()->addTarget(this, &QVInvoiceInfoTopView::idEndEditing);
     if (ZVTextField *f = m_clientField->field()) {
         f->endEditingActions()->addTarget(this, &QVInvoiceInfoTopView::endClientEditing);
-        f->textChangedActions()->addTarget(this, &QVInvoiceInfoTopView::showPopUp);
-        f->becomeActiveActions()->addTarget(this, &QVInvoiceInfoTopView::showPopUp);
+        QVInvoiceScreenInfoTopView *header = this;
+        f->textChangedActions()->addTarget(header, &QVInvoiceScreenInfoTopView::showPopUp);
+        f->becomeActiveActions()->addTarget(header, &QVInvoiceScreenInfoTopView::showPopUp);
     }
     m_dateField->dateChangedActions()->addTarget(this, &QVInvoiceInfoTopView::save);
     if (ZVTextField *f = m_orderField->field())
@@ -121,15 +122,6 @@ QVInvoiceInfoTopView::QVInvoiceInfoTopView(const QRectF &frame) : QVInfoTopView(
 }
 
 QVInvoiceInfoTopView::~QVInvoiceInfoTopView() = default;
-
-QVDocument *QVInvoiceInfoTopView::document() const
-{
-    if (QVDocument *doc = QVGlobal::documentForView(this))
-        return doc;
-    if (m_item && m_item->managedObjectContext())
-        return QVGlobal::documentByContext(m_item->managedObjectContext());
-    return nullptr;
-}
 
 // --- layout ------------------------------------------------------------------------------------
 
@@ -171,14 +163,6 @@ void QVInvoiceInfoTopView::adjustPositions()
     setX(m_dueDateField, rightOf(m_dateLabel) + m_smallSpacing);
 }
 
-void QVInvoiceInfoTopView::resizeSubviewsWithOldSize(const QSizeF &oldSize)
-{
-    QVInfoTopView::resizeSubviewsWithOldSize(oldSize);
-    if (oldSize.width() > 700)
-        doResize(frame().width() / oldSize.width());
-    adjustPositions();
-}
-
 // --- the forms -----------------------------------------------------------------------------------
 
 void QVInvoiceInfoTopView::hideSecondaryFields()
@@ -199,21 +183,6 @@ void QVInvoiceInfoTopView::unhideSecondaryFields()
 }
 
 // --- filling -------------------------------------------------------------------------------------
-
-void QVInvoiceInfoTopView::showClientOf(QVInvoice *invoice)
-{
-    ZVTextField *f = m_clientField->field();
-    if (!f)
-        return;
-    QVClient *client = invoice ? invoice->client() : nullptr;
-    if (client) {
-        f->setText(client->displayName());
-        f->setPlaceholderText(QString());
-    } else {
-        f->setText(QString());
-        f->setPlaceholderText(platform::localized(QStringLiteral("No Client")));
-    }
-}
 
 void QVInvoiceInfoTopView::setItem(QVInvoice *invoice)
 {
@@ -301,34 +270,6 @@ void QVInvoiceInfoTopView::idEndEditing(QObject *sender)
 }
 
 // --- the client -------------------------------------------------------------------------------------
-
-void QVInvoiceInfoTopView::showPopUp(QObject *)
-{
-    QVDocument *doc = document();
-    platform::Window *w = window();
-    if (!doc || !w)
-        return;
-    QVClientsPopUp *popUp = QVClientsPopUp::sharedInstance();
-    if (!popUp->isVisible() || popUp->document() != doc) {
-        popUp->setDocument(doc);
-        popUp->setFrame(QRectF(0, 0, 200, 200));
-        QRectF base = m_clientField->convertRectToView(m_clientField->bounds(), nullptr);
-        base.translate(0, 5);
-        popUp->setBaseRect(base);
-        popUp->setCurrentClient(m_item ? m_item->client() : nullptr);
-        popUp->setBaseWindow(w);
-        popUp->selectionActions()->clearActions();
-        popUp->selectionActions()->addTarget(this, &QVInvoiceInfoTopView::setClient);
-    }
-    popUp->setFilterByString(m_clientField->field() ? m_clientField->field()->text() : QString());
-    popUp->show();
-}
-
-void QVInvoiceInfoTopView::setClient(QObject *sender)
-{
-    auto *popUp = dynamic_cast<QVClientsPopUp *>(sender);
-    chooseClient(popUp ? popUp->selectedClient() : nullptr);
-}
 
 void QVInvoiceInfoTopView::chooseClient(QVClient *client)
 {
@@ -483,19 +424,3 @@ void QVInvoiceInfoTopView::historyPopUpDidHide(QObject *)
 
 // --- clicks ---------------------------------------------------------------------------------------
 
-void QVInvoiceInfoTopView::mouseDown(const platform::Event &event)
-{
-    if (event.clickCount() == 2 && m_info) {
-        QRectF band = bounds();
-        if (m_bandHeight)
-            band.setHeight(float(m_bandHeight()));
-        const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
-        if (mouseInRect(p, band)) {
-            QPointer<QVInvoiceInfoTopView> self(this);
-            m_info();
-            if (!self)
-                return;
-        }
-    }
-    QVInfoTopView::mouseDown(event);
-}

@@ -4,7 +4,7 @@
 #include <QPair>
 #include <functional>
 
-#include "kit/QVInfoTopView.h"
+#include "screens/invoices/QVInvoiceScreenInfoTopView.h"
 #include "platform/foundation/Date.h"
 
 class QVBlueDatePicker;
@@ -22,17 +22,16 @@ class ZVButton;
 // "Invoice Info Edit" step, the client through the client chooser. Leaving
 // the number equal to the document's next invoice number advances that
 // counter, outside the undo history.
-class QVInvoiceInfoTopView : public QVInfoTopView {
+class QVInvoiceInfoTopView : public QVInvoiceScreenInfoTopView {
     Q_OBJECT
 public:
     explicit QVInvoiceInfoTopView(const QRectF &frame = QRectF());
     ~QVInvoiceInfoTopView() override;
 
     bool isFlipped() const override { return true; }
-    void doResize(double factor);
-    void adjustPositions();
+    void doResize(double factor) override;
+    void adjustPositions() override;
     void save(QObject *sender = nullptr);
-    void resizeSubviewsWithOldSize(const QSizeF &oldSize) override;
     void createClient(QObject *sender = nullptr);
     void hideSecondaryFields();
     void unhideSecondaryFields();
@@ -40,12 +39,8 @@ public:
     void showHistoryPopUp(QObject *sender = nullptr);
     void setItem(QVInvoice *invoice);
     QVInvoice *item() const { return m_item; }
-    void mouseDown(const platform::Event &event) override;
     void idEndEditing(QObject *sender = nullptr);
-    void showPopUp(QObject *sender = nullptr);
-    void setClient(QObject *sender);
-    // The chooser's choice: a client, or none for its create-new-client row.
-    void chooseClient(QVClient *client);
+    void chooseClient(QVClient *client) override;
     void endClientEditing(QObject *sender = nullptr);
 
     QVGrayLabel *idLabel() const { return m_idLabel; }
@@ -66,10 +61,6 @@ public:
     double smallSpacing() const { return m_smallSpacing; }
     double maxFieldWidth() const { return m_maxFieldWidth; }
 
-    // What a double click in the header's band does (the page toggles the
-    // header's form); the band is the header's width over `bandHeight`.
-    void setInfoHandler(std::function<void()> handler) { m_info = std::move(handler); }
-    void setBandHeight(std::function<double()> height) { m_bandHeight = std::move(height); }
     // After a save (the page shows the new status) and after a client was
     // chosen (the screen reloads).
     void setSavedHandler(std::function<void()> handler) { m_saved = std::move(handler); }
@@ -84,15 +75,15 @@ public:
     // (width + k) × factor rounded, held to 117 ... maxWidth, less k.
     static double resizedWidth(double width, double k, double factor, double maxWidth);
 
+protected:
+    QVInvoice *shownInvoice() const override { return m_item; }
+
 private:
-    QVDocument *document() const;
-    void showClientOf(QVInvoice *invoice);
 
     QVInvoice *m_item = nullptr;
     QVGrayLabel *m_idLabel = nullptr;
     QVBlueTextField *m_idField = nullptr;
     QVGrayLabel *m_clientLabel = nullptr;
-    QVBlueTextField *m_clientField = nullptr;
     QVGrayLabel *m_dateLabel = nullptr;
     QVBlueDatePicker *m_dateField = nullptr;
     QVGrayLabel *m_orderLabel = nullptr;
@@ -106,8 +97,6 @@ private:
     double m_smallSpacing = 5;
     double m_maxFieldWidth = 250;
     bool m_historyShown = false;
-    std::function<void()> m_info;
-    std::function<double()> m_bandHeight;
     std::function<void()> m_saved;
     std::function<void()> m_clientChosen;
 };

@@ -351,7 +351,8 @@ platform::View *QVInvoiceScreenTableView::tableViewViewForTableColumn(platform::
     if (column->identifier() == QLatin1String("Icon")) {
         auto *cell = qobject_cast<QVInvoiceTableViewImageCell *>(table->makeViewWithIdentifier(m_iconCellName));
         if (!cell) {
-            cell = new QVInvoiceTableViewImageCell(QVInvoiceArtwork::imageNamed(QStringLiteral("tableViewRowIcon.png")));
+            const platform::Image icon = QVInvoiceArtwork::imageNamed(QStringLiteral("tableViewRowIcon.png"));
+            cell = new QVInvoiceTableViewImageCell(icon);
             cell->setObjectName(m_iconCellName);
         }
         cell->setCellVisible(showsIconOfNewCell(table, row));

@@ -916,8 +916,9 @@ void QVInvoicesController::showList(bool grid)
         bar->setRightViews(right);
         if (bar->styleButton())
             bar->styleButton()->setButtonDown(false);
-        attachListSearch(bar, previous == other,
-                         grid ? static_cast<QVSearchable *>(v.grid.data()) : static_cast<QVSearchable *>(v.table.data()));
+        QVSearchable *target = grid ? static_cast<QVSearchable *>(v.grid.data())
+                                    : static_cast<QVSearchable *>(v.table.data());
+        attachListSearch(bar, previous == other, target);
     }
     // 5. The title bar.
     if (v.title) {
@@ -1646,8 +1647,8 @@ void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) co
     if (!isCurrent())
         return;
     QVariantMap state;
-    state.insert(QStringLiteral("selection"),
-                 urlsOf(QVGlobal::encodeObjects(variantsOf(selectedInvoices().value_or(QList<QVInvoice *>())))));
+    const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());
+    state.insert(QStringLiteral("selection"), urlsOf(QVGlobal::encodeObjects(variantsOf(selected))));
     const qint64 tab = selectedInvoicesTab();
     state.insert(QStringLiteral("selectedTab"), tab);
     if (m_project)

@@ -440,8 +440,9 @@ void QVRecurringController::showList(bool grid)
         bar->setLeftViewsCenterViewsRightViews({}, {}, right);
         if (bar->styleButton())
             bar->styleButton()->setButtonDown(false);
-        attachListSearch(bar, previous == other,
-                         grid ? static_cast<QVSearchable *>(v.grid.data()) : static_cast<QVSearchable *>(v.table.data()));
+        QVSearchable *target = grid ? static_cast<QVSearchable *>(v.grid.data())
+                                    : static_cast<QVSearchable *>(v.table.data());
+        attachListSearch(bar, previous == other, target);
     }
     if (v.title) {
         if (v.title->viewButtons())
@@ -1115,8 +1116,8 @@ QList<QVRecurringInvoice *> QVRecurringController::addRecurringInvoicesFromRecur
 void QVRecurringController::encodeRestorableStateWithCoder(QVariantMap &coder) const
 {
     QVariantMap state;
-    state.insert(QStringLiteral("selection"),
-                 urlsOf(QVGlobal::encodeObjects(variantsOf(selectedInvoices().value_or(QList<QVRecurringInvoice *>())))));
+    const QList<QVRecurringInvoice *> selected = selectedInvoices().value_or(QList<QVRecurringInvoice *>());
+    state.insert(QStringLiteral("selection"), urlsOf(QVGlobal::encodeObjects(variantsOf(selected))));
     const qint64 tab = selectedRecurringTab();
     state.insert(QStringLiteral("selectedTab"), tab);
     if (tab == QVRecurringTabInfo)

@@ -110,7 +110,7 @@ const QVariantList &reminderKinds()
 
 } // namespace
 
-QVRecurringInfoTopView::QVRecurringInfoTopView(const QRectF &frame) : QVInfoTopView(frame)
+QVRecurringInfoTopView::QVRecurringInfoTopView(const QRectF &frame) : QVInvoiceScreenInfoTopView(frame)
 {
     m_clientLabel = caption(this, QRectF(258, 22, 110, 20), "Client");
     m_clientField = blueField(this, QRectF(341, 16, 127, 30));
@@ -150,8 +150,9 @@ QVRecurringInfoTopView::QVRecurringInfoTopView(const QRectF &frame) : QVInfoTopV
 
     if (ZVTextField *f = m_clientField->field()) {
         f->endEditingActions()->addTarget(this, &QVRecurringInfoTopView::endClientEditing);
-        f->textChangedActions()->addTarget(this, &QVRecurringInfoTopView::showPopUp);
-        f->becomeActiveActions()->addTarget(this, &QVRecurringInfoTopView::showPopUp);
+        QVInvoiceScreenInfoTopView *header = this;
+        f->textChangedActions()->addTarget(header, &QVInvoiceScreenInfoTopView::showPopUp);
+        f->becomeActiveActions()->addTarget(header, &QVInvoiceScreenInfoTopView::showPopUp);
     }
     m_dateField->dateChangedActions()->addTarget(this, &QVRecurringInfoTopView::save);
     if (ZVTextField *f = m_orderField->field())
@@ -176,13 +177,9 @@ QVRecurringInfoTopView::~QVRecurringInfoTopView()
     delete m_accountField;
 }
 
-QVDocument *QVRecurringInfoTopView::document() const
+QVInvoice *QVRecurringInfoTopView::shownInvoice() const
 {
-    if (QVDocument *doc = QVGlobal::documentForView(this))
-        return doc;
-    if (m_item && m_item->managedObjectContext())
-        return QVGlobal::documentByContext(m_item->managedObjectContext());
-    return nullptr;
+    return m_item;
 }
 
 // ---- Filling ----------------------------------------------------------------------------
@@ -207,21 +204,6 @@ void QVRecurringInfoTopView::showReminderDate(bool shown)
     for (View *view : {static_cast<View *>(m_reminderValueLabel), static_cast<View *>(m_reminderDateField)}) {
         view->setHidden(!shown);
         view->setAlphaValue(shown ? 1 : 0);
-    }
-}
-
-void QVRecurringInfoTopView::showClientOf(QVRecurringInvoice *invoice)
-{
-    ZVTextField *f = m_clientField->field();
-    if (!f)
-        return;
-    QVClient *client = invoice ? invoice->client() : nullptr;
-    if (client) {
-        f->setText(client->displayName());
-        f->setPlaceholderText(QString());
-    } else {
-        f->setText(QString());
-        f->setPlaceholderText(platform::localized(QStringLiteral("No Client")));
     }
 }
 
@@ -333,34 +315,6 @@ void QVRecurringInfoTopView::reminderTypeChanged(QObject *sender)
 
 // ---- The client ---------------------------------------------------------------------------------
 
-void QVRecurringInfoTopView::showPopUp(QObject *)
-{
-    QVDocument *doc = document();
-    platform::Window *w = window();
-    if (!doc || !w)
-        return;
-    QVClientsPopUp *popUp = QVClientsPopUp::sharedInstance();
-    if (!popUp->isVisible() || popUp->document() != doc) {
-        popUp->setDocument(doc);
-        popUp->setFrame(QRectF(0, 0, 200, 200));
-        popUp->setCurrentClient(m_item ? m_item->client() : nullptr);
-        QRectF base = m_clientField->convertRectToView(m_clientField->bounds(), nullptr);
-        base.translate(0, 5);
-        popUp->setBaseRect(base);
-        popUp->setBaseWindow(w);
-        popUp->selectionActions()->clearActions();
-        popUp->selectionActions()->addTarget(this, &QVRecurringInfoTopView::setClient);
-    }
-    popUp->setFilterByString(m_clientField->field() ? m_clientField->field()->text() : QString());
-    popUp->show();
-}
-
-void QVRecurringInfoTopView::setClient(QObject *sender)
-{
-    auto *popUp = dynamic_cast<QVClientsPopUp *>(sender);
-    chooseClient(popUp ? popUp->selectedClient() : nullptr);
-}
-
 void QVRecurringInfoTopView::chooseClient(QVClient *client)
 {
     if (!m_item)
@@ -414,23 +368,6 @@ void QVRecurringInfoTopView::endClientEditing(QObject *)
 }
 
 // ---- Clicks and forms ----------------------------------------------------------------------------
-
-void QVRecurringInfoTopView::mouseDown(const platform::Event &event)
-{
-    if (event.clickCount() == 2 && m_info) {
-        QRectF band = bounds();
-        if (m_bandHeight)
-            band.setHeight(float(m_bandHeight()));
-        const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
-        if (mouseInRect(p, band)) {
-            QPointer<QVRecurringInfoTopView> self(this);
-            m_info();
-            if (!self)
-                return;
-        }
-    }
-    QVInfoTopView::mouseDown(event);
-}
 
 void QVRecurringInfoTopView::hideSecondaryFields()
 {
@@ -499,10 +436,3 @@ void QVRecurringInfoTopView::adjustPositions()
     setX(m_autoButton, rightOf(m_dateField) - m_autoButton->frame().width());
 }
 
-void QVRecurringInfoTopView::resizeSubviewsWithOldSize(const QSizeF &oldSize)
-{
-    QVInfoTopView::resizeSubviewsWithOldSize(oldSize);
-    if (oldSize.width() > 700)
-        doResize(frame().width() / oldSize.width());
-    adjustPositions();
-}

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "kit/QVInfoTopView.h"
+#include "screens/invoices/QVInvoiceScreenInfoTopView.h"
 #include "platform/foundation/Date.h"
 
 class QVBlueCheckBox;
@@ -22,7 +22,7 @@ class QVRecurringInvoice;
 // replaces the recurring invoice's calendar event, so that the event always
 // carries what the header shows. The client is chosen with the shared
 // client chooser.
-class QVRecurringInfoTopView : public QVInfoTopView {
+class QVRecurringInfoTopView : public QVInvoiceScreenInfoTopView {
     Q_OBJECT
 public:
     static constexpr qint64 ReminderOnDate = 8;
@@ -36,17 +36,12 @@ public:
     QVRecurringInvoice *item() const { return m_item; }
     void save(QObject *sender = nullptr);
     void reminderTypeChanged(QObject *sender = nullptr);
-    void showPopUp(QObject *sender = nullptr);
-    void setClient(QObject *sender);
-    // The chooser's choice: a client, or none for its create-new-client row.
-    void chooseClient(QVClient *client);
+    void chooseClient(QVClient *client) override;
     void endClientEditing(QObject *sender = nullptr);
-    void mouseDown(const platform::Event &event) override;
     void hideSecondaryFields();
     void unhideSecondaryFields();
-    void resizeSubviewsWithOldSize(const QSizeF &oldSize) override;
-    void doResize(double factor);
-    void adjustPositions();
+    void doResize(double factor) override;
+    void adjustPositions() override;
 
     // The reminder pop-up's index of a kind (0 to 8), and back.
     static qint64 reminderIndexForType(qint64 type);
@@ -55,10 +50,6 @@ public:
     // The new width of a field of `width` with inset `inset` for the factor.
     static double resizedWidth(double width, double inset, double factor, double maxWidth);
 
-    // What a double click in the header's band does; the band is the
-    // header's width over `bandHeight`.
-    void setInfoHandler(std::function<void()> handler) { m_info = std::move(handler); }
-    void setBandHeight(std::function<double()> height) { m_bandHeight = std::move(height); }
 
     QVGrayLabel *clientLabel() const { return m_clientLabel; }
     QVBlueTextField *clientField() const { return m_clientField; }
@@ -79,15 +70,15 @@ public:
     QVBluePopUp *frequencyButton() const { return m_frequencyButton; }
     QVBlueCheckBox *autoButton() const { return m_autoButton; }
 
+protected:
+    QVInvoice *shownInvoice() const override;
+
 private:
-    QVDocument *document() const;
-    void showClientOf(QVRecurringInvoice *invoice);
     qint64 selectedReminderType() const;
     void showReminderDate(bool shown);
 
     QVRecurringInvoice *m_item = nullptr;
     QVGrayLabel *m_clientLabel = nullptr;
-    QVBlueTextField *m_clientField = nullptr;
     QVGrayLabel *m_dateLabel = nullptr;
     QVBlueDatePicker *m_dateField = nullptr;
     QVGrayLabel *m_orderLabel = nullptr;
@@ -104,6 +95,4 @@ private:
     QVGrayLabel *m_frequencyLabel = nullptr;
     QVBluePopUp *m_frequencyButton = nullptr;
     QVBlueCheckBox *m_autoButton = nullptr;
-    std::function<void()> m_info;
-    std::function<double()> m_bandHeight;
 };
