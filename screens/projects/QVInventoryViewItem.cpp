@@ -30,9 +30,9 @@ using platform::Decimal;
 
 namespace {
 
-QPointer<QVInventoryViewItem> &enteredRow()
+QPointer<QVEditableRowItem> &enteredRow()
 {
-    static QPointer<QVInventoryViewItem> row;
+    static QPointer<QVEditableRowItem> row;
     return row;
 }
 
@@ -48,7 +48,7 @@ void styleAmountLabel(ZVLabel *label)
 
 } // namespace
 
-QVInventoryViewItem::QVInventoryViewItem(const QRectF &frame) : ZVView(frame)
+QVInventoryViewItem::QVInventoryViewItem(const QRectF &frame) : QVEditableRowItem(frame)
 {
     setFlipped(true);
     const double width = frame.width();
@@ -91,44 +91,17 @@ QVInventoryViewItem::QVInventoryViewItem(const QRectF &frame) : ZVView(frame)
     styleAmountLabel(m_discountInCash);
     addSubview(m_discountInCash);
 
-    for (QVTextField *text : {m_sku, m_name}) {
-        ZVTextField *inner = text->field();
-        inner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
-        inner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
-        inner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
-        inner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
-    }
+    connectTextField(m_sku);
+    connectTextField(m_name);
+    QVEditableRowItem *row = this;
     m_type->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
-    m_type->typeChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
-    m_type->typeChangedActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
+    m_type->typeChangedActions()->addTarget(row, &QVEditableRowItem::wasEdited);
+    m_type->typeChangedActions()->addTarget(row, &QVEditableRowItem::dataChanged);
 
-    ZVTextField *taxInner = m_tax->field();
-    taxInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::taxBeginEdit);
-    taxInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
-    taxInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
-    taxInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
-    taxInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updateTax);
-    taxInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updateTax);
-    taxInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
-    m_tax->taxChangedActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
-
-    ZVTextField *discountInner = m_discount->field();
-    discountInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
-    discountInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::discountBeginEdit);
-    discountInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
-    discountInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
-    discountInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updateDiscount);
-    discountInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updateDiscount);
-    discountInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
-
-    ZVTextField *priceInner = m_price->field();
-    priceInner->textChangedActions()->addTarget(this, &QVInventoryViewItem::wasEdited);
-    priceInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::priceBeginEdit);
-    priceInner->becomeActiveActions()->addTarget(this, &QVInventoryViewItem::select);
-    priceInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::dataChanged);
-    priceInner->endEditingActions()->addTarget(this, &QVInventoryViewItem::updatePrice);
-    priceInner->abortEditingActions()->addTarget(this, &QVInventoryViewItem::updatePrice);
-    priceInner->enterPressedActions()->addTarget(this, &QVInventoryViewItem::endEdit);
+    connectNumberField(m_tax, &QVEditableRowItem::taxBeginEdit, &QVEditableRowItem::updateTax);
+    m_tax->taxChangedActions()->addTarget(row, &QVEditableRowItem::dataChanged);
+    connectNumberField(m_discount, &QVEditableRowItem::discountBeginEdit, &QVEditableRowItem::updateDiscount);
+    connectNumberField(m_price, &QVEditableRowItem::priceBeginEdit, &QVEditableRowItem::updatePrice);
 
     m_edited = true;
     updateStatus();
@@ -145,17 +118,17 @@ QVInventoryViewItem::~QVInventoryViewItem()
 
 QVInventoryView *QVInventoryViewItem::tableView() const
 {
-    return m_tableView.data();
+    return qobject_cast<QVInventoryView *>(list());
 }
 
 void QVInventoryViewItem::setTableView(QVInventoryView *table)
 {
-    m_tableView = table;
+    setList(table);
 }
 
 QVInventory *QVInventoryViewItem::entry() const
 {
-    return m_state == State::Entry ? dynamic_cast<QVInventory *>(m_entry) : nullptr;
+    return m_state == State::Object ? dynamic_cast<QVInventory *>(m_object) : nullptr;
 }
 
 QVInventory *QVInventoryViewItem::liveEntry() const
@@ -166,7 +139,7 @@ QVInventory *QVInventoryViewItem::liveEntry() const
 
 void QVInventoryViewItem::setRowItem(const QVariant &item, QVTableView *table, int row)
 {
-    m_tableView = qobject_cast<QVInventoryView *>(table);
+    setList(qobject_cast<QVInventoryView *>(table));
     m_tableIndex = row;
     setItem(item);
 }
@@ -176,15 +149,15 @@ void QVInventoryViewItem::setItem(const QVariant &item)
     // Only a row that showed an entry saves at the end of an edit without
     // typing; the placeholder always starts unedited, so that tabbing
     // through a blank row makes nothing.
-    const bool showedEntry = m_state == State::Entry;
+    const bool showedEntry = m_state == State::Object;
     platform::ManagedObject *object = platform::StoreValues::toObject(item);
     if (object && dynamic_cast<QVInventory *>(object)) {
-        m_state = State::Entry;
-        m_entry = object;
+        m_state = State::Object;
+        m_object = object;
         m_edited = showedEntry;
     } else {
         m_state = State::Placeholder;
-        m_entry = nullptr;
+        m_object = nullptr;
         m_edited = false;
     }
     reload();
@@ -193,17 +166,9 @@ void QVInventoryViewItem::setItem(const QVariant &item)
 void QVInventoryViewItem::clearItem()
 {
     m_state = State::Nothing;
-    m_entry = nullptr;
+    m_object = nullptr;
     m_edited = false;
     reload();
-}
-
-QVDocument *QVInventoryViewItem::rowDocument() const
-{
-    if (QVInventoryView *table = m_tableView.data())
-        if (QVDocument *document = table->document())
-            return document;
-    return QVGlobal::documentForView(this);
 }
 
 QString QVInventoryViewItem::currencyCode() const
@@ -251,52 +216,13 @@ void QVInventoryViewItem::reload()
 
 // ---- editing ------------------------------------------------------------------------------
 
-void QVInventoryViewItem::wasEdited(QObject *)
-{
-    m_edited = true;
-}
-
-void QVInventoryViewItem::dataChanged(QObject *)
-{
-    if (!m_edited)
-        return;
-    QPointer<QVInventoryViewItem> self(this);
-    createObject();
-    if (self)
-        save();
-}
-
 void QVInventoryViewItem::select(QObject *)
 {
     QPointer<QVInventoryViewItem> self(this);
-    if (QVInventoryView *table = m_tableView.data())
+    if (QVInventoryView *table = tableView())
         table->selectRowIndexes({int(m_tableIndex)}, false);
     if (self)
         updateStatus();
-}
-
-void QVInventoryViewItem::endEdit(QObject *)
-{
-    if (platform::Window *w = window())
-        w->makeFirstResponder(this);
-}
-
-void QVInventoryViewItem::discountBeginEdit(QObject *)
-{
-    if (entry())
-        m_discount->field()->setText(ZVConvert::decimalStringFromString(m_discount->field()->text()));
-}
-
-void QVInventoryViewItem::priceBeginEdit(QObject *)
-{
-    if (entry())
-        m_price->field()->setText(ZVConvert::decimalStringFromString(m_price->field()->text()));
-}
-
-void QVInventoryViewItem::taxBeginEdit(QObject *)
-{
-    if (entry())
-        m_tax->field()->setText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
 }
 
 void QVInventoryViewItem::updateDiscount(QObject *)
@@ -335,7 +261,7 @@ void QVInventoryViewItem::createObject()
     // may show another one).
     QVDocument *document = rowDocument();
     QVDatabase *database = document ? document->database() : nullptr;
-    QVInventoryView *table = m_tableView.data();
+    QVInventoryView *table = tableView();
     if (!database || !table)
         return;
     QPointer<QVInventoryViewItem> self(this);
@@ -344,8 +270,8 @@ void QVInventoryViewItem::createObject()
     if (!inventory)
         return;
     const qsizetype index = table->displayItems().indexOf(QVariant());
-    m_state = State::Entry;
-    m_entry = inventory;
+    m_state = State::Object;
+    m_object = inventory;
     save();
     if (!self || !table)
         return;
@@ -362,20 +288,12 @@ void QVInventoryViewItem::save()
     inventory->setSku(m_sku->field()->text());
     inventory->setName(m_name->field()->text());
     inventory->setPrice(ZVConvert::decimalNumberFromString(m_price->field()->text()));
-    Decimal discount = ZVConvert::decimalNumberFromString(m_discount->field()->text()) / Decimal(100);
-    // At most 100 %; a text that reads as no number stores nothing off.
-    if (discount.isNaN())
-        discount = Decimal();
-    else if (discount.toDouble() > 1)
-        discount = Decimal::one();
-    inventory->setDiscount(discount);
+    inventory->setDiscount(discountFromText(m_discount->field()->text()));
     if (QVTax *tax = m_tax->selectedTax()) {
         inventory->setCustomTax(Decimal());
         inventory->setTax(tax);
     } else {
-        const std::optional<Decimal> rate =
-            QVTaxField::fractionFromText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
-        inventory->setCustomTax(rate && !rate->isNaN() ? *rate : Decimal());
+        inventory->setCustomTax(taxRateFromText(m_tax->field()->text()));
         inventory->setTax(nullptr);
     }
     inventory->setIsMaterial(m_type->quantitySelected());
@@ -383,7 +301,7 @@ void QVInventoryViewItem::save()
 
 void QVInventoryViewItem::deleteClicked(QObject *)
 {
-    QPointer<QVInventoryView> table = m_tableView;
+    QPointer<QVInventoryView> table = tableView();
     if (!table)
         return;
     const int row = int(m_tableIndex);
@@ -393,14 +311,6 @@ void QVInventoryViewItem::deleteClicked(QObject *)
 }
 
 // ---- look ------------------------------------------------------------------------------------
-
-bool QVInventoryViewItem::isHighlighted() const
-{
-    if (enteredRow() == this)
-        return true;
-    QVInventoryView *table = m_tableView.data();
-    return table && table->isRowSelected(int(m_tableIndex));
-}
 
 void QVInventoryViewItem::updateStatus()
 {
@@ -434,9 +344,14 @@ void QVInventoryViewItem::updateKeyViews()
     m_price->field()->setNextKeyView(m_sku->field());
 }
 
+QPointer<QVEditableRowItem> &QVInventoryViewItem::enteredRowSlot() const
+{
+    return enteredRow();
+}
+
 QVInventoryViewItem *QVInventoryViewItem::mouseEnteredView()
 {
-    return enteredRow().data();
+    return qobject_cast<QVInventoryViewItem *>(enteredRow().data());
 }
 
 void QVInventoryViewItem::resetMouseEnteredViewIfNeeded(QVInventoryViewItem *view)
@@ -445,43 +360,7 @@ void QVInventoryViewItem::resetMouseEnteredViewIfNeeded(QVInventoryViewItem *vie
         enteredRow() = nullptr;
 }
 
-void QVInventoryViewItem::mouseEntered(const platform::Event &)
-{
-    QPointer<QVInventoryViewItem> previous = enteredRow();
-    if (previous == this)
-        return;
-    enteredRow() = this;
-    if (previous)
-        previous->updateStatus();
-    updateStatus();
-}
-
-void QVInventoryViewItem::mouseExited(const platform::Event &)
-{
-    if (enteredRow() != this)
-        return;
-    enteredRow() = nullptr;
-    updateStatus();
-}
-
 void QVInventoryViewItem::drawRect(const QRectF &)
 {
-    platform::GraphicsContext *context = platform::GraphicsContext::current();
-    if (!context)
-        return;
-    const QRectF b = bounds();
-    QVInventoryView *table = m_tableView.data();
-    const bool selected = table && table->isRowSelected(int(m_tableIndex));
-    context->fillRect(b, selected ? Color::fromBytes(237, 242, 247) : Color::white(),
-                      platform::CompositingOperation::SourceOver);
-    const platform::Image grip = platform::Image::named(
-        !selected && enteredRow() == this ? QStringLiteral("dragOver.png") : QStringLiteral("dragSelected.png"));
-    if (grip) {
-        if (m_dragImageFrame.isEmpty())
-            m_dragImageFrame = QRectF(QPointF(17, 11), grip.size());
-        ZVGraphics::draw(grip, this, m_dragImageFrame.topLeft());
-    }
-    const Color line = Color::fromBytes(213, 218, 223);
-    context->fillRect(QRectF(0, 0, b.width(), 1), line, platform::CompositingOperation::SourceOver);
-    context->fillRect(QRectF(0, b.height() - 1, b.width(), 1), line, platform::CompositingOperation::SourceOver);
+    drawRow(true, 0);
 }

@@ -41,9 +41,9 @@ using platform::NotificationCenter;
 
 namespace {
 
-QPointer<QVProjectViewItem> &enteredProjectRow()
+QPointer<QVEditableRowItem> &enteredProjectRow()
 {
-    static QPointer<QVProjectViewItem> row;
+    static QPointer<QVEditableRowItem> row;
     return row;
 }
 
@@ -82,7 +82,7 @@ private:
 
 } // namespace
 
-QVProjectViewItem::QVProjectViewItem(const QRectF &frame) : ZVView(frame)
+QVProjectViewItem::QVProjectViewItem(const QRectF &frame) : QVEditableRowItem(frame)
 {
     setFlipped(true);
     const double width = frame.width();
@@ -140,62 +140,35 @@ QVProjectViewItem::QVProjectViewItem(const QRectF &frame) : ZVView(frame)
         addSubview(amount);
     }
 
+    QVEditableRowItem *row = this;
     ZVTextField *skuInner = m_sku->field();
-    skuInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
+    skuInner->endEditingActions()->addTarget(row, &QVEditableRowItem::dataChanged);
     skuInner->endEditingActions()->addTarget(this, &QVProjectViewItem::hidePopUp);
-    skuInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
+    skuInner->textChangedActions()->addTarget(row, &QVEditableRowItem::wasEdited);
     skuInner->textChangedActions()->addTarget(this, &QVProjectViewItem::markPopUpEdited);
     skuInner->textChangedActions()->addTarget(this, &QVProjectViewItem::showPopUp);
     skuInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::markPopUpUnedited);
     skuInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
     skuInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::showPopUp);
-    skuInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
+    skuInner->enterPressedActions()->addTarget(row, &QVEditableRowItem::endEdit);
 
     // The quantity field carries these over to its other inner field when
     // it switches between units and hours.
     ZVTextField *quantityInner = m_quantity->field();
-    quantityInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
+    quantityInner->endEditingActions()->addTarget(row, &QVEditableRowItem::dataChanged);
     quantityInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
-    quantityInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
-    quantityInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
+    quantityInner->enterPressedActions()->addTarget(row, &QVEditableRowItem::endEdit);
+    quantityInner->textChangedActions()->addTarget(row, &QVEditableRowItem::wasEdited);
     quantityInner->textChangedActions()->addTarget(this, &QVProjectViewItem::hoursEdited);
     m_quantity->typeChangedActions()->addTarget(this, &QVProjectViewItem::typeChanged);
-    m_quantity->typeChangedActions()->addTarget(this, &QVProjectViewItem::dataChanged);
+    m_quantity->typeChangedActions()->addTarget(row, &QVEditableRowItem::dataChanged);
 
-    ZVTextField *nameInner = m_name->field();
-    nameInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
-    nameInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
-    nameInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
-    nameInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
-
-    ZVTextField *discountInner = m_discount->field();
-    discountInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
-    discountInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
-    discountInner->endEditingActions()->addTarget(this, &QVProjectViewItem::updateDiscount);
-    discountInner->abortEditingActions()->addTarget(this, &QVProjectViewItem::updateDiscount);
-    discountInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::discountBeginEdit);
-    discountInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
-    discountInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
-
-    ZVTextField *priceInner = m_price->field();
-    priceInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
-    priceInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
-    priceInner->endEditingActions()->addTarget(this, &QVProjectViewItem::updatePrice);
-    priceInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::priceBeginEdit);
-    priceInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
-    priceInner->abortEditingActions()->addTarget(this, &QVProjectViewItem::updatePrice);
-    priceInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
-
-    ZVTextField *taxInner = m_tax->field();
-    taxInner->textChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
-    taxInner->endEditingActions()->addTarget(this, &QVProjectViewItem::dataChanged);
-    taxInner->endEditingActions()->addTarget(this, &QVProjectViewItem::updateTax);
-    taxInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::taxBeginEdit);
-    taxInner->becomeActiveActions()->addTarget(this, &QVProjectViewItem::select);
-    taxInner->abortEditingActions()->addTarget(this, &QVProjectViewItem::updateTax);
-    taxInner->enterPressedActions()->addTarget(this, &QVProjectViewItem::endEdit);
-    m_tax->taxChangedActions()->addTarget(this, &QVProjectViewItem::wasEdited);
-    m_tax->taxChangedActions()->addTarget(this, &QVProjectViewItem::dataChanged);
+    connectTextField(m_name);
+    connectNumberField(m_discount, &QVEditableRowItem::discountBeginEdit, &QVEditableRowItem::updateDiscount);
+    connectNumberField(m_price, &QVEditableRowItem::priceBeginEdit, &QVEditableRowItem::updatePrice);
+    connectNumberField(m_tax, &QVEditableRowItem::taxBeginEdit, &QVEditableRowItem::updateTax);
+    m_tax->taxChangedActions()->addTarget(row, &QVEditableRowItem::wasEdited);
+    m_tax->taxChangedActions()->addTarget(row, &QVEditableRowItem::dataChanged);
 
     m_edited = true;
     updateStatus();
@@ -213,17 +186,17 @@ QVProjectViewItem::~QVProjectViewItem()
 
 QVProjectView *QVProjectViewItem::tableView() const
 {
-    return m_tableView.data();
+    return qobject_cast<QVProjectView *>(list());
 }
 
 void QVProjectViewItem::setTableView(QVProjectView *table)
 {
-    m_tableView = table;
+    setList(table);
 }
 
 QVItem *QVProjectViewItem::item() const
 {
-    return m_state == State::Line ? dynamic_cast<QVItem *>(m_object) : nullptr;
+    return m_state == State::Object ? dynamic_cast<QVItem *>(m_object) : nullptr;
 }
 
 QVItem *QVProjectViewItem::liveItem() const
@@ -238,17 +211,9 @@ bool QVProjectViewItem::isInvoiced() const
     return line && line->invoice();
 }
 
-QVDocument *QVProjectViewItem::rowDocument() const
-{
-    if (QVProjectView *table = m_tableView.data())
-        if (QVDocument *document = table->document())
-            return document;
-    return QVGlobal::documentForView(this);
-}
-
 void QVProjectViewItem::setRowItem(const QVariant &item, QVTableView *table, int row)
 {
-    m_tableView = qobject_cast<QVProjectView *>(table);
+    setList(qobject_cast<QVProjectView *>(table));
     m_tableIndex = row;
     setItem(item);
 }
@@ -258,11 +223,11 @@ void QVProjectViewItem::setItem(const QVariant &value)
     // Only a row that showed a line saves at the end of an edit without
     // typing; a row given the blank placeholder starts unedited, so that
     // tabbing through it makes no empty line.
-    const bool showedLine = m_state == State::Line;
+    const bool showedLine = m_state == State::Object;
     disableObservation();
     auto *line = dynamic_cast<QVItem *>(platform::StoreValues::toObject(value));
     if (line) {
-        m_state = State::Line;
+        m_state = State::Object;
         m_object = line;
         m_edited = showedLine;
     } else {
@@ -371,7 +336,7 @@ void QVProjectViewItem::updateTotal()
         m_total->setText(ZVFormatting::currencyFormatter(line->total(), currencyCodeOf(line)));
         return;
     }
-    QVProjectView *table = m_tableView.data();
+    QVProjectView *table = tableView();
     QVProject *project = table ? table->project() : nullptr;
     if (project && project->managedObjectContext()) {
         QVCurrency *currency = project->currency();
@@ -443,7 +408,7 @@ void QVProjectViewItem::secondsChanged()
     // A tick changes no currency: the code found when the row was filled
     // serves, which spares a look-up of the document's currency per line.
     m_total->setText(ZVFormatting::currencyFormatter(timer->total(), m_currencyCode));
-    if (QVProjectView *table = m_tableView.data())
+    if (QVProjectView *table = tableView())
         table->notifyTotalsChanged();
 }
 
@@ -489,11 +454,6 @@ void QVProjectViewItem::controlClicked(QObject *)
 
 // ---- editing ------------------------------------------------------------------------------------
 
-void QVProjectViewItem::wasEdited(QObject *)
-{
-    m_edited = true;
-}
-
 void QVProjectViewItem::hoursEdited(QObject *)
 {
     if (!m_quantity->quantitySelected())
@@ -506,43 +466,12 @@ void QVProjectViewItem::typeChanged(QObject *)
     m_kindSwitched = true;
 }
 
-void QVProjectViewItem::dataChanged(QObject *)
-{
-    if (!m_edited)
-        return;
-    QPointer<QVProjectViewItem> self(this);
-    createObject();
-    if (self)
-        save();
-}
-
 void QVProjectViewItem::select(QObject *)
 {
     // Invoiced rows stand after the add row and are never selected.
-    QVProjectView *table = m_tableView.data();
+    QVProjectView *table = tableView();
     if (table && m_tableIndex < table->displayItems().size())
         table->selectRowIndexes({int(m_tableIndex)}, false);
-}
-
-void QVProjectViewItem::endEdit(QObject *)
-{
-    if (platform::Window *w = window())
-        w->makeFirstResponder(this);
-}
-
-void QVProjectViewItem::discountBeginEdit(QObject *)
-{
-    m_discount->field()->setText(ZVConvert::decimalStringFromString(m_discount->field()->text()));
-}
-
-void QVProjectViewItem::priceBeginEdit(QObject *)
-{
-    m_price->field()->setText(ZVConvert::decimalStringFromString(m_price->field()->text()));
-}
-
-void QVProjectViewItem::taxBeginEdit(QObject *)
-{
-    m_tax->field()->setText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
 }
 
 void QVProjectViewItem::updateDiscount(QObject *)
@@ -577,7 +506,7 @@ void QVProjectViewItem::createObject()
         return;
     QVDocument *document = rowDocument();
     QVDatabase *database = document ? document->database() : nullptr;
-    QVProjectView *table = m_tableView.data();
+    QVProjectView *table = tableView();
     if (!database || !table)
         return;
     QPointer<QVProjectViewItem> self(this);
@@ -590,7 +519,7 @@ void QVProjectViewItem::createObject()
         return;
     line->setProject(table->project());
     const qsizetype index = table->displayItems().indexOf(QVariant());
-    m_state = State::Line;
+    m_state = State::Object;
     m_object = line;
     // A new line takes its seconds from the hours field.
     m_hoursEdited = true;
@@ -608,7 +537,7 @@ void QVProjectViewItem::createObject()
 
 void QVProjectViewItem::replaceInList(QVItem *old, QVItem *replacement)
 {
-    QVProjectView *table = m_tableView.data();
+    QVProjectView *table = tableView();
     if (!table)
         return;
     const qsizetype index = table->displayItems().indexOf(platform::StoreValues::fromObject(old));
@@ -680,16 +609,9 @@ void QVProjectViewItem::save()
 
     line->setSku(m_sku->field()->text());
     line->setName(m_name->field()->text());
-    Decimal discount = ZVConvert::decimalNumberFromString(m_discount->field()->text()) / Decimal(100);
-    if (discount.isNaN())
-        discount = Decimal();
-    else if (discount.toDouble() > 1)
-        discount = Decimal::one();
-    line->setDiscount(discount);
+    line->setDiscount(discountFromText(m_discount->field()->text()));
     line->setPrice(ZVConvert::decimalNumberFromString(m_price->field()->text()));
-    const std::optional<Decimal> rate =
-        QVTaxField::fractionFromText(ZVConvert::decimalStringFromString(m_tax->field()->text()));
-    line->setTax(rate && !rate->isNaN() ? *rate : Decimal());
+    line->setTax(taxRateFromText(m_tax->field()->text()));
     QVTax *selected = m_tax->selectedTax();
     line->setTaxName(selected ? selected->name() : QString());
     if (auto *material = dynamic_cast<QVMaterial *>(line)) {
@@ -709,7 +631,7 @@ void QVProjectViewItem::save()
     if (switched)
         reload();
     if (self)
-        if (QVProjectView *table = m_tableView.data())
+        if (QVProjectView *table = tableView())
             table->notifyTotalsChanged();
 }
 
@@ -717,7 +639,7 @@ void QVProjectViewItem::deleteClicked(QObject *)
 {
     QVDocument *document = rowDocument();
     QVDatabase *database = document ? document->database() : nullptr;
-    QPointer<QVProjectView> table = m_tableView;
+    QPointer<QVProjectView> table = tableView();
     if (!table)
         return;
     const int row = int(m_tableIndex);
@@ -780,7 +702,7 @@ void QVProjectViewItem::addFromInventory(QVInventory *inventory)
 {
     QVDocument *document = rowDocument();
     QVDatabase *database = document ? document->database() : nullptr;
-    QVProjectView *table = m_tableView.data();
+    QVProjectView *table = tableView();
     if (!inventory || !database || !table)
         return;
     QPointer<QVProjectViewItem> self(this);
@@ -810,14 +732,6 @@ void QVProjectViewItem::addFromInventory(QVInventory *inventory)
 }
 
 // ---- look --------------------------------------------------------------------------------------
-
-bool QVProjectViewItem::isHighlighted() const
-{
-    if (enteredProjectRow() == this)
-        return true;
-    QVProjectView *table = m_tableView.data();
-    return table && table->isRowSelected(int(m_tableIndex));
-}
 
 void QVProjectViewItem::updateStatus()
 {
@@ -857,9 +771,14 @@ void QVProjectViewItem::updateKeyViews()
     m_tax->field()->setNextKeyView(m_sku->field());
 }
 
+QPointer<QVEditableRowItem> &QVProjectViewItem::enteredRowSlot() const
+{
+    return enteredProjectRow();
+}
+
 QVProjectViewItem *QVProjectViewItem::mouseEnteredView()
 {
-    return enteredProjectRow().data();
+    return qobject_cast<QVProjectViewItem *>(enteredProjectRow().data());
 }
 
 void QVProjectViewItem::resetMouseEnteredViewIfNeeded(QVProjectViewItem *view)
@@ -868,30 +787,11 @@ void QVProjectViewItem::resetMouseEnteredViewIfNeeded(QVProjectViewItem *view)
         enteredProjectRow() = nullptr;
 }
 
-void QVProjectViewItem::mouseEntered(const platform::Event &)
-{
-    QPointer<QVProjectViewItem> previous = enteredProjectRow();
-    if (previous == this)
-        return;
-    enteredProjectRow() = this;
-    if (previous)
-        previous->updateStatus();
-    updateStatus();
-}
-
-void QVProjectViewItem::mouseExited(const platform::Event &)
-{
-    if (enteredProjectRow() != this)
-        return;
-    enteredProjectRow() = nullptr;
-    updateStatus();
-}
-
 void QVProjectViewItem::mouseDown(const platform::Event &event)
 {
     QPointer<QVProjectViewItem> self(this);
     if (isInvoiced())
-        if (QVProjectView *table = m_tableView.data())
+        if (QVProjectView *table = tableView())
             table->deselectAll(nullptr);
     if (self)
         ZVView::mouseDown(event);
@@ -899,26 +799,8 @@ void QVProjectViewItem::mouseDown(const platform::Event &event)
 
 void QVProjectViewItem::drawRect(const QRectF &)
 {
-    platform::GraphicsContext *context = platform::GraphicsContext::current();
-    if (!context)
-        return;
-    const QRectF b = bounds();
-    QVProjectView *table = m_tableView.data();
-    const bool selected = table && table->isRowSelected(int(m_tableIndex));
-    context->fillRect(b, selected ? Color::fromBytes(237, 242, 247) : Color::white(),
-                      platform::CompositingOperation::SourceOver);
+    // Lines on an invoice cannot be dragged; the row lines run past the
+    // sides of the row into the list's margins.
     QVItem *line = liveItem();
-    if (line && !line->invoice()) {
-        const platform::Image grip = platform::Image::named(
-            !selected && enteredProjectRow() == this ? QStringLiteral("dragOver.png") : QStringLiteral("dragSelected.png"));
-        if (grip) {
-            if (m_dragImageFrame.isEmpty())
-                m_dragImageFrame = QRectF(QPointF(17, 11), grip.size());
-            ZVGraphics::draw(grip, this, m_dragImageFrame.topLeft());
-        }
-    }
-    const Color lineColour = Color::fromBytes(213, 218, 223);
-    context->fillRect(QRectF(-100, 0, b.width() + 200, 1), lineColour, platform::CompositingOperation::SourceOver);
-    context->fillRect(QRectF(-100, b.height() - 1, b.width() + 200, 1), lineColour,
-                      platform::CompositingOperation::SourceOver);
+    drawRow(line && !line->invoice(), 100);
 }
