@@ -59,20 +59,24 @@ namespace {
 
 const QString ClassKey = QStringLiteral("QVProjectsController");
 
-QVariantList managedObjects(const QList<QVProject *> &projects)
+template <class T>
+QVariantList managedObjects(const QList<T *> &objects)
 {
     QVariantList list;
-    for (QVProject *project : projects)
-        list.append(QVariant::fromValue(static_cast<platform::ManagedObject *>(project)));
+    for (T *object : objects)
+        list.append(QVariant::fromValue(static_cast<platform::ManagedObject *>(object)));
     return list;
 }
 
-QVariantList managedObjects(const QList<QVItem *> &items)
+// The copy dictionaries of objects, archived for a pasteboard.
+template <class T>
+QByteArray archiveOfCopies(QVDatabase *db, const QList<T *> &objects)
 {
-    QVariantList list;
-    for (QVItem *item : items)
-        list.append(QVariant::fromValue(static_cast<platform::ManagedObject *>(item)));
-    return list;
+    QVariantList dictionaries;
+    if (db)
+        for (T *object : objects)
+            dictionaries.append(db->copyDictionaryForObject(object));
+    return ZVConvert::archiveObjectToData(dictionaries);
 }
 
 QVariantList urlList(const QList<QUrl> &urls)
@@ -697,24 +701,15 @@ void QVProjectsController::switchToProjectInvoices()
 
 void QVProjectsController::tableBackClicked(QObject *)
 {
-    QPointer<QVProjectsController> self(this);
-    QVProject *shown = infoProject();
-    m_project = nullptr;
-    if (!m_client) {
-        if (QVGroupsController *sidebar = groups())
-            sidebar->selectProjects();
-        if (!self)
-            return;
-    }
-    switchToTableView();
-    if (!self || !m_table)
-        return;
-    m_table->setSelectedProjects(shown ? QList<QVProject *>{shown} : QList<QVProject *>{});
-    if (platform::Window *window = m_table->window())
-        window->makeFirstResponder(m_table->table());
+    backToList(true);
 }
 
 void QVProjectsController::gridBackClicked(QObject *)
+{
+    backToList(false);
+}
+
+void QVProjectsController::backToList(bool table)
 {
     QPointer<QVProjectsController> self(this);
     QVProject *shown = infoProject();
@@ -725,12 +720,22 @@ void QVProjectsController::gridBackClicked(QObject *)
         if (!self)
             return;
     }
-    switchToGridView();
-    if (!self || !m_grid)
-        return;
-    m_grid->setSelectedProjects(shown ? QList<QVProject *>{shown} : QList<QVProject *>{});
-    if (platform::Window *window = m_grid->window())
-        window->makeFirstResponder(m_grid);
+    const QList<QVProject *> selection = shown ? QList<QVProject *>{shown} : QList<QVProject *>{};
+    if (table) {
+        switchToTableView();
+        if (!self || !m_table)
+            return;
+        m_table->setSelectedProjects(selection);
+        if (platform::Window *window = m_table->window())
+            window->makeFirstResponder(m_table->table());
+    } else {
+        switchToGridView();
+        if (!self || !m_grid)
+            return;
+        m_grid->setSelectedProjects(selection);
+        if (platform::Window *window = m_grid->window())
+            window->makeFirstResponder(m_grid);
+    }
 }
 
 void QVProjectsController::backClicked(QObject *)
@@ -1018,29 +1023,31 @@ void QVProjectsController::addNewItemClicked(QObject *)
         m_infoView->addRow();
 }
 
-void QVProjectsController::invoicesClicked(QObject *)
+bool QVProjectsController::pressBottomButton(bool invoices)
 {
     QPointer<QVProjectsController> self(this);
     if (QVStatusBarController *bar = statusBar()) {
-        bar->inventoryButton()->setButtonDown(false);
-        bar->invoicesButton()->setButtonDown(true);
+        bar->inventoryButton()->setButtonDown(!invoices);
+        bar->invoicesButton()->setButtonDown(invoices);
     }
-    if (QVGroupsController *sidebar = groups())
-        sidebar->selectInvoicesInBackground();
-    if (self)
+    if (QVGroupsController *sidebar = groups()) {
+        if (invoices)
+            sidebar->selectInvoicesInBackground();
+        else
+            sidebar->selectProjectsInBackground();
+    }
+    return !self.isNull();
+}
+
+void QVProjectsController::invoicesClicked(QObject *)
+{
+    if (pressBottomButton(true))
         switchToProjectInvoices();
 }
 
 void QVProjectsController::inventoryClicked(QObject *)
 {
-    QPointer<QVProjectsController> self(this);
-    if (QVStatusBarController *bar = statusBar()) {
-        bar->inventoryButton()->setButtonDown(true);
-        bar->invoicesButton()->setButtonDown(false);
-    }
-    if (QVGroupsController *sidebar = groups())
-        sidebar->selectProjectsInBackground();
-    if (!self)
+    if (!pressBottomButton(false))
         return;
     QVProject *project = infoProject();
     QVDocument *doc = document();
@@ -1452,22 +1459,12 @@ bool QVProjectsController::validateMenuItem(platform::MenuItem *item)
 
 QByteArray QVProjectsController::pasteboardDataFromSelectedProjects() const
 {
-    QVDatabase *db = database();
-    QVariantList dictionaries;
-    if (db)
-        for (QVProject *project : selectedProjects())
-            dictionaries.append(db->copyDictionaryForObject(project));
-    return ZVConvert::archiveObjectToData(dictionaries);
+    return archiveOfCopies(database(), selectedProjects());
 }
 
 QByteArray QVProjectsController::pasteboardDataFromSelectedProjectItems() const
 {
-    QVDatabase *db = database();
-    QVariantList dictionaries;
-    if (db)
-        for (QVItem *item : selectedInfoItems())
-            dictionaries.append(db->copyDictionaryForObject(item));
-    return ZVConvert::archiveObjectToData(dictionaries);
+    return archiveOfCopies(database(), selectedInfoItems());
 }
 
 QByteArray QVProjectsController::dragPasteboardData() const
@@ -1503,40 +1500,38 @@ void QVProjectsController::addProjectsFromAnotherDocumentFromData(const QByteArr
         selectProjects(projects);
 }
 
-QList<QVItem *> QVProjectsController::addItemToProject(QVProject *project, const QByteArray &data)
+QList<QVItem *> QVProjectsController::addItemsToProject(
+    QVProject *project, const QByteArray &data, QVItem *(*make)(QVDatabase *db, const QVariantMap &dictionary))
 {
     QList<QVItem *> items;
     QVDatabase *db = database();
     const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
     if (!project || !db || !dictionaries)
         return items;
-    for (const QVariantMap &dictionary : *dictionaries) {
-        auto *item = dynamic_cast<QVItem *>(
-            db->objectFromCopyDictionary(dictionary, {QStringLiteral("Timer"), QStringLiteral("Material")}));
-        if (!item)
-            continue;
-        item->setInvoice(nullptr);
-        items.append(item);
-    }
+    for (const QVariantMap &dictionary : *dictionaries)
+        if (QVItem *item = make(db, dictionary))
+            items.append(item);
     for (QVItem *item : std::as_const(items))
         item->setProject(project);
     return items;
 }
 
+QList<QVItem *> QVProjectsController::addItemToProject(QVProject *project, const QByteArray &data)
+{
+    return addItemsToProject(project, data, [](QVDatabase *db, const QVariantMap &dictionary) -> QVItem * {
+        auto *item = dynamic_cast<QVItem *>(
+            db->objectFromCopyDictionary(dictionary, {QStringLiteral("Timer"), QStringLiteral("Material")}));
+        if (item)
+            item->setInvoice(nullptr);
+        return item;
+    });
+}
+
 QList<QVItem *> QVProjectsController::addInventoryItemsToProject(QVProject *project, const QByteArray &data)
 {
-    QList<QVItem *> items;
-    QVDatabase *db = database();
-    const std::optional<QList<QVariantMap>> dictionaries = copyDictionariesFromData(data);
-    if (!project || !db || !dictionaries)
-        return items;
-    for (const QVariantMap &dictionary : *dictionaries) {
-        if (QVItem *item = db->createItemFromInventoryCopyDictionary(dictionary))
-            items.append(item);
-    }
-    for (QVItem *item : std::as_const(items))
-        item->setProject(project);
-    return items;
+    return addItemsToProject(project, data, [](QVDatabase *db, const QVariantMap &dictionary) {
+        return db->createItemFromInventoryCopyDictionary(dictionary);
+    });
 }
 
 void QVProjectsController::assignClientToProject(QVProject *project, const QByteArray &data)

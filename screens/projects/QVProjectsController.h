@@ -17,6 +17,7 @@
 class QVBlackPopUpMenu;
 class QVBlackPopUpMenuItem;
 class QVClient;
+class QVDatabase;
 class QVItem;
 class QVItemListHeaderView;
 class QVProject;
@@ -213,6 +214,17 @@ private:
     void applyFrames(double headerHeight, bool animated);
     void setHeaderEditing(bool editing, bool animated);
     void showListTab(bool table);
+    // Leaves a project's info for the table or the grid, with that project
+    // selected there.
+    void backToList(bool table);
+    // Presses the bottom bar's Invoices or Inventory button and selects the
+    // matching sidebar group in the background; false when that closed this
+    // controller.
+    bool pressBottomButton(bool invoices);
+    // New lines of a project, one made by `make` of each copy dictionary in
+    // the data.
+    QList<QVItem *> addItemsToProject(QVProject *project, const QByteArray &data,
+                                      QVItem *(*make)(QVDatabase *db, const QVariantMap &dictionary));
     bool documentBrowsesVersions() const;
     void setInfoListProject(QVProject *project);
     // The rows of the invoice menu: each hides the menu, then has the item
