@@ -8,7 +8,6 @@
 #include "app/QVStatusBarView.h"
 #include "kit/QVBackButton.h"
 #include "kit/QVFlippedView.h"
-#include "kit/QVGridView.h"
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVTableView.h"
 #include "kit/QVViewButton.h"
@@ -30,6 +29,8 @@
 #include "platform/ui/View.h"
 #include "screens/invoices/QVInvoiceGridScrollView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceScreenGridView.h"
+#include "screens/invoices/QVInvoiceScreenTableView.h"
 #include "screens/invoices/QVInvoiceScreenTitleView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "templates/FHInvoiceTemplateView.h"
@@ -72,7 +73,8 @@ public:
     QPointer<platform::TabView> tabView;
     QPointer<QVInvoiceGridScrollView> gridScrollView;
     QPointer<QVInvoiceGridViewTitle> gridTitle;
-    QPointer<QVGridView> grid;
+    QPointer<QVInvoiceScreenGridView> grid;
+    QPointer<QVInvoiceScreenTableView> table;
     QPointer<platform::View> editorTab;
     QPointer<platform::View> editorTopView;
     QPointer<QVTemplatePreview> templatePreview;
@@ -98,8 +100,8 @@ QVInvoiceScreenController::~QVInvoiceScreenController()
         delete m_parts->templatePreview.data();
 }
 
-void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVGridView *grid, platform::View *table,
-                                            platform::View *page)
+void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid,
+                                            QVInvoiceScreenTableView *table, platform::View *page)
 {
     Parts &v = *m_parts;
     const QRectF frame = screenFrame();
@@ -128,6 +130,7 @@ void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVG
     gridTab->addSubview(v.gridTitle);
     v.tabView->addTabViewItem(gridViewIdentifier(), gridTab);
 
+    v.table = table;
     table->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
     v.tabView->addTabViewItem(tableViewIdentifier(), table);
 
@@ -259,7 +262,8 @@ void QVInvoiceScreenController::ensureAwake()
         v.grid->awakeFromNib();
         v.grid->frameChanged();
     }
-    awakeTable();
+    if (v.table)
+        v.table->awakeFromNib();
 }
 
 void QVInvoiceScreenController::placeTemplateEditor()
@@ -461,6 +465,16 @@ void QVInvoiceScreenController::reloadTemplateEditor()
     db->enableUndoRegistration();
 }
 
+void QVInvoiceScreenController::switchToGridView()
+{
+    showList(true);
+}
+
+void QVInvoiceScreenController::switchToTableView()
+{
+    showList(false);
+}
+
 // ---- Previous and next ------------------------------------------------------------------------
 
 void QVInvoiceScreenController::previousClicked(QObject *)
@@ -626,6 +640,49 @@ QByteArray QVInvoiceScreenController::pasteboardDataFromSelectedInvoiceItems() c
         if (auto *item = dynamic_cast<QVItem *>(StoreValues::toObject(entry)))
             objects.append(item);
     return archiveOfObjects(objects);
+}
+
+QByteArray QVInvoiceScreenController::dragPasteboardData() const
+{
+    if (isInInvoicesInfoView())
+        return pasteboardDataFromSelectedInvoiceItems();
+    if (isInInvoicesGridView() || isInInvoicesTableView())
+        return pasteboardDataFromSelectedInvoices();
+    return QByteArray();
+}
+
+void QVInvoiceScreenController::cut(QObject *sender)
+{
+    QPointer<QVInvoiceScreenController> self(this);
+    copy(sender);
+    if (self)
+        delete_(sender);
+}
+
+void QVInvoiceScreenController::actionRemove(QObject *sender)
+{
+    delete_(sender);
+}
+
+void QVInvoiceScreenController::actionDuplicate(QObject *sender)
+{
+    QPointer<QVInvoiceScreenController> self(this);
+    copy(sender);
+    if (self)
+        paste(sender);
+}
+
+void QVInvoiceScreenController::selectAll(QObject *)
+{
+    if (isLocked())
+        return;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier() && m_parts->grid)
+        m_parts->grid->selectAll();
+    else if (tab == tableViewIdentifier() && m_parts->table)
+        m_parts->table->selectAll();
+    else if (tab == invoiceInfoViewIdentifier() && infoView())
+        infoView()->selectAll();
 }
 
 void QVInvoiceScreenController::putOnClipboard(const QString &type, const QByteArray &data)

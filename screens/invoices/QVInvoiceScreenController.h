@@ -14,7 +14,8 @@
 #include <memory>
 #include <utility>
 
-class QVGridView;
+class QVInvoiceScreenGridView;
+class QVInvoiceScreenTableView;
 class QVInvoice;
 class QVInvoiceGridViewTitle;
 class QVInvoiceScreenTitleView;
@@ -79,11 +80,23 @@ public:
     void nextClicked(QObject *sender);
 
     // The edit commands of the screen's lists and item list.
-    virtual void cut(QObject *sender) = 0;
+    // Cut is a copy and a delete.
+    void cut(QObject *sender);
     virtual void copy(QObject *sender) = 0;
     virtual void paste(QObject *sender) = 0;
     virtual void delete_(QObject *sender) = 0;
-    virtual void selectAll(QObject *sender) = 0;
+    // Every card or row of the list shown, or every line of the open invoice.
+    void selectAll(QObject *sender);
+    void actionRemove(QObject *sender);
+    void actionDuplicate(QObject *sender);
+
+    void switchToGridView();
+    void switchToTableView();
+
+    // The archive of the copy dictionaries of the selected invoices.
+    virtual QByteArray pasteboardDataFromSelectedInvoices() const = 0;
+    // What a drag from the shown tab carries; null in the template editor.
+    QByteArray dragPasteboardData() const;
 
     // Where the back button leads.
     virtual void invoiceBackClicked(QObject *sender) = 0;
@@ -114,7 +127,8 @@ protected:
     // Lays the screen out from the top: the title bar above the tabs, the
     // cards in their scroll view under the grid's header strip, the table,
     // the open invoice's page and a place for the template editor.
-    void buildScreen(QVInvoiceScreenTitleView *title, QVGridView *grid, platform::View *table, platform::View *page);
+    void buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid, QVInvoiceScreenTableView *table,
+                     platform::View *page);
     QVInvoiceGridViewTitle *gridTitle() const;
     // What the page tells the screen: the header's form for the bar's Info
     // button, and Escape for the back button.
@@ -136,7 +150,8 @@ protected:
 
     // Set-up of the lists that needs them in the document's window.
     void ensureAwake();
-    virtual void awakeTable() = 0;
+    // Shows the grid or the table.
+    virtual void showList(bool grid) = 0;
     void placeTemplateEditor();
     // The parts a screen makes once it has a document.
     virtual void ensureDocumentParts() {}

@@ -251,12 +251,6 @@ void QVInvoicesController::ensureDocumentParts()
     }
 }
 
-void QVInvoicesController::awakeTable()
-{
-    if (m_views->table)
-        m_views->table->awakeFromNib();
-}
-
 // ---- State of the document ----------------------------------------------------------------
 
 bool QVInvoicesController::isLocked() const
@@ -942,16 +936,6 @@ void QVInvoicesController::showList(bool grid)
         band->setHidden(true);
 }
 
-void QVInvoicesController::switchToGridView()
-{
-    showList(true);
-}
-
-void QVInvoicesController::switchToTableView()
-{
-    showList(false);
-}
-
 void QVInvoicesController::switchToInvoiceInfoView(QVInvoice *invoice)
 {
     Views &v = *m_views;
@@ -1198,14 +1182,6 @@ void QVInvoicesController::paste(QObject *)
         selectInvoices(pasted);
 }
 
-void QVInvoicesController::cut(QObject *sender)
-{
-    QPointer<QVInvoicesController> self(this);
-    copy(sender);
-    if (self)
-        delete_(sender);
-}
-
 void QVInvoicesController::delete_(QObject *sender)
 {
     if (isLocked())
@@ -1288,19 +1264,6 @@ void QVInvoicesController::doRestore(QObject *)
     deleteInvoices(true);
 }
 
-void QVInvoicesController::selectAll(QObject *)
-{
-    if (isLocked())
-        return;
-    const QString tab = shownTab();
-    if (tab == gridViewIdentifier() && m_views->grid)
-        m_views->grid->selectAll();
-    else if (tab == tableViewIdentifier() && m_views->table)
-        m_views->table->selectAll();
-    else if (tab == invoiceInfoViewIdentifier() && infoView())
-        infoView()->selectAll();
-}
-
 // ---- Action menu ---------------------------------------------------------------------------------------
 
 void QVInvoicesController::buildActionMenu()
@@ -1378,19 +1341,6 @@ void QVInvoicesController::actionEdit(QObject *)
         return;
     collapseInfoTopView();
     switchToInvoiceInfoView(invoice);
-}
-
-void QVInvoicesController::actionRemove(QObject *sender)
-{
-    delete_(sender);
-}
-
-void QVInvoicesController::actionDuplicate(QObject *sender)
-{
-    QPointer<QVInvoicesController> self(this);
-    copy(sender);
-    if (self)
-        paste(sender);
 }
 
 void QVInvoicesController::actionAddToInventory(QObject *sender)
@@ -1580,15 +1530,6 @@ QByteArray QVInvoicesController::pasteboardDataFromSelectedInvoices() const
     for (QVInvoice *invoice : selectedInvoices().value_or(QList<QVInvoice *>()))
         objects.append(invoice);
     return archiveOfObjects(objects);
-}
-
-QByteArray QVInvoicesController::dragPasteboardData() const
-{
-    if (isInInvoicesInfoView())
-        return pasteboardDataFromSelectedInvoiceItems();
-    if (isInInvoicesGridView() || isInInvoicesTableView())
-        return pasteboardDataFromSelectedInvoices();
-    return QByteArray();
 }
 
 QList<QVInvoice *> QVInvoicesController::addInvoicesFromAnotherDocumentFromData(const QByteArray &data)

@@ -156,8 +156,6 @@ public:
     // ---- Modes -------------------------------------------------------------------
     void switchIn() override;
     void switchOut() override;
-    void switchToGridView();
-    void switchToTableView();
     void switchToInvoiceInfoView(QVInvoice *invoice);
     qint64 selectedInvoicesTab() const;
     // The invoice open in the info tab (also while another tab shows).
@@ -175,7 +173,6 @@ public:
     platform::ManagedObject *templateInEditor() const;
 
     // ---- Edit commands -----------------------------------------------------------
-    void cut(QObject *sender) override;
     void copy(QObject *sender) override;
     void paste(QObject *sender) override;
     // "delete:": the selected item rows in the info tab, else the selected
@@ -184,13 +181,10 @@ public:
     void confirmWindowAction(QObject *sender);
     void doDelete(QObject *sender);
     void doRestore(QObject *sender);
-    void selectAll(QObject *sender) override;
 
     // ---- Action menu ---------------------------------------------------------------
     void actionNewInvoice(QObject *sender);
     void actionEdit(QObject *sender);
-    void actionRemove(QObject *sender);
-    void actionDuplicate(QObject *sender);
     void actionAddToInventory(QObject *sender);
     void actionStatusDraft(QObject *sender);
     void actionStatusSent(QObject *sender);
@@ -208,9 +202,7 @@ public:
 
     // ---- Drag data and drop importers ----------------------------------------------
     // The archive of the copy dictionaries of the selected invoices.
-    QByteArray pasteboardDataFromSelectedInvoices() const;
-    // What a drag from the shown tab carries; null in the template editor.
-    QByteArray dragPasteboardData() const;
+    QByteArray pasteboardDataFromSelectedInvoices() const override;
     // The importers take data from any program: a link resolves only inside
     // this document, and data that holds no list changes nothing. Each
     // answers what it made (or whether it changed anything), so that a drop
@@ -230,7 +222,7 @@ public:
 protected:
     // While its document is locked every command does nothing.
     bool isLocked() const override;
-    void awakeTable() override;
+    void showList(bool grid) override;
     // The parts made for the document: the Add Payment window and the
     // template strip.
     void ensureDocumentParts() override;
@@ -246,7 +238,6 @@ private:
     class Views;
     void buildActionMenu();
     void registerResponderActions();
-    void showList(bool grid);
     void reloadList(bool grid);
     // False when the open invoice was gone and the screen went back.
     bool reloadInfoTab();

@@ -157,12 +157,6 @@ QVItemListHeaderView *QVRecurringController::header() const
     return m_views->page ? m_views->page->header() : nullptr;
 }
 
-void QVRecurringController::awakeTable()
-{
-    if (m_views->table)
-        m_views->table->awakeFromNib();
-}
-
 QVTemplatePreview *QVRecurringController::templatePreview()
 {
     if (!templateStrip()) {
@@ -464,16 +458,6 @@ void QVRecurringController::showList(bool grid)
         return;
     if (platform::View *band = editorTopView())
         band->setHidden(true);
-}
-
-void QVRecurringController::switchToGridView()
-{
-    showList(true);
-}
-
-void QVRecurringController::switchToTableView()
-{
-    showList(false);
 }
 
 void QVRecurringController::switchToInvoiceInfoView(QVRecurringInvoice *invoice)
@@ -865,19 +849,6 @@ void QVRecurringController::actionEdit(QObject *)
         switchToInvoiceInfoView(invoice);
 }
 
-void QVRecurringController::actionRemove(QObject *sender)
-{
-    delete_(sender);
-}
-
-void QVRecurringController::actionDuplicate(QObject *sender)
-{
-    QPointer<QVRecurringController> self(this);
-    copy(sender);
-    if (self)
-        paste(sender);
-}
-
 void QVRecurringController::actionAddToInventory(QObject *sender)
 {
     if (QVRecurringView *items = isInInvoicesInfoView() ? infoView() : nullptr)
@@ -973,15 +944,6 @@ QByteArray QVRecurringController::pasteboardDataFromSelectedInvoices() const
     return archiveOfObjects(objects);
 }
 
-QByteArray QVRecurringController::dragPasteboardData() const
-{
-    if (isInInvoicesInfoView())
-        return pasteboardDataFromSelectedInvoiceItems();
-    if (isInInvoicesGridView() || isInInvoicesTableView())
-        return pasteboardDataFromSelectedInvoices();
-    return QByteArray();
-}
-
 void QVRecurringController::copy(QObject *)
 {
     const bool items = isInInvoicesInfoView();
@@ -1036,14 +998,6 @@ void QVRecurringController::paste(QObject *)
         selectInvoices(pasted);
 }
 
-void QVRecurringController::cut(QObject *sender)
-{
-    QPointer<QVRecurringController> self(this);
-    copy(sender);
-    if (self)
-        delete_(sender);
-}
-
 void QVRecurringController::delete_(QObject *)
 {
     QVDocument *doc = document();
@@ -1069,17 +1023,6 @@ void QVRecurringController::delete_(QObject *)
     }
     if (owner)
         owner->setCacheUpdaterEnabled(cacheWasOn);
-}
-
-void QVRecurringController::selectAll(QObject *)
-{
-    const QString tab = shownTab();
-    if (tab == gridViewIdentifier() && m_views->grid)
-        m_views->grid->selectAll();
-    else if (tab == tableViewIdentifier() && m_views->table)
-        m_views->table->selectAll();
-    else if (tab == invoiceInfoViewIdentifier() && infoView())
-        infoView()->selectAll();
 }
 
 // ---- Drops -------------------------------------------------------------------------------------------

@@ -92,8 +92,6 @@ public:
     // ---- Modes -------------------------------------------------------------------
     void switchIn() override;
     void switchOut() override;
-    void switchToGridView();
-    void switchToTableView();
     void switchToInvoiceInfoView(QVRecurringInvoice *invoice);
     void switchToTemplateEditor();
     // The strip of template covers the bar shows while the template editor
@@ -129,8 +127,6 @@ public:
     // ---- Action menu -----------------------------------------------------------------
     void actionNewInvoice(QObject *sender);
     void actionEdit(QObject *sender);
-    void actionRemove(QObject *sender);
-    void actionDuplicate(QObject *sender);
     void actionAddToInventory(QObject *sender);
     void actionStatusDraft(QObject *sender);
     void actionStatusSent(QObject *sender);
@@ -140,16 +136,12 @@ public:
     bool validateMenuItem(platform::MenuItem *item) override;
 
     // ---- Edit commands -----------------------------------------------------------------
-    void cut(QObject *sender) override;
     void copy(QObject *sender) override;
     void paste(QObject *sender) override;
     void delete_(QObject *sender) override;
-    void selectAll(QObject *sender) override;
 
     // ---- Drag data and drops -----------------------------------------------------------
-    QByteArray pasteboardDataFromSelectedInvoices() const;
-    // What a drag from the shown tab carries; null in the template editor.
-    QByteArray dragPasteboardData() const;
+    QByteArray pasteboardDataFromSelectedInvoices() const override;
     // Dropped invoices: one monthly recurring invoice per invoice; the new
     // ones (none for data that holds no list). Opens no undo group.
     QList<QVRecurringInvoice *> createRecurringInvoiceFromInvoiceData(const QByteArray &data);
@@ -162,7 +154,7 @@ public:
     void restoreStateWithCoder(const QVariantMap &coder) override;
 
 protected:
-    void awakeTable() override;
+    void showList(bool grid) override;
     QVTemplatePreview *templateStripForBar() override;
     void stepInvoice(int step) override;
     qsizetype templateToReselect(qsizetype index, qsizetype count) const override;
@@ -173,7 +165,6 @@ private:
     class Views;
     void buildActionMenu();
     void registerResponderActions();
-    void showList(bool grid);
     bool reloadInfoTab();
     void setInfoInvoice(QVRecurringInvoice *invoice);
     void setStatusOfSelected(qint64 status);
