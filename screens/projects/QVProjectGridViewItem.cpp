@@ -341,46 +341,28 @@ bool QVProjectGridViewItem::performDragOperation(const platform::DraggingInfo &i
         return false;
     const Pasteboard pasteboard(info.draggingData());
     using C = QVProjectsController;
+    using A = QVProjectsController::DropAction;
     struct Drop {
         QString type;
-        bool needsProject;
         const char *undoName;
-        int kind;
+        A action;
     };
     const Drop drops[] = {
-        {C::inventoryItemsDragType(), false, "Add Inventories to Project", 0},
-        {C::invoiceDragType(), true, "Assign Invoices To Project", 1},
-        {C::projectItemsDragType(), true, "Add Items To Project", 2},
-        {C::clientDragType(), false, "Assign Client To Project", 3},
-        {C::invoiceItemsDragType(), false, "Add Items To Project", 2},
+        {C::inventoryItemsDragType(), "Add Inventories to Project", A::AddInventories},
+        {C::invoiceDragType(), "Assign Invoices To Project", A::AssignInvoices},
+        {C::projectItemsDragType(), "Add Items To Project", A::AddItems},
+        {C::clientDragType(), "Assign Client To Project", A::AssignClient},
+        {C::invoiceItemsDragType(), "Add Items To Project", A::AddItems},
     };
     for (const Drop &drop : drops) {
         if (!pasteboard.hasType(drop.type))
             continue;
-        const QByteArray data = pasteboard.data(drop.type);
-        // Data that holds no copy dictionaries changes nothing and leaves no
-        // step to undo.
-        if (!QVProjectsController::holdsCopyDictionaries(data))
-            return false;
         QPointer<QVProjectGridViewItem> self(this);
         QPointer<QVProjectsController> guard(projects);
-        database->beginUndoGroupingWithName(platform::localized(QString::fromLatin1(drop.undoName)));
-        switch (drop.kind) {
-        case 0:
-            projects->addInventoryItemsToProject(project, data);
-            break;
-        case 1:
-            projects->assignInvoicesToProject(project, data);
-            break;
-        case 2:
-            projects->addItemToProject(project, data);
-            break;
-        default:
-            projects->assignClientToProject(project, data);
-            break;
-        }
-        database->endUndoGrouping();
-        if (drop.kind == 0) {
+        if (!projects->performDrop(drop.action, project, pasteboard.data(drop.type), drop.undoName))
+            return false;
+        // New lines from catalogue entries show in the whole screen.
+        if (drop.action == A::AddInventories) {
             if (guard)
                 guard->reload();
         } else if (self) {

@@ -461,15 +461,9 @@ void QVProjectTableView::selectAll()
 
 void QVProjectTableView::saveArchiveLineStatus()
 {
-    QVProjectsController *projects = controller();
-    QVDocument *document = projects ? projects->document() : nullptr;
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences)
-        return;
-    database->disableUndoRegistration();
-    preferences->setProjectsTableShowArchived(m_archive->expanded());
-    database->enableUndoRegistration();
+    if (QVProjectsController *projects = controller())
+        projects->changeViewPreferences(
+            [this](QVPreferences *preferences) { preferences->setProjectsTableShowArchived(m_archive->expanded()); });
 }
 
 void QVProjectTableView::archiveChanged(QObject *)
@@ -516,15 +510,9 @@ void QVProjectTableView::enableAtleastOneColumn()
 
 void QVProjectTableView::saveColumnInformation()
 {
-    QVProjectsController *projects = controller();
-    QVDocument *document = projects ? projects->document() : nullptr;
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences)
-        return;
-    database->disableUndoRegistration();
-    preferences->setProjectsTableColumns(m_table->columnsInformation());
-    database->enableUndoRegistration();
+    if (QVProjectsController *projects = controller())
+        projects->changeViewPreferences(
+            [this](QVPreferences *preferences) { preferences->setProjectsTableColumns(m_table->columnsInformation()); });
 }
 
 unsigned long QVProjectTableView::cellAlignment(const QString &identifier)
@@ -767,51 +755,30 @@ bool QVProjectTableView::tableViewAcceptDrop(platform::ViewTableView *table, con
     const Pasteboard pasteboard(info.draggingData());
     QVProject *project = projectAtRow(row);
     using C = QVProjectsController;
+    using A = QVProjectsController::DropAction;
     struct Drop {
         QString type;
         bool onProject;
         const char *undoName;
-        int kind;
+        A action;
         bool reloadAfter;
     };
     const Drop drops[] = {
-        {C::inventoryItemsDragType(), true, "Add Inventories To Project", 0, false},
-        {C::invoiceDragType(), true, "Assign Invoices To Project", 1, false},
-        {C::projectItemsDragType(), true, "Add Items To Project", 2, false},
-        {C::projectDragType(), false, "Add Projects", 4, false},
-        {C::clientDragType(), true, "Assign Client to Project", 3, true},
-        {C::invoiceItemsDragType(), true, "Add Items To Project", 2, true},
+        {C::inventoryItemsDragType(), true, "Add Inventories To Project", A::AddInventories, false},
+        {C::invoiceDragType(), true, "Assign Invoices To Project", A::AssignInvoices, false},
+        {C::projectItemsDragType(), true, "Add Items To Project", A::AddItems, false},
+        {C::projectDragType(), false, "Add Projects", A::AddProjects, false},
+        {C::clientDragType(), true, "Assign Client to Project", A::AssignClient, true},
+        {C::invoiceItemsDragType(), true, "Add Items To Project", A::AddItems, true},
     };
     for (const Drop &drop : drops) {
         if (!pasteboard.hasType(drop.type))
             continue;
         if (drop.onProject && !project)
             return false;
-        const QByteArray data = pasteboard.data(drop.type);
-        // Data without copy dictionaries changes nothing and leaves no step
-        // to undo.
-        if (!C::holdsCopyDictionaries(data))
-            return false;
         QPointer<QVProjectTableView> self(this);
-        database->beginUndoGroupingWithName(platform::localized(QString::fromLatin1(drop.undoName)));
-        switch (drop.kind) {
-        case 0:
-            projects->addInventoryItemsToProject(project, data);
-            break;
-        case 1:
-            projects->assignInvoicesToProject(project, data);
-            break;
-        case 2:
-            projects->addItemToProject(project, data);
-            break;
-        case 3:
-            projects->assignClientToProject(project, data);
-            break;
-        default:
-            projects->addProjectsFromAnotherDocumentFromData(data);
-            break;
-        }
-        database->endUndoGrouping();
+        if (!projects->performDrop(drop.action, project, pasteboard.data(drop.type), drop.undoName))
+            return false;
         if (drop.reloadAfter && self)
             m_table->reloadData();
         return true;

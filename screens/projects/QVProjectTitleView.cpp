@@ -144,17 +144,10 @@ void QVProjectTitleView::closedClicked(QObject *sender)
 
 void QVProjectTitleView::storeTableView(bool table)
 {
-    QVProjectsController *projects = controller();
-    QVDocument *document = projects ? projects->document() : nullptr;
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences)
-        return;
-    // The mode is a view setting: it marks the document changed but is no
-    // step of the undo history.
-    database->disableUndoRegistration();
-    preferences->setTableViewInProjects(table);
-    database->enableUndoRegistration();
+    // The mode is a view setting, no step of the undo history.
+    if (QVProjectsController *projects = controller())
+        projects->changeViewPreferences(
+            [table](QVPreferences *preferences) { preferences->setTableViewInProjects(table); });
 }
 
 void QVProjectTitleView::tableClicked(QObject *)

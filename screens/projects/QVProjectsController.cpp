@@ -1567,6 +1567,46 @@ void QVProjectsController::assignInvoicesToProject(QVProject *project, const QBy
     }
 }
 
+bool QVProjectsController::performDrop(DropAction action, QVProject *project, const QByteArray &data,
+                                       const char *undoName)
+{
+    QVDatabase *db = database();
+    if (!db || !holdsCopyDictionaries(data))
+        return false;
+    db->beginUndoGroupingWithName(platform::localized(QString::fromLatin1(undoName)));
+    switch (action) {
+    case DropAction::AddInventories:
+        addInventoryItemsToProject(project, data);
+        break;
+    case DropAction::AssignInvoices:
+        assignInvoicesToProject(project, data);
+        break;
+    case DropAction::AddItems:
+        addItemToProject(project, data);
+        break;
+    case DropAction::AssignClient:
+        assignClientToProject(project, data);
+        break;
+    case DropAction::AddProjects:
+        addProjectsFromAnotherDocumentFromData(data);
+        break;
+    }
+    db->endUndoGrouping();
+    return true;
+}
+
+void QVProjectsController::changeViewPreferences(const std::function<void(QVPreferences *)> &change)
+{
+    QVDocument *doc = document();
+    QVDatabase *db = doc ? doc->database() : nullptr;
+    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
+    if (!db || !preferences)
+        return;
+    db->disableUndoRegistration();
+    change(preferences);
+    db->enableUndoRegistration();
+}
+
 // ---- Window restoration -----------------------------------------------------
 
 void QVProjectsController::encodeRestorableStateWithCoder(QVariantMap &coder) const

@@ -12,12 +12,14 @@
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class QVBlackPopUpMenu;
 class QVBlackPopUpMenuItem;
 class QVClient;
 class QVDatabase;
+class QVPreferences;
 class QVItem;
 class QVItemListHeaderView;
 class QVProject;
@@ -198,6 +200,14 @@ public:
     // Each dragged invoice (this document's own, else a copy) goes to the
     // project, with a history record of it.
     void assignInvoicesToProject(QVProject *project, const QByteArray &data);
+    // What a drop on a project (or among the projects) does with its data.
+    enum class DropAction { AddInventories, AssignInvoices, AddItems, AssignClient, AddProjects };
+    // Does it in one undo step named `undoName`; false, doing nothing and
+    // leaving no step, when the data holds no copy dictionaries.
+    bool performDrop(DropAction action, QVProject *project, const QByteArray &data, const char *undoName);
+    // Changes the document's view settings: the document counts as changed,
+    // but the change is no step of the undo history.
+    void changeViewPreferences(const std::function<void(QVPreferences *)> &change);
 
     void encodeRestorableStateWithCoder(QVariantMap &coder) const override;
     void restoreStateWithCoder(const QVariantMap &coder) override;
