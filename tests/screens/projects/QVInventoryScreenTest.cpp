@@ -4,6 +4,7 @@
 // restored selection.
 
 #include "../../app/QVDocumentTestFixture.h"
+#include "ItemRowsTestHelper.h"
 
 #include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
@@ -40,7 +41,7 @@ using platform::StoreValues;
 
 namespace {
 
-class InventoryScreenTest : public QVDocumentFixture {
+class InventoryScreenTest : public QVDocumentFixture, public ItemRowsTestHelper {
 protected:
     void SetUp() override
     {
@@ -63,32 +64,8 @@ protected:
         e->setSortIndex(order++);
         return e;
     }
-    QVInventoryViewItem *row(int r)
-    {
-        auto *rowView = qobject_cast<QVTableRowView *>(list->viewAtColumn(0, r, true));
-        return rowView ? qobject_cast<QVInventoryViewItem *>(rowView->item()) : nullptr;
-    }
-    QStringList skus() const
-    {
-        QStringList out;
-        for (const QVariant &v : list->displayItems()) {
-            auto *e = dynamic_cast<QVInventory *>(StoreValues::toObject(v));
-            out.append(e ? e->sku() : QStringLiteral("(new)"));
-        }
-        return out;
-    }
-    static void type(QVTextField *field, const QString &text)
-    {
-        field->field()->becomeActiveActions()->inform(field->field());
-        field->field()->setText(text);
-        field->field()->textChangedActions()->inform(field->field());
-        field->field()->endEditingActions()->inform(field->field());
-    }
-    static void leave(QVTextField *field)
-    {
-        field->field()->becomeActiveActions()->inform(field->field());
-        field->field()->endEditingActions()->inform(field->field());
-    }
+    QVInventoryViewItem *row(int r) { return editorAt<QVInventoryViewItem>(list, r); }
+    QStringList skus() const { return skusOf<QVInventory>(list); }
     platform::UndoManager *freshUndo()
     {
         platform::UndoManager *undo = document->undoManager();

@@ -2,7 +2,7 @@
 // and invoiced lines and a running timer, and the document window on the
 // inventory screen. The pictures are kept for a look.
 
-#include "../../app/QVDocumentTestFixture.h"
+#include "ProjectsSampleFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVQuantityField.h"
@@ -47,27 +47,13 @@ void settleWindow(platform::Window *window)
     QCoreApplication::processEvents();
 }
 
-class ProjectItemListScreenshotTest : public QVDocumentFixture {
+class ProjectItemListScreenshotTest : public ProjectsSampleFixture {
 protected:
-    void SetUp() override
-    {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
-    }
     void TearDown() override
     {
         QVTimersPool::sharedInstance()->stopTimers();
-        QVDocumentFixture::TearDown();
+        ProjectsSampleFixture::TearDown();
     }
-
-    QVDocument *document = nullptr;
 };
 
 TEST_F(ProjectItemListScreenshotTest, AProjectsLinesWithInvoicedOnesAndARunningTimer)

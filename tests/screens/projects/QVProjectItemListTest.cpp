@@ -4,6 +4,7 @@
 // after a drag, and the invoiced lines behind the toggle row.
 
 #include "../../app/QVDocumentTestFixture.h"
+#include "ItemRowsTestHelper.h"
 
 #include "controls/QVQuantityField.h"
 #include "controls/QVTaxField.h"
@@ -40,7 +41,7 @@ using platform::StoreValues;
 
 namespace {
 
-class ProjectItemListTest : public QVDocumentFixture {
+class ProjectItemListTest : public QVDocumentFixture, public ItemRowsTestHelper {
 protected:
     void SetUp() override
     {
@@ -84,33 +85,8 @@ protected:
         list->setProject(project);
     }
     QVProjectViewItem *row(int r) { return list->itemAtRow(r) ? list->itemAtRow(r) : editorAt(r); }
-    QVProjectViewItem *editorAt(int r)
-    {
-        auto *rowView = qobject_cast<QVTableRowView *>(list->viewAtColumn(0, r, true));
-        return rowView ? qobject_cast<QVProjectViewItem *>(rowView->item()) : nullptr;
-    }
-    QStringList skus() const
-    {
-        QStringList out;
-        for (const QVariant &v : list->displayItems()) {
-            auto *line = dynamic_cast<QVItem *>(StoreValues::toObject(v));
-            out.append(line ? line->sku() : QStringLiteral("(new)"));
-        }
-        return out;
-    }
-    // Types into a field and ends its editing, as the user does.
-    static void type(QVTextField *field, const QString &text)
-    {
-        field->field()->becomeActiveActions()->inform(field->field());
-        field->field()->setText(text);
-        field->field()->textChangedActions()->inform(field->field());
-        field->field()->endEditingActions()->inform(field->field());
-    }
-    static void leave(QVTextField *field)
-    {
-        field->field()->becomeActiveActions()->inform(field->field());
-        field->field()->endEditingActions()->inform(field->field());
-    }
+    QVProjectViewItem *editorAt(int r) { return ItemRowsTestHelper::editorAt<QVProjectViewItem>(list, r); }
+    QStringList skus() const { return skusOf<QVItem>(list); }
 
     QVDocument *document = nullptr;
     QVDatabase *database = nullptr;

@@ -2,7 +2,7 @@
 // tiles, the table and one project's info tab, with their texts read back
 // from the views and pictures kept for a look.
 
-#include "tests/app/QVDocumentTestFixture.h"
+#include "ProjectsSampleFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueTextField.h"
@@ -33,19 +33,13 @@
 
 namespace {
 
-class ProjectsScreenshotTest : public QVDocumentFixture {
+class ProjectsScreenshotTest : public ProjectsSampleFixture {
 protected:
     void SetUp() override
     {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
+        ProjectsSampleFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = document->mainWindow();
         projects = document->projectsController();
         window->setFrame(QRectF(60, 60, 1180, 720));
@@ -83,7 +77,6 @@ protected:
         return names;
     }
 
-    QVDocument *document = nullptr;
     QVWindow *window = nullptr;
     QVProjectsController *projects = nullptr;
 };
