@@ -41,22 +41,6 @@ QVInvoice *invoiceOf(const QVariant &entry)
     return dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(entry));
 }
 
-QList<QVInvoice *> invoicesOf(const QVariantList &entries)
-{
-    QList<QVInvoice *> invoices;
-    invoices.reserve(entries.size());
-    for (const QVariant &entry : entries) {
-        if (QVInvoice *invoice = invoiceOf(entry))
-            invoices.append(invoice);
-    }
-    return invoices;
-}
-
-bool carriesType(const QMimeData *data, const QString &type)
-{
-    return data && data->hasFormat(Pasteboard::mimeTypeForType(type));
-}
-
 } // namespace
 
 QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame)
@@ -199,12 +183,12 @@ QVInvoice *QVInvoiceGridView::invoiceAtIndex(int index) const
 
 QList<QVInvoice *> QVInvoiceGridView::selectedInvoices() const
 {
-    return invoicesOf(selectedItems());
+    return invoicesOf<QVInvoice>(selectedItems());
 }
 
 QList<QVInvoice *> QVInvoiceGridView::displayedInvoices(bool archived) const
 {
-    return invoicesOf(archived ? displayArchivedItems() : displayItems());
+    return invoicesOf<QVInvoice>(archived ? displayArchivedItems() : displayItems());
 }
 
 QVInvoiceGridViewItem *QVInvoiceGridView::cardForIndex(int index, bool makeIfNecessary)

@@ -1,10 +1,13 @@
 #include "screens/invoices/QVInvoiceScreenGridView.h"
 
+#include "platform/foundation/Pasteboard.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceScreenCard.h"
 #include "screens/invoices/QVInvoiceScreenController.h"
+
+#include <QMimeData>
 
 QVInvoiceScreenGridView::QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName,
                                                  QVGridViewItem::ViewClass cardClass)
@@ -14,6 +17,11 @@ QVInvoiceScreenGridView::QVInvoiceScreenGridView(const QRectF &frame, const QStr
 }
 
 QVInvoiceScreenGridView::~QVInvoiceScreenGridView() = default;
+
+bool QVInvoiceScreenGridView::carriesType(const QMimeData *data, const QString &type)
+{
+    return data && data->hasFormat(platform::Pasteboard::mimeTypeForType(type));
+}
 
 void QVInvoiceScreenGridView::reloadData()
 {

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include "app/QVSearchable.h"
 #include "kit/QVGridView.h"
 #include "kit/QVGridViewItem.h"
+#include "platform/store/StoreValues.h"
 
 class QVInvoiceGridViewTitle;
 class QVInvoiceScreenCard;
 class QVInvoiceScreenController;
+class QMimeData;
 
 // The grid mode the invoices and the recurring screens share: one card per
 // invoice in the order the screen's controller hands them over, narrowed by
@@ -53,6 +57,20 @@ protected:
     QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName, QVGridViewItem::ViewClass cardClass);
 
     virtual QVInvoiceScreenController *screenController() const = 0;
+    // The invoices of the kind among the entries, in their order.
+    template <class Invoice>
+    static QList<Invoice *> invoicesOf(const QVariantList &entries)
+    {
+        QList<Invoice *> invoices;
+        invoices.reserve(entries.size());
+        for (const QVariant &entry : entries) {
+            if (auto *invoice = dynamic_cast<Invoice *>(platform::StoreValues::toObject(entry)))
+                invoices.append(invoice);
+        }
+        return invoices;
+    }
+    // Whether dragged data carries the type.
+    static bool carriesType(const QMimeData *data, const QString &type);
     // The card of a grid index, made when asked and the index is shown.
     QVInvoiceScreenCard *cardAtIndex(int index, bool makeIfNecessary);
 

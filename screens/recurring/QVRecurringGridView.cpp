@@ -29,31 +29,6 @@
 
 using platform::Pasteboard;
 
-namespace {
-
-QVRecurringInvoice *recurringOf(const QVariant &entry)
-{
-    return dynamic_cast<QVRecurringInvoice *>(platform::StoreValues::toObject(entry));
-}
-
-QList<QVRecurringInvoice *> recurringOf(const QVariantList &entries)
-{
-    QList<QVRecurringInvoice *> invoices;
-    invoices.reserve(entries.size());
-    for (const QVariant &entry : entries) {
-        if (QVRecurringInvoice *invoice = recurringOf(entry))
-            invoices.append(invoice);
-    }
-    return invoices;
-}
-
-bool carriesType(const QMimeData *data, const QString &type)
-{
-    return data && data->hasFormat(Pasteboard::mimeTypeForType(type));
-}
-
-} // namespace
-
 QVRecurringGridView::QVRecurringGridView(const QRectF &frame)
     : QVInvoiceScreenGridView(frame, reuseIdentifier(), QVGridViewItem::classOf<QVRecurringGridViewItem>())
 {
@@ -140,12 +115,12 @@ QString QVRecurringGridView::headerLine() const
 
 QList<QVRecurringInvoice *> QVRecurringGridView::selectedInvoices() const
 {
-    return recurringOf(selectedItems());
+    return invoicesOf<QVRecurringInvoice>(selectedItems());
 }
 
 QList<QVRecurringInvoice *> QVRecurringGridView::displayedInvoices() const
 {
-    return recurringOf(displayItems());
+    return invoicesOf<QVRecurringInvoice>(displayItems());
 }
 
 QVRecurringGridViewItem *QVRecurringGridView::cardForIndex(int index, bool makeIfNecessary)
