@@ -23,46 +23,15 @@
 
 using platform::View;
 
-namespace {
-
-constexpr double kHeaderHeight = 22;
-constexpr double kSheetTop = 14;
-
-} // namespace
-
-QVInvoiceEditorView::QVInvoiceEditorView(const QRectF &frame) : View(frame)
+QVInvoiceEditorView::QVInvoiceEditorView(const QRectF &frame) : QVInvoiceScreenPage(frame)
 {
     const double w = frame.width();
-    const double h = frame.height();
     m_topView = new QVInvoiceInfoTopView(QRectF(0, 0, w, ExpandedInset));
     m_topView->setAutoresizingMask(WidthSizable | MaxYMargin);
     addSubview(m_topView);
 
-    // The sheet keeps its bottom edge; its height gives the header's form.
-    m_infoContainer = new QVInvoiceInfoContainerView(QRectF(0, CollapsedInset, w, h - CollapsedInset));
-    m_infoContainer->setAutoresizingMask(WidthSizable | HeightSizable);
-    addSubview(m_infoContainer);
-    const double sheet = h - CollapsedInset;
-
-    // The container is unflipped: the header strip is anchored to its top.
-    m_headerScrollView =
-        new platform::ScrollView(QRectF(0, sheet - kSheetTop - kHeaderHeight, w, kHeaderHeight));
-    m_headerScrollView->setHasVerticalScroller(false);
-    m_headerScrollView->setHasHorizontalScroller(false);
-    m_headerScrollView->setAutoresizingMask(WidthSizable | MinYMargin);
-    m_infoContainer->addSubview(m_headerScrollView);
-    m_header = new QVItemListHeaderView(QRectF(0, 0, w, kHeaderHeight));
-    m_header->setPreferencesKey(QStringLiteral("invoicesTableSettings"));
-    m_headerScrollView->setDocumentView(m_header);
-
-    m_scrollView = new platform::ScrollView(QRectF(0, 0, w, sheet - kSheetTop - kHeaderHeight));
-    m_scrollView->setHasVerticalScroller(true);
-    m_scrollView->setHasHorizontalScroller(false);
-    m_scrollView->setAutoresizingMask(WidthSizable | HeightSizable);
-    m_infoContainer->addSubview(m_scrollView);
-    m_infoView = new QVInvoiceView(QRectF(0, 0, w, sheet - kSheetTop - kHeaderHeight));
-    m_scrollView->setDocumentView(m_infoView);
-    m_infoView->setHeader(m_header);
+    m_infoView = new QVInvoiceView(listFrame(CollapsedInset));
+    buildSheet(m_infoView, QStringLiteral("invoicesTableSettings"), CollapsedInset);
     m_infoView->setTopView(m_topView);
     m_infoView->setInfoContainer(m_infoContainer);
     m_infoView->awakeFromNib();
@@ -109,17 +78,6 @@ void QVInvoiceEditorView::setFrame(const QRectF &frame)
     View::setFrame(frame);
 }
 
-void QVInvoiceEditorView::drawRect(const QRectF &dirtyRect)
-{
-    if (platform::GraphicsContext *context = platform::GraphicsContext::current())
-        context->fillRect(dirtyRect, platform::Color::fromBytes(78, 90, 104), platform::CompositingOperation::SourceOver);
-}
-
-void QVInvoiceEditorView::setBackHandler(std::function<void()> handler)
-{
-    m_infoView->setBackHandler(std::move(handler));
-}
-
 void QVInvoiceEditorView::setInvoice(QVInvoice *invoice)
 {
     m_infoView->setInvoice(invoice);
@@ -133,11 +91,6 @@ QVInvoice *QVInvoiceEditorView::invoice() const
 void QVInvoiceEditorView::reload()
 {
     m_infoView->reload();
-}
-
-void QVInvoiceEditorView::cacheReload()
-{
-    m_infoView->cacheReload();
 }
 
 bool QVInvoiceEditorView::isExpanded() const
@@ -172,8 +125,7 @@ void QVInvoiceEditorView::applyForm(bool expanded, bool animated)
     date->setEditable(expanded);
     id->setSelectable(expanded);
     client->setSelectable(expanded);
-    if (m_infoButton)
-        m_infoButton(expanded);
+    tellInfoButton(expanded);
 }
 
 void QVInvoiceEditorView::collapseInfoTopView()
@@ -185,9 +137,7 @@ void QVInvoiceEditorView::collapseInfoTopView()
         f = QRectF(f.x(), s - (s - CollapsedInset), f.width(), s - CollapsedInset);
     applyForm(false, false);
     m_infoContainer->setFrame(f);
-    if (ZVFunctions::viewContainsFirstResponder(m_topView))
-        if (platform::Window *w = window())
-            w->makeFirstResponder(m_topView);
+    takeFocusFrom(m_topView);
 }
 
 void QVInvoiceEditorView::expandInfoTopView()
@@ -221,8 +171,6 @@ void QVInvoiceEditorView::infoClicked(QObject *)
     });
     applyForm(false, true);
     f = QRectF(f.x(), CollapsedInset, f.width(), s - CollapsedInset);
-    if (ZVFunctions::viewContainsFirstResponder(m_topView))
-        if (platform::Window *w = window())
-            w->makeFirstResponder(m_topView);
+    takeFocusFrom(m_topView);
     m_infoContainer->setFrame(f);
 }

@@ -24,45 +24,15 @@
 
 using platform::View;
 
-namespace {
-
-constexpr double kHeaderHeight = 22;
-constexpr double kSheetTop = 14;
-
-} // namespace
-
-QVRecurringEditorView::QVRecurringEditorView(const QRectF &frame) : View(frame)
+QVRecurringEditorView::QVRecurringEditorView(const QRectF &frame) : QVInvoiceScreenPage(frame)
 {
     const double w = frame.width();
-    const double h = frame.height();
     m_topView = new QVRecurringInfoTopView(QRectF(0, 0, w, ExpandedBand));
     m_topView->setAutoresizingMask(WidthSizable | MaxYMargin);
     addSubview(m_topView);
 
-    // The sheet keeps its bottom edge; its height gives the header's form.
-    const double sheet = h - CollapsedBand;
-    m_infoContainer = new QVInvoiceInfoContainerView(QRectF(0, CollapsedBand, w, sheet));
-    m_infoContainer->setAutoresizingMask(WidthSizable | HeightSizable);
-    addSubview(m_infoContainer);
-
-    // The container is unflipped: the column header is anchored to its top.
-    m_headerScrollView = new platform::ScrollView(QRectF(0, sheet - kSheetTop - kHeaderHeight, w, kHeaderHeight));
-    m_headerScrollView->setHasVerticalScroller(false);
-    m_headerScrollView->setHasHorizontalScroller(false);
-    m_headerScrollView->setAutoresizingMask(WidthSizable | MinYMargin);
-    m_infoContainer->addSubview(m_headerScrollView);
-    m_header = new QVItemListHeaderView(QRectF(0, 0, w, kHeaderHeight));
-    m_header->setPreferencesKey(QStringLiteral("recurringTableSettings"));
-    m_headerScrollView->setDocumentView(m_header);
-
-    m_scrollView = new platform::ScrollView(QRectF(0, 0, w, sheet - kSheetTop - kHeaderHeight));
-    m_scrollView->setHasVerticalScroller(true);
-    m_scrollView->setHasHorizontalScroller(false);
-    m_scrollView->setAutoresizingMask(WidthSizable | HeightSizable);
-    m_infoContainer->addSubview(m_scrollView);
-    m_infoView = new QVRecurringView(QRectF(0, 0, w, sheet - kSheetTop - kHeaderHeight));
-    m_scrollView->setDocumentView(m_infoView);
-    m_infoView->setHeader(m_header);
+    m_infoView = new QVRecurringView(listFrame(CollapsedBand));
+    buildSheet(m_infoView, QStringLiteral("recurringTableSettings"), CollapsedBand);
     m_infoView->setInfoContainer(m_infoContainer);
     m_infoView->awakeFromNib();
     m_infoContainer->awakeFromNib();
@@ -82,17 +52,6 @@ QVRecurringEditorView::QVRecurringEditorView(const QRectF &frame) : View(frame)
 
 QVRecurringEditorView::~QVRecurringEditorView() = default;
 
-void QVRecurringEditorView::drawRect(const QRectF &dirtyRect)
-{
-    if (platform::GraphicsContext *context = platform::GraphicsContext::current())
-        context->fillRect(dirtyRect, platform::Color::fromBytes(78, 90, 104), platform::CompositingOperation::SourceOver);
-}
-
-void QVRecurringEditorView::setBackHandler(std::function<void()> handler)
-{
-    m_infoView->setBackHandler(std::move(handler));
-}
-
 void QVRecurringEditorView::setInvoice(QVRecurringInvoice *invoice)
 {
     m_infoView->setInvoice(invoice);
@@ -109,11 +68,6 @@ void QVRecurringEditorView::reload()
 {
     m_infoView->reload();
     m_topView->setItem(m_topView->item());
-}
-
-void QVRecurringEditorView::cacheReload()
-{
-    m_infoView->cacheReload();
 }
 
 double QVRecurringEditorView::bandHeight() const
@@ -154,8 +108,7 @@ void QVRecurringEditorView::applyForm(bool expanded, bool animated)
     client->setEditable(expanded);
     client->setSelectable(expanded);
     date->setEditable(expanded);
-    if (m_infoButton)
-        m_infoButton(expanded);
+    tellInfoButton(expanded);
 }
 
 void QVRecurringEditorView::expandInfoTopView()
@@ -170,9 +123,7 @@ void QVRecurringEditorView::collapseInfoTopView()
 {
     m_topView->hideSecondaryFields();
     applyForm(false, false);
-    if (ZVFunctions::viewContainsFirstResponder(m_topView))
-        if (platform::Window *w = window())
-            w->makeFirstResponder(m_topView);
+    takeFocusFrom(m_topView);
     if (bandHeight() > CollapsedBand)
         setSheetForBand(CollapsedBand);
 }
@@ -193,8 +144,6 @@ void QVRecurringEditorView::infoClicked(QObject *)
             header->hideSecondaryFields();
     });
     applyForm(false, true);
-    if (ZVFunctions::viewContainsFirstResponder(m_topView))
-        if (platform::Window *w = window())
-            w->makeFirstResponder(m_topView);
+    takeFocusFrom(m_topView);
     setSheetForBand(CollapsedBand);
 }

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "platform/ui/View.h"
+#include "screens/invoices/QVInvoiceScreenPage.h"
 
 class QVInvoiceInfoContainerView;
 class QVItemListHeaderView;
@@ -23,7 +23,7 @@ class ScrollView;
 //
 // The form is read from the geometry: the band above the sheet is 50 points
 // high collapsed and 138 points expanded.
-class QVRecurringEditorView : public platform::View {
+class QVRecurringEditorView : public QVInvoiceScreenPage {
     Q_OBJECT
 public:
     static constexpr double CollapsedBand = 50;
@@ -32,14 +32,9 @@ public:
     explicit QVRecurringEditorView(const QRectF &frame = QRectF(0, 0, 900, 700));
     ~QVRecurringEditorView() override;
 
-    bool isFlipped() const override { return true; }
-    // The slate backdrop the header's light captions and fields stand on.
-    void drawRect(const QRectF &dirtyRect) override;
-
     void setInvoice(QVRecurringInvoice *invoice);
     QVRecurringInvoice *invoice() const;
     void reload();
-    void cacheReload();
 
     // The band above the sheet.
     double bandHeight() const;
@@ -51,24 +46,12 @@ public:
     void infoClicked(QObject *sender = nullptr);
 
     QVRecurringInfoTopView *topView() const { return m_topView; }
-    QVInvoiceInfoContainerView *infoContainer() const { return m_infoContainer; }
     QVRecurringView *infoView() const { return m_infoView; }
-    QVItemListHeaderView *header() const { return m_header; }
-
-    // The bottom bar's Info button shows the form: told true when expanded.
-    void setInfoButtonHandler(std::function<void(bool)> handler) { m_infoButton = std::move(handler); }
-    // Escape in the list goes back to the list the page was opened from.
-    void setBackHandler(std::function<void()> handler);
 
 private:
     void applyForm(bool expanded, bool animated);
     void setSheetForBand(double band);
 
     QVRecurringInfoTopView *m_topView = nullptr;
-    QVInvoiceInfoContainerView *m_infoContainer = nullptr;
-    QVItemListHeaderView *m_header = nullptr;
-    platform::ScrollView *m_headerScrollView = nullptr;
-    platform::ScrollView *m_scrollView = nullptr;
     QVRecurringView *m_infoView = nullptr;
-    std::function<void(bool)> m_infoButton;
 };
