@@ -4,28 +4,15 @@
 #include "kit/ZVFonts.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "screens/projects/QVSMProjectView.h"
-#include "screens/projects/QVSMTimerView.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-
-QPointer<QVSMItemView> &hoveredItem()
-{
-    static QPointer<QVSMItemView> row;
-    return row;
-}
-
-} // namespace
-
 QVSMItemView::QVSMItemView(const QRectF &frame)
-    : platform::View(QRectF(frame.x(), frame.y(), frame.width(), RowHeight)),
+    : QVSMRowView(QRectF(frame.x(), frame.y(), frame.width(), RowHeight)),
       m_text(platform::localized(QStringLiteral("[NO TITLE]"))), m_mouseClickActions(std::make_unique<ZVActionList>())
 {
-    setMouseTracking(true);
 }
 
 QVSMItemView::~QVSMItemView() = default;
@@ -44,29 +31,18 @@ void QVSMItemView::setDisabled(bool disabled)
 
 QVSMItemView *QVSMItemView::mouseEnteredItemView()
 {
-    return hoveredItem().data();
+    return hoveredRow<QVSMItemView>();
 }
 
 void QVSMItemView::setMouseEnteredItemView(QVSMItemView *row)
 {
-    if (hoveredItem() == row)
-        return;
-    hoveredItem() = row;
-    QVSMProjectView::resetMouseEnteredProjectView();
-    QVSMTimerView::resetMouseEnteredTimerView();
+    // The row it enters redraws itself.
+    hover(row, hoveredRow<QVSMItemView>(), false);
 }
 
 void QVSMItemView::resetMouseEnteredItemView()
 {
-    if (QVSMItemView *row = hoveredItem().data()) {
-        hoveredItem() = nullptr;
-        row->setNeedsDisplay();
-    }
-}
-
-bool QVSMItemView::mouseIsOver() const
-{
-    return hoveredItem() == this;
+    resetHovered<QVSMItemView>();
 }
 
 void QVSMItemView::drawRect(const QRectF &)
@@ -96,12 +72,6 @@ void QVSMItemView::click()
         m_mouseClickActions->inform(this);
 }
 
-void QVSMItemView::mousePressEvent(QMouseEvent *event)
-{
-    // The menu must not take the press as a pick of its own.
-    event->accept();
-}
-
 void QVSMItemView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
@@ -112,12 +82,5 @@ void QVSMItemView::mouseReleaseEvent(QMouseEvent *event)
 void QVSMItemView::enterEvent(QEnterEvent *)
 {
     setMouseEnteredItemView(this);
-    setNeedsDisplay();
-}
-
-void QVSMItemView::leaveEvent(QEvent *)
-{
-    if (hoveredItem() == this)
-        hoveredItem() = nullptr;
     setNeedsDisplay();
 }

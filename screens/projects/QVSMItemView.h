@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "screens/projects/QVSMRowView.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,7 +12,7 @@ class ZVActionList;
 // All, You Should Add a Project"). While enabled it shows the hover fill and
 // tells its click list; a disabled row shows grey text further left and
 // ignores clicks. Always 22 points high.
-class QVSMItemView : public platform::View {
+class QVSMItemView : public QVSMRowView {
     Q_OBJECT
 public:
     static constexpr double RowHeight = 22;
@@ -20,7 +20,6 @@ public:
     explicit QVSMItemView(const QRectF &frame = QRectF(0, 0, 260, 22));
     ~QVSMItemView() override;
 
-    bool isFlipped() const override { return true; }
     void drawRect(const QRectF &dirtyRect) override;
 
     QString text() const { return m_text; }
@@ -33,16 +32,13 @@ public:
 
     // A click on the row, as the mouse-up delivers it.
     void click();
-    bool mouseIsOver() const;
     static QVSMItemView *mouseEnteredItemView();
     static void setMouseEnteredItemView(QVSMItemView *row);
     static void resetMouseEnteredItemView();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_text;

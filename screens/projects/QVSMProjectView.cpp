@@ -10,7 +10,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
-#include "screens/projects/QVSMItemView.h"
 #include "screens/projects/QVSMLabel.h"
 #include "screens/projects/QVSMTimerView.h"
 #include "screens/projects/QVStatusMenuController.h"
@@ -21,31 +20,16 @@
 #include <QTimer>
 #include <cmath>
 
-namespace {
-
-QPointer<QVSMProjectView> &hoveredProject()
-{
-    static QPointer<QVSMProjectView> row;
-    return row;
-}
-
-} // namespace
-
 QVSMProjectView::QVSMProjectView(const QRectF &frame)
-    : platform::View(QRectF(frame.x(), frame.y(), frame.width(), 22))
+    : QVSMRowView(QRectF(frame.x(), frame.y(), frame.width(), 22))
 {
-    setMouseTracking(true);
     m_label = new QVSMLabel(QRectF(42, 3, 190, 16));
     m_label->setFont(ZVFonts::myriadProRegularWithSize(12));
     addSubview(m_label);
     setLast(false);
 }
 
-QVSMProjectView::~QVSMProjectView()
-{
-    if (hoveredProject() == this)
-        hoveredProject() = nullptr;
-}
+QVSMProjectView::~QVSMProjectView() = default;
 
 void QVSMProjectView::setProject(QVProject *project)
 {
@@ -154,34 +138,19 @@ void QVSMProjectView::openMenu()
 
 QVSMProjectView *QVSMProjectView::mouseEnteredProjectView()
 {
-    return hoveredProject().data();
+    return hoveredRow<QVSMProjectView>();
 }
 
 void QVSMProjectView::setMouseEnteredProjectView(QVSMProjectView *row)
 {
-    if (hoveredProject() != row) {
-        QPointer<QVSMProjectView> previous = hoveredProject();
-        hoveredProject() = row;
-        QVSMTimerView::resetMouseEnteredTimerView();
-        QVSMItemView::resetMouseEnteredItemView();
-        if (previous)
-            previous->setNeedsDisplay();
-    }
+    hover(row, hoveredRow<QVSMProjectView>(), true);
     if (row)
         row->setNeedsDisplay();
 }
 
 void QVSMProjectView::resetMouseEnteredProjectView()
 {
-    if (QVSMProjectView *row = hoveredProject().data()) {
-        hoveredProject() = nullptr;
-        row->setNeedsDisplay();
-    }
-}
-
-bool QVSMProjectView::mouseIsOver() const
-{
-    return hoveredProject() == this;
+    resetHovered<QVSMProjectView>();
 }
 
 void QVSMProjectView::drawRect(const QRectF &)
@@ -204,11 +173,6 @@ void QVSMProjectView::drawRect(const QRectF &)
     }
 }
 
-void QVSMProjectView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
 void QVSMProjectView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
@@ -219,11 +183,4 @@ void QVSMProjectView::enterEvent(QEnterEvent *)
 {
     setMouseEnteredProjectView(this);
     openMenu();
-}
-
-void QVSMProjectView::leaveEvent(QEvent *)
-{
-    if (hoveredProject() == this)
-        hoveredProject() = nullptr;
-    setNeedsDisplay();
 }

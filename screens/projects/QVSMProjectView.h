@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "screens/projects/QVSMRowView.h"
 
 #include <QPointer>
 #include <memory>
@@ -16,13 +16,12 @@ class Menu;
 // an arrow, opening a submenu of the project's timers without invoice, which
 // it fills each time the submenu opens and empties when it closes. 26 points
 // high, 22 as the menu's last row.
-class QVSMProjectView : public platform::View {
+class QVSMProjectView : public QVSMRowView {
     Q_OBJECT
 public:
     explicit QVSMProjectView(const QRectF &frame = QRectF(0, 0, 260, 22));
     ~QVSMProjectView() override;
 
-    bool isFlipped() const override { return true; }
     void drawRect(const QRectF &dirtyRect) override;
 
     QVProject *project() const { return m_project; }
@@ -45,16 +44,13 @@ public:
     // Opens the submenu beside the row.
     void openMenu();
 
-    bool mouseIsOver() const;
     static QVSMProjectView *mouseEnteredProjectView();
     static void setMouseEnteredProjectView(QVSMProjectView *row);
     static void resetMouseEnteredProjectView();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QVProject *m_project = nullptr;

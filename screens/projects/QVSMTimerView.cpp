@@ -8,8 +8,6 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/store/Context.h"
-#include "screens/projects/QVSMItemView.h"
-#include "screens/projects/QVSMProjectView.h"
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVTimersPool.h"
 
@@ -18,12 +16,6 @@
 #include <QPainter>
 
 namespace {
-
-QPointer<QVSMTimerView> &hoveredTimer()
-{
-    static QPointer<QVSMTimerView> row;
-    return row;
-}
 
 QColor black(double alpha)
 {
@@ -44,18 +36,15 @@ void drawText(QPainter *painter, const QRectF &rect, const QString &text, const 
 } // namespace
 
 QVSMTimerView::QVSMTimerView(const QRectF &frame, QVTimer *timer)
-    : platform::View(QRectF(frame.x(), frame.y(), frame.width(), RowHeight)),
+    : QVSMRowView(QRectF(frame.x(), frame.y(), frame.width(), RowHeight)),
       m_mouseClickActions(std::make_unique<ZVActionList>())
 {
-    setMouseTracking(true);
     setTimer(timer);
 }
 
 QVSMTimerView::~QVSMTimerView()
 {
     unregisterAsObserver();
-    if (hoveredTimer() == this)
-        hoveredTimer() = nullptr;
 }
 
 void QVSMTimerView::setTimer(QVTimer *timer)
@@ -131,34 +120,19 @@ void QVSMTimerView::setHighlighted(bool highlighted)
 
 QVSMTimerView *QVSMTimerView::mouseEnteredTimerView()
 {
-    return hoveredTimer().data();
+    return hoveredRow<QVSMTimerView>();
 }
 
 void QVSMTimerView::setMouseEnteredTimerView(QVSMTimerView *row)
 {
-    if (hoveredTimer() != row) {
-        QPointer<QVSMTimerView> previous = hoveredTimer();
-        hoveredTimer() = row;
-        QVSMProjectView::resetMouseEnteredProjectView();
-        QVSMItemView::resetMouseEnteredItemView();
-        if (previous)
-            previous->setNeedsDisplay();
-    }
+    hover(row, hoveredRow<QVSMTimerView>(), true);
     if (row)
         row->setNeedsDisplay();
 }
 
 void QVSMTimerView::resetMouseEnteredTimerView()
 {
-    if (QVSMTimerView *row = hoveredTimer().data()) {
-        hoveredTimer() = nullptr;
-        row->setNeedsDisplay();
-    }
-}
-
-bool QVSMTimerView::mouseIsOver() const
-{
-    return hoveredTimer() == this;
+    resetHovered<QVSMTimerView>();
 }
 
 void QVSMTimerView::drawRect(const QRectF &)
@@ -222,11 +196,6 @@ void QVSMTimerView::clickAt(const QPointF &point)
         m_mouseClickActions->inform(this);
 }
 
-void QVSMTimerView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
 void QVSMTimerView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
@@ -236,11 +205,4 @@ void QVSMTimerView::mouseReleaseEvent(QMouseEvent *event)
 void QVSMTimerView::enterEvent(QEnterEvent *)
 {
     setMouseEnteredTimerView(this);
-}
-
-void QVSMTimerView::leaveEvent(QEvent *)
-{
-    if (hoveredTimer() == this)
-        hoveredTimer() = nullptr;
-    setNeedsDisplay();
 }

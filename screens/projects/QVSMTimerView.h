@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "screens/projects/QVSMRowView.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,7 +15,7 @@ class ZVActionList;
 // the timer through the pool and leaves the menu open; a click elsewhere
 // tells the click list. The row follows its timer while it shows: its time
 // at every tick, its control at every start and stop. Always 44 points high.
-class QVSMTimerView : public platform::View {
+class QVSMTimerView : public QVSMRowView {
     Q_OBJECT
 public:
     static constexpr double RowHeight = 44;
@@ -23,7 +23,6 @@ public:
     QVSMTimerView(const QRectF &frame, QVTimer *timer);
     ~QVSMTimerView() override;
 
-    bool isFlipped() const override { return true; }
     void drawRect(const QRectF &dirtyRect) override;
 
     QVTimer *timer() const { return m_timer; }
@@ -53,16 +52,13 @@ public:
     void startTimer();
     void stopTimer();
 
-    bool mouseIsOver() const;
     static QVSMTimerView *mouseEnteredTimerView();
     static void setMouseEnteredTimerView(QVSMTimerView *row);
     static void resetMouseEnteredTimerView();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void registerAsObserver();
