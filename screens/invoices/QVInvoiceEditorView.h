@@ -42,9 +42,9 @@ public:
 
     // The header's forms: at once, or with fades (the Info button and a
     // double click in the header's band).
-    void collapseInfoTopView();
-    void expandInfoTopView();
-    void infoClicked(QObject *sender = nullptr);
+    void collapseInfoTopView() override;
+    void expandInfoTopView() override;
+    void infoClicked(QObject *sender = nullptr) override;
     bool isExpanded() const;
 
     QVInvoiceInfoTopView *topView() const { return m_topView; }

@@ -30,6 +30,7 @@
 #include "screens/invoices/QVInvoiceGridScrollView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceScreenGridView.h"
+#include "screens/invoices/QVInvoiceScreenPage.h"
 #include "screens/invoices/QVInvoiceScreenTableView.h"
 #include "screens/invoices/QVInvoiceScreenTitleView.h"
 #include "screens/invoices/QVInvoiceView.h"
@@ -75,6 +76,7 @@ public:
     QPointer<QVInvoiceGridViewTitle> gridTitle;
     QPointer<QVInvoiceScreenGridView> grid;
     QPointer<QVInvoiceScreenTableView> table;
+    QPointer<QVInvoiceScreenPage> page;
     QPointer<platform::View> editorTab;
     QPointer<platform::View> editorTopView;
     QPointer<QVTemplatePreview> templatePreview;
@@ -101,7 +103,7 @@ QVInvoiceScreenController::~QVInvoiceScreenController()
 }
 
 void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid,
-                                            QVInvoiceScreenTableView *table, platform::View *page)
+                                            QVInvoiceScreenTableView *table, QVInvoiceScreenPage *page)
 {
     Parts &v = *m_parts;
     const QRectF frame = screenFrame();
@@ -134,6 +136,7 @@ void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVI
     table->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
     v.tabView->addTabViewItem(tableViewIdentifier(), table);
 
+    v.page = page;
     page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
     v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), page);
 
@@ -210,6 +213,53 @@ std::function<void()> QVInvoiceScreenController::backHandler()
 platform::TabView *QVInvoiceScreenController::tabView() const
 {
     return m_parts->tabView.data();
+}
+
+QVInvoiceInfoContainerView *QVInvoiceScreenController::infoContainer() const
+{
+    return m_parts->page ? m_parts->page->infoContainer() : nullptr;
+}
+
+QVItemListHeaderView *QVInvoiceScreenController::header() const
+{
+    return m_parts->page ? m_parts->page->header() : nullptr;
+}
+
+void QVInvoiceScreenController::collapseInfoTopView()
+{
+    if (m_parts->page)
+        m_parts->page->collapseInfoTopView();
+}
+
+void QVInvoiceScreenController::expandInfoTopView()
+{
+    if (m_parts->page)
+        m_parts->page->expandInfoTopView();
+}
+
+void QVInvoiceScreenController::infoClicked(QObject *sender)
+{
+    if (isLocked())
+        return;
+    if (m_parts->page)
+        m_parts->page->infoClicked(sender);
+}
+
+void QVInvoiceScreenController::cacheReload()
+{
+    if (!isCurrent())
+        return;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier()) {
+        if (m_parts->grid)
+            m_parts->grid->cacheReload();
+    } else if (tab == tableViewIdentifier()) {
+        if (m_parts->table && m_parts->table->table())
+            m_parts->table->table()->update();
+    } else if (tab == invoiceInfoViewIdentifier()) {
+        if (m_parts->page)
+            m_parts->page->cacheReload();
+    }
 }
 
 platform::Menu *QVInvoiceScreenController::rightClickMenu() const

@@ -18,6 +18,9 @@ class QVInvoiceScreenGridView;
 class QVInvoiceScreenTableView;
 class QVInvoice;
 class QVInvoiceGridViewTitle;
+class QVInvoiceInfoContainerView;
+class QVInvoiceScreenPage;
+class QVItemListHeaderView;
 class QVInvoiceScreenTitleView;
 class QVInvoiceView;
 class QVObject;
@@ -53,8 +56,10 @@ public:
 
     // Null while a view of that kind is not made.
     platform::TabView *tabView() const;
-    // The item list of the open invoice.
+    // The item list of the open invoice, its sheet and its column header.
     virtual QVInvoiceView *infoView() const = 0;
+    QVInvoiceInfoContainerView *infoContainer() const;
+    QVItemListHeaderView *header() const;
     // The context menu of the lists, the cards and the item list.
     platform::Menu *rightClickMenu() const;
     // The template editor's band at the right of the title bar, shown only
@@ -63,6 +68,13 @@ public:
 
     // The bar's one-invoice buttons follow the selection.
     virtual void updateButtons() = 0;
+    // The cards, the rows or the open invoice's lines show the new totals.
+    void cacheReload();
+
+    // The open invoice's header: its collapsed or expanded form.
+    void collapseInfoTopView();
+    void expandInfoTopView();
+    void infoClicked(QObject *sender);
 
     bool isInInvoicesGridView() const;
     bool isInInvoicesTableView() const;
@@ -128,7 +140,7 @@ protected:
     // cards in their scroll view under the grid's header strip, the table,
     // the open invoice's page and a place for the template editor.
     void buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid, QVInvoiceScreenTableView *table,
-                     platform::View *page);
+                     QVInvoiceScreenPage *page);
     QVInvoiceGridViewTitle *gridTitle() const;
     // What the page tells the screen: the header's form for the bar's Info
     // button, and Escape for the back button.

@@ -26,6 +26,11 @@ public:
     // The slate backdrop the header's light captions and fields stand on.
     void drawRect(const QRectF &dirtyRect) override;
     void cacheReload();
+    // The header's forms: at once, or with fades (the Info button and a
+    // double click in the header's band).
+    virtual void collapseInfoTopView() = 0;
+    virtual void expandInfoTopView() = 0;
+    virtual void infoClicked(QObject *sender = nullptr) = 0;
 
     QVInvoiceInfoContainerView *infoContainer() const { return m_infoContainer; }
     QVItemListHeaderView *header() const { return m_header; }

@@ -206,16 +206,6 @@ QVInvoiceInfoTopView *QVInvoicesController::topView() const
     return m_views->page ? m_views->page->topView() : nullptr;
 }
 
-QVInvoiceInfoContainerView *QVInvoicesController::infoContainer() const
-{
-    return m_views->page ? m_views->page->infoContainer() : nullptr;
-}
-
-QVItemListHeaderView *QVInvoicesController::header() const
-{
-    return m_views->page ? m_views->page->header() : nullptr;
-}
-
 QVConfirmWindow *QVInvoicesController::confirmWindow() const
 {
     return m_views->confirmWindow.get();
@@ -501,23 +491,6 @@ void QVInvoicesController::clean()
     m_savedSelection.clear();
 }
 
-void QVInvoicesController::cacheReload()
-{
-    if (!isCurrent())
-        return;
-    const QString tab = shownTab();
-    if (tab == gridViewIdentifier()) {
-        if (m_views->grid)
-            m_views->grid->cacheReload();
-    } else if (tab == tableViewIdentifier()) {
-        if (m_views->table && m_views->table->table())
-            m_views->table->table()->update();
-    } else if (tab == invoiceInfoViewIdentifier()) {
-        if (m_views->page)
-            m_views->page->cacheReload();
-    }
-}
-
 void QVInvoicesController::updateButtons()
 {
     QVStatusBarController *bar = statusBarIfCurrent();
@@ -614,26 +587,6 @@ QVInvoice *QVInvoicesController::openInvoice() const
 }
 
 // ---- Header of the open invoice --------------------------------------------------------------------
-
-void QVInvoicesController::collapseInfoTopView()
-{
-    if (m_views->page)
-        m_views->page->collapseInfoTopView();
-}
-
-void QVInvoicesController::expandInfoTopView()
-{
-    if (m_views->page)
-        m_views->page->expandInfoTopView();
-}
-
-void QVInvoicesController::infoClicked(QObject *sender)
-{
-    if (isLocked())
-        return;
-    if (m_views->page)
-        m_views->page->infoClicked(sender);
-}
 
 void QVInvoicesController::editClicked(QObject *) {}
 

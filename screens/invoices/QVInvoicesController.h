@@ -78,8 +78,6 @@ public:
     QVInvoiceTableView *tableView() const;
     QVInvoiceView *infoView() const override;
     QVInvoiceInfoTopView *topView() const;
-    QVInvoiceInfoContainerView *infoContainer() const;
-    QVItemListHeaderView *header() const;
     // The question asked before invoices of a project are deleted.
     QVConfirmWindow *confirmWindow() const;
     // The screen's Add Payment window; null until the screen has a document.
@@ -114,7 +112,6 @@ public:
     // ---- Reload, cache, buttons ----------------------------------------------
     void reload() override;
     void clean() override;
-    void cacheReload();
     void invoiceValidationCheck();
     // Pay, Print, Send and Preview are enabled with exactly one selected or
     // open invoice.
@@ -137,9 +134,6 @@ public:
     void loadSelection();
 
     // ---- Header of the open invoice -------------------------------------------
-    void collapseInfoTopView();
-    void expandInfoTopView();
-    void infoClicked(QObject *sender);
     void editClicked(QObject *sender);
 
     // ---- Status bar commands ---------------------------------------------------

@@ -147,16 +147,6 @@ QVRecurringInfoTopView *QVRecurringController::topView() const
     return m_views->page ? m_views->page->topView() : nullptr;
 }
 
-QVInvoiceInfoContainerView *QVRecurringController::infoContainer() const
-{
-    return m_views->page ? m_views->page->infoContainer() : nullptr;
-}
-
-QVItemListHeaderView *QVRecurringController::header() const
-{
-    return m_views->page ? m_views->page->header() : nullptr;
-}
-
 QVTemplatePreview *QVRecurringController::templatePreview()
 {
     if (!templateStrip()) {
@@ -279,23 +269,6 @@ void QVRecurringController::clean()
     }
     setInfoInvoice(nullptr);
     m_savedSelection.clear();
-}
-
-void QVRecurringController::cacheReload()
-{
-    if (!isCurrent())
-        return;
-    const QString tab = shownTab();
-    if (tab == gridViewIdentifier()) {
-        if (m_views->grid)
-            m_views->grid->cacheReload();
-    } else if (tab == tableViewIdentifier()) {
-        if (m_views->table && m_views->table->table())
-            m_views->table->table()->update();
-    } else if (tab == invoiceInfoViewIdentifier()) {
-        if (m_views->page)
-            m_views->page->cacheReload();
-    }
 }
 
 void QVRecurringController::updateButtons()
@@ -647,24 +620,6 @@ void QVRecurringController::addClicked(QObject *)
     platform::Window *window = m_views->title ? m_views->title->window() : nullptr;
     if (orderField && window)
         window->makeFirstResponder(orderField);
-}
-
-void QVRecurringController::collapseInfoTopView()
-{
-    if (m_views->page)
-        m_views->page->collapseInfoTopView();
-}
-
-void QVRecurringController::expandInfoTopView()
-{
-    if (m_views->page)
-        m_views->page->expandInfoTopView();
-}
-
-void QVRecurringController::infoClicked(QObject *sender)
-{
-    if (m_views->page)
-        m_views->page->infoClicked(sender);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------------

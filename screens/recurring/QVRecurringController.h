@@ -62,13 +62,10 @@ public:
     QVRecurringEditorView *page() const;
     QVRecurringView *infoView() const override;
     QVRecurringInfoTopView *topView() const;
-    QVInvoiceInfoContainerView *infoContainer() const;
-    QVItemListHeaderView *header() const;
 
     // ---- Reload, cache, buttons ----------------------------------------------
     void reload() override;
     void clean() override;
-    void cacheReload();
     void invoiceValidationCheck();
     // Print, Send and Preview are enabled with exactly one selected or open
     // recurring invoice.
@@ -111,9 +108,6 @@ public:
 
     // ---- Creation and the detail header ------------------------------------
     void addClicked(QObject *sender);
-    void collapseInfoTopView();
-    void expandInfoTopView();
-    void infoClicked(QObject *sender);
 
     // ---- Commands ------------------------------------------------------------------
     void printClicked(QObject *sender);

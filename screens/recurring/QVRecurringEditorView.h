@@ -41,9 +41,9 @@ public:
     bool isExpanded() const { return bandHeight() > CollapsedBand; }
     // The header's forms: at once, or with fades (the Info button and a
     // double click in the header's band).
-    void collapseInfoTopView();
-    void expandInfoTopView();
-    void infoClicked(QObject *sender = nullptr);
+    void collapseInfoTopView() override;
+    void expandInfoTopView() override;
+    void infoClicked(QObject *sender = nullptr) override;
 
     QVRecurringInfoTopView *topView() const { return m_topView; }
     QVRecurringView *infoView() const { return m_infoView; }
