@@ -1,8 +1,5 @@
 #include "screens/projects/QVEditableItemsView.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "app/QVDocument.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
@@ -18,6 +15,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "screens/projects/QVEditMenuCheck.h"
 
 using platform::Pasteboard;
 using platform::StoreValues;
@@ -269,18 +267,9 @@ bool QVEditableItemsView::validateMenuItem(platform::MenuItem *item)
 {
     if (!item || isInVersionsBrowsing())
         return false;
-    switch (item->tag()) {
-    case 13:
-    case 14:
-    case 17:
-        return numberOfSelectedRows() > 0;
-    case 15:
-        return Pasteboard(QGuiApplication::clipboard()->mimeData()).hasType(pasteType());
-    case 18:
-        return !displayItems().isEmpty();
-    default:
-        return true;
-    }
+    return QVEditMenuCheck::validate(
+        item->tag(), [this] { return numberOfSelectedRows() > 0; }, pasteType(),
+        [this] { return !displayItems().isEmpty(); });
 }
 
 // ---- dragging and dropping ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TableColumn.h"
+#include "screens/projects/QVEditMenuCheck.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 #include "screens/projects/QVProjectsController.h"
 
@@ -180,18 +181,9 @@ bool QVProjectGridView::validateMenuItem(platform::MenuItem *item)
 {
     if (!item || isInVersionsBrowsing())
         return false;
-    switch (item->tag()) {
-    case 13:
-    case 14:
-    case 17:
-        return !selectedItems().isEmpty();
-    case 15:
-        return QVProjectsController::generalPasteboardHasType(QVProjectsController::projectCopyType());
-    case 18:
-        return !displayItems().isEmpty() || !displayArchivedItems().isEmpty();
-    default:
-        return true;
-    }
+    return QVEditMenuCheck::validate(
+        item->tag(), [this] { return !selectedItems().isEmpty(); }, QVProjectsController::projectCopyType(),
+        [this] { return !displayItems().isEmpty() || !displayArchivedItems().isEmpty(); });
 }
 
 std::optional<QStringList> QVProjectGridView::searchCategories() const

@@ -29,6 +29,7 @@
 #include "platform/ui/Scroller.h"
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/Window.h"
+#include "screens/projects/QVEditMenuCheck.h"
 #include "screens/projects/QVProjectArtwork.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 #include "screens/projects/QVProjectTableHeaderView.h"
@@ -649,18 +650,9 @@ bool QVProjectTableView::validateMenuItem(platform::MenuItem *item)
         }
         return true;
     }
-    switch (tag) {
-    case 13:
-    case 14:
-    case 17:
-        return !selectedProjects().isEmpty();
-    case 15:
-        return QVProjectsController::generalPasteboardHasType(QVProjectsController::projectCopyType());
-    case 18:
-        return !m_tableViewItems.isEmpty();
-    default:
-        return true;
-    }
+    return QVEditMenuCheck::validate(
+        tag, [this] { return !selectedProjects().isEmpty(); }, QVProjectsController::projectCopyType(),
+        [this] { return !m_tableViewItems.isEmpty(); });
 }
 
 void QVProjectTableView::validate(ZVTableView *table, platform::MenuItem *item)
