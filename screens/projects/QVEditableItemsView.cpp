@@ -89,22 +89,25 @@ void QVEditableItemsView::updateColumnInformationForRows(const QList<QVTableRowV
 
 // ---- search and order ------------------------------------------------------------------------
 
-QString QVEditableItemsView::searchPhrase() const
+QVStatusBarSearchButton *QVEditableItemsView::searchItem() const
 {
     if (QVDocument *doc = document())
         if (QVStatusBarController *bar = doc->statusBarController())
             if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
-                return search->searchPhrase();
-    return m_searchPhrase;
+                return search;
+    return nullptr;
+}
+
+QString QVEditableItemsView::searchPhrase() const
+{
+    QVStatusBarSearchButton *search = searchItem();
+    return search ? search->searchPhrase() : m_searchPhrase;
 }
 
 qint64 QVEditableItemsView::searchCategoryIndex() const
 {
-    if (QVDocument *doc = document())
-        if (QVStatusBarController *bar = doc->statusBarController())
-            if (QVStatusBarSearchButton *search = bar->searchButton(); search && search->target() == this)
-                return search->selectedCategoryIndex();
-    return m_searchCategory;
+    QVStatusBarSearchButton *search = searchItem();
+    return search ? search->selectedCategoryIndex() : m_searchCategory;
 }
 
 void QVEditableItemsView::setSearch(const QString &phrase, qint64 categoryIndex)

@@ -105,6 +105,8 @@ protected:
     bool isInVersionsBrowsing() const;
 
 private:
+    // The window's search item, when it drives this list.
+    QVStatusBarSearchButton *searchItem() const;
     // Moves the selected rows above `row` (to the end past the last) and
     // keeps the new order.
     void moveSelectedRows(int row);
