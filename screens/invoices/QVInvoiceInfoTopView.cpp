@@ -36,23 +36,6 @@ namespace {
 constexpr unsigned kLeftTop = View::MaxXMargin | View::MaxYMargin;
 constexpr unsigned kRightTop = View::MinXMargin | View::MaxYMargin;
 
-QVGrayLabel *caption(View *parent, const QRectF &frame, const char *text)
-{
-    auto *label = new QVGrayLabel(frame);
-    label->setText(platform::localized(QString::fromLatin1(text)));
-    label->setAutoresizingMask(kLeftTop);
-    parent->addSubview(label);
-    return label;
-}
-
-QVBlueTextField *blueField(View *parent, const QRectF &frame)
-{
-    auto *field = new QVBlueTextField(frame);
-    field->setAutoresizingMask(kLeftTop);
-    parent->addSubview(field);
-    return field;
-}
-
 float roundedHalfAway(double value)
 {
     return std::round(float(value));
@@ -80,19 +63,19 @@ double rightOf(const View *view)
 QVInvoiceInfoTopView::QVInvoiceInfoTopView(const QRectF &frame) : QVInvoiceScreenInfoTopView(frame)
 {
     const double w = frame.width();
-    m_idLabel = caption(this, QRectF(27, 22, 110, 20), "Invoice ID");
-    m_idField = blueField(this, QRectF(140, 16, 127, 30));
-    m_clientLabel = caption(this, QRectF(258, 22, 110, 20), "Client");
-    m_clientField = blueField(this, QRectF(341, 16, 127, 30));
-    m_dateLabel = caption(this, QRectF(459, 22, 110, 20), "Date");
+    m_idLabel = addCaption(QRectF(27, 22, 110, 20), "Invoice ID");
+    m_idField = makeBlueField(QRectF(140, 16, 127, 30));
+    m_clientLabel = addCaption(QRectF(258, 22, 110, 20), "Client");
+    m_clientField = makeBlueField(QRectF(341, 16, 127, 30));
+    m_dateLabel = addCaption(QRectF(459, 22, 110, 20), "Date");
     m_dateField = new QVBlueDatePicker(QRectF(546, 21, 118, 21));
     addSubview(m_dateField);
-    m_orderLabel = caption(this, QRectF(28, 64, 110, 20), "Purchase Order");
-    m_orderField = blueField(this, QRectF(140, 58, 127, 30));
-    m_dueLabel = caption(this, QRectF(459, 64, 110, 20), "Due Date");
+    m_orderLabel = addCaption(QRectF(28, 64, 110, 20), "Purchase Order");
+    m_orderField = makeBlueField(QRectF(140, 58, 127, 30));
+    m_dueLabel = addCaption(QRectF(459, 64, 110, 20), "Due Date");
     m_dueDateField = new QVBlueDatePicker(QRectF(546, 63, 118, 21));
     addSubview(m_dueDateField);
-    m_statusLabel = caption(this, QRectF(256, 64, 110, 20), "Status");
+    m_statusLabel = addCaption(QRectF(256, 64, 110, 20), "Status");
     m_status = new QVInvoiceStatusButton(QRectF(344, 63, 120, 21));
     m_status->setAutoresizingMask(kLeftTop);
     addSubview(m_status);

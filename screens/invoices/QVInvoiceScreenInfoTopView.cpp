@@ -4,6 +4,7 @@
 #include "app/QVGlobal.h"
 #include "controls/QVBlueTextField.h"
 #include "controls/QVClientsPopUp.h"
+#include "kit/QVGrayLabel.h"
 #include "kit/ZVActionList.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
@@ -26,6 +27,24 @@ QVDocument *QVInvoiceScreenInfoTopView::document() const
     if (invoice && invoice->managedObjectContext())
         return QVGlobal::documentByContext(invoice->managedObjectContext());
     return nullptr;
+}
+
+QVGrayLabel *QVInvoiceScreenInfoTopView::addCaption(const QRectF &frame, const char *text)
+{
+    auto *label = new QVGrayLabel(frame);
+    label->setText(platform::localized(QString::fromLatin1(text)));
+    label->setAutoresizingMask(MaxXMargin | MaxYMargin);
+    addSubview(label);
+    return label;
+}
+
+QVBlueTextField *QVInvoiceScreenInfoTopView::makeBlueField(const QRectF &frame, bool placed)
+{
+    auto *field = new QVBlueTextField(frame);
+    field->setAutoresizingMask(MaxXMargin | MaxYMargin);
+    if (placed)
+        addSubview(field);
+    return field;
 }
 
 void QVInvoiceScreenInfoTopView::resizeSubviewsWithOldSize(const QSizeF &oldSize)

@@ -5,6 +5,7 @@
 #include "kit/QVInfoTopView.h"
 
 class QVBlueTextField;
+class QVGrayLabel;
 class QVClient;
 class QVDocument;
 class QVInvoice;
@@ -42,6 +43,10 @@ protected:
     QVDocument *document() const;
     // The client field shows the invoice's client, or "No Client" greyed.
     void showClientOf(QVInvoice *invoice);
+    // A caption of the band, kept at its distance from the top left corner.
+    QVGrayLabel *addCaption(const QRectF &frame, const char *text);
+    // A field kept the same way, placed in the band unless `placed` is false.
+    QVBlueTextField *makeBlueField(const QRectF &frame, bool placed = true);
 
     QVBlueTextField *m_clientField = nullptr;
 

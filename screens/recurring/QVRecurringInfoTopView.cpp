@@ -38,24 +38,6 @@ namespace {
 
 constexpr unsigned kLeftTop = View::MaxXMargin | View::MaxYMargin;
 
-QVGrayLabel *caption(View *parent, const QRectF &frame, const char *text)
-{
-    auto *label = new QVGrayLabel(frame);
-    label->setText(platform::localized(QString::fromLatin1(text)));
-    label->setAutoresizingMask(kLeftTop);
-    parent->addSubview(label);
-    return label;
-}
-
-QVBlueTextField *blueField(View *parent, const QRectF &frame)
-{
-    auto *field = new QVBlueTextField(frame);
-    field->setAutoresizingMask(kLeftTop);
-    if (parent)
-        parent->addSubview(field);
-    return field;
-}
-
 QVBluePopUp *bluePopUp(View *parent, const QRectF &frame)
 {
     auto *popUp = new QVBluePopUp(frame);
@@ -112,25 +94,25 @@ const QVariantList &reminderKinds()
 
 QVRecurringInfoTopView::QVRecurringInfoTopView(const QRectF &frame) : QVInvoiceScreenInfoTopView(frame)
 {
-    m_clientLabel = caption(this, QRectF(258, 22, 110, 20), "Client");
-    m_clientField = blueField(this, QRectF(341, 16, 127, 30));
-    m_dateLabel = caption(this, QRectF(459, 22, 110, 20), "Date");
+    m_clientLabel = addCaption(QRectF(258, 22, 110, 20), "Client");
+    m_clientField = makeBlueField(QRectF(341, 16, 127, 30));
+    m_dateLabel = addCaption(QRectF(459, 22, 110, 20), "Date");
     m_dateField = datePicker(this, QRectF(546, 21, 118, 21));
-    m_orderLabel = caption(this, QRectF(27, 64, 110, 20), "Purchase Order");
-    m_orderField = blueField(this, QRectF(140, 58, 127, 30));
+    m_orderLabel = addCaption(QRectF(27, 64, 110, 20), "Purchase Order");
+    m_orderField = makeBlueField(QRectF(140, 58, 127, 30));
     // Never shown: it only closes the key-view loop.
-    m_accountField = blueField(nullptr, QRectF(341, 58, 127, 30));
-    m_dueLabel = caption(this, QRectF(459, 64, 110, 20), "Due Date");
+    m_accountField = makeBlueField(QRectF(341, 58, 127, 30), false);
+    m_dueLabel = addCaption(QRectF(459, 64, 110, 20), "Due Date");
     m_dueDateField = datePicker(this, QRectF(546, 63, 118, 21));
-    m_statusLabel = caption(this, QRectF(258, 64, 110, 20), "Status");
+    m_statusLabel = addCaption(QRectF(258, 64, 110, 20), "Status");
     m_status = new QVInvoiceStatusButton(QRectF(344, 63, 120, 21));
     m_status->setAutoresizingMask(kLeftTop);
     addSubview(m_status);
-    m_reminderLabel = caption(this, QRectF(27, 105, 110, 20), "Reminder");
+    m_reminderLabel = addCaption(QRectF(27, 105, 110, 20), "Reminder");
     m_reminderButton = bluePopUp(this, QRectF(144, 104, 120, 21));
-    m_reminderValueLabel = caption(this, QRectF(258, 107, 110, 20), "On Date");
+    m_reminderValueLabel = addCaption(QRectF(258, 107, 110, 20), "On Date");
     m_reminderDateField = datePicker(this, QRectF(346, 104, 118, 21));
-    m_frequencyLabel = caption(this, QRectF(27, 22, 110, 20), "Frequency");
+    m_frequencyLabel = addCaption(QRectF(27, 22, 110, 20), "Frequency");
     m_frequencyButton = bluePopUp(this, QRectF(143, 21, 120, 21));
     m_autoButton = new QVBlueCheckBox(QRectF(460, 105, 197, 20));
     m_autoButton->setAutoresizingMask(kLeftTop);
