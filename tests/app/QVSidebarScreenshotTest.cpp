@@ -2,7 +2,7 @@
 // rows with their texts, icons and overdue markers, and the bottom bar as
 // the invoices screen fills it.
 
-#include "QVDocumentTestFixture.h"
+#include "SampleDocumentFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
@@ -15,8 +15,6 @@
 #include "model/QVProject.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
-#include "templates/FHStockTemplates.h"
-#include "templates/FHTemplateClasses.h"
 
 #include <QDir>
 #include <QImage>
@@ -64,22 +62,8 @@ int strayFrom(const QImage &image, const QRect &area, QRgb colour)
     return worst;
 }
 
-class SidebarScreenshotTest : public QVDocumentFixture {
+class SidebarScreenshotTest : public SampleDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
-    }
-
-    QVDocument *document = nullptr;
 };
 
 TEST_F(SidebarScreenshotTest, TheSampleDocumentsWindowShowsItsScreensAndOpenProjects)

@@ -1,15 +1,13 @@
 // The sample document is a business with a logo of its own, and every one of
 // its invoices prints it where the invoice's template puts it.
 
-#include "QVDocumentTestFixture.h"
+#include "SampleDocumentFixture.h"
 
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "platform/graphics/Image.h"
-#include "templates/FHStockTemplates.h"
-#include "templates/FHTemplateClasses.h"
 
 #include <QImage>
 #include <QProcess>
@@ -43,23 +41,15 @@ QRect differences(const QImage &a, const QImage &b)
     return found;
 }
 
-class SampleLogoTest : public QVDocumentFixture {
+class SampleLogoTest : public SampleDocumentFixture {
 protected:
     void SetUp() override
     {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
+        SampleDocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(document->preferences(), nullptr);
     }
-
-    QVDocument *document = nullptr;
 };
 
 TEST_F(SampleLogoTest, TheSampleBusinessHasALogo)

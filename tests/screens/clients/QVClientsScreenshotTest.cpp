@@ -2,7 +2,7 @@
 // offscreen: the rows show each client's name and unpaid balance, and the
 // window is a white bubble whose arrow points at its row.
 
-#include "tests/app/QVDocumentTestFixture.h"
+#include "tests/app/SampleDocumentFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVTextField.h"
@@ -14,8 +14,6 @@
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
-#include "templates/FHStockTemplates.h"
-#include "templates/FHTemplateClasses.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,22 +28,8 @@ QString shotPath(const QString &name)
     return QDir(folder).filePath(name);
 }
 
-class ClientsScreenshotTest : public QVDocumentFixture {
+class ClientsScreenshotTest : public SampleDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
-    }
-
-    QVDocument *document = nullptr;
 };
 
 } // namespace

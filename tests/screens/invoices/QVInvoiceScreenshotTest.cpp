@@ -2,7 +2,7 @@
 // document's invoices, drawn offscreen and kept as pictures for a look
 // (where BILLWRIGHT_SCREENSHOTS says, else with the run's temporary files).
 
-#include "tests/app/QVDocumentTestFixture.h"
+#include "tests/app/SampleDocumentFixture.h"
 
 #include "kit/QVGridViewItem.h"
 #include "model/QVDatabase.h"
@@ -21,8 +21,6 @@
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVViewButton.h"
 #include "kit/ZVLabel.h"
-#include "templates/FHStockTemplates.h"
-#include "templates/FHTemplateClasses.h"
 
 #include <QDir>
 #include <QImage>
@@ -37,19 +35,13 @@ QString shotPath(const QString &name)
     return QDir(folder).filePath(name);
 }
 
-class InvoiceScreenshotTest : public QVDocumentFixture {
+class InvoiceScreenshotTest : public SampleDocumentFixture {
 protected:
     void SetUp() override
     {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
+        SampleDocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = document->mainWindow();
         ASSERT_NE(window, nullptr);
         window->setFrame(QRectF(40, 40, 1000, 700));
@@ -66,7 +58,6 @@ protected:
         return list;
     }
 
-    QVDocument *document = nullptr;
     platform::Window *window = nullptr;
     QList<QVInvoice *> live;
     QList<QVInvoice *> archived;

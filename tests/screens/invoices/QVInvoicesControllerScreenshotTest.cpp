@@ -2,7 +2,7 @@
 // grid and in table mode and kept beside the test program for a look; the
 // texts the cards and rows show are read back through the views.
 
-#include "tests/app/QVDocumentTestFixture.h"
+#include "tests/app/SampleDocumentFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "kit/ZVLabel.h"
@@ -15,27 +15,19 @@
 #include "screens/invoices/QVInvoiceGridViewItem.h"
 #include "screens/invoices/QVInvoiceTableView.h"
 #include "screens/invoices/QVInvoicesController.h"
-#include "templates/FHStockTemplates.h"
-#include "templates/FHTemplateClasses.h"
 
 #include <QDir>
 #include <QImage>
 
 namespace {
 
-class InvoicesScreenshotTest : public QVDocumentFixture {
+class InvoicesScreenshotTest : public SampleDocumentFixture {
 protected:
     void SetUp() override
     {
-        FHTemplateClasses::registerWithDocumentModel();
-        QVDocumentFixture::SetUp();
-        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
-        ASSERT_FALSE(stock.isEmpty()) << "the build makes the sample (target billwright_stock_stores)";
-        const QString copy = dir.filePath(QStringLiteral("Sample.qvdb"));
-        ASSERT_TRUE(QFile::copy(stock, copy));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        document = open(copy);
-        ASSERT_NE(document, nullptr);
+        SampleDocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         window = document->mainWindow();
         window->setFrame(QRectF(40, 40, 1180, 760));
         window->show();
@@ -61,7 +53,6 @@ protected:
         return client ? client->displayName() : QString();
     }
 
-    QVDocument *document = nullptr;
     QVWindow *window = nullptr;
     QVInvoicesController *screen = nullptr;
 };

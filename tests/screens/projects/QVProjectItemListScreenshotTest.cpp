@@ -2,7 +2,7 @@
 // and invoiced lines and a running timer, and the document window on the
 // inventory screen. The pictures are kept for a look.
 
-#include "ProjectsSampleFixture.h"
+#include "tests/app/SampleDocumentFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVQuantityField.h"
@@ -47,12 +47,12 @@ void settleWindow(platform::Window *window)
     QCoreApplication::processEvents();
 }
 
-class ProjectItemListScreenshotTest : public ProjectsSampleFixture {
+class ProjectItemListScreenshotTest : public SampleDocumentFixture {
 protected:
     void TearDown() override
     {
         QVTimersPool::sharedInstance()->stopTimers();
-        ProjectsSampleFixture::TearDown();
+        SampleDocumentFixture::TearDown();
     }
 };
 

@@ -2,7 +2,7 @@
 // tiles, the table and one project's info tab, with their texts read back
 // from the views and pictures kept for a look.
 
-#include "ProjectsSampleFixture.h"
+#include "tests/app/SampleDocumentFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueTextField.h"
@@ -33,11 +33,11 @@
 
 namespace {
 
-class ProjectsScreenshotTest : public ProjectsSampleFixture {
+class ProjectsScreenshotTest : public SampleDocumentFixture {
 protected:
     void SetUp() override
     {
-        ProjectsSampleFixture::SetUp();
+        SampleDocumentFixture::SetUp();
         if (HasFatalFailure())
             return;
         window = document->mainWindow();

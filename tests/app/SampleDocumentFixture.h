@@ -1,7 +1,7 @@
 #pragma once
 
-// A copy of the sample document, opened in its window, for the pictures of
-// the projects screens.
+// A copy of the sample document, opened in its window: what the pictures of
+// the screens are taken of.
 
 #include "tests/app/QVDocumentTestFixture.h"
 
@@ -10,7 +10,7 @@
 
 #include <QFile>
 
-class ProjectsSampleFixture : public QVDocumentFixture {
+class SampleDocumentFixture : public QVDocumentFixture {
 protected:
     void SetUp() override
     {
