@@ -32,6 +32,9 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -513,20 +516,17 @@ TEST_F(SidebarTest, TheContextMenusFollowTheClickedRow)
 
 TEST_F(SidebarTest, TheCreationCommandsShowTheirScreenFirst)
 {
-    const struct {
-        void (QVGroupsController::*command)(QObject *);
-        QString tab;
-    } commands[] = {
-        {&QVGroupsController::actionNewRecurring, QStringLiteral("Recurring")},
-        {&QVGroupsController::actionNewInventory, QStringLiteral("Inventory")},
-        {&QVGroupsController::actionNewProject, QStringLiteral("Projects")},
-        {&QVGroupsController::actionNewClient, QStringLiteral("Clients")},
-        {&QVGroupsController::actionNewInvoice, QStringLiteral("Invoices")},
+    const std::vector<std::pair<std::function<void()>, QString>> commands{
+        {[this] { groups->actionNewRecurring(nullptr); }, QStringLiteral("Recurring")},
+        {[this] { groups->actionNewInventory(nullptr); }, QStringLiteral("Inventory")},
+        {[this] { groups->actionNewProject(nullptr); }, QStringLiteral("Projects")},
+        {[this] { groups->actionNewClient(nullptr); }, QStringLiteral("Clients")},
+        {[this] { groups->actionNewInvoice(nullptr); }, QStringLiteral("Invoices")},
     };
     for (const auto &command : commands) {
-        (groups->*command.command)(nullptr);
-        EXPECT_EQ(tab(), command.tab);
-        EXPECT_EQ(outline->selectedRow(), rowOf(command.tab));
+        command.first();
+        EXPECT_EQ(tab(), command.second);
+        EXPECT_EQ(outline->selectedRow(), rowOf(command.second));
     }
 }
 
@@ -789,21 +789,18 @@ TEST_F(SidebarTest, TheSelectionIsKeptInTheWindowsState)
     state = coder.value(QStringLiteral("QVGroupsController")).toMap();
     EXPECT_EQ(state.value(QStringLiteral("selectedGroupObject")), QVariant(0));
     EXPECT_EQ(state.value(QStringLiteral("selectedRow")).toInt(), projectRow);
-    const struct {
-        void (QVGroupsController::*select)();
-        int number;
-    } numbers[] = {
-        {&QVGroupsController::selectRecurring, 1}, {&QVGroupsController::selectInventory, 2},
-        {&QVGroupsController::selectClients, 3},   {&QVGroupsController::selectProjects, 4},
-        {&QVGroupsController::selectReports, 5},
+    const std::vector<std::pair<std::function<void()>, int>> numbers{
+        {[this] { groups->selectRecurring(); }, 1}, {[this] { groups->selectInventory(); }, 2},
+        {[this] { groups->selectClients(); }, 3},   {[this] { groups->selectProjects(); }, 4},
+        {[this] { groups->selectReports(); }, 5},
     };
     for (const auto &row : numbers) {
-        (groups->*row.select)();
+        row.first();
         coder.clear();
         groups->encodeRestorableStateWithCoder(coder);
         EXPECT_EQ(
             coder.value(QStringLiteral("QVGroupsController")).toMap().value(QStringLiteral("selectedGroupObject")),
-            QVariant(row.number));
+            QVariant(row.second));
     }
 
     // Read back.

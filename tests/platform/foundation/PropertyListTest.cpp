@@ -25,7 +25,7 @@ QVariantMap sampleDictionary()
         {QStringLiteral("on"), true},
         {QStringLiteral("when"), QVariant::fromValue(Date(1700000000.0))},
         {QStringLiteral("before1970"), QVariant::fromValue(Date(-86401.0))},
-        {QStringLiteral("bytes"), QByteArray("\x00\x01\xff binary and more than sixty-eight bytes of it, so it wraps", 80)},
+        {QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3) + QByteArray(" binary and more than sixty-eight bytes of it, so it wraps").repeated(2)},
         {QStringLiteral("empty"), QByteArray()},
         {QStringLiteral("columns"), QVariantList{inner, QString(), QVariantList(), QVariantMap()}},
     };

@@ -155,7 +155,7 @@ TEST(Image, FileFormatsRoundTripAndBadDataIsAbsent)
         EXPECT_LT(top.blue(), 60);
     }
     EXPECT_TRUE(Image::fromData(QByteArray()).isNull());
-    EXPECT_TRUE(Image::fromData(QByteArray("\x89PNG\r\n\x1a\n garbage", 18)).isNull());
+    EXPECT_TRUE(Image::fromData(QByteArray("\x89PNG\r\n\x1a\n garbage")).isNull());
     EXPECT_TRUE(Image::fromData(QByteArray("<svg broken")).isNull());
     EXPECT_TRUE(Image().pngData().isEmpty());
 }
