@@ -1,0 +1,145 @@
+#pragma once
+
+// A copy of the sample document in its shown, active window, driven only as a
+// user drives it: mouse and keys go to the window system's window (QTest's
+// functions on the QWindow), so they pass through Qt's own double-click,
+// focus and shortcut handling before any view sees them.
+
+#include "tests/app/SampleDocumentFixture.h"
+
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+class JourneyFixture : public SampleDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        SampleDocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        window = document->mainWindow();
+        ASSERT_NE(window, nullptr);
+        showAndActivate(window);
+    }
+
+    static void showAndActivate(QWidget *top)
+    {
+        top->show();
+        top->raise();
+        top->activateWindow();
+        QTest::qWaitForWindowExposed(top);
+        if (top->windowHandle())
+            top->windowHandle()->requestActivate();
+        QTest::qWaitForWindowActive(top, 2000);
+        settle();
+    }
+
+    // The window system's window of a view's top-level window.
+    static QWindow *handleOf(QWidget *view)
+    {
+        QWidget *top = view->window();
+        if (!top->windowHandle())
+            top->winId();
+        return top->windowHandle();
+    }
+
+    // A point of the view (Qt's top-left coordinates; the centre when none
+    // is given) in its top-level window.
+    static QPoint inWindow(QWidget *view, QPoint local = QPoint(-1, -1))
+    {
+        if (local == QPoint(-1, -1))
+            local = view->rect().center();
+        return view->mapTo(view->window(), local);
+    }
+
+    static void click(QWidget *view, QPoint local = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(handleOf(view), button, modifiers, inWindow(view, local));
+        settle();
+    }
+
+    static void doubleClick(QWidget *view, QPoint local = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPoint at = inWindow(view, local);
+        QWindow *handle = handleOf(view);
+        // Qt's own double-click: a click, then a press and release within
+        // the double-click interval at the same place.
+        QTest::mouseDClick(handle, Qt::LeftButton, modifiers, at);
+        settle();
+    }
+
+    static void rightClick(QWidget *view, QPoint local = QPoint(-1, -1))
+    {
+        click(view, local, Qt::NoModifier, Qt::RightButton);
+    }
+
+    // Typed into whatever has the keyboard focus of the active window.
+    static void type(const QString &text)
+    {
+        QTest::keyClicks(activeHandle(), text);
+        settle();
+    }
+
+    static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(activeHandle(), k, modifiers);
+        settle();
+    }
+
+    static QWindow *activeHandle()
+    {
+        if (QWidget *active = QApplication::activeWindow())
+            return handleOf(active);
+        return QGuiApplication::focusWindow();
+    }
+
+    // Lets events, timers and animations run for a while.
+    static void wait(int ms)
+    {
+        QTest::qWait(ms);
+        settle();
+    }
+
+    // Waits until the condition holds or the time is up; says whether it held.
+    static bool waitFor(const std::function<bool()> &condition, int ms = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    // Every view of the given class below the widget (the window when none),
+    // visible ones only unless asked otherwise, in the order Qt holds them.
+    template <class T>
+    static QList<T *> viewsOf(QWidget *root, bool visibleOnly = true)
+    {
+        QList<T *> found;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (auto *t = dynamic_cast<T *>(w); t && (!visibleOnly || w->isVisible()))
+                found.append(t);
+        }
+        return found;
+    }
+
+    template <class T>
+    T *firstView(QWidget *root = nullptr, bool visibleOnly = true)
+    {
+        const QList<T *> all = viewsOf<T>(root ? root : window, visibleOnly);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    platform::Window *window = nullptr;
+};
