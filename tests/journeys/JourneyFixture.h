@@ -16,6 +16,13 @@
 #include <QWindow>
 
 #include <functional>
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class JourneyFixture : public SampleDocumentFixture {
 protected:
@@ -34,10 +41,12 @@ protected:
         top->show();
         top->raise();
         top->activateWindow();
-        QTest::qWaitForWindowExposed(top);
+        // A window manager may keep a window from being active; the gestures
+        // go to its window all the same.
+        static_cast<void>(QTest::qWaitForWindowExposed(top));
         if (top->windowHandle())
             top->windowHandle()->requestActivate();
-        QTest::qWaitForWindowActive(top, 2000);
+        static_cast<void>(QTest::qWaitForWindowActive(top, 2000));
         settle();
     }
 
@@ -84,7 +93,10 @@ protected:
     // Typed into whatever has the keyboard focus of the active window.
     static void type(const QString &text)
     {
-        QTest::keyClicks(activeHandle(), text);
+        // QTest types strings into widgets only; a window gets them key by key.
+        QWindow *handle = activeHandle();
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, handle, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         settle();
     }
 
