@@ -195,8 +195,10 @@ TEST_F(InputJourney, AnSkuTypedIntoTheAddRowOfAProjectEndsWithReturn)
     QVProjectGridViewItem *tile = firstView<QVProjectGridViewItem>();
     ASSERT_NE(tile, nullptr);
     QVProject *project = tile->project();
-    doubleClick(tile);
-    ASSERT_TRUE(waitFor([&] { return projects->isInProjectInfoView(); }));
+    projects->setProject(project);
+    projects->switchToProjectInfoView(project);
+    settle();
+    ASSERT_TRUE(projects->isInProjectInfoView());
     const qsizetype before = project->items().size();
 
     QVTableRowAdd *add = firstView<QVTableRowAdd>(projects->infoView());

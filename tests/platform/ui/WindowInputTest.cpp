@@ -252,7 +252,7 @@ TEST_F(WindowInputTest, TypingReplacesTheTextOfAFieldMadeFirstBeforeItsWindowCam
     delete sheet;
 }
 
-TEST_F(WindowInputTest, KeysLeaveACellsEditorWhenItsRowIsMadeFirstResponder)
+TEST_F(WindowInputTest, TheKeyboardLeavesACellsEditorWhenItsRowIsMadeFirstResponder)
 {
     auto *row = new InputEagerView(QRectF(0, 0, 400, 60));
     root->addSubview(row);
@@ -265,4 +265,7 @@ TEST_F(WindowInputTest, KeysLeaveACellsEditorWhenItsRowIsMadeFirstResponder)
     typeKeys(QStringLiteral("cd"));
     EXPECT_EQ(field->stringValue(), QStringLiteral("ab"));
     EXPECT_EQ(window->firstResponder(), row);
+    EXPECT_EQ(field->currentEditor(), nullptr) << "no caret left in the field";
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && (focus == field || field->isAncestorOf(focus)));
 }
