@@ -28,6 +28,7 @@
 #include "platform/printing/PrintOperation.h"
 #include "platform/services/CalendarStore.h"
 #include "platform/store/Context.h"
+#include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -130,6 +131,8 @@ QVDocument::QVDocument(QObject *parent)
         QVModelServices::setTimersPool(QVTimersPool::sharedInstance());
         QVDocumentSettingsService::setFinder(
             [](const platform::View *view) -> QVDocumentSettingsService * { return QVGlobal::documentForView(view); });
+        QVItemListDocumentService::setFinder(
+            [](const platform::View *view) -> QVItemListDocumentService * { return QVGlobal::documentForView(view); });
         return true;
     }();
     Q_UNUSED(servicesInstalled);
@@ -215,6 +218,39 @@ bool QVDocument::isInVersionsBrowsing() const
 {
     QVApplication *app = application();
     return app && app->isInVersions();
+}
+
+void QVDocument::deleteObjects(const QVariantList &objects)
+{
+    if (!m_database)
+        return;
+    platform::ObjectList list;
+    for (const QVariant &value : objects)
+        if (platform::ManagedObject *object = platform::StoreValues::toObject(value))
+            list.append(object);
+    if (!list.isEmpty())
+        m_database->deleteObjects(list);
+}
+
+QByteArray QVDocument::dragPasteboardData(const QString &dragType)
+{
+    if (dragType == QLatin1String("QVPasteboardInvoiceItemsDragType")) {
+        // The lines of the open invoice or recurring invoice: whichever
+        // screen is current owns the list they were dragged from.
+        QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+        if (current && current == static_cast<QVController *>(m_invoicesController.get()))
+            return m_invoicesController->dragPasteboardData();
+        if (current && current == static_cast<QVController *>(m_recurringController.get()))
+            return m_recurringController->dragPasteboardData();
+        return QByteArray();
+    }
+    if (dragType == QLatin1String("QVPasteboardInventoryItemsDragType") && m_inventoryController)
+        return m_inventoryController->dragPasteboardData();
+    if (dragType == QLatin1String("QVPasteboardProjectItemsDragType") && m_projectsController)
+        return m_projectsController->dragPasteboardData();
+    if (dragType == QLatin1String("QVPasteboardClientDragType") && m_clientsController)
+        return m_clientsController->dragPasteboardData();
+    return QByteArray();
 }
 
 void QVDocument::autosaveWithImplicitCancellability(bool cancellable,

@@ -172,6 +172,12 @@ void QVInvoice::setStatusValue(qint64 value)
         setStatus(value);
 }
 
+void QVInvoice::setStatusAfterSending()
+{
+    if (statusValue() != QVInvoiceStatusPaid)
+        setStatusValue(QVInvoiceStatusSent);
+}
+
 QVariant QVInvoice::sortStatus() const
 {
     if (isOverdue())

@@ -101,6 +101,9 @@ public:
     qint64 statusValue() const;
     // Stores 1, 2 or 3; ignores anything else.
     void setStatusValue(qint64 status);
+    // Sending makes a draft Sent; a paid invoice stays Paid, since its
+    // payments did not go away with another copy of it mailed.
+    void setStatusAfterSending();
     // 0 while overdue, else the stored status (absent when absent).
     QVariant sortStatus() const;
 

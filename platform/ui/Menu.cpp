@@ -34,11 +34,18 @@ Menu::~Menu()
         delete item;
 }
 
+QString Menu::qtText(const QString &title)
+{
+    QString text = title;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
 void Menu::setTitle(const QString &title)
 {
     m_title = title;
     if (m_qmenu)
-        m_qmenu->setTitle(title);
+        m_qmenu->setTitle(qtText(title));
     emit itemsChanged(this);
 }
 
@@ -191,7 +198,7 @@ void Menu::itemChanged(MenuItem *)
 QMenu *Menu::qMenu()
 {
     if (!m_qmenu) {
-        m_qmenu = std::make_unique<QMenu>(m_title);
+        m_qmenu = std::make_unique<QMenu>(qtText(m_title));
         connect(m_qmenu.get(), &QMenu::aboutToShow, this, [this]() {
             // Listeners may refill the menu (Open Recent): before it is
             // rebuilt and validated, so that the new rows show and are checked.
@@ -227,7 +234,7 @@ void Menu::rebuild()
         } else if (item->submenu()) {
             action = qm->addMenu(item->submenu()->qMenu());
         } else {
-            action = qm->addAction(item->title());
+            action = qm->addAction(qtText(item->title()));
             QPointer<MenuItem> guard = item;
             connect(action, &QAction::triggered, this, [this, guard]() {
                 if (guard)
@@ -245,12 +252,14 @@ void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)
         return;
     const QPointF local = view->convertPointFromView(event.locationInWindow(), nullptr);
     const QPointF global = view->convertPointToScreen(local);
+    menu->m_popUpView = view;
     menu->qMenu()->popup(global.toPoint());
 }
 
 bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view)
 {
     const QPointF global = view ? view->convertPointToScreen(location) : location;
+    m_popUpView = view;
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
     return true;
@@ -260,6 +269,11 @@ void Menu::cancelTracking()
 {
     if (m_qmenu)
         m_qmenu->hide();
+}
+
+View *Menu::popUpView() const
+{
+    return static_cast<View *>(m_popUpView.data());
 }
 
 MenuItem *Menu::highlightedItem() const

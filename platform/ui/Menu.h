@@ -63,9 +63,18 @@ public:
     bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
     void cancelTracking();
     MenuItem *highlightedItem() const;
+    // The view the menu was last popped up from (null for the menu bar's and
+    // a status item's menus, or when that view went away).
+    View *popUpView() const;
 
     // The QMenu that shows this menu (made on first use).
     QMenu *qMenu();
+
+    // A title as Qt must be given it to show it as it stands: Qt reads an
+    // "&" as the mark of a mnemonic ("Billed & Collected" would show as
+    // "Billed _Collected"), and our titles carry none, only the system's
+    // strings and the user's own names.
+    static QString qtText(const QString &title);
 
     // Posted through the notification centre when a menu starts showing.
     static const char *didBeginTrackingNotification;
@@ -91,6 +100,7 @@ private:
     MenuItem *m_parentItem = nullptr;
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;
+    QPointer<QObject> m_popUpView;
 };
 
 } // namespace platform

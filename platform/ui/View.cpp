@@ -491,7 +491,7 @@ bool View::mouseInRect(const QPointF &p, const QRectF &r) const
 
 View *View::hitTest(const QPointF &pointInSuperview)
 {
-    if (isHidden())
+    if (isHidden() || m_ignoresMouse)
         return nullptr;
     const QPointF p = pointFromSuperview(pointInSuperview);
     if (!mouseInRect(p, bounds()))

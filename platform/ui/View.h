@@ -108,6 +108,10 @@ public:
     // coordinates), topmost first; null when the point is outside. Alpha plays
     // no part: a transparent view is still hit.
     virtual View *hitTest(const QPointF &pointInSuperview);
+    // A decoration drawn over other views (a status stamp) is never hit:
+    // the mouse reaches the views under it.
+    void setIgnoresMouse(bool ignores) { m_ignoresMouse = ignores; }
+    bool ignoresMouse() const { return m_ignoresMouse; }
     // The point in the rectangle with the visual top and left edges in and the
     // bottom and right edges out, in this view's orientation.
     bool mouseInRect(const QPointF &point, const QRectF &rect) const;
@@ -245,6 +249,7 @@ private:
     bool m_postsBoundsChanged = true;
     bool m_needsDisplay = false;
     bool m_hidden = false;
+    bool m_ignoresMouse = false;
     double m_alphaValue = 1.0;
     QPointer<QPropertyAnimation> m_fade;
     QPointer<View> m_nextKeyView;

@@ -396,6 +396,13 @@ bool QVInvoiceScreenController::isInTemplateEditor() const
     return shownTab() == templateEditorIdentifier();
 }
 
+void QVInvoiceScreenController::returnToList()
+{
+    QPointer<QVInvoiceScreenController> self(this);
+    for (int step = 0; step < 2 && self && (isInInvoicesInfoView() || isInTemplateEditor()); ++step)
+        informBackButton();
+}
+
 QVariantList QVInvoiceScreenController::selectedInfoItems() const
 {
     QVInvoiceView *items = infoView();

@@ -80,6 +80,9 @@ public:
     bool isInInvoicesTableView() const;
     bool isInInvoicesInfoView() const;
     bool isInTemplateEditor() const;
+    // Presses the title bar's Back until the screen shows its grid or table:
+    // from the template editor that may first lead to the open invoice.
+    void returnToList();
 
     // The item list's selected rows in the info tab (a new, unsaved row as
     // an invalid entry); empty in the other tabs.

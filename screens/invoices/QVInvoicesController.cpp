@@ -676,7 +676,7 @@ void QVInvoicesController::sendClicked(QObject *)
     if (!self)
         return;
     db->beginUndoGroupingWithName(localized(QStringLiteral("Send Invoice")));
-    invoice->setStatusValue(QVInvoiceStatusSent);
+    invoice->setStatusAfterSending();
     QVHistory::addInvoiceSentRecord(invoice);
     db->endUndoGrouping();
     reload();
@@ -1100,6 +1100,19 @@ void QVInvoicesController::copy(QObject *)
 
 void QVInvoicesController::paste(QObject *)
 {
+    pasteFromClipboard(false);
+}
+
+void QVInvoicesController::actionDuplicate(QObject *sender)
+{
+    QPointer<QVInvoicesController> self(this);
+    copy(sender);
+    if (self)
+        pasteFromClipboard(true);
+}
+
+void QVInvoicesController::pasteFromClipboard(bool asNewInvoices)
+{
     if (isLocked())
         return;
     QVDatabase *db = database();
@@ -1127,12 +1140,31 @@ void QVInvoicesController::paste(QObject *)
             invoice->setClient(m_client);
         else if (m_project)
             invoice->setProject(m_project);
+        if (asNewInvoices)
+            makeNewInvoice(invoice);
         pasted.append(invoice);
     }
     QPointer<QVInvoicesController> self(this);
     reload();
     if (self)
         selectInvoices(pasted);
+}
+
+void QVInvoicesController::makeNewInvoice(QVInvoice *invoice)
+{
+    invoice->setStatusValue(QVInvoiceStatusDraft);
+    QVDocument *doc = document();
+    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
+    QVDatabase *db = database();
+    if (!preferences || !db)
+        return;
+    const QString number = preferences->nextInvoiceNumber();
+    invoice->setIdentification(number);
+    // The counter moves on at once, outside the undo history as it does when
+    // a number is confirmed, so that the next new invoice does not take it too.
+    db->disableUndoRegistration();
+    preferences->increaseNextInvoiceNumber();
+    db->enableUndoRegistration();
 }
 
 void QVInvoicesController::delete_(QObject *sender)

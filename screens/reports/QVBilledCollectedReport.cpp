@@ -7,6 +7,7 @@
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
 #include "model/QVPayment.h"
+#include "model/QVRecurringInvoice.h"
 #include "platform/store/Predicate.h"
 #include "screens/reports/QVReportsBilledCollectedItemView.h"
 #include "screens/reports/QVReportsBilledCollectedOverallTotalView.h"
@@ -48,7 +49,9 @@ QVariantList QVBilledCollectedReport::reportData()
     arguments << QVariant::fromValue(qint64(QVInvoiceStatusSent)) << QVariant::fromValue(qint64(QVInvoiceStatusPaid));
     for (platform::ManagedObject *object :
          db->fetchEntityCustom(QStringLiteral("Invoice"), platform::Predicate::predicateWithFormat(format, arguments))) {
-        if (auto *invoice = dynamic_cast<QVInvoice *>(object)) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        // Only invoices were billed: a recurring invoice is what they are made from.
+        if (invoice && !dynamic_cast<QVRecurringInvoice *>(object)) {
             QVCurrency *currency = invoice->currency();
             add(currency ? currency->code() : defaultCode, "billed", invoice->total().value_or(Decimal()));
         }
