@@ -277,7 +277,8 @@ void TextField::setPlaceholderAttributedString(const StyledText &text)
 {
     m_placeholder = text;
     m_editor->setPlaceholderText(text.string());
-    m_editor->update();
+    // The editor shows the placeholder in its own colour too.
+    applyEditorLook();
 }
 
 void TextField::setFont(const Font &font)
@@ -368,7 +369,12 @@ void TextField::applyEditorLook()
         text.setAlphaF(text.alphaF() * 0.5);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    QColor placeholder(128, 128, 128);
+    if (m_placeholder.length() > 0) {
+        if (const Color own = m_placeholder.attributesAt(0).color)
+            placeholder = own.toQColor();
+    }
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     m_editor->setPalette(palette);
     m_editor->setAutoFillBackground(false);
     m_editor->setAlignment(qtAlignment(m_alignment));
