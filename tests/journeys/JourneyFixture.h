@@ -88,7 +88,7 @@ protected:
     {
         QWindow *handle = activeHandle();
         for (const QChar c : text) {
-            if (c.unicode() < 128 && c.isPrint())
+            if (c.unicode() < 0x80)
                 QTest::keyClick(handle, char(c.unicode()));
             else
                 QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
