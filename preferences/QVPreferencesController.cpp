@@ -19,6 +19,7 @@
 #include "kit/QVFlippedView.h"
 #include "kit/ZVActionList.h"
 #include "kit/ZVConvert.h"
+#include "kit/ZVFormatting.h"
 #include "kit/ZVFunctions.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
@@ -1337,8 +1338,10 @@ platform::View *QVPreferencesController::tableViewViewForTableColumn(platform::V
         field->setProperty(ColumnProperty, identifier);
         field->setProperty(RowProperty, row);
         field->setDelegate(this);
-        if (identifier == QStringLiteral("percent"))
+        if (identifier == QStringLiteral("percent")) {
             field->setAlignment(platform::TextAlignment::Right);
+            field->setFormatter(ZVFormatting::typedTaxRateFormatter());
+        }
     } else if (table == m_currenciesTable) {
         field->setStringValue(currenciesObjectValue(identifier, row));
         field->setEditable(false);

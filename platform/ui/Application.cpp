@@ -589,6 +589,7 @@ void Application::abortModal()
 
 void Application::beep()
 {
+    ++m_beepCount;
     QApplication::beep();
 }
 

@@ -125,6 +125,7 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
         f->enterPressedActions()->addTarget(this, &QVInvoiceViewItem::endEdit);
     }
     if (ZVTextField *f = inner(m_discount)) {
+        f->setFormatter(ZVFormatting::typedDiscountFormatter());
         f->textChangedActions()->addTarget(this, &QVInvoiceViewItem::wasEdited);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::updateDiscount);
@@ -134,6 +135,7 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
         f->enterPressedActions()->addTarget(this, &QVInvoiceViewItem::endEdit);
     }
     if (ZVTextField *f = inner(m_price)) {
+        f->setFormatter(ZVFormatting::typedAmountFormatter());
         f->textChangedActions()->addTarget(this, &QVInvoiceViewItem::wasEdited);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::updatePrice);
