@@ -397,7 +397,8 @@ int symbolBefore(const QString &text, int end, const QStringList &symbols)
     int best = 0;
     for (const QString &symbol : symbols) {
         const int start = end - int(symbol.size());
-        if (symbol.size() > best && start >= 0 && text.mid(start, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0)
+        if (symbol.size() > best && start >= 0
+            && text.mid(start, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0)
             best = int(symbol.size());
     }
     return best;
@@ -508,8 +509,12 @@ QString plainTypedNumber(const QString &typed, const TypedSyntax &syntax)
     if (begin >= end)
         return QString();
 
-    const auto isDecimal = [&](QChar c) { return c == syntax.decimal || (!syntax.alternativeDecimal.isNull() && c == syntax.alternativeDecimal); };
-    const auto isGrouping = [&](QChar c) { return c == syntax.grouping || (!syntax.alternativeGrouping.isNull() && c == syntax.alternativeGrouping); };
+    const auto isDecimal = [&](QChar c) {
+        return c == syntax.decimal || (!syntax.alternativeDecimal.isNull() && c == syntax.alternativeDecimal);
+    };
+    const auto isGrouping = [&](QChar c) {
+        return c == syntax.grouping || (!syntax.alternativeGrouping.isNull() && c == syntax.alternativeGrouping);
+    };
     QString plain = negative ? QStringLiteral("-") : QString();
     QList<int> groups;
     int run = 0;
