@@ -126,12 +126,8 @@ std::optional<int64_t> QVTimeFormatter::secondsFromTypedString(const QString &te
     if (colonPattern().match(typed).hasMatch())
         return secondsFromString(typed);
     // A bare whole number is minutes; a bare decimal number is hours.
-<<<<<<< HEAD
-    static const QRegularExpression decimalHours(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*[.,][0-9]*")));
-=======
     static const QRegularExpression decimalHours(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*[.,][0-9]*")));
->>>>>>> fix-text
     if (decimalHours.match(typed).hasMatch()) {
         const std::optional<__int128> minutes = minutesOfHours(typed);
         if (!minutes)
