@@ -656,8 +656,12 @@ void QVDocument::showWindows()
 
 void QVDocument::close()
 {
-    if (!isClosed())
+    if (!isClosed()) {
         unregisterRestorableState();
+        // Also when the document closes without its window being asked.
+        if (m_templateEditorController)
+            m_templateEditorController->tearDown();
+    }
     platform::Document::close();
 }
 
@@ -920,6 +924,11 @@ bool QVDocument::windowShouldClose(platform::Window *window)
     if (window == m_mainWindow.data())
         unregisterRestorableState();
     m_closingWindow = true;
+    // The screens are cleaned below, each change reloading the one shown:
+    // the template editor's canvas, with a big template's thousands of
+    // element views, is taken down once instead of rebuilt again and again.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
     if (isCurrentDocument())
         removeActionMenu();
@@ -958,6 +967,10 @@ void QVDocument::windowWillClose(platform::Window *window)
 
 void QVDocument::shouldCloseWindowController()
 {
+    // The closing window's editor shows nothing again: letting go of the
+    // templates below must not rebuild its canvas for a window that goes.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     if (m_groupsController && m_invoicesController
         && m_groupsController->currentController() == m_invoicesController.get())
         m_invoicesController->goBackFromTemplateEditor();
