@@ -431,8 +431,11 @@ void QVDocument::unlockWithoutReload()
 {
     m_passwordEntered = true;
     // The preferences window follows the window it stands for once that
-    // shows its document again.
-    if (m_mainWindow && m_mainWindow->isKeyWindow())
+    // shows its document again, and opens the panes it kept closed.
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reload();
+    else if (m_mainWindow && m_mainWindow->isKeyWindow())
         windowDidBecomeKey(m_mainWindow.data());
 }
 
@@ -874,11 +877,11 @@ void QVDocument::windowDidBecomeKey(platform::Window *)
     QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
     if (!preferencesWindow)
         return;
-    // The settings of a locked document are its data too: the window shows
-    // no document until this one is opened.
-    QVDocument *shown = isLockedWithPassword() ? nullptr : this;
-    if (preferencesWindow->prefDoc() != shown) {
-        preferencesWindow->setPrefDoc(shown);
+    // A locked document is bound too: the window keeps the panes of its
+    // data closed until it is opened, and its password panes ask for the
+    // current password.
+    if (preferencesWindow->prefDoc() != this) {
+        preferencesWindow->setPrefDoc(this);
         preferencesWindow->hardReload();
     }
 }

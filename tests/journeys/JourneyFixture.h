@@ -34,10 +34,12 @@ protected:
         top->show();
         top->raise();
         top->activateWindow();
-        QTest::qWaitForWindowExposed(top);
+        // A window that is not exposed or made active in time shows in
+        // what the journey checks next.
+        (void)QTest::qWaitForWindowExposed(top);
         if (top->windowHandle())
             top->windowHandle()->requestActivate();
-        QTest::qWaitForWindowActive(top, 2000);
+        (void)QTest::qWaitForWindowActive(top, 2000);
         settle();
     }
 
@@ -84,7 +86,15 @@ protected:
     // Typed into whatever has the keyboard focus of the active window.
     static void type(const QString &text)
     {
-        QTest::keyClicks(activeHandle(), text);
+        // QTest types strings into widgets only: a window gets the
+        // characters one by one (plain ASCII as their keys).
+        QWindow *handle = activeHandle();
+        for (const QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(handle, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         settle();
     }
 
