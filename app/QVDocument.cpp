@@ -467,8 +467,11 @@ void QVDocument::unlockWithoutReload()
 {
     m_passwordEntered = true;
     // The preferences window follows the window it stands for once that
-    // shows its document again.
-    if (m_mainWindow && m_mainWindow->isKeyWindow())
+    // shows its document again, and opens the panes it kept closed.
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reload();
+    else if (m_mainWindow && m_mainWindow->isKeyWindow())
         windowDidBecomeKey(m_mainWindow.data());
 }
 
@@ -692,8 +695,12 @@ void QVDocument::showWindows()
 
 void QVDocument::close()
 {
-    if (!isClosed())
+    if (!isClosed()) {
         unregisterRestorableState();
+        // Also when the document closes without its window being asked.
+        if (m_templateEditorController)
+            m_templateEditorController->tearDown();
+    }
     platform::Document::close();
 }
 
@@ -906,11 +913,11 @@ void QVDocument::windowDidBecomeKey(platform::Window *)
     QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
     if (!preferencesWindow)
         return;
-    // The settings of a locked document are its data too: the window shows
-    // no document until this one is opened.
-    QVDocument *shown = isLockedWithPassword() ? nullptr : this;
-    if (preferencesWindow->prefDoc() != shown) {
-        preferencesWindow->setPrefDoc(shown);
+    // A locked document is bound too: the window keeps the panes of its
+    // data closed until it is opened, and its password panes ask for the
+    // current password.
+    if (preferencesWindow->prefDoc() != this) {
+        preferencesWindow->setPrefDoc(this);
         preferencesWindow->hardReload();
     }
 }
@@ -956,6 +963,11 @@ bool QVDocument::windowShouldClose(platform::Window *window)
     if (window == m_mainWindow.data())
         unregisterRestorableState();
     m_closingWindow = true;
+    // The screens are cleaned below, each change reloading the one shown:
+    // the template editor's canvas, with a big template's thousands of
+    // element views, is taken down once instead of rebuilt again and again.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
     if (isCurrentDocument())
         removeActionMenu();
@@ -994,6 +1006,10 @@ void QVDocument::windowWillClose(platform::Window *window)
 
 void QVDocument::shouldCloseWindowController()
 {
+    // The closing window's editor shows nothing again: letting go of the
+    // templates below must not rebuild its canvas for a window that goes.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     if (m_groupsController && m_invoicesController
         && m_groupsController->currentController() == m_invoicesController.get())
         m_invoicesController->goBackFromTemplateEditor();

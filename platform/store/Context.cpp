@@ -1035,14 +1035,26 @@ std::optional<ObjectID> Context::managedObjectIDForURIRepresentation(const QUrl 
     return m_store->managedObjectIDForURIRepresentation(uri);
 }
 
-ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityName)
+ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityName, StoreError *error)
 {
     const EntityDescription *entity = model().entityNamed(entityName);
     if (!entity || entity->isAbstract()) {
         qCWarning(lcStore) << "cannot insert an object of" << entityName;
+        StoreError::report(error, StoreError::InvalidRequest,
+                           QStringLiteral("There is no kind of object named \"%1\" to insert.").arg(entityName));
         return nullptr;
     }
-    ManagedObject *object = adopt(entity, m_store->allocateKey(entity), false);
+    StoreError refused;
+    const std::optional<qint64> key = m_store->allocateKey(entity, &refused);
+    if (!key) {
+        // Callers of an insert that cannot happen get no object; the log says
+        // why, since most of them cannot show an error themselves.
+        qCCritical(lcStore).noquote() << refused.message();
+        if (error)
+            *error = refused;
+        return nullptr;
+    }
+    ManagedObject *object = adopt(entity, *key, false);
     const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     const auto &relationships = entity->allRelationships();

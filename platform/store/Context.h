@@ -87,7 +87,9 @@ public:
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()> &block);
 
-    ManagedObject *insertNewObjectForEntityForName(const QString &entityName);
+    // None when the entity is unknown or abstract, or when the store has no
+    // key left for it (the error says why; nothing is inserted).
+    ManagedObject *insertNewObjectForEntityForName(const QString &entityName, StoreError *error = nullptr);
     void deleteObject(ManagedObject *object);
     // Applies delete rules, then posts ObjectsDidChangeNotification with the
     // objects inserted, updated and deleted since the last call.

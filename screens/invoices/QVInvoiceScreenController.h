@@ -196,8 +196,10 @@ protected:
     static void registerCommands(Screen *screen,
                                  std::initializer_list<std::pair<const char *, void (Screen::*)(QObject *)>> commands)
     {
+        // A structured binding is captured through an initialiser: C++20
+        // compilers before clang 16 refuse to capture one by name.
         for (const auto &[action, method] : commands)
-            screen->registerAction(action, [screen, method](QObject *sender) { (screen->*method)(sender); });
+            screen->registerAction(action, [screen, method = method](QObject *sender) { (screen->*method)(sender); });
     }
     // An item of the action menu that calls this screen.
     platform::MenuItem *addActionItem(platform::Menu *into, const char *title, const char *action, int tag);

@@ -25,7 +25,9 @@ QVRecurringView::QVRecurringView(const QRectF &frame) : QVInvoiceView(frame)
         {"selectAll:", &QVRecurringController::selectAll},
     };
     for (const auto &[action, command] : commands) {
-        registerAction(action, [this, command](QObject *sender) {
+        // Captured through an initialiser: clang before 16 cannot capture a
+        // structured binding by name.
+        registerAction(action, [this, command = command](QObject *sender) {
             if (QVRecurringController *screen = controller())
                 (screen->*command)(sender);
         });
