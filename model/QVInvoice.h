@@ -118,6 +118,9 @@ public:
     platform::Decimal balance() const;
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
+    // The stored total converted into the currency; none when the document
+    // holds no rate from the invoice's currency to it.
+    std::optional<platform::Decimal> convertedTotal(QVCurrency *currency) const;
     // The stored total converted into the currency; unconverted when no rate
     // can be had.
     platform::Decimal totalInCurrency(QVCurrency *currency) const;

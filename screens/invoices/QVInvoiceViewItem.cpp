@@ -332,6 +332,10 @@ void QVInvoiceViewItem::setLabelsEmpty()
 void QVInvoiceViewItem::reload()
 {
     if (!isLive()) {
+        // The row may have shown a line with a chosen tax: a blank row has
+        // none, or the line typed into it would be charged a tax its empty
+        // field does not show.
+        m_tax->setSelectedTax(nullptr);
         setLabelsEmpty();
         updateTotal();
         updateStatus();

@@ -90,19 +90,28 @@ void QVBilledCollectedReport::reload()
     const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(defaultCode);
     Decimal billed;
     Decimal collected;
+    QStringList leftOut;
     for (const QVariant &value : data) {
         const QVariantMap entry = value.toMap();
-        QVCurrency *currency = db->getCurrencyWithCode(entry.value(QStringLiteral("currency")).toString());
-        billed = billed.add(db->getDecimalNumber(entry.value(QStringLiteral("billed")).value<Decimal>(), currency,
-                                                 defaultCurrency),
-                            &rounding);
-        collected = collected.add(db->getDecimalNumber(entry.value(QStringLiteral("collected")).value<Decimal>(),
-                                                       currency, defaultCurrency),
-                                  &rounding);
+        const QString code = entry.value(QStringLiteral("currency")).toString();
+        QVCurrency *currency = db->getCurrencyWithCode(code);
+        const std::optional<Decimal> billedHere =
+            convertedAmount(entry.value(QStringLiteral("billed")).value<Decimal>(), currency, defaultCurrency);
+        const std::optional<Decimal> collectedHere =
+            convertedAmount(entry.value(QStringLiteral("collected")).value<Decimal>(), currency, defaultCurrency);
+        // Without a rate a currency's sums stay out of the overall row.
+        if (!billedHere || !collectedHere) {
+            if (!leftOut.contains(code))
+                leftOut.append(code);
+            continue;
+        }
+        billed = billed.add(*billedHere, &rounding);
+        collected = collected.add(*collectedHere, &rounding);
     }
     auto *total = new QVReportsBilledCollectedOverallTotalView();
     total->setAmounts({billed, collected}, defaultCode);
     total->setCurrencyCode(defaultCode);
+    total->setLeftOutCodes(leftOut);
     addRow(total);
     updateViewFrames();
 }

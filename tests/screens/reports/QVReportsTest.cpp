@@ -432,6 +432,28 @@ TEST_F(Reports, BilledAndCollectedHasOneRowPerCurrencyAndAnOverallRowAlways)
     EXPECT_EQ(show(4)[0].value(1), money("10", "EUR")) << "drafts bill nothing";
 }
 
+// A currency without a stored rate is not added as if it were dollars: the
+// overall rows leave it out and say so.
+TEST_F(Reports, OverallRowsLeaveOutAndNameACurrencyWithoutARate)
+{
+    QVCurrency *chf = db->createCurrency();
+    chf->setCode(QStringLiteral("CHF"));
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *zurich = client(QStringLiteral("Zurich AG"), chf);
+    invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "100");
+    invoice(QStringLiteral("2"), day(2024, 3, 3), zurich, "2927.40");
+    reports->header()->clearSorts();
+    const QString title = QStringLiteral("Total (USD, without CHF: no rate):");
+    const QList<QStringList> invoices = show(2);
+    ASSERT_FALSE(invoices.isEmpty());
+    EXPECT_EQ(invoices.last().value(0), title);
+    EXPECT_EQ(invoices.last().value(3), money("100", "USD"));
+    const QList<QStringList> billed = show(4);
+    ASSERT_FALSE(billed.isEmpty());
+    EXPECT_EQ(billed.last().value(0), title);
+    EXPECT_EQ(billed.last().value(1), money("100", "USD"));
+}
+
 // A recurring invoice is what invoices are made from: no report bills it.
 TEST_F(Reports, ARecurringInvoiceIsNeitherListedNorBilled)
 {
