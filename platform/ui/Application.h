@@ -147,7 +147,7 @@ protected:
     explicit Application(QObject *parent);
 
 private:
-    int clickCountForPress(int button, const QPointF &globalPos);
+    int clickCountForPress(const QMouseEvent *event);
     Window *windowForQWindow(QObject *qwindow) const;
     void focusChanged(QWidget *old, QWidget *now);
     void collectChain(Window *window, std::vector<Responder *> &chain) const;
@@ -172,9 +172,8 @@ private:
     int m_nextMonitor = 1;
     QList<QPointer<Window>> m_modalWindows;
     QList<QEventLoop *> m_modalLoops;
-    // Click counting.
-    QElapsedTimer m_clock;
-    qint64 m_lastPressTime = -1;
+    // Click counting, by the events' own timestamps.
+    quint64 m_lastPressTime = 0;
     QPointF m_lastPressPos;
     int m_lastPressButton = -1;
     int m_clickCount = 0;

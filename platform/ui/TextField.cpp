@@ -72,6 +72,10 @@ public:
             lastPressPassed = true;
             QLineEdit::mousePressEvent(event);
             break;
+        case QEvent::MouseButtonDblClick:
+            lastPressPassed = true;
+            QLineEdit::mouseDoubleClickEvent(event);
+            break;
         case QEvent::MouseMove: QLineEdit::mouseMoveEvent(event); break;
         case QEvent::MouseButtonRelease: QLineEdit::mouseReleaseEvent(event); break;
         default: break;
@@ -113,7 +117,7 @@ protected:
     {
         QMouseEvent *saved = pendingMouse;
         pendingMouse = event;
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             lastPressPassed = false;
         event->accept();
         QPointer<Editor> self(this);
@@ -124,14 +128,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { routeMouse(event); }
     void mouseMoveEvent(QMouseEvent *event) override { routeMouse(event); }
     void mouseReleaseEvent(QMouseEvent *event) override { routeMouse(event); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        // The press before it already went through the chain.
-        if (lastPressPassed)
-            QLineEdit::mouseDoubleClickEvent(event);
-        else
-            event->accept();
-    }
+    // Qt hands the second press of a double click over as this event.
+    void mouseDoubleClickEvent(QMouseEvent *event) override { routeMouse(event); }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         // The right mouse-down already went along the responder chain.
@@ -173,11 +171,13 @@ protected:
     {
         QLineEdit::focusInEvent(event);
         const Qt::FocusReason reason = event->reason();
-        const bool returning = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         if (!m_field->m_session) {
-            // Becoming first responder selects the whole text; a click that
-            // follows places the caret.
-            if (!returning && reason != Qt::MouseFocusReason)
+            // Becoming first responder selects the whole text, also for a
+            // field made first responder before its window came to the front
+            // (a sheet's field: what the user types replaces it); a click
+            // that follows places the caret. A window that comes back finds
+            // its session still running and the selection as it was.
+            if (reason != Qt::MouseFocusReason)
                 selectAll();
             m_field->startSession();
         }
@@ -667,7 +667,9 @@ bool TextField::resignFirstResponder()
 void TextField::mouseDown(const Event &event)
 {
     QMouseEvent *pending = m_editor->pendingMouse;
-    if (!pending || pending->type() != QEvent::MouseButtonPress || !acceptsFirstResponder()) {
+    const bool press =
+        pending && (pending->type() == QEvent::MouseButtonPress || pending->type() == QEvent::MouseButtonDblClick);
+    if (!press || !acceptsFirstResponder()) {
         Control::mouseDown(event);
         return;
     }

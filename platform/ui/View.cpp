@@ -375,6 +375,15 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
     if (!view || view == this || isDescendantOf(view))
         return;
     Window *oldWindow = view->window();
+    if (oldWindow && oldWindow != window()) {
+        // Leaving its window: the first responder inside resigns first.
+        QPointer<View> guard(view);
+        QPointer<View> self(this);
+        oldWindow->endFirstResponderInView(view);
+        if (!guard || !self)
+            return;
+        oldWindow = view->window();
+    }
     if (relativeTo && relativeTo->m_superview != this)
         relativeTo = nullptr;
     view->viewWillMoveToSuperview(this);
@@ -423,6 +432,14 @@ void View::removeFromSuperview()
     if (!m_superview)
         return;
     Window *oldWindow = window();
+    if (oldWindow) {
+        // The first responder inside resigns while the view is still in place.
+        QPointer<View> self(this);
+        oldWindow->endFirstResponderInView(this);
+        if (!self || !m_superview)
+            return;
+        oldWindow = window();
+    }
     viewWillMoveToSuperview(nullptr);
     m_superview->m_subviews.removeOne(this);
     m_superview = nullptr;
@@ -587,6 +604,15 @@ void View::setHidden(bool hidden)
 {
     if (hidden == m_hidden)
         return;
+    if (hidden) {
+        // Keys must not go on reaching a view nobody sees.
+        if (Window *w = window()) {
+            QPointer<View> self(this);
+            w->endFirstResponderInView(this);
+            if (!self || m_hidden)
+                return;
+        }
+    }
     m_hidden = hidden;
     // A view in no parent is not a window of its own: it shows with its parent.
     if (parentWidget())
@@ -867,8 +893,9 @@ void View::mouseReleaseEvent(QMouseEvent *event)
 
 void View::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Qt follows the second press with this; the press already counted it.
-    event->accept();
+    // Qt hands a widget the second press of a double click as this event,
+    // never as a press of its own: it is that press.
+    mousePressEvent(event);
 }
 
 void View::wheelEvent(QWheelEvent *event)

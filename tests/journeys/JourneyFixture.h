@@ -16,6 +16,13 @@
 #include <QWindow>
 
 #include <functional>
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class JourneyFixture : public SampleDocumentFixture {
 protected:
