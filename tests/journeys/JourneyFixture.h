@@ -34,10 +34,10 @@ protected:
         top->show();
         top->raise();
         top->activateWindow();
-        QTest::qWaitForWindowExposed(top);
+        (void)QTest::qWaitForWindowExposed(top);
         if (top->windowHandle())
             top->windowHandle()->requestActivate();
-        QTest::qWaitForWindowActive(top, 2000);
+        (void)QTest::qWaitForWindowActive(top, 2000);
         settle();
     }
 
@@ -84,7 +84,14 @@ protected:
     // Typed into whatever has the keyboard focus of the active window.
     static void type(const QString &text)
     {
-        QTest::keyClicks(activeHandle(), text);
+        // QTest types into a QWindow one key at a time.
+        QWindow *handle = activeHandle();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(handle, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         settle();
     }
 
