@@ -1157,20 +1157,23 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
                            << object->m_entity->name() + QLatin1Char('.') + attribute->name();
         return;
     }
-    if (hooks)
-        object->willChangeValueForKey(attribute->name());
     const QVariant old = object->m_values.attribute(object->layout(), attribute->index());
     const bool same = old.isValid() == value.isValid() && StoreValues::equals(old, value)
         && old.metaType() == value.metaType();
-    if (!same) {
-        willChange(object);
-        object->m_values.setAttribute(object->layout(), attribute->index(), value);
-        noteUpdated(object);
-        registerUndo([this, object, attribute, old] {
-            setAttribute(object, attribute, old, true);
-            touchedByUndo(object, ManagedObject::UndoUpdate);
-        });
-    }
+    // Setting the value an object already holds is no change: nobody is
+    // told, so nothing derived from it (a modification date, a cached total)
+    // is written, and the user's step gets no extra undo entry.
+    if (same)
+        return;
+    if (hooks)
+        object->willChangeValueForKey(attribute->name());
+    willChange(object);
+    object->m_values.setAttribute(object->layout(), attribute->index(), value);
+    noteUpdated(object);
+    registerUndo([this, object, attribute, old] {
+        setAttribute(object, attribute, old, true);
+        touchedByUndo(object, ManagedObject::UndoUpdate);
+    });
     if (hooks)
         object->didChangeValueForKey(attribute->name());
 }
