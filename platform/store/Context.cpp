@@ -1070,6 +1070,7 @@ ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityNam
     m_inserted.insert(object);
     m_pendingInserted.insert(object);
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    ++m_changeSerial;
     scheduleProcessing();
     object->awakeFromInsert();
     return object;
@@ -1086,6 +1087,7 @@ void Context::deleteObject(ManagedObject *object)
     m_deleted.insert(object);
     m_pendingDeleted.insert(object);
     registerUndo([this, object] { undelete(object); touchedByUndo(object, ManagedObject::UndoDeletion); });
+    ++m_changeSerial;
     scheduleProcessing();
 }
 
@@ -1107,6 +1109,7 @@ void Context::undelete(ManagedObject *object)
         indexToOnes(object);
     }
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    ++m_changeSerial;
     scheduleProcessing();
 }
 
@@ -1117,6 +1120,30 @@ void Context::registerUndo(std::function<void()> action)
 {
     if (m_undoManager && m_undoManager->isUndoRegistrationEnabled())
         m_undoManager->registerUndo(this, std::move(action));
+}
+
+void Context::disableUndoRegistration()
+{
+    // What was changed before belongs to the user's step: it is recorded
+    // while registration is still on.
+    processPendingChanges();
+    m_serialsAtDisable.push_back(m_changeSerial);
+    if (m_undoManager)
+        m_undoManager->disableUndoRegistration();
+}
+
+bool Context::enableUndoRegistration()
+{
+    // The changes made meanwhile are processed while registration is off.
+    processPendingChanges();
+    bool changed = true;
+    if (!m_serialsAtDisable.empty()) {
+        changed = m_serialsAtDisable.back() != m_changeSerial;
+        m_serialsAtDisable.pop_back();
+    }
+    if (m_undoManager)
+        m_undoManager->enableUndoRegistration();
+    return changed;
 }
 
 void Context::touchedByUndo(ManagedObject *object, unsigned event)
@@ -1135,6 +1162,7 @@ void Context::willChange(ManagedObject *object)
 
 void Context::noteUpdated(ManagedObject *object)
 {
+    ++m_changeSerial;
     if (object->has(ManagedObject::Inserted) || object->has(ManagedObject::Forgotten))
         return;
     object->set(ManagedObject::Updated, true);
