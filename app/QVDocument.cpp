@@ -617,11 +617,11 @@ void QVDocument::windowControllerDidLoadNib()
     if (m_groupsController)
         m_groupsController->setDocument(this);
 
-    // 11. A document made with New counts as changed.
-    if (QVGlobal::markAsEdited()) {
-        updateChangeCount(ChangeType::Done);
+    // 11. The flag of a document made with New is used up. Such a document
+    // counts as changed only once the user changes it: one closed untouched
+    // has nothing to ask about.
+    if (QVGlobal::markAsEdited())
         QVGlobal::setMarkAsEdited(false);
-    }
 
     // 12. The screens' views become the first six content tabs.
     if (platform::TabView *tabView = tabs()) {
@@ -658,11 +658,13 @@ void QVDocument::windowControllerDidLoadNib()
     scheduleAutosaving();
 
     // 23. Every document has a default currency and templates; making them
-    // is no step the user can undo.
-    m_database->disableUndoRegistration();
+    // is no step the user can undo, nor a change of theirs.
+    if (context)
+        context->disableUndoRegistration();
     m_database->getDefaultCurrency();
     m_database->getTemplates();
-    m_database->enableUndoRegistration();
+    if (context)
+        context->enableUndoRegistration();
     // The template editor lists the document's templates from now on.
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(context);
@@ -1519,7 +1521,8 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
     platform::Context *context = managedObjectContext();
     if (!context || !m_database)
         return;
-    m_database->disableUndoRegistration();
+    // Totals follow from the lines: writing them is no change of the user's.
+    context->disableUndoRegistration();
     QList<platform::ObjectID> written;
     for (const InvoiceCacheRecord &record : records) {
         auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(record.objectID));
@@ -1533,7 +1536,7 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         setTotal(invoice, invoice->totalTaxes(), record.totalTaxes, &QVInvoice::setTotalTaxes);
         written.append(record.objectID);
     }
-    m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     QPointer<QVDocument> self(this);
     for (const platform::ObjectID &id : std::as_const(written)) {
         emit invoiceCacheUpdated(id);
@@ -1559,11 +1562,9 @@ void QVDocument::onMainThreadUpdateInvoicesCache()
     QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context);
     for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(context))
         invoices.append(recurring);
-    if (m_database)
-        m_database->disableUndoRegistration();
+    context->disableUndoRegistration();
     QVInvoice::updateCachedValuesOfInvoices(invoices);
-    if (m_database)
-        m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     reloadCachedScreens();
 }
 
@@ -1586,12 +1587,10 @@ void QVDocument::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::Obje
     auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(objectID, &error));
     if (!invoice || !invoice->managedObjectContext())
         return;
-    if (m_database)
-        m_database->disableUndoRegistration();
+    context->disableUndoRegistration();
     if (!error.isError())
         invoice->updateCachedValues();
-    if (m_database)
-        m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     reloadCachedScreens();
 }
 
@@ -1653,13 +1652,14 @@ QVariant QVDocument::settingsValueForKeyPath(const QString &keyPath) const
 void QVDocument::setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath)
 {
     QVPreferences *settings = preferences();
-    if (!settings || !m_database)
+    platform::Context *context = managedObjectContext();
+    if (!settings || !context)
         return;
-    // View state never enters the undo history; switching undo back on marks
-    // the document edited.
-    m_database->disableUndoRegistration();
+    // View state never enters the undo history, nor does it mark the
+    // document edited; it is saved with the document all the same.
+    context->disableUndoRegistration();
     settings->setValueForKeyPath(value, keyPath);
-    m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
 }
 
 platform::PrintInfo QVDocument::templatePrintInfo()

@@ -163,6 +163,15 @@ public:
 
     UndoManager *undoManager() const { return m_undoManager.get(); }
     void setUndoManager(std::unique_ptr<UndoManager> undoManager);
+    // Undo registration off and back on, in nested pairs, around changes
+    // that are no step of the user's; pending changes are processed at both
+    // ends, so each lands on its side. The end of a pair says whether
+    // anything changed inside it.
+    void disableUndoRegistration();
+    bool enableUndoRegistration();
+    // Goes up with every change recorded (values, relationships, inserts,
+    // deletes).
+    quint64 changeSerial() const { return m_changeSerial; }
     MergePolicy mergePolicy() const { return m_mergePolicy; }
     void setMergePolicy(MergePolicy policy) { m_mergePolicy = policy; }
 
@@ -293,6 +302,8 @@ private:
     QSet<ManagedObject *> m_pendingUpdated;
     QSet<ManagedObject *> m_pendingDeleted;
     QHash<ManagedObject *, unsigned> m_undoTouched;
+    quint64 m_changeSerial = 0;
+    std::vector<quint64> m_serialsAtDisable;
     bool m_processing = false;
     QMetaObject::Connection m_idleConnection;
     // The read transaction this context keeps between reads (see beginRead).
