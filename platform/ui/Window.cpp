@@ -322,10 +322,16 @@ bool Window::makeFirstResponder(Responder *responder)
     }
     // Qt's focus follows; a view with a focus proxy (an editor) hands it on.
     if (auto *view = dynamic_cast<View *>(responder)) {
-        // An editor inside the view that has the focus already keeps it.
-        QWidget *focus = focusWidget();
-        const bool hasFocusInside = focus && (focus == view || view->isAncestorOf(focus));
-        if (view->window() == this && !hasFocusInside)
+        // The view's own editor that has the focus already keeps it; one
+        // that belongs to a responder of its own inside the view (a cell's
+        // editor) gives it up.
+        View *owner = nullptr;
+        for (QWidget *w = focusWidget(); w && !owner; w = w->parentWidget())
+            owner = dynamic_cast<View *>(w);
+        bool keep = owner && owner->isDescendantOf(view);
+        for (View *v = owner; keep && v && v != view; v = v->superview())
+            keep = !v->acceptsFirstResponder();
+        if (view->window() == this && !keep)
             view->setFocus(Qt::OtherFocusReason);
     } else {
         clearFocusInside(nullptr);

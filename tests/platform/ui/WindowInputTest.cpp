@@ -251,3 +251,18 @@ TEST_F(WindowInputTest, TypingReplacesTheTextOfAFieldMadeFirstBeforeItsWindowCam
     EXPECT_EQ(field->stringValue(), QStringLiteral("1.25"));
     delete sheet;
 }
+
+TEST_F(WindowInputTest, KeysLeaveACellsEditorWhenItsRowIsMadeFirstResponder)
+{
+    auto *row = new InputEagerView(QRectF(0, 0, 400, 60));
+    root->addSubview(row);
+    auto *field = new TextField(QRectF(20, 20, 200, 24));
+    row->addSubview(field);
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, centreOf(field));
+    typeKeys(QStringLiteral("ab"));
+    ASSERT_EQ(field->stringValue(), QStringLiteral("ab"));
+    ASSERT_TRUE(window->makeFirstResponder(row));
+    typeKeys(QStringLiteral("cd"));
+    EXPECT_EQ(field->stringValue(), QStringLiteral("ab"));
+    EXPECT_EQ(window->firstResponder(), row);
+}
