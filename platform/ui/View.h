@@ -171,6 +171,12 @@ public:
     View *previousKeyView() const { return m_previousKeyView.data(); }
     View *nextValidKeyView() const;
     View *previousValidKeyView() const;
+    // Links the views inside this one that accept first responder into a
+    // closed key-view loop in the order they are seen: line by line from the
+    // top, left to right within a line (views side by side whose heights
+    // overlap share a line). Hidden ones are linked too; the loop passes
+    // over them while they are hidden.
+    void recalculateKeyViewLoop();
     virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
 
     // Offers a key equivalent to the subviews, front to back.

@@ -448,20 +448,9 @@ void QVInvoiceViewItem::updateStatus()
 
 void QVInvoiceViewItem::updateKeyViews()
 {
-    ZVTextField *sku = inner(m_sku);
-    ZVTextField *quantity = quantityInner();
-    ZVTextField *name = inner(m_name);
-    ZVTextField *discount = inner(m_discount);
-    ZVTextField *price = inner(m_price);
-    ZVTextField *tax = inner(m_tax);
-    if (!sku || !quantity || !name || !discount || !price || !tax)
-        return;
-    sku->setNextKeyView(quantity);
-    quantity->setNextKeyView(name);
-    name->setNextKeyView(discount);
-    discount->setNextKeyView(price);
-    price->setNextKeyView(tax);
-    tax->setNextKeyView(sku);
+    // Tab follows the fields as they are seen, also after the user moved or
+    // hid columns.
+    recalculateKeyViewLoop();
 }
 
 void QVInvoiceViewItem::drawRect(const QRectF &)
