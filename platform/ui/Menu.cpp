@@ -208,7 +208,21 @@ QMenu *Menu::qMenu()
             update();
             NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didBeginTrackingNotification), this);
         });
-        connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() { emit menuDidClose(this); });
+        connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() {
+            emit menuDidClose(this);
+            // The chosen item's action is sent after the menu hides: the
+            // context ends once that has run.
+            if (m_contextView) {
+                const unsigned shown = m_contextShows;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown]() {
+                        if (m_contextShows == shown)
+                            m_contextView = nullptr;
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
     }
     if (m_dirty)
         rebuild();
@@ -253,13 +267,25 @@ void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)
     const QPointF local = view->convertPointFromView(event.locationInWindow(), nullptr);
     const QPointF global = view->convertPointToScreen(local);
     menu->m_popUpView = view;
+    menu->m_contextView = view;
+    ++menu->m_contextShows;
     menu->qMenu()->popup(global.toPoint());
+}
+
+View *Menu::contextView() const
+{
+    for (const Menu *m = this; m; m = m->supermenu()) {
+        if (m->m_contextView)
+            return m->m_contextView.data();
+    }
+    return nullptr;
 }
 
 bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view)
 {
     const QPointF global = view ? view->convertPointToScreen(location) : location;
     m_popUpView = view;
+    m_contextView = nullptr;
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
     return true;

@@ -57,7 +57,12 @@ public:
     bool performActionForItem(MenuItem *item);
 
     // Shows the menu for a right-click at the event's location in the view.
+    // Its items without a target go along the responder chain of that view
+    // (then of the key window), so that they act on what was clicked.
     static void popUpContextMenu(Menu *menu, const Event &event, View *view);
+    // The view this menu (or the menu it hangs in) was last shown for as a
+    // context menu, while it is open and until its choice is sent.
+    View *contextView() const;
     // Shows the menu with the item at the location (in the view's
     // coordinates, or the screen's with no view); returns at once.
     bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
@@ -98,6 +103,8 @@ private:
     QList<MenuItem *> m_items;
     bool m_autoenables = true;
     MenuItem *m_parentItem = nullptr;
+    QPointer<View> m_contextView;
+    unsigned m_contextShows = 0;
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;
     QPointer<QObject> m_popUpView;

@@ -203,6 +203,9 @@ protected:
     }
     // An item of the action menu that calls this screen.
     platform::MenuItem *addActionItem(platform::Menu *into, const char *title, const char *action, int tag);
+    // The lists' context menu: the screen's commands (a menu of their own,
+    // apart from the one in the main menu) and the Edit menu's Copy and Paste.
+    void setRightClickMenu(std::unique_ptr<platform::Menu> menu);
 
     // ---- Showing the tabs ------------------------------------------------------------
     // The search of the bottom bar narrows the list about to show; coming
@@ -263,4 +266,5 @@ private:
 
     class Parts;
     std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<platform::Menu> m_rightClickMenu;
 };

@@ -168,7 +168,8 @@ QVInvoicesController::QVInvoicesController(QObject *parent)
         v.title->gridButton()->press();
     selectTab(gridViewIdentifier());
 
-    buildActionMenu();
+    setActionMenu(makeActionMenu());
+    setRightClickMenu(makeActionMenu());
     registerResponderActions();
 }
 
@@ -1251,7 +1252,7 @@ void QVInvoicesController::doRestore(QObject *)
 
 // ---- Action menu ---------------------------------------------------------------------------------------
 
-void QVInvoicesController::buildActionMenu()
+std::unique_ptr<platform::Menu> QVInvoicesController::makeActionMenu()
 {
     auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Invoice")));
     auto add = [this](platform::Menu *into, const char *title, const char *action, int tag) {
@@ -1278,7 +1279,7 @@ void QVInvoicesController::buildActionMenu()
     add(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
     menu->addItem(platform::MenuItem::separatorItem());
     add(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
-    setActionMenu(std::move(menu));
+    return menu;
 }
 
 void QVInvoicesController::registerResponderActions()

@@ -235,7 +235,8 @@ private:
     class Views;
     void pasteFromClipboard(bool asNewInvoices);
     void makeNewInvoice(QVInvoice *invoice);
-    void buildActionMenu();
+    // The screen's commands, for the main menu and for the lists' right clicks.
+    std::unique_ptr<platform::Menu> makeActionMenu();
     void registerResponderActions();
     void reloadList(bool grid);
     // False when the open invoice was gone and the screen went back.
