@@ -158,13 +158,25 @@ void Application::collectChain(Window *window, std::vector<Responder *> &chain) 
     add(window->documentResponder());
 }
 
-Responder *Application::targetForAction(const QByteArray &action, Responder *target, QObject *) const
+Responder *Application::targetForAction(const QByteArray &action, Responder *target, QObject *sender) const
 {
     if (action.isEmpty())
         return nullptr;
     if (target)
         return target->respondsToAction(action) ? target : nullptr;
     std::vector<Responder *> chain;
+    // An item of a context menu acts on the view it was shown for, whoever
+    // holds the keys.
+    const auto *item = qobject_cast<const MenuItem *>(sender);
+    View *context = item && item->menu() ? item->menu()->contextView() : nullptr;
+    if (context && context->window()) {
+        for (Responder *r = context; r; r = r->nextResponder()) {
+            if (std::find(chain.begin(), chain.end(), r) != chain.end())
+                break;
+            chain.push_back(r);
+        }
+        collectChain(context->window(), chain);
+    }
     collectChain(m_keyWindow.data(), chain);
     if (m_mainWindow != m_keyWindow)
         collectChain(m_mainWindow.data(), chain);
@@ -596,6 +608,7 @@ void Application::abortModal()
 
 void Application::beep()
 {
+    ++m_beepCount;
     QApplication::beep();
 }
 

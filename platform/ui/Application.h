@@ -118,6 +118,8 @@ public:
     bool hasModalWindow() const;
 
     void beep();
+    // How many beeps sounded so far (a beep leaves no other trace).
+    int beepCount() const { return m_beepCount; }
 
     // Translation of Qt's input events for views and windows.
     void handleQtMouseEvent(QWidget *receiver, QMouseEvent *event);
@@ -175,6 +177,7 @@ private:
     QPointF m_lastPressPos;
     int m_lastPressButton = -1;
     int m_clickCount = 0;
+    int m_beepCount = 0;
 };
 
 } // namespace platform

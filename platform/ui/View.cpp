@@ -508,7 +508,7 @@ bool View::mouseInRect(const QPointF &p, const QRectF &r) const
 
 View *View::hitTest(const QPointF &pointInSuperview)
 {
-    if (isHidden())
+    if (isHidden() || m_ignoresMouse)
         return nullptr;
     const QPointF p = pointFromSuperview(pointInSuperview);
     if (!mouseInRect(p, bounds()))
@@ -745,6 +745,39 @@ View *View::nextValidKeyView() const
             return v;
     }
     return nullptr;
+}
+
+void View::recalculateKeyViewLoop()
+{
+    struct Placed {
+        View *view;
+        QRect rect;
+    };
+    QList<Placed> placed;
+    QList<View *> pending = m_subviews;
+    while (!pending.isEmpty()) {
+        View *v = pending.takeFirst();
+        if (v->acceptsFirstResponder())
+            placed.append({v, QRect(v->mapTo(this, QPoint(0, 0)), v->size())});
+        pending.append(v->m_subviews);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.rect.top() < b.rect.top(); });
+    QList<View *> loop;
+    for (qsizetype first = 0; first < placed.size();) {
+        // A line: the views that start above the lowest bottom of the line so far.
+        int bottom = placed[first].rect.bottom();
+        qsizetype end = first + 1;
+        while (end < placed.size() && placed[end].rect.top() <= bottom)
+            bottom = std::max(bottom, placed[end++].rect.bottom());
+        std::stable_sort(placed.begin() + first, placed.begin() + end,
+                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
+        for (qsizetype i = first; i < end; ++i)
+            loop.append(placed[i].view);
+        first = end;
+    }
+    for (qsizetype i = 0; i < loop.size(); ++i)
+        loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
 }
 
 View *View::previousValidKeyView() const

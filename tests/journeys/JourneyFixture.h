@@ -41,12 +41,12 @@ protected:
         top->show();
         top->raise();
         top->activateWindow();
-        // A window manager may keep a window from being active; the gestures
-        // go to its window all the same.
-        static_cast<void>(QTest::qWaitForWindowExposed(top));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(top));
         if (top->windowHandle())
             top->windowHandle()->requestActivate();
-        static_cast<void>(QTest::qWaitForWindowActive(top, 2000));
+        // The offscreen platform may not activate windows; the journeys send
+        // their input to the window system's window all the same.
+        (void)QTest::qWaitForWindowActive(top, 2000);
         settle();
     }
 
@@ -93,10 +93,13 @@ protected:
     // Typed into whatever has the keyboard focus of the active window.
     static void type(const QString &text)
     {
-        // QTest types strings into widgets only; a window gets them key by key.
         QWindow *handle = activeHandle();
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, handle, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(handle, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         settle();
     }
 
