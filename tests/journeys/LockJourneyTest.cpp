@@ -250,7 +250,7 @@ TEST_F(LockJourney, EveryMenuItemAndShortcutLeavesALockedDocumentAlone)
         if (!row.pressed)
             continue;
         showAndActivate(window);
-            key(row.key, row.modifiers);
+        key(row.key, row.modifiers);
         expectStillLocked(QString::fromUtf8(row.path));
     }
     // Preferences came up for the locked document, on a pane without its data.
