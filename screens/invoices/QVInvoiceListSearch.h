@@ -26,9 +26,19 @@ private:
     // The positions in `invoices` of those that match.
     QList<qsizetype> positionsFound(Part part, const QVInvoiceSearch &search, const QList<QVInvoice *> &invoices);
 
+    // The invoices held by a list of values, converted once per list: a list
+    // that is still shared with the one converted last holds the same values.
+    QList<QVInvoice *> objectsOf(Part part, const QVariantList &invoices);
+
     struct Last {
         bool valid = false;
         QList<QVInvoice *> invoices;
+        // The texts of `invoices`, position by position, as kept at
+        // keysGeneration; empty when some invoice's texts cannot be kept.
+        QList<QVInvoiceSearchKeys::Keys> keys;
+        quint64 keysGeneration = 0;
+        QVariantList values;
+        QList<QVInvoice *> valueObjects;
         QString phrase;
         qint64 category = 0;
         quint64 generation = 0;

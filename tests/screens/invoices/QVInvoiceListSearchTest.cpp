@@ -10,6 +10,9 @@
 #include "app/QVStatusBarSearchButton.h"
 #include "platform/ui/TextField.h"
 #include "screens/invoices/QVInvoiceSearch.h"
+#include "screens/invoices/QVInvoiceListSearch.h"
+#include "platform/store/Context.h"
+#include "platform/store/StoreValues.h"
 
 namespace {
 
@@ -107,4 +110,48 @@ TEST_F(InvoiceListSearchTest, AGrowingPhraseAndChangesBetweenKeysShowWhatThePred
         fourth->setPurchaseOrder(QString());
         settle();
     }
+}
+
+// The texts kept position by position for a list that stays the same (the
+// very same list, shared) are read again after any change of its invoices,
+// whether the phrase grows or not.
+TEST_F(InvoiceListSearchTest, TheKeptTextsOfAnUnchangedListFollowTheChangesOfItsInvoices)
+{
+    QVInvoiceListSearch listSearch;
+    const QList<QVInvoice *> invoices = db->getInvoices();
+    QVariantList values;
+    for (QVInvoice *invoice : invoices)
+        values.append(platform::StoreValues::fromObject(invoice));
+    QVInvoice *fourth = nullptr;
+    for (QVInvoice *invoice : invoices)
+        if (invoice->identification() == QLatin1String("2024-004"))
+            fourth = invoice;
+    ASSERT_NE(fourth, nullptr);
+    const auto reportChanges = [this] {
+        db->context()->processPendingChanges();
+        settle();
+    };
+    const auto expectFound = [&](const char *phrase, qint64 category, const char *when) {
+        const QVInvoiceSearch search(QString::fromUtf8(phrase), category);
+        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Live, search, invoices)),
+                  numbers(search.filter(invoices)))
+            << when << ": \"" << phrase << "\"";
+        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Archived, search, values)),
+                  numbers(search.filter(values)))
+            << when << ": \"" << phrase << "\" (values)";
+    };
+    expectFound("2024", 1, "before the changes");
+    fourth->setIdentification(QStringLiteral("2025-004"));
+    reportChanges();
+    expectFound("2025", 1, "number changed, reported");
+    expectFound("2024", 0, "number changed, reported");
+    beta->setCompanyValue(QStringLiteral("Gamma AG"));
+    reportChanges();
+    expectFound("gam", 2, "client renamed, reported");
+    expectFound("ga", 0, "client renamed, reported");
+    fourth->setIdentification(QStringLiteral("2026-004"));
+    expectFound("2026", 0, "number changed, unreported");
+    reportChanges();
+    expectFound("2026", 1, "number changed, reported");
+    expectFound("20", 1, "number changed, reported");
 }
