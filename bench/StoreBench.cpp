@@ -27,7 +27,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 #include <ctime>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -154,54 +157,137 @@ void BM_Store_OpenCheckedAndFetchAllInvoices(benchmark::State &state)
 }
 
 // The first load of a document after launch: a fresh process (this program
-// again) opens the file, reads every invoice and closes it; the time counts
-// from just before the process starts until it has ended, so starting the
-// program and loading its libraries count on both sides.
-double runChild(const char *kind, const QString &path, const QByteArray &sql)
+// again) opens the file and loads every invoice and every line, the store
+// into objects of a context and the plain reader into plain values, and
+// tells how long that took, timed inside the process: starting the program
+// and loading its libraries count on neither side. Each iteration starts
+// one process of each kind, one after the other, so both meet the machine
+// in the same state; the figures are the medians of the iterations.
+QList<const EntityDescription *> withDescendants(const EntityDescription *entity)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 started = monotonicNanoseconds();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(sql)});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
-        return -1;
-    const qint64 ended = monotonicNanoseconds();
-    return double(ended - started) / 1e9;
+    QList<const EntityDescription *> all{entity};
+    for (const EntityDescription *sub : entity->subentities())
+        all += withDescendants(sub);
+    return all;
 }
 
-void firstLoad(benchmark::State &state, const char *kind)
+// The statement the store runs for every line (materials and timers), in key order.
+QByteArray itemSelect(const QString &path)
+{
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const EntityDescription *item = model()->entityNamed(QStringLiteral("Item"));
+    const QList<const EntityDescription *> kinds = withDescendants(item);
+    const auto &table = store->tableLayout(item);
+    return "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_ent IN ("
+        + store->entityIdList({kinds.begin(), kinds.end()}) + ") ORDER BY z_pk";
+}
+
+// The milliseconds a fresh process took to load, or a negative number when it failed.
+double runChild(const char *kind, const QString &path, const QByteArray &invoices, const QByteArray &items)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(invoices),
+                 QString::fromUtf8(items)});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 nanoseconds = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong(&ok);
+    return ok ? double(nanoseconds) / 1e6 : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FirstLoadInFreshProcess(benchmark::State &state)
 {
     const QString path = referenceDocument(int(state.range(0)));
-    // The plain reader is handed the store's statement, written out once.
-    const QByteArray sql = std::strcmp(kind, "raw") == 0 ? invoiceSelect(path) : QByteArray("-");
-    runChild(kind, path, sql); // the file in the page cache, as after any earlier use
+    // The plain reader is handed the store's statements, written out once.
+    const QByteArray invoices = invoiceSelect(path);
+    const QByteArray items = itemSelect(path);
+    // The file in the page cache, as after any earlier use.
+    runChild("raw", path, invoices, items);
+    std::vector<double> raw, store;
     for (auto _ : state) {
-        const double seconds = runChild(kind, path, sql);
-        if (seconds < 0) {
+        const double r = runChild("raw", path, invoices, items);
+        const double s = runChild("store", path, invoices, items);
+        if (r < 0 || s < 0) {
             state.SkipWithError("the child failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        raw.push_back(r);
+        store.push_back(s);
+        state.SetIterationTime(s / 1e3);
     }
+    state.counters["store_ms"] = median(store);
+    state.counters["raw_ms"] = median(raw);
 }
 
-void BM_Raw_FirstLoadFreshProcess(benchmark::State &state)
-{
-    firstLoad(state, "raw");
-}
-
-void BM_Store_FirstLoadFreshProcess(benchmark::State &state)
-{
-    firstLoad(state, "store");
-}
-
-int firstLoadChild(const char *kind, const char *file, const char *sql)
+int firstLoadChild(const char *kind, const char *file, const char *invoices, const char *items)
 {
     const QString path = QString::fromLocal8Bit(file);
-    if (std::strcmp(kind, "raw") == 0)
-        return plainOpenAndRead(path, QByteArray(sql)) > 0 ? 0 : 1;
-    return storeOpenAndFetch(path) > 0 ? 0 : 1;
+    // The document model is the application's, made at its start.
+    if (std::strcmp(kind, "raw") != 0)
+        model();
+    const qint64 started = monotonicNanoseconds();
+    qint64 rows = 0;
+    if (std::strcmp(kind, "raw") == 0) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // Every value is kept, as the objects keep theirs.
+        std::vector<std::vector<QVariant>> kept;
+        for (const char *sql : {invoices, items}) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+                return 1;
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                std::vector<QVariant> row(static_cast<size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        row[size_t(c)] = qint64(sqlite3_column_int64(stmt, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        row[size_t(c)] = sqlite3_column_double(stmt, c);
+                        break;
+                    case SQLITE_TEXT:
+                        row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                                           sqlite3_column_bytes(stmt, c));
+                        break;
+                    case SQLITE_BLOB:
+                        row[size_t(c)] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                                    sqlite3_column_bytes(stmt, c));
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                kept.push_back(std::move(row));
+            }
+            sqlite3_finalize(stmt);
+        }
+        rows = qint64(kept.size());
+        sqlite3_close(db);
+    } else {
+        auto store = PersistentStore::open(path, model(), nullptr);
+        if (!store)
+            return 1;
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        const qint64 invoiceCount = QVContextDatabase::getInvoicesInContext(context.get()).size();
+        const qint64 itemCount = context->executeFetchRequest(FetchRequest(QStringLiteral("Item"))).size();
+        rows = invoiceCount + itemCount;
+    }
+    const qint64 ended = monotonicNanoseconds();
+    if (rows <= 0)
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(ended - started));
+    return 0;
 }
 
 // ---- One client's invoices -------------------------------------------------------
@@ -413,8 +499,7 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 BENCHMARK(BM_Raw_OpenAndReadAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Raw_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Store_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstLoadInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Raw_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Raw_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -425,7 +510,7 @@ BENCHMARK(BM_Store_MemoryPerLoadedObject)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], ChildOption) == 0)
-        return firstLoadChild(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], ChildOption) == 0)
+        return firstLoadChild(argv[2], argv[3], argv[4], argv[5]);
     return benchmain::run<QCoreApplication>(argc, argv);
 }
