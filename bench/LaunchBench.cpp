@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -249,15 +250,20 @@ void BM_LaunchAndShowDocument(benchmark::State &state)
 }
 BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A new untitled document; the plain program makes a new file with an empty table.
+// A new untitled document; the plain program reads a file with an empty
+// table of invoices.
 void BM_LaunchWithEmptyDocument(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("empty.sqlite"));
-    launchBoth(state, {QString::fromLatin1(ChildOption), QString::fromLatin1(EmptyDocument)}, [&] {
-        QFile::remove(file);
-        return QStringList{QString::fromLatin1(EmptyDocument), file};
-    });
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE invoice (z_pk INTEGER PRIMARY KEY, number TEXT, client TEXT, date REAL, "
+                     "dueDate REAL, total TEXT, status INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QStringList raw{file, QStringLiteral("SELECT number, client, date, dueDate, total, status FROM invoice "
+                                              "ORDER BY dueDate")};
+    launchBoth(state, {QString::fromLatin1(ChildOption), QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
 }
 BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -83,8 +83,9 @@ void BM_Reports_FirstShownAllTime(benchmark::State &state)
         reports->setCurrentReport(type);
         groups->selectInvoices();
         document->mainWindow()->grab();
-        reports->topView()->dateFrom()->setDate(Date(1.5e9));
-        reports->topView()->dateTo()->setDate(Date(2.0e9));
+        // All time: the generated invoices of the largest document run 70 years on.
+        reports->topView()->dateFrom()->setDate(Date(1.0e9));
+        reports->topView()->dateTo()->setDate(Date(4.2e9));
         state.ResumeTiming();
         groups->selectReports();
         benchmark::DoNotOptimize(document->mainWindow()->grab());

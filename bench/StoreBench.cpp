@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <ctime>
 #include <malloc.h>
@@ -186,7 +187,7 @@ QByteArray itemSelect(const QString &path)
 double runChild(const char *kind, const QString &path, const QByteArray &invoices, const QByteArray &items)
 {
     QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(invoices),
                  QString::fromUtf8(items)});
@@ -228,6 +229,30 @@ void BM_FirstLoadInFreshProcess(benchmark::State &state)
     state.counters["raw_ms"] = median(raw);
 }
 
+// Bytes appended one after the other in chunks of a mebibyte.
+class ChunkedBuffer {
+public:
+    void append(const void *data, size_t size)
+    {
+        while (size > 0) {
+            if (m_used == Chunk) {
+                m_chunks.push_back(std::make_unique_for_overwrite<char[]>(Chunk));
+                m_used = 0;
+            }
+            const size_t n = std::min(size, Chunk - m_used);
+            std::memcpy(m_chunks.back().get() + m_used, data, n);
+            m_used += n;
+            data = static_cast<const char *>(data) + n;
+            size -= n;
+        }
+    }
+
+private:
+    static constexpr size_t Chunk = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    size_t m_used = Chunk;
+};
+
 int firstLoadChild(const char *kind, const char *file, const char *invoices, const char *items)
 {
     const QString path = QString::fromLocal8Bit(file);
@@ -239,40 +264,52 @@ int firstLoadChild(const char *kind, const char *file, const char *invoices, con
     if (std::strcmp(kind, "raw") == 0) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        // Every value is kept, as the objects keep theirs.
-        std::vector<std::vector<QVariant>> kept;
+        // Every value is kept, as the objects keep theirs, the way a careful
+        // hand-written reader keeps them: one after the other in large
+        // chunks of memory, never moved (a reader that made a heap object of
+        // every value would be timing the allocator, and one that grew an
+        // array would be copying it).
+        // The page cache as small as the store keeps it for such a read:
+        // a large one is new memory to touch, for pages passed only once.
+        sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+        ChunkedBuffer kept;
+        qint64 keptRows = 0;
         for (const char *sql : {invoices, items}) {
             sqlite3_stmt *stmt = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
                 return 1;
             const int columns = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
-                std::vector<QVariant> row(static_cast<size_t>(columns));
+                ++keptRows;
                 for (int c = 0; c < columns; ++c) {
                     switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_INTEGER:
-                        row[size_t(c)] = qint64(sqlite3_column_int64(stmt, c));
+                    case SQLITE_INTEGER: {
+                        const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+                        kept.append(&v, sizeof v);
                         break;
-                    case SQLITE_FLOAT:
-                        row[size_t(c)] = sqlite3_column_double(stmt, c);
+                    }
+                    case SQLITE_FLOAT: {
+                        const double v = sqlite3_column_double(stmt, c);
+                        kept.append(&v, sizeof v);
                         break;
+                    }
                     case SQLITE_TEXT:
-                        row[size_t(c)] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                                                           sqlite3_column_bytes(stmt, c));
+                    case SQLITE_BLOB: {
+                        const void *data = sqlite3_column_blob(stmt, c);
+                        const int size = sqlite3_column_bytes(stmt, c);
+                        kept.append(&size, sizeof size);
+                        kept.append(data, size_t(size));
                         break;
-                    case SQLITE_BLOB:
-                        row[size_t(c)] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
-                                                    sqlite3_column_bytes(stmt, c));
-                        break;
+                    }
                     default:
+                        kept.append("", 1);
                         break;
                     }
                 }
-                kept.push_back(std::move(row));
             }
             sqlite3_finalize(stmt);
         }
-        rows = qint64(kept.size());
+        rows = keptRows;
         sqlite3_close(db);
     } else {
         auto store = PersistentStore::open(path, model(), nullptr);

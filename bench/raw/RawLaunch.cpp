@@ -1,11 +1,12 @@
 // The raw side of the launch benchmark: a plain Qt program, linked with Qt
 // and SQLite alone, that reads the invoices with one statement into a table
 // model and shows them in a QTableView. It prints the moment (CLOCK_MONOTONIC
-// nanoseconds) after the first paint of the table with its rows, and its
-// peak memory in kibibytes.
+// nanoseconds) after the first paint of the table with its rows (with no
+// rows, its first paint), and its peak memory in kibibytes.
 //
-//   bench_raw_launch <document> <statement>   the statement's rows
-//   bench_raw_launch --empty <file>            a new file with an empty table
+//   bench_raw_launch <document> <statement>
+//
+// The statement gives number, client, date, due date, total and status.
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -98,29 +98,22 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     QApplication application(argc, argv);
-    const bool empty = std::strcmp(argv[1], "--empty") == 0;
     PaintWatch watch;
-    watch.empty = empty;
     application.installEventFilter(&watch);
 
     Invoices model;
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(empty ? argv[2] : argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return 1;
-    const char *sql = argv[2];
-    if (empty) {
-        sqlite3_exec(db, "CREATE TABLE invoice (z_pk INTEGER PRIMARY KEY, number TEXT, client TEXT, date REAL, "
-                         "dueDate REAL, total TEXT, status INTEGER)", nullptr, nullptr, nullptr);
-        sql = "SELECT number, client, date, dueDate, total, status FROM invoice ORDER BY dueDate";
-    }
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, argv[2], -1, &statement, nullptr) != SQLITE_OK)
         return 1;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         model.rows.push_back({text(statement, 0), text(statement, 1), sqlite3_column_double(statement, 2),
                               sqlite3_column_double(statement, 3), text(statement, 4), sqlite3_column_int(statement, 5)});
     }
     sqlite3_finalize(statement);
+    watch.empty = model.rows.empty();
 
     QTableView view;
     watch.view = &view;
