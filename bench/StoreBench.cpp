@@ -259,10 +259,15 @@ int firstLoadChild(const char *kind, const char *file, const char *invoices, con
     // The document model is the application's, made at its start.
     if (std::strcmp(kind, "raw") != 0)
         model();
+    // What was loaded lives on, and the file stays open, until the time is
+    // taken: closing is not part of the load.
+    sqlite3 *db = nullptr;
+    ChunkedBuffer kept;
+    std::shared_ptr<PersistentStore> store;
+    std::unique_ptr<Context> context;
     const qint64 started = monotonicNanoseconds();
     qint64 rows = 0;
     if (std::strcmp(kind, "raw") == 0) {
-        sqlite3 *db = nullptr;
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
         // Every value is kept, as the objects keep theirs, the way a careful
         // hand-written reader keeps them: one after the other in large
@@ -272,7 +277,6 @@ int firstLoadChild(const char *kind, const char *file, const char *invoices, con
         // The page cache as small as the store keeps it for such a read:
         // a large one is new memory to touch, for pages passed only once.
         sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
-        ChunkedBuffer kept;
         qint64 keptRows = 0;
         for (const char *sql : {invoices, items}) {
             sqlite3_stmt *stmt = nullptr;
@@ -310,17 +314,20 @@ int firstLoadChild(const char *kind, const char *file, const char *invoices, con
             sqlite3_finalize(stmt);
         }
         rows = keptRows;
-        sqlite3_close(db);
     } else {
-        auto store = PersistentStore::open(path, model(), nullptr);
+        store = PersistentStore::open(path, model(), nullptr);
         if (!store)
             return 1;
-        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        context = Context::create(store, Context::ConcurrencyType::Confinement);
         const qint64 invoiceCount = QVContextDatabase::getInvoicesInContext(context.get()).size();
         const qint64 itemCount = context->executeFetchRequest(FetchRequest(QStringLiteral("Item"))).size();
         rows = invoiceCount + itemCount;
     }
     const qint64 ended = monotonicNanoseconds();
+    context.reset();
+    store.reset();
+    if (db)
+        sqlite3_close(db);
     if (rows <= 0)
         return 1;
     std::printf("%lld\n", static_cast<long long>(ended - started));
