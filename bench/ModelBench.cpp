@@ -1,8 +1,9 @@
 // The invoice totals on the reference document (see GeneratedDocument.h):
 // one invoice of 50 lines, and the totals of every invoice as the background
 // totals cache computes them (a fresh context of its own on the saved file),
-// against a hand-written loop over the same rows that computes the same
-// totals with 128-bit fixed-point arithmetic.
+// all at once and one invoice at a time, against a hand-written loop over the
+// same rows that computes the same totals with 128-bit fixed-point
+// arithmetic. Every round of either side opens the file anew.
 //
 // Both sides check their results: the store's recomputation must leave
 // every invoice as the file has it (its totals were computed when the
