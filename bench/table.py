@@ -77,7 +77,7 @@ def show(value, kind):
 def main():
     results, rows_file = sys.argv[1], sys.argv[2]
     runs = load(results)
-    print("%-52s %11s %6s %11s %8s %-14s %s" % ("figure", "median", "spread", "baseline", "ratio", "goal", ""))
+    print("%-56s %11s %6s %11s %8s %-14s %s" % ("figure", "median", "spread", "baseline", "ratio", "goal", ""))
     missed = 0
     for line in open(rows_file):
         line = line.rstrip("\n")
@@ -105,8 +105,8 @@ def main():
         verdict = "" if not verdicts else "met" if all(verdicts) else "MISSED"
         if verdict == "MISSED":
             missed += 1
-        print("%-52s %11s %6s %11s %8s %-14s %s" % (
-            title[:52],
+        print("%-56s %11s %6s %11s %8s %-14s %s" % (
+            title[:56],
             show(fm, fkind) if fm is not None else fkind,
             spread,
             show(bm, bkind) if bm is not None else bkind,
