@@ -11,8 +11,8 @@
 // screen; for an empty document the window's first paint) and its peak
 // memory; the time counts from just before the child is started, so loading
 // each program and its libraries counts. Every iteration starts the
-// application and the plain program one after the other; the figures are the
-// medians of the iterations.
+// application and the plain program one after the other, in turns which one
+// first; the figures are the medians of the iterations.
 
 #include <benchmark/benchmark.h>
 
@@ -222,9 +222,17 @@ void launchBoth(benchmark::State &state, const QStringList &application, const s
         return;
     }
     std::vector<double> appSeconds, rawSeconds, appMiB, rawMiB;
+    bool applicationFirst = true;
     for (auto _ : state) {
-        const Launch a = launchOnce(self, application, home);
-        const Launch r = launchOnce(rawProgram(), raw(), home);
+        Launch a, r;
+        if (applicationFirst) {
+            a = launchOnce(self, application, home);
+            r = launchOnce(rawProgram(), raw(), home);
+        } else {
+            r = launchOnce(rawProgram(), raw(), home);
+            a = launchOnce(self, application, home);
+        }
+        applicationFirst = !applicationFirst;
         if (a.seconds < 0 || r.seconds < 0) {
             state.SkipWithError("a program could not show the invoices");
             return;
@@ -248,7 +256,7 @@ void BM_LaunchAndShowDocument(benchmark::State &state)
     const QString statement = rawStatement(document);
     launchBoth(state, {QString::fromLatin1(ChildOption), document}, [&] { return QStringList{document, statement}; });
 }
-BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // A new untitled document; the plain program reads a file with an empty
 // table of invoices.
@@ -265,7 +273,7 @@ void BM_LaunchWithEmptyDocument(benchmark::State &state)
                                               "ORDER BY dueDate")};
     launchBoth(state, {QString::fromLatin1(ChildOption), QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
 }
-BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

@@ -162,8 +162,9 @@ void BM_Store_OpenCheckedAndFetchAllInvoices(benchmark::State &state)
 // into objects of a context and the plain reader into plain values, and
 // tells how long that took, timed inside the process: starting the program
 // and loading its libraries count on neither side. Each iteration starts
-// one process of each kind, one after the other, so both meet the machine
-// in the same state; the figures are the medians of the iterations.
+// one process of each kind, one after the other (in turns, which one first),
+// so both meet the machine in the same state; the figures are the medians of
+// the iterations.
 QList<const EntityDescription *> withDescendants(const EntityDescription *entity)
 {
     QList<const EntityDescription *> all{entity};
@@ -214,9 +215,19 @@ void BM_FirstLoadInFreshProcess(benchmark::State &state)
     // The file in the page cache, as after any earlier use.
     runChild("raw", path, invoices, items);
     std::vector<double> raw, store;
+    bool rawFirst = true;
     for (auto _ : state) {
-        const double r = runChild("raw", path, invoices, items);
-        const double s = runChild("store", path, invoices, items);
+        // Whichever runs second finds the file as the first one left it
+        // (the store closes it with a checkpoint): the order turns round.
+        double r = 0, s = 0;
+        if (rawFirst) {
+            r = runChild("raw", path, invoices, items);
+            s = runChild("store", path, invoices, items);
+        } else {
+            s = runChild("store", path, invoices, items);
+            r = runChild("raw", path, invoices, items);
+        }
+        rawFirst = !rawFirst;
         if (r < 0 || s < 0) {
             state.SkipWithError("the child failed");
             return;
@@ -543,7 +554,7 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 BENCHMARK(BM_Raw_OpenAndReadAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstLoadInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstLoadInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Raw_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Raw_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
