@@ -3,7 +3,9 @@
 // Document windows for the benchmarks: a document controller with defaults
 // and window restoration of its own in a temporary folder, as the
 // application has them. Everything it opened is closed when it goes, while
-// the application object still lives.
+// the application object still lives, and the window restoration that was
+// in place before it is put back (a benchmark may open a second one beside
+// its program's).
 
 #include "app/QVApplication.h"
 #include "app/QVDocument.h"
@@ -25,6 +27,7 @@ public:
     {
         if (!platform::Application::existing())
             new QVApplication(qApp);
+        m_previousRestoration = QVDocument::windowRestoration();
         QVDocument::setWindowRestoration(&m_restoration);
         m_controller = std::make_unique<platform::DocumentController>([] { return std::make_unique<QVDocument>(); },
                                                                      &m_defaults);
@@ -33,7 +36,7 @@ public:
     {
         m_controller->closeAllDocuments();
         QCoreApplication::processEvents();
-        QVDocument::setWindowRestoration(nullptr);
+        QVDocument::setWindowRestoration(m_previousRestoration);
     }
     BenchDocuments(const BenchDocuments &) = delete;
     BenchDocuments &operator=(const BenchDocuments &) = delete;
@@ -69,4 +72,5 @@ private:
     platform::UserDefaults m_defaults;
     platform::WindowRestoration m_restoration;
     std::unique_ptr<platform::DocumentController> m_controller;
+    platform::WindowRestoration *m_previousRestoration = nullptr;
 };

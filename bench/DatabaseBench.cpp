@@ -3,7 +3,7 @@
 // by due date in a context that holds every invoice already and in a fresh
 // one, against plain SQLite reading the same rows; one client's invoices;
 // the clean-up of unassigned timers that every opening runs, in documents of
-// 1,000, 10,000 and 50,000 invoices, against plain SQLite finding the same
+// 1,000, 10,000 and 100,000 invoices, against plain SQLite finding the same
 // timers; and copying 100 invoices of 10 lines each into a copy-dictionary
 // archive and pasting them back.
 
@@ -157,7 +157,7 @@ void BM_DeleteUnassignedTimers(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same timers found by plain SQLite on a new connection, through the
 // line's invoice, which only the unfinished work of projects and the
@@ -181,7 +181,7 @@ void BM_Raw_SelectUnassignedTimers(benchmark::State &state)
             state.SkipWithError("the wrong timers were found");
     }
 }
-BENCHMARK(BM_Raw_SelectUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Raw_SelectUnassignedTimers)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Copy and paste -------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 // a second tax on every fourth invoice, prices that need rounding, the
 // cached totals in place, and payments on the paid and on some sent
 // invoices. The benchmarks compare 1,000, 10,000 (the reference size) and
-// 50,000 invoices.
+// 100,000 invoices (a million lines).
 //
 // A document is written once per size and process, or once per size and run
 // when BILLWRIGHT_BENCH_DOCUMENTS names a folder (bench/run does): the

@@ -1,125 +1,109 @@
-// How fast the card grid and the view-based table answer: a grid of 10,000
-// cards up to its first screen (only the cards in sight are made), scrolling
-// it by one screen, and reloading a table of 100,000 rows.
+// How fast the invoices screen's lists answer over the 10,000 invoices of the
+// reference document (see GeneratedDocument.h), opened in a document window:
+// the screen's own card grid up to its first painted screen (only the cards
+// in sight are made) and scrolled by one screen, and the screen's own table
+// up to its first painted screen; and, for the platform's view-based table,
+// a reload of 100,000 rows.
+//
+// The lists are those the screen's controller hands its grid and table (its
+// filter and order). For a first screen every iteration starts from a grid or
+// table that has never shown a card or row, as after a window opens: nothing
+// is left over from an earlier iteration to be reused.
 #include <QApplication>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include "BenchDocuments.h"
 #include "BenchMain.h"
+#include "GeneratedDocument.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGroupsController.h"
 #include "kit/HXScrollView.h"
-#include "kit/QVGridView.h"
-#include "kit/QVGridViewCard.h"
 #include "kit/QVGridViewItem.h"
-#include "kit/ZVFonts.h"
-#include "kit/ZVGraphics.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "kit/ZVTableView.h"
+#include "platform/store/StoreValues.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "templates/FHTemplateClasses.h"
+
+#include <memory>
 
 namespace {
 
-constexpr int kCards = 10000;
 constexpr int kRows = 100000;
 
-// Cards painted, to show that the timed paint really draws them.
-int s_cardPaints = 0;
+void showWindow(platform::Window *window)
+{
+    window->show();
+    for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents();
+}
 
-// A card that draws like the screens' cards: a panel and three lines of text.
-class BenchCard : public platform::View, public QVGridViewCard {
-public:
-    using View::View;
-    bool isFlipped() const override { return true; }
-    void setSelected(bool on) override { m_selected = on; }
-    void setItem(const QVariant &item) { m_title = item.toString(); }
-    void drawRect(const QRectF &) override
+// The reference document in its window, and the invoices its screen lists.
+struct Document {
+    BenchDocuments documents;
+    QVDocument *document = nullptr;
+    QList<QVInvoice *> live, archived;           // as the grid lists them
+    QList<QVInvoice *> tableLive, tableArchived; // as the table lists them
+
+    Document()
     {
-        platform::GraphicsContext *context = platform::GraphicsContext::current();
-        if (!context)
-            return;
-        ++s_cardPaints;
-        const QRectF panel = bounds().adjusted(6, 6, -6, -8);
-        context->fillRect(panel, platform::Color::fromBytes(252, 252, 253), platform::CompositingOperation::SourceOver);
-        ZVGraphics::drawText(m_title, QRectF(panel.x() + 12, panel.y() + 10, panel.width() - 24, 20),
-                             ZVFonts::myriadProSemiboldWithSize(14), 0, platform::Color::fromBytes(54, 66, 78),
-                             platform::Color::white(), 1.0f);
-        ZVGraphics::drawText(QStringLiteral("Client"), QRectF(panel.x() + 12, panel.y() + 58, panel.width() - 24, 18),
-                             ZVFonts::myriadProRegularWithSize(12), 0, platform::Color::fromBytes(90, 104, 118),
-                             platform::Color(), 0);
-        ZVGraphics::drawText(QStringLiteral("$ 1,234.00"), QRectF(panel.x() + 12, panel.y() + 150, panel.width() - 24, 30),
-                             ZVFonts::myriadProBoldWithSize(20), 0, platform::Color::fromBytes(54, 66, 78),
-                             platform::Color(), 0);
+        FHTemplateClasses::registerWithDocumentModel();
+        document = documents.open(benchdocument::copyOfReferenceDocument(documents.folder()));
+        document->groupsController()->selectInvoices();
+        QCoreApplication::processEvents();
+        QVInvoicesController *invoices = document->invoicesController();
+        live = invoices->invoicesForList(false, false);
+        archived = invoices->invoicesForList(true, false);
+        tableLive = invoices->invoicesForList(false, true);
+        tableArchived = invoices->invoicesForList(true, true);
     }
-
-private:
-    QString m_title;
-    bool m_selected = false;
 };
 
-class BenchGrid : public QVGridView {
-public:
-    using QVGridView::QVGridView;
-    void awakeFromNib() override
-    {
-        QVGridView::awakeFromNib();
-        setItemSize(QSizeF(193, 243));
-    }
-    platform::View *tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
-                                                int row) override
-    {
-        if (column->identifier() == QStringLiteral("Space"))
-            return nullptr;
-        int position = 0;
-        for (platform::TableColumn *c : tableColumns()) {
-            if (c == column)
-                break;
-            ++position;
-        }
-        const int live = realIndexFromRow(row, position);
-        const int archived = live < 0 ? realArchiveIndexFromRow(row, position) : -1;
-        if (live < 0 && archived < 0)
-            return nullptr;
-        auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(QStringLiteral("card")));
-        if (!cell) {
-            cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));
-            cell->setObjectName(QStringLiteral("card"));
-            ++cellsMade;
-        }
-        cell->setGrid(this);
-        cell->setViewClass(QVGridViewItem::classOf<BenchCard>());
-        static_cast<BenchCard *>(cell->item())
-            ->setItem(live >= 0 ? displayItems().at(live) : displayArchivedItems().at(archived));
-        const int index = live >= 0 ? live : int(displayItems().size()) + archived;
-        cell->setGridIndex(index);
-        cell->setSelected(selection().count(index) > 0);
-        return cell;
-    }
-    int cellsMade = 0;
-};
+Document *g_document = nullptr;
 
+QVariantList variantsOf(const QList<QVInvoice *> &invoices)
+{
+    QVariantList list;
+    list.reserve(invoices.size());
+    for (QVInvoice *invoice : invoices)
+        list.append(platform::StoreValues::fromObject(invoice));
+    return list;
+}
+
+// A window of the screen's size with a new, empty card grid in its scroll view.
 struct GridScreen {
     GridScreen()
     {
-        window = new platform::Window(QRectF(0, 0, 1000, 700));
+        window = std::make_unique<platform::Window>(QRectF(0, 0, 1000, 700));
         scrollView = new HXScrollView(QRectF(0, 0, 1000, 700));
         window->setContentView(scrollView);
         scrollView->awakeFromNib();
         scrollView->setHasHorizontalScroller(false);
-        grid = new BenchGrid(QRectF(0, 0, 985, 700));
+        grid = new QVInvoiceGridView(QRectF(0, 0, 985, 700));
         scrollView->setDocumentView(grid);
         grid->awakeFromNib();
         grid->frameChanged();
-        window->show();
-        for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
-            QCoreApplication::processEvents();
-        for (int i = 0; i < kCards; ++i)
-            items.append(QStringLiteral("Invoice %1").arg(10000 + i));
+        showWindow(window.get());
     }
-    ~GridScreen() { delete window; }
-    int visibleCells() const
+    // The controller's reload of the grid: its lists handed over, the cards in
+    // sight made, and the window painted.
+    void load(const Document &doc)
+    {
+        grid->setItems(variantsOf(doc.live));
+        grid->setArchivedItems(variantsOf(doc.archived));
+        grid->reload();
+        window->repaint();
+    }
+    int cardsInSight() const
     {
         int n = 0;
         for (platform::View *v : grid->subviews())
@@ -127,58 +111,83 @@ struct GridScreen {
         return n;
     }
 
-    platform::Window *window = nullptr;
+    std::unique_ptr<platform::Window> window;
     HXScrollView *scrollView = nullptr;
-    BenchGrid *grid = nullptr;
-    QVariantList items;
+    QVInvoiceGridView *grid = nullptr;
 };
 
-// From the items to a painted first screen: the reload that the screens run
-// when their grid appears, then a synchronous paint of the window.
-void BM_GridOfTenThousandCardsFirstScreen(benchmark::State &state)
+void BM_InvoiceGridFirstScreen(benchmark::State &state)
 {
-    GridScreen screen;
-    s_cardPaints = 0;
+    const Document &doc = *g_document;
+    int cards = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        screen.grid->setItems({});
-        screen.grid->setArchivedItems({});
-        screen.grid->reload();
-        screen.scrollView->contentView()->scrollToPoint(QPointF(0, 0));
+        auto screen = std::make_unique<GridScreen>();
         state.ResumeTiming();
-        screen.grid->setItems(screen.items);
-        screen.grid->reload();
-        screen.scrollView->repaint();
+        screen->load(doc);
+        state.PauseTiming();
+        cards = screen->cardsInSight();
+        screen.reset();
+        state.ResumeTiming();
     }
-    state.counters["cards"] = kCards;
-    state.counters["cards_painted"] = benchmark::Counter(s_cardPaints, benchmark::Counter::kAvgIterations);
-    state.counters["cells_in_sight"] = screen.visibleCells();
-    state.counters["cells_made"] = screen.grid->cellsMade;
+    if (cards == 0)
+        state.SkipWithError("no card was shown");
+    state.counters["invoices"] = double(doc.live.size() + doc.archived.size());
+    state.counters["cards_in_sight"] = cards;
 }
-BENCHMARK(BM_GridOfTenThousandCardsFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceGridFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One screen further down (back to the top at the end), painted.
-void BM_GridScrollByOneScreen(benchmark::State &state)
+void BM_InvoiceGridScrollByOneScreen(benchmark::State &state)
 {
+    const Document &doc = *g_document;
     GridScreen screen;
-    screen.grid->setItems(screen.items);
-    screen.grid->reload();
+    screen.load(doc);
     platform::ClipView *clip = screen.scrollView->contentView();
     const double page = clip->frame().height();
     const double end = screen.grid->frame().height() - page;
-    s_cardPaints = 0;
     for (auto _ : state) {
         double y = clip->bounds().y() + page;
         if (y > end)
             y = 0;
         clip->scrollToPoint(QPointF(0, y));
-        screen.scrollView->repaint();
+        screen.window->repaint();
     }
-    state.counters["cells_made"] = screen.grid->cellsMade;
+    if (screen.cardsInSight() == 0)
+        state.SkipWithError("no card was shown");
     state.counters["grid_height"] = screen.grid->frame().height();
-    state.counters["cards_painted"] = benchmark::Counter(s_cardPaints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_GridScrollByOneScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceGridScrollByOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The table mode: a new table handed the controller's lists, reloaded and painted.
+void BM_InvoiceTableFirstScreen(benchmark::State &state)
+{
+    const Document &doc = *g_document;
+    double rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<platform::Window>(QRectF(0, 0, 1000, 700));
+        auto *root = new platform::View(QRectF(0, 0, 1000, 700));
+        window->setContentView(root);
+        auto *view = new QVInvoiceTableView(QRectF(0, 0, 1000, 700));
+        root->addSubview(view);
+        view->awakeFromNib();
+        showWindow(window.get());
+        state.ResumeTiming();
+        view->setItems(doc.tableLive);
+        view->setArchived(doc.tableArchived);
+        view->reload();
+        window->repaint();
+        state.PauseTiming();
+        rows = double(view->table()->rowsWithViews().size());
+        window.reset();
+        state.ResumeTiming();
+    }
+    if (rows == 0)
+        state.SkipWithError("no row was shown");
+    state.counters["rows_in_sight"] = rows;
+}
+BENCHMARK(BM_InvoiceTableFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rows of 34 points, every fifth taller; the delegate is asked for each height.
 class HundredThousandRows : public platform::TableViewDataSource, public platform::TableViewDelegate {
@@ -222,5 +231,5 @@ BENCHMARK(BM_ViewTableOfHundredThousandRowsReload)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    return benchmain::run<QApplication>(argc, argv);
+    return benchmain::run<QApplication>(argc, argv, &g_document);
 }

@@ -1,6 +1,7 @@
 // The invoices screen of a document window with the 10,000 invoices of the
 // reference document (see GeneratedDocument.h): switching to the screen from
-// another one and drawing its first screen of cards (goal 100 ms), and
+// another one and drawing its first screen of cards (goal 100 ms; also with
+// the 100,000 invoices of the largest document), and
 // changing the status filter with the screen drawn again (goal 50 ms), in
 // the grid and in the table.
 #include <QApplication>
@@ -27,10 +28,10 @@ struct Fixture {
     BenchDocuments documents;
     QVDocument *document = nullptr;
 
-    Fixture()
+    explicit Fixture(int invoices = benchdocument::ReferenceInvoices)
     {
         FHTemplateClasses::registerWithDocumentModel();
-        const QString path = benchdocument::copyOfReferenceDocument(documents.folder());
+        const QString path = benchdocument::copyOfReferenceDocument(documents.folder(), invoices);
         document = documents.open(path);
         document->mainWindow()->setFrame(QRectF(0, 0, 1200, 800));
         // The totals cache has nothing to do while the screen is timed.
@@ -52,9 +53,8 @@ struct Fixture {
 
 Fixture *g_fixture = nullptr;
 
-void switchToInvoices(benchmark::State &state, bool table)
+void switchToInvoices(benchmark::State &state, bool table, Fixture &f)
 {
-    Fixture &f = *g_fixture;
     f.setTable(table);
     QVGroupsController *groups = f.document->groupsController();
     QVInvoicesController *invoices = f.document->invoicesController();
@@ -76,13 +76,21 @@ void switchToInvoices(benchmark::State &state, bool table)
 
 void BM_SwitchToInvoicesGrid(benchmark::State &state)
 {
-    switchToInvoices(state, false);
+    switchToInvoices(state, false, *g_fixture);
 }
 BENCHMARK(BM_SwitchToInvoicesGrid)->Unit(benchmark::kMillisecond);
 
+// The same on the document of 100,000 invoices, in a window of its own.
+void BM_SwitchToInvoicesGridLarge(benchmark::State &state)
+{
+    Fixture large(int(state.range(0)));
+    switchToInvoices(state, false, large);
+}
+BENCHMARK(BM_SwitchToInvoicesGridLarge)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_SwitchToInvoicesTable(benchmark::State &state)
 {
-    switchToInvoices(state, true);
+    switchToInvoices(state, true, *g_fixture);
 }
 BENCHMARK(BM_SwitchToInvoicesTable)->Unit(benchmark::kMillisecond);
 

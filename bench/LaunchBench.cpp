@@ -1,32 +1,59 @@
-// Launching the application with the reference document (see
-// GeneratedDocument.h) of 1,000, 10,000 and 50,000 invoices, from the start
-// of the process to its window on screen (offscreen platform).
+// Launching the application, from the start of the process to its invoices
+// screen painted (offscreen platform), against a plain Qt program that reads
+// the same invoices with SQLite into a shown table (bench/raw/RawLaunch.cpp,
+// linked with Qt and SQLite alone): with the reference document (see
+// GeneratedDocument.h) of 1,000, 10,000 and 100,000 invoices, and with a new
+// empty document.
 //
-// Each run starts this program again as a child that sets the application up
-// as the real launch does, opens the document with its window and reports the
-// moment the window has been shown; the time counts from just before the
-// child process is started, so loading the program and its libraries counts.
+// Each run starts a child process: this program again, set up as the real
+// launch does, or the plain program. The child tells the moment after its
+// first paint that shows invoices (cards or table rows of the invoices
+// screen; for an empty document the window's first paint) and its peak
+// memory; the time counts from just before the child is started, so loading
+// each program and its libraries counts. Every iteration starts the
+// application and the plain program one after the other, in turns which one
+// first; the figures are the medians of the iterations.
 
 #include <benchmark/benchmark.h>
 
 #include "GeneratedDocument.h"
 
 #include "app/QVDocument.h"
+#include "app/QVGlobal.h"
 #include "app/QVShell.h"
 #include "app/QVWindow.h"
+#include "kit/QVGridView.h"
+#include "kit/ZVTableView.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoicesController.h"
 #include "templates/FHTemplateClasses.h"
 
+#include "platform/store/EntityDescription.h"
+#include "platform/store/Model.h"
+#include "platform/ui/ViewTableView.h"
+#include "platform/ui/Window.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ctime>
+#include <vector>
 
 namespace {
 
 const char *const ChildOption = "--launch-child";
+const char *const EmptyDocument = "--empty";
 
 qint64 monotonicNanoseconds()
 {
@@ -35,10 +62,58 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The child: the launch of the application, up to the document's window.
+// Whether a table (the grid is one) has views for rows in sight in `window`.
+bool showsRows(const platform::ViewTableView *table, const platform::Window *window)
+{
+    return table && table->window() == window && !table->isHiddenOrHasHiddenAncestor()
+        && !table->rowsWithViews().empty();
+}
+
+// Watches the paints of the application's windows: the first one that shows
+// invoices (for an empty document, the first one of its window) is noted once
+// it is done, and the event loop ends.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(bool empty) : m_empty(empty) {}
+    qint64 shown = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_pending)
+            return false;
+        auto *window = qobject_cast<platform::Window *>(watched);
+        QVDocument *document = window ? QVGlobal::documentForWindow(window) : nullptr;
+        if (!document)
+            return false;
+        // What this paint is about to draw.
+        if (!m_empty) {
+            QVInvoicesController *invoices = document->invoicesController();
+            const bool cards = invoices && invoices->gridView() && showsRows(invoices->gridView(), window);
+            const bool rows = invoices && invoices->tableView() && showsRows(invoices->tableView()->table(), window);
+            if (!cards && !rows)
+                return false;
+        }
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            shown = monotonicNanoseconds();
+            QCoreApplication::quit();
+        });
+        return false;
+    }
+
+private:
+    bool m_empty = false;
+    bool m_pending = false;
+};
+
+// The child: the launch of the application, up to the first paint of the
+// invoices screen of the document (a new untitled one for EmptyDocument).
 int launchChild(int argc, char **argv, const char *document)
 {
     QApplication qtApplication(argc, argv);
+    const bool empty = std::strcmp(document, EmptyDocument) == 0;
+    PaintWatch watch(empty);
+    qtApplication.installEventFilter(&watch);
     QApplication::setApplicationName(QStringLiteral("Billwright"));
     QApplication::setOrganizationName(QStringLiteral("billwright"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -49,29 +124,42 @@ int launchChild(int argc, char **argv, const char *document)
 
     platform::StoreError error;
     auto *opened = qobject_cast<QVDocument *>(
-        documentController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(document)), true, &error));
+        empty ? documentController.openUntitledDocumentAndDisplay(true, &error)
+              : documentController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(document)),
+                                                                 true, &error));
     if (!opened || !opened->mainWindow() || !opened->mainWindow()->isVisible()) {
         std::fprintf(stderr, "the document did not open: %s\n", qPrintable(error.message()));
         return 1;
     }
-    // The first paint of the window.
-    QCoreApplication::processEvents();
-    std::printf("%lld\n", static_cast<long long>(monotonicNanoseconds()));
+    // A launch that never shows its invoices fails.
+    QTimer::singleShot(60000, &qtApplication, &QCoreApplication::quit);
+    QApplication::exec();
+    if (!watch.shown) {
+        std::fprintf(stderr, "the invoices were never painted\n");
+        return 1;
+    }
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%lld %ld\n", static_cast<long long>(watch.shown), usage.ru_maxrss);
     std::fflush(stdout);
 
     // As at quit: whatever the window's set-up added (the stock templates of
     // a document that had none) is saved, so the next launch finds it.
-    documentController.saveAllDocuments();
+    if (!empty)
+        documentController.saveAllDocuments();
     documentController.closeAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
 
-QString g_program;
+struct Launch {
+    double seconds = -1;
+    double peakMiB = 0;
+};
 
-// One launch; answers the seconds from the process start to the window shown,
-// or a negative number when the child failed.
-double launchOnce(const QString &document, const QTemporaryDir &home)
+// One launch of `program`: the seconds from the process start to the paint,
+// and the peak memory; negative seconds when the child failed.
+Launch launchOnce(const QString &program, const QStringList &arguments, const QTemporaryDir &home)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -83,35 +171,109 @@ double launchOnce(const QString &document, const QTemporaryDir &home)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const qint64 started = monotonicNanoseconds();
-    child.start(g_program, {QString::fromLatin1(ChildOption), document});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
-        return -1;
+    child.start(program, arguments);
+    Launch launch;
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return launch;
+    const QStringList answer = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
     bool ok = false;
-    const qint64 shown = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong(&ok);
-    return ok ? double(shown - started) / 1e9 : -1;
+    const qint64 shown = answer.value(0).toLongLong(&ok);
+    if (!ok || shown <= started)
+        return launch;
+    launch.seconds = double(shown - started) / 1e9;
+    launch.peakMiB = answer.value(1).toDouble() / 1024.0;
+    return launch;
+}
+
+QString rawProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_raw_launch");
+}
+
+// The plain program's statement: every invoice (no recurring one) with its
+// client's name, in the order of the screen (by due date).
+QString rawStatement(const QString &path)
+{
+    auto store = benchdocument::openStore(path);
+    const int invoice = store->entityId(store->model().entityNamed(QStringLiteral("Invoice")));
+    return QStringLiteral("SELECT i.identification, c.fullName, i.date, i.dueDate, i.total, i.status "
+                          "FROM \"Invoice\" i LEFT JOIN \"Client\" c ON c.z_pk = i.client "
+                          "WHERE i.z_ent = %1 ORDER BY i.dueDate")
+        .arg(invoice);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The application and the plain program launched in turn; `application` and
+// `raw` are their arguments.
+void launchBoth(benchmark::State &state, const QStringList &application, const std::function<QStringList()> &raw)
+{
+    QTemporaryDir home;
+    const QString self = QCoreApplication::applicationFilePath();
+    // The first launch gives a generated document its stock templates, as
+    // every document has them after its first opening.
+    if (launchOnce(self, application, home).seconds < 0 || launchOnce(rawProgram(), raw(), home).seconds < 0) {
+        state.SkipWithError("a program could not show the invoices");
+        return;
+    }
+    std::vector<double> appSeconds, rawSeconds, appMiB, rawMiB;
+    bool applicationFirst = true;
+    for (auto _ : state) {
+        Launch a, r;
+        if (applicationFirst) {
+            a = launchOnce(self, application, home);
+            r = launchOnce(rawProgram(), raw(), home);
+        } else {
+            r = launchOnce(rawProgram(), raw(), home);
+            a = launchOnce(self, application, home);
+        }
+        applicationFirst = !applicationFirst;
+        if (a.seconds < 0 || r.seconds < 0) {
+            state.SkipWithError("a program could not show the invoices");
+            return;
+        }
+        appSeconds.push_back(a.seconds);
+        rawSeconds.push_back(r.seconds);
+        appMiB.push_back(a.peakMiB);
+        rawMiB.push_back(r.peakMiB);
+        state.SetIterationTime(a.seconds);
+    }
+    state.counters["app_ms"] = median(appSeconds) * 1e3;
+    state.counters["raw_ms"] = median(rawSeconds) * 1e3;
+    state.counters["app_peak_mib"] = median(appMiB);
+    state.counters["raw_peak_mib"] = median(rawMiB);
 }
 
 void BM_LaunchAndShowDocument(benchmark::State &state)
 {
     QTemporaryDir dir;
-    QTemporaryDir home;
     const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(0)));
-    // The first launch gives the generated document its stock templates, as
-    // every document has them after its first opening.
-    if (launchOnce(document, home) < 0) {
-        state.SkipWithError("the application could not open the document");
-        return;
-    }
-    for (auto _ : state) {
-        const double seconds = launchOnce(document, home);
-        if (seconds < 0) {
-            state.SkipWithError("the application could not open the document");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
+    const QString statement = rawStatement(document);
+    launchBoth(state, {QString::fromLatin1(ChildOption), document}, [&] { return QStringList{document, statement}; });
 }
-BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A new untitled document; the plain program reads a file with an empty
+// table of invoices.
+void BM_LaunchWithEmptyDocument(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("empty.sqlite"));
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db, "CREATE TABLE invoice (z_pk INTEGER PRIMARY KEY, number TEXT, client TEXT, date REAL, "
+                     "dueDate REAL, total TEXT, status INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const QStringList raw{file, QStringLiteral("SELECT number, client, date, dueDate, total, status FROM invoice "
+                                              "ORDER BY dueDate")};
+    launchBoth(state, {QString::fromLatin1(ChildOption), QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
+}
+BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
@@ -120,8 +282,9 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], ChildOption) == 0)
         return launchChild(argc, argv, argv[2]);
     QCoreApplication application(argc, argv);
-    g_program = QCoreApplication::applicationFilePath();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,9 @@
 // The invoice totals on the reference document (see GeneratedDocument.h):
 // one invoice of 50 lines, and the totals of every invoice as the background
 // totals cache computes them (a fresh context of its own on the saved file),
-// against a hand-written loop over the same rows that computes the same
-// totals with 128-bit fixed-point arithmetic.
+// all at once and one invoice at a time, against a hand-written loop over the
+// same rows that computes the same totals with 128-bit fixed-point
+// arithmetic. Every round of either side opens the file anew.
 //
 // Both sides check their results: the store's recomputation must leave
 // every invoice as the file has it (its totals were computed when the
@@ -53,56 +54,56 @@ BENCHMARK(BM_UpdateCachedValuesOf50Lines)->Unit(benchmark::kMicrosecond)->UseRea
 
 // ---- The store ------------------------------------------------------------------
 
-// Every invoice's totals computed again on a fresh context, all at once (the
-// lines' values read in one pass): every row is read from the file again.
+// Every invoice's totals computed again, all at once (the lines' values read
+// in one pass): every round opens the file anew, as the hand-written loop
+// does, so nothing the store keeps between its contexts (its row cache, its
+// connection's pages, its statements) carries one round's work into the next.
 //
 // Both sides of this comparison run one untimed round before the timed ones.
 // The first round in the process pays for what outlasts it (the heap growing
 // to the document's size, the currencies' ICU data, the store's lazily built
 // layouts); it fell on whichever side ran first for a size, always the
 // store's, each larger size growing the heap again.
-void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
+template <typename Compute>
+void storeTotals(benchmark::State &state, int size, Compute compute)
 {
-    const int size = int(state.range(0));
-    auto store = openStore(referenceDocument(size));
+    const QString path = referenceDocument(size);
     auto round = [&] {
+        auto store = openStore(path);
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context.get());
-        QVInvoice::updateCachedValuesOfInvoices(invoices);
+        compute(invoices);
         const bool same = invoices.size() == size && context->updatedObjects().isEmpty();
-        return std::pair{std::move(context), same};
+        context.reset();
+        store.reset();
+        return same;
     };
     round(); // untimed, as on the raw side
     for (auto _ : state) {
-        auto [context, same] = round();
-        if (!same)
+        if (!round())
             state.SkipWithError("the totals differ from those of the file");
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
     }
     state.counters["invoices"] = size;
 }
-BENCHMARK(BM_Store_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
+{
+    storeTotals(state, int(state.range(0)), [](const QList<QVInvoice *> &invoices) {
+        QVInvoice::updateCachedValuesOfInvoices(invoices);
+    });
+}
+BENCHMARK(BM_Store_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same, each invoice computing its own totals (its lines loaded as
 // objects, one by one).
 void BM_Store_TotalsOfAllInvoicesOneByOne(benchmark::State &state)
 {
-    auto store = openStore(referenceDocument());
-    for (auto _ : state) {
-        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
-        const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context.get());
+    storeTotals(state, int(state.range(0)), [](const QList<QVInvoice *> &invoices) {
         for (QVInvoice *invoice : invoices)
             invoice->updateCachedValues();
-        if (!context->updatedObjects().isEmpty())
-            state.SkipWithError("the totals differ from those of the file");
-        state.PauseTiming();
-        context.reset();
-        state.ResumeTiming();
-    }
+    });
 }
-BENCHMARK(BM_Store_TotalsOfAllInvoicesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Store_TotalsOfAllInvoicesOneByOne)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Store_TotalsOfAllInvoicesLoaded(benchmark::State &state)
 {
@@ -413,7 +414,7 @@ void BM_Raw_TotalsOfAllInvoices(benchmark::State &state)
     }
     state.counters["invoices"] = size;
 }
-BENCHMARK(BM_Raw_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Raw_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

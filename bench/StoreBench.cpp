@@ -27,7 +27,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <ctime>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -154,54 +158,191 @@ void BM_Store_OpenCheckedAndFetchAllInvoices(benchmark::State &state)
 }
 
 // The first load of a document after launch: a fresh process (this program
-// again) opens the file, reads every invoice and closes it; the time counts
-// from just before the process starts until it has ended, so starting the
-// program and loading its libraries count on both sides.
-double runChild(const char *kind, const QString &path, const QByteArray &sql)
+// again) opens the file and loads every invoice and every line, the store
+// into objects of a context and the plain reader into plain values, and
+// tells how long that took, timed inside the process: starting the program
+// and loading its libraries count on neither side. Each iteration starts
+// one process of each kind, one after the other (in turns, which one first),
+// so both meet the machine in the same state; the figures are the medians of
+// the iterations.
+QList<const EntityDescription *> withDescendants(const EntityDescription *entity)
+{
+    QList<const EntityDescription *> all{entity};
+    for (const EntityDescription *sub : entity->subentities())
+        all += withDescendants(sub);
+    return all;
+}
+
+// The statement the store runs for every line (materials and timers), in key order.
+QByteArray itemSelect(const QString &path)
+{
+    auto store = PersistentStore::open(path, model(), nullptr);
+    const EntityDescription *item = model()->entityNamed(QStringLiteral("Item"));
+    const QList<const EntityDescription *> kinds = withDescendants(item);
+    const auto &table = store->tableLayout(item);
+    return "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_ent IN ("
+        + store->entityIdList({kinds.begin(), kinds.end()}) + ") ORDER BY z_pk";
+}
+
+// The milliseconds a fresh process took to load, or a negative number when it failed.
+double runChild(const char *kind, const QString &path, const QByteArray &invoices, const QByteArray &items)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 started = monotonicNanoseconds();
     child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(sql)});
-    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+                {QString::fromLatin1(ChildOption), QString::fromLatin1(kind), path, QString::fromUtf8(invoices),
+                 QString::fromUtf8(items)});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0)
         return -1;
-    const qint64 ended = monotonicNanoseconds();
-    return double(ended - started) / 1e9;
+    bool ok = false;
+    const qint64 nanoseconds = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLongLong(&ok);
+    return ok ? double(nanoseconds) / 1e6 : -1;
 }
 
-void firstLoad(benchmark::State &state, const char *kind)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_FirstLoadInFreshProcess(benchmark::State &state)
 {
     const QString path = referenceDocument(int(state.range(0)));
-    // The plain reader is handed the store's statement, written out once.
-    const QByteArray sql = std::strcmp(kind, "raw") == 0 ? invoiceSelect(path) : QByteArray("-");
-    runChild(kind, path, sql); // the file in the page cache, as after any earlier use
+    // The plain reader is handed the store's statements, written out once.
+    const QByteArray invoices = invoiceSelect(path);
+    const QByteArray items = itemSelect(path);
+    // The file in the page cache, as after any earlier use.
+    runChild("raw", path, invoices, items);
+    std::vector<double> raw, store;
+    bool rawFirst = true;
     for (auto _ : state) {
-        const double seconds = runChild(kind, path, sql);
-        if (seconds < 0) {
+        // Whichever runs second finds the file as the first one left it
+        // (the store closes it with a checkpoint): the order turns round.
+        double r = 0, s = 0;
+        if (rawFirst) {
+            r = runChild("raw", path, invoices, items);
+            s = runChild("store", path, invoices, items);
+        } else {
+            s = runChild("store", path, invoices, items);
+            r = runChild("raw", path, invoices, items);
+        }
+        rawFirst = !rawFirst;
+        if (r < 0 || s < 0) {
             state.SkipWithError("the child failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        raw.push_back(r);
+        store.push_back(s);
+        state.SetIterationTime(s / 1e3);
     }
+    state.counters["store_ms"] = median(store);
+    state.counters["raw_ms"] = median(raw);
 }
 
-void BM_Raw_FirstLoadFreshProcess(benchmark::State &state)
-{
-    firstLoad(state, "raw");
-}
+// Bytes appended one after the other in chunks of a mebibyte.
+class ChunkedBuffer {
+public:
+    void append(const void *data, size_t size)
+    {
+        while (size > 0) {
+            if (m_used == Chunk) {
+                m_chunks.push_back(std::make_unique_for_overwrite<char[]>(Chunk));
+                m_used = 0;
+            }
+            const size_t n = std::min(size, Chunk - m_used);
+            std::memcpy(m_chunks.back().get() + m_used, data, n);
+            m_used += n;
+            data = static_cast<const char *>(data) + n;
+            size -= n;
+        }
+    }
 
-void BM_Store_FirstLoadFreshProcess(benchmark::State &state)
-{
-    firstLoad(state, "store");
-}
+private:
+    static constexpr size_t Chunk = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    size_t m_used = Chunk;
+};
 
-int firstLoadChild(const char *kind, const char *file, const char *sql)
+int firstLoadChild(const char *kind, const char *file, const char *invoices, const char *items)
 {
     const QString path = QString::fromLocal8Bit(file);
-    if (std::strcmp(kind, "raw") == 0)
-        return plainOpenAndRead(path, QByteArray(sql)) > 0 ? 0 : 1;
-    return storeOpenAndFetch(path) > 0 ? 0 : 1;
+    // The document model is the application's, made at its start.
+    if (std::strcmp(kind, "raw") != 0)
+        model();
+    // What was loaded lives on, and the file stays open, until the time is
+    // taken: closing is not part of the load.
+    sqlite3 *db = nullptr;
+    ChunkedBuffer kept;
+    std::shared_ptr<PersistentStore> store;
+    std::unique_ptr<Context> context;
+    const qint64 started = monotonicNanoseconds();
+    qint64 rows = 0;
+    if (std::strcmp(kind, "raw") == 0) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // Every value is kept, as the objects keep theirs, the way a careful
+        // hand-written reader keeps them: one after the other in large
+        // chunks of memory, never moved (a reader that made a heap object of
+        // every value would be timing the allocator, and one that grew an
+        // array would be copying it).
+        // The page cache as small as the store keeps it for such a read:
+        // a large one is new memory to touch, for pages passed only once.
+        sqlite3_exec(db, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
+        qint64 keptRows = 0;
+        for (const char *sql : {invoices, items}) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+                return 1;
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++keptRows;
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER: {
+                        const sqlite3_int64 v = sqlite3_column_int64(stmt, c);
+                        kept.append(&v, sizeof v);
+                        break;
+                    }
+                    case SQLITE_FLOAT: {
+                        const double v = sqlite3_column_double(stmt, c);
+                        kept.append(&v, sizeof v);
+                        break;
+                    }
+                    case SQLITE_TEXT:
+                    case SQLITE_BLOB: {
+                        const void *data = sqlite3_column_blob(stmt, c);
+                        const int size = sqlite3_column_bytes(stmt, c);
+                        kept.append(&size, sizeof size);
+                        kept.append(data, size_t(size));
+                        break;
+                    }
+                    default:
+                        kept.append("", 1);
+                        break;
+                    }
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        rows = keptRows;
+    } else {
+        store = PersistentStore::open(path, model(), nullptr);
+        if (!store)
+            return 1;
+        context = Context::create(store, Context::ConcurrencyType::Confinement);
+        const qint64 invoiceCount = QVContextDatabase::getInvoicesInContext(context.get()).size();
+        const qint64 itemCount = context->executeFetchRequest(FetchRequest(QStringLiteral("Item"))).size();
+        rows = invoiceCount + itemCount;
+    }
+    const qint64 ended = monotonicNanoseconds();
+    context.reset();
+    store.reset();
+    if (db)
+        sqlite3_close(db);
+    if (rows <= 0)
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(ended - started));
+    return 0;
 }
 
 // ---- One client's invoices -------------------------------------------------------
@@ -413,8 +554,7 @@ void BM_Store_MemoryPerLoadedObject(benchmark::State &state)
 BENCHMARK(BM_Raw_OpenAndReadAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Raw_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Store_FirstLoadFreshProcess)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstLoadInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_Raw_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Raw_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -425,7 +565,7 @@ BENCHMARK(BM_Store_MemoryPerLoadedObject)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], ChildOption) == 0)
-        return firstLoadChild(argv[2], argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], ChildOption) == 0)
+        return firstLoadChild(argv[2], argv[3], argv[4], argv[5]);
     return benchmain::run<QCoreApplication>(argc, argv);
 }

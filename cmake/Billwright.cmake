@@ -61,6 +61,21 @@ function(billwright_unity target)
   endif()
 endfunction()
 
+# Every target with meta-objects runs moc through a wrapper that shows it our
+# own include folders alone (see moc.sh.in).
+get_target_property(BILLWRIGHT_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+if(NOT BILLWRIGHT_REAL_MOC)
+  get_target_property(moc_configs Qt6::moc IMPORTED_CONFIGURATIONS)
+  list(GET moc_configs 0 moc_config)
+  get_target_property(BILLWRIGHT_REAL_MOC Qt6::moc IMPORTED_LOCATION_${moc_config})
+endif()
+set(BILLWRIGHT_MOC_PATTERNS "-I${CMAKE_SOURCE_DIR}|-I${CMAKE_SOURCE_DIR}/*|-I${CMAKE_BINARY_DIR}/*")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc.sh.in ${CMAKE_BINARY_DIR}/billwright-moc @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(billwright_moc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/billwright-moc)
+endfunction()
+
 # A static library made of every source below the given folders (new files are
 # picked up at the next build, so adding a class never means editing CMake).
 function(billwright_library name)
@@ -75,4 +90,5 @@ function(billwright_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   billwright_warnings(${name})
   billwright_unity(${name})
+  billwright_moc(${name})
 endfunction()

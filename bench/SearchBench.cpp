@@ -1,0 +1,192 @@
+// One keystroke in the bottom bar's search on the invoices screen of the
+// reference document of 100,000 invoices (see GeneratedDocument.h), goal one
+// frame (16 ms): the key goes to the search field through the window, and
+// the time counts until the grid holds the new result and the window is
+// painted.
+//
+// Only the time the main thread works counts, not the time it waits: a
+// screen may put the search off until typing pauses, and the wait is not
+// work, but whatever it does then is. The phrase grows one key at a time,
+// "Client 1" (the first keys match every invoice, the later ones fewer);
+// after the last key an untimed Esc empties the field.
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include "BenchDocuments.h"
+#include "BenchMain.h"
+#include "GeneratedDocument.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGroupsController.h"
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarSearchButton.h"
+#include "app/QVWindow.h"
+#include "model/QVPreferences.h"
+#include "model/QVDatabase.h"
+#include "platform/ui/TextField.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "templates/FHTemplateClasses.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Fixture {
+    BenchDocuments documents;
+    QVDocument *document = nullptr;
+    QVInvoiceGridView *grid = nullptr;
+    QVStatusBarSearchButton *search = nullptr;
+
+    explicit Fixture(int invoices)
+    {
+        FHTemplateClasses::registerWithDocumentModel();
+        document = documents.open(benchdocument::copyOfReferenceDocument(documents.folder(), invoices));
+        document->mainWindow()->setFrame(QRectF(0, 0, 1200, 800));
+        document->database()->disableUndoRegistration();
+        document->preferences()->setTableViewInInvoices(false);
+        document->database()->enableUndoRegistration();
+        document->groupsController()->selectInvoices();
+        document->mainWindow()->makeKeyWindow();
+        QCoreApplication::processEvents();
+        grid = document->invoicesController()->gridView();
+        search = document->statusBarController() ? document->statusBarController()->searchButton() : nullptr;
+        if (search)
+            document->mainWindow()->makeFirstResponder(search->searchField());
+    }
+};
+
+// The time the main thread spends working while `done` does not hold (and
+// for at most two seconds): the event loop's stretches between waking up and
+// going to sleep.
+class BusyClock {
+public:
+    BusyClock()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        m_connections.push_back(QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { start(); }));
+        m_connections.push_back(QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { stop(); }));
+        m_clock.start();
+    }
+    ~BusyClock()
+    {
+        for (const auto &c : m_connections)
+            QObject::disconnect(c);
+    }
+    void start()
+    {
+        if (m_since < 0)
+            m_since = m_clock.nsecsElapsed();
+    }
+    void stop()
+    {
+        if (m_since >= 0)
+            m_busy += m_clock.nsecsElapsed() - m_since;
+        m_since = -1;
+    }
+    // Runs the event loop until `done` holds; false when it never did.
+    template <typename Done>
+    bool runUntil(Done done)
+    {
+        QTimer wake; // the loop wakes up now and then to look
+        wake.start(5);
+        while (!done()) {
+            if (m_clock.elapsed() > 2000)
+                return false;
+            start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            stop();
+        }
+        return true;
+    }
+    double busyMilliseconds() const { return double(m_busy) / 1e6; }
+    double wallMilliseconds() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_since = -1;
+    qint64 m_busy = 0;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+void sendKey(QVWindow *window, int key, const QString &text)
+{
+    QWindow *handle = window->windowHandle();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(handle, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(handle, &release);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void BM_SearchKeystroke(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    if (!f.grid || !f.search) {
+        state.SkipWithError("no invoices grid or search field");
+        return;
+    }
+    QVWindow *window = f.document->mainWindow();
+    const QString phrase = QStringLiteral("Client 1");
+    int next = 0;
+    std::vector<double> wall;
+    double longest = 0;
+    for (auto _ : state) {
+        if (next == phrase.size()) {
+            state.PauseTiming();
+            sendKey(window, Qt::Key_Escape, QString());
+            BusyClock settle;
+            settle.runUntil([&] { return f.search->searchPhrase().isEmpty() && f.grid->displayItems().size() > 0; });
+            QCoreApplication::processEvents();
+            window->repaint();
+            next = 0;
+            state.ResumeTiming();
+        }
+        const void *live = f.grid->displayItems().constData();
+        const void *archived = f.grid->displayArchivedItems().constData();
+        const QChar c = phrase.at(next++);
+        BusyClock clock;
+        clock.start();
+        sendKey(window, c == QLatin1Char(' ') ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+        clock.stop();
+        // Until the grid holds a new result (the search may be put off).
+        const bool answered = clock.runUntil([&] {
+            return f.grid->displayItems().constData() != live || f.grid->displayArchivedItems().constData() != archived;
+        });
+        clock.start();
+        window->repaint();
+        clock.stop();
+        if (!answered) {
+            state.SkipWithError("the grid did not show the search's result");
+            return;
+        }
+        state.SetIterationTime(clock.busyMilliseconds() / 1e3);
+        wall.push_back(clock.wallMilliseconds());
+        longest = std::max(longest, clock.busyMilliseconds());
+    }
+    state.counters["wall_ms"] = median(wall);
+    state.counters["longest_ms"] = longest;
+    state.counters["shown"] = double(f.grid->displayItems().size());
+}
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(16);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchmain::run<QApplication>(argc, argv);
+}
