@@ -109,9 +109,10 @@ TEST_F(RecurringScreen, ASelectionInACurrencyWithoutARateIsLeftOutOfTheTotalAndN
     screen->selectInvoices({home, away});
     QVRecurringGridView *grid = screen->gridView();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->title()->text(), QStringLiteral(" 2 of 2 selected (%1 total, 1 invoice in %2 without a rate)")
-                                         .arg(ZVFormatting::currencyFormatter(Decimal(100), own->code()),
-                                              other->code()));
+    EXPECT_EQ(grid->title()->text().toStdString(),
+              QStringLiteral(" 2 of 2 selected (%1 total, 1 invoice in %2 without a rate)")
+                  .arg(ZVFormatting::currencyFormatter(Decimal(100), own->code()), other->code())
+                  .toStdString());
 }
 
 TEST_F(RecurringScreen, PrintSendAndPreviewNeedExactlyOneSelected)
