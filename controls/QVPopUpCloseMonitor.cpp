@@ -10,6 +10,14 @@ using platform::Application;
 using platform::Event;
 using platform::NotificationCenter;
 
+namespace {
+
+// How long after a click in the pop-up the application losing activation is
+// still taken for the window manager's focus hand-over, in milliseconds.
+constexpr qint64 kFocusHandOverMs = 1500;
+
+} // namespace
+
 QVPopUpCloseMonitor::QVPopUpCloseMonitor(const platform::Window *window)
     : m_window(window)
 {
@@ -28,16 +36,35 @@ void QVPopUpCloseMonitor::start(EventHandler onEvent, CloseHandler closeNow)
         Application::maskForType(Event::ScrollWheel);
     // Events in other applications cannot be watched here: the application
     // losing activation, observed below, stands in for them.
-    m_eventMonitor =
-        platform::EventMonitor::shared()->addLocalMonitor(mask, [onEvent = std::move(onEvent)](const Event &event) {
+    m_insidePress.invalidate();
+    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(
+        mask, [this, onEvent = std::move(onEvent)](const Event &event) {
+            const Event::Type type = event.type();
+            if ((type == Event::LeftMouseDown || type == Event::RightMouseDown || type == Event::OtherMouseDown) &&
+                !isElsewhere(event))
+                m_insidePress.start();
             onEvent(event);
             return true;
         });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     const auto closeOnNotification = [closeNow = std::move(closeNow)](const platform::Notification &) { closeNow(); };
+    // A window manager may take the focus away from all of the application's
+    // windows for a while when one of them is clicked (a floating panel, a
+    // menu's row): the application going inactive just after a click in the
+    // pop-up is that, not the user turning to another application.
     m_observers.append(center.addObserver(
         m_window, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr,
-        closeOnNotification));
+        [this, closeOnNotification](const platform::Notification &note) {
+            if (m_insidePress.isValid() && m_insidePress.elapsed() < kFocusHandOverMs) {
+                // The keys belong to the pop-up the user clicked into: it
+                // asks for the focus back.
+                QWidget *window = const_cast<platform::Window *>(m_window);
+                if (window && window->isVisible() && !window->testAttribute(Qt::WA_ShowWithoutActivating))
+                    window->activateWindow();
+                return;
+            }
+            closeOnNotification(note);
+        }));
     // A menu of the pop-up's own (its currency button's list) is part of it:
     // the pop-up stays while the user picks from it.
     m_observers.append(center.addObserver(m_window, QString::fromLatin1(platform::Menu::didBeginTrackingNotification),

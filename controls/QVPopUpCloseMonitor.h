@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -75,4 +76,6 @@ private:
     QList<QPointer<platform::View>> m_clickIgnoredInViews;
     // The menus popped up from the pop-up's own views since start().
     QList<QPointer<const platform::Menu>> m_ownMenus;
+    // Since the last mouse press in the pop-up or one of its menus.
+    QElapsedTimer m_insidePress;
 };

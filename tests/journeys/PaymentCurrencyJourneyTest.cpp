@@ -96,6 +96,24 @@ TEST_F(PaymentCurrencyJourney, ChoosingAnotherCurrencyKeepsThePanelAndRecordsThe
     EXPECT_NE(added, nullptr) << "the payment is recorded in euros";
 }
 
+// A window manager may take the focus from every window of the application
+// for a while when a floating panel is clicked: that is no leaving.
+TEST_F(PaymentCurrencyJourney, TheFocusPassingAwayJustAfterAClickInThePanelKeepsItOpen)
+{
+    QVInvoiceAddPaymentWindow *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    click(panel->amountField()->field());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    wait(1600);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "turning to another application later still closes it";
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
 TEST_F(PaymentCurrencyJourney, AClickOutsideTheOpenMenuAndThePanelStillClosesThePanel)
 {
     QVInvoiceAddPaymentWindow *panel = openPanel();
