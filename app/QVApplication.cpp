@@ -6,6 +6,7 @@
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
+#include "app/QVWindow.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/store/Context.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -55,9 +58,23 @@ platform::UndoManager *currentUndoManager()
     return document ? document->undoManager() : nullptr;
 }
 
+// A field still being edited ends its editing first, as if the keyboard
+// left it. The lists reload after an undo, and a field whose editing ended
+// then would write the old texts of its row back over what was undone.
+void endFieldEditing(QVDocument *document)
+{
+    platform::Window *window = platform::Application::shared()->keyWindow();
+    if (!window && document)
+        window = document->mainWindow();
+    platform::Responder *responder = window ? window->firstResponder() : nullptr;
+    if (dynamic_cast<platform::TextField *>(responder) || dynamic_cast<platform::TextView *>(responder))
+        window->makeFirstResponder(nullptr);
+}
+
 // What is recorded so far belongs to the group that Undo undoes.
 void settle(QVDocument *document, platform::UndoManager *undoManager)
 {
+    endFieldEditing(document);
     if (document && document->managedObjectContext())
         document->managedObjectContext()->processPendingChanges();
     if (undoManager && undoManager->groupingLevel() > 0)

@@ -69,7 +69,7 @@ void QVBlackPopUpWindow::close(QObject *)
 
 const Event &QVBlackPopUpWindow::closeOnEvent(const Event &event)
 {
-    const bool elsewhere = event.window() != this;
+    const bool elsewhere = m_closeMonitor.isElsewhere(event);
     bool inside = false;
     if (elsewhere && event.type() == Event::ScrollWheel) {
         // A scroll over the pop-up, though meant for another window, is no

@@ -10,6 +10,14 @@ using platform::Application;
 using platform::Event;
 using platform::NotificationCenter;
 
+namespace {
+
+// How long after a click in the pop-up the application losing activation is
+// still taken for the window manager's focus hand-over, in milliseconds.
+constexpr qint64 kFocusHandOverMs = 1500;
+
+} // namespace
+
 QVPopUpCloseMonitor::QVPopUpCloseMonitor(const platform::Window *window)
     : m_window(window)
 {
@@ -28,25 +36,47 @@ void QVPopUpCloseMonitor::start(EventHandler onEvent, CloseHandler closeNow)
         Application::maskForType(Event::ScrollWheel);
     // Events in other applications cannot be watched here: the application
     // losing activation, observed below, stands in for them.
-    m_eventMonitor =
-        platform::EventMonitor::shared()->addLocalMonitor(mask, [onEvent = std::move(onEvent)](const Event &event) {
+    m_insidePress.invalidate();
+    m_eventMonitor = platform::EventMonitor::shared()->addLocalMonitor(
+        mask, [this, onEvent = std::move(onEvent)](const Event &event) {
+            const Event::Type type = event.type();
+            if ((type == Event::LeftMouseDown || type == Event::RightMouseDown || type == Event::OtherMouseDown) &&
+                !isElsewhere(event))
+                m_insidePress.start();
             onEvent(event);
             return true;
         });
     NotificationCenter &center = NotificationCenter::defaultCenter();
     const auto closeOnNotification = [closeNow = std::move(closeNow)](const platform::Notification &) { closeNow(); };
+    // A window manager may take the focus away from all of the application's
+    // windows for a while when one of them is clicked (a floating panel, a
+    // menu's row): the application going inactive just after a click in the
+    // pop-up is that, not the user turning to another application.
     m_observers.append(center.addObserver(
         m_window, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr,
-        closeOnNotification));
+        [this, closeOnNotification](const platform::Notification &note) {
+            if (m_insidePress.isValid() && m_insidePress.elapsed() < kFocusHandOverMs) {
+                // The keys belong to the pop-up the user clicked into: it
+                // asks for the focus back.
+                QWidget *window = const_cast<platform::Window *>(m_window);
+                if (window && window->isVisible() && !window->testAttribute(Qt::WA_ShowWithoutActivating))
+                    window->activateWindow();
+                return;
+            }
+            closeOnNotification(note);
+        }));
     // A menu of the pop-up's own (its currency button's list) is part of it:
     // the pop-up stays while the user picks from it.
-    const platform::Window *watched = m_window;
     m_observers.append(center.addObserver(m_window, QString::fromLatin1(platform::Menu::didBeginTrackingNotification),
-                                          nullptr, [watched, closeOnNotification](const platform::Notification &note) {
+                                          nullptr, [this, closeOnNotification](const platform::Notification &note) {
                                               const auto *menu = static_cast<const platform::Menu *>(note.sender);
                                               const platform::View *from = menu ? menu->popUpView() : nullptr;
-                                              if (from && watched && from->window() == watched)
+                                              if (from && m_window && from->window() == m_window) {
+                                                  m_ownMenus.removeAll(QPointer<const platform::Menu>());
+                                                  if (!m_ownMenus.contains(menu))
+                                                      m_ownMenus.append(menu);
                                                   return;
+                                              }
                                               closeOnNotification(note);
                                           }));
 }
@@ -57,6 +87,7 @@ void QVPopUpCloseMonitor::stop()
     for (platform::NotificationCenter::Token token : std::as_const(m_observers))
         center.removeObserver(token);
     m_observers.clear();
+    m_ownMenus.clear();
     if (m_eventMonitor) {
         platform::EventMonitor::shared()->removeMonitor(m_eventMonitor);
         m_eventMonitor = 0;
@@ -66,12 +97,34 @@ void QVPopUpCloseMonitor::stop()
 bool QVPopUpCloseMonitor::shouldClose(const Event &event) const
 {
     const Event::Type type = event.type();
-    const bool elsewhere = event.window() != m_window;
+    const bool elsewhere = isElsewhere(event);
     if (type == Event::KeyDown)
         return event.keyCode() == Event::KeyEscape;
     if (type == Event::ScrollWheel)
         return elsewhere && (event.scrollingDeltaX() > 0.1 || event.scrollingDeltaY() > 0.1);
     return elsewhere && !shouldIgnoreMouseClick(event);
+}
+
+bool QVPopUpCloseMonitor::isElsewhere(const Event &event) const
+{
+    const platform::Window *window = event.window();
+    if (window == m_window)
+        return false;
+    if (window || event.type() == Event::KeyDown || event.type() == Event::KeyUp)
+        return true;
+    const QPointF screen = event.locationInWindow();
+    for (const QPointer<const platform::Menu> &menu : m_ownMenus) {
+        if (menu && menu->showsAtScreenPoint(screen))
+            return false;
+    }
+    // A press over the pop-up while its menu holds the mouse is meant for
+    // the pop-up.
+    if (m_window && m_window->isVisible() && m_window->contentView()) {
+        const QPointF local = m_window->convertPointFromScreen(screen);
+        if (m_window->contentView()->bounds().contains(local))
+            return false;
+    }
+    return true;
 }
 
 bool QVPopUpCloseMonitor::shouldIgnoreMouseClick(const Event &event) const

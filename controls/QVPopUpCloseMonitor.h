@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "platform/ui/Event.h"
 
 namespace platform {
+class Menu;
 class View;
 class Window;
 } // namespace platform
@@ -57,6 +59,10 @@ public:
     // window outside the ignored views, a scroll elsewhere by more than 0.1,
     // or Escape in any window.
     bool shouldClose(const platform::Event &event) const;
+    // Whether the event happened outside the pop-up and outside every menu
+    // the pop-up opened. A press in an open menu comes from a top-level that
+    // is no window of ours: its place on the screen tells where it was.
+    bool isElsewhere(const platform::Event &event) const;
 
     bool shouldIgnoreMouseClick(const platform::Event &event) const;
     void addIgnoreClickInView(platform::View *view);
@@ -68,4 +74,8 @@ private:
     int m_eventMonitor = 0;
     QList<platform::NotificationCenter::Token> m_observers;
     QList<QPointer<platform::View>> m_clickIgnoredInViews;
+    // The menus popped up from the pop-up's own views since start().
+    QList<QPointer<const platform::Menu>> m_ownMenus;
+    // Since the last mouse press in the pop-up or one of its menus.
+    QElapsedTimer m_insidePress;
 };

@@ -302,6 +302,17 @@ View *Menu::popUpView() const
     return static_cast<View *>(m_popUpView.data());
 }
 
+bool Menu::showsAtScreenPoint(const QPointF &point) const
+{
+    if (m_qmenu && m_qmenu->isVisible() && QRectF(m_qmenu->frameGeometry()).contains(point))
+        return true;
+    for (const MenuItem *item : m_items) {
+        if (item->submenu() && item->submenu()->showsAtScreenPoint(point))
+            return true;
+    }
+    return false;
+}
+
 MenuItem *Menu::highlightedItem() const
 {
     if (!m_qmenu)

@@ -71,6 +71,9 @@ public:
     // The view the menu was last popped up from (null for the menu bar's and
     // a status item's menus, or when that view went away).
     View *popUpView() const;
+    // Whether the menu, or a submenu opened from it, shows now and covers the
+    // point (in screen coordinates).
+    bool showsAtScreenPoint(const QPointF &point) const;
 
     // The QMenu that shows this menu (made on first use).
     QMenu *qMenu();

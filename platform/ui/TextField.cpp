@@ -493,6 +493,18 @@ void TextField::startSession()
     m_session = true;
     m_begun = false;
     m_textAtSessionStart = m_editor->text();
+    // What earlier sessions typed was committed as they ended: it is the
+    // document's to undo now, no longer the editor's.
+    if (m_editor->isUndoAvailable() || m_editor->isRedoAvailable()) {
+        const int cursor = m_editor->cursorPosition();
+        const int start = m_editor->selectionStart();
+        const int length = int(m_editor->selectedText().size());
+        m_editor->setText(m_textAtSessionStart);
+        if (start >= 0 && length > 0)
+            m_editor->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+        else
+            m_editor->setCursorPosition(cursor);
+    }
     m_editorShadow.reset();
     m_editor->setGraphicsEffect(nullptr);
     editingSessionDidStart();
@@ -775,6 +787,11 @@ void TextField::interpretKey(QKeyEvent *key, const Event &event)
                 return;
         }
     }
+    // Undo and Redo that the menu left to the field act only on what this
+    // session typed; the editor would otherwise go back into older text.
+    if ((key->matches(QKeySequence::Undo) && !ownsTextUndo(false)) ||
+        (key->matches(QKeySequence::Redo) && !ownsTextUndo(true)))
+        return;
     key->accept();
     m_editor->passKey(key);
     if (self && !key->isAccepted())
@@ -815,13 +832,25 @@ bool TextField::guardedDeletion(QKeyEvent *key)
     return shouldChangeTextInRange(range, QString());
 }
 
+bool TextField::ownsTextUndo(bool redo) const
+{
+    if (!m_session || !m_editable || !m_begun)
+        return false;
+    return redo ? m_editor->isRedoAvailable() : m_editor->isUndoAvailable();
+}
+
 bool TextField::respondsToAction(const QByteArray &action) const
 {
     if (m_session) {
         if (action == "copy:" || action == "selectAll:")
             return true;
-        if (m_editable && (action == "cut:" || action == "paste:" || action == "delete:" || action == "undo:"
-                           || action == "redo:"))
+        if (m_editable && (action == "cut:" || action == "paste:" || action == "delete:"))
+            return true;
+        // Only what was typed in this editing session is the field's to undo.
+        // A field the keyboard just came to (Tab, a click) has nothing of its
+        // own: Undo then goes on to the document, whose last step is the
+        // edit committed as the keyboard left the previous field.
+        if ((action == "undo:" && ownsTextUndo(false)) || (action == "redo:" && ownsTextUndo(true)))
             return true;
     }
     return Control::respondsToAction(action);

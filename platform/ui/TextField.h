@@ -171,6 +171,9 @@ private:
     void interpretKey(QKeyEvent *key, const Event &event);
     bool guardedPaste();
     bool guardedDeletion(QKeyEvent *key);
+    // Whether Undo (Redo) is the editor's: only for what this editing session
+    // typed, with something left to undo (redo).
+    bool ownsTextUndo(bool redo) const;
     void applyEditorLook();
     void layoutEditor();
     Range selectedRange() const;

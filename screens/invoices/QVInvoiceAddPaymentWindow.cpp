@@ -314,7 +314,9 @@ void QVInvoiceAddPaymentWindow::closeOnEvent(const platform::Event &event)
     platform::Window *window = event.window();
     if (window && window == static_cast<platform::Window *>(QVDatePicker::calendarPopUp()))
         return;
-    if (window != this) {
+    // The currency menu the panel opened is part of it: a press there, or
+    // over the panel while that menu holds the mouse, is no reason to close.
+    if (m_monitor ? m_monitor->isElsewhere(event) : window != this) {
         bool inside = false;
         if (event.type() == platform::Event::ScrollWheel && window) {
             const QPointF screen = window->convertPointToScreen(event.locationInWindow());

@@ -18,6 +18,7 @@
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoiceDropImporter.h"
+#include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/recurring/QVRecurringGridViewItem.h"
 #include "screens/recurring/QVRecurringSearch.h"
@@ -71,7 +72,7 @@ void QVRecurringGridView::reload()
 
 // ---- The header line ------------------------------------------------------------------
 
-QString QVRecurringGridView::headerLine(int selected, int total, const QString &formattedTotal)
+QString QVRecurringGridView::headerLine(int selected, int total, const QString &formattedTotal, const QString &note)
 {
     using platform::localized;
     if (selected <= 0) {
@@ -83,19 +84,19 @@ QString QVRecurringGridView::headerLine(int selected, int total, const QString &
                                .arg(localized(QStringLiteral("of")))
                                .arg(total)
                                .arg(localized(QStringLiteral("selected")));
-    return QStringLiteral(" %1 (%2 %3)").arg(counts, formattedTotal, localized(QStringLiteral("total")));
+    return QStringLiteral(" %1 (%2 %3%4)").arg(counts, formattedTotal, localized(QStringLiteral("total")), note);
 }
 
-platform::Decimal QVRecurringGridView::sumInCurrency(const QList<QVRecurringInvoice *> &invoices, QVCurrency *currency)
+platform::Decimal QVRecurringGridView::sumInCurrency(const QList<QVRecurringInvoice *> &invoices, QVCurrency *currency,
+                                                     QMap<QString, int> *leftOut)
 {
-    const QVDecimalNumberBehavior behavior =
-        QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
-    platform::Decimal sum;
-    for (QVRecurringInvoice *invoice : invoices) {
-        if (invoice && invoice->managedObjectContext())
-            sum = sum.add(invoice->totalInCurrency(currency), &behavior);
-    }
-    return sum;
+    // Added exactly as the invoices screen adds its totals, so that the two
+    // lines agree on what a rate converts and what it cannot.
+    QList<QVInvoice *> all;
+    all.reserve(invoices.size());
+    for (QVRecurringInvoice *invoice : invoices)
+        all.append(invoice);
+    return QVInvoiceGridView::sumOfTotals(all, currency, leftOut);
 }
 
 QString QVRecurringGridView::headerLine() const
@@ -107,8 +108,10 @@ QString QVRecurringGridView::headerLine() const
     QVDatabase *database = document ? document->database() : nullptr;
     QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
     const QString code = currency ? currency->code() : QString();
-    return headerLine(int(selected.size()), totalNumberOfItems(),
-                      ZVFormatting::currencyFormatter(sumInCurrency(selected, currency), code));
+    QMap<QString, int> leftOut;
+    const platform::Decimal sum = sumInCurrency(selected, currency, &leftOut);
+    return headerLine(int(selected.size()), totalNumberOfItems(), ZVFormatting::currencyFormatter(sum, code),
+                      QVInvoiceGridView::leftOutNote(leftOut));
 }
 
 // ---- Recurring invoices -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 
@@ -32,10 +33,16 @@ public:
 
     // The header line for the current lists and selection.
     QString headerLine() const override;
-    // " s of t selected (total total)" for a selection, "t invoices" without.
-    static QString headerLine(int selected, int total, const QString &formattedTotal);
-    // The sum of the totals in the currency, added with its rounding.
-    static platform::Decimal sumInCurrency(const QList<QVRecurringInvoice *> &invoices, QVCurrency *currency);
+    // " s of t selected (total total)" for a selection, "t invoices" without;
+    // the note follows the total inside the parentheses (what it left out).
+    static QString headerLine(int selected, int total, const QString &formattedTotal,
+                              const QString &note = QString());
+    // The sum of the totals in the currency, each converted at its stored
+    // rate and added with the currency's rounding. A recurring invoice in a
+    // currency without a rate to it stays out of the sum and is counted, by
+    // its currency's code, in `leftOut` when given.
+    static platform::Decimal sumInCurrency(const QList<QVRecurringInvoice *> &invoices, QVCurrency *currency,
+                                           QMap<QString, int> *leftOut = nullptr);
 
     void keyDown(const platform::Event &event) override;
     bool validateMenuItem(platform::MenuItem *item) override;

@@ -207,8 +207,10 @@ TEST_F(LockJourney, EveryMenuItemAndShortcutLeavesALockedDocumentAlone)
         {"File/Import/Clients from Address Book…", Qt::Key_unknown, None, false, false},
         {"File/Quit", Qt::Key_Q, Ctrl, true, false},
         {"Edit", Qt::Key_unknown, None, true, false},
-        {"Edit/Undo", Qt::Key_Z, Ctrl, true, true},
-        {"Edit/Redo", Qt::Key_Z, CtrlShift, true, true},
+        // Nothing typed into the password field, nothing to undo behind the
+        // cover: Undo and Redo are off, and their keys change nothing.
+        {"Edit/Undo", Qt::Key_Z, Ctrl, false, true},
+        {"Edit/Redo", Qt::Key_Z, CtrlShift, false, true},
         {"Edit/Cut", Qt::Key_X, Ctrl, false, true},
         {"Edit/Copy", Qt::Key_C, Ctrl, false, true},
         {"Edit/Paste", Qt::Key_V, Ctrl, true, true},

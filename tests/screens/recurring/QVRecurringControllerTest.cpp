@@ -94,6 +94,27 @@ TEST_F(RecurringScreen, TheGridCountsItsCardsAndTotalsAMixedCurrencySelectionInT
     EXPECT_EQ(grid->title()->text(), QStringLiteral("1 invoice"));
 }
 
+TEST_F(RecurringScreen, ASelectionInACurrencyWithoutARateIsLeftOutOfTheTotalAndNamed)
+{
+    QVRecurringInvoice *home = recurring(QStringLiteral("H"), 10, 100);
+    QVRecurringInvoice *away = recurring(QStringLiteral("F"), 11, 50);
+    QVCurrency *own = db->getDefaultCurrency();
+    ASSERT_NE(own, nullptr);
+    QVCurrency *other = db->createCurrency();
+    other->setCode(own->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    QVClient *foreign = db->createClient();
+    foreign->setCurrencyRelationship(other);
+    away->setClient(foreign);
+    screen->reload();
+    screen->selectInvoices({home, away});
+    QVRecurringGridView *grid = screen->gridView();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->title()->text().toStdString(),
+              QStringLiteral(" 2 of 2 selected (%1 total, 1 invoice in %2 without a rate)")
+                  .arg(ZVFormatting::currencyFormatter(Decimal(100), own->code()), other->code())
+                  .toStdString());
+}
+
 TEST_F(RecurringScreen, PrintSendAndPreviewNeedExactlyOneSelected)
 {
     QVRecurringInvoice *a = recurring(QStringLiteral("A"));

@@ -1,0 +1,136 @@
+// A payment in another currency, entered as the user enters it: the Add
+// Payment panel's currency button, a row of its menu and Done, all clicked
+// through the window system.
+
+#include "tests/journeys/JourneyFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "controls/QVCurrencyPopUp.h"
+#include "controls/QVPopUpWindowButton.h"
+#include "controls/QVTextField.h"
+#include "kit/ZVLabel.h"
+#include "model/QVCurrency.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVPayment.h"
+#include "screens/invoices/QVAmountField.h"
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QMenu>
+
+namespace {
+
+class PaymentCurrencyJourney : public JourneyFixture {
+protected:
+    // The Add Payment panel of an open, unpaid invoice in dollars.
+    QVInvoiceAddPaymentWindow *openPanel()
+    {
+        QVInvoicesController *invoices = document->invoicesController();
+        if (!invoices)
+            return nullptr;
+        document->groupsController()->selectInvoices();
+        for (QVInvoice *candidate : document->database()->getInvoices()) {
+            if (candidate->left() > platform::Decimal() && candidate->currency() && candidate->currency()->code() == QStringLiteral("USD")) {
+                invoice = candidate;
+                break;
+            }
+        }
+        if (!invoice)
+            return nullptr;
+        invoices->switchToInvoiceInfoView(invoice);
+        settle();
+        invoices->actionAddPayment(nullptr);
+        settle();
+        QVInvoiceAddPaymentWindow *panel = invoices->addPaymentWindow();
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
+
+    // Clicks the currency button and then the menu's row of the code, each
+    // through the window of what is clicked.
+    static void chooseCurrency(QVCurrencyPopUp *button, const QString &code)
+    {
+        click(button);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the click opens the currency menu";
+        QAction *row = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == code)
+                row = action;
+        ASSERT_NE(row, nullptr) << code.toStdString();
+        QWindow *handle = handleOf(menu);
+        const QPoint at = menu->actionGeometry(row).center();
+        QTest::mouseMove(handle, at);
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        wait(300);
+    }
+
+    QVInvoice *invoice = nullptr;
+};
+
+TEST_F(PaymentCurrencyJourney, ChoosingAnotherCurrencyKeepsThePanelAndRecordsThePaymentInIt)
+{
+    QVInvoiceAddPaymentWindow *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QVCurrencyPopUp *button = panel->amountField()->button();
+    ASSERT_NE(button, nullptr);
+
+    chooseCurrency(button, QStringLiteral("EUR"));
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(panel->isVisible()) << "choosing a row leaves the panel open";
+    ASSERT_NE(button->selectedCurrency(), nullptr);
+    EXPECT_EQ(button->selectedCurrency()->code(), QStringLiteral("EUR"));
+    EXPECT_EQ(panel->convertToLabel()->text(), QStringLiteral("USD"));
+    EXPECT_GT(panel->convertField()->alphaValue(), 0) << "the rate row shows for a currency of its own";
+
+    const int before = int(invoice->payments().size());
+    click(panel->doneButton());
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_EQ(int(invoice->payments().size()), before + 1);
+    QVPayment *added = nullptr;
+    for (QVPayment *payment : invoice->payments())
+        if (payment->currencyCode() == QStringLiteral("EUR"))
+            added = payment;
+    EXPECT_NE(added, nullptr) << "the payment is recorded in euros";
+}
+
+// A window manager may take the focus from every window of the application
+// for a while when a floating panel is clicked: that is no leaving.
+TEST_F(PaymentCurrencyJourney, TheFocusPassingAwayJustAfterAClickInThePanelKeepsItOpen)
+{
+    QVInvoiceAddPaymentWindow *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    click(panel->amountField()->field());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    wait(1600);
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    settle();
+    EXPECT_FALSE(panel->isVisible()) << "turning to another application later still closes it";
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST_F(PaymentCurrencyJourney, AClickOutsideTheOpenMenuAndThePanelStillClosesThePanel)
+{
+    QVInvoiceAddPaymentWindow *panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    QVCurrencyPopUp *button = panel->amountField()->button();
+    ASSERT_NE(button, nullptr);
+    click(button);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    // Far from both the menu and the panel, in the document window.
+    const QPoint away = menu->mapFromGlobal(window->mapToGlobal(QPoint(10, window->height() - 10)));
+    QTest::mouseClick(handleOf(menu), Qt::LeftButton, Qt::NoModifier, away);
+    settle();
+    if (menu->isVisible())
+        click(window, QPoint(10, window->height() - 10));
+    wait(200);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+} // namespace
