@@ -49,11 +49,7 @@ Date day(int year, int month, int d)
 // A document window with two date pickers and a plain view elsewhere, and a
 // second window of the application.
 struct Pickers : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        platform::Locale::setCurrent(QStringLiteral("en_US"));
-        platform::Locale::setTimeZoneId(QStringLiteral("UTC"));
-    }
+    static void SetUpTestSuite() { platform::Locale::setCurrent(QStringLiteral("en_US")); }
     void SetUp() override
     {
         window = std::make_unique<platform::Window>(QRectF(100, 100, 500, 400));

@@ -92,7 +92,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         for (int i = 0; i < 2; ++i)
             addDocument();
-        QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
+        // The shell's lookup serves the rest of the program: it is put back.
+        m_shellLookup = QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
             for (const auto &document : documents)
                 if (document->context.get() == c)
                     return &document->service;
@@ -102,7 +103,7 @@ protected:
 
     void TearDown() override
     {
-        QVModelServices::setDocumentLookup({});
+        QVModelServices::setDocumentLookup(std::move(m_shellLookup));
         documents.clear();
     }
 
@@ -160,6 +161,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QVModelServices::DocumentLookup m_shellLookup;
     std::vector<std::unique_ptr<Document>> documents;
 };
 
