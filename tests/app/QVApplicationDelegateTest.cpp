@@ -27,6 +27,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
 #include "app/QVWindow.h"
+#include "controls/DWUndoWindow.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
@@ -252,7 +253,10 @@ TEST_F(Shell, ReopeningWithoutWindowsOpensTheMostRecentDocumentOrShowsTheWelcome
 TEST_F(Shell, ALaunchThatShowsNothingActsAsAReopen)
 {
     // "Do not show at start", and the last document is gone: the welcome
-    // window shows after all, after the failure was told.
+    // window shows after all, after the failure was told. The undo notice,
+    // once shown, stays in front faded out: nothing the user sees.
+    DWUndoWindow::displayString(QStringLiteral("Undo Typing"), QPointF(300, 200));
+    DWUndoWindow::finishFading();
     defaults().setBool(false, ShowKey);
     controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.qvdb"))));
     delegate->applicationDidFinishLaunching();

@@ -133,6 +133,10 @@ TEST_F(Routing, ClickedViewBecomesFirstResponderBeforeItsMouseDown)
 TEST_F(Routing, ClickCountsOnDownAndUp)
 {
     LogView *v = add("v", QRectF(0, 0, 100, 100));
+    // Another button's click ends the sequence an earlier test's clicks at
+    // this place of the screen began.
+    uitest::press(window, QPointF(20, 20), Qt::MiddleButton);
+    uitest::release(window, QPointF(20, 20), Qt::MiddleButton);
     uitest::click(window, QPointF(20, 20));
     EXPECT_EQ(v->lastClickCount, 1);
     uitest::press(window, QPointF(21, 20));

@@ -19,6 +19,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
+#include "screens/projects/QVTimersPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,6 +105,11 @@ protected:
     void TearDown() override
     {
         QVModelServices::setDocumentLookup(std::move(m_shellLookup));
+        // Each document closes as a document window does: the timers pool
+        // and the status menu, which serve the whole program, let go of its
+        // timers before they are freed.
+        for (const auto &document : documents)
+            QVTimersPool::sharedInstance()->deleteTimersFromContext(document->context.get());
         documents.clear();
     }
 
