@@ -28,6 +28,7 @@
 #include "platform/printing/PrintOperation.h"
 #include "platform/services/CalendarStore.h"
 #include "platform/store/Context.h"
+#include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -130,6 +131,8 @@ QVDocument::QVDocument(QObject *parent)
         QVModelServices::setTimersPool(QVTimersPool::sharedInstance());
         QVDocumentSettingsService::setFinder(
             [](const platform::View *view) -> QVDocumentSettingsService * { return QVGlobal::documentForView(view); });
+        QVItemListDocumentService::setFinder(
+            [](const platform::View *view) -> QVItemListDocumentService * { return QVGlobal::documentForView(view); });
         return true;
     }();
     Q_UNUSED(servicesInstalled);
@@ -215,6 +218,39 @@ bool QVDocument::isInVersionsBrowsing() const
 {
     QVApplication *app = application();
     return app && app->isInVersions();
+}
+
+void QVDocument::deleteObjects(const QVariantList &objects)
+{
+    if (!m_database)
+        return;
+    platform::ObjectList list;
+    for (const QVariant &value : objects)
+        if (platform::ManagedObject *object = platform::StoreValues::toObject(value))
+            list.append(object);
+    if (!list.isEmpty())
+        m_database->deleteObjects(list);
+}
+
+QByteArray QVDocument::dragPasteboardData(const QString &dragType)
+{
+    if (dragType == QLatin1String("QVPasteboardInvoiceItemsDragType")) {
+        // The lines of the open invoice or recurring invoice: whichever
+        // screen is current owns the list they were dragged from.
+        QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+        if (current && current == static_cast<QVController *>(m_invoicesController.get()))
+            return m_invoicesController->dragPasteboardData();
+        if (current && current == static_cast<QVController *>(m_recurringController.get()))
+            return m_recurringController->dragPasteboardData();
+        return QByteArray();
+    }
+    if (dragType == QLatin1String("QVPasteboardInventoryItemsDragType") && m_inventoryController)
+        return m_inventoryController->dragPasteboardData();
+    if (dragType == QLatin1String("QVPasteboardProjectItemsDragType") && m_projectsController)
+        return m_projectsController->dragPasteboardData();
+    if (dragType == QLatin1String("QVPasteboardClientDragType") && m_clientsController)
+        return m_clientsController->dragPasteboardData();
+    return QByteArray();
 }
 
 void QVDocument::autosaveWithImplicitCancellability(bool cancellable,
@@ -431,8 +467,11 @@ void QVDocument::unlockWithoutReload()
 {
     m_passwordEntered = true;
     // The preferences window follows the window it stands for once that
-    // shows its document again.
-    if (m_mainWindow && m_mainWindow->isKeyWindow())
+    // shows its document again, and opens the panes it kept closed.
+    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reload();
+    else if (m_mainWindow && m_mainWindow->isKeyWindow())
         windowDidBecomeKey(m_mainWindow.data());
 }
 
@@ -578,11 +617,11 @@ void QVDocument::windowControllerDidLoadNib()
     if (m_groupsController)
         m_groupsController->setDocument(this);
 
-    // 11. A document made with New counts as changed.
-    if (QVGlobal::markAsEdited()) {
-        updateChangeCount(ChangeType::Done);
+    // 11. The flag of a document made with New is used up. Such a document
+    // counts as changed only once the user changes it: one closed untouched
+    // has nothing to ask about.
+    if (QVGlobal::markAsEdited())
         QVGlobal::setMarkAsEdited(false);
-    }
 
     // 12. The screens' views become the first six content tabs.
     if (platform::TabView *tabView = tabs()) {
@@ -619,11 +658,13 @@ void QVDocument::windowControllerDidLoadNib()
     scheduleAutosaving();
 
     // 23. Every document has a default currency and templates; making them
-    // is no step the user can undo.
-    m_database->disableUndoRegistration();
+    // is no step the user can undo, nor a change of theirs.
+    if (context)
+        context->disableUndoRegistration();
     m_database->getDefaultCurrency();
     m_database->getTemplates();
-    m_database->enableUndoRegistration();
+    if (context)
+        context->enableUndoRegistration();
     // The template editor lists the document's templates from now on.
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(context);
@@ -656,8 +697,12 @@ void QVDocument::showWindows()
 
 void QVDocument::close()
 {
-    if (!isClosed())
+    if (!isClosed()) {
         unregisterRestorableState();
+        // Also when the document closes without its window being asked.
+        if (m_templateEditorController)
+            m_templateEditorController->tearDown();
+    }
     platform::Document::close();
     // The status item shows while a document is open, however the last one
     // closed (its window does this itself; a quit or a caller closes the
@@ -876,11 +921,11 @@ void QVDocument::windowDidBecomeKey(platform::Window *)
     QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
     if (!preferencesWindow)
         return;
-    // The settings of a locked document are its data too: the window shows
-    // no document until this one is opened.
-    QVDocument *shown = isLockedWithPassword() ? nullptr : this;
-    if (preferencesWindow->prefDoc() != shown) {
-        preferencesWindow->setPrefDoc(shown);
+    // A locked document is bound too: the window keeps the panes of its
+    // data closed until it is opened, and its password panes ask for the
+    // current password.
+    if (preferencesWindow->prefDoc() != this) {
+        preferencesWindow->setPrefDoc(this);
         preferencesWindow->hardReload();
     }
 }
@@ -926,6 +971,11 @@ bool QVDocument::windowShouldClose(platform::Window *window)
     if (window == m_mainWindow.data())
         unregisterRestorableState();
     m_closingWindow = true;
+    // The screens are cleaned below, each change reloading the one shown:
+    // the template editor's canvas, with a big template's thousands of
+    // element views, is taken down once instead of rebuilt again and again.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     QVTimersPool::sharedInstance()->deleteTimersFromContext(managedObjectContext());
     if (isCurrentDocument())
         removeActionMenu();
@@ -964,6 +1014,10 @@ void QVDocument::windowWillClose(platform::Window *window)
 
 void QVDocument::shouldCloseWindowController()
 {
+    // The closing window's editor shows nothing again: letting go of the
+    // templates below must not rebuild its canvas for a window that goes.
+    if (m_templateEditorController)
+        m_templateEditorController->tearDown();
     if (m_groupsController && m_invoicesController
         && m_groupsController->currentController() == m_invoicesController.get())
         m_invoicesController->goBackFromTemplateEditor();
@@ -1473,7 +1527,8 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
     platform::Context *context = managedObjectContext();
     if (!context || !m_database)
         return;
-    m_database->disableUndoRegistration();
+    // Totals follow from the lines: writing them is no change of the user's.
+    context->disableUndoRegistration();
     QList<platform::ObjectID> written;
     for (const InvoiceCacheRecord &record : records) {
         auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(record.objectID));
@@ -1487,7 +1542,7 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         setTotal(invoice, invoice->totalTaxes(), record.totalTaxes, &QVInvoice::setTotalTaxes);
         written.append(record.objectID);
     }
-    m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     QPointer<QVDocument> self(this);
     for (const platform::ObjectID &id : std::as_const(written)) {
         emit invoiceCacheUpdated(id);
@@ -1513,11 +1568,9 @@ void QVDocument::onMainThreadUpdateInvoicesCache()
     QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(context);
     for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(context))
         invoices.append(recurring);
-    if (m_database)
-        m_database->disableUndoRegistration();
+    context->disableUndoRegistration();
     QVInvoice::updateCachedValuesOfInvoices(invoices);
-    if (m_database)
-        m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     reloadCachedScreens();
 }
 
@@ -1540,12 +1593,10 @@ void QVDocument::onMainThreadUpdateInvoiceCacheWithObjectId(const platform::Obje
     auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(objectID, &error));
     if (!invoice || !invoice->managedObjectContext())
         return;
-    if (m_database)
-        m_database->disableUndoRegistration();
+    context->disableUndoRegistration();
     if (!error.isError())
         invoice->updateCachedValues();
-    if (m_database)
-        m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
     reloadCachedScreens();
 }
 
@@ -1607,13 +1658,14 @@ QVariant QVDocument::settingsValueForKeyPath(const QString &keyPath) const
 void QVDocument::setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath)
 {
     QVPreferences *settings = preferences();
-    if (!settings || !m_database)
+    platform::Context *context = managedObjectContext();
+    if (!settings || !context)
         return;
-    // View state never enters the undo history; switching undo back on marks
-    // the document edited.
-    m_database->disableUndoRegistration();
+    // View state never enters the undo history, nor does it mark the
+    // document edited; it is saved with the document all the same.
+    context->disableUndoRegistration();
     settings->setValueForKeyPath(value, keyPath);
-    m_database->enableUndoRegistration();
+    context->enableUndoRegistration();
 }
 
 platform::PrintInfo QVDocument::templatePrintInfo()

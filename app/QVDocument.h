@@ -4,6 +4,7 @@
 
 #include "controls/QVPasswordProtectedDocument.h"
 #include "kit/QVDocumentSettingsService.h"
+#include "kit/QVItemListDocumentService.h"
 #include "model/QVDocumentService.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
@@ -63,6 +64,7 @@ class WindowRestoration;
 class QVDocument : public platform::Document,
                    public QVDocumentService,
                    public QVDocumentSettingsService,
+                   public QVItemListDocumentService,
                    public QVPasswordProtectedDocument,
                    public platform::WindowDelegate {
     Q_OBJECT
@@ -91,7 +93,13 @@ public:
     bool hasUndoManager() const { return undoManager() != nullptr; }
 
     bool isLockedOrInReadOnlyMode() const override;
-    bool isInVersionsBrowsing() const;
+    bool isInVersionsBrowsing() const override;
+    // The item lists of the window delete through the data access, with
+    // the entities' cascade rules.
+    void deleteObjects(const QVariantList &objects) override;
+    // What a drag of a list's rows carries: the selection of the screen
+    // controller that owns it, by the list's drag type.
+    QByteArray dragPasteboardData(const QString &dragType) override;
     // Never written off the main thread.
     bool canAsynchronouslyWriteToUrl(const QUrl &, platform::Document::SaveOperation) const { return false; }
     void autosaveWithImplicitCancellability(bool cancellable,

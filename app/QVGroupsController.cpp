@@ -724,6 +724,9 @@ void QVGroupsController::actionNewInvoice(QObject *)
     QPointer<QVGroupsController> self(this);
     selectInvoices();
     QVDocument *doc = self ? document() : nullptr;
+    // A new invoice, not a new line of the invoice that happens to be open.
+    if (doc && doc->invoicesController())
+        doc->invoicesController()->returnToList();
     if (doc && doc->invoicesController())
         doc->invoicesController()->actionNewInvoice(nullptr);
 }
@@ -733,6 +736,8 @@ void QVGroupsController::actionNewRecurring(QObject *)
     QPointer<QVGroupsController> self(this);
     selectRecurring();
     QVDocument *doc = self ? document() : nullptr;
+    if (doc && doc->recurringController())
+        doc->recurringController()->returnToList();
     if (doc && doc->recurringController())
         doc->recurringController()->actionNewInvoice(nullptr);
 }

@@ -483,13 +483,17 @@ void QVGroupsOutlineView::endEditing(bool commit)
     m_editedRow = -1;
     m_editedItem = Item();
     editor->setDelegate(nullptr);
-    // The editor may be in the middle of telling us; it goes once it is done.
-    editor->hide();
-    editor->removeFromSuperview();
-    editor->deleteLater();
+    // The outline takes the keys back before its editor leaves (a view that
+    // leaves the window would hand them to the window).
     if (platform::Window *w = window()) {
         if (w->firstResponder() == editor.data())
             w->makeFirstResponder(this);
+    }
+    // The editor may be in the middle of telling us; it goes once it is done.
+    if (editor) {
+        editor->hide();
+        editor->removeFromSuperview();
+        editor->deleteLater();
     }
     update();
     if (commit && m_dataSource && rowForItem(item) >= 0)

@@ -2,6 +2,7 @@
 
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
+#include "kit/QVEditCommands.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
@@ -74,11 +75,12 @@ std::unique_ptr<platform::Menu> QVMainMenu::build(QVApplication *application, QV
     add(edit, QStringLiteral("Undo"), "undo:", QStringLiteral("z"), nullptr);
     add(edit, QStringLiteral("Redo"), "redo:", QStringLiteral("Z"), nullptr);
     separator(edit);
-    add(edit, QStringLiteral("Cut"), "cut:", QStringLiteral("x"), nullptr);
-    add(edit, QStringLiteral("Copy"), "copy:", QStringLiteral("c"), nullptr);
-    add(edit, QStringLiteral("Paste"), "paste:", QStringLiteral("v"), nullptr);
-    add(edit, QStringLiteral("Delete"), "delete:", QString(), nullptr);
-    add(edit, QStringLiteral("Select All"), "selectAll:", QStringLiteral("a"), nullptr);
+    // The lists enable these by their tags.
+    add(edit, QStringLiteral("Cut"), "cut:", QStringLiteral("x"), nullptr, QVEditCommands::CutTag);
+    add(edit, QStringLiteral("Copy"), "copy:", QStringLiteral("c"), nullptr, QVEditCommands::CopyTag);
+    add(edit, QStringLiteral("Paste"), "paste:", QStringLiteral("v"), nullptr, QVEditCommands::PasteTag);
+    add(edit, QStringLiteral("Delete"), "delete:", QString(), nullptr, QVEditCommands::DeleteTag);
+    add(edit, QStringLiteral("Select All"), "selectAll:", QStringLiteral("a"), nullptr, QVEditCommands::SelectAllTag);
     separator(edit);
     add(edit, QStringLiteral("Find"), "find:", QStringLiteral("f"), delegate, Tag::DocumentTag);
     separator(edit);

@@ -3,13 +3,19 @@
 // canvas it leaves and covers drawn again, as on screen) and the thumbnail of
 // the page shown, on a stock template.
 // Goals: a drag step under 8 ms, a page thumbnail under 20 ms.
+// Also: taking down the element views of a page of 2,000 and 20,000 elements
+// in a shown window (what closing a document or switching templates does),
+// which must grow with the number of views, not with its square.
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "templates/FHDraggableContainer.h"
+#include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplatePageClass.h"
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/FHTemplateClasses.h"
 #include "templates/QVTemplateEditorController.h"
@@ -108,6 +114,52 @@ void BM_PageThumbnail(benchmark::State &state)
         canvas->updatePreviewImage(nullptr);
 }
 BENCHMARK(BM_PageThumbnail)->Unit(benchmark::kMillisecond);
+
+// A page of the given number of small rectangles, in the shared context.
+FHInvoiceTemplatePageClass *bigPage(int elements)
+{
+    static QHash<int, FHInvoiceTemplatePageClass *> pages;
+    if (FHInvoiceTemplatePageClass *made = pages.value(elements))
+        return made;
+    platform::Context *context = fixture().context.get();
+    auto *page = dynamic_cast<FHInvoiceTemplatePageClass *>(
+        context->insertNewObjectForEntityForName(FHInvoiceTemplatePageClass::EntityName));
+    for (int i = 0; page && i < elements; ++i) {
+        FHInvoiceElementClass *element = page->newElement();
+        element->setType(FHInvoiceElementClass::Rectangle);
+        element->setFrame(QRectF(i % 500, (i / 500) % 800, 12, 8));
+        element->setOrderNr(i);
+    }
+    context->processPendingChanges();
+    pages.insert(elements, page);
+    return page;
+}
+
+void BM_TakeDownBigPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    FHInvoiceTemplatePageClass *page = bigPage(int(state.range(0)));
+    if (!page) {
+        state.SkipWithError("no page");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *canvas = new FHInvoiceTemplateView(QRectF(0, 0, 612, 792));
+        f.window->contentView()->addSubview(canvas);
+        canvas->setPage(page);
+        // On screen for a while first: the views' own first events are done.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        canvas->removeAllSubviews();
+        state.PauseTiming();
+        canvas->removeFromSuperview();
+        delete canvas;
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+BENCHMARK(BM_TakeDownBigPage)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -54,8 +54,11 @@ function(billwright_unity target)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A class of a file may hold a type of the same file's anonymous namespace:
-  # in a batch the file counts as included, which GCC would warn about.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # in a batch the file counts as included, which GCC would warn about (clang
+  # has no such warning, nor the option).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # A static library made of every source below the given folders (new files are

@@ -93,8 +93,16 @@ void DWUndoContentView::animateView(ZVAnimation *animation)
         return;
     m_progress = animation->currentValue();
     update();
-    if (platform::Window *w = window())
-        w->setWindowOpacity(std::max(0.0, opacityForProgress(float(m_progress))));
+    platform::Window *w = window();
+    if (!w)
+        return;
+    w->setWindowOpacity(std::max(0.0, opacityForProgress(float(m_progress))));
+    // Faded out, the notice goes. Where the window system shows no opacity
+    // (an X server without a compositor) the box stays opaque until then;
+    // where it does, a transparent window in front of every other would
+    // still be there for it. The next notice brings it back.
+    if (animation->currentProgress() >= 1.0f)
+        w->orderOut();
 }
 
 void DWUndoContentView::startAnimation()

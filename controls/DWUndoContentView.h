@@ -34,7 +34,8 @@ public:
     void drawRect(const QRectF &dirtyRect) override;
 
     // A progress report of a fade: only the current fade counts. The window
-    // stays fully opaque up to 0.3 of the fade and then fades linearly.
+    // stays fully opaque up to 0.3 of the fade, then fades linearly, and is
+    // ordered out when the fade ends.
     void animateView(ZVAnimation *animation);
     void startAnimation();
     void startAnimationWithDuration(float duration);

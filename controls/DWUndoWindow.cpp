@@ -20,8 +20,11 @@ DWUndoWindow::DWUndoWindow() : platform::Panel(QRectF(), Borderless | Nonactivat
 {
     setFloatingPanel(true);
     setOpaque(false);
-    // Clicks go through the notice to what lies below.
+    // Clicks go through the notice to what lies below. The window manager
+    // leaves it alone as well: a frame of its own around the notice would
+    // take the clicks that the notice lets through.
     setWindowFlag(Qt::WindowTransparentForInput, true);
+    setWindowFlag(Qt::BypassWindowManagerHint, true);
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     m_contentView = new DWUndoContentView(QRectF());
     m_contentView->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);

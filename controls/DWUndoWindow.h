@@ -14,8 +14,8 @@ class DWUndoContentView;
 // just did: a small dark box with white text that springs open from a point
 // (the centre of the document window) in a quarter of a second and fades
 // away. It never takes the focus and lets every click through to what lies
-// below. Made on first use and kept for the life of the process: after a
-// fade it stays in front, fully transparent.
+// below. Made on first use and kept for the life of the process: once a
+// fade ends it is ordered out until the next notice.
 class DWUndoWindow : public platform::Panel {
     Q_OBJECT
 public:

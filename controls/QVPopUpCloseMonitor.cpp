@@ -38,8 +38,17 @@ void QVPopUpCloseMonitor::start(EventHandler onEvent, CloseHandler closeNow)
     m_observers.append(center.addObserver(
         m_window, QString::fromLatin1(platform::EventMonitor::applicationDidResignActiveNotification), nullptr,
         closeOnNotification));
+    // A menu of the pop-up's own (its currency button's list) is part of it:
+    // the pop-up stays while the user picks from it.
+    const platform::Window *watched = m_window;
     m_observers.append(center.addObserver(m_window, QString::fromLatin1(platform::Menu::didBeginTrackingNotification),
-                                          nullptr, closeOnNotification));
+                                          nullptr, [watched, closeOnNotification](const platform::Notification &note) {
+                                              const auto *menu = static_cast<const platform::Menu *>(note.sender);
+                                              const platform::View *from = menu ? menu->popUpView() : nullptr;
+                                              if (from && watched && from->window() == watched)
+                                                  return;
+                                              closeOnNotification(note);
+                                          }));
 }
 
 void QVPopUpCloseMonitor::stop()

@@ -7,6 +7,7 @@
 #include "controls/QVTimeTextField.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVFonts.h"
+#include "kit/ZVFormatting.h"
 #include "kit/ZVGUI.h"
 #include "kit/ZVGraphics.h"
 #include "kit/ZVLabel.h"
@@ -61,6 +62,7 @@ QVQuantityField::QVQuantityField(const QRectF &box)
 {
     auto *unitField = new ZVTextField(QRectF());
     unitField->setAvailableCharacters(ZVTextField::floatCharacters());
+    unitField->setFormatter(ZVFormatting::typedQuantityFormatter());
     m_unitField = unitField;
     m_timeField = new QVTimeTextField(QRectF());
 

@@ -4,6 +4,7 @@
 
 #include "controls/QVTimeFormatter.h"
 #include "kit/ZVTextField.h"
+#include "platform/ui/Application.h"
 
 QVStandartTimeField::QVStandartTimeField(const QRectF &frame) : platform::TextField(frame)
 {
@@ -47,8 +48,11 @@ bool QVStandartTimeField::shouldChangeTextInRange(const Range &range, const QStr
 {
     static const ZVTextField::CharacterSet allowed = ZVTextField::hourCharacters();
     for (QChar c : replacement) {
-        if (!allowed.contains(c))
+        if (!allowed.contains(c)) {
+            if (platform::Application *app = platform::Application::existing())
+                app->beep();
             return false;
+        }
     }
     return platform::TextField::shouldChangeTextInRange(range, replacement);
 }

@@ -58,6 +58,7 @@ QVTaxField::QVTaxField(const QRectF &box)
         inner->setTextAlignment(1);
         inner->setAutoresizingMask(MaxXMargin | MaxYMargin);
         inner->setAvailableCharacters(ZVTextField::floatPercentage());
+        inner->setFormatter(ZVFormatting::typedTaxRateFormatter());
         inner->endEditingActions()->addTarget(this, &QVTaxField::textChanged);
     }
 

@@ -10,6 +10,7 @@
 #include "kit/ZVFonts.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -170,6 +171,28 @@ void QVTextArea::setFrame(const QRectF &frame)
         return;
     m_field->setFrame(QRectF(3, 8, frame.width() - 6, frame.height() - 6));
     m_field->sizeToFit();
+}
+
+void QVTextArea::mouseDown(const platform::Event &event)
+{
+    const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
+    const QRectF box = bounds().adjusted(focusRingInset().width(), focusRingInset().height(), -focusRingInset().width(),
+                                         -focusRingInset().height());
+    platform::Window *w = window();
+    if (!m_field || !w || !box.contains(p) || !m_field->acceptsFirstResponder()) {
+        View::mouseDown(event);
+        return;
+    }
+    QPointer<QVTextArea> self(this);
+    if (w->firstResponder() != static_cast<platform::Responder *>(m_field) && !w->makeFirstResponder(m_field))
+        return;
+    // Ending the editing elsewhere may have taken the area down.
+    if (!self || !m_field)
+        return;
+    QTextEdit *editor = m_field->editor();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
 }
 
 void QVTextArea::drawRect(const QRectF &dirtyRect)

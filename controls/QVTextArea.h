@@ -60,6 +60,9 @@ public:
 
     void setFrame(const QRectF &frame) override;
     void drawRect(const QRectF &dirtyRect) override;
+    // A click in the box around the text puts the focus into the text, the
+    // caret after its last character.
+    void mouseDown(const platform::Event &event) override;
 
 protected:
     // The text view's editor hands Tab, Shift-Tab and Return to the area

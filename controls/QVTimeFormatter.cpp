@@ -5,17 +5,74 @@
 #include <limits>
 
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/StringTable.h"
 
 namespace {
 
 constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
 constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
 
+// The beginnings of typed durations.
 const QRegularExpression &timePattern()
 {
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]*|[0-9]*:{0,1}|[0-9]*:{0,1}[0-9]{1}|[0-9]*:{0,1}[0-5]{1}[0-9]{1})")));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*(:([0-9]|[0-5][0-9])?)?"
+                                                           "|[0-9]*[.,][0-9]*( *h)?"
+                                                           "|[0-9]+([.,][0-9]*)? *h *([0-9]+ *(m|mi|min)?)?"
+                                                           "|[0-9]+ *(m|mi|min)?")),
+        QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+// Whole typed durations: hours and minutes with a colon; minutes; decimal
+// hours; hours and minutes with units.
+const QRegularExpression &colonPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]*):([0-9]|[0-5][0-9])?")));
+    return pattern;
+}
+
+const QRegularExpression &unitsPattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("(?:([0-9]*[.,]?[0-9]*) *h *)?(?:([0-9]+) *(m|min)?)?")),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Minutes of hours written with a decimal separator or without, to the
+// nearest minute; none past the longest duration.
+std::optional<__int128> minutesOfHours(const QString &hours)
+{
+    qsizetype separator = hours.indexOf(QLatin1Char('.'));
+    if (separator < 0)
+        separator = hours.indexOf(QLatin1Char(','));
+    const QString whole = separator < 0 ? hours : hours.left(separator);
+    const QString fraction = separator < 0 ? QString() : hours.mid(separator + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    // More digits than a duration can use change nothing but the range.
+    if (whole.size() > 12)
+        return __int128(QVTimeFormatter::maximumSeconds);
+    __int128 minutes = __int128(whole.isEmpty() ? 0 : whole.toLongLong()) * 60;
+    const QString digits = fraction.left(18);
+    if (!digits.isEmpty()) {
+        __int128 scale = 1;
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            scale *= 10;
+        const __int128 sixtieths = __int128(digits.toLongLong()) * 60;
+        minutes += (2 * sixtieths + scale) / (2 * scale);
+    }
+    return minutes;
+}
+
+int64_t heldToTheLongest(__int128 seconds)
+{
+    if (seconds < 0 || seconds > QVTimeFormatter::maximumSeconds)
+        return QVTimeFormatter::maximumSeconds;
+    return int64_t(seconds);
 }
 
 QString twoDigits(int64_t value)
@@ -38,10 +95,16 @@ QString QVTimeFormatter::stringForObjectValue(const QVariant &value) const
     return hoursText + QLatin1Char(':') + twoDigits(minutes);
 }
 
-bool QVTimeFormatter::getObjectValue(QVariant *value, const QString &text, QString *) const
+bool QVTimeFormatter::getObjectValue(QVariant *value, const QString &text, QString *errorDescription) const
 {
+    const std::optional<int64_t> seconds = secondsFromTypedString(text);
+    if (!seconds) {
+        if (errorDescription)
+            *errorDescription = platform::localized(QStringLiteral("Invalid time"));
+        return false;
+    }
     if (value)
-        *value = QVariant::fromValue<qint64>(secondsFromString(text));
+        *value = QVariant::fromValue<qint64>(*seconds);
     return true;
 }
 
@@ -55,8 +118,53 @@ bool QVTimeFormatter::isTimeStringValid(const QString &text)
     return timePattern().match(text).hasMatch();
 }
 
+std::optional<int64_t> QVTimeFormatter::secondsFromTypedString(const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return 0;
+    if (colonPattern().match(typed).hasMatch())
+        return secondsFromString(typed);
+    // A bare whole number is minutes; a bare decimal number is hours.
+    static const QRegularExpression decimalHours(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*[.,][0-9]*")));
+    if (decimalHours.match(typed).hasMatch()) {
+        const std::optional<__int128> minutes = minutesOfHours(typed);
+        if (!minutes)
+            return std::nullopt;
+        return heldToTheLongest(*minutes * 60);
+    }
+    const QRegularExpressionMatch units = unitsPattern().match(typed);
+    if (!units.hasMatch())
+        return std::nullopt;
+    const QString hours = units.captured(1);
+    const QString minutes = units.captured(2);
+    // Without an "h" the minutes stand alone ("90", "90m").
+    const bool hasHours = typed.contains(QLatin1Char('h'), Qt::CaseInsensitive);
+    __int128 total = 0;
+    if (hasHours) {
+        const std::optional<__int128> ofHours = minutesOfHours(hours);
+        if (!ofHours)
+            return std::nullopt;
+        total = *ofHours;
+    } else if (minutes.isEmpty()) {
+        return std::nullopt;
+    }
+    if (!minutes.isEmpty()) {
+        if (minutes.size() > 12)
+            return maximumSeconds;
+        total += minutes.toLongLong();
+    }
+    return heldToTheLongest(total * 60);
+}
+
 int64_t QVTimeFormatter::secondsFromString(const QString &text)
 {
+    const QString typed = text.trimmed();
+    if (!colonPattern().match(typed).hasMatch() && !typed.isEmpty()) {
+        if (const std::optional<int64_t> seconds = secondsFromTypedString(typed))
+            return *seconds;
+    }
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     const QString hoursText = colon < 0 ? QString() : text.left(colon);
     const QString minutesText = colon < 0 ? text : text.mid(colon + 1);

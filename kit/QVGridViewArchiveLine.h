@@ -19,7 +19,7 @@ public:
     bool isFlipped() const override { return true; }
     void drawRect(const QRectF &dirtyRect) override;
     // Keeps the origin; the superview's width, 25 high.
-    void sizeToFit();
+    void sizeToFit() override;
 
     bool expanded() const { return m_expanded; }
     // Stores the state and redraws.

@@ -50,3 +50,36 @@ QString ZVFormatting::percentFormatter(const Decimal &number)
     formatter.setMaximumFractionDigits(2);
     return formatter.stringFromNumber(number);
 }
+
+namespace {
+
+std::shared_ptr<NumberFormatter> typedFormatter(NumberFormatter::Style style, bool negative)
+{
+    auto formatter = std::make_shared<NumberFormatter>(style);
+    formatter->setLenient(true);
+    if (!negative)
+        formatter->setMinimum(Decimal::zero());
+    return formatter;
+}
+
+} // namespace
+
+std::shared_ptr<NumberFormatter> ZVFormatting::typedAmountFormatter()
+{
+    return typedFormatter(NumberFormatter::Style::Currency, false);
+}
+
+std::shared_ptr<NumberFormatter> ZVFormatting::typedQuantityFormatter()
+{
+    return typedFormatter(NumberFormatter::Style::Decimal, false);
+}
+
+std::shared_ptr<NumberFormatter> ZVFormatting::typedDiscountFormatter()
+{
+    return typedFormatter(NumberFormatter::Style::Percent, false);
+}
+
+std::shared_ptr<NumberFormatter> ZVFormatting::typedTaxRateFormatter()
+{
+    return typedFormatter(NumberFormatter::Style::Percent, true);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/NumberFormatter.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The formatters of ZVFunctions again, with the percentage formatter; the
@@ -20,4 +22,14 @@ public:
     static std::optional<platform::Decimal> numberFromCurrency(const QString &string, const QString &currencyCode);
     // A fraction as a percentage (0.05 is 5%), at most two fraction digits.
     static QString percentFormatter(const platform::Decimal &number);
+
+    // What the number fields take from the user, each a lenient formatter
+    // (platform::NumberFormatter::setLenient) for one field: the text must
+    // read as a number, or the field refuses it. Amounts (with or without
+    // a currency symbol), quantities and discounts (with or without "%")
+    // are never negative; a tax rate may be (a withholding tax).
+    static std::shared_ptr<platform::NumberFormatter> typedAmountFormatter();
+    static std::shared_ptr<platform::NumberFormatter> typedQuantityFormatter();
+    static std::shared_ptr<platform::NumberFormatter> typedDiscountFormatter();
+    static std::shared_ptr<platform::NumberFormatter> typedTaxRateFormatter();
 };

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
@@ -123,6 +124,14 @@ void ZVTextField::textDidEndEditing(TextMovement movement)
     m_endEditingActions->inform(this);
 }
 
+void ZVTextField::textDidRefuseEditing(const QString &errorDescription)
+{
+    TextField::textDidRefuseEditing(errorDescription);
+    // The session is over: losing the focus later tells no end.
+    m_endTold = true;
+    m_abortEditingActions->inform(this);
+}
+
 void ZVTextField::textDidChange()
 {
     QPointer<ZVTextField> self(this);
@@ -195,8 +204,11 @@ bool ZVTextField::shouldChangeTextInRange(const Range &, const QString &replacem
         return true;
     // All or nothing: one character outside the set refuses the whole change.
     for (QChar c : replacement) {
-        if (!m_availableCharacters->contains(c))
+        if (!m_availableCharacters->contains(c)) {
+            if (platform::Application *app = platform::Application::existing())
+                app->beep();
             return false;
+        }
     }
     return true;
 }

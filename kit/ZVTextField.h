@@ -32,6 +32,9 @@ public:
     platform::Menu *menuForEvent(const platform::Event &event) override;
     bool abortEditing() override;
     void textDidEndEditing(TextMovement movement) override;
+    // A refused text is an abort to the owners: abortEditingActions hear it
+    // (they show the value again) and endEditingActions do not.
+    void textDidRefuseEditing(const QString &errorDescription) override;
     void textDidChange() override;
     void textDidBeginEditing() override;
 
@@ -51,7 +54,7 @@ public:
     void setYShadowOffset(double offset);
     double yShadowOffset() const { return m_yShadowOffset; }
     void setStringValue(const QString &text) override;
-    // The character filter.
+    // The character filter; a refused change beeps.
     bool shouldChangeTextInRange(const Range &range, const QString &replacement) override;
     void mouseDown(const platform::Event &event) override;
 

@@ -650,11 +650,13 @@ QVPreferences *QVContextDatabase::getPreferencesInContext(Context *context)
         return dynamic_cast<QVPreferences *>(found.first());
     if (!context)
         return nullptr;
-    disableUndoRegistrationInContext(context);
+    // Making what is missing (here and below) is no step of the user's and no
+    // change of theirs: it is done quietly and saved with the document.
+    context->disableUndoRegistration();
     QVPreferences *preferences = insert<QVPreferences>("Preferences", context);
     if (preferences)
         preferences->updateFromAddressBook();
-    enableUndoRegistrationInContext(context);
+    context->enableUndoRegistration();
     return preferences;
 }
 
@@ -665,7 +667,7 @@ QVCurrency *QVContextDatabase::getDefaultCurrencyInContext(Context *context)
     const ObjectList found = fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency"), context);
     if (!found.isEmpty())
         return dynamic_cast<QVCurrency *>(found.first());
-    disableUndoRegistrationInContext(context);
+    context->disableUndoRegistration();
     QVCurrency *currency = insert<QVCurrency>("Currency", context);
     if (currency) {
         QString code = platform::NumberFormatter::localeCurrencyCode();
@@ -675,7 +677,7 @@ QVCurrency *QVContextDatabase::getDefaultCurrencyInContext(Context *context)
         currency->setTitle(QVCurrencyNames::englishName(code));
         currency->setIsDefault(true);
     }
-    enableUndoRegistrationInContext(context);
+    context->enableUndoRegistration();
     return currency;
 }
 
@@ -760,9 +762,9 @@ QVProject *QVContextDatabase::getLastProjectInContext(Context *context)
         return nullptr;
     QVProject *first = projects.first();
     if (preferences) {
-        disableUndoRegistrationInContext(context);
+        context->disableUndoRegistration();
         preferences->setLastProjectID(first->objectID().URIText());
-        enableUndoRegistrationInContext(context);
+        context->enableUndoRegistration();
     }
     return first;
 }
@@ -771,20 +773,19 @@ QVProject *QVContextDatabase::getLastProjectInContext(Context *context)
 
 void QVContextDatabase::disableUndoRegistrationInContext(Context *context)
 {
-    if (!context)
-        return;
-    context->processPendingChanges();
-    if (platform::UndoManager *undo = context->undoManager())
-        undo->disableUndoRegistration();
+    if (context)
+        context->disableUndoRegistration();
 }
 
 void QVContextDatabase::enableUndoRegistrationInContext(Context *context)
 {
     if (!context)
         return;
-    context->processPendingChanges();
-    if (platform::UndoManager *undo = context->undoManager())
-        undo->enableUndoRegistration();
+    // What was changed meanwhile is the user's data all the same: the
+    // document counts it as changed. Switching back on after nothing
+    // changed leaves the document as it was.
+    if (!context->enableUndoRegistration())
+        return;
     if (QVDocumentService *document = QVModelServices::documentByContext(context))
         document->updateChangeCount();
 }

@@ -180,7 +180,8 @@ public:
 
     // ---- Undo -------------------------------------------------------------------
     static void disableUndoRegistrationInContext(platform::Context *context);
-    // Also marks the context's document, when it has one, as edited.
+    // Also marks the context's document, when it has one, as edited when
+    // anything changed in between.
     static void enableUndoRegistrationInContext(platform::Context *context);
     // A given name always becomes the action name.
     static void beginUndoGroupingWithName(const QString &name, platform::Context *context);

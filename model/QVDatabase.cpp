@@ -338,12 +338,9 @@ void QVDatabase::disableUndoRegistration()
 
 void QVDatabase::enableUndoRegistration()
 {
-    if (m_context) {
-        m_context->processPendingChanges();
-        if (platform::UndoManager *undo = m_context->undoManager())
-            undo->enableUndoRegistration();
-    }
-    if (m_document)
+    // Only what changed while registration was off counts as a change.
+    const bool changed = !m_context || m_context->enableUndoRegistration();
+    if (changed && m_document)
         m_document->updateChangeCount();
 }
 
@@ -565,11 +562,13 @@ QVPreferences *QVDatabase::getPreferences()
         return dynamic_cast<QVPreferences *>(found.first());
     if (!m_context)
         return nullptr;
-    disableUndoRegistration();
+    // Making what is missing (here and below) is no step of the user's and no
+    // change of theirs: it is done quietly and saved with the document.
+    m_context->disableUndoRegistration();
     auto *preferences = insertObject<QVPreferences>(m_context, "Preferences");
     if (preferences)
         preferences->updateFromAddressBook();
-    enableUndoRegistration();
+    m_context->enableUndoRegistration();
     return preferences;
 }
 
@@ -580,16 +579,18 @@ QVCurrency *QVDatabase::getDefaultCurrency()
             fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency")));
     if (found.size() == 1)
         return found.first();
-    if (found.size() > 1) {
-        disableUndoRegistration();
+    if (found.size() > 1 && m_context) {
+        m_context->disableUndoRegistration();
         for (qsizetype i = 1; i < found.size(); ++i)
             found[i]->setIsDefault(false);
-        enableUndoRegistration();
+        m_context->enableUndoRegistration();
         return found.first();
     }
+    if (found.size() > 1)
+        return found.first();
     if (!m_context)
         return nullptr;
-    disableUndoRegistration();
+    m_context->disableUndoRegistration();
     QVCurrency *currency = insertObject<QVCurrency>(m_context, "Currency");
     if (currency) {
         QString code = platform::NumberFormatter::localeCurrencyCode();
@@ -599,7 +600,7 @@ QVCurrency *QVDatabase::getDefaultCurrency()
         currency->setTitle(QVCurrencyNames::englishName(code));
         currency->setIsDefault(true);
     }
-    enableUndoRegistration();
+    m_context->enableUndoRegistration();
     return currency;
 }
 
@@ -627,10 +628,10 @@ QVProject *QVDatabase::getLastProject()
     if (projects.isEmpty())
         return nullptr;
     QVProject *first = projects.first();
-    if (preferences) {
-        disableUndoRegistration();
+    if (preferences && m_context) {
+        m_context->disableUndoRegistration();
         preferences->setLastProjectID(first->objectID().URIText());
-        enableUndoRegistration();
+        m_context->enableUndoRegistration();
     }
     return first;
 }

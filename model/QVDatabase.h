@@ -137,7 +137,7 @@ public:
 
     // ---- Undo -------------------------------------------------------------
     void disableUndoRegistration();
-    // Also marks the document as edited, whatever happened in between.
+    // Also marks the document as edited when anything changed in between.
     void enableUndoRegistration();
     // The name becomes the action name unless the group already has one.
     void beginUndoGroupingWithName(const QString &name);

@@ -172,6 +172,12 @@ void QVInvoice::setStatusValue(qint64 value)
         setStatus(value);
 }
 
+void QVInvoice::setStatusAfterSending()
+{
+    if (statusValue() != QVInvoiceStatusPaid)
+        setStatusValue(QVInvoiceStatusSent);
+}
+
 QVariant QVInvoice::sortStatus() const
 {
     if (isOverdue())
@@ -276,11 +282,11 @@ QVCurrency *QVInvoice::currency() const
     return QVContextDatabase::getDefaultCurrencyInContext(context);
 }
 
-Decimal QVInvoice::totalInCurrency(QVCurrency *target) const
+std::optional<Decimal> QVInvoice::convertedTotal(QVCurrency *target) const
 {
     platform::Context *context = managedObjectContext();
     if (!context)
-        return Decimal();
+        return std::nullopt;
     const Decimal stored = total().value_or(Decimal());
     QVCurrency *own = currency();
     if (target == own)
@@ -288,14 +294,19 @@ Decimal QVInvoice::totalInCurrency(QVCurrency *target) const
     // Only a stored rate converts: a total is shown far too often for its
     // reading to add records, dirty the document or leave undo entries.
     const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, target, context);
-    if (!rate)
-        return stored;
     // A record not filled in yet has no rate: nothing to convert with.
-    const std::optional<Decimal> factor = rate->oneFromInTo();
-    if (!factor)
-        return stored;
+    const std::optional<Decimal> factor = rate ? rate->oneFromInTo() : std::nullopt;
+    if (!factor || factor->isNaN() || !target)
+        return std::nullopt;
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(target->code());
     return stored.multiply(*factor, &behavior);
+}
+
+Decimal QVInvoice::totalInCurrency(QVCurrency *target) const
+{
+    if (!managedObjectContext())
+        return Decimal();
+    return convertedTotal(target).value_or(total().value_or(Decimal()));
 }
 
 Decimal QVInvoice::totalInDefaultCurrency() const

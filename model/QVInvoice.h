@@ -101,6 +101,9 @@ public:
     qint64 statusValue() const;
     // Stores 1, 2 or 3; ignores anything else.
     void setStatusValue(qint64 status);
+    // Sending makes a draft Sent; a paid invoice stays Paid, since its
+    // payments did not go away with another copy of it mailed.
+    void setStatusAfterSending();
     // 0 while overdue, else the stored status (absent when absent).
     QVariant sortStatus() const;
 
@@ -115,6 +118,9 @@ public:
     platform::Decimal balance() const;
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
+    // The stored total converted into the currency; none when the document
+    // holds no rate from the invoice's currency to it.
+    std::optional<platform::Decimal> convertedTotal(QVCurrency *currency) const;
     // The stored total converted into the currency; unconverted when no rate
     // can be had.
     platform::Decimal totalInCurrency(QVCurrency *currency) const;

@@ -19,6 +19,7 @@
 #include "kit/QVFlippedView.h"
 #include "kit/ZVActionList.h"
 #include "kit/ZVConvert.h"
+#include "kit/ZVFormatting.h"
 #include "kit/ZVFunctions.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
@@ -262,13 +263,31 @@ void QVPreferencesController::setPrefDoc(QVDocument *document)
     m_prefDoc = document;
 }
 
+QVDocument *QVPreferencesController::openDoc() const
+{
+    QVDocument *document = prefDoc();
+    return document && !document->isLockedWithPassword() ? document : nullptr;
+}
+
 QVPreferences *QVPreferencesController::settings() const
+{
+    QVDocument *document = openDoc();
+    return document ? document->preferences() : nullptr;
+}
+
+QVDatabase *QVPreferencesController::database() const
+{
+    QVDocument *document = openDoc();
+    return document ? document->database() : nullptr;
+}
+
+QVPreferences *QVPreferencesController::passwordSettings() const
 {
     QVDocument *document = prefDoc();
     return document ? document->preferences() : nullptr;
 }
 
-QVDatabase *QVPreferencesController::database() const
+QVDatabase *QVPreferencesController::passwordDatabase() const
 {
     QVDocument *document = prefDoc();
     return document ? document->database() : nullptr;
@@ -276,7 +295,7 @@ QVDatabase *QVPreferencesController::database() const
 
 void QVPreferencesController::post(const QString &name)
 {
-    if (QVDocument *document = prefDoc())
+    if (QVDocument *document = openDoc())
         platform::NotificationCenter::defaultCenter().postNotificationName(name, document);
 }
 
@@ -704,24 +723,34 @@ void QVPreferencesController::reload()
     if (!m_window)
         return;
     // The rows of the tables are objects of the document they were filled
-    // from: they go with a change of binding, before anything draws them.
-    if (m_listsDocument.data() != m_prefDoc.data()
-        || (!m_listsDocument && (!m_taxes.isEmpty() || !m_currencies.isEmpty()))) {
-        m_listsDocument = m_prefDoc;
+    // from: they go with a change of binding or a lock, before anything
+    // draws them.
+    QVDocument *open = openDoc();
+    if (m_listsDocument.data() != open || (!m_listsDocument && (!m_taxes.isEmpty() || !m_currencies.isEmpty()))) {
+        m_listsDocument = open;
         m_taxes.clear();
         m_currencies.clear();
         m_taxesTable->reloadData();
         m_currenciesTable->reloadData();
+        // The default currency's pop-up holds that document's currencies too.
+        m_defaultCurrency->removeAllItems();
     }
     QString shown = currentTabIdentifier();
-    if (!prefDoc()) {
-        if (shown != CloudPane) {
+    if (!open) {
+        // No document, or a locked one: the panes of its data stay closed.
+        const bool locked = prefDoc() != nullptr;
+        const auto usable = [locked](const QString &identifier) {
+            return identifier == CloudPane || (locked && identifier == SecurityPane);
+        };
+        if (!usable(shown)) {
             // Selecting the pane fills it through this same reload.
-            selectTabWithIdentifier(CloudPane);
+            selectTabWithIdentifier(locked ? SecurityPane : CloudPane);
             return;
         }
         for (int i = 0; i < m_panel->numberOfItems(); ++i)
-            m_panel->setItemEnabled(i, m_panel->itemIdentifier(i) == CloudPane);
+            m_panel->setItemEnabled(i, usable(m_panel->itemIdentifier(i)));
+        if (shown == SecurityPane)
+            updateSecurityButtons();
         return;
     }
     for (int i = 0; i < m_panel->numberOfItems(); ++i)
@@ -1106,7 +1135,7 @@ void QVPreferencesController::saveGeneralShowPreferences()
         prefs->setNewClientAsCompany(isOn(m_addClientAsCompany));
         QVGlobalPreferences::sharedInstance()->setIdleTime(m_idleTimeField->integerValue());
     }
-    if (QVDocument *document = prefDoc()) {
+    if (QVDocument *document = openDoc()) {
         if (QVGroupsController *groups = document->groupsController())
             groups->reloadGroups();
     }
@@ -1337,8 +1366,10 @@ platform::View *QVPreferencesController::tableViewViewForTableColumn(platform::V
         field->setProperty(ColumnProperty, identifier);
         field->setProperty(RowProperty, row);
         field->setDelegate(this);
-        if (identifier == QStringLiteral("percent"))
+        if (identifier == QStringLiteral("percent")) {
             field->setAlignment(platform::TextAlignment::Right);
+            field->setFormatter(ZVFormatting::typedTaxRateFormatter());
+        }
     } else if (table == m_currenciesTable) {
         field->setStringValue(currenciesObjectValue(identifier, row));
         field->setEditable(false);
@@ -1646,7 +1677,7 @@ QHash<QString, QString> QVPreferencesController::knownCurrencies()
 
 void QVPreferencesController::currenciesAdd()
 {
-    if (!prefDoc())
+    if (!openDoc())
         return;
     m_allCurrenciesTitlesAndCodes = knownCurrencies();
     m_allCurrenciesTitles = m_allCurrenciesTitlesAndCodes.keys();
@@ -1787,11 +1818,13 @@ void QVPreferencesController::currenciesRemove()
 
 void QVPreferencesController::currenciesDefaultChanged()
 {
+    QVDatabase *db = database();
+    if (!db)
+        return;
     platform::MenuItem *item = m_defaultCurrency->selectedItem();
     auto *chosen = item ? dynamic_cast<QVCurrency *>(item->representedObject().value<platform::ManagedObject *>())
                         : nullptr;
-    QVDatabase *db = database();
-    if (!chosen || !db)
+    if (!chosen)
         return;
     {
         UndoOff undoOff(db);
@@ -2102,7 +2135,7 @@ void QVPreferencesController::currenciesUpdateCancel()
 
 void QVPreferencesController::updateSecurityButtons()
 {
-    QVPreferences *prefs = settings();
+    QVPreferences *prefs = passwordSettings();
     const bool locked = prefs && prefs->hasLockPassword();
     m_securitySet->setTitle(locked ? localizedString("Change Password...") : localizedString("Set Password..."));
     m_securityRemove->setEnabled(locked);
@@ -2110,7 +2143,7 @@ void QVPreferencesController::updateSecurityButtons()
 
 void QVPreferencesController::securitySetChangePassword()
 {
-    QVPreferences *prefs = settings();
+    QVPreferences *prefs = passwordSettings();
     if (!prefs)
         return;
     clearPasswordFields();
@@ -2125,7 +2158,7 @@ void QVPreferencesController::securitySetChangePassword()
 
 void QVPreferencesController::securityRemovePassword()
 {
-    if (!settings())
+    if (!passwordSettings())
         return;
     clearPasswordFields();
     beginSheet(m_removePasswordWindow);
@@ -2134,7 +2167,7 @@ void QVPreferencesController::securityRemovePassword()
 
 void QVPreferencesController::securitySetPasswordOK()
 {
-    QVPreferences *prefs = settings();
+    QVPreferences *prefs = passwordSettings();
     const QString p1 = m_setPassword1->stringValue();
     const QString p2 = m_setPassword2->stringValue();
     if (p1.isEmpty()) {
@@ -2153,7 +2186,7 @@ void QVPreferencesController::securitySetPasswordOK()
     }
     bool stored = false;
     {
-        UndoOff undoOff(database());
+        UndoOff undoOff(passwordDatabase());
         stored = prefs->setLockPassword(p1);
     }
     if (!stored) {
@@ -2166,6 +2199,22 @@ void QVPreferencesController::securitySetPasswordOK()
     endSheet(m_setPasswordWindow);
 }
 
+bool QVPreferencesController::isCurrentPassword(QVPreferences *prefs, const QString &typed)
+{
+    if (!prefs)
+        return false;
+    const QString passwordKey = QStringLiteral("password");
+    const QVariant stored = prefs->valueForKey(passwordKey);
+    const bool matches = prefs->testLockPassword(typed);
+    // An older plain-text password is replaced by its hash on a match: a
+    // change to save but not to undo. A wrong guess changes nothing, so the
+    // document does not count as changed either (a locked one least of all).
+    if (matches && prefs->valueForKey(passwordKey) != stored) {
+        UndoOff undoOff(passwordDatabase());
+    }
+    return matches;
+}
+
 void QVPreferencesController::securitySetPasswordCancel()
 {
     endSheet(m_setPasswordWindow);
@@ -2173,7 +2222,7 @@ void QVPreferencesController::securitySetPasswordCancel()
 
 void QVPreferencesController::securityChangePasswordOK()
 {
-    QVPreferences *prefs = settings();
+    QVPreferences *prefs = passwordSettings();
     const QString current = m_changeOld->stringValue();
     const QString p1 = m_changePassword1->stringValue();
     const QString p2 = m_changePassword2->stringValue();
@@ -2192,13 +2241,7 @@ void QVPreferencesController::securityChangePasswordOK()
         beep();
         return;
     }
-    bool matches = false;
-    if (prefs) {
-        // An older plain-text password is replaced by its hash on a match:
-        // a change that is not registered for undo.
-        UndoOff undoOff(database());
-        matches = prefs->testLockPassword(current);
-    }
+    const bool matches = isCurrentPassword(prefs, current);
     if (!matches) {
         focus(m_changePasswordWindow, m_changeOld);
         beep();
@@ -2210,7 +2253,7 @@ void QVPreferencesController::securityChangePasswordOK()
     }
     bool stored = false;
     {
-        UndoOff undoOff(database());
+        UndoOff undoOff(passwordDatabase());
         stored = prefs->setLockPassword(p1);
     }
     if (!stored) {
@@ -2228,22 +2271,20 @@ void QVPreferencesController::securityChangePasswordCancel()
 
 void QVPreferencesController::securityRemovePasswordOK()
 {
-    QVPreferences *prefs = settings();
+    QVPreferences *prefs = passwordSettings();
     const QString typed = m_removePassword->stringValue();
-    bool matches = false;
-    if (prefs && prefs->hasLockPassword()) {
-        UndoOff undoOff(database());
-        matches = prefs->testLockPassword(typed);
-    }
+    const bool matches = prefs && prefs->hasLockPassword() && isCurrentPassword(prefs, typed);
     if (!matches) {
         beep();
         return;
     }
     {
-        UndoOff undoOff(database());
+        UndoOff undoOff(passwordDatabase());
         prefs->clearLockPassword();
     }
-    updateSecurityButtons();
+    // A document that was locked is no longer: its panes open with the
+    // buttons.
+    reload();
     endSheet(m_removePasswordWindow);
 }
 

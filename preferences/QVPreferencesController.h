@@ -45,7 +45,10 @@ class Window;
 // write every change into that document at once, with undo registration
 // suspended (so the changes are saved but not undone), except where a pane
 // says otherwise. Without a bound document only the cloud-sync pane can be
-// chosen; it says that no cloud storage is offered here.
+// chosen; it says that no cloud storage is offered here. A bound document
+// that is locked with its password shows none of its data here and takes
+// none: only its Security pane (whose sheets ask for the current password)
+// and the sync pane can be chosen until the document is opened.
 //
 // One controller per process. It is the data source and delegate of the
 // window's two tables, the delegate of its text fields and of the window,
@@ -78,6 +81,9 @@ public:
     // The bound document (held weakly); null when none. Setting refills nothing.
     QVDocument *prefDoc() const;
     void setPrefDoc(QVDocument *document);
+    // The bound document while its data may be shown and changed here: none
+    // while it is locked with its password.
+    QVDocument *openDoc() const;
 
     // Fills the window and brings it to the front.
     void show();
@@ -307,8 +313,14 @@ private:
     void fillMyInfoPane();
     void fillCurrenciesPane();
 
+    // The settings and data of the open document (none while it is locked).
     QVPreferences *settings() const;
     QVDatabase *database() const;
+    // The bound document's, locked or not: the password sheets, which ask
+    // for the current password before they change anything.
+    QVPreferences *passwordSettings() const;
+    QVDatabase *passwordDatabase() const;
+    bool isCurrentPassword(QVPreferences *prefs, const QString &typed);
     void post(const QString &name);
     void beep();
     void beginSheet(platform::Window *sheet);

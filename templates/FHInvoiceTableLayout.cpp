@@ -105,14 +105,20 @@ int FHInvoiceTableLayout::rowsPerPage(double drawingHeight, int headerHeight)
     return std::max(1, int(rows));
 }
 
-int FHInvoiceTableLayout::totalsRowCount(FHInvoiceElementClass *totalsTable, int differentTaxes)
+bool FHInvoiceTableLayout::totalsLineShows(const FHInvoiceTemplateColumnClass *line, const QSet<QString> &shownAnyway)
+{
+    return line && (line->visible() || shownAnyway.contains(line->colID()));
+}
+
+int FHInvoiceTableLayout::totalsRowCount(FHInvoiceElementClass *totalsTable, int differentTaxes,
+                                         const QSet<QString> &shownAnyway)
 {
     if (!totalsTable)
         return 0;
     int rows = 0;
     bool taxCounted = false;
     for (FHInvoiceTemplateColumnClass *line : totalsTable->getRowsArray()) {
-        if (!line || !line->visible())
+        if (!totalsLineShows(line, shownAnyway))
             continue;
         ++rows;
         if (!taxCounted && line->colID() == kTaxLine) {

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
+#include <QString>
 
 class FHInvoiceElementClass;
 class FHInvoiceTemplateColumnClass;
@@ -41,9 +43,16 @@ public:
     // (that row then runs below it, cut only by the page edge).
     static int rowsPerPage(double drawingHeight, int headerHeight);
 
-    // The rows a totals table needs: its visible lines, a visible tax line
+    // The rows a totals table needs: its shown lines, a shown tax line
     // counting once more for every different tax of the invoice.
-    static int totalsRowCount(FHInvoiceElementClass *totalsTable, int differentTaxes);
+    static int totalsRowCount(FHInvoiceElementClass *totalsTable, int differentTaxes,
+                              const QSet<QString> &shownAnyway = {});
+
+    // Whether a line of a totals table is drawn: a visible one always, a
+    // hidden one when its id is among those the invoice needs shown (a
+    // discount or second tax that changed the total, whose row a template
+    // may have switched off).
+    static bool totalsLineShows(const FHInvoiceTemplateColumnClass *line, const QSet<QString> &shownAnyway);
 
     // The view pages that repeat the main template page after its first
     // showing, for `items` lines at `perPage` a page. `totalsRows` < 0: the

@@ -201,16 +201,30 @@ void FHInvoiceTemplateView::addSubviewInFront(platform::View *view)
 
 void FHInvoiceTemplateView::removeAllSubviews()
 {
-    while (!subviews().isEmpty()) {
-        platform::View *view = subviews().constLast();
-        auto *container = dynamic_cast<FHDraggableContainer *>(view);
-        if (container) {
-            container->willRemoveFromSuperview();
-            container->setElementas(nullptr);
+    // Every element keeps its view's stacking position (the view's index,
+    // which is what each would write as the topmost one if the views came
+    // off from the top one by one), and every view lets go of its element.
+    const QList<platform::View *> views = subviews();
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        auto *container = dynamic_cast<FHDraggableContainer *>(views.at(i));
+        if (!container)
+            continue;
+        FHInvoiceElementClass *element = container->element();
+        platform::Context *ctx = element ? element->managedObjectContext() : nullptr;
+        if (ctx && element->orderNr() != i) {
+            FHUndoSuspension suspension(ctx);
+            element->setOrderNr(i);
+            ctx->processPendingChanges();
         }
-        view->removeFromSuperview();
-        delete view;
+        container->setElementas(nullptr);
     }
+    // Then the views go as they are, without being moved out of the window
+    // first: taking a view out of its window walks the window's whole focus
+    // chain, which made a page of thousands of elements take minutes. Each
+    // view, deleted from the bottom, leaves the front of its parent's lists,
+    // so taking all of them down costs as much as their number.
+    for (platform::View *view : views)
+        delete view;
 }
 
 void FHInvoiceTemplateView::reloadAllSubviews()

@@ -351,7 +351,7 @@ int FHInvoiceView::getNumberOfExtraPagesForTemplate(FHInvoiceTemplateClass *invo
         int totalsRows = -1;
         if (totalsTable) {
             const int taxes = invoice ? int(invoice->differentTaxes().size()) : 0;
-            totalsRows = FHInvoiceTableLayout::totalsRowCount(totalsTable, taxes);
+            totalsRows = FHInvoiceTableLayout::totalsRowCount(totalsTable, taxes, totalsLinesShownAnyway(invoice));
         }
         const qint64 extra = FHInvoiceTableLayout::extraPagesForItems(items, perPage, totalsRows);
         return int(std::min<qint64>(extra, 1 << 20));
@@ -746,6 +746,24 @@ void FHInvoiceView::drawMainTableInRect(const QRectF &rect, FHInvoiceElementClas
     m_tableFrame = QRectF(rect.x(), rect.y(), rect.width(), used);
 }
 
+QSet<QString> FHInvoiceView::totalsLinesShownAnyway(const QVInvoice *invoice)
+{
+    // A discount or second tax that changed the total prints as on screen,
+    // even where a template switched its line off: without it the rows
+    // printed would not add up to the total printed below them.
+    QSet<QString> ids;
+    if (!invoice)
+        return ids;
+    const auto nonZero = [](const std::optional<platform::Decimal> &amount) {
+        return amount && !amount->isNaN() && amount->compare(platform::Decimal()) != 0;
+    };
+    if (nonZero(invoice->totalDiscount()))
+        ids.insert(QStringLiteral("_total_table_discount_"));
+    if (nonZero(invoice->totalTax2()))
+        ids.insert(QStringLiteral("_total_table_tax2_"));
+    return ids;
+}
+
 QList<QStringList> FHInvoiceView::getTotalsTableTexts(FHInvoiceElementClass *element) const
 {
     QList<QStringList> rows;
@@ -770,9 +788,10 @@ QList<QStringList> FHInvoiceView::getTotalsTableTexts(FHInvoiceElementClass *ele
         {QStringLiteral("_total_table_left_"), money(invoice->left())},
     };
 
+    const QSet<QString> shownAnyway = totalsLinesShownAnyway(invoice);
     qsizetype tax = 0;
     for (FHInvoiceTemplateColumnClass *line : element->getRowsArray()) {
-        if (!line || !line->visible())
+        if (!FHInvoiceTableLayout::totalsLineShows(line, shownAnyway))
             continue;
         const QString id = line->colID();
         const QString name = line->name();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -120,6 +121,8 @@ public:
     // The texts of the totals table's rows as drawn, one list of cell texts
     // (visible columns, left to right) per row, top to bottom.
     QList<QStringList> getTotalsTableTexts(FHInvoiceElementClass *element) const;
+    // The ids of the totals lines the invoice needs drawn even when hidden.
+    static QSet<QString> totalsLinesShownAnyway(const QVInvoice *invoice);
 
     // The view page being drawn, the lines drawn so far in this pass and the
     // rectangle the last items table used.

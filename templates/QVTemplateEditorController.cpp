@@ -732,9 +732,17 @@ void QVTemplateEditorController::disable()
     m_enabled = false;
 }
 
+void QVTemplateEditorController::tearDown()
+{
+    disable();
+    m_tornDown = true;
+    if (FHInvoiceTemplateView *canvas = templateView())
+        canvas->removeAllSubviews();
+}
+
 void QVTemplateEditorController::enable()
 {
-    if (m_enabled)
+    if (m_enabled || m_tornDown)
         return;
     m_enabled = true;
     // What changed while the editor looked away arrives as one refetch.
@@ -745,6 +753,8 @@ void QVTemplateEditorController::enable()
 
 void QVTemplateEditorController::reload()
 {
+    if (m_tornDown)
+        return;
     if (FHInvoiceTemplateView *canvas = templateView())
         canvas->reloadPageSize();
     updateInterface();
@@ -752,6 +762,8 @@ void QVTemplateEditorController::reload()
 
 void QVTemplateEditorController::refreshData()
 {
+    if (m_tornDown)
+        return;
     m_templates.rearrangeObjects();
     if (FHInvoicePagesTableView *list = pagesTableView())
         list->reloadData();

@@ -157,6 +157,12 @@ public:
     // Stops and resumes observing the templates and the template notifications.
     void disable();
     void enable();
+    // For a closing document: stops observing for good and takes the
+    // canvas's element views down now, while their elements still exist;
+    // from then on nothing rebuilds them (reload, refreshData and enable do
+    // nothing) for a window that goes away.
+    void tearDown();
+    bool isTornDown() const { return m_tornDown; }
     bool isEnabled() const { return m_enabled; }
     // How often the canvas was rebuilt for a change of the current template.
     int selectionChangeCount() const { return m_selectionChanges; }
@@ -223,6 +229,7 @@ private:
     QList<QPointer<platform::View>> m_stripButtons;
     QList<QPointer<platform::View>> m_previewStrips;
     bool m_enabled = true;
+    bool m_tornDown = false;
     int m_ind = 0;
     int m_tableStyle = 0;
     int m_selectionChanges = 0;

@@ -21,6 +21,8 @@ std::function<Formatter::KeyEvent()> &keyEventProvider()
 
 Formatter::~Formatter() = default;
 
+bool Formatter::normalizesEditedText() const { return false; }
+
 bool Formatter::isPartialStringValidationEnabled() const { return false; }
 
 bool Formatter::isPartialStringValid(ProposedEdit *, const QString &, Range, QString *) const { return true; }

@@ -44,6 +44,11 @@ public:
     // one) when the text does not read.
     virtual bool getObjectValue(QVariant *value, const QString &text, QString *errorDescription) const = 0;
 
+    // Whether a field shows the text of the value it read from the user's
+    // text once editing ends ("90" typed into a duration shows as "1:30").
+    // Off by default: the number fields read their text themselves.
+    virtual bool normalizesEditedText() const;
+
     virtual bool isPartialStringValidationEnabled() const;
     // Answers true to let the edit stand as proposed. Answers false to
     // refuse it (the field keeps its text from before the edit) unless a text

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
 #include <unicode/fmtable.h>
 #include <unicode/numberformatter.h>
 #include <unicode/numfmt.h>
@@ -84,6 +85,14 @@ struct LocaleData {
     QString decimalSeparator;
     QString groupingSeparator;
     QString currencyCode;
+    QString currencySymbol;
+    QString minusSign;
+    QString plusSign;
+    QString percentSign;
+    // The sizes of the digit groups: the last group before the decimal
+    // separator, and the ones before it (0: the same as the last).
+    int primaryGrouping = 3;
+    int secondaryGrouping = 0;
 };
 
 // Shared, immutable ICU objects by their settings. Formatting objects of
@@ -141,6 +150,10 @@ public:
         if (U_SUCCESS(status)) {
             data.decimalSeparator = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
             data.groupingSeparator = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+            data.currencySymbol = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kCurrencySymbol));
+            data.minusSign = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+            data.plusSign = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol));
+            data.percentSign = fromIcu(symbols.getSymbol(icu::DecimalFormatSymbols::kPercentSymbol));
         } else {
             data.decimalSeparator = QStringLiteral(".");
             data.groupingSeparator = QStringLiteral(",");
@@ -150,6 +163,12 @@ public:
         const int32_t length = ucurr_forLocale(locale.getName(), buffer, 4, &status);
         if (U_SUCCESS(status) && length == 3)
             data.currencyCode = QString(reinterpret_cast<const QChar *>(buffer), 3);
+        status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::NumberFormat> plain(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
+        if (const auto *decimal = dynamic_cast<const icu::DecimalFormat *>(plain.get()); U_SUCCESS(status) && decimal) {
+            data.primaryGrouping = decimal->getGroupingSize();
+            data.secondaryGrouping = decimal->getSecondaryGroupingSize();
+        }
         m_locales.insert(localeName, data);
         return data;
     }
@@ -292,6 +311,260 @@ std::optional<Decimal> parseWith(icu::NumberFormat &parser, const QString &text)
     return value;
 }
 
+
+// ---- typed numbers ------------------------------------------------------------
+
+bool isBidiMark(QChar c)
+{
+    return c == QChar(0x200E) || c == QChar(0x200F) || c == QChar(0x061C);
+}
+
+// The first character of a symbol, spaces of every width counting as one.
+QChar symbolChar(const QString &symbol, QChar fallback)
+{
+    if (symbol.isEmpty())
+        return fallback;
+    const QChar c = symbol.at(0);
+    return c.isSpace() ? QLatin1Char(' ') : c;
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// Whether three letters name a currency ICU knows.
+bool isKnownCurrencyCode(const QString &letters)
+{
+    const QString code = letters.toUpper();
+    UErrorCode status = U_ZERO_ERROR;
+    UBool isChoice = false;
+    int32_t length = 0;
+    ucurr_getName(icuText(code), "en", UCURR_LONG_NAME, &isChoice, &length, &status);
+    return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+}
+
+// The symbols a currency may be typed with: its code and the locale's
+// symbols for it.
+QStringList currencySymbolsFor(const QString &code, const QString &localeName)
+{
+    QStringList symbols;
+    if (code.isEmpty())
+        return symbols;
+    symbols.append(code);
+    const QByteArray locale = localeName.toLatin1();
+    for (UCurrNameStyle style : {UCURR_SYMBOL_NAME, UCURR_NARROW_SYMBOL_NAME}) {
+        UErrorCode status = U_ZERO_ERROR;
+        UBool isChoice = false;
+        int32_t length = 0;
+        const UChar *name = ucurr_getName(icuText(code), locale.constData(), style, &isChoice, &length, &status);
+        if (U_SUCCESS(status) && name && length > 0)
+            symbols.append(QString(reinterpret_cast<const QChar *>(name), length));
+    }
+    return symbols;
+}
+
+// What the typed text is read against.
+struct TypedSyntax {
+    QChar decimal;
+    QChar alternativeDecimal; // null when there is none
+    QChar grouping;
+    QChar alternativeGrouping; // null when there is none
+    int primaryGrouping = 3;
+    int secondaryGrouping = 3;
+    QStringList minusSigns;
+    QStringList plusSigns;
+    QStringList percentSigns;   // empty unless the style is percent
+    QStringList currencySymbols; // empty unless the style is currency
+    bool currency = false;
+};
+
+// The length of the symbol of the list that starts at `at` (longest first,
+// case aside); 0 when none does.
+int symbolAt(const QString &text, int at, const QStringList &symbols)
+{
+    int best = 0;
+    for (const QString &symbol : symbols) {
+        if (symbol.size() > best && text.mid(at, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0)
+            best = int(symbol.size());
+    }
+    return best;
+}
+
+// The length of the symbol of the list that ends at `end`; 0 when none does.
+int symbolBefore(const QString &text, int end, const QStringList &symbols)
+{
+    int best = 0;
+    for (const QString &symbol : symbols) {
+        const int start = end - int(symbol.size());
+        if (symbol.size() > best && start >= 0
+            && text.mid(start, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0)
+            best = int(symbol.size());
+    }
+    return best;
+}
+
+// A currency symbol or code starting at `at`: one of the known symbols, a
+// run of currency signs, or three letters naming a currency.
+int currencyAt(const QString &text, int at, const TypedSyntax &syntax)
+{
+    int length = symbolAt(text, at, syntax.currencySymbols);
+    if (length == 0) {
+        while (at + length < text.size() && text.at(at + length).category() == QChar::Symbol_Currency)
+            ++length;
+    }
+    if (length == 0 && at + 3 <= text.size()) {
+        const QString letters = text.mid(at, 3);
+        const bool alone = at + 3 == text.size() || !text.at(at + 3).isLetter();
+        if (alone && std::all_of(letters.begin(), letters.end(), isAsciiLetter) && isKnownCurrencyCode(letters))
+            length = 3;
+    }
+    // A symbol made of letters must not run into further letters.
+    if (length > 0 && text.at(at + length - 1).isLetter() && at + length < text.size()
+        && text.at(at + length).isLetter())
+        return 0;
+    return length;
+}
+
+int currencyBefore(const QString &text, int end, const TypedSyntax &syntax)
+{
+    int length = symbolBefore(text, end, syntax.currencySymbols);
+    if (length == 0) {
+        while (end - length > 0 && text.at(end - length - 1).category() == QChar::Symbol_Currency)
+            ++length;
+    }
+    if (length == 0 && end >= 3) {
+        const QString letters = text.mid(end - 3, 3);
+        const bool alone = end == 3 || !text.at(end - 4).isLetter();
+        if (alone && std::all_of(letters.begin(), letters.end(), isAsciiLetter) && isKnownCurrencyCode(letters))
+            length = 3;
+    }
+    if (length > 0 && text.at(end - length).isLetter() && end - length > 0 && text.at(end - length - 1).isLetter())
+        return 0;
+    return length;
+}
+
+// The plain decimal text ("-1234.5") of the digits, separators and sign
+// read from typed text; empty when the text is no number.
+QString plainTypedNumber(const QString &typed, const TypedSyntax &syntax)
+{
+    QString text;
+    text.reserve(typed.size());
+    for (QChar c : typed) {
+        if (isBidiMark(c))
+            continue;
+        text += c.isSpace() ? QLatin1Char(' ') : c;
+    }
+    int begin = 0;
+    int end = int(text.size());
+    bool negative = false;
+    bool signSeen = false;
+    bool symbolSeen = false;
+    const auto skipSpaces = [&] {
+        while (begin < end && text.at(begin) == QLatin1Char(' '))
+            ++begin;
+        while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+            --end;
+    };
+    // In front: a sign and one symbol, in either order.
+    for (;;) {
+        skipSpaces();
+        if (begin >= end)
+            break;
+        if (!signSeen) {
+            if (const int length = symbolAt(text, begin, syntax.minusSigns)) {
+                begin += length;
+                negative = signSeen = true;
+                continue;
+            }
+            if (const int length = symbolAt(text, begin, syntax.plusSigns)) {
+                begin += length;
+                signSeen = true;
+                continue;
+            }
+        }
+        if (!symbolSeen) {
+            int length = symbolAt(text, begin, syntax.percentSigns);
+            if (length == 0 && syntax.currency)
+                length = currencyAt(text.left(end), begin, syntax);
+            if (length > 0) {
+                begin += length;
+                symbolSeen = true;
+                continue;
+            }
+        }
+        break;
+    }
+    // Behind: the symbol, when it did not stand in front.
+    skipSpaces();
+    if (!symbolSeen && begin < end) {
+        int length = symbolBefore(text, end, syntax.percentSigns);
+        if (length == 0 && syntax.currency)
+            length = currencyBefore(text.mid(0, end), end, syntax);
+        if (length > 0 && end - length >= begin) {
+            end -= length;
+            skipSpaces();
+        }
+    }
+    if (begin >= end)
+        return QString();
+
+    const auto isDecimal = [&](QChar c) {
+        return c == syntax.decimal || (!syntax.alternativeDecimal.isNull() && c == syntax.alternativeDecimal);
+    };
+    const auto isGrouping = [&](QChar c) {
+        return c == syntax.grouping || (!syntax.alternativeGrouping.isNull() && c == syntax.alternativeGrouping);
+    };
+    QString plain = negative ? QStringLiteral("-") : QString();
+    QList<int> groups;
+    int run = 0;
+    bool fraction = false;
+    bool grouped = false;
+    bool digits = false;
+    for (int i = begin; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit()) {
+            plain += QLatin1Char(char('0' + c.digitValue()));
+            ++run;
+            digits = true;
+        } else if (!fraction && isDecimal(c)) {
+            if (grouped && run == 0)
+                return QString();
+            groups.append(run);
+            run = 0;
+            fraction = true;
+            if (plain.isEmpty() || plain == QLatin1String("-"))
+                plain += QLatin1Char('0');
+            plain += QLatin1Char('.');
+        } else if (!fraction && isGrouping(c)) {
+            // Between digits only.
+            if (run == 0 || i + 1 >= end || !text.at(i + 1).isDigit())
+                return QString();
+            groups.append(run);
+            run = 0;
+            grouped = true;
+        } else {
+            return QString();
+        }
+    }
+    if (!digits)
+        return QString();
+    if (!fraction)
+        groups.append(run);
+    if (grouped && syntax.primaryGrouping > 0) {
+        const int secondary = syntax.secondaryGrouping > 0 ? syntax.secondaryGrouping : syntax.primaryGrouping;
+        for (int i = 0; i < groups.size(); ++i) {
+            const int size = groups.at(i);
+            const bool last = i == groups.size() - 1;
+            if (last ? size != syntax.primaryGrouping : (i == 0 ? (size < 1 || size > secondary) : size != secondary))
+                return QString();
+        }
+    }
+    if (plain.endsWith(QLatin1Char('.')))
+        plain += QLatin1Char('0');
+    return plain;
+}
+
 } // namespace
 
 NumberFormatter::NumberFormatter() = default;
@@ -405,6 +678,8 @@ std::optional<Decimal> NumberFormatter::numberFromString(const QString &text) co
 {
     if (text.isEmpty())
         return std::nullopt;
+    if (m_lenient)
+        return numberFromTypedString(text);
     FormatKey key;
     key.locale = Locale::currentName();
     key.style = static_cast<int>(m_style);
@@ -427,6 +702,55 @@ std::optional<Decimal> NumberFormatter::numberFromString(const QString &text) co
         }
     }
     return std::nullopt;
+}
+
+std::optional<Decimal> NumberFormatter::numberFromTypedString(const QString &text) const
+{
+    const QString localeName = Locale::currentName();
+    const LocaleData data = IcuCache::instance().localeData(localeName);
+    TypedSyntax syntax;
+    syntax.decimal = symbolChar(data.decimalSeparator, QLatin1Char('.'));
+    syntax.grouping = symbolChar(data.groupingSeparator, QLatin1Char(','));
+    // People type a point or a comma for the decimal separator they do not
+    // find on the keyboard, unless it is the grouping separator.
+    const QChar other = syntax.decimal == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+    if (other != syntax.grouping && (syntax.decimal == QLatin1Char('.') || syntax.decimal == QLatin1Char(',')))
+        syntax.alternativeDecimal = other;
+    if (syntax.grouping == QChar(0x2019))
+        syntax.alternativeGrouping = QLatin1Char('\'');
+    else if (syntax.grouping == QLatin1Char('\''))
+        syntax.alternativeGrouping = QChar(0x2019);
+    syntax.primaryGrouping = data.primaryGrouping;
+    syntax.secondaryGrouping = data.secondaryGrouping;
+    syntax.minusSigns = {QStringLiteral("-"), QString(QChar(0x2212))};
+    if (!data.minusSign.isEmpty())
+        syntax.minusSigns.append(data.minusSign);
+    syntax.plusSigns = {QStringLiteral("+")};
+    if (!data.plusSign.isEmpty())
+        syntax.plusSigns.append(data.plusSign);
+    if (m_style == Style::Percent) {
+        syntax.percentSigns = {QStringLiteral("%"), QString(QChar(0x066A)), QString(QChar(0xFF05))};
+        if (!data.percentSign.isEmpty())
+            syntax.percentSigns.append(data.percentSign);
+    }
+    if (m_style == Style::Currency) {
+        syntax.currency = true;
+        syntax.currencySymbols = currencySymbolsFor(resolvedCode(m_currencyCode, localeName), localeName);
+        if (!data.currencySymbol.isEmpty())
+            syntax.currencySymbols.append(data.currencySymbol);
+        if (!data.currencyCode.isEmpty())
+            syntax.currencySymbols.append(data.currencyCode);
+    }
+    const QString plain = plainTypedNumber(text, syntax);
+    if (plain.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    Decimal value = Decimal::fromString(plain, &ok);
+    if (!ok || value.isNaN())
+        return std::nullopt;
+    if (m_style == Style::Percent)
+        value = value.divide(Decimal(100));
+    return value;
 }
 
 QString NumberFormatter::decimalSeparator() const
@@ -486,6 +810,11 @@ bool NumberFormatter::getObjectValue(QVariant *value, const QString &text, QStri
     }
     const std::optional<Decimal> number = numberFromString(text);
     if (!number) {
+        if (errorDescription)
+            *errorDescription = localized(QStringLiteral("Invalid number"));
+        return false;
+    }
+    if ((m_minimum && *number < *m_minimum) || (m_maximum && *m_maximum < *number)) {
         if (errorDescription)
             *errorDescription = localized(QStringLiteral("Invalid number"));
         return false;

@@ -53,11 +53,32 @@ public:
     RoundingMode roundingMode() const { return m_roundingMode; }
     void setRoundingMode(RoundingMode mode) { m_roundingMode = mode; }
 
+    // A lenient formatter reads text the way people type numbers into a
+    // field rather than only the way it writes them: the style's symbols (a
+    // currency symbol or ISO code, a percent sign) may be left out or stand
+    // at either end, spaces may stand around them, a sign may lead, and the
+    // digits may or may not be grouped by the locale's grouping separator
+    // (where grouped, in the locale's group sizes); one decimal separator
+    // may follow (the locale's, or the other of point and comma when that is
+    // not the locale's grouping separator). Anything else (letters, a second
+    // separator, a stray sign) does not read. A percentage still reads as
+    // its fraction ("5" and "5 %" are 0.05).
+    bool isLenient() const { return m_lenient; }
+    void setLenient(bool lenient) { m_lenient = lenient; }
+    // Values outside the bounds do not read (getObjectValue fails); none by default.
+    std::optional<Decimal> minimum() const { return m_minimum; }
+    void setMinimum(const std::optional<Decimal> &minimum) { m_minimum = minimum; }
+    std::optional<Decimal> maximum() const { return m_maximum; }
+    void setMaximum(const std::optional<Decimal> &maximum) { m_maximum = maximum; }
+
     // The text of a number; "NaN" for NaN.
     QString stringFromNumber(const Decimal &number) const;
-    // The number a text reads as in the locale, with the style's symbols;
-    // absent when the text does not read, or reads only in part.
+    // The number a text reads as in the locale, with the style's symbols
+    // (leniently when the formatter is lenient); absent when the text does
+    // not read, or reads only in part. The bounds play no part here.
     std::optional<Decimal> numberFromString(const QString &text) const;
+    // The lenient reading (see setLenient), whatever the formatter's setting.
+    std::optional<Decimal> numberFromTypedString(const QString &text) const;
 
     // The locale's separators (those of plain numbers, also in the currency style).
     QString decimalSeparator() const;
@@ -70,7 +91,8 @@ public:
     // The ISO code of the user's locale's currency; empty when the locale names none.
     static QString localeCurrencyCode();
 
-    // Formatter: values are Decimal, integers or doubles; reading yields a Decimal.
+    // Formatter: values are Decimal, integers or doubles; reading yields a
+    // Decimal within the bounds (the empty text reads as no value).
     QString stringForObjectValue(const QVariant &value) const override;
     bool getObjectValue(QVariant *value, const QString &text, QString *errorDescription) const override;
 
@@ -85,6 +107,9 @@ private:
     int m_minimumIntegerDigits = 1;
     std::optional<bool> m_usesGroupingSeparator;
     RoundingMode m_roundingMode = RoundingMode::HalfEven;
+    bool m_lenient = false;
+    std::optional<Decimal> m_minimum;
+    std::optional<Decimal> m_maximum;
 };
 
 } // namespace platform

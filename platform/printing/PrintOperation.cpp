@@ -331,7 +331,7 @@ bool PrintOperation::printPages(QPainter &painter, const std::vector<QRectF> &sh
             const TextAttributes attributes = footer.attributesAt(0);
             const QRectF printable = printableRect();
             painter.save();
-            painter.setFont(attributes.font.qfont());
+            painter.setFont(attributes.font.qfontForDevice(painter.device()));
             painter.setPen(attributes.color.toQColor());
             painter.drawText(QRectF(printable.left(), printable.bottom(), printable.width(), m_info.bottomMargin()),
                              Qt::AlignCenter, footer.string());

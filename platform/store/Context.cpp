@@ -1035,14 +1035,26 @@ std::optional<ObjectID> Context::managedObjectIDForURIRepresentation(const QUrl 
     return m_store->managedObjectIDForURIRepresentation(uri);
 }
 
-ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityName)
+ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityName, StoreError *error)
 {
     const EntityDescription *entity = model().entityNamed(entityName);
     if (!entity || entity->isAbstract()) {
         qCWarning(lcStore) << "cannot insert an object of" << entityName;
+        StoreError::report(error, StoreError::InvalidRequest,
+                           QStringLiteral("There is no kind of object named \"%1\" to insert.").arg(entityName));
         return nullptr;
     }
-    ManagedObject *object = adopt(entity, m_store->allocateKey(entity), false);
+    StoreError refused;
+    const std::optional<qint64> key = m_store->allocateKey(entity, &refused);
+    if (!key) {
+        // Callers of an insert that cannot happen get no object; the log says
+        // why, since most of them cannot show an error themselves.
+        qCCritical(lcStore).noquote() << refused.message();
+        if (error)
+            *error = refused;
+        return nullptr;
+    }
+    ManagedObject *object = adopt(entity, *key, false);
     const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     const auto &relationships = entity->allRelationships();
@@ -1070,6 +1082,7 @@ ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityNam
     m_inserted.insert(object);
     m_pendingInserted.insert(object);
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    ++m_changeSerial;
     scheduleProcessing();
     object->awakeFromInsert();
     return object;
@@ -1086,6 +1099,7 @@ void Context::deleteObject(ManagedObject *object)
     m_deleted.insert(object);
     m_pendingDeleted.insert(object);
     registerUndo([this, object] { undelete(object); touchedByUndo(object, ManagedObject::UndoDeletion); });
+    ++m_changeSerial;
     scheduleProcessing();
 }
 
@@ -1107,6 +1121,7 @@ void Context::undelete(ManagedObject *object)
         indexToOnes(object);
     }
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
+    ++m_changeSerial;
     scheduleProcessing();
 }
 
@@ -1117,6 +1132,30 @@ void Context::registerUndo(std::function<void()> action)
 {
     if (m_undoManager && m_undoManager->isUndoRegistrationEnabled())
         m_undoManager->registerUndo(this, std::move(action));
+}
+
+void Context::disableUndoRegistration()
+{
+    // What was changed before belongs to the user's step: it is recorded
+    // while registration is still on.
+    processPendingChanges();
+    m_serialsAtDisable.push_back(m_changeSerial);
+    if (m_undoManager)
+        m_undoManager->disableUndoRegistration();
+}
+
+bool Context::enableUndoRegistration()
+{
+    // The changes made meanwhile are processed while registration is off.
+    processPendingChanges();
+    bool changed = true;
+    if (!m_serialsAtDisable.empty()) {
+        changed = m_serialsAtDisable.back() != m_changeSerial;
+        m_serialsAtDisable.pop_back();
+    }
+    if (m_undoManager)
+        m_undoManager->enableUndoRegistration();
+    return changed;
 }
 
 void Context::touchedByUndo(ManagedObject *object, unsigned event)
@@ -1135,6 +1174,7 @@ void Context::willChange(ManagedObject *object)
 
 void Context::noteUpdated(ManagedObject *object)
 {
+    ++m_changeSerial;
     if (object->has(ManagedObject::Inserted) || object->has(ManagedObject::Forgotten))
         return;
     object->set(ManagedObject::Updated, true);
@@ -1157,20 +1197,23 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
                            << object->m_entity->name() + QLatin1Char('.') + attribute->name();
         return;
     }
-    if (hooks)
-        object->willChangeValueForKey(attribute->name());
     const QVariant old = object->m_values.attribute(object->layout(), attribute->index());
     const bool same = old.isValid() == value.isValid() && StoreValues::equals(old, value)
         && old.metaType() == value.metaType();
-    if (!same) {
-        willChange(object);
-        object->m_values.setAttribute(object->layout(), attribute->index(), value);
-        noteUpdated(object);
-        registerUndo([this, object, attribute, old] {
-            setAttribute(object, attribute, old, true);
-            touchedByUndo(object, ManagedObject::UndoUpdate);
-        });
-    }
+    // Setting the value an object already holds is no change: nobody is
+    // told, so nothing derived from it (a modification date, a cached total)
+    // is written, and the user's step gets no extra undo entry.
+    if (same)
+        return;
+    if (hooks)
+        object->willChangeValueForKey(attribute->name());
+    willChange(object);
+    object->m_values.setAttribute(object->layout(), attribute->index(), value);
+    noteUpdated(object);
+    registerUndo([this, object, attribute, old] {
+        setAttribute(object, attribute, old, true);
+        touchedByUndo(object, ManagedObject::UndoUpdate);
+    });
     if (hooks)
         object->didChangeValueForKey(attribute->name());
 }

@@ -87,7 +87,9 @@ public:
     void perform(std::function<void()> block);
     void performAndWait(const std::function<void()> &block);
 
-    ManagedObject *insertNewObjectForEntityForName(const QString &entityName);
+    // None when the entity is unknown or abstract, or when the store has no
+    // key left for it (the error says why; nothing is inserted).
+    ManagedObject *insertNewObjectForEntityForName(const QString &entityName, StoreError *error = nullptr);
     void deleteObject(ManagedObject *object);
     // Applies delete rules, then posts ObjectsDidChangeNotification with the
     // objects inserted, updated and deleted since the last call.
@@ -161,6 +163,15 @@ public:
 
     UndoManager *undoManager() const { return m_undoManager.get(); }
     void setUndoManager(std::unique_ptr<UndoManager> undoManager);
+    // Undo registration off and back on, in nested pairs, around changes
+    // that are no step of the user's; pending changes are processed at both
+    // ends, so each lands on its side. The end of a pair says whether
+    // anything changed inside it.
+    void disableUndoRegistration();
+    bool enableUndoRegistration();
+    // Goes up with every change recorded (values, relationships, inserts,
+    // deletes).
+    quint64 changeSerial() const { return m_changeSerial; }
     MergePolicy mergePolicy() const { return m_mergePolicy; }
     void setMergePolicy(MergePolicy policy) { m_mergePolicy = policy; }
 
@@ -291,6 +302,8 @@ private:
     QSet<ManagedObject *> m_pendingUpdated;
     QSet<ManagedObject *> m_pendingDeleted;
     QHash<ManagedObject *, unsigned> m_undoTouched;
+    quint64 m_changeSerial = 0;
+    std::vector<quint64> m_serialsAtDisable;
     bool m_processing = false;
     QMetaObject::Connection m_idleConnection;
     // The read transaction this context keeps between reads (see beginRead).

@@ -657,11 +657,22 @@ std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) c
     return c;
 }
 
-qint64 PersistentStore::allocateKey(const EntityDescription *entity)
+std::optional<qint64> PersistentStore::allocateKey(const EntityDescription *entity, StoreError *error)
 {
     QMutexLocker lock(&m_keyLock);
     const int table = m_tableOfEntity[size_t(entity->index())];
-    return m_nextKey[size_t(table)]++;
+    qint64 &next = m_nextKey[size_t(table)];
+    // The open check refuses a key of LargestKey and a counter past it: the
+    // last key handed out is one below, so that the file it is saved to
+    // still opens.
+    if (next >= LargestKey) {
+        StoreError::report(error, StoreError::InvalidRequest,
+                           QStringLiteral("The document \"%1\" cannot take another %2: it has used up the keys for "
+                                          "new objects of that kind.")
+                               .arg(m_path, entity->name()));
+        return std::nullopt;
+    }
+    return next++;
 }
 
 bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)

@@ -93,8 +93,11 @@ public:
     // A new connection on the file for one context.
     std::unique_ptr<Connection> openConnection(StoreError *error) const;
 
-    // A key for a new object, unique in its root entity's table for good.
-    qint64 allocateKey(const EntityDescription *entity);
+    // A key for a new object, unique in its root entity's table for good;
+    // none (and the counter unchanged) once the table's keys have reached the
+    // largest one a document may hold, since the file could not be opened
+    // again with a key beyond it.
+    std::optional<qint64> allocateKey(const EntityDescription *entity, StoreError *error = nullptr);
     // Writes the key counters within the caller's transaction.
     bool saveKeyCounters(Connection &connection, StoreError *error);
 

@@ -45,7 +45,6 @@ Application::Application(QObject *parent) : QObject(parent)
                 s_shared = nullptr;
         });
     }
-    m_clock.start();
     qApp->installEventFilter(this);
     if (auto *app = qobject_cast<QApplication *>(qApp))
         connect(app, &QApplication::focusChanged, this, &Application::focusChanged);
@@ -159,13 +158,25 @@ void Application::collectChain(Window *window, std::vector<Responder *> &chain) 
     add(window->documentResponder());
 }
 
-Responder *Application::targetForAction(const QByteArray &action, Responder *target, QObject *) const
+Responder *Application::targetForAction(const QByteArray &action, Responder *target, QObject *sender) const
 {
     if (action.isEmpty())
         return nullptr;
     if (target)
         return target->respondsToAction(action) ? target : nullptr;
     std::vector<Responder *> chain;
+    // An item of a context menu acts on the view it was shown for, whoever
+    // holds the keys.
+    const auto *item = qobject_cast<const MenuItem *>(sender);
+    View *context = item && item->menu() ? item->menu()->contextView() : nullptr;
+    if (context && context->window()) {
+        for (Responder *r = context; r; r = r->nextResponder()) {
+            if (std::find(chain.begin(), chain.end(), r) != chain.end())
+                break;
+            chain.push_back(r);
+        }
+        collectChain(context->window(), chain);
+    }
     collectChain(m_keyWindow.data(), chain);
     if (m_mainWindow != m_keyWindow)
         collectChain(m_mainWindow.data(), chain);
@@ -345,20 +356,27 @@ void Application::sendEvent(const Event &event)
         w->sendEvent(event);
 }
 
-int Application::clickCountForPress(int button, const QPointF &globalPos)
+int Application::clickCountForPress(const QMouseEvent *event)
 {
-    const qint64 now = m_clock.elapsed();
+    // Qt decides what a double click is (interval and distance, measured by
+    // the events' timestamps) and hands a widget the second press of one as a
+    // double-click event in place of the press. Qt starts afresh with the
+    // press after a double click; when it follows quickly at the same place,
+    // it goes on counting the series (a triple click counts three).
+    const int button = int(event->button());
+    const quint64 time = event->timestamp();
+    const QPointF d = event->globalPosition() - m_lastPressPos;
     const QStyleHints *hints = QGuiApplication::styleHints();
-    const int interval = hints->mouseDoubleClickInterval();
     const int distance = std::max(hints->mouseDoubleClickDistance(), 1);
-    const QPointF d = globalPos - m_lastPressPos;
-    if (button == m_lastPressButton && m_lastPressTime >= 0 && now - m_lastPressTime <= interval &&
-        std::abs(d.x()) <= distance && std::abs(d.y()) <= distance)
-        ++m_clickCount;
+    const bool sameSeries = m_clickCount > 0 && button == m_lastPressButton && time >= m_lastPressTime &&
+                            time - m_lastPressTime <= quint64(std::max(hints->mouseDoubleClickInterval(), 0)) &&
+                            std::abs(d.x()) <= distance && std::abs(d.y()) <= distance;
+    if (event->type() == QEvent::MouseButtonDblClick)
+        m_clickCount = sameSeries ? m_clickCount + 1 : 2;
     else
-        m_clickCount = 1;
-    m_lastPressTime = now;
-    m_lastPressPos = globalPos;
+        m_clickCount = sameSeries && m_clickCount >= 2 ? m_clickCount + 1 : 1;
+    m_lastPressTime = time;
+    m_lastPressPos = event->globalPosition();
     m_lastPressButton = button;
     return m_clickCount;
 }
@@ -372,7 +390,8 @@ void Application::handleQtMouseEvent(QWidget *receiver, QMouseEvent *event)
     int count = m_clickCount;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        count = clickCountForPress(int(event->button()), event->globalPosition());
+    case QEvent::MouseButtonDblClick:
+        count = clickCountForPress(event);
         type = event->button() == Qt::LeftButton    ? Event::LeftMouseDown
                : event->button() == Qt::RightButton ? Event::RightMouseDown
                                                     : Event::OtherMouseDown;
@@ -591,6 +610,7 @@ void Application::abortModal()
 
 void Application::beep()
 {
+    ++m_beepCount;
     QApplication::beep();
 }
 

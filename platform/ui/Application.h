@@ -119,6 +119,8 @@ public:
     bool hasModalWindow() const;
 
     void beep();
+    // How many beeps sounded so far (a beep leaves no other trace).
+    int beepCount() const { return m_beepCount; }
 
     // Translation of Qt's input events for views and windows.
     void handleQtMouseEvent(QWidget *receiver, QMouseEvent *event);
@@ -146,7 +148,7 @@ protected:
     explicit Application(QObject *parent);
 
 private:
-    int clickCountForPress(int button, const QPointF &globalPos);
+    int clickCountForPress(const QMouseEvent *event);
     Window *windowForQWindow(QObject *qwindow) const;
     void focusChanged(QWidget *old, QWidget *now);
     void collectChain(Window *window, std::vector<Responder *> &chain) const;
@@ -171,12 +173,12 @@ private:
     int m_nextMonitor = 1;
     QList<QPointer<Window>> m_modalWindows;
     QList<QEventLoop *> m_modalLoops;
-    // Click counting.
-    QElapsedTimer m_clock;
-    qint64 m_lastPressTime = -1;
+    // Click counting, by the events' own timestamps.
+    quint64 m_lastPressTime = 0;
     QPointF m_lastPressPos;
     int m_lastPressButton = -1;
     int m_clickCount = 0;
+    int m_beepCount = 0;
 };
 
 } // namespace platform

@@ -191,14 +191,16 @@ bool DatePicker::routeMouse(QMouseEvent *event)
     QEvent *saved = m_pending;
     m_pending = event;
     m_pass = false;
-    if (event->type() == QEvent::MouseButtonPress)
+    // The second press of a double click comes as a double-click event.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press)
         m_lastPressPassed = false;
     QPointer<DatePicker> self(this);
     Application::shared()->handleQtMouseEvent(this, event);
     if (!self)
         return true;
     m_pending = saved;
-    if (event->type() == QEvent::MouseButtonPress)
+    if (press)
         m_lastPressPassed = m_pass;
     return !m_pass;
 }
@@ -222,9 +224,8 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
-            return routeMouse(static_cast<QMouseEvent *>(event));
         case QEvent::MouseButtonDblClick:
-            return !m_lastPressPassed;
+            return routeMouse(static_cast<QMouseEvent *>(event));
         default:
             break;
         }
@@ -244,7 +245,8 @@ void DatePicker::keyDown(const Event &event)
 
 void DatePicker::mouseDown(const Event &event)
 {
-    if (m_pending && m_pending->type() == QEvent::MouseButtonPress && isEnabled()) {
+    if (m_pending && (m_pending->type() == QEvent::MouseButtonPress || m_pending->type() == QEvent::MouseButtonDblClick) &&
+        isEnabled()) {
         m_pending = nullptr;
         m_pass = true;
         return;

@@ -202,6 +202,17 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
 void Document::contextChanged()
 {
     const UndoManager *undo = m_context ? m_context->undoManager() : nullptr;
+    // Changes processed while undo registration is off are none the user
+    // could undo: derived values, view state, what the document is set up
+    // with. They go into the file with the next save but leave the edited
+    // mark alone; a change of the user's made that way is marked by whoever
+    // made it (updateChangeCount).
+    if (undo && !undo->isUndoRegistrationEnabled()) {
+        m_quietChanges = true;
+        if (!m_closed)
+            scheduleAutosaving();
+        return;
+    }
     if (undo && undo->isUndoing())
         updateChangeCount(ChangeType::Undone);
     else if (undo && undo->isRedoing())
@@ -225,6 +236,7 @@ void Document::updateChangeCount(ChangeType change)
     case ChangeType::Cleared:
         m_changeCount = 0;
         m_changesSinceMade = 0;
+        m_quietChanges = false;
         break;
     }
     refreshEditedMark();
@@ -240,6 +252,7 @@ bool Document::isDocumentEdited() const
 void Document::changesWritten()
 {
     m_changeCount = 0;
+    m_quietChanges = false;
     // The temporary file of an untitled document is no place the user can
     // come back to: what it holds still counts as changed.
     if (!isUntitled())
@@ -251,8 +264,7 @@ void Document::refreshEditedMark()
 {
     const bool edited = isDocumentEdited();
     for (const QPointer<Window> &window : std::as_const(m_windows))
-        if (window)
-            window->setWindowModified(edited);
+        showEditedMark(window, edited);
     if (edited != m_editedMark) {
         m_editedMark = edited;
         emit documentEditedChanged(edited);
@@ -558,7 +570,7 @@ void Document::close()
 {
     if (m_closed)
         return;
-    if (m_context && !isUntitled() && isDocumentEdited() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()) {
+    if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()) {
         StoreError error;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
             presentError(error.message());
@@ -596,7 +608,15 @@ void Document::addWindow(Window *window)
             return;
     m_windows.append(window);
     window->setDocumentResponder(this);
-    window->setWindowModified(isDocumentEdited());
+    showEditedMark(window, isDocumentEdited());
+}
+
+void Document::showEditedMark(Window *window, bool edited)
+{
+    // The mark stands where the title keeps its place ("[*]"); the
+    // document's other windows (panels with a title of their own) show none.
+    if (window && window->windowTitle().contains(QLatin1String("[*]")))
+        window->setWindowModified(edited);
 }
 
 void Document::removeWindow(Window *window)

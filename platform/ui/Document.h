@@ -72,8 +72,9 @@ public:
     // it was made, autosaved or not.
     void updateChangeCount(ChangeType change);
     bool isDocumentEdited() const;
-    // Changes not yet written to the document's file (temporary or not).
-    bool hasUnautosavedChanges() const { return m_changeCount != 0; }
+    // Changes not yet written to the document's file (temporary or not),
+    // the quiet ones included.
+    bool hasUnautosavedChanges() const { return m_changeCount != 0 || m_quietChanges; }
 
     // The file system's immutable flag on the document's file; a flag that
     // cannot be read counts as not set.
@@ -160,6 +161,7 @@ private:
     void contextChanged();
     void autosaveTimerFired();
     void refreshEditedMark();
+    static void showEditedMark(Window *window, bool edited);
     // The document's file holds everything now.
     void changesWritten();
 
@@ -173,6 +175,10 @@ private:
     // Changes since the document was made (what an untitled one holds).
     int m_changesSinceMade = 0;
     int m_untitledNumber = 1;
+    // Changes written with undo registration off (derived values, view
+    // state, what a new document is made with) that the file does not hold
+    // yet: they are saved, but they are no edit of the user's.
+    bool m_quietChanges = false;
     bool m_editedMark = false;
     bool m_closed = false;
     QTimer m_autosaveTimer;

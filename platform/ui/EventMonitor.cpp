@@ -197,7 +197,19 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event)
         if (m_monitors.empty() && !m_pendingKey.valid)
             return false;
         return handleKey(watched, event);
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        const bool swallowed = !m_monitors.empty() && handleMouse(watched, event);
+        if (watched->isWindowType())
+            m_pressSwallowed = swallowed;
+        return swallowed;
+    }
+    case QEvent::MouseButtonDblClick:
+        // The monitors saw this press already, as the press before it.
+        if (watched->isWindowType() && m_pressSwallowed) {
+            event->accept();
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonRelease:
     case QEvent::Wheel:
         if (m_monitors.empty())

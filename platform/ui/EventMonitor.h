@@ -77,6 +77,10 @@ private:
         bool swallowed = false;
     };
     PendingKey m_pendingKey;
+    // Whether a monitor swallowed the last press a window received: the
+    // double-click event Qt sends after the second press of a double click
+    // goes with it.
+    bool m_pressSwallowed = false;
 };
 
 } // namespace platform

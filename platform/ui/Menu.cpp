@@ -34,11 +34,18 @@ Menu::~Menu()
         delete item;
 }
 
+QString Menu::qtText(const QString &title)
+{
+    QString text = title;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
 void Menu::setTitle(const QString &title)
 {
     m_title = title;
     if (m_qmenu)
-        m_qmenu->setTitle(title);
+        m_qmenu->setTitle(qtText(title));
     emit itemsChanged(this);
 }
 
@@ -191,7 +198,7 @@ void Menu::itemChanged(MenuItem *)
 QMenu *Menu::qMenu()
 {
     if (!m_qmenu) {
-        m_qmenu = std::make_unique<QMenu>(m_title);
+        m_qmenu = std::make_unique<QMenu>(qtText(m_title));
         connect(m_qmenu.get(), &QMenu::aboutToShow, this, [this]() {
             // Listeners may refill the menu (Open Recent): before it is
             // rebuilt and validated, so that the new rows show and are checked.
@@ -201,7 +208,21 @@ QMenu *Menu::qMenu()
             update();
             NotificationCenter::defaultCenter().postNotificationName(QString::fromLatin1(didBeginTrackingNotification), this);
         });
-        connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() { emit menuDidClose(this); });
+        connect(m_qmenu.get(), &QMenu::aboutToHide, this, [this]() {
+            emit menuDidClose(this);
+            // The chosen item's action is sent after the menu hides: the
+            // context ends once that has run.
+            if (m_contextView) {
+                const unsigned shown = m_contextShows;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown]() {
+                        if (m_contextShows == shown)
+                            m_contextView = nullptr;
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
     }
     if (m_dirty)
         rebuild();
@@ -227,7 +248,7 @@ void Menu::rebuild()
         } else if (item->submenu()) {
             action = qm->addMenu(item->submenu()->qMenu());
         } else {
-            action = qm->addAction(item->title());
+            action = qm->addAction(qtText(item->title()));
             QPointer<MenuItem> guard = item;
             connect(action, &QAction::triggered, this, [this, guard]() {
                 if (guard)
@@ -245,12 +266,26 @@ void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)
         return;
     const QPointF local = view->convertPointFromView(event.locationInWindow(), nullptr);
     const QPointF global = view->convertPointToScreen(local);
+    menu->m_popUpView = view;
+    menu->m_contextView = view;
+    ++menu->m_contextShows;
     menu->qMenu()->popup(global.toPoint());
+}
+
+View *Menu::contextView() const
+{
+    for (const Menu *m = this; m; m = m->supermenu()) {
+        if (m->m_contextView)
+            return m->m_contextView.data();
+    }
+    return nullptr;
 }
 
 bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view)
 {
     const QPointF global = view ? view->convertPointToScreen(location) : location;
+    m_popUpView = view;
+    m_contextView = nullptr;
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
     return true;
@@ -260,6 +295,11 @@ void Menu::cancelTracking()
 {
     if (m_qmenu)
         m_qmenu->hide();
+}
+
+View *Menu::popUpView() const
+{
+    return static_cast<View *>(m_popUpView.data());
 }
 
 MenuItem *Menu::highlightedItem() const

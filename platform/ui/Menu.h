@@ -57,15 +57,29 @@ public:
     bool performActionForItem(MenuItem *item);
 
     // Shows the menu for a right-click at the event's location in the view.
+    // Its items without a target go along the responder chain of that view
+    // (then of the key window), so that they act on what was clicked.
     static void popUpContextMenu(Menu *menu, const Event &event, View *view);
+    // The view this menu (or the menu it hangs in) was last shown for as a
+    // context menu, while it is open and until its choice is sent.
+    View *contextView() const;
     // Shows the menu with the item at the location (in the view's
     // coordinates, or the screen's with no view); returns at once.
     bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
     void cancelTracking();
     MenuItem *highlightedItem() const;
+    // The view the menu was last popped up from (null for the menu bar's and
+    // a status item's menus, or when that view went away).
+    View *popUpView() const;
 
     // The QMenu that shows this menu (made on first use).
     QMenu *qMenu();
+
+    // A title as Qt must be given it to show it as it stands: Qt reads an
+    // "&" as the mark of a mnemonic ("Billed & Collected" would show as
+    // "Billed _Collected"), and our titles carry none, only the system's
+    // strings and the user's own names.
+    static QString qtText(const QString &title);
 
     // Posted through the notification centre when a menu starts showing.
     static const char *didBeginTrackingNotification;
@@ -89,8 +103,11 @@ private:
     QList<MenuItem *> m_items;
     bool m_autoenables = true;
     MenuItem *m_parentItem = nullptr;
+    QPointer<View> m_contextView;
+    unsigned m_contextShows = 0;
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;
+    QPointer<QObject> m_popUpView;
 };
 
 } // namespace platform

@@ -69,7 +69,7 @@ void MenuBarView::reload()
         // The bar shows the item's title; the submenu's own title may differ.
         QMenu *qm = submenu->qMenu();
         QAction *action = m_bar->addMenu(qm);
-        action->setText(item->title().isEmpty() ? submenu->title() : item->title());
+        action->setText(Menu::qtText(item->title().isEmpty() ? submenu->title() : item->title()));
     }
 }
 

@@ -145,7 +145,7 @@ void MenuItem::syncAction()
 {
     if (!m_qaction)
         return;
-    m_qaction->setText(m_title);
+    m_qaction->setText(Menu::qtText(m_title));
     m_qaction->setEnabled(m_enabled);
     m_qaction->setVisible(!m_hidden);
     m_qaction->setCheckable(m_state != OffState);

@@ -72,6 +72,10 @@ public:
             lastPressPassed = true;
             QLineEdit::mousePressEvent(event);
             break;
+        case QEvent::MouseButtonDblClick:
+            lastPressPassed = true;
+            QLineEdit::mouseDoubleClickEvent(event);
+            break;
         case QEvent::MouseMove: QLineEdit::mouseMoveEvent(event); break;
         case QEvent::MouseButtonRelease: QLineEdit::mouseReleaseEvent(event); break;
         default: break;
@@ -113,7 +117,7 @@ protected:
     {
         QMouseEvent *saved = pendingMouse;
         pendingMouse = event;
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
             lastPressPassed = false;
         event->accept();
         QPointer<Editor> self(this);
@@ -124,14 +128,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { routeMouse(event); }
     void mouseMoveEvent(QMouseEvent *event) override { routeMouse(event); }
     void mouseReleaseEvent(QMouseEvent *event) override { routeMouse(event); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        // The press before it already went through the chain.
-        if (lastPressPassed)
-            QLineEdit::mouseDoubleClickEvent(event);
-        else
-            event->accept();
-    }
+    // Qt hands the second press of a double click over as this event.
+    void mouseDoubleClickEvent(QMouseEvent *event) override { routeMouse(event); }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
         // The right mouse-down already went along the responder chain.
@@ -173,11 +171,13 @@ protected:
     {
         QLineEdit::focusInEvent(event);
         const Qt::FocusReason reason = event->reason();
-        const bool returning = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
         if (!m_field->m_session) {
-            // Becoming first responder selects the whole text; a click that
-            // follows places the caret.
-            if (!returning && reason != Qt::MouseFocusReason)
+            // Becoming first responder selects the whole text, also for a
+            // field made first responder before its window came to the front
+            // (a sheet's field: what the user types replaces it); a click
+            // that follows places the caret. A window that comes back finds
+            // its session still running and the selection as it was.
+            if (reason != Qt::MouseFocusReason)
                 selectAll();
             m_field->startSession();
         }
@@ -277,7 +277,8 @@ void TextField::setPlaceholderAttributedString(const StyledText &text)
 {
     m_placeholder = text;
     m_editor->setPlaceholderText(text.string());
-    m_editor->update();
+    // The editor shows the placeholder in its own colour too.
+    applyEditorLook();
 }
 
 void TextField::setFont(const Font &font)
@@ -368,7 +369,12 @@ void TextField::applyEditorLook()
         text.setAlphaF(text.alphaF() * 0.5);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    QColor placeholder(128, 128, 128);
+    if (m_placeholder.length() > 0) {
+        if (const Color own = m_placeholder.attributesAt(0).color)
+            placeholder = own.toQColor();
+    }
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     m_editor->setPalette(palette);
     m_editor->setAutoFillBackground(false);
     m_editor->setAlignment(qtAlignment(m_alignment));
@@ -445,10 +451,16 @@ void TextField::drawTextInRect(const QRectF &rect)
 void TextField::setFormatter(std::shared_ptr<const Formatter> formatter)
 {
     m_formatter = std::move(formatter);
-    if (m_formatter)
-        FormatterValidator::attach(m_editor, m_formatter);
-    else
+    if (m_formatter) {
+        FormatterValidator *validator = FormatterValidator::attach(m_editor, m_formatter);
+        // A refused edit is heard, not only seen.
+        connect(validator, &FormatterValidator::partialStringRefused, this, [] {
+            if (Application *app = Application::existing())
+                app->beep();
+        });
+    } else {
         m_editor->setValidator(nullptr);
+    }
 }
 
 QVariant TextField::objectValue() const
@@ -487,23 +499,45 @@ void TextField::startSession()
     m_editor->update();
 }
 
-void TextField::endSession(TextMovement movement, bool notify)
+bool TextField::endSession(TextMovement movement, bool notify)
 {
     if (!m_session || m_endingSession)
-        return;
+        return true;
     m_endingSession = true;
     m_session = false;
     m_begun = false;
     m_lastMovement = movement;
     m_editor->setGraphicsEffect(nullptr);
+    // A formatter must read what the user typed: text it cannot read is
+    // refused, and the text from before the session comes back.
+    bool refused = false;
+    QString refusal;
+    if (notify && movement != TextMovement::Cancel && m_formatter && m_editor->text() != m_textAtSessionStart) {
+        QVariant value;
+        if (!m_formatter->getObjectValue(&value, m_editor->text(), &refusal)) {
+            refused = true;
+            m_editor->setText(m_textAtSessionStart);
+        } else if (m_formatter->normalizesEditedText()) {
+            const QString shown = m_formatter->stringForObjectValue(value);
+            if (!shown.isNull() && shown != m_editor->text())
+                m_editor->setText(shown);
+        }
+    }
     if (m_value.string() != m_editor->text()) {
         const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
         m_value = StyledText(m_editor->text(), attributes);
     }
     m_editor->update();
     m_endingSession = false;
+    if (refused) {
+        if (Application *app = Application::existing())
+            app->beep();
+        textDidRefuseEditing(refusal);
+        return false;
+    }
     if (notify)
         textDidEndEditing(movement);
+    return true;
 }
 
 void TextField::userEditedText(const QString &text)
@@ -584,6 +618,10 @@ void TextField::textDidBeginEditing()
         m_delegate->controlTextDidBeginEditing(this);
 }
 
+void TextField::textDidRefuseEditing(const QString &)
+{
+}
+
 void TextField::textDidChange()
 {
     if (m_delegate)
@@ -629,7 +667,9 @@ bool TextField::resignFirstResponder()
 void TextField::mouseDown(const Event &event)
 {
     QMouseEvent *pending = m_editor->pendingMouse;
-    if (!pending || pending->type() != QEvent::MouseButtonPress || !acceptsFirstResponder()) {
+    const bool press =
+        pending && (pending->type() == QEvent::MouseButtonPress || pending->type() == QEvent::MouseButtonDblClick);
+    if (!press || !acceptsFirstResponder()) {
         Control::mouseDown(event);
         return;
     }
@@ -679,10 +719,12 @@ void TextField::interpretKey(QKeyEvent *key, const Event &event)
     if (code == Event::KeyReturn || code == Event::KeyEnter) {
         if (doCommandBySelector("insertNewline:") || !self)
             return;
-        endSession(TextMovement::Return, true);
+        const bool stands = endSession(TextMovement::Return, true);
         if (!self)
             return;
-        sendAction();
+        // A refused text changed nothing: there is nothing to act on.
+        if (stands)
+            sendAction();
         if (self && m_editor->hasFocus() && !m_session) {
             m_editor->selectAll();
             startSession();

@@ -33,6 +33,12 @@ class TextFieldDelegate;
 //   new session with the text selected; Tab and Shift-Tab offer "insertTab:"
 //   and "insertBacktab:", end the session and move along the key-view loop.
 //   Esc offers "cancelOperation:" and is otherwise swallowed.
+// - A field with a formatter takes only text its formatter reads: when a
+//   session the user typed in ends with other text, the field beeps, puts
+//   back the text from the session's start and says "refused editing"
+//   instead of "end editing" (Return then sends no action; Tab still moves
+//   on). A formatter that asks for it has the text it read shown in its
+//   own writing at the end of the session. A refused partial edit beeps.
 // - Every insertion the user makes (typed keys, input-method commits, paste,
 //   drop) and every deletion asks shouldChangeTextInRange first; a refusal
 //   drops the whole change. Middle-button pasting is not offered.
@@ -122,6 +128,9 @@ public:
     virtual void textDidBeginEditing();
     virtual void textDidChange();
     virtual void textDidEndEditing(TextMovement movement);
+    // The formatter could not read the text the session ended with; the
+    // text from the session's start is back (see above).
+    virtual void textDidRefuseEditing(const QString &errorDescription);
     virtual bool doCommandBySelector(const QByteArray &command);
     virtual bool shouldChangeTextInRange(const Range &range, const QString &replacement);
 
@@ -156,7 +165,8 @@ private:
     class Editor;
     friend class Editor;
     void startSession();
-    void endSession(TextMovement movement, bool notify);
+    // False when the formatter refused the session's text.
+    bool endSession(TextMovement movement, bool notify);
     void userEditedText(const QString &text);
     void interpretKey(QKeyEvent *key, const Event &event);
     bool guardedPaste();

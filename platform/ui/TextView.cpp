@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -27,9 +28,24 @@ public:
     }
 
     QKeyEvent *pendingKey = nullptr;
+    QMouseEvent *pendingMouse = nullptr;
+    // Whether the last press reached the editor (its view took it).
+    bool lastPressPassed = false;
     bool m_settingText = false;
 
     void passKey(QKeyEvent *event) { QTextEdit::keyPressEvent(event); }
+    void passMouse(QMouseEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            lastPressPassed = true;
+            QTextEdit::mousePressEvent(event);
+            break;
+        case QEvent::MouseMove: QTextEdit::mouseMoveEvent(event); break;
+        case QEvent::MouseButtonRelease: QTextEdit::mouseReleaseEvent(event); break;
+        default: break;
+        }
+    }
     void placeText(const QPointF &origin)
     {
         setViewportMargins(int(std::lround(origin.x())), int(std::lround(origin.y())), 0, 0);
@@ -61,6 +77,33 @@ protected:
     {
         event->accept();
         Application::shared()->handleQtKeyEvent(m_view, event);
+    }
+
+    // A click goes along the responder chain as any other: the window makes
+    // the view first responder (which gives the editor the focus) before the
+    // view hands the press on to the editor to place the caret.
+    void routeMouse(QMouseEvent *event)
+    {
+        QMouseEvent *saved = pendingMouse;
+        pendingMouse = event;
+        if (event->type() == QEvent::MouseButtonPress)
+            lastPressPassed = false;
+        event->accept();
+        QPointer<Editor> self(this);
+        Application::shared()->handleQtMouseEvent(m_view, event);
+        if (self)
+            pendingMouse = saved;
+    }
+    void mousePressEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { routeMouse(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        // The press before it already went through the chain.
+        if (lastPressPassed)
+            QTextEdit::mouseDoubleClickEvent(event);
+        else
+            event->accept();
     }
 
 private:
@@ -185,6 +228,41 @@ void TextView::keyDown(const Event &event)
     m_editor->passKey(pending);
     if (self && !pending->isAccepted())
         View::keyDown(event);
+}
+
+void TextView::mouseDown(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseButtonPress || !acceptsFirstResponder()) {
+        View::mouseDown(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    if (!window() && !m_editor->hasFocus())
+        m_editor->setFocus(Qt::MouseFocusReason);
+    m_editor->passMouse(pending);
+}
+
+void TextView::mouseDragged(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseMove || !m_editor->lastPressPassed) {
+        View::mouseDragged(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    m_editor->passMouse(pending);
+}
+
+void TextView::mouseUp(const Event &event)
+{
+    QMouseEvent *pending = m_editor->pendingMouse;
+    if (!pending || pending->type() != QEvent::MouseButtonRelease || !m_editor->lastPressPassed) {
+        View::mouseUp(event);
+        return;
+    }
+    m_editor->pendingMouse = nullptr;
+    m_editor->passMouse(pending);
 }
 
 void TextView::setFrame(const QRectF &frame)

@@ -14,9 +14,11 @@ namespace platform {
 
 // A multi-line text view that edits in place through a QTextEdit.
 //
-// Keys in the editor go through the responder chain first (monitors, key
-// equivalents, the view's own keyDown and keyUp); the default keyDown hands
-// the key to the editor. The text is laid out from textContainerOrigin(),
+// Keys and clicks in the editor go through the responder chain first
+// (monitors, key equivalents, the window's click-to-first-responder step, the
+// view's own handlers); the default keyDown and mouse handlers hand the event
+// to the editor. A click thus makes a view that accepts first responder the
+// first responder before the editor places the caret. The text is laid out from textContainerOrigin(),
 // which is the container inset unless a subclass says otherwise.
 class TextView : public View {
     Q_OBJECT
@@ -51,6 +53,9 @@ public:
 
     bool acceptsFirstResponder() const override { return m_selectable; }
     void keyDown(const Event &event) override;
+    void mouseDown(const Event &event) override;
+    void mouseDragged(const Event &event) override;
+    void mouseUp(const Event &event) override;
     void setFrame(const QRectF &frame) override;
     void drawRect(const QRectF &dirtyRect) override;
 

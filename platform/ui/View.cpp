@@ -375,6 +375,15 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
     if (!view || view == this || isDescendantOf(view))
         return;
     Window *oldWindow = view->window();
+    if (oldWindow && oldWindow != window()) {
+        // Leaving its window: the first responder inside resigns first.
+        QPointer<View> guard(view);
+        QPointer<View> self(this);
+        oldWindow->endFirstResponderInView(view);
+        if (!guard || !self)
+            return;
+        oldWindow = view->window();
+    }
     if (relativeTo && relativeTo->m_superview != this)
         relativeTo = nullptr;
     view->viewWillMoveToSuperview(this);
@@ -423,6 +432,14 @@ void View::removeFromSuperview()
     if (!m_superview)
         return;
     Window *oldWindow = window();
+    if (oldWindow) {
+        // The first responder inside resigns while the view is still in place.
+        QPointer<View> self(this);
+        oldWindow->endFirstResponderInView(this);
+        if (!self || !m_superview)
+            return;
+        oldWindow = window();
+    }
     viewWillMoveToSuperview(nullptr);
     m_superview->m_subviews.removeOne(this);
     m_superview = nullptr;
@@ -491,7 +508,7 @@ bool View::mouseInRect(const QPointF &p, const QRectF &r) const
 
 View *View::hitTest(const QPointF &pointInSuperview)
 {
-    if (isHidden())
+    if (isHidden() || m_ignoresMouse)
         return nullptr;
     const QPointF p = pointFromSuperview(pointInSuperview);
     if (!mouseInRect(p, bounds()))
@@ -587,6 +604,15 @@ void View::setHidden(bool hidden)
 {
     if (hidden == m_hidden)
         return;
+    if (hidden) {
+        // Keys must not go on reaching a view nobody sees.
+        if (Window *w = window()) {
+            QPointer<View> self(this);
+            w->endFirstResponderInView(this);
+            if (!self || m_hidden)
+                return;
+        }
+    }
     m_hidden = hidden;
     // A view in no parent is not a window of its own: it shows with its parent.
     if (parentWidget())
@@ -719,6 +745,39 @@ View *View::nextValidKeyView() const
             return v;
     }
     return nullptr;
+}
+
+void View::recalculateKeyViewLoop()
+{
+    struct Placed {
+        View *view;
+        QRect rect;
+    };
+    QList<Placed> placed;
+    QList<View *> pending = m_subviews;
+    while (!pending.isEmpty()) {
+        View *v = pending.takeFirst();
+        if (v->acceptsFirstResponder())
+            placed.append({v, QRect(v->mapTo(this, QPoint(0, 0)), v->size())});
+        pending.append(v->m_subviews);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.rect.top() < b.rect.top(); });
+    QList<View *> loop;
+    for (qsizetype first = 0; first < placed.size();) {
+        // A line: the views that start above the lowest bottom of the line so far.
+        int bottom = placed[first].rect.bottom();
+        qsizetype end = first + 1;
+        while (end < placed.size() && placed[end].rect.top() <= bottom)
+            bottom = std::max(bottom, placed[end++].rect.bottom());
+        std::stable_sort(placed.begin() + first, placed.begin() + end,
+                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
+        for (qsizetype i = first; i < end; ++i)
+            loop.append(placed[i].view);
+        first = end;
+    }
+    for (qsizetype i = 0; i < loop.size(); ++i)
+        loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
 }
 
 View *View::previousValidKeyView() const
@@ -867,8 +926,9 @@ void View::mouseReleaseEvent(QMouseEvent *event)
 
 void View::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    // Qt follows the second press with this; the press already counted it.
-    event->accept();
+    // Qt hands a widget the second press of a double click as this event,
+    // never as a press of its own: it is that press.
+    mousePressEvent(event);
 }
 
 void View::wheelEvent(QWheelEvent *event)

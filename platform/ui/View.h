@@ -108,6 +108,10 @@ public:
     // coordinates), topmost first; null when the point is outside. Alpha plays
     // no part: a transparent view is still hit.
     virtual View *hitTest(const QPointF &pointInSuperview);
+    // A decoration drawn over other views (a status stamp) is never hit:
+    // the mouse reaches the views under it.
+    void setIgnoresMouse(bool ignores) { m_ignoresMouse = ignores; }
+    bool ignoresMouse() const { return m_ignoresMouse; }
     // The point in the rectangle with the visual top and left edges in and the
     // bottom and right edges out, in this view's orientation.
     bool mouseInRect(const QPointF &point, const QRectF &rect) const;
@@ -167,6 +171,12 @@ public:
     View *previousKeyView() const { return m_previousKeyView.data(); }
     View *nextValidKeyView() const;
     View *previousValidKeyView() const;
+    // Links the views inside this one that accept first responder into a
+    // closed key-view loop in the order they are seen: line by line from the
+    // top, left to right within a line (views side by side whose heights
+    // overlap share a line). Hidden ones are linked too; the loop passes
+    // over them while they are hidden.
+    void recalculateKeyViewLoop();
     virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
 
     // Offers a key equivalent to the subviews, front to back.
@@ -245,6 +255,7 @@ private:
     bool m_postsBoundsChanged = true;
     bool m_needsDisplay = false;
     bool m_hidden = false;
+    bool m_ignoresMouse = false;
     double m_alphaValue = 1.0;
     QPointer<QPropertyAnimation> m_fade;
     QPointer<View> m_nextKeyView;

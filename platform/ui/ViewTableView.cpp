@@ -627,6 +627,20 @@ void ViewTableView::selectAll()
 
 void ViewTableView::mouseDown(const Event &event)
 {
+    // A click in the table makes it first responder, so that the keys and the
+    // Edit menu's commands reach it; a view of the clicked row that took the
+    // click as first responder (a field) keeps it.
+    if (Window *w = window(); w && acceptsFirstResponder() && w->firstResponder() != this) {
+        auto *current = dynamic_cast<View *>(w->firstResponder());
+        View *hit = w->mouseDownView();
+        const bool taken = current && hit && isAncestorOf(current) && (current == hit || current->isAncestorOf(hit));
+        if (!taken) {
+            QPointer<ViewTableView> self(this);
+            w->makeFirstResponder(this);
+            if (!self)
+                return;
+        }
+    }
     const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
     const int row = rowAtPoint(p);
     m_clickedRow = row;

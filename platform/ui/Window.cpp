@@ -261,6 +261,19 @@ Responder *Window::firstResponder() const
     return m_firstResponder ? m_firstResponder : const_cast<Window *>(this);
 }
 
+void Window::setFirstResponderRecord(Responder *responder)
+{
+    m_firstResponder = responder;
+    m_firstResponderGuard = responder == this ? static_cast<QObject *>(this) : responder->responderObject();
+}
+
+void Window::clearFocusInside(QWidget *widget)
+{
+    QWidget *focus = focusWidget();
+    if (focus && (!widget || focus == widget || widget->isAncestorOf(focus)))
+        focus->clearFocus();
+}
+
 bool Window::makeFirstResponder(Responder *responder)
 {
     if (!responder)
@@ -268,30 +281,77 @@ bool Window::makeFirstResponder(Responder *responder)
     Responder *old = firstResponder();
     if (old == responder)
         return true;
-    if (old != this && !old->resignFirstResponder())
-        return false;
-    m_firstResponder = this;
-    m_firstResponderGuard = this;
+    QPointer<Window> self(this);
+    // A responder that asks for a change while it resigns is not asked again.
+    if (old != this && old != m_resigningResponder) {
+        Responder *outer = m_resigningResponder;
+        m_resigningResponder = old;
+        const bool resigned = old->resignFirstResponder();
+        if (!self)
+            return false;
+        m_resigningResponder = outer;
+        if (!resigned)
+            return false;
+    }
     if (responder != this) {
-        if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) {
-            if (QWidget *focus = focusWidget())
-                focus->clearFocus();
+        if (!responder->acceptsFirstResponder()) {
+            setFirstResponderRecord(this);
+            clearFocusInside(nullptr);
             return false;
         }
-        m_firstResponder = responder;
-        m_firstResponderGuard = responder->responderObject();
+        // Recorded before it is asked: what it tells its listeners may ask for
+        // it again (or look at the window's first responder), and must find it
+        // first already.
+        setFirstResponderRecord(responder);
+        const bool guarded = !m_firstResponderGuard.isNull();
+        const bool accepted = responder->becomeFirstResponder();
+        if (!self)
+            return false;
+        if (m_firstResponder != responder || (guarded && m_firstResponderGuard.isNull())) {
+            // A listener made another responder first meanwhile, or the
+            // responder went away; that change stands.
+            return false;
+        }
+        if (!accepted) {
+            setFirstResponderRecord(this);
+            clearFocusInside(nullptr);
+            return false;
+        }
+    } else {
+        setFirstResponderRecord(this);
     }
     // Qt's focus follows; a view with a focus proxy (an editor) hands it on.
     if (auto *view = dynamic_cast<View *>(responder)) {
-        // An editor inside the view that has the focus already keeps it.
-        QWidget *focus = focusWidget();
-        const bool hasFocusInside = focus && (focus == view || view->isAncestorOf(focus));
-        if (view->window() == this && !hasFocusInside)
+        // The view's own editor that has the focus already keeps it; one
+        // that belongs to a responder of its own inside the view (a cell's
+        // editor) gives it up.
+        View *owner = nullptr;
+        for (QWidget *w = focusWidget(); w && !owner; w = w->parentWidget())
+            owner = dynamic_cast<View *>(w);
+        bool keep = owner && owner->isDescendantOf(view);
+        for (View *v = owner; keep && v && v != view; v = v->superview())
+            keep = !v->acceptsFirstResponder();
+        if (view->window() == this && !keep)
             view->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget *focus = focusWidget()) {
-        focus->clearFocus();
+    } else {
+        clearFocusInside(nullptr);
     }
     return true;
+}
+
+void Window::endFirstResponderInView(View *view)
+{
+    if (!view)
+        return;
+    auto *first = dynamic_cast<View *>(firstResponder());
+    if (first && (first == view || first->isDescendantOf(view))) {
+        QPointer<View> guard(view);
+        if (!makeFirstResponder(this) && dynamic_cast<View *>(firstResponder()) == first)
+            setFirstResponderRecord(this);
+        if (!guard)
+            return;
+    }
+    clearFocusInside(view);
 }
 
 QList<View *> Window::keyViewLoop() const

@@ -85,9 +85,17 @@ public:
     virtual void becomeMainWindow();
     virtual void resignMainWindow();
 
-    // First responder: the window itself when no other holds it.
+    // First responder: the window itself when no other holds it. The window
+    // records the responder it makes first before asking it, so that the
+    // responder's own handlers see it first and may ask again without
+    // starting over; it goes back to the window when the responder refuses.
     Responder *firstResponder() const;
     bool makeFirstResponder(Responder *responder);
+    // A view that hides or leaves the window takes the first responder with
+    // it: when that is the view or inside it, it is asked to resign and the
+    // window becomes first responder whatever it answers; the keyboard focus
+    // leaves the view too.
+    void endFirstResponderInView(View *view);
     View *initialFirstResponder() const;
     void setInitialFirstResponder(View *view);
 
@@ -181,12 +189,18 @@ protected:
 private:
     QList<View *> keyViewLoop() const;
     void applyKind();
+    void setFirstResponderRecord(Responder *responder);
+    // Takes the keyboard focus from the widget or from inside it (anywhere in
+    // the window when null).
+    void clearFocusInside(QWidget *widget);
 
     View *m_contentView = nullptr;
     unsigned m_styleMask = 0;
     Kind m_kind = Kind::Normal;
     Responder *m_firstResponder = nullptr;
     QPointer<QObject> m_firstResponderGuard;
+    // The responder being asked to resign, not to be asked again meanwhile.
+    Responder *m_resigningResponder = nullptr;
     QPointer<View> m_initialFirstResponder;
     QPointer<View> m_mouseDownView;
     int m_mouseDownButton = 0;

@@ -76,6 +76,16 @@ QVTextField *textField(const QRectF &frame, bool border)
     return field;
 }
 
+// The grey placeholder of a name field, in the field's font and shadow.
+void showPlaceholder(ZVTextField *field, const QString &text)
+{
+    platform::StyledText placeholder = field->cell()->createAttributedStringFromString(text);
+    platform::TextAttributes grey;
+    grey.color = kPlaceholderGrey;
+    placeholder.addAttributes(grey, 0, placeholder.length());
+    field->setPlaceholderAttributedString(placeholder);
+}
+
 platform::Image named(const char *name)
 {
     return platform::Image::named(QString::fromLatin1(name));
@@ -344,11 +354,11 @@ void QVClientAddWindow::placeholderStep()
     for (const Entry &entry : {Entry{m_nameField, &m_nameEmpty, platform::localized(QStringLiteral("Full Name"))},
                                Entry{m_companyField, &m_companyEmpty, platform::localized(QStringLiteral("Company"))}}) {
         ZVTextField *field = entry.field->field();
-        const bool empty = field->text().isEmpty();
-        *entry.mark = empty;
-        field->setColor(empty ? kPlaceholderGrey : kTextGrey);
-        if (empty)
-            field->setText(entry.placeholder);
+        *entry.mark = field->text().isEmpty();
+        field->setColor(kTextGrey);
+        // The placeholder is drawn while the field is empty and never becomes
+        // its text: whatever the caret or selection, typing gives the name alone.
+        showPlaceholder(field, entry.placeholder);
     }
 }
 
@@ -366,30 +376,23 @@ void QVClientAddWindow::wasEdited(QObject *)
 
 namespace {
 
-void endEditing(QVTextField *textField, bool *mark, const QString &placeholder)
+void endEditing(QVTextField *textField, bool *mark)
 {
     ZVTextField *field = textField->field();
-    if (!field->text().isEmpty() && !(*mark && field->text() == placeholder)) {
-        *mark = false;
-        field->setColor(kTextGrey);
-        return;
-    }
-    *mark = true;
-    field->setColor(kPlaceholderGrey);
-    field->setText(placeholder);
-    field->selectText();
+    *mark = field->text().isEmpty();
+    field->setColor(kTextGrey);
 }
 
 } // namespace
 
 void QVClientAddWindow::nameTextChanged(QObject *)
 {
-    endEditing(m_nameField, &m_nameEmpty, platform::localized(QStringLiteral("Full Name")));
+    endEditing(m_nameField, &m_nameEmpty);
 }
 
 void QVClientAddWindow::companyTextChanged(QObject *)
 {
-    endEditing(m_companyField, &m_companyEmpty, platform::localized(QStringLiteral("Company")));
+    endEditing(m_companyField, &m_companyEmpty);
 }
 
 void QVClientAddWindow::companyChanged(QObject *)
@@ -420,8 +423,9 @@ void QVClientAddWindow::save(QObject *)
         return;
     QVDocument *doc = m_clientViewItem ? m_clientViewItem->document() : nullptr;
     m_client->setPhotoValue(m_photo->image());
-    m_client->setFullNameValue(m_nameEmpty ? QString() : m_nameField->field()->text());
-    m_client->setCompanyValue(m_companyEmpty ? QString() : m_companyField->field()->text());
+    // The placeholders are never text: the fields hold exactly the names.
+    m_client->setFullNameValue(m_nameField->field()->text());
+    m_client->setCompanyValue(m_companyField->field()->text());
     m_client->setIsCompanyValue(m_isACompanyCheck->buttonDown());
     m_client->setPhoneValue(m_phoneField->field()->text());
     m_client->setEmailValue(m_emailField->field()->text());

@@ -350,7 +350,7 @@ platform::View *QVClientView::addRow()
         if (itemGuard)
             itemGuard->showEdit();
     });
-    if (row >= 0 && row != NotFound)
+    if (row >= 0)
         selectRowIndexes({row}, false);
     return self ? rowView : nullptr;
 }

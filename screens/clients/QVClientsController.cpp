@@ -13,6 +13,7 @@
 #include "controls/QVBlackPopUpMenu.h"
 #include "controls/QVBlackPopUpMenuItem.h"
 #include "controls/QVBlackPopUpWindow.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVFlippedView.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/QVTitleView.h"
@@ -170,6 +171,7 @@ void QVClientsController::awakeFromNib()
                 (self.data()->*handler)(sender);
         });
     }
+    QVEditCommands::addToContextMenu(m_rightClickMenu.get());
 }
 
 QVTitleView *QVClientsController::title() const

@@ -92,7 +92,8 @@ void QVInvoiceGridView::reload()
 
 // ---- The header line ------------------------------------------------------------------
 
-QString QVInvoiceGridView::headerLine(int s, int n, int a, int t, const QString &live, const QString &archived)
+QString QVInvoiceGridView::headerLine(int s, int n, int a, int t, const QString &live, const QString &archived,
+                                     const QString &liveNote, const QString &archivedNote)
 {
     using platform::localized;
     const QString total = localized(QStringLiteral("total"));
@@ -102,19 +103,33 @@ QString QVInvoiceGridView::headerLine(int s, int n, int a, int t, const QString 
                                      .arg(localized(QStringLiteral("of")))
                                      .arg(t)
                                      .arg(localized(QStringLiteral("selected")));
-        return QStringLiteral("%1 (%2 %3)").arg(selected, live, total);
+        return QStringLiteral("%1 (%2 %3%4)").arg(selected, live, total, liveNote);
     }
     const QString count =
         QStringLiteral("%1 %2").arg(n).arg(localized(n == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices")));
-    QString line = QStringLiteral("%1 (%2 %3)").arg(count, live, total);
+    QString line = QStringLiteral("%1 (%2 %3%4)").arg(count, live, total, liveNote);
     if (a > 0) {
         const QString archivedCount = QStringLiteral("%1 %2").arg(a).arg(localized(QStringLiteral("archived")));
-        line = QStringLiteral("%1, %2 (%3 %4)").arg(line, archivedCount, archived, total);
+        line = QStringLiteral("%1, %2 (%3 %4%5)").arg(line, archivedCount, archived, total, archivedNote);
     }
     return line;
 }
 
-platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency)
+QString QVInvoiceGridView::leftOutNote(const QMap<QString, int> &leftOut)
+{
+    using platform::localized;
+    QStringList parts;
+    for (auto it = leftOut.constBegin(); it != leftOut.constEnd(); ++it) {
+        const QString noun = localized(it.value() == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices"));
+        parts << QStringLiteral("%1 %2 %3 %4").arg(it.value()).arg(noun, localized(QStringLiteral("in")), it.key());
+    }
+    if (parts.isEmpty())
+        return QString();
+    return QStringLiteral(", %1 %2").arg(parts.join(QStringLiteral(", ")), localized(QStringLiteral("without a rate")));
+}
+
+platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency,
+                                                 QMap<QString, int> *leftOut)
 {
     const QVDecimalNumberBehavior behavior =
         QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
@@ -144,10 +159,19 @@ platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoi
             auto factor = factors.constFind(own);
             if (factor == factors.constEnd()) {
                 const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, currency, context);
-                factor = factors.insert(own, rate ? rate->oneFromInTo() : std::nullopt);
+                std::optional<platform::Decimal> value = rate ? rate->oneFromInTo() : std::nullopt;
+                if (value && value->isNaN())
+                    value.reset();
+                factor = factors.insert(own, value);
             }
-            if (factor.value())
-                total = total.multiply(*factor.value(), &behavior);
+            // Without a rate the total is not pretended to be one in the
+            // sum's currency: it stays out, and the caller says so.
+            if (!factor.value()) {
+                if (leftOut)
+                    ++(*leftOut)[own ? own->code() : QString()];
+                continue;
+            }
+            total = total.multiply(*factor.value(), &behavior);
         }
         sum = sum.add(total, &behavior);
     }
@@ -164,14 +188,17 @@ QString QVInvoiceGridView::headerLine() const
     const int s = int(selected.size());
     const int n = int(displayItems().size());
     const int a = int(displayArchivedItems().size());
+    QMap<QString, int> leftOut;
     if (s > 0) {
-        const QString live = ZVFormatting::currencyFormatter(sumOfTotals(selected, currency), code);
-        return headerLine(s, n, a, totalNumberOfItems(), live, QString());
+        const QString live = ZVFormatting::currencyFormatter(sumOfTotals(selected, currency, &leftOut), code);
+        return headerLine(s, n, a, totalNumberOfItems(), live, QString(), leftOutNote(leftOut));
     }
-    const QString live = ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(false), currency), code);
+    const QString live = ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(false), currency, &leftOut), code);
+    QMap<QString, int> archivedLeftOut;
     const QString archived =
-        a > 0 ? ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(true), currency), code) : QString();
-    return headerLine(s, n, a, totalNumberOfItems(), live, archived);
+        a > 0 ? ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(true), currency, &archivedLeftOut), code)
+              : QString();
+    return headerLine(s, n, a, totalNumberOfItems(), live, archived, leftOutNote(leftOut), leftOutNote(archivedLeftOut));
 }
 
 // ---- Invoices -------------------------------------------------------------------------

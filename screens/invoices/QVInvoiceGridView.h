@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMap>
+
 #include <QPointer>
 #include <QString>
 
@@ -35,10 +37,18 @@ public:
     // The line for the counts and the formatted sums: s selected of t, n live
     // and a archived shown; `live` is the sum of the live invoices (of the
     // selected ones when s > 0), `archived` that of the archived ones.
-    static QString headerLine(int s, int n, int a, int t, const QString &live, const QString &archived);
+    // A note follows its sum inside the parentheses (what was left out of it).
+    static QString headerLine(int s, int n, int a, int t, const QString &live, const QString &archived,
+                              const QString &liveNote = QString(), const QString &archivedNote = QString());
     // The sum of the invoices' totals in the currency, each converted and
-    // rounded as the invoice does it.
-    static platform::Decimal sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency);
+    // rounded as the invoice does it. An invoice in a currency without a
+    // stored rate to it is left out of the sum and counted, by its currency's
+    // code, in `leftOut` when given.
+    static platform::Decimal sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency,
+                                         QMap<QString, int> *leftOut = nullptr);
+    // ", 1 invoice in EUR without a rate" for what a sum left out; empty when
+    // nothing was.
+    static QString leftOutNote(const QMap<QString, int> &leftOut);
 
     void awakeFromNib() override;
     void reload() override;

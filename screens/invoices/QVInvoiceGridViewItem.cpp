@@ -247,7 +247,7 @@ void QVInvoiceGridViewItem::actionClicked(QObject *)
         if (invoice->send()) {
             if (database)
                 database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Send Invoice")));
-            invoice->setStatus(QVInvoiceStatusSent);
+            invoice->setStatusAfterSending();
             QVHistory::addInvoiceSentRecord(invoice);
             if (document && database)
                 database->endUndoGrouping();

@@ -14,6 +14,9 @@ using platform::Image;
 QVInvoiceInfoContainerView::QVInvoiceInfoContainerView(const QRectF &frame) : View(frame)
 {
     m_invoiceStatusImage = new ZVImage(QRectF());
+    // The stamp lies over the corner of the first line: the line keeps its
+    // drag handle and its clicks.
+    m_invoiceStatusImage->setIgnoresMouse(true);
 }
 
 QVInvoiceInfoContainerView::~QVInvoiceInfoContainerView()

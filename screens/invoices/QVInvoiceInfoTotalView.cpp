@@ -88,6 +88,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     if (ZVTextField *inner = m_discount->field()) {
         inner->setColor(darkGrey());
         inner->setAvailableCharacters(ZVTextField::floatPercentage());
+        inner->setFormatter(ZVFormatting::typedDiscountFormatter());
         inner->setTextAlignment(1);
     }
     m_discount->setFieldRightInset(2);
@@ -95,6 +96,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     m_discountInCash = new QVTextField(QRectF(610, 11, 125, 21));
     m_discountInCash->setShowBorder(true);
     if (ZVTextField *inner = m_discountInCash->field()) {
+        inner->setFormatter(ZVFormatting::typedAmountFormatter());
         inner->setColor(darkGrey());
         inner->setTextAlignment(1);
     }
@@ -141,19 +143,26 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     m_left = makeLabel(QRectF(614, h - 25, 118, 21), false, 12, false, false);
     m_left->setAutoresizingMask(bottom);
 
+    // A refused text changes nothing: the field shows the stored value again.
     if (ZVTextField *inner = m_discount->field()) {
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::dataChanged);
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::discountEnded);
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
+        inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::discountEnded);
+        inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
     }
     if (ZVTextField *inner = m_discountInCash->field()) {
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::dataChanged);
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::discountInCashEnded);
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
+        inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::discountInCashEnded);
+        inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
     }
     m_tax2->taxChangedActions()->addTarget(this, &QVInvoiceInfoTotalView::dataChanged);
-    if (ZVTextField *inner = m_tax2->field())
+    if (ZVTextField *inner = m_tax2->field()) {
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
+        inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
+    }
     m_discountButton->clickActions()->addTarget(this, &QVInvoiceInfoTotalView::discountTypeChanged);
 
     m_mouseEntered = false;

@@ -7,6 +7,7 @@
 #include "app/QVStatusBarSearchButton.h"
 #include "app/QVStatusBarView.h"
 #include "kit/QVBackButton.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVFlippedView.h"
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVTableView.h"
@@ -265,7 +266,13 @@ void QVInvoiceScreenController::cacheReload()
 platform::Menu *QVInvoiceScreenController::rightClickMenu() const
 {
     // The lists show the screen's commands on a right click.
-    return actionMenu();
+    return m_rightClickMenu ? m_rightClickMenu.get() : actionMenu();
+}
+
+void QVInvoiceScreenController::setRightClickMenu(std::unique_ptr<platform::Menu> menu)
+{
+    QVEditCommands::addToContextMenu(menu.get());
+    m_rightClickMenu = std::move(menu);
 }
 
 platform::View *QVInvoiceScreenController::editorTopView() const
@@ -394,6 +401,13 @@ bool QVInvoiceScreenController::isInInvoicesInfoView() const
 bool QVInvoiceScreenController::isInTemplateEditor() const
 {
     return shownTab() == templateEditorIdentifier();
+}
+
+void QVInvoiceScreenController::returnToList()
+{
+    QPointer<QVInvoiceScreenController> self(this);
+    for (int step = 0; step < 2 && self && (isInInvoicesInfoView() || isInTemplateEditor()); ++step)
+        informBackButton();
 }
 
 QVariantList QVInvoiceScreenController::selectedInfoItems() const

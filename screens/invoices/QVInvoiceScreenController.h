@@ -80,6 +80,9 @@ public:
     bool isInInvoicesTableView() const;
     bool isInInvoicesInfoView() const;
     bool isInTemplateEditor() const;
+    // Presses the title bar's Back until the screen shows its grid or table:
+    // from the template editor that may first lead to the open invoice.
+    void returnToList();
 
     // The item list's selected rows in the info tab (a new, unsaved row as
     // an invalid entry); empty in the other tabs.
@@ -193,11 +196,16 @@ protected:
     static void registerCommands(Screen *screen,
                                  std::initializer_list<std::pair<const char *, void (Screen::*)(QObject *)>> commands)
     {
+        // A structured binding is captured through an initialiser: C++20
+        // compilers before clang 16 refuse to capture one by name.
         for (const auto &[action, method] : commands)
-            screen->registerAction(action, [screen, method](QObject *sender) { (screen->*method)(sender); });
+            screen->registerAction(action, [screen, method = method](QObject *sender) { (screen->*method)(sender); });
     }
     // An item of the action menu that calls this screen.
     platform::MenuItem *addActionItem(platform::Menu *into, const char *title, const char *action, int tag);
+    // The lists' context menu: the screen's commands (a menu of their own,
+    // apart from the one in the main menu) and the Edit menu's Copy and Paste.
+    void setRightClickMenu(std::unique_ptr<platform::Menu> menu);
 
     // ---- Showing the tabs ------------------------------------------------------------
     // The search of the bottom bar narrows the list about to show; coming
@@ -258,4 +266,5 @@ private:
 
     class Parts;
     std::unique_ptr<Parts> m_parts;
+    std::unique_ptr<platform::Menu> m_rightClickMenu;
 };

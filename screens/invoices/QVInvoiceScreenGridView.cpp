@@ -1,5 +1,6 @@
 #include "screens/invoices/QVInvoiceScreenGridView.h"
 
+#include "kit/QVEditCommands.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/TableColumn.h"
@@ -13,7 +14,8 @@ QVInvoiceScreenGridView::QVInvoiceScreenGridView(const QRectF &frame, const QStr
                                                  QVGridViewItem::ViewClass cardClass)
     : QVGridView(frame), m_reuseName(reuseName), m_cardClass(cardClass)
 {
-    registerAction("delete:", [this](QObject *sender) { delete_(sender); });
+    // The Edit menu's commands (and the Delete key's "delete:") go to the screen.
+    QVEditCommands::forward(this, [this]() -> platform::Responder * { return screenController(); });
 }
 
 QVInvoiceScreenGridView::~QVInvoiceScreenGridView() = default;

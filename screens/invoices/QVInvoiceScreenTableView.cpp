@@ -4,6 +4,7 @@
 #include "app/QVExchangeRates.h"
 #include "app/QVGlobal.h"
 #include "kit/QVDragImage.h"
+#include "kit/QVEditCommands.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
@@ -144,6 +145,11 @@ void QVInvoiceScreenTableView::awakeFromNib()
     m_table->installEventFilter(this);
 
     m_table->deleteActions()->addTarget(this, &QVInvoiceScreenTableView::delete_);
+    // The Edit menu's commands reach the inner table (the first responder
+    // after a click) or this view; both hand them to the screen.
+    const auto screen = [this]() -> platform::Responder * { return screenController(); };
+    QVEditCommands::forward(this, screen);
+    QVEditCommands::forward(m_table, screen);
     m_table->enterActions()->addTarget(this, &QVInvoiceScreenTableView::enter);
     m_table->escActions()->addTarget(this, &QVInvoiceScreenTableView::esc);
     m_table->registerForDraggedTypes(dragTypesToAccept());

@@ -486,7 +486,11 @@ QString QVInvoiceTableView::textForColumn(const QString &identifier, const QVInv
         QVDocument *document = QVGlobal::documentByContext(invoice->managedObjectContext());
         QVDatabase *database = document ? document->database() : nullptr;
         QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
-        return amount(invoice->totalInCurrency(currency), currency);
+        // Without a rate the total stays in its own currency, with its own
+        // sign, rather than pass for an amount in the column's currency.
+        if (const std::optional<platform::Decimal> converted = invoice->convertedTotal(currency))
+            return amount(*converted, currency);
+        return amount(invoice->total().value_or(platform::Decimal()), invoice->currency());
     }
     if (identifier == QLatin1String("Notes"))
         return invoice->notes();

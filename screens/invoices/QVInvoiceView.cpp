@@ -1,5 +1,7 @@
 #include "screens/invoices/QVInvoiceView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
 
 #include "app/QVDocument.h"
@@ -9,6 +11,7 @@
 #include "controls/QVQuantityField.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextField.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/QVMinusButton.h"
@@ -36,6 +39,7 @@
 #include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
+#include "screens/invoices/QVInvoicesController.h"
 
 using platform::DraggingInfo;
 using platform::Pasteboard;
@@ -71,6 +75,7 @@ QVariantMap column(const QString &identifier, const QString &name, bool hidden, 
 
 QVInvoiceView::QVInvoiceView(const QRectF &frame) : QVTableView(frame)
 {
+    QVEditCommands::forward(this, [this]() { return screenController(); });
     m_totalView = new QVInvoiceInfoTotalView(QRectF());
     m_totalView->setObjectName(kTotalIdentifier);
     m_notesView = new QVInvoiceInfoNotesView(QRectF(0, 0, 600, 21));
@@ -741,6 +746,12 @@ void QVInvoiceView::rightMouseDown(const platform::Event &event)
     QVTableView::rightMouseDown(event);
 }
 
+platform::Responder *QVInvoiceView::screenController() const
+{
+    QVDocument *doc = document();
+    return doc ? doc->invoicesController() : nullptr;
+}
+
 bool QVInvoiceView::validateMenuItem(platform::MenuItem *item)
 {
     if (!item)
@@ -751,7 +762,8 @@ bool QVInvoiceView::validateMenuItem(platform::MenuItem *item)
     case 17:
         return numberOfSelectedRows() > 0;
     case 15: {
-        const Pasteboard pasteboard;
+        // The clipboard, which the screen's copy fills.
+        const Pasteboard pasteboard(QGuiApplication::clipboard()->mimeData());
         return pasteboard.hasType(QStringLiteral("InvoiceItemCopy"));
     }
     case 18:

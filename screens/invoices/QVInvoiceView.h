@@ -97,6 +97,10 @@ public:
     void keyDown(const platform::Event &event) override;
     void rightMouseDown(const platform::Event &event) override;
     bool validateMenuItem(platform::MenuItem *item) override;
+    // The controller of the screen that shows the list (the document's
+    // invoices screen here), which carries out the Edit menu's commands on
+    // the selected lines.
+    virtual platform::Responder *screenController() const;
 
     // Moves the lines of the rows to stand before row `row` (the end for a
     // row past the lines), renumbers, sorts by the manual order and selects

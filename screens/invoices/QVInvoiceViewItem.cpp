@@ -125,6 +125,7 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
         f->enterPressedActions()->addTarget(this, &QVInvoiceViewItem::endEdit);
     }
     if (ZVTextField *f = inner(m_discount)) {
+        f->setFormatter(ZVFormatting::typedDiscountFormatter());
         f->textChangedActions()->addTarget(this, &QVInvoiceViewItem::wasEdited);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::updateDiscount);
@@ -134,6 +135,7 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
         f->enterPressedActions()->addTarget(this, &QVInvoiceViewItem::endEdit);
     }
     if (ZVTextField *f = inner(m_price)) {
+        f->setFormatter(ZVFormatting::typedAmountFormatter());
         f->textChangedActions()->addTarget(this, &QVInvoiceViewItem::wasEdited);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::updatePrice);
@@ -330,6 +332,10 @@ void QVInvoiceViewItem::setLabelsEmpty()
 void QVInvoiceViewItem::reload()
 {
     if (!isLive()) {
+        // The row may have shown a line with a chosen tax: a blank row has
+        // none, or the line typed into it would be charged a tax its empty
+        // field does not show.
+        m_tax->setSelectedTax(nullptr);
         setLabelsEmpty();
         updateTotal();
         updateStatus();
@@ -442,20 +448,9 @@ void QVInvoiceViewItem::updateStatus()
 
 void QVInvoiceViewItem::updateKeyViews()
 {
-    ZVTextField *sku = inner(m_sku);
-    ZVTextField *quantity = quantityInner();
-    ZVTextField *name = inner(m_name);
-    ZVTextField *discount = inner(m_discount);
-    ZVTextField *price = inner(m_price);
-    ZVTextField *tax = inner(m_tax);
-    if (!sku || !quantity || !name || !discount || !price || !tax)
-        return;
-    sku->setNextKeyView(quantity);
-    quantity->setNextKeyView(name);
-    name->setNextKeyView(discount);
-    discount->setNextKeyView(price);
-    price->setNextKeyView(tax);
-    tax->setNextKeyView(sku);
+    // Tab follows the fields as they are seen, also after the user moved or
+    // hid columns.
+    recalculateKeyViewLoop();
 }
 
 void QVInvoiceViewItem::drawRect(const QRectF &)

@@ -168,7 +168,8 @@ QVInvoicesController::QVInvoicesController(QObject *parent)
         v.title->gridButton()->press();
     selectTab(gridViewIdentifier());
 
-    buildActionMenu();
+    setActionMenu(makeActionMenu());
+    setRightClickMenu(makeActionMenu());
     registerResponderActions();
 }
 
@@ -676,7 +677,7 @@ void QVInvoicesController::sendClicked(QObject *)
     if (!self)
         return;
     db->beginUndoGroupingWithName(localized(QStringLiteral("Send Invoice")));
-    invoice->setStatusValue(QVInvoiceStatusSent);
+    invoice->setStatusAfterSending();
     QVHistory::addInvoiceSentRecord(invoice);
     db->endUndoGrouping();
     reload();
@@ -1100,6 +1101,19 @@ void QVInvoicesController::copy(QObject *)
 
 void QVInvoicesController::paste(QObject *)
 {
+    pasteFromClipboard(false);
+}
+
+void QVInvoicesController::actionDuplicate(QObject *sender)
+{
+    QPointer<QVInvoicesController> self(this);
+    copy(sender);
+    if (self)
+        pasteFromClipboard(true);
+}
+
+void QVInvoicesController::pasteFromClipboard(bool asNewInvoices)
+{
     if (isLocked())
         return;
     QVDatabase *db = database();
@@ -1127,12 +1141,31 @@ void QVInvoicesController::paste(QObject *)
             invoice->setClient(m_client);
         else if (m_project)
             invoice->setProject(m_project);
+        if (asNewInvoices)
+            makeNewInvoice(invoice);
         pasted.append(invoice);
     }
     QPointer<QVInvoicesController> self(this);
     reload();
     if (self)
         selectInvoices(pasted);
+}
+
+void QVInvoicesController::makeNewInvoice(QVInvoice *invoice)
+{
+    invoice->setStatusValue(QVInvoiceStatusDraft);
+    QVDocument *doc = document();
+    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
+    QVDatabase *db = database();
+    if (!preferences || !db)
+        return;
+    const QString number = preferences->nextInvoiceNumber();
+    invoice->setIdentification(number);
+    // The counter moves on at once, outside the undo history as it does when
+    // a number is confirmed, so that the next new invoice does not take it too.
+    db->disableUndoRegistration();
+    preferences->increaseNextInvoiceNumber();
+    db->enableUndoRegistration();
 }
 
 void QVInvoicesController::delete_(QObject *sender)
@@ -1219,7 +1252,7 @@ void QVInvoicesController::doRestore(QObject *)
 
 // ---- Action menu ---------------------------------------------------------------------------------------
 
-void QVInvoicesController::buildActionMenu()
+std::unique_ptr<platform::Menu> QVInvoicesController::makeActionMenu()
 {
     auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Invoice")));
     auto add = [this](platform::Menu *into, const char *title, const char *action, int tag) {
@@ -1246,7 +1279,7 @@ void QVInvoicesController::buildActionMenu()
     add(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
     menu->addItem(platform::MenuItem::separatorItem());
     add(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
-    setActionMenu(std::move(menu));
+    return menu;
 }
 
 void QVInvoicesController::registerResponderActions()

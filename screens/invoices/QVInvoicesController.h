@@ -169,6 +169,9 @@ public:
     // ---- Edit commands -----------------------------------------------------------
     void copy(QObject *sender) override;
     void paste(QObject *sender) override;
+    // Copy and paste, except that duplicated invoices are new ones: each takes
+    // the next invoice number and starts as a draft, so no two share a number.
+    void actionDuplicate(QObject *sender);
     // "delete:": the selected item rows in the info tab, else the selected
     // invoices (asking first when one of them belongs to a project).
     void delete_(QObject *sender) override;
@@ -230,7 +233,10 @@ private:
     explicit QVInvoicesController(QObject *parent = nullptr);
 
     class Views;
-    void buildActionMenu();
+    void pasteFromClipboard(bool asNewInvoices);
+    void makeNewInvoice(QVInvoice *invoice);
+    // The screen's commands, for the main menu and for the lists' right clicks.
+    std::unique_ptr<platform::Menu> makeActionMenu();
     void registerResponderActions();
     void reloadList(bool grid);
     // False when the open invoice was gone and the screen went back.

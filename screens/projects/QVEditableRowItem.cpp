@@ -5,6 +5,7 @@
 #include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVConvert.h"
+#include "kit/ZVFormatting.h"
 #include "kit/ZVGraphics.h"
 #include "kit/ZVTextField.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -42,6 +43,11 @@ void QVEditableRowItem::connectNumberField(QVTextField *field, void (QVEditableR
                                            void (QVEditableRowItem::*update)(QObject *))
 {
     ZVTextField *inner = field->field();
+    // The discount and the rate take numbers only; the tax field reads its own.
+    if (field == m_discount)
+        inner->setFormatter(ZVFormatting::typedDiscountFormatter());
+    else if (field == m_price)
+        inner->setFormatter(ZVFormatting::typedAmountFormatter());
     inner->textChangedActions()->addTarget(this, &QVEditableRowItem::wasEdited);
     inner->becomeActiveActions()->addTarget(this, beginEdit);
     inner->becomeActiveActions()->addTarget(this, &QVEditableRowItem::select);

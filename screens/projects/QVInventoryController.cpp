@@ -10,6 +10,7 @@
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/QVTitleView.h"
 #include "kit/ZVConvert.h"
@@ -80,6 +81,7 @@ QVInventoryController::QVInventoryController(QObject *parent) : QVController(par
     commandItem(m_rightClickMenu.get(), this, "Remove", "actionRemove:", 103);
     m_rightClickMenu->addItem(platform::MenuItem::separatorItem());
     commandItem(m_rightClickMenu.get(), this, "Create Invoice", "actionCreateInvoice:", 121);
+    QVEditCommands::addToContextMenu(m_rightClickMenu.get());
 }
 
 QVInventoryController::~QVInventoryController() = default;

@@ -10,9 +10,13 @@
 #include "kit/ZVGraphics.h"
 #include "kit/ZVLabel.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/graphics/BezierPath.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -25,6 +29,33 @@ platform::Image threePart(const char *left, const char *middle, const char *righ
                                           Image::named(QString::fromLatin1(middle)),
                                           Image::named(QString::fromLatin1(right)), int(std::floor(width)), flipped);
 }
+
+// The ring drawn over the button while the selector holds the keys; clicks
+// pass through it to the button.
+class TypeSelectionFocusRing : public platform::View {
+public:
+    explicit TypeSelectionFocusRing(QVInventoryTypeSelection *selection)
+        : View(selection->bounds()), m_selection(selection)
+    {
+        setAutoresizingMask(WidthSizable | HeightSizable);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    View *hitTest(const QPointF &) override { return nullptr; }
+
+    void drawRect(const QRectF &) override
+    {
+        if (!m_selection->isKeyFocus())
+            return;
+        platform::BezierPath ring = platform::BezierPath::roundedRect(bounds().adjusted(1, 1, -1, -1), 3, 3);
+        ring.setLineWidth(2);
+        platform::Color::fromBytes(94, 154, 219).setStroke();
+        ring.stroke();
+    }
+
+private:
+    QVInventoryTypeSelection *m_selection;
+};
 
 } // namespace
 
@@ -45,6 +76,8 @@ QVInventoryTypeSelection::QVInventoryTypeSelection(const QRectF &frame)
         ZVGUI::setRightBorder(19, label);
     }
     addSubview(m_button);
+    m_focusRing = new TypeSelectionFocusRing(this);
+    addSubview(m_focusRing);
 
     m_menu = std::make_unique<platform::Menu>(QString());
     m_qtyItem = new platform::MenuItem(platform::localized(QStringLiteral("Units")), "qtyMenu:");
@@ -71,6 +104,68 @@ void QVInventoryTypeSelection::selectHours()
     m_quantitySelected = false;
     if (m_button && m_button->label())
         m_button->label()->setText(platform::localized(QStringLiteral("Hours")));
+}
+
+bool QVInventoryTypeSelection::isKeyFocus() const
+{
+    const platform::Window *w = window();
+    return w && w->firstResponder() == this;
+}
+
+bool QVInventoryTypeSelection::becomeFirstResponder()
+{
+    QPointer<QVInventoryTypeSelection> self(this);
+    // Reached by Tab: the row is selected as by a click on the button.
+    m_becomeActiveActions->inform(this);
+    if (self && m_focusRing)
+        m_focusRing->update();
+    return !self.isNull();
+}
+
+bool QVInventoryTypeSelection::resignFirstResponder()
+{
+    if (m_focusRing)
+        m_focusRing->update();
+    return true;
+}
+
+void QVInventoryTypeSelection::keyDown(const platform::Event &event)
+{
+    using platform::Event;
+    platform::Window *w = window();
+    switch (event.keyCode()) {
+    case Event::KeyTab:
+        // Along the row's loop, not to the list's own Tab handling.
+        if (w) {
+            if (event.modifierFlags() & Event::ShiftKeyMask)
+                w->selectKeyViewPrecedingView(this);
+            else
+                w->selectKeyViewFollowingView(this);
+        }
+        return;
+    case Event::KeySpace:
+    case Event::KeyReturn:
+    case Event::KeyEnter:
+    case Event::KeyUpArrow:
+    case Event::KeyDownArrow:
+        buttonClicked(this);
+        return;
+    default:
+        break;
+    }
+    // Typing picks the choice that starts with the typed letters.
+    const QString typed = event.characters().trimmed();
+    if (!typed.isEmpty() && !(event.modifierFlags() & (Event::CommandKeyMask | Event::ControlKeyMask))) {
+        if (m_qtyItem && m_qtyItem->title().startsWith(typed, Qt::CaseInsensitive)) {
+            qtyMenu(this);
+            return;
+        }
+        if (m_hoursItem && m_hoursItem->title().startsWith(typed, Qt::CaseInsensitive)) {
+            hoursMenu(this);
+            return;
+        }
+    }
+    View::keyDown(event);
 }
 
 void QVInventoryTypeSelection::setShowBorder(bool show)

@@ -16,6 +16,11 @@ class MenuItem;
 // shows the choice and opens a two-item menu. It only shows and reports the
 // choice; the row that owns it applies it to the entry. The selector is
 // always 20 points high.
+//
+// It takes part in the key-view loop, so that Tab reaches it between the
+// fields around it: while it holds the keys, a ring shows around it, the
+// first letter of a choice picks that choice, and Space, Return or an arrow
+// opens the menu.
 class QVInventoryTypeSelection : public platform::View {
     Q_OBJECT
 public:
@@ -25,6 +30,13 @@ public:
     // Set the choice without telling anybody (the owner shows the entry's kind).
     void selectQuantity();
     void selectHours();
+
+    bool acceptsFirstResponder() const override { return true; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void keyDown(const platform::Event &event) override;
+    // Whether the selector holds the keys of its window.
+    bool isKeyFocus() const;
 
     void setShowBorder(bool show);
     bool showBorder() const { return m_showBorder; }
@@ -48,6 +60,7 @@ private:
     void updateImages();
 
     ZVButton *m_button = nullptr;
+    platform::View *m_focusRing = nullptr;
     std::unique_ptr<platform::Menu> m_menu;
     platform::MenuItem *m_qtyItem = nullptr;
     platform::MenuItem *m_hoursItem = nullptr;

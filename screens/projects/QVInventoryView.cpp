@@ -7,6 +7,7 @@
 #include "app/QVStatusBarController.h"
 #include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/QVMinusButton.h"
@@ -51,7 +52,10 @@ QVInventoryViewItem *editorOf(platform::View *rowView)
 
 } // namespace
 
-QVInventoryView::QVInventoryView(const QRectF &frame) : QVEditableItemsView(frame) {}
+QVInventoryView::QVInventoryView(const QRectF &frame) : QVEditableItemsView(frame)
+{
+    QVEditCommands::forward(this, [this]() -> platform::Responder * { return m_controller.data(); });
+}
 
 QVInventoryView::~QVInventoryView() = default;
 

@@ -337,11 +337,9 @@ void QVInventoryViewItem::updateStatus()
 
 void QVInventoryViewItem::updateKeyViews()
 {
-    m_sku->field()->setNextKeyView(m_name->field());
-    m_name->field()->setNextKeyView(m_tax->field());
-    m_tax->field()->setNextKeyView(m_discount->field());
-    m_discount->field()->setNextKeyView(m_price->field());
-    m_price->field()->setNextKeyView(m_sku->field());
+    // Tab follows the fields as they are seen, also after the user moved or
+    // hid columns.
+    recalculateKeyViewLoop();
 }
 
 QPointer<QVEditableRowItem> &QVInventoryViewItem::enteredRowSlot() const

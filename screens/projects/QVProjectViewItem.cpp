@@ -763,12 +763,9 @@ void QVProjectViewItem::updateStatus()
 
 void QVProjectViewItem::updateKeyViews()
 {
-    m_sku->field()->setNextKeyView(m_quantity->field());
-    if (ZVTextField *inner = m_quantity->field())
-        inner->setNextKeyView(m_name->field());
-    m_name->field()->setNextKeyView(m_price->field());
-    m_price->field()->setNextKeyView(m_tax->field());
-    m_tax->field()->setNextKeyView(m_sku->field());
+    // Tab follows the fields as they are seen, also after the user moved or
+    // hid columns.
+    recalculateKeyViewLoop();
 }
 
 QPointer<QVEditableRowItem> &QVProjectViewItem::enteredRowSlot() const

@@ -10,6 +10,7 @@
 #include "controls/QVBlueTextAreaWithScroll.h"
 #include "controls/QVBlueTextField.h"
 #include "kit/QVBackButton.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVFilterButton.h"
 #include "kit/QVGridViewArchiveLine.h"
 #include "kit/QVPreviousNextButtons.h"
@@ -217,6 +218,7 @@ void QVProjectsController::buildViews()
     m_table->awakeFromNib();
 
     m_rightClickMenu = makeScreenMenu(this);
+    QVEditCommands::addToContextMenu(m_rightClickMenu.get());
     m_infoView->setRightClickMenu(m_rightClickMenu.get());
     setActionMenu(makeScreenMenu(this));
     setView(root);

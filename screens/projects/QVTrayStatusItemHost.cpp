@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Menu.h"
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVTimersPool.h"
 
@@ -148,7 +149,7 @@ void QVTrayStatusItemHost::rebuildMenu()
                 .arg(platform::localized(running ? QStringLiteral("Stop") : QStringLiteral("Start")),
                      QVStatusMenuController::timerDescription(main),
                      QVStatusMenuController::timeText(main->secondsIntegerValue(), true));
-        QAction *toggle = m_menu->addAction(title);
+        QAction *toggle = m_menu->addAction(platform::Menu::qtText(title));
         connect(toggle, &QAction::triggered, controller, [controller] { controller->toggleMainTimer(); });
         m_menu->addSeparator();
     }
@@ -173,7 +174,7 @@ void QVTrayStatusItemHost::rebuildMenu()
                                       .arg(QVStatusMenuController::timerDescription(timer),
                                            QVStatusMenuController::projectText(timer->project()),
                                            QVStatusMenuController::timeText(timer->secondsIntegerValue(), false));
-            QAction *action = m_menu->addAction(title);
+            QAction *action = m_menu->addAction(platform::Menu::qtText(title));
             action->setCheckable(true);
             action->setChecked(pool->timerIsActive(timer));
             connect(action, &QAction::triggered, controller,
@@ -182,7 +183,7 @@ void QVTrayStatusItemHost::rebuildMenu()
         }
         case QVStatusMenuController::Row::Project: {
             QVProject *project = row.project;
-            auto *submenu = new QMenu(QVStatusMenuController::projectText(project), m_menu.get());
+            auto *submenu = new QMenu(platform::Menu::qtText(QVStatusMenuController::projectText(project)), m_menu.get());
             fillProjectMenu(submenu, project);
             m_menu->addMenu(submenu);
             break;
@@ -200,7 +201,7 @@ void QVTrayStatusItemHost::fillProjectMenu(QMenu *submenu, QVProject *project)
         const QString title = QStringLiteral("%1 (%2)").arg(
             QVStatusMenuController::timerDescription(timer),
             QVStatusMenuController::timeText(timer->secondsIntegerValue(), false));
-        QAction *action = submenu->addAction(title);
+        QAction *action = submenu->addAction(platform::Menu::qtText(title));
         action->setCheckable(true);
         action->setChecked(pool->timerIsActive(timer));
         connect(action, &QAction::triggered, controller,

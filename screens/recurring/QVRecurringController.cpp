@@ -104,7 +104,8 @@ QVRecurringController::QVRecurringController(QObject *parent)
         v.title->gridButton()->press();
     selectTab(gridViewIdentifier());
 
-    buildActionMenu();
+    setActionMenu(makeActionMenu());
+    setRightClickMenu(makeActionMenu());
     registerResponderActions();
 }
 
@@ -736,7 +737,7 @@ void QVRecurringController::stepInvoice(int step)
 
 // ---- Action menu ---------------------------------------------------------------------------------------
 
-void QVRecurringController::buildActionMenu()
+std::unique_ptr<platform::Menu> QVRecurringController::makeActionMenu()
 {
     auto menu = std::make_unique<platform::Menu>(localized(QStringLiteral("Recurring")));
     addActionItem(menu.get(), "New Recurring Invoice", "actionNewInvoice:", TagNew);
@@ -754,7 +755,7 @@ void QVRecurringController::buildActionMenu()
     addActionItem(menu.get(), "Add to Inventory", "actionAddToInventory:", TagAddToInventory);
     menu->addItem(platform::MenuItem::separatorItem());
     addActionItem(menu.get(), "Template Editor", "actionTemplateEditor:", TagTemplateEditor);
-    setActionMenu(std::move(menu));
+    return menu;
 }
 
 void QVRecurringController::registerResponderActions()

@@ -157,7 +157,8 @@ private:
     explicit QVRecurringController(QObject *parent = nullptr);
 
     class Views;
-    void buildActionMenu();
+    // The screen's commands, for the main menu and for the lists' right clicks.
+    std::unique_ptr<platform::Menu> makeActionMenu();
     void registerResponderActions();
     bool reloadInfoTab();
     void setInfoInvoice(QVRecurringInvoice *invoice);

@@ -334,8 +334,12 @@ QString QVRecurringTableView::textForColumn(const QString &identifier, const QVR
     }
     if (identifier == QLatin1String("TotalInDefault")) {
         QVCurrency *currency = defaultCurrencyOf(invoice);
-        return ZVFormatting::currencyFormatter(invoice->totalInCurrency(currency),
-                                               currency ? currency->code() : QString());
+        // Without a rate the total stays in its own currency.
+        if (const std::optional<platform::Decimal> converted = invoice->convertedTotal(currency))
+            return ZVFormatting::currencyFormatter(*converted, currency ? currency->code() : QString());
+        const QVCurrency *own = invoice->currency();
+        return ZVFormatting::currencyFormatter(invoice->total().value_or(platform::Decimal()),
+                                               own ? own->code() : QString());
     }
     if (identifier == QLatin1String("Notes"))
         return invoice->notes();

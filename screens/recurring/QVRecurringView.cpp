@@ -11,28 +11,20 @@
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/recurring/QVRecurringTitleView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 using R = QVItemListColumnRecord;
 
-QVRecurringView::QVRecurringView(const QRectF &frame) : QVInvoiceView(frame)
-{
-    using Command = void (QVRecurringController::*)(QObject *);
-    const std::pair<const char *, Command> commands[] = {
-        {"cut:", &QVRecurringController::cut},
-        {"copy:", &QVRecurringController::copy},
-        {"paste:", &QVRecurringController::paste},
-        {"selectAll:", &QVRecurringController::selectAll},
-    };
-    for (const auto &[action, command] : commands) {
-        registerAction(action, [this, command](QObject *sender) {
-            if (QVRecurringController *screen = controller())
-                (screen->*command)(sender);
-        });
-    }
-}
+QVRecurringView::QVRecurringView(const QRectF &frame) : QVInvoiceView(frame) {}
 
 QVRecurringView::~QVRecurringView() = default;
+
+platform::Responder *QVRecurringView::screenController() const
+{
+    return controller();
+}
 
 QVRecurringController *QVRecurringView::controller() const
 {
@@ -72,7 +64,8 @@ bool QVRecurringView::validateMenuItem(platform::MenuItem *item)
     if (doc && doc->isInVersionsBrowsing())
         return false;
     if (item->tag() == 15)
-        return platform::Pasteboard().hasType(QVRecurringController::recurringItemCopyType());
+        return platform::Pasteboard(QGuiApplication::clipboard()->mimeData())
+            .hasType(QVRecurringController::recurringItemCopyType());
     return QVInvoiceView::validateMenuItem(item);
 }
 

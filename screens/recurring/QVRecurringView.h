@@ -21,5 +21,6 @@ public:
     static QVariantList recurringDefaultColumns();
     QVariantList headerPreferences() const override;
     bool validateMenuItem(platform::MenuItem *item) override;
+    platform::Responder *screenController() const override;
     void viewDidMoveToWindow() override;
 };

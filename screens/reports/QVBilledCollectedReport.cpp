@@ -7,6 +7,7 @@
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
 #include "model/QVPayment.h"
+#include "model/QVRecurringInvoice.h"
 #include "platform/store/Predicate.h"
 #include "screens/reports/QVReportsBilledCollectedItemView.h"
 #include "screens/reports/QVReportsBilledCollectedOverallTotalView.h"
@@ -48,7 +49,9 @@ QVariantList QVBilledCollectedReport::reportData()
     arguments << QVariant::fromValue(qint64(QVInvoiceStatusSent)) << QVariant::fromValue(qint64(QVInvoiceStatusPaid));
     for (platform::ManagedObject *object :
          db->fetchEntityCustom(QStringLiteral("Invoice"), platform::Predicate::predicateWithFormat(format, arguments))) {
-        if (auto *invoice = dynamic_cast<QVInvoice *>(object)) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        // Only invoices were billed: a recurring invoice is what they are made from.
+        if (invoice && !dynamic_cast<QVRecurringInvoice *>(object)) {
             QVCurrency *currency = invoice->currency();
             add(currency ? currency->code() : defaultCode, "billed", invoice->total().value_or(Decimal()));
         }
@@ -87,19 +90,28 @@ void QVBilledCollectedReport::reload()
     const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(defaultCode);
     Decimal billed;
     Decimal collected;
+    QStringList leftOut;
     for (const QVariant &value : data) {
         const QVariantMap entry = value.toMap();
-        QVCurrency *currency = db->getCurrencyWithCode(entry.value(QStringLiteral("currency")).toString());
-        billed = billed.add(db->getDecimalNumber(entry.value(QStringLiteral("billed")).value<Decimal>(), currency,
-                                                 defaultCurrency),
-                            &rounding);
-        collected = collected.add(db->getDecimalNumber(entry.value(QStringLiteral("collected")).value<Decimal>(),
-                                                       currency, defaultCurrency),
-                                  &rounding);
+        const QString code = entry.value(QStringLiteral("currency")).toString();
+        QVCurrency *currency = db->getCurrencyWithCode(code);
+        const std::optional<Decimal> billedHere =
+            convertedAmount(entry.value(QStringLiteral("billed")).value<Decimal>(), currency, defaultCurrency);
+        const std::optional<Decimal> collectedHere =
+            convertedAmount(entry.value(QStringLiteral("collected")).value<Decimal>(), currency, defaultCurrency);
+        // Without a rate a currency's sums stay out of the overall row.
+        if (!billedHere || !collectedHere) {
+            if (!leftOut.contains(code))
+                leftOut.append(code);
+            continue;
+        }
+        billed = billed.add(*billedHere, &rounding);
+        collected = collected.add(*collectedHere, &rounding);
     }
     auto *total = new QVReportsBilledCollectedOverallTotalView();
     total->setAmounts({billed, collected}, defaultCode);
     total->setCurrencyCode(defaultCode);
+    total->setLeftOutCodes(leftOut);
     addRow(total);
     updateViewFrames();
 }

@@ -2,6 +2,7 @@
 
 #include "model/QVClient.h"
 #include "model/QVInvoice.h"
+#include "model/QVRecurringInvoice.h"
 #include "screens/reports/QVReportsInvoiceItemView.h"
 #include "screens/reports/QVReportsInvoiceOverallTotalView.h"
 
@@ -25,7 +26,8 @@ std::vector<QVReport::Entry> QVInvoicesReport::entries()
                                                       platform::SortDescriptor(QStringLiteral("identification"))};
     for (platform::ManagedObject *object : fetchInPeriod(QStringLiteral("Invoice"), QStringLiteral("date"), defaults)) {
         auto *invoice = dynamic_cast<QVInvoice *>(object);
-        if (!invoice)
+        // A recurring invoice is what invoices are made from, not one billed.
+        if (!invoice || dynamic_cast<QVRecurringInvoice *>(object))
             continue;
         result.push_back(Entry{QVariant::fromValue(object),
                                invoice->currency(),

@@ -8,7 +8,9 @@
 #include "kit/QVItemListHeaderView.h"
 #include "platform/foundation/StringTable.h"
 #include "kit/ZVLabel.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "platform/store/Predicate.h"
@@ -241,16 +243,39 @@ QVReportsTotalView *QVReport::makeTotalRow(bool)
     return nullptr;
 }
 
-std::vector<Decimal> QVReport::overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency)
+std::optional<Decimal> QVReport::convertedAmount(const Decimal &amount, QVCurrency *from, QVCurrency *to)
 {
     QVDatabase *db = database();
+    if (!from || !to || from == to)
+        return amount;
+    const QVCurrencyRate *rate =
+        db ? QVContextDatabase::findCurrencyRateFromCurrency(from, to, db->context()) : nullptr;
+    const std::optional<Decimal> factor = rate ? rate->oneFromInTo() : std::nullopt;
+    if (!factor || factor->isNaN())
+        return std::nullopt;
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(to->code());
+    return amount.multiply(*factor, &behavior);
+}
+
+std::vector<Decimal> QVReport::overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency)
+{
     std::vector<Decimal> overall;
+    m_overallLeftOut.clear();
     const QVDecimalNumberBehavior rounding =
         QVDecimalNumberBehavior::behaviorWithCurrencyCode(defaultCurrency ? defaultCurrency->code() : QString());
     for (const Group &group : groups) {
         overall.resize(std::max(overall.size(), group.sums.size()));
+        // A group without a rate does not pass for money of the default
+        // currency: it stays out of the overall row, which names it.
+        if (!convertedAmount(Decimal(), group.currency, defaultCurrency)) {
+            const QString code = group.currency ? group.currency->code() : QString();
+            if (!m_overallLeftOut.contains(code))
+                m_overallLeftOut.append(code);
+            continue;
+        }
         for (size_t i = 0; i < group.sums.size(); ++i) {
-            const Decimal converted = db ? db->getDecimalNumber(group.sums[i], group.currency, defaultCurrency) : group.sums[i];
+            const Decimal converted =
+                convertedAmount(group.sums[i], group.currency, defaultCurrency).value_or(group.sums[i]);
             // In the default currency's rounding: a group without decimals
             // must not take the cents of the others with it.
             overall[i] = overall[i].add(converted, &rounding);
@@ -318,6 +343,7 @@ void QVReport::reloadGroupedByCurrency()
         if (QVReportsTotalView *total = makeTotalRow(true)) {
             total->setAmounts(overallSums(groups, defaultCurrency), code);
             total->setCurrencyCode(code);
+            total->setLeftOutCodes(m_overallLeftOut);
             addRow(total);
         }
     }

@@ -124,7 +124,15 @@ protected:
     virtual QVReportsTotalView *makeTotalRow(bool overall);
     // The overall sums in the default currency: every group's sums converted
     // and added with the default currency's rounding.
+    // A group whose currency has no stored rate to the default one is left
+    // out, its code kept for overallLeftOut.
     virtual std::vector<platform::Decimal> overallSums(const std::vector<Group> &groups, QVCurrency *defaultCurrency);
+    // The codes the last overallSums left out.
+    QStringList overallLeftOut() const { return m_overallLeftOut; }
+    // The amount in the target currency at the document's stored rate (never
+    // one made up on the spot); none without a rate.
+    std::optional<platform::Decimal> convertedAmount(const platform::Decimal &amount, QVCurrency *from,
+                                                     QVCurrency *to);
     // Rows grouped by currency: the default currency's first, then the
     // currency of the last remaining entry, and so on.
     void reloadGroupedByCurrency();
@@ -150,6 +158,7 @@ private:
     // A row made for the first entry and never shown: the fields' own
     // offsets and fonts, and the wrapping fields that measure row heights.
     std::unique_ptr<QVReportsItemView> m_prototype;
+    QStringList m_overallLeftOut;
     // Where each field goes (empty rectangles for hidden columns), and the
     // column being dragged.
     QHash<QString, QRectF> m_fieldRects;

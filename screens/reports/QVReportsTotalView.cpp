@@ -44,7 +44,20 @@ void QVReportsTotalView::showTotalText()
     if (!m_totalLabel)
         return;
     const QString total = platform::localized(QStringLiteral("Total"));
+    if (!m_leftOutCodes.isEmpty()) {
+        m_totalLabel->setText(QStringLiteral("%1 (%2, %3 %4: %5):")
+                                  .arg(total, m_currencyCode, platform::localized(QStringLiteral("without")),
+                                       m_leftOutCodes.join(QStringLiteral(", ")),
+                                       platform::localized(QStringLiteral("no rate"))));
+        return;
+    }
     m_totalLabel->setText(m_currencyCode.isEmpty() ? total : total + QStringLiteral(" (%1):").arg(m_currencyCode));
+}
+
+void QVReportsTotalView::setLeftOutCodes(const QStringList &codes)
+{
+    m_leftOutCodes = codes;
+    showTotalText();
 }
 
 void QVReportsTotalView::setAmounts(const std::vector<platform::Decimal> &amounts, const QString &code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,6 +40,11 @@ public:
     QString currencyCode() const { return m_currencyCode; }
     // "Total", or "Total (EUR):" with a code.
     void setCurrencyCode(const QString &code);
+    // The currencies a total in another currency could not convert for want
+    // of a rate, and so left out: named in the title ("Total (USD, without
+    // EUR: no rate):").
+    void setLeftOutCodes(const QStringList &codes);
+    QStringList leftOutCodes() const { return m_leftOutCodes; }
     // The amounts in the order of the amount fields, formatted in the code's
     // currency.
     void setAmounts(const std::vector<platform::Decimal> &amounts, const QString &code);
@@ -57,6 +64,7 @@ private:
     ZVLabel *m_totalLabel = nullptr;
     Fields m_amounts;
     QString m_currencyCode;
+    QStringList m_leftOutCodes;
     std::optional<platform::Font> m_keptFont;
     QRectF m_keptLabelFrame;
 };

@@ -7,10 +7,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "kit/ZVFormatting.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVItem.h"
 #include "model/QVMaterial.h"
+#include "model/QVPayment.h"
+#include "model/QVPreferences.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "templates/FHGeometry.h"
@@ -140,6 +144,50 @@ TEST_F(InvoicePdfTest, EveryStockTemplatePrintsShortAndLongInvoicesInLineOrder)
             EXPECT_TRUE(facts.sheets.constFirst().contains(printed->identification()));
         }
         ++index;
+    }
+}
+
+TEST_F(InvoicePdfTest, EveryStockTemplatePrintsTheRowsOfTotalsTheScreenShows)
+{
+    QVDatabase *database = document->database();
+    QVPreferences *preferences = document->preferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->setTaxesEnabled(true);
+    const auto dec = [](const char *text) { return platform::Decimal::fromString(QString::fromLatin1(text)); };
+    const platform::ObjectList templates = database->getTemplates();
+    ASSERT_FALSE(templates.isEmpty());
+    const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("totals.pdf"));
+    int index = 0;
+    for (platform::ManagedObject *object : templates) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(invoiceTemplate, nullptr);
+        SCOPED_TRACE(invoiceTemplate->name().toStdString());
+        QVInvoice *printed = invoice(QStringLiteral("TOT-%1").arg(index++), 2);
+        const QList<QVItem *> lines = printed->items();
+        ASSERT_EQ(lines.size(), 2);
+        lines.at(0)->setTax(dec("0.08"));
+        lines.at(1)->setTax(dec("0.10"));
+        printed->setDiscount(dec("0.10"));
+        printed->setTaxes(dec("0.05"));
+        printed->setTaxName(QStringLiteral("Levy"));
+        QVPayment *payment = database->createPayment();
+        payment->setAmount(dec("5"));
+        payment->setInvoiceRelationship(printed);
+        printed->updateCachedValues();
+        printed->setInvoiceTemplate(invoiceTemplate);
+        ASSERT_TRUE(printed->totalDiscount() && printed->totalDiscount()->compare(platform::Decimal()) != 0);
+        ASSERT_TRUE(printed->totalTax2() && printed->totalTax2()->compare(platform::Decimal()) != 0);
+
+        ASSERT_TRUE(document->printInvoiceToPdf(printed, pdf));
+        const QString text = readPdf(pdf).sheets.join(QLatin1Char('\n'));
+        const QString code = QStringLiteral("USD");
+        // The amounts of the editor's rows of totals, as it formats them.
+        for (const platform::Decimal &amount :
+             {*printed->subTotal(), *printed->totalDiscount(), *printed->totalTax2(), *printed->total(),
+              printed->paid(), printed->left()}) {
+            const QString shown = ZVFormatting::currencyFormatter(amount, code);
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in\n" << text.toStdString();
+        }
     }
 }
 

@@ -581,7 +581,7 @@ TEST_F(Shell, MainMenuShortcutsWorkInTheWelcomeWindow)
 
     press(welcome->newButton(), Qt::Key_N, QStringLiteral("n"));
     ASSERT_EQ(controller->documents().size(), 1);
-    EXPECT_TRUE(controller->documents().constFirst()->isDocumentEdited()) << "a new document counts as changed";
+    EXPECT_FALSE(controller->documents().constFirst()->isDocumentEdited()) << "nothing of the user's is in it yet";
     EXPECT_FALSE(QVGlobal::markAsEdited());
 
     welcome->makeKeyAndOrderFront();

@@ -17,6 +17,7 @@
 #include "platform/ui/SecureTextField.h"
 #include "platform/ui/TabView.h"
 #include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QDir>
@@ -110,9 +111,18 @@ TEST_F(DocumentLockTest, ADocumentWithAPasswordOpensBehindTheCover)
     EXPECT_EQ(document->printOperationForInvoice(invoice, {}), nullptr);
     EXPECT_FALSE(document->printInvoiceToPdf(invoice, dir.filePath(QStringLiteral("out.pdf"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
-    // Nor does the preferences window show it.
+    // Nor does the preferences window show it: bound to the document, it
+    // keeps the panes of its data closed.
+    QVPreferencesController *preferences = QVPreferencesController::sharedInstance();
     document->windowDidBecomeKey(window);
-    EXPECT_EQ(QVPreferencesController::sharedInstance()->prefDoc(), nullptr);
+    EXPECT_EQ(preferences->prefDoc(), document);
+    EXPECT_EQ(preferences->openDoc(), nullptr);
+    for (int i = 0; i < preferences->panel()->numberOfItems(); ++i) {
+        const QString pane = preferences->panel()->itemIdentifier(i);
+        EXPECT_EQ(preferences->panel()->isItemEnabled(i),
+                  pane == QVPreferencesController::SecurityPane || pane == QVPreferencesController::CloudPane)
+            << qPrintable(pane);
+    }
 
     // The same document without a password is never locked.
     document->database()->disableUndoRegistration();
@@ -177,9 +187,16 @@ TEST_F(DocumentLockTest, TheRightPasswordOpensTheDocumentForTheSession)
     document->groupsController()->setCurrentController(&screen);
     document->groupsController()->reload();
     EXPECT_TRUE(between().isEmpty()) << "no action menu while locked";
+    QVPreferencesController *preferences = QVPreferencesController::sharedInstance();
+    document->windowDidBecomeKey(document->mainWindow());
+    ASSERT_EQ(preferences->openDoc(), nullptr);
 
     enter(document, QStringLiteral("Open Sesame"));
     EXPECT_FALSE(document->isLockedWithPassword());
+    // The preferences window opens the panes it kept closed.
+    EXPECT_EQ(preferences->openDoc(), document);
+    for (int i = 0; i < preferences->panel()->numberOfItems(); ++i)
+        EXPECT_TRUE(preferences->panel()->isItemEnabled(i)) << qPrintable(preferences->panel()->itemIdentifier(i));
     EXPECT_EQ(document->animation(), nullptr) << "no shake";
     // The screen's menu is back at once; the cover fades over the content.
     EXPECT_EQ(between(), QStringList{QStringLiteral("Actions")});
@@ -199,7 +216,7 @@ TEST_F(DocumentLockTest, TheRightPasswordOpensTheDocumentForTheSession)
     QVInvoice *invoice = document->database()->getInvoices().value(0);
     EXPECT_NE(document->printOperationForInvoice(invoice, {}), nullptr);
     document->windowDidBecomeKey(window);
-    EXPECT_EQ(QVPreferencesController::sharedInstance()->prefDoc(), document);
+    EXPECT_EQ(QVPreferencesController::sharedInstance()->openDoc(), document);
     document->groupsController()->setCurrentController(document->invoicesController());
 
     // Closed and opened again, it is locked again.

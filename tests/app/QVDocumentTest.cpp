@@ -65,13 +65,14 @@ bool setImmutable(const QString &path, bool on)
     return ok;
 }
 
-TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsChanged)
+TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsUnchanged)
 {
     QVGlobal::setMarkAsEdited(true);
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
     EXPECT_FALSE(QVGlobal::markAsEdited());
-    EXPECT_TRUE(document->isDocumentEdited());
+    // Nothing of the user's is in it yet: closed untouched, it asks nothing.
+    EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
 
     EXPECT_NE(document->preferences(), nullptr);
@@ -347,9 +348,9 @@ TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
     EXPECT_EQ(alerts, QStringList{QStringLiteral("The file could not be written.")});
 }
 
-// A new document lives in a temporary file that goes with it: autosaving
-// into that file must not let its window close, or the application quit,
-// without asking whether to save it.
+// A new document lives in a temporary file that goes with it: once changed,
+// autosaving into that file must not let its window close, or the
+// application quit, without asking whether to save it.
 TEST_F(QVDocumentTest, ANewDocumentAsksBeforeItIsClosedAlsoAfterAutosave)
 {
     QVApplicationDelegate delegate; // asks the question
@@ -363,7 +364,7 @@ TEST_F(QVDocumentTest, ANewDocumentAsksBeforeItIsClosedAlsoAfterAutosave)
     const struct {
         const char *document;
         bool sample;
-    } rows[] = {{"made with New", false}, {"the sample's copy", true}};
+    } rows[] = {{"made with New and changed", false}, {"the sample's copy", true}};
     for (const auto &row : rows) {
         if (row.sample) {
             delegate.welcomeOpenSample(nullptr);
@@ -374,6 +375,10 @@ TEST_F(QVDocumentTest, ANewDocumentAsksBeforeItIsClosedAlsoAfterAutosave)
         ASSERT_EQ(controller->documents().size(), 1) << row.document;
         auto *document = qobject_cast<QVDocument *>(controller->documents().constFirst());
         ASSERT_TRUE(document && document->mainWindow()) << row.document;
+        if (!row.sample) {
+            document->database()->createClient();
+            document->managedObjectContext()->processPendingChanges();
+        }
 
         // Five seconds after the last change the document is written to its
         // temporary file.

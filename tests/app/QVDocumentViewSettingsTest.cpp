@@ -36,5 +36,7 @@ TEST_F(QVDocumentViewSettings, ViewStateIsWrittenWithoutAnUndoEntry)
     EXPECT_TRUE(document->settingsValueForKeyPath(key).toBool());
     EXPECT_TRUE(document->preferences()->valueForKeyPath(key).toBool());
     EXPECT_FALSE(document->undoManager()->canUndo());
-    EXPECT_TRUE(document->isDocumentEdited());
+    // Kept with the document, but no edit of the user's.
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(document->hasUnautosavedChanges());
 }

@@ -16,6 +16,7 @@
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
+#include "model/QVRecurringInvoice.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
@@ -527,6 +528,39 @@ TEST_F(SidebarTest, TheCreationCommandsShowTheirScreenFirst)
         command.first();
         EXPECT_EQ(tab(), command.second);
         EXPECT_EQ(outline->selectedRow(), rowOf(command.second));
+    }
+}
+
+// New Invoice while an invoice (or the template editor behind it) is open
+// makes a new invoice: the screen goes back to its list first, instead of
+// taking the command as its own Add (a new line, a new template).
+TEST_F(SidebarTest, TheCreationCommandsMakeANewInvoiceWhileOneIsOpen)
+{
+    QVInvoice *open = database->createInvoice();
+    database->createMaterial()->setInvoice(open);
+    QVRecurringInvoice *openRecurring = database->createRecurringInvoice();
+    database->createMaterial()->setInvoice(openRecurring);
+    QCoreApplication::processEvents();
+    QVInvoicesController *invoices = document->invoicesController();
+    QVRecurringController *recurring = document->recurringController();
+    for (bool viaTemplateEditor : {false, true}) {
+        groups->selectInvoices();
+        invoices->switchToInvoiceInfoView(open);
+        if (viaTemplateEditor)
+            invoices->switchToTemplateEditor();
+        const qsizetype before = database->getInvoices().size();
+        groups->actionNewInvoice(nullptr);
+        EXPECT_EQ(database->getInvoices().size(), before + 1) << viaTemplateEditor;
+        EXPECT_EQ(open->items().size(), 1) << viaTemplateEditor;
+
+        groups->selectRecurring();
+        recurring->switchToInvoiceInfoView(openRecurring);
+        if (viaTemplateEditor)
+            recurring->switchToTemplateEditor();
+        const qsizetype recurringBefore = database->getRecurringInvoices().size();
+        groups->actionNewRecurring(nullptr);
+        EXPECT_EQ(database->getRecurringInvoices().size(), recurringBefore + 1) << viaTemplateEditor;
+        EXPECT_EQ(openRecurring->items().size(), 1) << viaTemplateEditor;
     }
 }
 

@@ -76,8 +76,8 @@ TEST_F(FixedMeasure, FullyVisibleForThreeTenthsOfTheFadeThenFadingToNothing)
         EXPECT_NEAR(window->windowOpacity(), step.opacity, 0.01) << step.seconds << " s";
     }
     EXPECT_FALSE(DWUndoWindow::isShowing());
-    // The panel stays in front, transparent.
-    EXPECT_TRUE(window->isVisible());
+    // Faded out, the panel is ordered out: nothing of it stays in front.
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(FixedMeasure, ASecondNoticeRestartsAtFullOpacityAndTheOldFadeNoLongerCounts)

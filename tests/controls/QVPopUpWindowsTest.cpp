@@ -423,6 +423,29 @@ TEST_F(ShownWhitePopUp, AMenuOpeningClosesIt)
     EXPECT_EQ(closeActions, 1);
 }
 
+// A menu of the pop-up's own (a currency button inside it) is part of it;
+// any other menu closes it.
+TEST_F(ShownWhitePopUp, ItsOwnMenuLeavesItOpenAnotherMenuClosesIt)
+{
+    platform::Menu menu;
+    menu.addItemWithTitle(QStringLiteral("EUR"), "pick:");
+    auto *inside = new ZVView(QRectF(10, 10, 40, 20));
+    popUp->contentView()->addSubview(inside);
+    menu.popUpMenuPositioningItem(nullptr, QPointF(0, 20), inside);
+    QCoreApplication::processEvents();
+    menu.cancelTracking();
+    EXPECT_TRUE(popUp->isVisible());
+    EXPECT_EQ(closeActions, 0);
+
+    auto *outside = new ZVView(QRectF(10, 10, 40, 20));
+    document->window->contentView()->addSubview(outside);
+    menu.popUpMenuPositioningItem(nullptr, QPointF(0, 20), outside);
+    QCoreApplication::processEvents();
+    menu.cancelTracking();
+    EXPECT_FALSE(popUp->isVisible());
+    EXPECT_EQ(closeActions, 1);
+}
+
 TEST_F(ShownWhitePopUp, ShowingAVisibleWindowAndHidingAHiddenOneChangeNothing)
 {
     const QRectF frame = popUp->frame();

@@ -262,3 +262,27 @@ TEST_F(AreaFixture, TheBlueAreaLeavesKeysToTheTextView)
     EXPECT_EQ(blue->field()->string(), QStringLiteral("a\t\n"));
     EXPECT_EQ(window->firstResponder(), blue->field());
 }
+
+// A click on the text, or in the box above it, takes the keyboard into the
+// area: what is typed next goes there, not into the field edited before.
+TEST_F(AreaFixture, AClickInTheAreaTakesTheTyping)
+{
+    area->setShowBorder(true);
+    area->field()->setText(QStringLiteral("Notes"));
+    const QPointF onTheText = area->field()->frame().center();
+    const QPointF inTheBox(area->bounds().width() / 2, 6);
+    ASSERT_FALSE(area->field()->frame().contains(inTheBox));
+    for (const QPointF &at : {onTheText, inTheBox}) {
+        ASSERT_TRUE(window->makeFirstResponder(before));
+        type(QStringLiteral("1"));
+        uitest::click(window, WindowFixture::inWindow(area, at));
+        EXPECT_EQ(window->firstResponder(), area->field());
+        EXPECT_TRUE(area->field()->editor()->hasFocus());
+        EXPECT_TRUE(area->field()->shouldDrawInsertionPoint());
+        EXPECT_TRUE(area->isEditing());
+        type(QStringLiteral("x"));
+    }
+    EXPECT_EQ(before->text(), QStringLiteral("1"));
+    EXPECT_EQ(area->field()->text().count(QLatin1Char('x')), 2) << area->field()->text().toStdString();
+    EXPECT_TRUE(area->field()->text().endsWith(QLatin1Char('x'))) << "a click in the box puts the caret at the end";
+}

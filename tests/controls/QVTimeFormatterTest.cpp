@@ -48,32 +48,48 @@ TEST(QVTimeFormatter, SecondsShowAsHoursAndMinutes)
     }
 }
 
+// What people type reads as a duration, or not at all; any text still reads
+// as far as it goes where a value must be had.
 TEST(QVTimeFormatter, TextReadsAsSeconds)
 {
     struct Case {
         const char *text;
-        int64_t seconds;
+        int64_t seconds; // secondsFromString
+        bool typed;      // whether it reads as typed (then as those seconds)
     };
     const Case cases[] = {
-        {"", 0},          {"90", 5400},   {"1:30", 5400},  {"1:", 3600},     {":30", 1800},
-        {"0:5", 300},     {"1:7", 4020},  {"1:75", 8100},  {"2.5", 120},     {"2:3:4", 7380},
-        {"  7", 420},     {"+2:00", 7200}, {"abc", 0},     {"1:x", 3600},    {"12:34", 45240},
+        {"", 0, true},          {"90", 5400, true},     {"1:30", 5400, true},   {"1:", 3600, true},
+        {":30", 1800, true},    {"0:5", 300, true},     {"1:7", 4020, true},    {"12:34", 45240, true},
+        {"  7", 420, true},     {"2.5", 9000, true},    {"2,5", 9000, true},    {"0.1", 360, true},
+        {"1.33", 4800, true},   {".5", 1800, true},     {"2.", 7200, true},     {"2h", 7200, true},
+        {"1.5 h", 5400, true},  {"90m", 5400, true},    {"90 min", 5400, true}, {"1h30", 5400, true},
+        {"1h 30m", 5400, true}, {"1H30M", 5400, true},  {"1:75", 8100, false},  {"2:3:4", 7380, false},
+        {"+2:00", 7200, false}, {"abc", 0, false},      {"1:x", 3600, false},   {"2.5m", 120, false},
+        {"h", 0, false},        {".", 0, false},        {"1.2.3", 60, false},   {"90 minutes", 5400, false},
     };
     QVTimeFormatter formatter;
+    EXPECT_TRUE(formatter.normalizesEditedText());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(QVTimeFormatter::secondsFromString(text), c.seconds);
         QVariant value;
         QString error;
-        EXPECT_TRUE(formatter.getObjectValue(&value, QString::fromLatin1(c.text), &error));
-        EXPECT_EQ(value.toLongLong(), c.seconds);
-        EXPECT_TRUE(error.isNull());
+        EXPECT_EQ(formatter.getObjectValue(&value, text, &error), c.typed);
+        if (c.typed)
+            EXPECT_EQ(value.toLongLong(), c.seconds);
+        else
+            EXPECT_FALSE(error.isEmpty());
     }
 }
 
 TEST(QVTimeFormatter, TimePatternTable)
 {
-    const char *accepted[] = {"", "45", "12:", ":", "1:5", "1:05", ":30", "100:59", "0:5", "1:59"};
-    const char *refused[] = {"1:60", "1:059", "1.5", "1,5", "-1", " 1", "1:5:", "1a", "a", "1::", "1:6 "};
+    const char *accepted[] = {"",    "45",  "12:",  ":",   "1:5", "1:05",   ":30",   "100:59", "0:5",   "1:59",
+                              "1.5", "1,5", "2.",   ".",   "2h",  "1.5 h",  "1h",    "1h 3",   "1h30m", "90 mi",
+                              "90m", "90 ", "1H30", "2,5h"};
+    const char *refused[] = {"1:60", "1:059", "-1", " 1", "1:5:", "1a", "a", "1::", "1:6 ", "h", "2.5m", "1h30m5",
+                             "1.2.3", "1:5h"};
     for (const char *text : accepted)
         EXPECT_TRUE(QVTimeFormatter::isTimeStringValid(QString::fromLatin1(text))) << text;
     for (const char *text : refused)
@@ -164,12 +180,12 @@ TEST_F(TimeFieldFixture, TypedPastedAndDroppedTextMustStayATime)
          "1:7"},
         {"a second colon is refused", "1:5", [](TimeFieldFixture &f, platform::TextField *) { f.type(":"); }, "1:5",
          "1:5"},
-        {"a letter is refused", "12", [](TimeFieldFixture &f, platform::TextField *) { f.type("h"); }, "12", "12"},
-        {"pasting 1,5 is refused by the pattern", "",
-         [](TimeFieldFixture &f, platform::TextField *) { f.paste("1,5"); }, "", ""},
+        {"a letter is refused", "12", [](TimeFieldFixture &f, platform::TextField *) { f.type("x"); }, "12", "12"},
+        {"hours may be decimal", "", [](TimeFieldFixture &f, platform::TextField *) { f.paste("1,5"); }, "1,5", "1,5"},
         {"pasting 2:15 goes in", "", [](TimeFieldFixture &f, platform::TextField *) { f.paste("2:15"); }, "2:15",
          "2:15"},
-        {"pasting 2h is refused", "", [](TimeFieldFixture &f, platform::TextField *) { f.paste("2h"); }, "", ""},
+        {"units pass the pattern, not the standard field's filter", "",
+         [](TimeFieldFixture &f, platform::TextField *) { f.paste("2h"); }, "2h", ""},
         {"dropping :45 after 3 goes in", "3",
          [](TimeFieldFixture &, platform::TextField *t) { WindowFixture::drop(t, ":45"); }, "3:45", "3:45"},
         {"dropping :75 after 3 is refused", "3",
@@ -199,7 +215,7 @@ TEST_F(TimeFieldFixture, TheStandardFieldFiltersCharactersBeforeThePattern)
 
 TEST_F(TimeFieldFixture, EditingEndsOnlyWithATime)
 {
-    edit(field, QStringLiteral("1.5"));
+    edit(field, QStringLiteral("1:75"));
     pressReturn();
     EXPECT_TRUE(field->isEditing());
     pressTab();

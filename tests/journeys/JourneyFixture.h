@@ -16,6 +16,13 @@
 #include <QWindow>
 
 #include <functional>
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class JourneyFixture : public SampleDocumentFixture {
 protected:
@@ -34,10 +41,12 @@ protected:
         top->show();
         top->raise();
         top->activateWindow();
-        QTest::qWaitForWindowExposed(top);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(top));
         if (top->windowHandle())
             top->windowHandle()->requestActivate();
-        QTest::qWaitForWindowActive(top, 2000);
+        // The offscreen platform may not activate windows; the journeys send
+        // their input to the window system's window all the same.
+        (void)QTest::qWaitForWindowActive(top, 2000);
         settle();
     }
 
@@ -84,7 +93,13 @@ protected:
     // Typed into whatever has the keyboard focus of the active window.
     static void type(const QString &text)
     {
-        QTest::keyClicks(activeHandle(), text);
+        QWindow *handle = activeHandle();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(handle, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         settle();
     }
 

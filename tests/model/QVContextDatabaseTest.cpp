@@ -163,7 +163,7 @@ TEST_F(ContextDatabaseTest, DefaultCurrencyIsMadeWhenMissingWithoutUndo)
     EXPECT_EQ(made->isDefault(), true);
     context->undoManager()->closeEventGroup();
     EXPECT_FALSE(context->undoManager()->canUndo());
-    EXPECT_GE(document.changeCount, 1); // switching registration back on marks the document edited
+    EXPECT_EQ(document.changeCount, 0) << "a default made where it is missing is no change of the user's";
     EXPECT_EQ(QVContextDatabase::getDefaultCurrencyInContext(ctx()), made);
 
     // Two defaults: the first is returned and no flag changes.
@@ -275,16 +275,23 @@ TEST_F(ContextDatabaseTest, UndoGroupsAndRegistration)
     QVContextDatabase::endUndoGroupingInContext(ctx());
     EXPECT_TRUE(undo->canUndo());
 
-    QVContextDatabase::disableUndoRegistrationInContext(ctx());
-    EXPECT_FALSE(undo->isUndoRegistrationEnabled());
+    // Switching registration back on marks the document edited when
+    // something changed in between, and only then.
     const int before = document.changeCount;
-    QVContextDatabase::enableUndoRegistrationInContext(ctx());
-    EXPECT_TRUE(undo->isUndoRegistrationEnabled());
-    EXPECT_EQ(document.changeCount, before + 1);
+    for (bool change : {true, false}) {
+        QVContextDatabase::disableUndoRegistrationInContext(ctx());
+        EXPECT_FALSE(undo->isUndoRegistrationEnabled());
+        if (change)
+            make<QVInvoice>("Invoice");
+        QVContextDatabase::enableUndoRegistrationInContext(ctx());
+        EXPECT_TRUE(undo->isUndoRegistrationEnabled());
+        EXPECT_EQ(document.changeCount, before + 1) << change;
+    }
 
     // A context without a document marks nothing.
     QVModelServices::setDocumentLookup({});
     QVContextDatabase::disableUndoRegistrationInContext(ctx());
+    make<QVInvoice>("Invoice");
     QVContextDatabase::enableUndoRegistrationInContext(ctx());
     EXPECT_EQ(document.changeCount, before + 1);
 }

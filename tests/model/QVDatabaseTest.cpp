@@ -198,9 +198,13 @@ TEST_F(DatabaseTest, ANamedGroupUndoesAndRedoesAsOneStepAfterLaterChanges)
     EXPECT_EQ(created->identification(), QStringLiteral("A-2"));
 }
 
-TEST_F(DatabaseTest, EnablingUndoRegistrationMarksTheDocumentEdited)
+TEST_F(DatabaseTest, EnablingUndoRegistrationMarksTheDocumentEditedWhenSomethingChanged)
 {
     db.disableUndoRegistration();
+    db.enableUndoRegistration();
+    EXPECT_EQ(doc.changeCount, 0);
+    db.disableUndoRegistration();
+    db.createClient();
     db.enableUndoRegistration();
     EXPECT_EQ(doc.changeCount, 1);
     db.beginUndoGroupingWithName(QString());

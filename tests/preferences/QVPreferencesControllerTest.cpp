@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QImage>
 #include <QFile>
+#include <functional>
 
 #include "app/QVExchangeRates.h"
 #include "app/QVGlobalPreferences.h"
@@ -369,6 +370,99 @@ TEST_F(PreferencesWindowTest, PasswordSheetsStoreOnlyAHash)
     EXPECT_EQ(prefs->securitySetPasswordButton()->title(), platform::localized(QStringLiteral("Set Password...")));
     EXPECT_FALSE(prefs->securityRemovePasswordButton()->isEnabled());
     save(QStringLiteral("billwright-preferences-security.png"));
+}
+
+TEST_F(PreferencesWindowTest, ALockedDocumentKeepsItsDataPanesClosedAndTakesNothing)
+{
+    // What another document's pane shows stays in the fields meanwhile.
+    QVDocument *other = bound(QVPreferencesController::MyInfoPane);
+    type(prefs->infoFields().at(0), QStringLiteral("Mallory"));
+    ASSERT_EQ(other->preferences()->infoFirstName(), QStringLiteral("Mallory"));
+
+    // A document with a password, saved and opened again: it opens locked.
+    QVDocument *made = newDocument();
+    made->preferences()->setInfoFirstName(QStringLiteral("Alice"));
+    made->database()->createTax()->setName(QStringLiteral("VAT"));
+    ASSERT_TRUE(made->preferences()->setLockPassword(QStringLiteral("Open Sesame")));
+    const QString path = saveAs(made, QStringLiteral("locked.qvdb"));
+    closeWindow(made);
+    QVDocument *locked = open(path);
+    ASSERT_NE(locked, nullptr);
+    ASSERT_TRUE(locked->isLockedWithPassword());
+    // Opening brings the document's services up to date, which counts as a
+    // change; from here on nothing may.
+    settle();
+    locked->updateChangeCount(platform::Document::ChangeType::Cleared);
+    ASSERT_FALSE(locked->isDocumentEdited());
+
+    prefs->setPrefDoc(locked);
+    prefs->show();
+    EXPECT_EQ(prefs->openDoc(), nullptr);
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::SecurityPane);
+    const auto passwordOnly = [](const QString &pane) {
+        return pane == QVPreferencesController::SecurityPane || pane == QVPreferencesController::CloudPane;
+    };
+    for (int i = 0; i < prefs->panel()->numberOfItems(); ++i)
+        EXPECT_EQ(prefs->panel()->isItemEnabled(i), passwordOnly(prefs->panel()->itemIdentifier(i)))
+            << qPrintable(prefs->panel()->itemIdentifier(i));
+    for (const QString &pane : {QVPreferencesController::GeneralPane, QVPreferencesController::TaxesPane,
+                                QVPreferencesController::CalendarPane, QVPreferencesController::MyInfoPane,
+                                QVPreferencesController::CurrenciesPane}) {
+        prefs->selectTabWithIdentifier(pane);
+        EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::SecurityPane) << qPrintable(pane);
+    }
+    EXPECT_TRUE(prefs->taxes().isEmpty());
+    EXPECT_TRUE(prefs->currencies().isEmpty());
+    EXPECT_EQ(prefs->securitySetPasswordButton()->title(), platform::localized(QStringLiteral("Change Password...")));
+
+    // Nothing the data panes write reaches the locked document.
+    const std::pair<const char *, std::function<void()>> writers[] = {
+        {"My Info", [this] { prefs->myInfoSave(); }},
+        {"logo", [this] { prefs->myInfoImageSave(); }},
+        {"General", [this] { prefs->saveGeneralShowPreferences(); }},
+        {"taxes switch", [this] { prefs->taxesEnableDisable(); }},
+        {"new tax", [this] { prefs->taxesAdd(); }},
+        {"new currency", [this] { prefs->currenciesAdd(); }},
+        {"default currency", [this] { prefs->currenciesDefaultChanged(); }},
+        {"calendar", [this] { prefs->checkIfICalPreferencesHasChanged(); }},
+        {"closing the window", [this] { prefs->windowShouldClose(prefs->window()); }},
+    };
+    for (const auto &[name, write] : writers) {
+        prefs->setPrefDoc(locked);
+        write();
+        EXPECT_FALSE(locked->isDocumentEdited()) << name;
+        EXPECT_FALSE(locked->managedObjectContext()->hasChanges()) << name;
+        EXPECT_FALSE(prefs->currenciesNewWindow()->isVisibleWindow()) << name;
+    }
+    EXPECT_EQ(locked->preferences()->infoFirstName(), QStringLiteral("Alice"));
+
+    // The password sheets ask for the current password; a wrong one changes
+    // nothing, the document's changed mark included.
+    prefs->setPrefDoc(locked);
+    prefs->reload();
+    const QVariant stored = locked->preferences()->valueForKey(QStringLiteral("password"));
+    prefs->securitySetChangePassword();
+    ASSERT_TRUE(prefs->securityChangePasswordWindow()->isVisibleWindow());
+    prefs->securityChangePasswordWindowOldPassword()->setStringValue(QStringLiteral("open sesame"));
+    prefs->securityChangePasswordWindowPassword1()->setStringValue(QStringLiteral("mine"));
+    prefs->securityChangePasswordWindowPassword2()->setStringValue(QStringLiteral("mine"));
+    const int beeps = prefs->beeps();
+    prefs->securityChangePasswordOK();
+    EXPECT_EQ(prefs->beeps(), beeps + 1);
+    prefs->securityChangePasswordCancel();
+    EXPECT_EQ(locked->preferences()->valueForKey(QStringLiteral("password")), stored);
+    EXPECT_FALSE(locked->isDocumentEdited());
+
+    // Who knows it may remove it: the document is no longer locked, and its
+    // panes open on its own data.
+    prefs->securityRemovePassword();
+    prefs->securityRemovePasswordWindowPassword()->setStringValue(QStringLiteral("Open Sesame"));
+    prefs->securityRemovePasswordOK();
+    EXPECT_FALSE(locked->isLockedWithPassword());
+    for (int i = 0; i < prefs->panel()->numberOfItems(); ++i)
+        EXPECT_TRUE(prefs->panel()->isItemEnabled(i)) << qPrintable(prefs->panel()->itemIdentifier(i));
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    EXPECT_EQ(prefs->infoFields().at(0)->stringValue(), QStringLiteral("Alice"));
 }
 
 TEST(QVPreferencesReverseRate, KeepsFourSignificantDigitsAndIsNeverZero)

@@ -24,13 +24,22 @@
 volatile int g_keepGoing = 1;
 volatile int *volatile g_nowhere = nullptr;
 
-__attribute__((noipa)) int crashingProgramFault(int value)
+// Each function below stays a frame of its own for the crash log to name:
+// GCC keeps it out of inlining and interprocedural optimisation with noipa,
+// which clang does not know; clang does the same with noinline and optnone.
+#if defined(__clang__)
+#define CRASHING_FRAME __attribute__((noinline, optnone))
+#else
+#define CRASHING_FRAME __attribute__((noipa))
+#endif
+
+CRASHING_FRAME int crashingProgramFault(int value)
 {
     *g_nowhere = value;
     return *g_nowhere + 1;
 }
 
-__attribute__((noipa)) int crashingProgramOverflow(int depth)
+CRASHING_FRAME int crashingProgramOverflow(int depth)
 {
     volatile char block[4096];
     block[0] = char(depth);
@@ -39,21 +48,21 @@ __attribute__((noipa)) int crashingProgramOverflow(int depth)
     return crashingProgramOverflow(depth + 1) + block[0];
 }
 
-__attribute__((noipa)) int crashingProgramThrow(int value)
+CRASHING_FRAME int crashingProgramThrow(int value)
 {
     if (g_keepGoing)
         throw std::runtime_error("crashing on purpose");
     return value;
 }
 
-__attribute__((noipa)) int crashingProgramAbort(int value)
+CRASHING_FRAME int crashingProgramAbort(int value)
 {
     if (g_keepGoing)
         std::abort();
     return value;
 }
 
-__attribute__((noipa)) int crashingProgramCaller(const char *how)
+CRASHING_FRAME int crashingProgramCaller(const char *how)
 {
     int result = 0;
     if (std::strcmp(how, "segv") == 0)

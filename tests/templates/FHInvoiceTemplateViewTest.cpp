@@ -175,6 +175,46 @@ TEST_F(CanvasTest, TheContextMenuRestacksTheViews)
     EXPECT_EQ(menu->numberOfItems(), 4);
 }
 
+// Counts the views moved from one parent widget to another.
+class ReparentCounter : public QObject {
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            ++moves;
+        return false;
+    }
+};
+
+TEST_F(CanvasTest, TakingAPageDownMovesNoViewOutOfTheWindowAndKeepsTheStackingOrder)
+{
+    // Moving a view out of its window walks the window's whole focus chain:
+    // done for each view of a big page, that never ended.
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    constexpr int Count = 400;
+    QList<FHInvoiceElementClass *> elements;
+    for (int i = 0; i < Count; ++i)
+        elements << addElement(pageOf(t, 0), FHInvoiceElementClass::Rectangle, QRectF(i % 500, i % 800, 20, 10), i);
+    show(t);
+    const QList<FHDraggableContainer *> views = canvas()->elementViews();
+    ASSERT_EQ(views.size(), Count);
+    // The first view goes to the top: the stacking order reaches the elements.
+    views.first()->sendFront();
+    ReparentCounter counter;
+    for (FHDraggableContainer *view : views)
+        view->installEventFilter(&counter);
+    canvas()->reloadAllSubviews();
+    EXPECT_EQ(counter.moves, 0);
+    EXPECT_EQ(elements.first()->orderNr(), Count - 1);
+    EXPECT_EQ(elements.at(1)->orderNr(), 0);
+    EXPECT_EQ(elements.last()->orderNr(), Count - 2);
+    ASSERT_EQ(canvas()->elementViews().size(), Count);
+    EXPECT_EQ(canvas()->elementViews().last()->element(), elements.first());
+}
+
 TEST_F(CanvasTest, OneVisibleTableOfEachKindPerTemplate)
 {
     FHInvoiceTemplateClass *t = newTemplate(2);

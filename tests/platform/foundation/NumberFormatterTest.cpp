@@ -229,3 +229,124 @@ TEST(NumberFormatter, EachSettingsFormatsAsItselfWhateverWasUsedBefore)
         }
     }
 }
+
+// What people type into a number field, read leniently: symbols optional at
+// either end, grouping optional but in the locale's group sizes, one decimal
+// separator; anything else does not read.
+TEST(NumberFormatter, LenientReadingOfTypedText)
+{
+    struct Case {
+        const char *locale;
+        Style style;
+        const char *text;
+        const char *value; // null: refused
+    };
+    const Case cases[] = {
+        {"en_US", Style::Currency, "12", "12"},
+        {"en_US", Style::Currency, "12.5", "12.5"},
+        {"en_US", Style::Currency, "$12.50", "12.5"},
+        {"en_US", Style::Currency, "$ 12.50", "12.5"},
+        {"en_US", Style::Currency, "12.50 $", "12.5"},
+        {"en_US", Style::Currency, " 1,234.50 ", "1234.5"},
+        {"en_US", Style::Currency, "$1,234,567.5", "1234567.5"},
+        {"en_US", Style::Currency, "\xe2\x82\xac" "12", "12"},
+        {"en_US", Style::Currency, "USD 12", "12"},
+        {"en_US", Style::Currency, "12 eur", "12"},
+        {"en_US", Style::Currency, ".5", "0.5"},
+        {"en_US", Style::Currency, "12.", "12"},
+        {"en_US", Style::Currency, "-12", "-12"},
+        {"en_US", Style::Currency, "-$12", "-12"},
+        {"en_US", Style::Currency, "$-12", "-12"},
+        {"en_US", Style::Currency, "\xe2\x88\x92" "3", "-3"},
+        {"en_US", Style::Currency, "abc", nullptr},
+        {"en_US", Style::Currency, "12abc", nullptr},
+        {"en_US", Style::Currency, "a12", nullptr},
+        {"en_US", Style::Currency, "1.2.3", nullptr},
+        {"en_US", Style::Currency, "1,2", nullptr},
+        {"en_US", Style::Currency, "12,34.5", nullptr},
+        {"en_US", Style::Currency, "1,234.5,6", nullptr},
+        {"en_US", Style::Currency, ",5", nullptr},
+        {"en_US", Style::Currency, "5,", nullptr},
+        {"en_US", Style::Currency, "1 234", nullptr},
+        {"en_US", Style::Currency, "12%", nullptr},
+        {"en_US", Style::Currency, "$12$", nullptr},
+        {"en_US", Style::Currency, "(12)", nullptr},
+        {"en_US", Style::Currency, "1e3", nullptr},
+        {"en_US", Style::Currency, "12-", nullptr},
+        {"en_US", Style::Currency, "--12", nullptr},
+        {"en_US", Style::Currency, "ABC 12", nullptr},
+        {"en_US", Style::Currency, "12 dollars", nullptr},
+        {"en_US", Style::Currency, "$", nullptr},
+        {"en_US", Style::Currency, "-", nullptr},
+        {"en_US", Style::Currency, "Thank you - payable within 30 days", nullptr},
+        {"en_US", Style::Percent, "5", "0.05"},
+        {"en_US", Style::Percent, "5%", "0.05"},
+        {"en_US", Style::Percent, "5 %", "0.05"},
+        {"en_US", Style::Percent, "12.5%", "0.125"},
+        {"en_US", Style::Percent, "-30", "-0.3"},
+        {"en_US", Style::Percent, "%5", "0.05"},
+        {"en_US", Style::Percent, "5$", nullptr},
+        {"en_US", Style::Percent, "5%%", nullptr},
+        {"en_US", Style::Percent, "five", nullptr},
+        {"en_US", Style::Decimal, "1,234.5", "1234.5"},
+        {"en_US", Style::Decimal, "1.5", "1.5"},
+        {"en_US", Style::Decimal, "5%", nullptr},
+        {"en_US", Style::Decimal, "$5", nullptr},
+        {"de_DE", Style::Currency, "12,50", "12.5"},
+        {"de_DE", Style::Currency, "12,50 \xe2\x82\xac", "12.5"},
+        {"de_DE", Style::Currency, "1.234,50\xc2\xa0\xe2\x82\xac", "1234.5"},
+        {"de_DE", Style::Currency, "\xe2\x82\xac" "12,5", "12.5"},
+        {"de_DE", Style::Currency, "1.234", "1234"},
+        {"de_DE", Style::Currency, "2.5", nullptr},
+        {"de_DE", Style::Currency, "12.50", nullptr},
+        {"de_DE", Style::Currency, "1,2,3", nullptr},
+        {"de_DE", Style::Percent, "5 %", "0.05"},
+        {"de_DE", Style::Percent, "12,5%", "0.125"},
+        {"fr_FR", Style::Decimal, "1 234,5", "1234.5"},
+        {"fr_FR", Style::Decimal, "1\xe2\x80\xaf" "234,5", "1234.5"},
+        {"fr_FR", Style::Decimal, "2.5", "2.5"},
+        {"de_CH", Style::Currency, "1\xe2\x80\x99" "234.50", "1234.5"},
+        {"de_CH", Style::Currency, "1'234.50", "1234.5"},
+        {"de_CH", Style::Currency, "2,5", "2.5"},
+        {"de_CH", Style::Currency, "CHF 12.50", "12.5"},
+    };
+    for (const Case &c : cases) {
+        testsupport::LocaleGuard guard(QString::fromLatin1(c.locale));
+        NumberFormatter f(c.style);
+        f.setLenient(true);
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(std::string(c.locale) + " \"" + c.text + "\"");
+        const std::optional<Decimal> read = f.numberFromString(text);
+        if (!c.value) {
+            EXPECT_EQ(read, std::nullopt);
+            continue;
+        }
+        ASSERT_NE(read, std::nullopt);
+        EXPECT_EQ(*read, D(c.value));
+        // The typed reading is the lenient one, whatever the setting.
+        f.setLenient(false);
+        EXPECT_EQ(f.numberFromTypedString(text), read);
+    }
+}
+
+TEST(NumberFormatter, BoundsRefuseValuesOutside)
+{
+    NumberFormatter f(Style::Percent);
+    f.setLenient(true);
+    f.setMinimum(Decimal::zero());
+    f.setMaximum(Decimal::one());
+    QVariant value;
+    QString error;
+    EXPECT_TRUE(f.getObjectValue(&value, QStringLiteral("0"), &error));
+    EXPECT_TRUE(f.getObjectValue(&value, QStringLiteral("100 %"), &error));
+    EXPECT_EQ(value.value<Decimal>(), Decimal::one());
+    EXPECT_TRUE(f.getObjectValue(&value, QString(), &error));
+    EXPECT_FALSE(value.isValid());
+    for (const char *outside : {"-30", "-0.5%", "100.5"}) {
+        error.clear();
+        EXPECT_FALSE(f.getObjectValue(&value, QString::fromLatin1(outside), &error)) << outside;
+        EXPECT_FALSE(error.isEmpty()) << outside;
+    }
+    // The bounds are no part of reading.
+    EXPECT_EQ(f.numberFromString(QStringLiteral("-30")), D("-0.3"));
+}

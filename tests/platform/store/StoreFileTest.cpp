@@ -370,6 +370,58 @@ TEST(StoreFile, LargeKeysWithinTheRangeOpenAndNewKeysFollowThem)
     EXPECT_EQ(client->objectID().URIText().section(QLatin1Char('/'), -1), QStringLiteral("p500000000000000001"));
 }
 
+// The open check takes keys below 999,999,999,999,999,999 and counters up to
+// it: new keys stop one short, so that every saved file opens again. An
+// insert past them fails, says why, and leaves nothing to save.
+TEST(StoreFile, NewKeysStopWhereTheOpenCheckStops)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        int keysLeft;
+    };
+    const Case cases[] = {
+        {"largest-key-two-short",
+         "UPDATE \"Client\" SET z_pk = 999999999999999998 WHERE z_pk = (SELECT max(z_pk) FROM \"Client\")", 0},
+        {"counter-one-short", "UPDATE zmeta SET value = 999999999999999999 WHERE key = 'nextKey.Client'", 0},
+        {"largest-key-three-short",
+         "UPDATE \"Client\" SET z_pk = 999999999999999997 WHERE z_pk = (SELECT max(z_pk) FROM \"Client\")", 1},
+    };
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".qvdb"));
+        makeStore(path, model, 3);
+        editWithSql(path, c.sql);
+        StoreError error;
+        auto store = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(store) << c.name << ": " << qPrintable(error.message());
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        for (int i = 0; i < c.keysLeft; ++i)
+            ASSERT_NE(context->insertNewObjectForEntityForName(QStringLiteral("Client")), nullptr) << c.name;
+        ASSERT_TRUE(context->save(&error)) << c.name << ": " << qPrintable(error.message());
+
+        StoreError refused;
+        EXPECT_EQ(context->insertNewObjectForEntityForName(QStringLiteral("Client"), &refused), nullptr) << c.name;
+        EXPECT_EQ(refused.code(), StoreError::InvalidRequest) << c.name;
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("cannot take another Client"))) << c.name;
+        EXPECT_FALSE(context->hasChanges()) << c.name;
+        // Refused again, not skipped past: the counter stayed where it was.
+        EXPECT_EQ(context->insertNewObjectForEntityForName(QStringLiteral("Client")), nullptr) << c.name;
+        // Each table counts its own keys.
+        EXPECT_NE(context->insertNewObjectForEntityForName(QStringLiteral("Invoice")), nullptr) << c.name;
+        ASSERT_TRUE(context->save(&error)) << c.name << ": " << qPrintable(error.message());
+        context.reset();
+        store.reset();
+
+        auto again = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(again) << c.name << ": " << qPrintable(error.message());
+        auto reread = Context::create(again, Context::ConcurrencyType::Confinement);
+        EXPECT_EQ(reread->countForFetchRequest(FetchRequest(QStringLiteral("Client"))), 3 + c.keysLeft) << c.name;
+        EXPECT_EQ(reread->countForFetchRequest(FetchRequest(QStringLiteral("Invoice"))), 4) << c.name;
+    }
+}
+
 TEST(StoreFile, OnlyTablesAndOurIndexesMayCarryOurNames)
 {
     expectRefusedAsDamaged({

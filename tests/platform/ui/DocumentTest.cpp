@@ -8,6 +8,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/Window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,6 +203,47 @@ TEST_F(DocumentTest, OpeningAnOpenFileAnswersTheOpenDocumentAndCloseSaves)
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, document);
     EXPECT_EQ(clientNames(again->managedObjectContext()), QStringList{QStringLiteral("Hal")});
+}
+
+TEST_F(DocumentTest, ChangesMadeWithUndoOffAreSavedWithoutTheEditedMark)
+{
+    Document *document = savedDocument(QStringLiteral("quiet.bw"), {});
+    Context *context = document->managedObjectContext();
+    context->disableUndoRegistration();
+    addClient(document, QStringLiteral("Ivy"));
+    EXPECT_TRUE(context->enableUndoRegistration()) << "something changed inside the pair";
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(document->hasUnautosavedChanges());
+    context->disableUndoRegistration();
+    EXPECT_FALSE(context->enableUndoRegistration()) << "nothing changed inside the pair";
+
+    document->close();
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("quiet.bw"))), QStringList{QStringLiteral("Ivy")});
+}
+
+TEST_F(DocumentTest, OnlyATitleWithThePlaceholderCarriesTheEditedMark)
+{
+    Document *document = savedDocument(QStringLiteral("marks.bw"), {});
+    Window main;
+    main.setTitle(QStringLiteral("marks[*]"));
+    Window panel;
+    panel.setTitle(QStringLiteral("Client"));
+    for (Window *window : {&main, &panel}) {
+        window->winId();
+        document->addWindow(window);
+    }
+    static int complaints = 0;
+    complaints = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        if (text.contains(QLatin1String("[*]")))
+            ++complaints;
+    });
+    addClient(document, QStringLiteral("Jo"));
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(main.isWindowModified());
+    EXPECT_FALSE(panel.isWindowModified());
+    EXPECT_EQ(complaints, 0);
+    document->close();
 }
 
 TEST_F(DocumentTest, FilesThatAreNotStoresFailCleanlyAndAreLogged)

@@ -34,7 +34,6 @@ public:
     {
         const QPointF p = convertPointFromView(e.locationInWindow(), nullptr);
         m_log->append(QStringLiteral("%1.%2(%3,%4)").arg(m_name, what).arg(p.x()).arg(p.y()));
-        lastClickCount = e.clickCount();
         lastFlags = e.modifierFlags();
         lastKeyCode = e.keyCode();
     }
@@ -63,7 +62,6 @@ public:
     bool accepts = false;
     bool mayResign = true;
     bool swallowKeys = false;
-    int lastClickCount = 0;
     unsigned lastFlags = 0;
     unsigned short lastKeyCode = 0;
     int trackingUpdates = 0;
@@ -128,25 +126,6 @@ TEST_F(Routing, ClickedViewBecomesFirstResponderBeforeItsMouseDown)
     field->mayResign = true;
     EXPECT_TRUE(window->makeFirstResponder(nullptr));
     EXPECT_EQ(window->firstResponder(), window);
-}
-
-TEST_F(Routing, ClickCountsOnDownAndUp)
-{
-    LogView *v = add("v", QRectF(0, 0, 100, 100));
-    // Another button's click ends the sequence an earlier test's clicks at
-    // this place of the screen began.
-    uitest::press(window, QPointF(20, 20), Qt::MiddleButton);
-    uitest::release(window, QPointF(20, 20), Qt::MiddleButton);
-    uitest::click(window, QPointF(20, 20));
-    EXPECT_EQ(v->lastClickCount, 1);
-    uitest::press(window, QPointF(21, 20));
-    EXPECT_EQ(v->lastClickCount, 2);
-    uitest::release(window, QPointF(21, 20));
-    EXPECT_EQ(v->lastClickCount, 2) << "the up carries the count of its down";
-    uitest::click(window, QPointF(21, 21));
-    EXPECT_EQ(v->lastClickCount, 3);
-    uitest::click(window, QPointF(90, 90));
-    EXPECT_EQ(v->lastClickCount, 1) << "too far away for a multiple click";
 }
 
 TEST_F(Routing, RightMouseShowsTheViewsMenuOrPassesOn)

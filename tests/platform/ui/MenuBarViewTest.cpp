@@ -108,3 +108,30 @@ TEST(Alert, TheTestResponderAnswersByButtonPlace)
     EXPECT_EQ(bare.runModal(), platform::Alert::FirstButtonReturn);
     platform::Alert::setResponderForTesting({});
 }
+
+// Qt reads a single "&" as a mnemonic mark and shows the letter after it
+// underlined instead of the ampersand; titles are the system's strings and
+// the user's names, which mean the ampersand itself.
+TEST(MenuBarView, TitlesShowTheirAmpersandsAsTheyStand)
+{
+    const QString title = QStringLiteral("Billed & Collected");
+    Menu main;
+    Menu *reports = addTopLevel(main, QStringLiteral("Tom & Jerry"), 1);
+    MenuItem *item = reports->addItemWithTitle(title, "showReport:");
+    auto *sub = new MenuItem(QStringLiteral("R&D"));
+    sub->setSubmenu(new Menu(QStringLiteral("R&D")));
+    reports->addItem(sub);
+    platform::Application::shared()->setMainMenu(&main);
+    platform::MenuBarView bar;
+
+    QMenu *qmenu = reports->qMenu();
+    ASSERT_NE(item->qAction(), nullptr);
+    // iconText() is the text with Qt's mnemonic marks taken out: what shows.
+    EXPECT_EQ(item->qAction()->iconText(), title);
+    EXPECT_EQ(sub->qAction()->iconText(), QStringLiteral("R&D"));
+    EXPECT_EQ(bar.menuBar()->actions().at(0)->iconText(), QStringLiteral("Tom & Jerry"));
+    item->setTitle(QStringLiteral("A & B"));
+    EXPECT_EQ(item->qAction()->iconText(), QStringLiteral("A & B"));
+    EXPECT_EQ(qmenu->actions().size(), 2);
+    platform::Application::shared()->setMainMenu(nullptr);
+}

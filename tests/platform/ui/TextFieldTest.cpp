@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "platform/foundation/NumberFormatter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -146,4 +148,72 @@ TEST_F(TextFieldFixture, DrawsItsTextWhileNotEditing)
         for (int x = 0; x < pixels.width(); ++x)
             red += pixels.pixelColor(x, y).red() > 200 && pixels.pixelColor(x, y).green() < 80;
     EXPECT_GT(red, 10);
+}
+
+namespace {
+
+// Reads whole numbers and writes them with a mark of its own.
+class MarkingFormatter : public platform::Formatter {
+public:
+    QString stringForObjectValue(const QVariant &value) const override { return value.toString() + "!"; }
+    bool getObjectValue(QVariant *value, const QString &text, QString *) const override
+    {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (ok && value)
+            *value = number;
+        return ok;
+    }
+    bool normalizesEditedText() const override { return true; }
+};
+
+} // namespace
+
+// A field takes only what its formatter reads: other typed text beeps, the
+// text from before comes back and editing ends without "end"; text set by
+// code and an untouched session are never judged.
+TEST_F(TextFieldFixture, AFormatterRefusesTypedTextItCannotRead)
+{
+    auto numbers = std::make_shared<platform::NumberFormatter>(platform::NumberFormatter::Style::Decimal);
+    numbers->setLenient(true);
+    numbers->setMinimum(platform::Decimal::zero());
+    field->setFormatter(numbers);
+    struct Case {
+        const char *typed;
+        const char *after;
+    };
+    const Case cases[] = {{"abc", "12"}, {"-3", "12"}, {"1.2.3", "12"}, {"7,500.25", "7,500.25"}, {"", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setStringValue("12");
+        ASSERT_TRUE(window->makeFirstResponder(field));
+        delegate.log.clear();
+        const int beeps = platform::Application::shared()->beepCount();
+        if (*c.typed)
+            for (const char *t = c.typed; *t; ++t)
+                key(Qt::Key_unknown, QString(QLatin1Char(*t)));
+        else
+            key(Qt::Key_Backspace);
+        key(Qt::Key_Return, "\r");
+        const bool refused = qstrcmp(c.typed, c.after) != 0;
+        EXPECT_EQ(field->stringValue(), QString::fromLatin1(c.after));
+        EXPECT_EQ(platform::Application::shared()->beepCount() - beeps, refused ? 1 : 0);
+        EXPECT_EQ(delegate.log.contains("end"), !refused);
+        window->makeFirstResponder(nullptr);
+    }
+    field->setStringValue("no number");
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    window->makeFirstResponder(nullptr);
+    EXPECT_EQ(field->stringValue(), QString("no number")) << "what the field was given is not judged";
+}
+
+TEST_F(TextFieldFixture, AFormatterMayShowWhatItReadOnceEditingEnds)
+{
+    field->setFormatter(std::make_shared<MarkingFormatter>());
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    key(Qt::Key_unknown, "4");
+    key(Qt::Key_unknown, "2");
+    key(Qt::Key_Tab, "\t");
+    EXPECT_EQ(field->stringValue(), QString("42!"));
+    EXPECT_EQ(field->attributedStringValue().string(), QString("42!"));
 }

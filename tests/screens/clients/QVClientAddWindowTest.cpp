@@ -3,6 +3,11 @@
 
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
+
 #include "app/QVGroupsController.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVButton.h"
@@ -143,8 +148,9 @@ TEST_F(ClientWindowTest, FillsTheControlsAndSavesThemWhenItFinishes)
     client->setCompanyValue(QStringLiteral("Harbor Coffee"));
     client->setPhoneValue(QStringLiteral("555 0100"));
     open(client);
-    // No name but a company: the name shows its placeholder.
-    EXPECT_EQ(window->nameField()->field()->text(), QStringLiteral("Full Name"));
+    // No name but a company: the name shows its placeholder, which is no text.
+    EXPECT_TRUE(window->nameField()->field()->text().isEmpty());
+    EXPECT_EQ(window->nameField()->field()->placeholderText(), QStringLiteral("Full Name"));
     EXPECT_TRUE(window->nameEmpty());
     EXPECT_EQ(window->companyField()->field()->text(), QStringLiteral("Harbor Coffee"));
     EXPECT_FALSE(window->companyEmpty());
@@ -177,6 +183,31 @@ TEST_F(ClientWindowTest, FillsTheControlsAndSavesThemWhenItFinishes)
     EXPECT_EQ(client->isCompanyValue(), std::optional<bool>(true));
     EXPECT_EQ(client->currencyRelationship(), euro);
     EXPECT_TRUE(client->fullNameValue().isEmpty()) << "the placeholder is not stored";
+    EXPECT_EQ(client->companyValue(), QStringLiteral("Harbor Coffee"));
+}
+
+// A contact without a name (as an import may bring): the name is what is
+// typed, wherever the caret stands; the placeholder is only shown.
+TEST_F(ClientWindowTest, AClientWithoutANameIsNamedWhatIsTyped)
+{
+    QVClient *client = database->createClient();
+    client->setCompanyValue(QStringLiteral("Harbor Coffee"));
+    ASSERT_NE(open(client), nullptr);
+    QApplication::setActiveWindow(window);
+    settle();
+    ZVTextField *name = window->nameField()->field();
+    ASSERT_EQ(window->firstResponder(), name);
+    ASSERT_NE(name->currentEditor(), nullptr);
+    name->currentEditor()->end(false);
+    if (!window->windowHandle())
+        window->winId();
+    for (QChar c : QStringLiteral("Jane Tester")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window->windowHandle(), &press);
+    }
+    EXPECT_EQ(name->text(), QStringLiteral("Jane Tester"));
+    window->done(nullptr);
+    EXPECT_EQ(client->fullNameValue(), QStringLiteral("Jane Tester"));
     EXPECT_EQ(client->companyValue(), QStringLiteral("Harbor Coffee"));
 }
 
@@ -214,7 +245,8 @@ TEST_F(ClientWindowTest, ANewClientStartsAsTheDocumentSays)
     ASSERT_TRUE(window->isEditingNewClient());
     EXPECT_TRUE(window->isACompanyCheck()->buttonDown());
     EXPECT_TRUE(window->photo()->isCompany());
-    EXPECT_EQ(window->companyField()->field()->text(), QStringLiteral("Company"));
+    EXPECT_TRUE(window->companyField()->field()->text().isEmpty());
+    EXPECT_EQ(window->companyField()->field()->placeholderText(), QStringLiteral("Company"));
     EXPECT_EQ(window->currencyButton()->selectedCurrency(), database->getDefaultCurrency());
     EXPECT_TRUE(window->unpaidValue()->text().isEmpty());
     // The box is an edit: the client is made, as a company.

@@ -268,7 +268,8 @@ TEST_F(ClientsScreenTest, ANewRowNeverEditedLeavesNoClient)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isEditingNewClient());
     EXPECT_TRUE(window->isMonitoring());
-    EXPECT_EQ(window->nameField()->field()->text(), QStringLiteral("Full Name"));
+    EXPECT_TRUE(window->nameField()->field()->text().isEmpty());
+    EXPECT_EQ(window->nameField()->field()->placeholderText(), QStringLiteral("Full Name"));
     EXPECT_TRUE(window->nameEmpty());
     window->done(nullptr);
     EXPECT_FALSE(window->isVisible());

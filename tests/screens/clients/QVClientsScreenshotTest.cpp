@@ -65,9 +65,7 @@ TEST_F(ClientsScreenshotTest, TheSampleDocumentsClientsAndTheClientWindow)
     settle();
     QVClientAddWindow *bubble = screen->clientAddWindow();
     ASSERT_TRUE(bubble->isVisible());
-    EXPECT_EQ(bubble->nameField()->field()->text(), clients[1]->fullNameValue().isEmpty()
-                                                        ? QStringLiteral("Full Name")
-                                                        : clients[1]->fullNameValue());
+    EXPECT_EQ(bubble->nameField()->field()->text(), clients[1]->fullNameValue());
     const QImage windowShot = bubble->grab().toImage();
     EXPECT_TRUE(windowShot.save(shotPath(QStringLiteral("billwright-client-window.png"))));
     // The bubble's body is white; left of the frame only the arrow shows.
@@ -79,8 +77,9 @@ TEST_F(ClientsScreenshotTest, TheSampleDocumentsClientsAndTheClientWindow)
     ASSERT_NE(list->addRow(), nullptr);
     settle();
     ASSERT_TRUE(bubble->isVisible());
-    EXPECT_EQ(bubble->nameField()->field()->text(), QStringLiteral("Full Name"));
-    EXPECT_EQ(bubble->companyField()->field()->text(), QStringLiteral("Company"));
+    EXPECT_TRUE(bubble->nameField()->field()->text().isEmpty());
+    EXPECT_EQ(bubble->nameField()->field()->placeholderText(), QStringLiteral("Full Name"));
+    EXPECT_EQ(bubble->companyField()->field()->placeholderText(), QStringLiteral("Company"));
     EXPECT_TRUE(bubble->unpaidValue()->text().isEmpty());
     EXPECT_TRUE(bubble->grab().toImage().save(shotPath(QStringLiteral("billwright-client-window-new.png"))));
     EXPECT_TRUE(window->grab().toImage().save(shotPath(QStringLiteral("billwright-clients-new-row.png"))));

@@ -351,7 +351,7 @@ TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
     QVCurrency *yen = db->createCurrency();
     yen->setCode(QStringLiteral("JPY"));
     db->getCurrencyRateFromCurrency(euro, home)->setOneFromInTo(Decimal::fromParts(10837, -4));
-    // The yen has no rate yet: its totals count unconverted.
+    // The yen has no rate yet: its totals stay out of the sum, counted.
     QList<QVInvoice *> invoices;
     for (int i = 0; i < 9; ++i) {
         QVInvoice *invoice = make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i), 1, false, -3,
@@ -364,10 +364,14 @@ TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(home->code());
     Decimal expected;
     for (QVInvoice *invoice : invoices)
-        expected = expected.add(invoice->totalInCurrency(home), &behavior);
-    EXPECT_EQ(QVInvoiceGridView::sumOfTotals(invoices, home).compare(expected), 0)
+        if (const std::optional<Decimal> converted = invoice->convertedTotal(home))
+            expected = expected.add(*converted, &behavior);
+    QMap<QString, int> leftOut;
+    EXPECT_EQ(QVInvoiceGridView::sumOfTotals(invoices, home, &leftOut).compare(expected), 0)
         << QVInvoiceGridView::sumOfTotals(invoices, home).toString().toStdString() << " "
         << expected.toString().toStdString();
+    EXPECT_EQ(leftOut, (QMap<QString, int>{{QStringLiteral("JPY"), 3}}));
+    EXPECT_EQ(QVInvoiceGridView::leftOutNote(leftOut), QStringLiteral(", 3 invoices in JPY without a rate"));
     EXPECT_NE(expected.compare(Decimal::fromInt64(9 * 17 + 13 * 36)), 0) << "some were converted";
 }
 

@@ -204,6 +204,37 @@ TEST_F(InvoiceRowTest, ARowHandedANewLineStartsUntouched)
     EXPECT_EQ(invoice->items().size(), 2);
 }
 
+// A row shown again as the blank row of a new line forgets the tax of the
+// line it showed: its blank tax field charges nothing.
+TEST_F(InvoiceRowTest, ABlankRowTypedIntoChargesTheTaxItsFieldShows)
+{
+    QVTax *sales = database->createTax();
+    sales->setName(QStringLiteral("Sales Tax"));
+    sales->setValue(dec("0.08"));
+    QVInvoice *invoice = makeInvoice();
+    QVMaterial *taxed = addMaterial(invoice, "Taxed", "1", "10");
+    taxed->setTax(dec("0.08"));
+    taxed->setTaxName(QStringLiteral("Sales Tax"));
+    QVInvoiceViewItem *row = openAt(invoice, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->tax()->selectedTax(), sales);
+
+    editor->infoView()->addRow();
+    row->setItem(nullptr, true);
+    ASSERT_TRUE(row->holdsPlaceholder());
+    const QString shown = row->tax()->field()->text();
+    type(row->name()->field(), QStringLiteral("Hand-typed"));
+    QVItem *typed = nullptr;
+    for (QVItem *item : invoice->items())
+        if (item->name() == QStringLiteral("Hand-typed"))
+            typed = item;
+    ASSERT_NE(typed, nullptr);
+    EXPECT_TRUE(shown.isEmpty() || QVInvoiceViewItem::taxFromText(shown) == typed->tax().value_or(Decimal()))
+        << shown.toStdString();
+    EXPECT_EQ(typed->tax().value_or(Decimal()), Decimal::zero()) << "the field showed no tax";
+    EXPECT_TRUE(typed->taxName().isEmpty());
+}
+
 TEST_F(InvoiceRowTest, TheAddRowMakesOnePendingLineAndTypingCreatesIt)
 {
     QVInvoice *invoice = makeInvoice();

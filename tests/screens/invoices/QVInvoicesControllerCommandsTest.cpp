@@ -220,6 +220,23 @@ TEST_F(InvoicesCommandsTest, SendThatSucceedsMarksTheInvoiceSentInOneGroupAndRel
     EXPECT_FALSE(numbers(screen->gridView()->items()).contains(QStringLiteral("D1")));
 }
 
+// Mailing a paid invoice again (a receipt, a lost copy) must not make it
+// Sent, which would offer a payment of nothing left.
+TEST_F(InvoicesCommandsTest, SendingAPaidInvoiceLeavesItPaid)
+{
+    testsupport::FakeMailProgram mail(0);
+    acme->setEmailValue(QStringLiteral("acme@example.com"));
+    ASSERT_EQ(paid->statusValue(), QVInvoiceStatusPaid);
+    screen->selectInvoices({paid});
+    settle();
+    screen->sendClicked(nullptr);
+    if (!mail.wasRun() && !alerts.isEmpty())
+        GTEST_SKIP() << "no PDF could be made here: " << alerts.join(", ").toStdString();
+    EXPECT_EQ(paid->statusValue(), QVInvoiceStatusPaid);
+    ASSERT_FALSE(paid->history().isEmpty());
+    EXPECT_EQ(paid->history().last()->invoiceHistoryType(), 2);
+}
+
 TEST_F(InvoicesCommandsTest, StatusArchiveAndMakeRecurringCommands)
 {
     screen->selectInvoices({draft1, draft2});
@@ -334,6 +351,30 @@ TEST_F(InvoicesCommandsTest, PayShowsTheAddPaymentWindowForTheSelectedInvoice)
     EXPECT_TRUE(screen->addPaymentWindow()->isShown());
     EXPECT_EQ(screen->addPaymentWindow()->invoice(), draft2);
     screen->addPaymentWindow()->hide();
+}
+
+TEST_F(InvoicesCommandsTest, ADuplicateIsANewDraftWithTheNextNumber)
+{
+    QVInvoice *sent = invoice(QStringLiteral("S2"), QVInvoiceStatusSent, 5, false, acme);
+    document->preferences()->setNextInvoiceNumber(QStringLiteral("INV-0042"));
+    settle();
+    screen->reload();
+    const qsizetype before = db->getInvoices().size();
+    screen->selectInvoices({sent});
+    screen->actionDuplicate(nullptr);
+    settle();
+    ASSERT_EQ(db->getInvoices().size(), before + 1);
+    const std::optional<QList<QVInvoice *>> selected = screen->selectedInvoices();
+    ASSERT_TRUE(selected.has_value());
+    ASSERT_EQ(selected->size(), 1);
+    QVInvoice *copy = selected->first();
+    ASSERT_NE(copy, sent);
+    EXPECT_EQ(copy->identification(), QStringLiteral("INV-0042"));
+    EXPECT_EQ(copy->statusValue(), QVInvoiceStatusDraft);
+    EXPECT_EQ(copy->client(), acme);
+    EXPECT_EQ(document->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0043"));
+    EXPECT_EQ(sent->identification(), QStringLiteral("S2"));
+    EXPECT_EQ(sent->statusValue(), QVInvoiceStatusSent);
 }
 
 TEST_F(InvoicesCommandsTest, WhileTheDocumentIsLockedNoCommandChangesAnything)

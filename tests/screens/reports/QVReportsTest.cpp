@@ -26,6 +26,7 @@
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "model/QVPayment.h"
+#include "model/QVRecurringInvoice.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
 #include "model/QVTimer.h"
@@ -490,6 +491,52 @@ TEST_F(Reports, BilledAndCollectedHasOneRowPerCurrencyAndAnOverallRowAlways)
     EXPECT_EQ(show(4)[0].value(1), money("10", "EUR")) << "drafts bill nothing";
 }
 
+// A currency without a stored rate is not added as if it were dollars: the
+// overall rows leave it out and say so.
+TEST_F(Reports, OverallRowsLeaveOutAndNameACurrencyWithoutARate)
+{
+    QVCurrency *chf = db->createCurrency();
+    chf->setCode(QStringLiteral("CHF"));
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *zurich = client(QStringLiteral("Zurich AG"), chf);
+    invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "100");
+    invoice(QStringLiteral("2"), day(2024, 3, 3), zurich, "2927.40");
+    reports->header()->clearSorts();
+    const QString title = QStringLiteral("Total (USD, without CHF: no rate):");
+    const QList<QStringList> invoices = show(2);
+    ASSERT_FALSE(invoices.isEmpty());
+    EXPECT_EQ(invoices.last().value(0), title);
+    EXPECT_EQ(invoices.last().value(3), money("100", "USD"));
+    const QList<QStringList> billed = show(4);
+    ASSERT_FALSE(billed.isEmpty());
+    EXPECT_EQ(billed.last().value(0), title);
+    EXPECT_EQ(billed.last().value(1), money("100", "USD"));
+}
+
+// A recurring invoice is what invoices are made from: no report bills it.
+TEST_F(Reports, ARecurringInvoiceIsNeitherListedNorBilled)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "10");
+    QVRecurringInvoice *recurring = db->createRecurringInvoice();
+    recurring->setDate(day(2024, 3, 3));
+    recurring->setStatusValue(QVInvoiceStatusSent);
+    recurring->setClient(acme);
+    QVMaterial *line = db->createMaterial();
+    line->setPrice(dec("162"));
+    line->setQuantity(dec("1"));
+    line->setInvoice(recurring);
+    recurring->updateCachedValues();
+    reports->header()->clearSorts();
+    const QList<QStringList> invoices = show(2);
+    ASSERT_EQ(invoices.size(), 2);
+    EXPECT_EQ(invoices[0].value(0), QStringLiteral("1"));
+    EXPECT_EQ(invoices[1].value(3), money("10", "USD"));
+    const QList<QStringList> billed = show(4);
+    ASSERT_FALSE(billed.isEmpty());
+    EXPECT_EQ(billed.last().value(1), money("10", "USD"));
+}
+
 TEST_F(Reports, SortingByIdComparesNumbersByValueAndHiddenColumnsHideTheirFields)
 {
     QVClient *acme = client(QStringLiteral("Acme"));
@@ -615,6 +662,19 @@ TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
     EXPECT_TRUE(text.contains(QStringLiteral("Total (USD):")));
     EXPECT_EQ(text.count(QStringLiteral("Invoice ID")), info.pages) << "a title strip on every page";
     EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(info.pages)));
+    // The page number is set in 10 points and sits whole on the page.
+    const QString boxes = testsupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QRegularExpressionMatch sheet =
+        QRegularExpression(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")).match(boxes);
+    const QRegularExpressionMatch word = QRegularExpression(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">Page</word>"))
+                                             .match(boxes);
+    ASSERT_TRUE(sheet.hasMatch() && word.hasMatch()) << boxes.left(400).toStdString();
+    const double height = word.captured(4).toDouble() - word.captured(2).toDouble();
+    EXPECT_GT(height, 5);
+    EXPECT_LT(height, 16) << "the footer's font was scaled twice";
+    EXPECT_LE(word.captured(4).toDouble(), sheet.captured(2).toDouble());
+    EXPECT_LE(word.captured(3).toDouble(), sheet.captured(1).toDouble());
     // Every row made it onto paper once.
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bN%1\\b").arg(i))), 1) << i;

@@ -1,0 +1,319 @@
+// Clicks, double clicks and typing as a user gives them: each gesture goes to
+// the window system's window, through Qt's double-click and focus handling.
+
+#include "tests/journeys/JourneyFixture.h"
+
+#include "app/QVDocument.h"
+#include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "controls/QVBlueDatePicker.h"
+#include "controls/QVCalendarPopUpPicker.h"
+#include "controls/QVCalendarPopUpWindow.h"
+#include "controls/QVDatePicker.h"
+#include "kit/QVTableRowAdd.h"
+#include "kit/ZVTableView.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVItem.h"
+#include "model/QVPreferences.h"
+#include "model/QVProject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewTableView.h"
+#include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
+#include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientViewItem.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoiceGridViewItem.h"
+#include "screens/invoices/QVInvoiceInfoTopView.h"
+#include "screens/invoices/QVInvoiceView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVProjectGridViewItem.h"
+#include "screens/projects/QVProjectTableView.h"
+#include "screens/projects/QVProjectView.h"
+#include "screens/projects/QVProjectsController.h"
+
+#include <QPointer>
+
+namespace {
+
+// A point of a view given in the view's own coordinates, as Qt places it.
+QPoint qtPoint(platform::View *view, const QPointF &point)
+{
+    return view->widgetPointFromView(point).toPoint();
+}
+
+} // namespace
+
+class InputJourney : public JourneyFixture {
+protected:
+    void TearDown() override
+    {
+        if (m_prefs) {
+            m_prefs->hide();
+            m_prefs->setPrefDoc(nullptr);
+        }
+        JourneyFixture::TearDown();
+    }
+
+    QVProjectsController *showProjects(bool table)
+    {
+        QVDatabase *database = document->database();
+        database->disableUndoRegistration();
+        document->preferences()->setTableViewInProjects(table);
+        database->enableUndoRegistration();
+        QVGroupsController *groups = document->groupsController();
+        groups->reloadGroups();
+        groups->selectProjects();
+        settle();
+        return document->projectsController();
+    }
+
+    // A pop-up that shows goes without the keyboard under a window manager;
+    // the offscreen platform activates it all the same, so the document
+    // window is given back its keys.
+    void activateDocumentWindow()
+    {
+        if (QApplication::activeWindow() != window)
+            showAndActivate(window);
+    }
+
+    QVPreferencesController *showPreferences()
+    {
+        m_prefs = QVPreferencesController::sharedInstance();
+        m_prefs->setPrefDoc(document);
+        m_prefs->show();
+        showAndActivate(m_prefs->window());
+        return m_prefs;
+    }
+
+    // Clicks the preferences' toolbar item of a pane.
+    void clickPane(const QString &identifier)
+    {
+        YRPrefsPanel *panel = m_prefs->panel();
+        for (int i = 0; i < panel->numberOfItems(); ++i) {
+            if (panel->itemIdentifier(i) == identifier) {
+                click(panel, qtPoint(panel, panel->itemRect(i).center()));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no pane " << identifier.toStdString();
+    }
+
+    QPointer<QVPreferencesController> m_prefs;
+};
+
+// A double click on a project, in the grid (false) or the table (true).
+class InputJourneyProjects : public InputJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InputJourneyProjects, ADoubleClickOpensAProjectAndTwoSlowClicksDoNot)
+{
+    // A project with items no invoice took yet: the ones its list shows.
+    const auto hasOpenItems = [](QVProject *project) {
+        const QList<QVItem *> items = project ? project->items() : QList<QVItem *>();
+        return std::any_of(items.begin(), items.end(), [](QVItem *item) { return !item->invoice(); });
+    };
+    QVProjectsController *projects = showProjects(GetParam());
+    QWidget *target = nullptr;
+    QPoint at(-1, -1);
+    QVProject *project = nullptr;
+    if (GetParam()) {
+        platform::ViewTableView *rows = projects->tableView()->table();
+        ASSERT_TRUE(waitFor([&] { return rows->numberOfRows() > 0; }));
+        for (int row = 0; row < rows->numberOfRows() && !project; ++row) {
+            if (hasOpenItems(projects->tableView()->projectAtRow(row))) {
+                project = projects->tableView()->projectAtRow(row);
+                target = rows;
+                at = qtPoint(rows, rows->rectOfRow(row).center());
+            }
+        }
+    } else {
+        for (QVProjectGridViewItem *tile : viewsOf<QVProjectGridViewItem>(window)) {
+            if (!project && hasOpenItems(tile->project())) {
+                project = tile->project();
+                target = tile;
+            }
+        }
+    }
+    ASSERT_NE(project, nullptr) << "the sample has a project with items";
+
+    click(target, at);
+    click(target, at);
+    EXPECT_FALSE(projects->isInProjectInfoView()) << "two clicks apart are no double click";
+
+    doubleClick(target, at);
+    ASSERT_TRUE(waitFor([&] { return projects->isInProjectInfoView(); }));
+    EXPECT_EQ(projects->infoProject(), project);
+    ASSERT_NE(projects->infoView(), nullptr);
+    EXPECT_GT(projects->infoView()->itemsCount(), 0) << "its items are listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(GridAndTable, InputJourneyProjects, ::testing::Bool());
+
+TEST_F(InputJourney, ADoubleClickOnAnInvoiceCardOpensTheInvoice)
+{
+    document->groupsController()->selectInvoices();
+    settle();
+    QVInvoicesController *invoices = document->invoicesController();
+    QVInvoiceGridViewItem *card = firstView<QVInvoiceGridViewItem>();
+    ASSERT_NE(card, nullptr);
+    QVInvoice *invoice = card->item();
+    // Above the card's button.
+    const QPoint onCard(card->width() / 2, card->height() / 3);
+    click(card, onCard);
+    click(card, onCard);
+    EXPECT_FALSE(invoices->isInInvoicesInfoView()) << "two clicks apart are no double click";
+    doubleClick(card, onCard);
+    ASSERT_TRUE(waitFor([&] { return invoices->isInInvoicesInfoView(); }));
+    ASSERT_NE(invoices->infoView(), nullptr);
+    EXPECT_EQ(invoices->infoView()->invoice(), invoice);
+}
+
+TEST_F(InputJourney, ADoubleClickOnAClientOpensItsCard)
+{
+    document->groupsController()->selectClients();
+    settle();
+    QVClientViewItem *row = firstView<QVClientViewItem>();
+    ASSERT_NE(row, nullptr);
+    click(row);
+    click(row);
+    QVClientAddWindow *card = document->clientsController()->clientAddWindow();
+    EXPECT_FALSE(card && card->isVisible());
+    doubleClick(row);
+    card = document->clientsController()->clientAddWindow();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(waitFor([&] { return card->isVisible(); }));
+    card->hide();
+}
+
+TEST_F(InputJourney, AnSkuTypedIntoTheAddRowOfAProjectEndsWithReturn)
+{
+    QVProjectsController *projects = showProjects(false);
+    QVProjectGridViewItem *tile = firstView<QVProjectGridViewItem>();
+    ASSERT_NE(tile, nullptr);
+    QVProject *project = tile->project();
+    projects->setProject(project);
+    projects->switchToProjectInfoView(project);
+    settle();
+    ASSERT_TRUE(projects->isInProjectInfoView());
+    const qsizetype before = project->items().size();
+
+    QVTableRowAdd *add = firstView<QVTableRowAdd>(projects->infoView());
+    ASSERT_NE(add, nullptr);
+    click(add);
+    auto *field = dynamic_cast<platform::TextField *>(window->firstResponder());
+    ASSERT_NE(field, nullptr) << "the new row's SKU field takes the keys";
+    activateDocumentWindow();
+    type(QStringLiteral("JOURNEY-1"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(project->items().size(), before + 1);
+    QStringList skus;
+    for (QVItem *item : project->items())
+        skus.append(item->sku());
+    EXPECT_TRUE(skus.contains(QStringLiteral("JOURNEY-1"))) << skus.join(' ').toStdString();
+}
+
+// A project renamed in the sidebar, through the context menu's Rename
+// (false) or a double click on its name (true).
+class InputJourneySidebar : public InputJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InputJourneySidebar, ANameTypedIntoTheSidebarEndsWithReturn)
+{
+    showProjects(false);
+    QVGroupsController *groups = document->groupsController();
+    QVGroupsOutlineView *sidebar = groups->groups();
+    sidebar->expandItem(QVGroupsController::Item::group(QVGroupsController::ProjectsGroup));
+    settle();
+    int row = 0;
+    while (row < sidebar->numberOfRows() && !sidebar->itemAtRow(row).isProject())
+        ++row;
+    ASSERT_LT(row, sidebar->numberOfRows()) << "the sidebar lists a project";
+    QVProject *project = sidebar->itemAtRow(row).project;
+    if (GetParam()) {
+        doubleClick(sidebar, qtPoint(sidebar, sidebar->rectOfRow(row).center()));
+    } else {
+        groups->selectProject(project);
+        settle();
+        groups->actionRename(nullptr);
+        settle();
+    }
+    ASSERT_NE(dynamic_cast<platform::TextField *>(window->firstResponder()), nullptr);
+    type(QStringLiteral("Renamed by hand"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(project->name(), QStringLiteral("Renamed by hand"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuAndDoubleClick, InputJourneySidebar, ::testing::Bool());
+
+TEST_F(InputJourney, KeysTypedAfterSwitchingPanesNeverReachTheHiddenPane)
+{
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::MyInfoPane);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::MyInfoPane);
+    platform::TextField *phone = prefs->infoFields().at(2);
+    click(phone);
+    type(QStringLiteral(" ext 7"));
+    const QString typed = phone->stringValue();
+    ASSERT_TRUE(typed.endsWith(QStringLiteral(" ext 7"))) << typed.toStdString();
+    clickPane(QVPreferencesController::CurrenciesPane);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CurrenciesPane);
+    type(QStringLiteral("12"));
+    EXPECT_EQ(phone->stringValue(), typed);
+    EXPECT_NE(prefs->window()->firstResponder(), phone);
+}
+
+TEST_F(InputJourney, ADoubleClickOnACurrencyLetsAnExchangeRateBeTyped)
+{
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::CurrenciesPane);
+    QVDatabase *database = document->database();
+    QVCurrency *defaultOne = database->getDefaultCurrency();
+    ASSERT_NE(defaultOne, nullptr);
+    const int row = int(std::find_if(prefs->currencies().begin(), prefs->currencies().end(),
+                                     [&](QVCurrency *c) { return c != defaultOne; }) -
+                        prefs->currencies().begin());
+    ASSERT_LT(row, prefs->currencies().size()) << "the sample has a second currency";
+    QVCurrency *currency = prefs->currencies().at(row);
+    platform::ViewTableView *table = prefs->currenciesTable();
+
+    doubleClick(table, qtPoint(table, table->rectOfRow(row).center()));
+    platform::Window *sheet = prefs->currenciesManualWindow();
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    // The sheet opens with the rate's field ready for typing.
+    type(QStringLiteral("1.25"));
+    platform::Button *ok = nullptr;
+    for (platform::Button *button : viewsOf<platform::Button>(sheet))
+        if (button->title() == QStringLiteral("OK"))
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    click(ok);
+    QVCurrencyRate *rate = database->getCurrencyRateFromCurrency(defaultOne, currency);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_TRUE(rate->inFromOneTo().has_value());
+    EXPECT_EQ(rate->inFromOneTo()->toString(), QStringLiteral("1.25"));
+}
+
+TEST_F(InputJourney, TenQuickClicksOnTheCalendarsArrowMoveTenMonths)
+{
+    document->groupsController()->selectInvoices();
+    QVInvoicesController *invoices = document->invoicesController();
+    const QList<QVInvoice *> all = document->database()->getInvoices();
+    ASSERT_FALSE(all.isEmpty());
+    invoices->switchToInvoiceInfoView(all.first());
+    settle();
+    QVBlueDatePicker *date = invoices->topView() ? invoices->topView()->dateField() : nullptr;
+    ASSERT_NE(date, nullptr);
+    click(date);
+    QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp();
+    ASSERT_TRUE(waitFor([&] { return calendar && calendar->isVisible(); }));
+    QVCalendarPopUpPicker *picker = calendar->picker();
+    const int start = picker->shownYear() * 12 + picker->shownMonth();
+    // Ten presses as Qt gives them: five times a press and a double click.
+    for (int i = 0; i < 5; ++i)
+        doubleClick(picker, qtPoint(picker, picker->nextMonthRect().center()));
+    EXPECT_EQ(picker->shownYear() * 12 + picker->shownMonth(), start + 10);
+    calendar->closeWindow();
+}
