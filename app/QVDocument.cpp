@@ -704,6 +704,12 @@ void QVDocument::close()
             m_templateEditorController->tearDown();
     }
     platform::Document::close();
+    // The status item shows while a document is open, however the last one
+    // closed (its window does this itself; a quit or a caller closes the
+    // document directly).
+    QVStatusMenuController *statusMenu = QVStatusMenuController::existingInstance();
+    if (statusMenu && QVGlobal::documentsCount() == 0)
+        statusMenu->hideStatusMenu(this);
 }
 
 void QVDocument::cascadeMainWindow(QVWindow *window) const

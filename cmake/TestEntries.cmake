@@ -1,52 +1,61 @@
 # Read by CTest when it starts (see tests/CMakeLists.txt): the entries of one
-# test program, one per test file, each running the tests the file defines
-# through a --gtest_filter of their full names.
+# test program.
 #
-#   billwright_test_program(<program> <entry> <file> [<entry> <file>...] <rest entry>)
+#   billwright_test_program(<name> <program> <entry> <file> [<entry> <file>...])
 #
-# The rest entry runs every test of the program that no file's filter named
-# (say, one a macro of the file's own defines), so that none is ever left out.
-function(billwright_test_program program)
+# The program runs whole, in one process and in a shuffled order, as the entry
+# <name>: its tests must hold whatever ran before them. The seed of the order
+# is printed first; --gtest_random_seed=<seed> with --gtest_shuffle repeats it.
+# A program named in billwright_zone_programs runs so a second time in another
+# zone (billwright_second_zone), as <name>_zone. A file whose entry is named in
+# billwright_display_tests runs in an entry of its own labelled display, and
+# the whole run leaves its tests out.
+function(billwright_test_program name program)
   set(arguments ${ARGN})
-  list(POP_BACK arguments rest_entry)
-  set(suites)
+  set(display_suites)
   while(arguments)
     list(POP_FRONT arguments entry source)
+    list(FIND billwright_display_tests ${entry} display)
+    if(display EQUAL -1)
+      continue()
+    endif()
     file(READ "${source}" text)
     # Comments may name tests that do not exist: a filter naming them matches nothing.
-    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*[A-Za-z0-9_]+[ \t\r\n]*,[ \t\r\n]*[A-Za-z0-9_]+"
+    string(REGEX MATCHALL "(^|[^A-Za-z0-9_])TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*[A-Za-z0-9_]+[ \t\r\n]*,"
       definitions "${text}")
-    set(patterns)
+    set(suites)
     foreach(definition IN LISTS definitions)
-      string(REGEX REPLACE "^.*TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]*,[ \t\r\n]*([A-Za-z0-9_]+)$"
-        "\\2.\\3" name "${definition}")
-      string(REGEX REPLACE "\\..*$" "" suite "${name}")
+      string(REGEX REPLACE "^.*TEST(_F|_P)?[ \t\r\n]*\\([ \t\r\n]*([A-Za-z0-9_]+)[ \t\r\n]*,$" "\\2" suite
+        "${definition}")
       if(definition MATCHES "TEST_P")
         # Value-parameterized tests run as <instantiation>/<suite>.<name>/<index>.
-        list(APPEND patterns "*/${name}/*")
         list(APPEND suites "*/${suite}.*")
       else()
-        list(APPEND patterns "${name}")
         list(APPEND suites "${suite}.*")
       endif()
     endforeach()
-    if(patterns)
-      list(REMOVE_DUPLICATES patterns)
-      string(REPLACE ";" ":" filter "${patterns}")
+    if(suites)
+      list(REMOVE_DUPLICATES suites)
+      string(REPLACE ";" ":" filter "${suites}")
       add_test(${entry} "${program}" "--gtest_filter=${filter}")
-      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 600)
-      list(FIND billwright_display_tests ${entry} display)
-      if(display GREATER -1)
-        set_tests_properties(${entry} PROPERTIES LABELS display)
-      endif()
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 600
+        LABELS display)
+      list(APPEND display_suites ${suites})
     endif()
   endwhile()
-  set(filter "*")
-  if(suites)
-    list(REMOVE_DUPLICATES suites)
-    string(REPLACE ";" ":" filter "${suites}")
-    set(filter "-${filter}")
+
+  set(run "${program}" --gtest_shuffle)
+  if(display_suites)
+    string(REPLACE ";" ":" filter "${display_suites}")
+    list(APPEND run "--gtest_filter=-${filter}")
   endif()
-  add_test(${rest_entry} "${program}" "--gtest_filter=${filter}")
-  set_tests_properties(${rest_entry} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 600)
+  add_test(${name} ${run})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 900)
+  list(FIND billwright_zone_programs ${name} zoned)
+  if(zoned GREATER -1)
+    set(environment ${billwright_test_environment})
+    list(TRANSFORM environment REPLACE "^TZ=.*$" "TZ=${billwright_second_zone}")
+    add_test(${name}_zone ${run})
+    set_tests_properties(${name}_zone PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
+  endif()
 endfunction()

@@ -40,11 +40,20 @@ FactoryRegistry &registeredFactories()
     return registry;
 }
 
+// The class is looked up each time an object is made, not when the model is
+// built: the one shared model is built by whatever needs it first, and a
+// class named after that must still make the entity's objects.
 platform::ObjectFactory registeredFactory(const QString &entityName)
 {
-    FactoryRegistry &registry = registeredFactories();
-    QMutexLocker lock(&registry.mutex);
-    return registry.factories.value(entityName);
+    return [entityName]() -> platform::ManagedObject * {
+        platform::ObjectFactory factory;
+        {
+            FactoryRegistry &registry = registeredFactories();
+            QMutexLocker lock(&registry.mutex);
+            factory = registry.factories.value(entityName);
+        }
+        return factory ? factory() : nullptr;
+    };
 }
 
 template <typename T>

@@ -27,7 +27,8 @@ public:
     static std::unique_ptr<platform::Model> makeModel();
 
     // The classes of the template entities live above the model (templates/);
-    // the application names them here before the model is first built. An
-    // entity without one is made as a plain stored object.
+    // the application names them here at start-up. Every object made after
+    // that takes the class, also in a model built before; an entity without
+    // one is made as a plain stored object.
     static void setEntityFactory(const QString &entityName, platform::ObjectFactory factory);
 };

@@ -1,5 +1,7 @@
 #include "model/QVModelServices.h"
 
+#include <utility>
+
 namespace {
 
 // Installed once by the application shell on the main thread, read there.
@@ -13,9 +15,9 @@ QVTimersPoolService *g_timersPool = nullptr;
 
 } // namespace
 
-void QVModelServices::setDocumentLookup(DocumentLookup lookup)
+QVModelServices::DocumentLookup QVModelServices::setDocumentLookup(DocumentLookup lookup)
 {
-    documentLookup() = std::move(lookup);
+    return std::exchange(documentLookup(), std::move(lookup));
 }
 
 QVDocumentService *QVModelServices::documentByContext(platform::Context *context)
@@ -25,9 +27,9 @@ QVDocumentService *QVModelServices::documentByContext(platform::Context *context
     return documentLookup()(context);
 }
 
-void QVModelServices::setTimersPool(QVTimersPoolService *pool)
+QVTimersPoolService *QVModelServices::setTimersPool(QVTimersPoolService *pool)
 {
-    g_timersPool = pool;
+    return std::exchange(g_timersPool, pool);
 }
 
 QVTimersPoolService *QVModelServices::timersPool()

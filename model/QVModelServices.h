@@ -20,10 +20,12 @@ public:
     using DocumentLookup = std::function<QVDocumentService *(platform::Context *context)>;
 
     // The lookup follows the context's parents to the root and answers the
-    // open document whose main context that is, or null.
-    static void setDocumentLookup(DocumentLookup lookup);
+    // open document whose main context that is, or null. Each setter returns
+    // what it replaces, so that whoever stands in for a while (a tool, a
+    // test) can put the shell's back.
+    static DocumentLookup setDocumentLookup(DocumentLookup lookup);
     static QVDocumentService *documentByContext(platform::Context *context);
 
-    static void setTimersPool(QVTimersPoolService *pool);
+    static QVTimersPoolService *setTimersPool(QVTimersPoolService *pool);
     static QVTimersPoolService *timersPool();
 };

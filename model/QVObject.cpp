@@ -5,6 +5,7 @@
 #include "platform/store/EntityDescription.h"
 
 #include <QMutex>
+#include <utility>
 
 namespace {
 
@@ -38,10 +39,10 @@ QStringList QVObject::relationshipsToLink() const
     return QStringList();
 }
 
-void QVObject::setDuplicateHandler(DuplicateHandler handler)
+QVObject::DuplicateHandler QVObject::setDuplicateHandler(DuplicateHandler handler)
 {
     QMutexLocker lock(&handlerLock);
-    duplicateHandler() = std::move(handler);
+    return std::exchange(duplicateHandler(), std::move(handler));
 }
 
 QVObject *QVObject::duplicate()

@@ -28,9 +28,11 @@ public:
     // A new object of the same entity made through the copy dictionaries of
     // the data layer, or null when no data layer is there to make it.
     QVObject *duplicate();
-    // The data layer sets how duplicates are made; one per process.
+    // The data layer sets how duplicates are made; one per process. Returns
+    // the handler it replaces, so that whoever stands in for a while can put
+    // the data layer's back.
     using DuplicateHandler = std::function<QVObject *(QVObject *)>;
-    static void setDuplicateHandler(DuplicateHandler handler);
+    static DuplicateHandler setDuplicateHandler(DuplicateHandler handler);
 
     // Sets the stored, non-transient attributes this entity shares with
     // `source`'s entity to `source`'s values (absent ones clear). Relationships

@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSysInfo>
+
+#include "platform/foundation/Locale.h"
 
 ZVRequestQueue::ZVRequestQueue(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
 
@@ -70,9 +71,11 @@ QByteArray ZVRequestQueue::userAgent()
     if (version.isEmpty())
         version = QStringLiteral("0");
     const QString system = QStringLiteral("%1 %2").arg(QSysInfo::productType(), QSysInfo::productVersion());
-    // Header bytes are read as Latin-1: the name's UTF-8 goes as it is.
-    return name.toUtf8() + ' ' + version.toUtf8() + " (Linux; " + system.toUtf8() + "; " + QLocale().name().toUtf8()
-           + ')';
+    // Header bytes are read as Latin-1: the name's UTF-8 goes as it is. The
+    // locale is the one the application formats in (a plain "C" shell gives
+    // en_US there), not the process's raw setting.
+    return name.toUtf8() + ' ' + version.toUtf8() + " (Linux; " + system.toUtf8() + "; "
+           + platform::Locale::currentName().toUtf8() + ')';
 }
 
 void ZVRequestQueue::startWaiting()

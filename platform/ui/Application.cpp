@@ -280,9 +280,11 @@ bool Application::terminate(QObject *)
 bool Application::hasVisibleWindows() const
 {
     const QWidgetList tops = QApplication::topLevelWidgets();
+    // A window faded out to nothing (the undo notice stays in front so once
+    // it has shown) is nothing the user sees.
     return std::any_of(tops.begin(), tops.end(), [](QWidget *w) {
         return w->isVisible() && !w->isMinimized() && w->isWindow() && !(w->windowType() == Qt::Popup) &&
-               !(w->windowType() == Qt::ToolTip);
+               !(w->windowType() == Qt::ToolTip) && w->windowOpacity() > 0;
     });
 }
 

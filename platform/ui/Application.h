@@ -86,7 +86,8 @@ public:
     // The user activated the application (a second launch without files):
     // the delegate decides; without one, the first visible window comes front.
     void reopen();
-    // Whether any window of ours (or any other top-level widget) is visible.
+    // Whether any window of ours (or any other top-level widget) is visible
+    // and not faded out to nothing.
     bool hasVisibleWindows() const;
     Responder *documentController() const { return m_documentController; }
     void setDocumentController(Responder *controller) { m_documentController = controller; }

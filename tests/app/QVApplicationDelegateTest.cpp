@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "app/QVAboutPanel.h"
@@ -25,6 +27,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
 #include "app/QVWindow.h"
+#include "controls/DWUndoWindow.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
@@ -64,20 +67,23 @@ class Shell : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // Made before anything asks for the application object: ours is the shared one.
-        if (!application)
-            application = new QVApplication(qApp);
+        // The process has one application object: the shell's, made by
+        // whichever test needs it first, before anything asks for the
+        // platform's own.
+        if (!platform::Application::existing())
+            new QVApplication(qApp);
+        application = QVApplication::sharedApplication();
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_NE(application, nullptr);
         qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
         UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("defaults")));
         restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("restoration")));
         QVDocument::setWindowRestoration(restoration.get());
-        ASSERT_EQ(QVApplication::sharedApplication(), application);
         delegate = std::make_unique<QVApplicationDelegate>();
         application->setDelegate(delegate.get());
         controller = std::make_unique<QVDocumentController>();
@@ -91,6 +97,8 @@ protected:
     void TearDown() override
     {
         platform::Alert::setResponderForTesting({});
+        if (!application || !controller)
+            return;
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         application->setDelegate(nullptr);
@@ -245,7 +253,10 @@ TEST_F(Shell, ReopeningWithoutWindowsOpensTheMostRecentDocumentOrShowsTheWelcome
 TEST_F(Shell, ALaunchThatShowsNothingActsAsAReopen)
 {
     // "Do not show at start", and the last document is gone: the welcome
-    // window shows after all, after the failure was told.
+    // window shows after all, after the failure was told. The undo notice,
+    // once shown, stays in front faded out: nothing the user sees.
+    DWUndoWindow::displayString(QStringLiteral("Undo Typing"), QPointF(300, 200));
+    DWUndoWindow::finishFading();
     defaults().setBool(false, ShowKey);
     controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.qvdb"))));
     delegate->applicationDidFinishLaunching();
@@ -580,25 +591,42 @@ TEST_F(Shell, MainMenuShortcutsWorkInTheWelcomeWindow)
     application->setMainMenu(nullptr);
 }
 
-// Last of the suite: once the application has agreed to quit it stays so
-// (the other tests never run the event loop, so they do not mind).
-TEST_F(Shell, ZLaunchAfterAQuitRequestFinishesLaunchingAndReturnsAtOnce)
+// Once the application has agreed to quit it stays so, and no event loop of
+// the process runs any more: watched in a process of its own (gtest's re-run
+// of this program), so that the tests after it keep theirs.
+TEST_F(Shell, ALaunchAfterAQuitRequestFinishesLaunchingAndReturnsAtOnce)
 {
-    QVDocument *document = openDocument(false);
-    ASSERT_NE(document, nullptr);
-    document->updateChangeCount(platform::Document::ChangeType::Done);
-    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
-    EXPECT_FALSE(application->terminate(nullptr));
-    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
-    document->close();
-    EXPECT_TRUE(application->terminate(nullptr));
-    EXPECT_FALSE(defaults().boolForKey(HasDocumentsKey));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QStringList wrong;
+            QVDocument *document = openDocument(false);
+            if (!document)
+                std::exit(2);
+            document->updateChangeCount(platform::Document::ChangeType::Done);
+            alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+            if (application->terminate(nullptr))
+                wrong << QStringLiteral("quit although Cancel was chosen");
+            alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+            document->close();
+            if (!application->terminate(nullptr))
+                wrong << QStringLiteral("no quit without documents");
+            if (defaults().boolForKey(HasDocumentsKey))
+                wrong << QStringLiteral("documents recorded as open");
 
-    application->setVersionsFrame(QRectF(10, 10, 300, 200));
-    EXPECT_EQ(application->run(), 0);
-    EXPECT_TRUE(application->hasFinishedLaunching());
-    EXPECT_TRUE(application->versionsFrame().isNull());
-    EXPECT_TRUE(welcomeShown()) << "no documents at the quit: the welcome window greets";
+            application->setVersionsFrame(QRectF(10, 10, 300, 200));
+            if (application->run() != 0)
+                wrong << QStringLiteral("run did not return 0");
+            if (!application->hasFinishedLaunching())
+                wrong << QStringLiteral("launching not finished");
+            if (!application->versionsFrame().isNull())
+                wrong << QStringLiteral("the versions frame is kept");
+            if (!welcomeShown())
+                wrong << QStringLiteral("no documents at the quit, yet no welcome window");
+            fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+            std::exit(wrong.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

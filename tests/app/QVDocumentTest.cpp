@@ -13,6 +13,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVStatusMenuController.h"
 #include "screens/reports/QVReportsController.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/QVTemplateEditorController.h"
@@ -95,6 +96,21 @@ TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsUnchanged)
     EXPECT_EQ(document->currenciesUpdateTimer()->interval(), 300 * 1000);
     EXPECT_TRUE(document->isUndoWindowEnabled());
     EXPECT_TRUE(document->cacheUpdaterEnabled());
+}
+
+// The timers' status item shows while a document is open, also when the
+// documents close other than by their windows (as at a quit).
+TEST_F(QVDocumentTest, TheStatusItemGoesWithTheLastDocumentHoweverItCloses)
+{
+    QVDocument *first = newDocument();
+    QVDocument *second = newDocument();
+    ASSERT_TRUE(first && second);
+    QVStatusMenuController *statusMenu = QVStatusMenuController::sharedInstance();
+    ASSERT_TRUE(statusMenu->isStatusMenuShown());
+    first->close();
+    EXPECT_TRUE(statusMenu->isStatusMenuShown()) << "another document is open";
+    second->close();
+    EXPECT_FALSE(statusMenu->isStatusMenuShown());
 }
 
 TEST_F(QVDocumentTest, ClosingAndReopeningShowsTheSameData)

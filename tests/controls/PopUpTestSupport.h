@@ -79,8 +79,22 @@ inline void release(QWidget *window, const QPointF &point, Qt::MouseButton butto
     QCoreApplication::sendEvent(window->windowHandle(), &event);
 }
 
+// The pointer arriving at a point of the window, no button held.
+inline void hover(QWidget *window, const QPointF &point)
+{
+    if (!window->windowHandle())
+        window->winId();
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent event(QEvent::MouseMove, point, point, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+// A click, as a mouse makes it: the pointer comes to the point first, so Qt
+// knows the window under it (without that, a pop-up closed by the press would
+// have Qt tell the window it last knew under the pointer that the pointer left).
 inline void click(QWidget *window, const QPointF &point, Qt::MouseButton button = Qt::LeftButton)
 {
+    hover(window, point);
     press(window, point, button);
     release(window, point, button);
 }

@@ -1,4 +1,5 @@
 // The blue status strip: the status shown, clicks and the Overdue segment.
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "controls/QVBlueStatusChoiseView.h"
@@ -68,16 +69,37 @@ TEST(QVBlueStatusChoiseViewTest, ClicksRecordTheirStatusAndOverdueNothing)
     EXPECT_EQ(told.count, 2);
 }
 
-TEST(QVBlueStatusChoiseViewTest, Rendering)
+// The strip's picture: the segment of the status is drawn pressed in (darker
+// than the others) and every segment carries its white title.
+TEST(QVBlueStatusChoiseViewTest, ThePictureShowsTheStatusSegmentPressedIn)
 {
-    platform::Window window(QRectF(0, 0, 309, 21));
-    auto *strip = new QVBlueStatusChoiseView(QRectF(0, 0, 309, 21));
-    window.setContentView(strip);
-    strip->setStatus(2);
-    const QString dir = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set BILLWRIGHT_RENDER_DIR to keep the picture";
-    ASSERT_TRUE(window.grab().save(dir + QStringLiteral("/status.png")));
+    const QString folder = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
+    for (const qint64 status : {1, 2, 3}) {
+        SCOPED_TRACE(status);
+        platform::Window window(QRectF(0, 0, 309, 21));
+        auto *strip = new QVBlueStatusChoiseView(QRectF(0, 0, 309, 21));
+        window.setContentView(strip);
+        strip->setStatus(status);
+        const QImage image = strip->imageOfBounds(2.0);
+        ASSERT_EQ(image.size(), QSize(618, 42));
+        if (!folder.isEmpty())
+            image.save(folder + QStringLiteral("/status-%1.png").arg(status));
+        const ZVButton *down = status == 3 ? strip->paid() : status == 2 ? strip->sent() : strip->draft();
+        for (const ZVButton *segment : {strip->draft(), strip->paid(), strip->sent(), strip->overdue()}) {
+            const QRectF f = segment->frame();
+            // Left of the centred title, halfway down: the face of the segment.
+            const QColor face = image.pixelColor(int((f.x() + 4) * 2), int(f.center().y() * 2));
+            if (segment == down)
+                EXPECT_LT(face.lightness(), 100) << f.x();
+            else
+                EXPECT_GT(face.lightness(), 120) << f.x();
+            int white = 0;
+            for (int y = int(f.top() * 2); y < int(f.bottom() * 2); ++y)
+                for (int x = int(f.left() * 2); x < int(f.right() * 2); ++x)
+                    white += image.pixelColor(x, y).lightness() > 220 ? 1 : 0;
+            EXPECT_GT(white, 30) << "the title of the segment at " << f.x();
+        }
+    }
 }
 
 } // namespace

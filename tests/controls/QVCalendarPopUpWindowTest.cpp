@@ -2,6 +2,7 @@
 // who hears a pick, and the field's own behaviour.
 #include <QDateTimeEdit>
 #include <QImage>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,11 +50,7 @@ Date day(int year, int month, int d)
 // A document window with two date pickers and a plain view elsewhere, and a
 // second window of the application.
 struct Pickers : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        platform::Locale::setCurrent(QStringLiteral("en_US"));
-        platform::Locale::setTimeZoneId(QStringLiteral("UTC"));
-    }
+    static void SetUpTestSuite() { platform::Locale::setCurrent(QStringLiteral("en_US")); }
     void SetUp() override
     {
         window = std::make_unique<platform::Window>(QRectF(100, 100, 500, 400));
@@ -299,14 +296,47 @@ TEST_F(Pickers, TheCalendarFollowsTheLocale)
     EXPECT_EQ(calendar()->picker()->weekdaySymbols().first(), QStringLiteral("Su"));
 }
 
-TEST_F(Pickers, Rendering)
+// The calendar's picture: the month's title written over the grid, and the
+// chosen day, and no other, on the blue mark.
+TEST_F(Pickers, ThePictureMarksTheChosenDayAndNoOther)
 {
     first->showCalendar();
-    const QString dir = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set BILLWRIGHT_RENDER_DIR to keep the pictures";
-    calendar()->grab().save(dir + QStringLiteral("/calendar.png"));
-    window->grab().save(dir + QStringLiteral("/pickers.png"));
+    ASSERT_TRUE(calendar()->isVisible());
+    platform::View *content = calendar()->contentView();
+    const QImage image = content->imageOfBounds(2.0);
+    const QString folder = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
+    if (!folder.isEmpty()) {
+        image.save(folder + QStringLiteral("/calendar.png"));
+        window->grab().save(folder + QStringLiteral("/pickers.png"));
+    }
+    const auto count = [&image](const QRectF &points, const std::function<bool(const QColor &)> &test) {
+        int n = 0;
+        for (int y = int(points.top() * 2); y < int(points.bottom() * 2); ++y)
+            for (int x = int(points.left() * 2); x < int(points.right() * 2); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    // The mark's blue (61, 120, 184), give or take the smoothing of its edge.
+    const auto marked = [](const QColor &c) {
+        return std::abs(c.red() - 61) < 12 && std::abs(c.green() - 120) < 12 && std::abs(c.blue() - 184) < 12;
+    };
+    QVCalendarPopUpPicker *grid = calendar()->picker();
+    int chosenRow = -1;
+    int chosenColumn = -1;
+    ASSERT_TRUE(grid->cellForDate(day(2024, 3, 15), &chosenRow, &chosenColumn));
+    // Six weeks of seven days.
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 7; ++column) {
+            const QRectF cell = grid->convertRectToView(grid->cellRect(row, column), content);
+            const bool chosen = row == chosenRow && column == chosenColumn;
+            EXPECT_EQ(count(cell, marked) > int(cell.width() * cell.height()), chosen) << row << ", " << column;
+        }
+    }
+    // Above the grid only the title is written dark (the weekdays are grey).
+    const QRectF c = grid->contentRect();
+    const QRectF title = grid->convertRectToView(QRectF(c.x(), c.y(), c.width(), grid->cellRect(0, 0).top() - c.y()),
+                                                 content);
+    EXPECT_GT(count(title, [](const QColor &c) { return c.alpha() > 200 && c.lightness() < 110; }), 40);
 }
 
 } // namespace

@@ -203,16 +203,51 @@ TEST_F(Items, FoldingForSearch)
     EXPECT_EQ(QVItemsPopUp::foldedForSearch(QStringLiteral("Ångström")), QStringLiteral("angstrom"));
 }
 
-TEST_F(Items, Rendering)
+// The list's picture: one row per entry, the first marked as chosen, the
+// others on the white and faintly tinted bands, each with its SKU, name and
+// price written in its columns.
+TEST_F(Items, ThePictureShowsEachEntryInItsRowWithTheFirstMarked)
 {
     add("A-1", "Anchor bolt")->setPrice(modeltest::dec("4.5"));
     add("A-2", "Axle")->setPrice(modeltest::dec("120"));
     add("B-7", "Bracket, galvanised")->setPrice(modeltest::dec("12.25"));
     QVItemsPopUp *popUp = open(QStringLiteral(""));
-    const QString dir = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set BILLWRIGHT_RENDER_DIR to keep the picture";
-    popUp->popUpWindow()->grab().save(dir + QStringLiteral("/items.png"));
+    ASSERT_TRUE(popUp->isVisible());
+    QVItemPopUpTableView *table = popUp->itemsTable();
+    ASSERT_EQ(table->numberOfRows(), 3);
+    platform::View *content = popUp->popUpWindow()->contentView();
+    const QImage image = content->imageOfBounds(2.0);
+    const QString folder = qEnvironmentVariable("BILLWRIGHT_RENDER_DIR");
+    if (!folder.isEmpty())
+        image.save(folder + QStringLiteral("/items.png"));
+
+    // Written text: the cells' grey-blue, well darker than the bands.
+    const auto written = [&image](const QRectF &points) {
+        int n = 0;
+        for (int y = int(points.top() * 2); y < int(points.bottom() * 2); ++y)
+            for (int x = int(points.left() * 2); x < int(points.right() * 2); ++x)
+                n += image.pixelColor(x, y).lightness() < 190 ? 1 : 0;
+        return n;
+    };
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QRectF r = table->convertRectToView(table->rectOfRow(row), content);
+        ASSERT_TRUE(QRectF(QPointF(0, 0), content->frame().size()).contains(r.center()));
+        // The band at the row's left edge: the light blue mark on the chosen row,
+        // otherwise grey (white, or the tint of every other band).
+        const QColor band = image.pixelColor(int((r.left() + 2) * 2), int(r.center().y() * 2));
+        if (row == 0)
+            EXPECT_GT(band.blue() - band.red(), 20) << band.name().toStdString();
+        else
+            EXPECT_LT(std::abs(band.blue() - band.red()), 4) << band.name().toStdString();
+        EXPECT_GT(band.lightness(), 180);
+        for (const char *column : {"sku", "name", "price"}) {
+            const int index = table->columnWithIdentifier(QString::fromLatin1(column));
+            ASSERT_GE(index, 0);
+            const QRectF cell = table->convertRectToView(table->frameOfCellAtColumn(index, row), content);
+            EXPECT_GT(written(cell), 20) << column;
+        }
+    }
 }
 
 } // namespace

@@ -221,6 +221,7 @@ TEST(ZVConvertTest, LeadingPartReadings)
 
 TEST(ZVConvertTest, DateFromObject)
 {
+    const testsupport::TimeZoneGuard berlin(QStringLiteral("Europe/Berlin")); // the texts are Berlin's
     const Date march15(kMarch15);
     struct Case {
         const char *text;
@@ -255,6 +256,7 @@ TEST(ZVConvertTest, DateFromObject)
 
 TEST(ZVConvertTest, DatesAsText)
 {
+    const testsupport::TimeZoneGuard berlin(QStringLiteral("Europe/Berlin")); // the texts are Berlin's
     const Date march15(kMarch15);
     EXPECT_EQ(ZVConvert::stringFromDate(march15), QStringLiteral("2024-03-15 14:30:00 +0100"));
     EXPECT_EQ(ZVConvert::stringFromDate(std::nullopt), QStringLiteral(""));

@@ -57,7 +57,10 @@ struct PeriodCase {
 
 } // namespace
 
-TEST(ZVDate, NamedPeriods)
+// Written for Berlin's offsets and clock changes.
+using ZVDateInBerlin = testsupport::BerlinTimeZoneTest;
+
+TEST_F(ZVDateInBerlin, NamedPeriods)
 {
     const PeriodCase cases[] = {
         {"en_US", local(2026, 3, 15, 14, 30), {
@@ -163,7 +166,7 @@ TEST(ZVDate, NamedPeriods)
     }
 }
 
-TEST(ZVDate, DaysAroundAClockChange)
+TEST_F(ZVDateInBerlin, DaysAroundAClockChange)
 {
     ScopedFixedClock clock(local(2026, 3, 29, 12));
     EXPECT_EQ(ZVDate::todayStartDate(), local(2026, 3, 29));
@@ -174,7 +177,7 @@ TEST(ZVDate, DaysAroundAClockChange)
     EXPECT_EQ(ZVDate::todayByAddingDays(-29), local(2026, 2, 28));
 }
 
-TEST(ZVDate, PeriodNames)
+TEST_F(ZVDateInBerlin, PeriodNames)
 {
     const char *names[] = {"Custom Date", "Last Year", "Last Month", "Last Week", "Yesterday", "Today",
                            "This Week",   "This Month", "This Year", "Next Week", "Next Month", "Next Year"};
@@ -187,7 +190,7 @@ TEST(ZVDate, PeriodNames)
     }
 }
 
-TEST(ZVDate, DayCounts)
+TEST_F(ZVDateInBerlin, DayCounts)
 {
     struct Case {
         Date from, to;
@@ -215,7 +218,7 @@ TEST(ZVDate, DayCounts)
     EXPECT_EQ(ZVDate::daysFromToday(std::nullopt), 0);
 }
 
-TEST(ZVDate, DayWords)
+TEST_F(ZVDateInBerlin, DayWords)
 {
     const std::pair<qint64, std::string> cases[] = {
         {0, "0 day"}, {1, "1 day"}, {-1, "1 day"}, {2, "2 days"}, {11, "11 days"}, {21, "21 days"},
@@ -226,7 +229,7 @@ TEST(ZVDate, DayWords)
     EXPECT_EQ(text(ZVDate::daysStr(-3, QStringLiteral("late"))), "3 days late");
 }
 
-TEST(ZVDate, DurationParts)
+TEST_F(ZVDateInBerlin, DurationParts)
 {
     struct Case {
         qint64 seconds, hours, minutes, rest;
@@ -259,7 +262,7 @@ TEST(ZVDate, DurationParts)
     EXPECT_EQ(ZVDate::toSecondFromHours(0, -1), -60);
 }
 
-TEST(ZVDate, SecondsBetweenDates)
+TEST_F(ZVDateInBerlin, SecondsBetweenDates)
 {
     const Date start = local(2026, 3, 15, 10);
     EXPECT_EQ(ZVDate::secondsFromDate(start, start.addingSeconds(90.9)), 90);
@@ -269,7 +272,7 @@ TEST(ZVDate, SecondsBetweenDates)
     EXPECT_EQ(ZVDate::secondsFromDate(start, std::nullopt), 0);
 }
 
-TEST(ZVDate, DateTexts)
+TEST_F(ZVDateInBerlin, DateTexts)
 {
     const Date date = local(2026, 3, 15, 14, 30, 45);
     EXPECT_EQ(text(ZVDate::dateFormatterMediumStyle(date)), "Mar 15, 2026");
@@ -284,7 +287,7 @@ TEST(ZVDate, DateTexts)
     EXPECT_EQ(text(ZVDate::dateFromatterShortStyle(date)), "15.03.26, 14:30");
 }
 
-TEST(ZVDate, MonthArithmetic)
+TEST_F(ZVDateInBerlin, MonthArithmetic)
 {
     struct Case {
         Date from, added, subtracted;
@@ -306,7 +309,7 @@ TEST(ZVDate, MonthArithmetic)
     }
 }
 
-TEST(ZVDate, DayArithmetic)
+TEST_F(ZVDateInBerlin, DayArithmetic)
 {
     EXPECT_EQ(ZVDate::dateToDayEnd(local(2026, 5, 5)), local(2026, 5, 6));
     EXPECT_EQ(ZVDate::dateToDayEnd(local(2026, 5, 5, 23, 59)), local(2026, 5, 6));

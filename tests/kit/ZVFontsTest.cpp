@@ -2,23 +2,42 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "kit/ZVFonts.h"
 
-// Runs first in this program: nothing has asked for a font yet.
+// The folder is activated once per process, for every window of it, so the
+// first request is watched in a process of its own (gtest's re-run of this
+// program) in which nothing has asked for a font yet.
 TEST(ZVFonts, TheFirstRequestActivatesTheFolderOnce)
 {
-    EXPECT_FALSE(ZVFonts::fontsInitialized());
-    const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QStringList wrong;
+            if (ZVFonts::fontsInitialized())
+                wrong << QStringLiteral("active before the first request");
+            const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+            if (!ZVFonts::fontsInitialized())
+                wrong << QStringLiteral("not active after it");
+            if (font.pointSize() != 13 || font.fontName() != QLatin1String("MyriadPro-Regular")
+                || font.familyName() != QLatin1String("Open Sans"))
+                wrong << QStringLiteral("got %1 (%2) at %3").arg(font.fontName(), font.familyName()).arg(font.pointSize());
+            // Later requests find the fonts without activating anything again.
+            const int families = QFontDatabase::families().size();
+            if (ZVFonts::georgiaBoldWithSize(9).familyName() != QLatin1String("C059"))
+                wrong << QStringLiteral("Georgia-Bold is not C059");
+            if (QFontDatabase::families().size() != families)
+                wrong << QStringLiteral("a later request activated fonts again");
+            fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+            std::exit(wrong.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // In this process too, whatever ran before, a request leaves the folder active.
+    ZVFonts::myriadProRegularWithSize(13);
     EXPECT_TRUE(ZVFonts::fontsInitialized());
-    EXPECT_EQ(font.pointSize(), 13);
-    EXPECT_EQ(font.fontName(), QStringLiteral("MyriadPro-Regular"));
-    EXPECT_EQ(font.familyName(), QStringLiteral("Open Sans"));
-    // Later requests find the fonts without activating anything again.
-    const int families = QFontDatabase::families().size();
-    EXPECT_EQ(ZVFonts::georgiaBoldWithSize(9).familyName(), QStringLiteral("C059"));
-    EXPECT_EQ(QFontDatabase::families().size(), families);
 }
 
 TEST(ZVFonts, AliasedFontsAndTheSystemFontFallback)

@@ -83,6 +83,7 @@ constexpr double kMay1 = 1367409789.0;
 
 TEST(ZVLogTest, DesktopDebugAppendsTimeStampedLines)
 {
+    const testsupport::TimeZoneGuard berlin(QStringLiteral("Europe/Berlin")); // the times are Berlin's
     FakeHome home;
     home.makeDesktop();
     const QString path = ZVLog::desktopLogPath();

@@ -91,16 +91,17 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         open();
-        QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
+        // Whatever the program had installed is put back afterwards.
+        m_previousLookup = QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
             return c == context.get() ? &document : nullptr;
         });
-        QVModelServices::setTimersPool(&pool);
+        m_previousPool = QVModelServices::setTimersPool(&pool);
     }
 
     void TearDown() override
     {
-        QVModelServices::setDocumentLookup({});
-        QVModelServices::setTimersPool(nullptr);
+        QVModelServices::setDocumentLookup(std::move(m_previousLookup));
+        QVModelServices::setTimersPool(m_previousPool);
         context.reset();
         store.reset();
     }
@@ -171,6 +172,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QVModelServices::DocumentLookup m_previousLookup;
+    QVTimersPoolService *m_previousPool = nullptr;
     std::shared_ptr<platform::PersistentStore> store;
     std::unique_ptr<platform::Context> context;
     FakeDocument document;

@@ -1,5 +1,7 @@
 #include "ModelTestFixture.h"
 
+#include "platform/foundation/Locale.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <functional>
@@ -10,9 +12,11 @@ using platform::Decimal;
 
 namespace {
 
-platform::Date berlin(int y, int m, int d, int hh, int mm)
+// A time in the user's zone, whichever the program runs in.
+platform::Date inUsersZone(int y, int m, int d, int hh, int mm)
 {
-    return platform::Date::fromDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm), QTimeZone("Europe/Berlin")));
+    return platform::Date::fromDateTime(
+        QDateTime(QDate(y, m, d), QTime(hh, mm), QTimeZone(platform::Locale::timeZoneId().toUtf8())));
 }
 
 QString text(const std::optional<Decimal> &d)
@@ -182,15 +186,15 @@ TEST_F(InvoiceTest, PaymentsPaidStatesAndBalances)
 
 TEST_F(InvoiceTest, OverdueFromTheCalendarDayAfterTheDueDate)
 {
-    platform::ScopedFixedClock clock(berlin(2024, 3, 15, 14, 0));
+    platform::ScopedFixedClock clock(inUsersZone(2024, 3, 15, 14, 0));
     struct Case {
         std::optional<platform::Date> due;
         bool overdue;
     };
     const Case cases[] = {
-        {berlin(2024, 3, 15, 9, 0), false},  // earlier today
-        {berlin(2024, 3, 14, 23, 59), true}, // the previous day
-        {berlin(2024, 3, 16, 9, 0), false},  // tomorrow
+        {inUsersZone(2024, 3, 15, 9, 0), false},  // earlier today
+        {inUsersZone(2024, 3, 14, 23, 59), true}, // the previous day
+        {inUsersZone(2024, 3, 16, 9, 0), false},  // tomorrow
         {std::nullopt, false},
     };
     for (const Case &c : cases) {

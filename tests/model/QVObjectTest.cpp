@@ -119,14 +119,15 @@ TEST(QVObject, CopyRulesAndSharedAttributes)
     EXPECT_TRUE(timed->relationshipsToLink().isEmpty());
     EXPECT_EQ(owner->relationshipsToCopy(), QStringList{QStringLiteral("parts")});
 
-    EXPECT_EQ(timed->duplicate(), nullptr); // no data layer yet
-    QVObject::setDuplicateHandler([&](QVObject *source) {
+    EXPECT_EQ(timed->duplicate(), nullptr); // no data layer for this context
+    // The data layer's handler serves the whole program: it is put back.
+    const QVObject::DuplicateHandler dataLayer = QVObject::setDuplicateHandler([&](QVObject *source) {
         QVObject *copy = f.insert(source->entity()->name());
         copy->copyAttributesFromObject(source);
         return copy;
     });
     QVObject *copy = timed->duplicate();
-    QVObject::setDuplicateHandler(nullptr);
+    QVObject::setDuplicateHandler(dataLayer);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->valueForKey(QStringLiteral("seconds")).toLongLong(), 3600);
 }

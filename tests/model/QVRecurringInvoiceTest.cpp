@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Locale.h"
 #include "platform/services/CalendarStore.h"
 
 #include <QDateTime>
@@ -16,9 +17,11 @@ using platform::Date;
 
 namespace {
 
+// A time in the user's zone, whichever the program runs in.
 Date local(int year, int month, int day, int hour = 12)
 {
-    return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone("Europe/Berlin")));
+    return Date::fromDateTime(
+        QDateTime(QDate(year, month, day), QTime(hour, 0), QTimeZone(platform::Locale::timeZoneId().toUtf8())));
 }
 
 // Recurring invoices in a document whose settings choose a calendar of a
@@ -164,7 +167,9 @@ TEST_F(RecurringInvoiceTest, TheEventTakesItsRepetitionAndAlarmFromTheInvoice)
         {5, CalendarStoreEvent::Alarm::Relative, 86400, std::nullopt},
         {6, CalendarStoreEvent::Alarm::Relative, 172800, std::nullopt},
         {7, CalendarStoreEvent::Alarm::Relative, 604800, std::nullopt},
-        {8, CalendarStoreEvent::Alarm::Absolute, 0, local(2024, 1, 30, 9)},
+        // The stored text names its offset: the same instant in any zone.
+        {8, CalendarStoreEvent::Alarm::Absolute, 0,
+         Date::fromDateTime(QDateTime(QDate(2024, 1, 30), QTime(8, 0), Qt::UTC))},
         {12, CalendarStoreEvent::Alarm::Relative, 0, std::nullopt},
     };
     for (const auto &row : reminders) {

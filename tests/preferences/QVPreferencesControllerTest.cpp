@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QMimeData>
+#include <QImage>
+#include <QFile>
 #include <functional>
 
 #include "app/QVExchangeRates.h"
@@ -18,6 +21,8 @@
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/services/CalendarStore.h"
+#include "controls/DWPhotoImage.h"
+#include "platform/services/AddressBook.h"
 #include "model/QVTax.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
@@ -747,6 +752,89 @@ TEST_F(PreferencesWindowTest, CalendarChoicesFollowTheDecisionTable)
                                    platform::localized(QStringLiteral("Create New..."))}));
     save(QStringLiteral("billwright-preferences-calendar.png"));
     store.setFolder(platform::CalendarStore::defaultFolder());
+}
+
+// Removing the password: each wrong try (empty, another case, a part, a blank
+// more) only beeps and leaves the sheet up and the lock as it was; the right
+// one removes the lock, outside the undo stack.
+TEST_F(PreferencesWindowTest, AWrongPasswordNeverRemovesTheLock)
+{
+    QVDocument *document = bound(QVPreferencesController::SecurityPane);
+    QVPreferences *settings = document->preferences();
+    ASSERT_TRUE(settings->setLockPassword(QStringLiteral("Secret")));
+    document->managedObjectContext()->processPendingChanges();
+    document->managedObjectContext()->undoManager()->removeAllActions();
+    prefs->selectTabWithIdentifier(QVPreferencesController::SecurityPane);
+    prefs->securityRemovePassword();
+    ASSERT_TRUE(prefs->securityRemovePasswordWindow()->isVisibleWindow());
+    for (const char *typed : {"", "secret", "Secre", "Secret "}) {
+        SCOPED_TRACE(typed);
+        prefs->securityRemovePasswordWindowPassword()->setStringValue(QString::fromLatin1(typed));
+        const int beeps = prefs->beeps();
+        prefs->securityRemovePasswordOK();
+        EXPECT_EQ(prefs->beeps(), beeps + 1);
+        EXPECT_TRUE(prefs->securityRemovePasswordWindow()->isVisibleWindow());
+        EXPECT_TRUE(settings->hasLockPassword());
+        EXPECT_TRUE(settings->testLockPassword(QStringLiteral("Secret")));
+        EXPECT_TRUE(prefs->securityRemovePasswordButton()->isEnabled());
+    }
+    prefs->securityRemovePasswordWindowPassword()->setStringValue(QStringLiteral("Secret"));
+    const int beeps = prefs->beeps();
+    prefs->securityRemovePasswordOK();
+    EXPECT_EQ(prefs->beeps(), beeps);
+    EXPECT_FALSE(prefs->securityRemovePasswordWindow()->isVisibleWindow());
+    EXPECT_FALSE(settings->hasLockPassword());
+    EXPECT_FALSE(prefs->securityRemovePasswordButton()->isEnabled());
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+}
+
+// My Info: a picture dropped on the photo well is stored as the logo fitted
+// into 2000 by 2000; the Address Book button fills the pane from the user's
+// own card (company ID, tax ID and custom lines stay) or, without a card,
+// says it found none and changes nothing.
+TEST_F(PreferencesWindowTest, MyInfoFitsTheLogoAndFillsFromTheUsersOwnCard)
+{
+    platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("standard-defaults")));
+    QVDocument *document = bound(QVPreferencesController::MyInfoPane);
+    QVPreferences *settings = document->preferences();
+
+    QImage wide(3000, 1500, QImage::Format_ARGB32);
+    wide.fill(Qt::darkGreen);
+    const QString picture = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(picture));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(picture)});
+    ASSERT_TRUE(prefs->infoPhoto()->performDragOperation(&dropped));
+    EXPECT_EQ(settings->infoPhotoValue().toQImage().size(), QSize(2000, 1000));
+
+    type(prefs->infoFields().at(0), QStringLiteral("Typed"));
+    type(prefs->infoFields().at(10), QStringLiteral("TAX-1"));
+    prefs->myInfoUpdateFromAddressBook();
+    EXPECT_TRUE(prefs->infoCantFindCardWindow()->isVisibleWindow()) << "no card of the user's own";
+    EXPECT_EQ(settings->infoFirstName(), QStringLiteral("Typed"));
+    prefs->myInfoCloseCantFindCardWindow();
+
+    const QString card = dir.filePath(QStringLiteral("me.vcf"));
+    QFile file(card);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane\nORG:Doe Design\nEMAIL:jane@example.org\n"
+               "TEL:+49 30 1234\nADR:;;Main St 1;Berlin;;10115;Germany\nEND:VCARD\n");
+    file.close();
+    platform::UserDefaults::standardUserDefaults().setObject(card, platform::AddressBook::MeCardKey);
+    prefs->myInfoUpdateFromAddressBook();
+    EXPECT_FALSE(prefs->infoCantFindCardWindow()->isVisibleWindow());
+    // The pane shows what was filled in: first and last name, phone, e-mail,
+    // street, postal code, city, country, company; the tax ID stays.
+    QStringList shown;
+    for (platform::TextField *field : prefs->infoFields())
+        shown.append(field->stringValue());
+    EXPECT_EQ(shown, (QStringList{"Jane", "Doe", "+49 30 1234", "jane@example.org", "Main St 1", "10115", "Berlin",
+                                  "Germany", "Doe Design", "", "TAX-1"}));
+    EXPECT_EQ(settings->infoEmail(), QStringLiteral("jane@example.org"));
+    EXPECT_EQ(settings->infoTaxID(), QStringLiteral("TAX-1"));
+    EXPECT_FALSE(settings->infoPhotoValue().isValid()) << "a card without a picture clears the logo";
+    EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
+    platform::UserDefaults::setStandardFolder(QString());
 }
 
 } // namespace

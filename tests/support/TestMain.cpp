@@ -1,9 +1,11 @@
 // Every test program runs with a GUI application object on the offscreen
-// platform, in en_US and a fixed time zone, so that results never depend on
-// the machine that runs them.
+// platform, in en_US and one time zone for Qt's local time and our formatters
+// alike: the zone TZ names (CTest runs the programs under more than one), else
+// Europe/Berlin. The tests hold in any zone.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Locale.h"
@@ -19,7 +21,15 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
         qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);
     platform::Locale::setCurrent(QStringLiteral("en_US"));
-    platform::Locale::setTimeZoneId(QStringLiteral("Europe/Berlin"));
+    QByteArray zone = qgetenv("TZ");
+    if (zone.startsWith(':'))
+        zone.remove(0, 1);
+    if (zone.isEmpty()) {
+        zone = "Europe/Berlin";
+        qputenv("TZ", zone);
+        tzset();
+    }
+    platform::Locale::setTimeZoneId(QString::fromLatin1(zone));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

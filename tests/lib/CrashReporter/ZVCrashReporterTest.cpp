@@ -193,6 +193,52 @@ TEST_F(ZVCrashReporterTest, DontSendMovesOnlyTheStartDateAndTheNextSendPostsTheD
     EXPECT_TRUE(reporter.reportParser()->notSentCrashReports().isEmpty());
 }
 
+// Each showing of the window fills the e-mail field afresh from the user's own
+// address card: its first address, or nothing (no card, a card without one,
+// a card whose file is gone); what was typed at an earlier showing never stays.
+TEST_F(ZVCrashReporterTest, EachShowingTakesTheEmailFromTheUsersOwnCardAfresh)
+{
+    ZVCrashReporter reporter(bundle());
+    EXPECT_FALSE(launch(reporter));
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    const auto cardWith = [this](const QString &name, const QByteArray &lines) {
+        QFile card(home.path(name));
+        EXPECT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anne Example\r\n" + lines + "END:VCARD\r\n");
+        return card.fileName();
+    };
+    const struct {
+        const char *what;
+        QString card; // empty: no card of one's own
+        const char *shown;
+    } cases[] = {
+        {"two addresses", cardWith(QStringLiteral("two.vcf"),
+                                   "EMAIL;TYPE=WORK:work@example.org\r\nEMAIL;TYPE=HOME:home@example.org\r\n"),
+         "work@example.org"},
+        {"no card", QString(), ""},
+        {"a card without an address", cardWith(QStringLiteral("none.vcf"), QByteArray()), ""},
+        {"a card whose file is gone", home.path(QStringLiteral("gone.vcf")), ""},
+        {"one address", cardWith(QStringLiteral("one.vcf"), "EMAIL:anne@example.org\r\n"), "anne@example.org"},
+    };
+    qint64 seconds = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.card.isEmpty())
+            defaults.removeObjectForKey(platform::AddressBook::MeCardKey);
+        else
+            defaults.setObject(c.card, platform::AddressBook::MeCardKey);
+        crashAt(seconds += 60, "a crash");
+        clock.set(at(seconds += 60));
+        QString shown = QStringLiteral("never shown");
+        EXPECT_TRUE(launch(reporter, [&shown](ZVCrashWindow *window) {
+            shown = window->emailField()->text();
+            window->emailField()->setText(QStringLiteral("typed@example.org"));
+            window->dontSendButton()->click();
+        }));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    }
+}
+
 TEST_F(ZVCrashReporterTest, SendWithNothingNewClosesPostsNothingAndStillMovesTheSentDate)
 {
     setEndpoint(server.url());

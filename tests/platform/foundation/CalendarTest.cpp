@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "platform/foundation/Calendar.h"
 
 #include <QDateTime>
@@ -24,7 +26,10 @@ Calendar german()
 
 } // namespace
 
-TEST(Calendar, TakesTheUsersLocaleAndZone)
+// Written for Berlin's offsets and clock changes.
+using CalendarInBerlin = testsupport::BerlinTimeZoneTest;
+
+TEST_F(CalendarInBerlin, TakesTheUsersLocaleAndZone)
 {
     const Calendar calendar;
     EXPECT_EQ(calendar.localeName(), QStringLiteral("en_US"));
@@ -35,7 +40,7 @@ TEST(Calendar, TakesTheUsersLocaleAndZone)
     EXPECT_EQ(german().minimumDaysInFirstWeek(), 4);
 }
 
-TEST(Calendar, ComponentsOfADate)
+TEST_F(CalendarInBerlin, ComponentsOfADate)
 {
     const DateComponents c = Calendar().components(local(2026, 3, 15, 14, 30, 45));
     EXPECT_EQ(c.year, 2026);
@@ -53,7 +58,7 @@ TEST(Calendar, ComponentsOfADate)
     EXPECT_EQ(Calendar().components(Date(std::numeric_limits<double>::quiet_NaN())), DateComponents());
 }
 
-TEST(Calendar, WeeksAroundNewYearBelongToTheirCountingYear)
+TEST_F(CalendarInBerlin, WeeksAroundNewYearBelongToTheirCountingYear)
 {
     const DateComponents us = Calendar().components(local(2025, 12, 30));
     EXPECT_EQ(us.year, 2025);
@@ -64,7 +69,7 @@ TEST(Calendar, WeeksAroundNewYearBelongToTheirCountingYear)
     EXPECT_EQ(de.yearForWeekOfYear, 2026);
 }
 
-TEST(Calendar, BuildsDaysWithRollover)
+TEST_F(CalendarInBerlin, BuildsDaysWithRollover)
 {
     struct Case {
         int year, month, day;
@@ -86,7 +91,7 @@ TEST(Calendar, BuildsDaysWithRollover)
         EXPECT_EQ(calendar.date(c.year, c.month, c.day), c.expected) << c.year << '-' << c.month << '-' << c.day;
 }
 
-TEST(Calendar, BuildsTimesWithRollover)
+TEST_F(CalendarInBerlin, BuildsTimesWithRollover)
 {
     DateComponents c;
     c.year = 2026;
@@ -97,7 +102,7 @@ TEST(Calendar, BuildsTimesWithRollover)
     EXPECT_EQ(Calendar().date(c), local(2026, 3, 16, 0, 59));
 }
 
-TEST(Calendar, BuildsDatesFromWeeks)
+TEST_F(CalendarInBerlin, BuildsDatesFromWeeks)
 {
     struct Case {
         const char *locale;
@@ -128,7 +133,7 @@ TEST(Calendar, BuildsDatesFromWeeks)
     }
 }
 
-TEST(Calendar, StartOfDay)
+TEST_F(CalendarInBerlin, StartOfDay)
 {
     const Calendar calendar;
     EXPECT_EQ(calendar.startOfDay(local(2026, 3, 15, 14, 30, 45)), local(2026, 3, 15));
@@ -142,7 +147,7 @@ TEST(Calendar, StartOfDay)
               local(2022, 9, 11, 1, 0, 0, "America/Santiago"));
 }
 
-TEST(Calendar, AddsDaysMonthsAndComponents)
+TEST_F(CalendarInBerlin, AddsDaysMonthsAndComponents)
 {
     const Calendar calendar;
     // A calendar day keeps the wall-clock time across a clock change.
@@ -159,7 +164,7 @@ TEST(Calendar, AddsDaysMonthsAndComponents)
     EXPECT_EQ(calendar.adding(local(2026, 1, 31, 10), amounts), local(2027, 3, 1, 12));
 }
 
-TEST(Calendar, DaysBetweenCountsDayBoundaries)
+TEST_F(CalendarInBerlin, DaysBetweenCountsDayBoundaries)
 {
     struct Case {
         Date from, to;
@@ -180,7 +185,7 @@ TEST(Calendar, DaysBetweenCountsDayBoundaries)
         EXPECT_EQ(calendar.daysBetween(c.from, c.to), c.expected) << c.from.debugText().toStdString();
 }
 
-TEST(Calendar, CopiesAreIndependent)
+TEST_F(CalendarInBerlin, CopiesAreIndependent)
 {
     Calendar a;
     Calendar b = german();

@@ -29,7 +29,10 @@ const std::string nnbsp = "\u202F";
 
 } // namespace
 
-TEST(DateFormatter, StylesInTheUsersLocale)
+// Written for Berlin's offsets.
+using DateFormatterInBerlin = testsupport::BerlinTimeZoneTest;
+
+TEST_F(DateFormatterInBerlin, StylesInTheUsersLocale)
 {
     const Date date = local(2026, 3, 15, 14, 30, 45);
     struct Case {
@@ -60,7 +63,7 @@ TEST(DateFormatter, StylesInTheUsersLocale)
     }
 }
 
-TEST(DateFormatter, FollowsTheZoneItWasMadeIn)
+TEST_F(DateFormatterInBerlin, FollowsTheZoneItWasMadeIn)
 {
     const Date date = local(2026, 3, 15, 0, 30);
     DateFormatter formatter(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -71,7 +74,7 @@ TEST(DateFormatter, FollowsTheZoneItWasMadeIn)
     EXPECT_EQ(text(formatter.string(date)), "2026-03-14 23:30");
 }
 
-TEST(DateFormatter, PatternsFormatAndParse)
+TEST_F(DateFormatterInBerlin, PatternsFormatAndParse)
 {
     const Date date = local(2026, 3, 15, 14, 30, 45);
     struct Case {
@@ -92,7 +95,7 @@ TEST(DateFormatter, PatternsFormatAndParse)
     }
 }
 
-TEST(DateFormatter, ParsingReadsTheWholeTextOrNothing)
+TEST_F(DateFormatterInBerlin, ParsingReadsTheWholeTextOrNothing)
 {
     const DateFormatter formatter(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     EXPECT_TRUE(formatter.date(QStringLiteral("2026-03-15 14:30:45")));
@@ -111,7 +114,7 @@ TEST(DateFormatter, ParsingReadsTheWholeTextOrNothing)
     EXPECT_FALSE(DateFormatter().date(QStringLiteral("2026-03-15")));
 }
 
-TEST(DateFormatter, ParsesTheLocalesStyles)
+TEST_F(DateFormatterInBerlin, ParsesTheLocalesStyles)
 {
     {
         const DateFormatter formatter(Style::Medium, Style::None);
@@ -124,7 +127,7 @@ TEST(DateFormatter, ParsesTheLocalesStyles)
     EXPECT_EQ(text(formatter.pattern()), "dd.MM.y");
 }
 
-TEST(DateFormatter, FixedDescriptionRoundTrips)
+TEST_F(DateFormatterInBerlin, FixedDescriptionRoundTrips)
 {
     struct Case {
         Date date;
@@ -151,7 +154,7 @@ TEST(DateFormatter, FixedDescriptionRoundTrips)
     EXPECT_EQ(text(DateFormatter::fixedDescription(local(2026, 3, 15, 14, 30))), "2026-03-15 14:30:00 +0100");
 }
 
-TEST(DateFormatter, FixedDescriptionRefusesAnythingElse)
+TEST_F(DateFormatterInBerlin, FixedDescriptionRefusesAnythingElse)
 {
     for (const char *bad : {"", "2026-03-15 14:30:00", "2026-03-15 14:30:00 +01:00", "2026-03-15T14:30:00 +0100",
                             "2026-02-29 10:00:00 +0000", "2026-03-15 24:00:00 +0000", "2026-03-15 14:60:00 +0000",
@@ -159,7 +162,7 @@ TEST(DateFormatter, FixedDescriptionRefusesAnythingElse)
         EXPECT_FALSE(DateFormatter::dateFromFixedDescription(QString::fromLatin1(bad))) << bad;
 }
 
-TEST(DateFormatter, SeparateFormattersOnSeparateThreads)
+TEST_F(DateFormatterInBerlin, SeparateFormattersOnSeparateThreads)
 {
     const Date date = local(2026, 3, 15, 14, 30, 45);
     std::vector<std::thread> threads;

@@ -15,6 +15,8 @@
 #include "platform/store/StoreValues.h"
 #include "screens/invoices/QVInvoiceDropImporter.h"
 #include "screens/invoices/QVInvoiceInfoNotesView.h"
+#include "controls/QVTextArea.h"
+#include "controls/QVTextView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 
@@ -226,6 +228,59 @@ TEST_F(InvoiceListTest, RowFieldsFollowTheHeadersColumns)
     // The notes field ends 2 points short of the right-most column.
     QVTextArea *notes = list->notesView()->notesField();
     EXPECT_DOUBLE_EQ(notes->frame().x() + notes->frame().width(), total.x() + total.width() - 2);
+}
+
+// The notes row under the lines: typed into through the window, it grows with
+// its lines at once and never gets lower than 90 points; the text is stored
+// when the editing ends, as one undo step of its own.
+TEST_F(InvoiceListTest, TheNotesRowGrowsWithItsLinesFromNinetyPointsAndStoresTheTextAsOneStep)
+{
+    QVInvoice *invoice = invoiceOfFive();
+    QVInvoiceView *list = open(invoice);
+    QVInvoiceInfoNotesView *notes = list->notesView();
+    ASSERT_NE(notes, nullptr);
+    QVTextView *field = notes->notesField()->field();
+    ASSERT_NE(field, nullptr);
+    // Empty: 30 points below the text area, which is never lower than 30.
+    const double empty = notes->notesField()->frame().bottom() + 30;
+    EXPECT_DOUBLE_EQ(notes->frame().height(), empty);
+    EXPECT_GE(empty, 90);
+
+    window->activateWindow();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    const auto type = [this](const QString &text) {
+        for (const QChar c : text) {
+            const int key = c == QLatin1Char('\r') ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            uitest::key(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            uitest::key(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        }
+    };
+    type(QStringLiteral("one\rtwo\rthree\rfour\rfive\rsix"));
+    EXPECT_GT(notes->frame().height(), empty + 40) << "six lines make the row taller while typing";
+    const double tall = notes->frame().height();
+    process();
+    EXPECT_TRUE(invoice->notes().isEmpty()) << "stored when the editing ends";
+
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    process();
+    EXPECT_EQ(invoice->notes(), QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Invoice Notes Edit "));
+    EXPECT_DOUBLE_EQ(notes->frame().height(), tall);
+
+    document->undoManager()->undo();
+    process();
+    EXPECT_TRUE(invoice->notes().isEmpty());
+    EXPECT_EQ(invoice->items().size(), 5) << "the step holds the notes alone";
+
+    // Emptied again, the row is back at its height for one line.
+    field->setText(QString());
+    field->sizeToFit();
+    EXPECT_DOUBLE_EQ(notes->frame().height(), empty);
+    // Wherever the text area stands, the row is never lower than 90 points.
+    const QRectF area = notes->notesField()->frame();
+    notes->notesField()->setFrame(QRectF(area.x(), 4, area.width(), 30));
+    notes->sizeToFit();
+    EXPECT_DOUBLE_EQ(notes->frame().height(), 90);
 }
 
 TEST_F(InvoiceListTest, DeletingALineRemovesItsItem)

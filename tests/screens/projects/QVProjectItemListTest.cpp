@@ -5,6 +5,7 @@
 
 #include "../../app/QVDocumentTestFixture.h"
 #include "ItemRowsTestHelper.h"
+#include "../../platform/ui/UiTestSupport.h"
 
 #include "controls/QVQuantityField.h"
 #include "controls/QVTaxField.h"
@@ -367,6 +368,56 @@ TEST_F(ProjectItemListTest, MovingRowsTwoAndFourAboveRowZero)
     database->context()->processPendingChanges();
     undo->closeEventGroup();
     EXPECT_FALSE(undo->canUndo()) << "a reorder leaves nothing to undo";
+}
+
+// The toggle row between the open lines and the invoiced ones is 65 points
+// high whatever it is made or framed with, the other rows 34; a click on its
+// band (through the window) collapses or expands the invoiced lines, a click
+// beside the band only clears the selection.
+TEST_F(ProjectItemListTest, TheToggleRowIsSixtyFivePointsHighAndOnlyItsBandToggles)
+{
+    material(QStringLiteral("open-1"));
+    material(QStringLiteral("open-2"));
+    QVInvoice *invoice = database->createInvoice();
+    material(QStringLiteral("billed-1"))->setInvoice(invoice);
+    material(QStringLiteral("billed-2"))->setInvoice(invoice);
+    std::unique_ptr<platform::Window> window(uitest::makeWindow(1000, 500));
+    window->setContentView(container.release());
+    show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list->numberOfRowsInTableView(list), 2 + 1 + 1 + 2);
+    const int toggleRow = 3;
+    for (int r = 0; r < list->numberOfRowsInTableView(list); ++r)
+        EXPECT_EQ(list->tableViewHeightOfRow(list, r), r == toggleRow ? 65.0 : 34.0) << r;
+    QVProjectInfoViewArchiveLine *line = list->archiveLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->frame().height(), 65);
+
+    QVProjectInfoViewArchiveLine fresh(QRectF(10, 20, 300, 5));
+    EXPECT_EQ(fresh.frame(), QRectF(10, 20, 300, 65));
+    EXPECT_TRUE(fresh.isExpanded());
+    fresh.setFrame(QRectF(0, 0, 200, 300));
+    EXPECT_EQ(fresh.frame().height(), 65);
+
+    // Clicks at points of the row (its own top-down coordinates).
+    const struct {
+        QPointF at;
+        bool toggles;
+    } clicks[] = {{{100, 50}, false}, {{240, 30}, false}, {{100, 30}, true}, {{100, 30}, true}};
+    bool expanded = true;
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(::testing::Message() << click.at.x() << "," << click.at.y());
+        list->selectRowIndexes({0}, false);
+        line = list->archiveLine();
+        uitest::click(window.get(), line->convertPointToView(click.at, nullptr));
+        if (click.toggles)
+            expanded = !expanded;
+        EXPECT_EQ(list->archiveLine()->isExpanded(), expanded);
+        EXPECT_EQ(list->numberOfRowsInTableView(list), expanded ? 6 : 4);
+        if (!click.toggles) {
+            EXPECT_EQ(list->numberOfSelectedRows(), 0) << "beside the band: the selection is cleared";
+        }
+    }
 }
 
 } // namespace

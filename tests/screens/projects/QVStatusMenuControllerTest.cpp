@@ -32,6 +32,9 @@ protected:
         TimersTest::SetUp();
         QVStatusMenuController::setHostFactory({});
         menu = QVStatusMenuController::sharedInstance();
+        // The item is the process's: a document of an earlier test, closed
+        // without its window, leaves it shown.
+        menu->hideStatusMenu(nullptr);
         menu->setContextsProvider([this] {
             QList<platform::Context *> contexts;
             for (const auto &document : documents)

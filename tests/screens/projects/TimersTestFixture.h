@@ -19,6 +19,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
+#include "screens/projects/QVTimersPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -92,7 +93,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         for (int i = 0; i < 2; ++i)
             addDocument();
-        QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
+        // The shell's lookup serves the rest of the program: it is put back.
+        m_shellLookup = QVModelServices::setDocumentLookup([this](platform::Context *c) -> QVDocumentService * {
             for (const auto &document : documents)
                 if (document->context.get() == c)
                     return &document->service;
@@ -102,7 +104,12 @@ protected:
 
     void TearDown() override
     {
-        QVModelServices::setDocumentLookup({});
+        QVModelServices::setDocumentLookup(std::move(m_shellLookup));
+        // Each document closes as a document window does: the timers pool
+        // and the status menu, which serve the whole program, let go of its
+        // timers before they are freed.
+        for (const auto &document : documents)
+            QVTimersPool::sharedInstance()->deleteTimersFromContext(document->context.get());
         documents.clear();
     }
 
@@ -160,6 +167,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QVModelServices::DocumentLookup m_shellLookup;
     std::vector<std::unique_ptr<Document>> documents;
 };
 

@@ -8,6 +8,9 @@
 #include <functional>
 
 #include "app/QVDocument.h"
+#include "platform/ui/MenuItem.h"
+#include "app/QVApplication.h"
+#include "kit/ZVConvert.h"
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
 #include "controls/QVBluePopUp.h"
@@ -219,6 +222,62 @@ TEST_F(Reports, FirstDisplayShowsTheProjectsReportOfThisMonthToItsLastDay)
     delete fresh;
     EXPECT_EQ(bar->selectedReportType(), 1);
     EXPECT_EQ(bar->selectedTimePeriod(), 0);
+}
+
+// The screen's part of the window's state: both dates and the report type,
+// written and read back through the archive the window keeps it in. A type
+// outside 1 to 5, or none, leaves the type shown; the period pop-up is not kept.
+TEST_F(Reports, TheWindowKeepsThePeriodAndTheReportType)
+{
+    const auto saved = [this] {
+        QVariantMap coder;
+        reports->encodeRestorableStateWithCoder(coder);
+        return ZVConvert::unarchiveObjectFromData(ZVConvert::archiveObjectToData(coder)).toMap();
+    };
+    period(day(2023, 11, 5), day(2024, 2, 20));
+    reports->setCurrentReport(4);
+    const QVariantMap state = saved();
+    ASSERT_TRUE(state.contains(QStringLiteral("QVReportsController")));
+
+    std::unique_ptr<QVReportsController> fresh(QVReportsController::controllerWithNib());
+    fresh->restoreStateWithCoder(state);
+    EXPECT_EQ(fresh->topView()->dateFrom()->date(), day(2023, 11, 5));
+    EXPECT_EQ(fresh->topView()->dateTo()->date(), day(2024, 2, 20));
+    EXPECT_EQ(fresh->currentReport(), 4);
+    EXPECT_EQ(fresh->topView()->selectedReportType(), 4);
+    EXPECT_EQ(fresh->topView()->selectedTimePeriod(), 0);
+
+    for (const QVariant &type : {QVariant(0), QVariant(6), QVariant()}) {
+        QVariantMap mine = state.value(QStringLiteral("QVReportsController")).toMap();
+        if (type.isValid())
+            mine.insert(QStringLiteral("reportType"), type);
+        else
+            mine.remove(QStringLiteral("reportType"));
+        mine.insert(QStringLiteral("fromDate"), QVariant::fromValue(day(2022, 1, 1)));
+        reports->setCurrentReport(2);
+        reports->restoreStateWithCoder({{QStringLiteral("QVReportsController"), mine}});
+        EXPECT_EQ(reports->currentReport(), 2) << type.toString().toStdString();
+        EXPECT_EQ(reports->topView()->dateFrom()->date(), day(2022, 1, 1));
+    }
+}
+
+// The menu items of the screen: 6010, 6011 and 3131 only, and none while the
+// document is shown in the versions browser.
+TEST_F(Reports, OnlyItsThreeMenuItemsAreEnabledAndNoneInTheVersionsBrowser)
+{
+    QVApplication *application = QVApplication::sharedApplication();
+    ASSERT_NE(application, nullptr);
+    for (const bool versions : {false, true}) {
+        application->setInVersions(versions);
+        for (const int tag : {6010, 6011, 3131, 0, 13, 18, 6012, 3130, 101}) {
+            platform::MenuItem item(QStringLiteral("Item"));
+            item.setTag(tag);
+            const bool mine = tag == 6010 || tag == 6011 || tag == 3131;
+            EXPECT_EQ(reports->validateMenuItem(&item), mine && !versions) << tag << (versions ? " in versions" : "");
+        }
+    }
+    application->setInVersions(false);
+    EXPECT_FALSE(reports->validateMenuItem(nullptr));
 }
 
 TEST_F(Reports, NamedPeriodsPutTheirFirstAndLastDayIntoThePickers)
