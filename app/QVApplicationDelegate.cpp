@@ -1,7 +1,6 @@
 #include "app/QVApplicationDelegate.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -22,7 +21,11 @@
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/Workspace.h"
 #include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
@@ -404,8 +407,15 @@ void QVApplicationDelegate::sendFeedback(QObject *)
 {
     const QUrl url = supportUrl();
     emit feedbackRequested(url);
-    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-        QDesktopServices::openUrl(url);
+    if (platform::Workspace::openURL(url))
+        return;
+    // Without a browser the page never shows: the user learns where it is.
+    platform::Alert alert;
+    alert.setMessageText(platform::localized(QStringLiteral("The feedback page could not be opened.")));
+    alert.setInformativeText(
+        platform::localized(QStringLiteral("No web browser was found to open it. To send your feedback, open %1 in a web browser."))
+            .arg(url.toString()));
+    alert.runModal();
 }
 
 void QVApplicationDelegate::exportFile(QObject *)
@@ -485,6 +495,20 @@ void QVApplicationDelegate::welcomeOpenSample(QObject *)
     if (platform::UndoManager *undo = context->undoManager()) {
         if (undo->isUndoRegistrationEnabled() && database)
             database->disableUndoRegistration();
+    }
+    // The new document has made its settings and default currency already
+    // (and saved them, so resetting keeps them): they make way for the
+    // sample's, or the document would go on reading its own empty settings
+    // and a default currency without rates beside the sample's. The
+    // deletions are processed with the copy, so that nobody looks for the
+    // settings in between and makes them again.
+    for (const platform::EntityDescription *entity : context->model().entities()) {
+        if (entity->isAbstract())
+            continue;
+        platform::FetchRequest request(entity->name());
+        request.setIncludesSubentities(false);
+        for (platform::ManagedObject *object : context->executeFetchRequest(request))
+            context->deleteObject(object);
     }
     // The stock sample is read from a temporary copy brought to the current
     // model, so the installed file is never opened for writing.

@@ -35,6 +35,7 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/MenuBarView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/WindowRestoration.h"
@@ -569,6 +570,9 @@ void QVDocument::makeWindowControllers()
     cascadeMainWindow(window);
     // The title carries the edited mark's place.
     window->setTitle(displayName() + QStringLiteral("[*]"));
+    // The window's bar shows this document's screen menu, never another's.
+    if (platform::MenuBarView *bar = window->menuBarView())
+        bar->setOwnMenu(nullptr, ActionMenuBeforeTag, ActionMenuAfterTag);
     setMainWindow(window);
     addWindow(window);
     if (!m_groupsController)
@@ -870,34 +874,73 @@ void QVDocument::undoManagerCleanUp()
 
 // ---- Main menu ------------------------------------------------------------
 
+namespace {
+
+// The action menu item of the main menu: the one item between the items
+// tagged 3 and 4, or none.
+platform::MenuItem *actionMenuItem(platform::Menu *mainMenu)
+{
+    const int before = mainMenu->indexOfItemWithTag(ActionMenuBeforeTag);
+    const int after = mainMenu->indexOfItemWithTag(ActionMenuAfterTag);
+    return before >= 0 && after == before + 2 ? mainMenu->itemAtIndex(after - 1) : nullptr;
+}
+
+} // namespace
+
+void QVDocument::showActionMenuInWindow(platform::Menu *menu)
+{
+    if (auto *window = qobject_cast<QVWindow *>(m_mainWindow.data())) {
+        if (platform::MenuBarView *bar = window->menuBarView())
+            bar->setOwnMenu(menu, ActionMenuBeforeTag, ActionMenuAfterTag);
+    }
+}
+
 void QVDocument::removeActionMenu()
 {
+    showActionMenuInWindow(nullptr);
     platform::Application *app = platform::Application::existing();
     platform::Menu *mainMenu = app ? app->mainMenu() : nullptr;
     if (!mainMenu)
         return;
-    const int before = mainMenu->indexOfItemWithTag(ActionMenuBeforeTag);
-    const int after = mainMenu->indexOfItemWithTag(ActionMenuAfterTag);
-    if (before < 0 || after != before + 2)
-        return;
     // The item shows the screen's menu without owning it: the menu stays
     // with its screen.
-    mainMenu->removeItemAtIndex(after - 1);
+    if (platform::MenuItem *item = actionMenuItem(mainMenu))
+        mainMenu->removeItem(item);
 }
 
 void QVDocument::setActionMenu(platform::Menu *menu)
 {
-    removeActionMenu();
+    if (!menu) {
+        removeActionMenu();
+        return;
+    }
+    showActionMenuInWindow(menu);
     platform::Application *app = platform::Application::existing();
     platform::Menu *mainMenu = app ? app->mainMenu() : nullptr;
-    if (!menu || !mainMenu)
+    if (!mainMenu)
         return;
+    platform::MenuItem *shown = actionMenuItem(mainMenu);
+    if (shown && shown->submenu() == menu && shown->title() == menu->title())
+        return;
+    if (shown)
+        mainMenu->removeItem(shown);
     const int after = mainMenu->indexOfItemWithTag(ActionMenuAfterTag);
     if (after < 0)
         return;
     auto *item = new platform::MenuItem(menu->title());
     item->setSubmenu(menu, false);
     mainMenu->insertItem(item, after);
+}
+
+void QVDocument::installActionMenu()
+{
+    if (m_closingWindow)
+        return;
+    QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+    if (isLockedWithPassword() || !current)
+        removeActionMenu();
+    else
+        setActionMenu(current->actionMenu());
 }
 
 bool QVDocument::validateMenuItem(platform::MenuItem *item)
@@ -918,6 +961,10 @@ QRectF QVDocument::windowWillPositionSheet(platform::Window *, platform::Window 
 
 void QVDocument::windowDidBecomeKey(platform::Window *)
 {
+    // A closing document lets the preferences go (resizing them to the sync
+    // pane can make its window key once more): it does not bind them again.
+    if (m_closingWindow)
+        return;
     QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
     if (!preferencesWindow)
         return;
@@ -932,6 +979,9 @@ void QVDocument::windowDidBecomeKey(platform::Window *)
 
 void QVDocument::windowDidBecomeMain(platform::Window *window)
 {
+    // The main menu's screen menu follows the active document.
+    if (window && window == m_mainWindow.data())
+        installActionMenu();
     windowDidBecomeKey(window);
 }
 

@@ -189,8 +189,13 @@ public:
     // ---- Main menu -----------------------------------------------------------
     // Puts the screen's action menu into the main menu, as the one top-level
     // item between the items tagged 3 and 4 (none: only takes the old one out).
+    // The menu bar of the document's own window shows its menu whichever
+    // document the main menu serves.
     void setActionMenu(platform::Menu *menu);
     void removeActionMenu();
+    // The current screen's menu into the main menu, as the document's window
+    // becomes main (none while the document is locked).
+    void installActionMenu();
     // The item tagged 111 is never enabled.
     bool validateMenuItem(platform::MenuItem *item) override;
 
@@ -323,6 +328,9 @@ protected:
     bool writeContents(platform::StoreError *error) override;
 
 private:
+    // The document's window's bar shows the menu (none: nothing) in the place
+    // of the screen menu.
+    void showActionMenuInWindow(platform::Menu *menu);
     void disableDocumentStuff();
     void scheduleCacheUpdate();
     void writeCacheRecords(const QList<InvoiceCacheRecord> &records);

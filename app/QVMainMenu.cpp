@@ -89,6 +89,9 @@ std::unique_ptr<platform::Menu> QVMainMenu::build(QVApplication *application, QV
     Menu *window = addSubmenu(main.get(), QStringLiteral("Window"), WindowTag);
     add(window, QStringLiteral("Minimize"), "performMiniaturize:", QStringLiteral("m"), delegate);
     add(window, QStringLiteral("Close Document"), "actionClose:", QStringLiteral("W"), delegate, Tag::DocumentTag);
+    // The open windows follow, listed by the application as the menu opens.
+    if (application)
+        application->setWindowsMenu(window);
 
     Menu *help = addSubmenu(main.get(), QStringLiteral("Help"), HelpTag);
     add(help, QStringLiteral("Send Feedback…"), "sendFeedback:", QString(), delegate);

@@ -10,6 +10,7 @@
 
 #include "app/QVApplicationDelegate.h"
 #include "app/QVGlobalPreferences.h"
+#include "app/QVMainMenu.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
@@ -49,6 +50,8 @@ QVWelcomeWindow::QVWelcomeWindow(QVApplicationDelegate *delegate)
     setContentView(content);
 
     m_menuBar = new platform::MenuBarView();
+    // No document's screen menu: it would act on a window out of sight.
+    m_menuBar->setOwnMenu(nullptr, QVMainMenu::EditTag, QVMainMenu::WindowTag);
     content->addSubview(m_menuBar);
 
     // The body is laid out by Qt below the menu bar.

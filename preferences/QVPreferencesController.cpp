@@ -31,6 +31,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
@@ -64,6 +65,7 @@ const QString QVPreferencesController::CloudPane = QStringLiteral("preferencesIC
 const QString QVPreferencesController::MyInfoPane = QStringLiteral("preferencesMyInfo.png");
 const QString QVPreferencesController::CurrenciesPane = QStringLiteral("preferencesCurrencies.png");
 const QString QVPreferencesController::SecurityPane = QStringLiteral("preferencesSecurity.png");
+const QString QVPreferencesController::LastPaneKey = QStringLiteral("QVPreferencesLastPane");
 const QString QVPreferencesController::TaxesChangedNotification = QStringLiteral("TaxesChangedNotification");
 const QString QVPreferencesController::TaxesEnableDisableNotification =
     QStringLiteral("TaxesEnableDisableNotification");
@@ -696,7 +698,20 @@ void QVPreferencesController::buildSheets()
 void QVPreferencesController::show()
 {
     reload();
+    // Made without a place, the window would sit in the screen's corner
+    // with its title bar off the screen; from the second showing on it
+    // stays where the user left it.
+    if (!m_placed) {
+        m_placed = true;
+        m_window->center();
+    }
     m_window->makeKeyAndOrderFront();
+}
+
+QString QVPreferencesController::lastUsedPane() const
+{
+    const QString stored = platform::UserDefaults::standardUserDefaults().stringForKey(LastPaneKey);
+    return m_tabs && m_tabs->indexOfTabViewItemWithIdentifier(stored) >= 0 ? stored : GeneralPane;
 }
 
 void QVPreferencesController::hide()
@@ -742,6 +757,9 @@ void QVPreferencesController::reload()
         const auto usable = [locked](const QString &identifier) {
             return identifier == CloudPane || (locked && identifier == SecurityPane);
         };
+        // The pane shown now is not the user's choice: the next bound
+        // document brings the user's own pane back.
+        m_showsStandInPane = true;
         if (!usable(shown)) {
             // Selecting the pane fills it through this same reload.
             selectTabWithIdentifier(locked ? SecurityPane : CloudPane);
@@ -755,6 +773,19 @@ void QVPreferencesController::reload()
     }
     for (int i = 0; i < m_panel->numberOfItems(); ++i)
         m_panel->setItemEnabled(i, true);
+    if (m_showsStandInPane) {
+        // Back from the sync pane (no document) or the password pane (a
+        // locked one) to the pane last used: General the first time.
+        m_showsStandInPane = false;
+        const QString wanted = lastUsedPane();
+        if (wanted != shown) {
+            // Selecting the pane fills it through this same reload.
+            selectTabWithIdentifier(wanted);
+            return;
+        }
+    }
+    if (shown != platform::UserDefaults::standardUserDefaults().stringForKey(LastPaneKey))
+        platform::UserDefaults::standardUserDefaults().setObject(shown, LastPaneKey);
     if (shown == GeneralPane)
         fillGeneralPane();
     else if (shown == TaxesPane)

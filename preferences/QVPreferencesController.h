@@ -70,6 +70,9 @@ public:
     static const QString CurrenciesPane; // "preferencesCurrencies.png"
     static const QString SecurityPane;   // "preferencesSecurity.png"
 
+    // The user default that keeps the pane last shown with a document.
+    static const QString LastPaneKey; // "QVPreferencesLastPane"
+
     static const QString TaxesChangedNotification;       // "TaxesChangedNotification"
     static const QString TaxesEnableDisableNotification; // "TaxesEnableDisableNotification"
 
@@ -85,7 +88,8 @@ public:
     // while it is locked with its password.
     QVDocument *openDoc() const;
 
-    // Fills the window and brings it to the front.
+    // Fills the window and brings it to the front; the first time in the
+    // middle of the screen.
     void show();
     // Unbinds the document and refills: only the cloud-sync pane stays usable.
     void hide();
@@ -102,6 +106,9 @@ public:
     void checkIfICalPreferencesHasChanged();
 
     QString currentTabIdentifier() const;
+    // The pane a bound document's window opens on: the one last shown with
+    // a document (kept in the user defaults), General the first time.
+    QString lastUsedPane() const;
     void selectTabWithIdentifier(const QString &identifier);
 
     platform::Window *window() const { return m_window; }
@@ -339,6 +346,10 @@ private:
     // The document whose objects the tables' rows are.
     QPointer<QObject> m_listsDocument;
     int m_beeps = 0;
+    // The sync or password pane is shown because no open document is bound,
+    // not because the user chose it.
+    bool m_showsStandInPane = false;
+    bool m_placed = false;
 
     // General
     FHCheckboxButton *m_generalShow[6] = {};

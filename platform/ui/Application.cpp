@@ -234,6 +234,61 @@ void Application::setMainMenu(Menu *menu)
     emit mainMenuChanged();
 }
 
+Menu *Application::windowsMenu() const
+{
+    return m_windowsMenu.data();
+}
+
+void Application::setWindowsMenu(Menu *menu)
+{
+    if (m_windowsMenu == menu)
+        return;
+    disconnect(m_windowsMenuConnection);
+    for (const QPointer<MenuItem> &item : std::as_const(m_windowsMenuItems)) {
+        if (item && item->menu())
+            item->menu()->removeItem(item);
+    }
+    m_windowsMenuItems.clear();
+    m_windowsMenu = menu;
+    if (menu)
+        m_windowsMenuConnection = connect(menu, &Menu::menuWillOpen, this, [this]() { updateWindowsMenu(); });
+}
+
+void Application::updateWindowsMenu()
+{
+    Menu *menu = m_windowsMenu.data();
+    if (!menu)
+        return;
+    for (const QPointer<MenuItem> &item : std::as_const(m_windowsMenuItems)) {
+        if (item && item->menu() == menu)
+            menu->removeItem(item);
+    }
+    m_windowsMenuItems.clear();
+    Window *current = m_mainWindow ? m_mainWindow.data() : m_keyWindow.data();
+    bool first = true;
+    for (Window *window : std::as_const(m_windows)) {
+        if (!window->isVisible() || window->isSheet() || !window->canBecomeMainWindow())
+            continue;
+        // The title as the desktop shows it, without the place of the
+        // edited mark.
+        QString title = window->title();
+        title.remove(QStringLiteral("[*]"));
+        if (title.isEmpty())
+            continue;
+        if (first) {
+            first = false;
+            MenuItem *separator = MenuItem::separatorItem();
+            menu->addItem(separator);
+            m_windowsMenuItems.append(separator);
+        }
+        auto *item = new MenuItem(title, QByteArrayLiteral("makeKeyAndOrderFront:"));
+        item->setTarget(window);
+        item->setState(window == current ? MenuItem::OnState : MenuItem::OffState);
+        menu->addItem(item);
+        m_windowsMenuItems.append(item);
+    }
+}
+
 // --- launching and quitting --------------------------------------------------
 
 ApplicationDelegate *Application::applicationDelegate() const

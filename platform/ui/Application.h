@@ -96,6 +96,13 @@ public:
 
     Menu *mainMenu() const;
     void setMainMenu(Menu *menu);
+    // The Window menu: after its own items it lists the windows a user can
+    // bring forward (those that can be main: the document windows and the
+    // like), the main one checked; choosing one brings it to the front. The
+    // list is made afresh each time the menu opens.
+    Menu *windowsMenu() const;
+    void setWindowsMenu(Menu *menu);
+    void updateWindowsMenu();
 
     // Application-local monitors: each sees matching events (a mask of
     // 1 << type bits) before they are dispatched; returning false swallows
@@ -164,6 +171,10 @@ private:
     bool m_quitRequested = false;
     bool m_terminating = false;
     QPointer<Menu> m_mainMenu;
+    QPointer<Menu> m_windowsMenu;
+    QMetaObject::Connection m_windowsMenuConnection;
+    // The rows updateWindowsMenu added, separator included.
+    QList<QPointer<MenuItem>> m_windowsMenuItems;
     struct Monitor {
         int id;
         unsigned long long mask;

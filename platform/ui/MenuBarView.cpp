@@ -25,6 +25,7 @@ MenuBarView::MenuBarView(Menu *menu) : View(QRectF())
 MenuBarView::~MenuBarView()
 {
     disconnect(m_connection);
+    disconnect(m_ownConnection);
 }
 
 void MenuBarView::setFrame(const QRectF &frame)
@@ -59,18 +60,64 @@ void MenuBarView::reload()
         setMenu(Application::shared()->mainMenu());
         return;
     }
-    m_bar->clear();
-    if (!m_menu)
-        return;
-    for (MenuItem *item : m_menu->items()) {
-        if (item->isHidden() || item->isSeparatorItem() || !item->submenu())
-            continue;
-        Menu *submenu = item->submenu();
-        // The bar shows the item's title; the submenu's own title may differ.
-        QMenu *qm = submenu->qMenu();
-        QAction *action = m_bar->addMenu(qm);
-        action->setText(Menu::qtText(item->title().isEmpty() ? submenu->title() : item->title()));
+    // What the bar should show, menu by menu with its title.
+    QList<std::pair<QMenu *, QString>> wanted;
+    if (m_menu) {
+        const auto want = [&wanted](Menu *submenu, const QString &title) {
+            // The bar shows the item's title; the submenu's own title may differ.
+            wanted.append({submenu->qMenu(), Menu::qtText(title.isEmpty() ? submenu->title() : title)});
+        };
+        int after = -1;
+        int before = -1;
+        if (m_hasOwnPlace) {
+            after = m_menu->indexOfItemWithTag(m_ownAfterTag);
+            before = m_menu->indexOfItemWithTag(m_ownBeforeTag);
+            if (after < 0 || before <= after)
+                after = before = -1;
+        }
+        const QList<MenuItem *> items = m_menu->items();
+        for (int i = 0; i < items.size(); ++i) {
+            if (i == before && m_ownMenu)
+                want(m_ownMenu, m_ownMenu->title());
+            if (i > after && i < before)
+                continue;
+            MenuItem *item = items.at(i);
+            if (item->isHidden() || item->isSeparatorItem() || !item->submenu())
+                continue;
+            want(item->submenu(), item->title());
+        }
     }
+    // Unchanged, the bar is left alone: rebuilding it would close a menu
+    // of it that is open (another document's menu changing the main menu as
+    // this window becomes active, for one).
+    const QList<QAction *> shown = m_bar->actions();
+    bool same = shown.size() == wanted.size();
+    for (int i = 0; same && i < shown.size(); ++i)
+        same = shown.at(i)->menu() == wanted.at(i).first && shown.at(i)->text() == wanted.at(i).second;
+    if (same)
+        return;
+    m_bar->clear();
+    for (const auto &[menu, title] : std::as_const(wanted)) {
+        QAction *action = m_bar->addMenu(menu);
+        action->setText(title);
+    }
+}
+
+void MenuBarView::setOwnMenu(Menu *menu, int afterTag, int beforeTag)
+{
+    if (m_hasOwnPlace && m_ownMenu == menu && m_ownAfterTag == afterTag && m_ownBeforeTag == beforeTag)
+        return;
+    disconnect(m_ownConnection);
+    m_hasOwnPlace = true;
+    m_ownMenu = menu;
+    m_ownAfterTag = afterTag;
+    m_ownBeforeTag = beforeTag;
+    // A menu that goes away leaves the place empty. (Its rows are its own
+    // business: the bar shows the menu, which changes with them; rebuilding
+    // the bar for them would close the menu while it is open.)
+    if (menu)
+        m_ownConnection = connect(menu, &QObject::destroyed, this, [this]() { reload(); }, Qt::QueuedConnection);
+    reload();
 }
 
 } // namespace platform

@@ -38,11 +38,23 @@ public:
     // Rebuilds the bar from the menu now (it also does so by itself).
     void reload();
 
+    // The window's own menu: shown between the menu's items tagged
+    // `afterTag` and `beforeTag`, in place of what the menu holds there (the
+    // shared main menu holds the menu of whichever document is active, and
+    // every window shows its own). None leaves the place empty.
+    void setOwnMenu(Menu *menu, int afterTag, int beforeTag);
+    Menu *ownMenu() const { return m_ownMenu.data(); }
+
 private:
     QMenuBar *m_bar = nullptr;
     QPointer<Menu> m_menu;
     bool m_followsMainMenu = true;
     QMetaObject::Connection m_connection;
+    QPointer<Menu> m_ownMenu;
+    QMetaObject::Connection m_ownConnection;
+    bool m_hasOwnPlace = false;
+    int m_ownAfterTag = 0;
+    int m_ownBeforeTag = 0;
 };
 
 } // namespace platform

@@ -20,6 +20,10 @@ public:
     bool becomesKeyOnlyIfNeeded() const { return m_keyOnlyIfNeeded; }
     void setBecomesKeyOnlyIfNeeded(bool on) { m_keyOnlyIfNeeded = on; }
 
+    // Escape that no view of the panel used closes a panel that has a close
+    // button, as the close button would.
+    void keyDown(const Event &event) override;
+
 private:
     bool m_keyOnlyIfNeeded = false;
 };

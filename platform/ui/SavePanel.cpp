@@ -1,7 +1,9 @@
 #include "platform/ui/SavePanel.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 
 #include "platform/ui/Alert.h"
@@ -29,6 +31,16 @@ SavePanel::~SavePanel() = default;
 void SavePanel::setResponderForTesting(Responder responder)
 {
     savePanelResponder() = std::move(responder);
+}
+
+QUrl SavePanel::directoryUrl() const
+{
+    if (!m_directory.isEmpty())
+        return m_directory;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QUrl::fromLocalFile(documents);
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 QString SavePanel::nameFilter() const
@@ -83,8 +95,7 @@ int SavePanel::runOnce()
     if (Application *app = Application::existing())
         parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
     QFileDialog dialog(parent, m_title.isEmpty() ? m_message : m_title);
-    if (!m_directory.isEmpty())
-        dialog.setDirectory(m_directory.toLocalFile());
+    dialog.setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog.setNameFilter(nameFilter());
     configure(dialog);

@@ -37,7 +37,10 @@ public:
     void setMessage(const QString &message) { m_message = message; }
     QStringList allowedFileTypes() const { return m_types; }
     void setAllowedFileTypes(const QStringList &types) { m_types = types; }
-    QUrl directoryUrl() const { return m_directory; }
+    // The folder the panel opens in: the one set, else the user's documents
+    // folder (XDG_DOCUMENTS_DIR), else the home folder; never the process's
+    // working folder, which means nothing to the user.
+    QUrl directoryUrl() const;
     void setDirectoryUrl(const QUrl &url) { m_directory = url; }
     QString nameFieldStringValue() const { return m_name; }
     void setNameFieldStringValue(const QString &name) { m_name = name; }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
@@ -42,6 +43,12 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
         if (m_delegate)
             m_delegate->windowDidEndLiveResize(this);
         emit didEndLiveResize();
+    });
+    // What a row of the Window menu sends to its window.
+    registerAction(QByteArrayLiteral("makeKeyAndOrderFront:"), [this](QObject *) {
+        if (isMinimized())
+            showNormal();
+        makeKeyAndOrderFront();
     });
     Application::shared()->windowCreated(this);
 }
@@ -109,6 +116,35 @@ void Window::setFrameOrigin(const QPointF &origin)
 void Window::setContentSize(const QSizeF &size)
 {
     setFrame(QRectF(frame().topLeft(), size));
+}
+
+void Window::center()
+{
+    QScreen *target = nullptr;
+    if (Application *app = Application::existing()) {
+        if (Window *main = app->mainWindow(); main && main != this && main->isVisible())
+            target = main->screen();
+    }
+    if (!target)
+        target = screen();
+    if (!target)
+        target = QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    // The decorations count once the desktop has drawn them; before the
+    // first showing they are unknown, and a titled window keeps room for a
+    // title bar of the usual height.
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const bool decorated = (m_styleMask & Titled) && m_kind != Kind::PopUp;
+    const int left = inner.x() - outer.x();
+    const int top = outer.y() < inner.y() ? inner.y() - outer.y() : (decorated && !isVisible() ? 32 : 0);
+    const int outerWidth = std::max(outer.width(), inner.width());
+    const int outerHeight = inner.height() + top + std::max(0, outer.bottom() - inner.bottom());
+    const int x = area.x() + std::max(0, (area.width() - outerWidth) / 2) + left;
+    const int y = area.y() + std::max(0, (area.height() - outerHeight) / 3) + top;
+    setFrameOrigin(QPointF(x, y));
 }
 
 void Window::setKind(Kind kind)

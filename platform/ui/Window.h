@@ -53,6 +53,10 @@ public:
     void setFrame(const QRectF &frame);
     void setFrameOrigin(const QPointF &origin);
     void setContentSize(const QSizeF &size);
+    // Places the window in the free area of the screen the user works on
+    // (the main window's, else its own): centred across, somewhat above the
+    // middle, with the desktop's title bar on the screen.
+    void center();
     unsigned styleMask() const { return m_styleMask; }
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);

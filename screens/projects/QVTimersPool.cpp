@@ -538,8 +538,14 @@ void QVTimersPool::handleTimersUpdate()
 
 QString QVTimersPool::idleMessage(qint64 seconds)
 {
+    // The key of the opening words ends with a space and the message puts
+    // one of its own after them: a table without the words (English) or one
+    // that kept the space would show two.
+    QString opening = platform::localized(QStringLiteral("You have been idle for "));
+    while (opening.endsWith(QLatin1Char(' ')))
+        opening.chop(1);
     return QStringLiteral("%1 %2. %3")
-        .arg(platform::localized(QStringLiteral("You have been idle for ")), ZVDate::secondsToReadableString(seconds),
+        .arg(opening, ZVDate::secondsToReadableString(seconds),
              platform::localized(QStringLiteral("Do you want to add this time?")));
 }
 

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -19,10 +21,12 @@
 #include "app/QVGroupsController.h"
 #include "app/QVMainMenu.h"
 #include "app/QVWelcomeWindow.h"
+#include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/Workspace.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/UndoManager.h"
@@ -485,6 +489,38 @@ TEST_F(Shell, SaveAsAsksForAPlaceAddsTheExtensionAndKeepsTheWindowFrame)
     platform::SavePanel::setResponderForTesting({});
 }
 
+TEST_F(Shell, SaveAsStartsInTheDocumentsFolderOrBesideTheDocumentsFile)
+{
+    // The user's documents folder as the desktop names it.
+    const QString documents = dir.filePath(QStringLiteral("My Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+    QFile userDirs(dir.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    userDirs.close();
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+
+    QList<QUrl> startedIn;
+    QString chosen;
+    platform::SavePanel::setResponderForTesting([&](const platform::SavePanel &panel) {
+        startedIn.append(panel.directoryUrl());
+        return chosen.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(chosen)};
+    });
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    chosen = QDir(elsewhere).filePath(QStringLiteral("Kept.qvdb"));
+    delegate->saveAsAction(nullptr);
+    ASSERT_EQ(document->filePath(), chosen);
+    chosen.clear();
+    delegate->saveAsAction(nullptr);
+    ASSERT_EQ(startedIn.size(), 2);
+    EXPECT_EQ(startedIn[0], QUrl::fromLocalFile(documents)) << "a new document";
+    EXPECT_EQ(startedIn[1], QUrl::fromLocalFile(elsewhere)) << "a document with a file";
+    platform::SavePanel::setResponderForTesting({});
+}
+
 TEST_F(Shell, UndoAndRedoOfTheMainMenuActOnTheCurrentDocument)
 {
     std::unique_ptr<Menu> main = QVMainMenu::build(application, delegate.get());
@@ -531,6 +567,7 @@ TEST_F(Shell, AboutBoxVersionWritesAMissingKeyAsAMissingObject)
 
 TEST_F(Shell, SendFeedbackOpensOnlyAWebPage)
 {
+    platform::Workspace::setOpenerProgram(QStringLiteral("true"));
     QList<QUrl> requested;
     QObject::connect(delegate.get(), &QVApplicationDelegate::feedbackRequested, delegate.get(),
                      [&requested](const QUrl &url) { requested.append(url); });
@@ -549,6 +586,37 @@ TEST_F(Shell, SendFeedbackOpensOnlyAWebPage)
         ASSERT_FALSE(requested.isEmpty());
         EXPECT_EQ(requested.takeLast(), QUrl(c.expected)) << c.setting.toString().toStdString();
     }
+    EXPECT_TRUE(alerts.isEmpty());
+    platform::Workspace::setOpenerProgram(QString());
+}
+
+TEST_F(Shell, SendFeedbackSaysSoWhenNoBrowserTakesThePage)
+{
+    QStringList informative;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        informative.append(alert.informativeText());
+        return alertAnswer;
+    });
+    const struct {
+        const char *opener;
+        bool told;
+    } cases[] = {
+        {"true", false},
+        {"false", true}, // xdg-open found no browser
+        {"/nonexistent/xdg-open", true},
+    };
+    for (const auto &c : cases) {
+        platform::Workspace::setOpenerProgram(QString::fromLatin1(c.opener));
+        alerts.clear();
+        informative.clear();
+        delegate->sendFeedback(nullptr);
+        ASSERT_EQ(alerts.size(), c.told ? 1 : 0) << c.opener;
+        if (c.told) {
+            EXPECT_TRUE(informative.constFirst().contains(QVApplicationDelegate::DefaultSupportUrl)) << c.opener;
+        }
+    }
+    platform::Workspace::setOpenerProgram(QString());
 }
 
 TEST_F(Shell, TheSampleOpensAsANewDocumentFilledFromTheStockSample)
@@ -566,6 +634,31 @@ TEST_F(Shell, TheSampleOpensAsANewDocumentFilledFromTheStockSample)
     EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_TRUE(welcomeShown()) << "the welcome window stays where it is";
+}
+
+TEST_F(Shell, TheOpenedSampleKeepsItsOwnSettingsCurrenciesAndTemplates)
+{
+    delegate->welcomeOpenSample(nullptr);
+    ASSERT_EQ(controller->documents().size(), 1);
+    auto *document = qobject_cast<QVDocument *>(controller->documents().constFirst());
+    ASSERT_NE(document, nullptr);
+    platform::Context *context = document->managedObjectContext();
+    // As many of each as the sample holds: none of the new document's own
+    // defaults beside them.
+    const struct {
+        const char *entity;
+        qsizetype count;
+    } counts[] = {{"Preferences", 1}, {"Currency", 2}, {"CurrencyRate", 2}, {"Tax", 2}, {"InvoiceTemplate", 5}};
+    for (const auto &c : counts) {
+        EXPECT_EQ(context->countForFetchRequest(platform::FetchRequest(QString::fromLatin1(c.entity))), c.count)
+            << c.entity;
+    }
+    ASSERT_NE(document->preferences(), nullptr);
+    EXPECT_EQ(document->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0006"));
+    EXPECT_EQ(document->preferences()->infoCompany(), QStringLiteral("Morgan Design Studio"));
+    ASSERT_NE(document->database(), nullptr);
+    ASSERT_NE(document->database()->getDefaultCurrency(), nullptr);
+    EXPECT_EQ(document->database()->getDefaultCurrency()->code(), QStringLiteral("USD"));
 }
 
 TEST_F(Shell, MainMenuShortcutsWorkInTheWelcomeWindow)

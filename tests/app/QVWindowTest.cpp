@@ -1,5 +1,6 @@
 #include "QVDocumentTestFixture.h"
 
+#include "app/QVController.h"
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
 #include "app/QVGroupsSplitView.h"
@@ -188,7 +189,9 @@ TEST_F(QVWindowTest, MenuItemSheetAndKeyWindowRules)
     second->windowDidBecomeMain(second->mainWindow());
     EXPECT_EQ(preferences->prefDoc(), second);
 
-    // Closing the window it shows unbinds it.
+    // Closing the window it shows unbinds it (the last window: another one
+    // that became key would bind its document).
+    closeWindow(document);
     closeWindow(second);
     EXPECT_EQ(preferences->prefDoc(), nullptr);
 }
@@ -319,26 +322,32 @@ TEST_F(QVWindowTest, TheLastClosedWindowTakesTheTimerMenuAndTheActionMenuAway)
     EXPECT_TRUE(controller->documents().isEmpty());
 }
 
-TEST_F(QVWindowTest, ClosingTheCurrentDocumentsWindowTakesTheActionMenuAway)
+TEST_F(QVWindowTest, AfterAnotherDocumentsWindowClosesTheMainMenuGetsTheRemainingDocumentsMenuBack)
 {
     platform::Window welcome;
     const struct {
         const char *main;
         bool closingIsMain;
-        bool menuStays;
     } rows[] = {
-        {"a window of no document", false, true},
-        {"the closing document's window", true, false},
+        {"a window of no document", false},
+        {"the closing document's window", true},
     };
     for (const auto &row : rows) {
         QVDocument *staying = newDocument();
         QVDocument *closing = newDocument();
         ASSERT_TRUE(staying && closing);
-        auto menu = std::make_unique<platform::Menu>(QStringLiteral("Invoices"));
-        staying->setActionMenu(menu.get());
+        QVController *screen = staying->groupsController()->currentController();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->actionMenu(), nullptr);
         platform::Application::shared()->setMainWindow(row.closingIsMain ? closing->mainWindow() : &welcome);
+        closing->installActionMenu();
         closeWindow(closing);
-        EXPECT_EQ(between(), row.menuStays ? QStringList{QStringLiteral("Invoices")} : QStringList()) << row.main;
+        // The remaining window becomes main: its own screen's menu is back.
+        staying->windowDidBecomeMain(staying->mainWindow());
+        EXPECT_EQ(between(), QStringList{screen->actionMenu()->title()}) << row.main;
+        auto *window = qobject_cast<QVWindow *>(staying->mainWindow());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->menuBarView()->ownMenu(), screen->actionMenu()) << row.main;
         platform::Application::shared()->setMainWindow(nullptr);
         closeWindow(staying);
     }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QImage>
 #include <QFile>
+#include <QScreen>
 #include <functional>
 
 #include "app/QVExchangeRates.h"
@@ -135,7 +136,10 @@ TEST_F(PreferencesWindowTest, BindingDecidesWhichPanesCanBeChosen)
     prefs->selectTabWithIdentifier(QVPreferencesController::GeneralPane);
     EXPECT_EQ(prefs->generalInvoiceStartNumberField()->stringValue(), QStringLiteral("B-7"));
 
-    // Closing the bound document's window leaves the window on the sync pane.
+    // Closing the bound document's window, the last one open, leaves the
+    // window on the sync pane (another document's window that became key
+    // would bind its document).
+    closeWindow(first);
     closeWindow(second);
     EXPECT_EQ(prefs->prefDoc(), nullptr);
     EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
@@ -143,6 +147,61 @@ TEST_F(PreferencesWindowTest, BindingDecidesWhichPanesCanBeChosen)
     // An identifier that no pane has changes nothing.
     prefs->selectTabWithIdentifier(QStringLiteral("preferencesNothing.png"));
     EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+}
+
+TEST_F(PreferencesWindowTest, ABoundDocumentOpensOnGeneralFirstThenOnThePaneLastUsed)
+{
+    platform::UserDefaults &userDefaults = platform::UserDefaults::standardUserDefaults();
+    userDefaults.removeObjectForKey(QVPreferencesController::LastPaneKey);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+
+    // The sync pane stood in while no document was bound: the first
+    // document opens on General.
+    QVDocument *first = newDocument();
+    prefs->setPrefDoc(first);
+    prefs->show();
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::GeneralPane);
+    EXPECT_EQ(prefs->window()->title(), platform::localized(QStringLiteral("General")));
+
+    // The pane the user goes to is the one the next document opens on,
+    // also after the window was closed, and it is kept for the next launch.
+    prefs->selectTabWithIdentifier(QVPreferencesController::CurrenciesPane);
+    closeWindow(first);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+    prefs->window()->performClose();
+    QVDocument *second = newDocument();
+    prefs->setPrefDoc(second);
+    prefs->show();
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CurrenciesPane);
+    EXPECT_EQ(prefs->window()->frame().height(), 360);
+    EXPECT_EQ(userDefaults.stringForKey(QVPreferencesController::LastPaneKey), QVPreferencesController::CurrenciesPane);
+
+    // A pane the user chose while a document is bound stays, the sync pane too.
+    prefs->selectTabWithIdentifier(QVPreferencesController::CloudPane);
+    prefs->show();
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CloudPane);
+    userDefaults.removeObjectForKey(QVPreferencesController::LastPaneKey);
+}
+
+TEST_F(PreferencesWindowTest, TheWindowOpensOnTheScreenWithItsTitleBarThenWhereItWasLeft)
+{
+    QVDocument *document = newDocument();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    QScreen *screen = prefs->window()->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRectF area = screen->availableGeometry();
+    const QRectF frame = prefs->window()->frame();
+    EXPECT_GE(frame.top(), area.top() + 20) << "room for the desktop's title bar";
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_LE(frame.right(), area.right() + 1);
+
+    prefs->window()->setFrameOrigin(QPointF(area.left() + 30, area.top() + 40));
+    prefs->window()->performClose();
+    settle();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    EXPECT_EQ(prefs->window()->frame().topLeft(), QPointF(area.left() + 30, area.top() + 40));
 }
 
 TEST_F(PreferencesWindowTest, EachPaneSizesTheWindowWithItsTopEdgeKept)

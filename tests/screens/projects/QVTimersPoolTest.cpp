@@ -189,6 +189,21 @@ TEST_F(QVTimersPoolTest, AnIdleUserGainsNothingUntilTheQuestionIsAnswered)
     EXPECT_FALSE(pool->idleStartDate().has_value());
 }
 
+TEST_F(QVTimersPoolTest, TheIdleQuestionReadsWithSingleSpaces)
+{
+    const struct {
+        qint64 seconds;
+        const char *message;
+    } cases[] = {
+        {99, "You have been idle for 1 minute 39 seconds. Do you want to add this time?"},
+        {45, "You have been idle for 45 seconds. Do you want to add this time?"},
+        {3660, "You have been idle for 1 hour 1 minute. Do you want to add this time?"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(QVTimersPool::idleMessage(c.seconds), QString::fromLatin1(c.message)) << c.seconds;
+    }
+}
+
 TEST_F(QVTimersPoolTest, AddGivesEachTimerTheIdleTimeSinceItsOwnStart)
 {
     QVTimer *early = timer(0);
