@@ -6,6 +6,11 @@
 #include "StockTemplateBuilder.h"
 
 #include "kit/ZVFonts.h"
+#include "platform/graphics/Image.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplatePageClass.h"
+#include "templates/FHInvoiceTemplateView.h"
+#include "templates/FHTemplateClasses.h"
 #include "model/QVDocModel.h"
 #include "model/QVDocumentService.h"
 #include "model/QVInvoice.h"
@@ -17,7 +22,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +97,49 @@ bool writeStore(const QString &target, const std::function<bool(platform::Contex
     return true;
 }
 
+// Each page of the store's templates carries its picture, as the editor's
+// canvas draws it: the template pickers and the page list show these until
+// a page is edited. The store is opened again with the template classes, as
+// the application opens a document.
+bool renderThumbnails(const QString &path)
+{
+    platform::StoreError storeError;
+    auto store = platform::PersistentStore::open(path, QVDocModel::model(), &storeError);
+    auto context = store ? platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError)
+                         : nullptr;
+    if (!context) {
+        fail(storeError.message());
+        return false;
+    }
+    for (platform::ManagedObject *object :
+         context->executeFetchRequest(platform::FetchRequest(FHInvoiceTemplateClass::EntityName))) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        if (!invoiceTemplate)
+            continue;
+        const QSizeF size = invoiceTemplate->pageSize();
+        for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages()) {
+            QImage picture;
+            {
+                FHInvoiceTemplateView canvas(QRectF(QPointF(0, 0), size));
+                canvas.setRenderOnly(true);
+                canvas.setPage(page);
+                picture = canvas.renderedImage();
+                canvas.removeAllSubviews();
+            }
+            const QImage thumbnail = FHInvoiceTemplateView::thumbnailFromImage(picture);
+            if (!thumbnail.isNull())
+                page->setValueForKey(platform::Image::fromQImage(thumbnail).tiffData(),
+                                     QStringLiteral("previewImageData"));
+        }
+    }
+    context->processPendingChanges();
+    if (!context->save(&storeError)) {
+        fail(storeError.message());
+        return false;
+    }
+    return true;
+}
+
 bool buildTemplates(platform::Context *context, const QJsonObject &seed, QHash<QString, platform::ManagedObject *> *made,
                     QString *error)
 {
@@ -112,7 +160,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Widgets, for the canvas that draws the pages' thumbnails.
+    QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 3) {
         fail(QStringLiteral("usage: billwright_stockstores <seeds folder> <output folder>"));
@@ -168,5 +217,10 @@ int main(int argc, char **argv)
         QVModelServices::setDocumentLookup({});
         return true;
     });
+    if (ok) {
+        FHTemplateClasses::registerWithDocumentModel();
+        for (const char *name : {"templates.qvdb", "farthelTemplates.qvdb", "Sample.qvdb"})
+            ok = ok && renderThumbnails(output.filePath(QString::fromLatin1(name)));
+    }
     return ok ? 0 : 1;
 }
