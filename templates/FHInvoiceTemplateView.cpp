@@ -142,7 +142,8 @@ FHInvoiceTemplateClass *FHInvoiceTemplateView::selectedTemplate() const
 {
     if (m_page)
         return m_page->templateObject();
-    if (!m_delegate)
+    // A torn-down editor belongs to a closing document, whose templates go.
+    if (!m_delegate || m_delegate->isTornDown())
         return nullptr;
     const platform::ObjectList &selected = m_delegate->templates().selectedObjects();
     return selected.isEmpty() ? nullptr : dynamic_cast<FHInvoiceTemplateClass *>(selected.constLast());

@@ -738,6 +738,9 @@ void QVTemplateEditorController::tearDown()
     m_tornDown = true;
     if (FHInvoiceTemplateView *canvas = templateView())
         canvas->removeAllSubviews();
+    // The templates go with their context: a last paint of the canvas or of
+    // the page list, while the window is still about, must find none.
+    m_templates.setManagedObjectContext(nullptr);
 }
 
 void QVTemplateEditorController::enable()

@@ -55,11 +55,12 @@ TEST_F(TemplateEditorJourney, TheEditorShowsTheTemplateAndADraggedElementMovesIn
         EXPECT_TRUE(showsSomething(dynamic_cast<FHInvoiceTemplateClass *>(object)->coverImage()))
             << object->valueForKey(QStringLiteral("name")).toString().toStdString();
 
-    // Drag the first fixed text 30 points across and 20 down, towards the
-    // middle of the page.
+    // Drag the first fixed text in sight 30 points across and 20 down,
+    // towards the middle of the page.
     FHDraggableContainer *dragged = nullptr;
     for (FHDraggableContainer *view : canvas->elementViews())
-        if (view->element()->type() == FHInvoiceElementClass::CustomText) {
+        if (view->element()->type() == FHInvoiceElementClass::CustomText
+            && view->visibleRegion().contains(view->rect().center())) {
             dragged = view;
             break;
         }

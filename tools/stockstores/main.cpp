@@ -1,12 +1,15 @@
 // Builds the stock stores the application ships ("templates", "Sample",
 // "farthelTemplates") from the readable seeds in resources/seeds, at build
 // time:   billwright_stockstores <seeds folder> <output folder>
+// and then draws the pages' thumbnails into the stores made:
+//   billwright_stockstores --thumbnails <store>...
 
 #include "StockSampleBuilder.h"
 #include "StockTemplateBuilder.h"
 
 #include "kit/ZVFonts.h"
 #include "platform/graphics/Image.h"
+#include "templates/FHGeometry.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceTemplatePageClass.h"
 #include "templates/FHInvoiceTemplateView.h"
@@ -99,8 +102,8 @@ bool writeStore(const QString &target, const std::function<bool(platform::Contex
 
 // Each page of the store's templates carries its picture, as the editor's
 // canvas draws it: the template pickers and the page list show these until
-// a page is edited. The store is opened again with the template classes, as
-// the application opens a document.
+// a page is edited. The store is opened with the template classes, as the
+// application opens a document.
 bool renderThumbnails(const QString &path)
 {
     platform::StoreError storeError;
@@ -116,6 +119,11 @@ bool renderThumbnails(const QString &path)
         auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
         if (!invoiceTemplate)
             continue;
+        // A template without a size takes the paper of the document it goes
+        // into: it is drawn on US Letter and keeps no size of its own.
+        const QString stored = invoiceTemplate->valueForKey(QStringLiteral("size")).toString();
+        if (stored.isEmpty())
+            invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(QSizeF(612, 792)), QStringLiteral("size"));
         const QSizeF size = invoiceTemplate->pageSize();
         for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages()) {
             QImage picture;
@@ -131,6 +139,8 @@ bool renderThumbnails(const QString &path)
                 page->setValueForKey(platform::Image::fromQImage(thumbnail).tiffData(),
                                      QStringLiteral("previewImageData"));
         }
+        if (stored.isEmpty())
+            invoiceTemplate->setValueForKey(QVariant(), QStringLiteral("size"));
     }
     context->processPendingChanges();
     if (!context->save(&storeError)) {
@@ -163,6 +173,16 @@ int main(int argc, char **argv)
     // Widgets, for the canvas that draws the pages' thumbnails.
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--thumbnails")) {
+        // A pass of its own: the template classes must be known before the
+        // model is first made, and the stores are built without them.
+        FHTemplateClasses::registerWithDocumentModel();
+        ZVFonts::initializeFonts();
+        bool ok = true;
+        for (qsizetype i = 2; i < arguments.size(); ++i)
+            ok = ok && renderThumbnails(arguments.at(i));
+        return ok ? 0 : 1;
+    }
     if (arguments.size() != 3) {
         fail(QStringLiteral("usage: billwright_stockstores <seeds folder> <output folder>"));
         return 2;
@@ -217,10 +237,5 @@ int main(int argc, char **argv)
         QVModelServices::setDocumentLookup({});
         return true;
     });
-    if (ok) {
-        FHTemplateClasses::registerWithDocumentModel();
-        for (const char *name : {"templates.qvdb", "farthelTemplates.qvdb", "Sample.qvdb"})
-            ok = ok && renderThumbnails(output.filePath(QString::fromLatin1(name)));
-    }
     return ok ? 0 : 1;
 }
