@@ -102,46 +102,58 @@ bool writeStore(const QString &target, const std::function<bool(platform::Contex
 
 // Each page of the store's templates carries its picture, as the editor's
 // canvas draws it: the template pickers and the page list show these until
-// a page is edited. The store is opened with the template classes, as the
-// application opens a document.
+// a page is edited. The pictures are drawn in one context of the store,
+// opened with the template classes as the application opens a document, and
+// thrown away with what the drawing touched; only the pictures go into the
+// store, through a second context.
 bool renderThumbnails(const QString &path)
 {
     platform::StoreError storeError;
     auto store = platform::PersistentStore::open(path, QVDocModel::model(), &storeError);
-    auto context = store ? platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError)
-                         : nullptr;
+    if (!store) {
+        fail(storeError.message());
+        return false;
+    }
+    QList<QPair<platform::ObjectID, QByteArray>> thumbnails;
+    {
+        auto drawing = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError);
+        if (!drawing) {
+            fail(storeError.message());
+            return false;
+        }
+        for (platform::ManagedObject *object :
+             drawing->executeFetchRequest(platform::FetchRequest(FHInvoiceTemplateClass::EntityName))) {
+            auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+            if (!invoiceTemplate)
+                continue;
+            // A template without a size takes the paper of the document it
+            // goes into: it is drawn on US Letter.
+            if (invoiceTemplate->valueForKey(QStringLiteral("size")).toString().isEmpty())
+                invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(QSizeF(612, 792)), QStringLiteral("size"));
+            const QSizeF size = invoiceTemplate->pageSize();
+            for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages()) {
+                QImage picture;
+                {
+                    FHInvoiceTemplateView canvas(QRectF(QPointF(0, 0), size));
+                    canvas.setRenderOnly(true);
+                    canvas.setPage(page);
+                    picture = canvas.renderedImage();
+                    canvas.removeAllSubviews();
+                }
+                const QImage thumbnail = FHInvoiceTemplateView::thumbnailFromImage(picture);
+                if (!thumbnail.isNull())
+                    thumbnails.append({page->objectID(), platform::Image::fromQImage(thumbnail).tiffData()});
+            }
+        }
+    }
+    auto context = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError);
     if (!context) {
         fail(storeError.message());
         return false;
     }
-    for (platform::ManagedObject *object :
-         context->executeFetchRequest(platform::FetchRequest(FHInvoiceTemplateClass::EntityName))) {
-        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
-        if (!invoiceTemplate)
-            continue;
-        // A template without a size takes the paper of the document it goes
-        // into: it is drawn on US Letter and keeps no size of its own.
-        const QString stored = invoiceTemplate->valueForKey(QStringLiteral("size")).toString();
-        if (stored.isEmpty())
-            invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(QSizeF(612, 792)), QStringLiteral("size"));
-        const QSizeF size = invoiceTemplate->pageSize();
-        for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages()) {
-            QImage picture;
-            {
-                FHInvoiceTemplateView canvas(QRectF(QPointF(0, 0), size));
-                canvas.setRenderOnly(true);
-                canvas.setPage(page);
-                picture = canvas.renderedImage();
-                canvas.removeAllSubviews();
-            }
-            const QImage thumbnail = FHInvoiceTemplateView::thumbnailFromImage(picture);
-            if (!thumbnail.isNull())
-                page->setValueForKey(platform::Image::fromQImage(thumbnail).tiffData(),
-                                     QStringLiteral("previewImageData"));
-        }
-        if (stored.isEmpty())
-            invoiceTemplate->setValueForKey(QVariant(), QStringLiteral("size"));
-    }
+    for (const auto &[pageID, data] : std::as_const(thumbnails))
+        if (platform::ManagedObject *page = context->objectWithID(pageID))
+            page->setValueForKey(data, QStringLiteral("previewImageData"));
     context->processPendingChanges();
     if (!context->save(&storeError)) {
         fail(storeError.message());
