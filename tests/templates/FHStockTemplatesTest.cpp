@@ -2,6 +2,7 @@
 #include "templates/FHGeometry.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/FHTemplateClasses.h"
 
 #include "model/QVDocModel.h"
 #include "model/QVInvoice.h"
@@ -28,6 +29,8 @@ class StockStoresTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The template classes, as the application has them, before the model is first made.
+        FHTemplateClasses::registerWithDocumentModel();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_temp.isValid());
         // The temporary copies of the stock stores go here, so the test sees them.
