@@ -1704,7 +1704,7 @@ void installTemplatePaperLookup()
         FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *context) -> std::optional<QSizeF> {
             if (context && QThread::currentThread() == qApp->thread()) {
                 if (QVDocument *document = QVGlobal::documentByContext(context))
-                    return document->templatePrintInfo().paperSize();
+                    return document->templatePrintInfo().value_or(platform::PrintInfo::sharedPrintInfo()).paperSize();
             }
             return platform::PrintInfo::sharedPrintInfo().paperSize();
         });
@@ -1734,11 +1734,9 @@ void QVDocument::setSettingsValueWithoutUndo(const QVariant &value, const QStrin
     context->enableUndoRegistration();
 }
 
-platform::PrintInfo QVDocument::templatePrintInfo()
+std::optional<platform::PrintInfo> QVDocument::templatePrintInfo()
 {
-    if (!m_templatePrintInfo)
-        setTemplatePrintInfo(platform::PrintInfo::sharedPrintInfo());
-    return *m_templatePrintInfo;
+    return m_templatePrintInfo;
 }
 
 void QVDocument::setTemplatePrintInfo(const platform::PrintInfo &info)
@@ -1749,7 +1747,9 @@ void QVDocument::setTemplatePrintInfo(const platform::PrintInfo &info)
 
 QSizeF QVDocument::templatePrintPageSize()
 {
-    const platform::PrintInfo info = templatePrintInfo();
+    if (!m_templatePrintInfo)
+        setTemplatePrintInfo(platform::PrintInfo::sharedPrintInfo());
+    const platform::PrintInfo info = *m_templatePrintInfo;
     const QSizeF paper = info.paperSize();
     return QSizeF(paper.width() - info.leftMargin() - info.rightMargin(),
                   paper.height() - info.topMargin() - info.bottomMargin());
@@ -1776,7 +1776,8 @@ std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(Q
     if (!invoice || !invoice->managedObjectContext() || isLockedWithPassword())
         return nullptr;
     auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(invoice->invoiceTemplate());
-    QSizeF size = invoiceTemplate ? invoiceTemplate->pageSize() : templatePrintInfo().paperSize();
+    QSizeF size = invoiceTemplate ? invoiceTemplate->pageSize()
+                                  : templatePrintInfo().value_or(platform::PrintInfo::sharedPrintInfo()).paperSize();
     if (!(size.width() > 0) || !(size.height() > 0))
         return nullptr;
 

@@ -293,10 +293,10 @@ public:
     // template while the template editor is shown.
     platform::PrintInfo printInfo() const { return m_printInfo; }
     void setPrintInfo(const platform::PrintInfo &info);
-    // The settings templates without a size take their paper from; a copy of
-    // the shared settings until the document has its own.
-    platform::PrintInfo templatePrintInfo();
-    void setTemplatePrintInfo(const platform::PrintInfo &info);
+    // The settings templates without a size take their paper from; the
+    // window's loading makes them a copy of the shared ones.
+    std::optional<platform::PrintInfo> templatePrintInfo() override;
+    void setTemplatePrintInfo(const platform::PrintInfo &info) override;
 
     // ---- Document service ----------------------------------------------------
     void invoiceForCacheUpdate(const platform::ObjectID &objectID) override;

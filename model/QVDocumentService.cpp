@@ -42,6 +42,13 @@ QSizeF QVDocumentService::templatePrintPageSize()
     return QSizeF();
 }
 
+std::optional<platform::PrintInfo> QVDocumentService::templatePrintInfo()
+{
+    return std::nullopt;
+}
+
+void QVDocumentService::setTemplatePrintInfo(const platform::PrintInfo &) {}
+
 QList<platform::ManagedObject *> QVDocumentService::arrangedTemplates()
 {
     return {};

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
 
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <optional>
 
 namespace platform {
 class ManagedObject;
@@ -65,6 +67,12 @@ public:
     // print settings as its own. Invalid by default; the invoice view then
     // takes the paper of the user's locale.
     virtual QSizeF templatePrintPageSize();
+    // The document's print settings for template pages: their paper is the
+    // size of new templates, the page layout of the template editor works on
+    // them and the editor's canvas prints with them. None until set; a
+    // document without them keeps none.
+    virtual std::optional<platform::PrintInfo> templatePrintInfo();
+    virtual void setTemplatePrintInfo(const platform::PrintInfo &info);
 
     // The document's templates in the order the template editor arranges
     // them; an invoice sent without a template is given the first. Empty by

@@ -1,6 +1,7 @@
 #include "templates/FHDraggableShapeContainer.h"
 
 #include "templates/FHInvoiceElementClass.h"
+#include "templates/FHInvoiceTableLayout.h"
 
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -22,12 +23,18 @@ void FHDraggableShapeContainer::drawSubview()
     const QRectF r = getInsideRectNoBorder();
     switch (tag()) {
     case FHInvoiceElementClass::Rectangle:
-    case FHInvoiceElementClass::Line:
-        // A line 6 points high has an inner height of -1: the band between
-        // 2 and 3 points below its top edge.
         if (r.width() > 0 && r.height() != 0)
             platform::BezierPath::rect(r.normalized()).fill();
         break;
+    case FHInvoiceElementClass::Line: {
+        // A line is the band the printed page fills: 2 points below the top
+        // edge, as high as the frame less 5 (1 point for a line 6 high), so
+        // that a thicker line shows on the canvas as thick as it prints.
+        const QRectF band = FHInvoiceTableLayout::shapeRect(bounds(), FHInvoiceElementClass::Line);
+        if (band.width() > 0 && band.height() > 0)
+            platform::BezierPath::rect(band).fill();
+        break;
+    }
     case FHInvoiceElementClass::Oval:
         platform::BezierPath::oval(r).fill();
         break;

@@ -24,6 +24,7 @@
 #include "templates/FHUndoSuspension.h"
 #include "templates/QVTemplateEditorController.h"
 
+#include "model/QVDocumentService.h"
 #include "platform/foundation/Archive.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Pasteboard.h"
@@ -31,6 +32,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Shadow.h"
+#include "platform/printing/PrintInfo.h"
 #include "platform/store/Context.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -140,7 +142,8 @@ FHInvoiceTemplateClass *FHInvoiceTemplateView::selectedTemplate() const
 {
     if (m_page)
         return m_page->templateObject();
-    if (!m_delegate)
+    // A torn-down editor belongs to a closing document, whose templates go.
+    if (!m_delegate || m_delegate->isTornDown())
         return nullptr;
     const platform::ObjectList &selected = m_delegate->templates().selectedObjects();
     return selected.isEmpty() ? nullptr : dynamic_cast<FHInvoiceTemplateClass *>(selected.constLast());
@@ -329,6 +332,18 @@ void FHInvoiceTemplateView::reloadPageSize()
 {
     reloadPagesList();
     reloadAllSubviews();
+    if (!m_document)
+        return;
+    // The document's template print settings follow the template shown, so
+    // that the page layout starts at its paper and new templates take it.
+    platform::PrintInfo info = m_document->templatePrintInfo().value_or(platform::PrintInfo::sharedPrintInfo());
+    if (FHInvoiceTemplateClass *invoiceTemplate = selectedTemplate()) {
+        const QSizeF size = invoiceTemplate->pageSize();
+        info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
+                                                         : platform::PrintInfo::Orientation::Portrait);
+        info.setPaperSize(size);
+    }
+    m_document->setTemplatePrintInfo(info);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------

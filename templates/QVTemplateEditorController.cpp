@@ -738,6 +738,9 @@ void QVTemplateEditorController::tearDown()
     m_tornDown = true;
     if (FHInvoiceTemplateView *canvas = templateView())
         canvas->removeAllSubviews();
+    // The templates go with their context: a last paint of the canvas or of
+    // the page list, while the window is still about, must find none.
+    m_templates.setManagedObjectContext(nullptr);
 }
 
 void QVTemplateEditorController::enable()
@@ -823,8 +826,13 @@ QSizeF QVTemplateEditorController::defaultTemplateSizeForPaper(const QSizeF &pap
 
 QSizeF QVTemplateEditorController::getDefaultTemplateSize() const
 {
-    const std::optional<QSizeF> paper = FHInvoiceTemplateClass::paperSizeForContext(managedObjectContext());
-    return defaultTemplateSizeForPaper(paper ? *paper : platform::PrintInfo::sharedPrintInfo().paperSize());
+    return defaultTemplateSizeForPaper(templatePrintInfo().paperSize());
+}
+
+platform::PrintInfo QVTemplateEditorController::templatePrintInfo() const
+{
+    const std::optional<platform::PrintInfo> own = m_document ? m_document->templatePrintInfo() : std::nullopt;
+    return own.value_or(platform::PrintInfo::sharedPrintInfo());
 }
 
 void QVTemplateEditorController::beginUndoGroup(const QString &name)
@@ -1097,30 +1105,38 @@ FHInvoiceTemplateClass *QVTemplateEditorController::importTemplateNamed(const QS
 
 void QVTemplateEditorController::runPageLayout(QObject *)
 {
-    platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
-    if (FHInvoiceTemplateClass *current = currentTemplate()) {
-        const QSizeF size = current->pageSize();
-        if (size.width() > 0 && size.height() > 0) {
-            info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
-                                                             : platform::PrintInfo::Orientation::Portrait);
-            info.setPaperSize(size);
-        }
+    // The sheet works on the document's template print settings, which it
+    // makes first when the document has none yet.
+    std::optional<platform::PrintInfo> info = m_document ? m_document->templatePrintInfo() : std::nullopt;
+    if (!info) {
+        info = platform::PrintInfo::sharedPrintInfo();
+        if (m_document)
+            m_document->setTemplatePrintInfo(*info);
     }
     auto *panel = new platform::PageLayoutPanel(this);
     QPointer<QVTemplateEditorController> guard(this);
+    QPointer<platform::PageLayoutPanel> panelGuard(panel);
     FHInvoiceTemplateView *canvas = templateView();
-    panel->beginSheetWithPrintInfo(info, canvas ? canvas->window() : nullptr, [guard, panel](int) {
-        const QSizeF paper = panel->printInfo().paperSize();
-        panel->deleteLater();
-        if (guard)
-            guard->pageLayoutChanged(paper);
+    panel->beginSheetWithPrintInfo(*info, canvas ? canvas->window() : nullptr, [guard, panelGuard](int response) {
+        if (!panelGuard)
+            return;
+        const platform::PrintInfo chosen = panelGuard->printInfo();
+        panelGuard->deleteLater();
+        if (!guard)
+            return;
+        // The panel edits the settings in place: what it answers with OK
+        // becomes the document's; Cancel leaves them as they were.
+        if (response == platform::PageLayoutPanel::OK && guard->m_document)
+            guard->m_document->setTemplatePrintInfo(chosen);
+        guard->pageLayoutChanged();
     });
 }
 
-void QVTemplateEditorController::pageLayoutChanged(const QSizeF &paper)
+void QVTemplateEditorController::pageLayoutChanged()
 {
     FHInvoiceTemplateView *canvas = templateView();
     FHInvoiceTemplateClass *current = canvas ? canvas->selectedTemplate() : nullptr;
+    const QSizeF paper = templatePrintInfo().paperSize();
     if (!current || !(paper.width() > 0) || !(paper.height() > 0))
         return;
     current->setValueForKey(FHGeometry::stringFromSize(paper), QStringLiteral("size"));
@@ -1134,6 +1150,7 @@ void QVTemplateEditorController::print()
     FHInvoiceTemplateView *canvas = templateView();
     if (!canvas)
         return;
-    platform::PrintOperation operation(canvas, platform::PrintInfo::sharedPrintInfo());
+    // The document's settings, or a copy of the shared ones that is not kept.
+    platform::PrintOperation operation(canvas, templatePrintInfo());
     operation.runOperation();
 }

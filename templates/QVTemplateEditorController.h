@@ -30,6 +30,7 @@ class QFont;
 
 namespace platform {
 class Context;
+class PrintInfo;
 class ScrollView;
 class View;
 } // namespace platform
@@ -198,10 +199,13 @@ public:
     FHInvoiceTemplateClass *importTemplateNamed(const QString &name);
     static QStringList stockTemplateNames();
 
-    // Runs the page-layout sheet and writes the chosen paper into the current template.
+    // The document's template print settings, or the shared ones while it has none.
+    platform::PrintInfo templatePrintInfo() const;
+    // Runs the page-layout sheet on the document's template print settings
+    // and writes their paper into the current template.
     void runPageLayout(QObject *sender);
-    void pageLayoutChanged(const QSizeF &paper);
-    // Prints the canvas.
+    void pageLayoutChanged();
+    // Prints the canvas with the document's template print settings.
     void print();
 
 private:

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <algorithm>
@@ -581,7 +582,25 @@ QImage View::imageOfBounds(double scale)
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(scale);
     OffscreenDrawingScope offscreen;
+    // A view may take a picture of itself (or of an ancestor) while it draws
+    // to the screen, to cache its drawing. Qt marks a widget that is painting
+    // and takes a second paint of it for a recursive repaint: it complains,
+    // and clears the mark when the picture is done although the first paint
+    // goes on. The picture is drawn into an image of its own, so the marks
+    // are set aside for it and put back afterwards.
+    QList<QPointer<QWidget>> painting;
+    if (testAttribute(Qt::WA_WState_InPaintEvent))
+        painting.append(this);
+    const QList<QWidget *> descendants = findChildren<QWidget *>();
+    for (QWidget *widget : descendants)
+        if (widget->testAttribute(Qt::WA_WState_InPaintEvent))
+            painting.append(widget);
+    for (const QPointer<QWidget> &widget : std::as_const(painting))
+        widget->setAttribute(Qt::WA_WState_InPaintEvent, false);
     render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPointer<QWidget> &widget : std::as_const(painting))
+        if (widget)
+            widget->setAttribute(Qt::WA_WState_InPaintEvent, true);
     return image;
 }
 

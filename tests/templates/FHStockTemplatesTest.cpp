@@ -2,6 +2,7 @@
 #include "templates/FHGeometry.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHStockTemplates.h"
+#include "templates/FHTemplateClasses.h"
 
 #include "model/QVDocModel.h"
 #include "model/QVInvoice.h"
@@ -13,6 +14,7 @@
 #include "platform/store/SortDescriptor.h"
 
 #include <QDir>
+#include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@ class StockStoresTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The template classes, as the application has them, before the model is first made.
+        FHTemplateClasses::registerWithDocumentModel();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_temp.isValid());
         // The temporary copies of the stock stores go here, so the test sees them.
@@ -109,6 +113,18 @@ TEST_F(StockStoresTest, ANewDocumentGetsTheFiveStockTemplates)
         EXPECT_EQ(t->relatedObjectCount(QStringLiteral("pages")), 1);
         // No stored size: each template takes the paper of the print settings.
         EXPECT_FALSE(t->valueForKey(QStringLiteral("size")).isValid());
+        // Each page carries its picture: more than a blank sheet in a frame.
+        for (ManagedObject *page : t->relatedObjects(QStringLiteral("pages"))) {
+            const QImage thumbnail = QImage::fromData(page->valueForKey(QStringLiteral("previewImageData")).toByteArray());
+            ASSERT_FALSE(thumbnail.isNull());
+            EXPECT_LE(thumbnail.width(), 70);
+            EXPECT_LE(thumbnail.height(), 90);
+            int inked = 0;
+            for (int y = 2; y < thumbnail.height() - 2; ++y)
+                for (int x = 2; x < thumbnail.width() - 2; ++x)
+                    inked += qGray(thumbnail.pixel(x, y)) < 200;
+            EXPECT_GT(inked, 20);
+        }
         QSet<int> types;
         for (ManagedObject *element : elementsOf(t)) {
             const int type = element->valueForKey(QStringLiteral("type")).toInt();

@@ -190,7 +190,9 @@ TEST_F(ControllerTest, DefaultTemplateSizes)
     } cases[] = {{{90, 800}, {612, 792}}, {{595, 842}, {595, 842}}, {{800, 99}, {612, 792}}, {{100, 100}, {100, 100}}};
     for (const auto &c : cases)
         EXPECT_EQ(QVTemplateEditorController::defaultTemplateSizeForPaper(c.paper), c.size) << c.paper.width();
-    FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) -> std::optional<QSizeF> { return QSizeF(90, 800); });
+    platform::PrintInfo narrow;
+    narrow.setPaperSize(QSizeF(90, 800));
+    document.setTemplatePrintInfo(narrow);
     controller->templates().setManagedObjectContext(context.get());
     EXPECT_EQ(controller->getDefaultTemplateSize(), QSizeF(612, 792));
 }

@@ -1,8 +1,9 @@
 // The editor on each stock template, drawn offscreen: the canvas shows the
 // template's background and one view per visible element at the place the
-// invoice view lays it out, in stacking order. A picture of each is saved
-// for a look (BILLWRIGHT_EDITOR_PICTURES names the folder; the temporary
-// folder otherwise).
+// invoice view lays it out, in stacking order, and looks as the invoice view
+// prints the page. A picture of each is saved for a look
+// (BILLWRIGHT_EDITOR_PICTURES names the folder; the temporary folder
+// otherwise).
 
 #include "TemplateEditorTestSupport.h"
 
@@ -22,6 +23,7 @@
 #include "templates/QVTemplateStylePopUp.h"
 
 #include "controls/QVBlackPopUpWindow.h"
+#include "model/QVInvoice.h"
 #include "kit/ZVVerticalList.h"
 
 #include "platform/graphics/GraphicsContext.h"
@@ -77,36 +79,100 @@ TEST_F(EditorLookTest, EachStockTemplateShowsItsBackgroundAndElementsWhereTheInv
         if (chosen)
             window->makeFirstResponder(chosen);
 
-        // The background as the invoice view draws it, where no element lies.
-        FHInvoiceView reference(QRectF(QPointF(0, 0), t->pageSize()));
-        const QImage canvasPicture = canvas()->renderedImage();
-        QImage referencePicture(canvasPicture.size(), QImage::Format_ARGB32_Premultiplied);
-        referencePicture.fill(Qt::white);
-        {
-            QPainter painter(&referencePicture);
-            platform::GraphicsContext gc(&painter, true, false);
-            platform::GraphicsContext::Scope scope(&gc);
-            canvas()->drawBackgroundInRect(QRectF(QPointF(0, 0), t->pageSize()));
-        }
-        QPoint free(-1, -1);
-        for (int y = 5; y < canvasPicture.height() && free.x() < 0; y += 37)
-            for (int x = 5; x < canvasPicture.width(); x += 41) {
-                bool covered = false;
-                for (FHDraggableContainer *view : views)
-                    covered = covered || view->frame().adjusted(-2, -2, 2, 2).contains(QPointF(x, y));
-                if (!covered) {
-                    free = QPoint(x, y);
-                    break;
-                }
-            }
-        ASSERT_GE(free.x(), 0);
-        const QColor seen = canvasPicture.pixelColor(free);
-        const QColor expected = referencePicture.pixelColor(free);
-        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
-                      + std::abs(seen.blue() - expected.blue()),
-                  12)
-            << name.toStdString() << " at " << free.x() << ", " << free.y();
+        // The page as the invoice view prints it for an invoice of this
+        // template: where no element lies, and inside every element whose
+        // drawing needs no invoice (shapes, pictures, fixed texts), the
+        // canvas shows the same pixels.
+        auto *invoice = insert<QVInvoice>("Invoice");
+        invoice->setInvoiceTemplate(t);
+        FHInvoiceView printed(QRectF(QPointF(0, 0), t->pageSize()));
+        printed.setDocument(&document);
+        printed.setInvoiceOverride(invoice);
+        printed.setIsRenderOnlyView(true);
+        printed.setRenderOnlyPageSize(t->pageSize());
+        const QImage printedPicture = printed.imageOfPage(1).convertToFormat(QImage::Format_ARGB32);
+        const QImage canvasPicture = canvas()->renderedImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(canvasPicture.size(), printedPicture.size()) << name.toStdString();
+        const QString pictures = QDir(picturesFolder()).filePath(QStringLiteral("template-canvas-%1").arg(name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        canvasPicture.save(pictures + QStringLiteral(".png"));
+        printedPicture.save(pictures + QStringLiteral("-printed.png"));
 
+        QList<QRectF> frames;
+        for (FHDraggableContainer *view : views)
+            frames << view->frame();
+        // Views sit on whole pixels and the two drawings round fractional
+        // frames apart, so a pixel counts as the same when the other picture
+        // has its colour at most one pixel away, either way round.
+        const auto near = [](const QImage &a, const QImage &b, int x, int y) {
+            const QRgb colour = a.pixel(x, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int bx = x + dx;
+                    const int by = y + dy;
+                    if (bx < 0 || by < 0 || bx >= b.width() || by >= b.height())
+                        continue;
+                    const QRgb other = b.pixel(bx, by);
+                    if (std::abs(qRed(colour) - qRed(other)) + std::abs(qGreen(colour) - qGreen(other))
+                            + std::abs(qBlue(colour) - qBlue(other))
+                        <= 48)
+                        return true;
+                }
+            return false;
+        };
+        const auto differing = [&](const QRect &area, const std::function<bool(const QPoint &)> &counts) {
+            int total = 0;
+            int differ = 0;
+            for (int y = std::max(0, area.top()); y <= std::min(area.bottom(), canvasPicture.height() - 1); ++y)
+                for (int x = std::max(0, area.left()); x <= std::min(area.right(), canvasPicture.width() - 1); ++x) {
+                    if (!counts(QPoint(x, y)))
+                        continue;
+                    ++total;
+                    differ += !near(canvasPicture, printedPicture, x, y) || !near(printedPicture, canvasPicture, x, y);
+                }
+            return total ? double(differ) / total : 0.0;
+        };
+        const double outside = differing(canvasPicture.rect(), [&](const QPoint &p) {
+            for (const QRectF &frame : frames)
+                if (frame.adjusted(-3, -3, 3, 3).contains(QPointF(p)))
+                    return false;
+            return true;
+        });
+        EXPECT_LT(outside, 0.001) << name.toStdString() << ": the page around the elements";
+        // Where the ink of a part of a picture lies, top to bottom.
+        const auto inkCentre = [](const QImage &picture, const QRect &area) {
+            double weight = 0;
+            double sum = 0;
+            for (int y = std::max(0, area.top()); y <= std::min(area.bottom(), picture.height() - 1); ++y)
+                for (int x = std::max(0, area.left()); x <= std::min(area.right(), picture.width() - 1); ++x) {
+                    const QRgb c = picture.pixel(x, y);
+                    const double ink = 765 - qRed(c) - qGreen(c) - qBlue(c);
+                    weight += ink;
+                    sum += ink * y;
+                }
+            return weight > 0 ? sum / weight : -1.0;
+        };
+        for (FHDraggableContainer *view : views) {
+            FHInvoiceElementClass *element = view->element();
+            const int type = element->type();
+            const QRect frame = view->frame().toAlignedRect();
+            const std::string where = name.toStdString() + ": element of type " + std::to_string(type) + " at "
+                + std::to_string(frame.x()) + ", " + std::to_string(frame.y());
+            if (type == FHInvoiceElementClass::CustomText && !element->attributedString().string().contains(QLatin1Char('['))) {
+                EXPECT_LT(differing(frame, [](const QPoint &) { return true; }), 0.02) << where;
+            } else if (type == FHInvoiceElementClass::Shape || type == FHInvoiceElementClass::ImageElement
+                       || (type >= FHInvoiceElementClass::RoundedRectangle && type <= FHInvoiceElementClass::Line)) {
+                // The canvas insets a shape one point more at the top than
+                // the printed page does: the inside of the shape is compared,
+                // and of a line, where its ink lies.
+                const QRect inside = frame.adjusted(4, 4, -4, -4);
+                if (inside.height() > 2 && inside.width() > 2)
+                    EXPECT_LT(differing(inside, [](const QPoint &) { return true; }), 0.05) << where;
+                else
+                    EXPECT_NEAR(inkCentre(canvasPicture, frame.adjusted(0, -2, 0, 2)),
+                                inkCentre(printedPicture, frame.adjusted(0, -2, 0, 2)), 1.0)
+                        << where;
+            }
+        }
         const QString file = QDir(picturesFolder()).filePath(QStringLiteral("template-editor-%1.png").arg(name).replace(QLatin1Char(' '), QLatin1Char('-')));
         // Drawn as on screen: dashed borders, handles and shadows.
         EXPECT_TRUE(controller->view()->grab().toImage().save(file)) << file.toStdString();

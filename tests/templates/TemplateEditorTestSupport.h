@@ -41,7 +41,10 @@ namespace editortest {
 class EditorDocument : public QVDocumentService {
 public:
     QVPreferences *preferences() override { return settings; }
+    std::optional<platform::PrintInfo> templatePrintInfo() override { return templateSettings; }
+    void setTemplatePrintInfo(const platform::PrintInfo &info) override { templateSettings = info; }
     QVPreferences *settings = nullptr;
+    std::optional<platform::PrintInfo> templateSettings;
 };
 
 // Queues the canvas's delayed calls so that a test runs them when it wants.
@@ -81,6 +84,9 @@ protected:
         });
         FHInvoiceTemplateClass::setPaperSizeLookup(
             [](platform::Context *) -> std::optional<QSizeF> { return QSizeF(595, 842); });
+        platform::PrintInfo a4;
+        a4.setPaperSize(QSizeF(595, 842));
+        document.templateSettings = a4;
         controller.reset(QVTemplateEditorController::controllerWithNib());
         controller->setDocument(&document);
         window = std::make_unique<platform::Window>(QRectF(0, 0, 1100, 900));

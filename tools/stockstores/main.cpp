@@ -1,11 +1,19 @@
 // Builds the stock stores the application ships ("templates", "Sample",
 // "farthelTemplates") from the readable seeds in resources/seeds, at build
 // time:   billwright_stockstores <seeds folder> <output folder>
+// and then draws the pages' thumbnails into the stores made:
+//   billwright_stockstores --thumbnails <store>...
 
 #include "StockSampleBuilder.h"
 #include "StockTemplateBuilder.h"
 
 #include "kit/ZVFonts.h"
+#include "platform/graphics/Image.h"
+#include "templates/FHGeometry.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplatePageClass.h"
+#include "templates/FHInvoiceTemplateView.h"
+#include "templates/FHTemplateClasses.h"
 #include "model/QVDocModel.h"
 #include "model/QVDocumentService.h"
 #include "model/QVInvoice.h"
@@ -17,7 +25,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +100,68 @@ bool writeStore(const QString &target, const std::function<bool(platform::Contex
     return true;
 }
 
+// Each page of the store's templates carries its picture, as the editor's
+// canvas draws it: the template pickers and the page list show these until
+// a page is edited. The pictures are drawn in one context of the store,
+// opened with the template classes as the application opens a document, and
+// thrown away with what the drawing touched; only the pictures go into the
+// store, through a second context.
+bool renderThumbnails(const QString &path)
+{
+    platform::StoreError storeError;
+    auto store = platform::PersistentStore::open(path, QVDocModel::model(), &storeError);
+    if (!store) {
+        fail(storeError.message());
+        return false;
+    }
+    QList<QPair<platform::ObjectID, QByteArray>> thumbnails;
+    {
+        auto drawing = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError);
+        if (!drawing) {
+            fail(storeError.message());
+            return false;
+        }
+        for (platform::ManagedObject *object :
+             drawing->executeFetchRequest(platform::FetchRequest(FHInvoiceTemplateClass::EntityName))) {
+            auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+            if (!invoiceTemplate)
+                continue;
+            // A template without a size takes the paper of the document it
+            // goes into: it is drawn on US Letter.
+            if (invoiceTemplate->valueForKey(QStringLiteral("size")).toString().isEmpty())
+                invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(QSizeF(612, 792)), QStringLiteral("size"));
+            const QSizeF size = invoiceTemplate->pageSize();
+            for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages()) {
+                QImage picture;
+                {
+                    FHInvoiceTemplateView canvas(QRectF(QPointF(0, 0), size));
+                    canvas.setRenderOnly(true);
+                    canvas.setPage(page);
+                    picture = canvas.renderedImage();
+                    canvas.removeAllSubviews();
+                }
+                const QImage thumbnail = FHInvoiceTemplateView::thumbnailFromImage(picture);
+                if (!thumbnail.isNull())
+                    thumbnails.append({page->objectID(), platform::Image::fromQImage(thumbnail).tiffData()});
+            }
+        }
+    }
+    auto context = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement, &storeError);
+    if (!context) {
+        fail(storeError.message());
+        return false;
+    }
+    for (const auto &[pageID, data] : std::as_const(thumbnails))
+        if (platform::ManagedObject *page = context->objectWithID(pageID))
+            page->setValueForKey(data, QStringLiteral("previewImageData"));
+    context->processPendingChanges();
+    if (!context->save(&storeError)) {
+        fail(storeError.message());
+        return false;
+    }
+    return true;
+}
+
 bool buildTemplates(platform::Context *context, const QJsonObject &seed, QHash<QString, platform::ManagedObject *> *made,
                     QString *error)
 {
@@ -112,8 +182,19 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Widgets, for the canvas that draws the pages' thumbnails.
+    QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
+    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--thumbnails")) {
+        // A pass of its own: the template classes must be known before the
+        // model is first made, and the stores are built without them.
+        FHTemplateClasses::registerWithDocumentModel();
+        ZVFonts::initializeFonts();
+        bool ok = true;
+        for (qsizetype i = 2; i < arguments.size(); ++i)
+            ok = ok && renderThumbnails(arguments.at(i));
+        return ok ? 0 : 1;
+    }
     if (arguments.size() != 3) {
         fail(QStringLiteral("usage: billwright_stockstores <seeds folder> <output folder>"));
         return 2;

@@ -223,6 +223,62 @@ TEST(ViewGeometry, UnflippedDrawingComesOutBottomUp)
     EXPECT_TRUE(View::isDrawingToScreen()) << "after rendering the flag is back";
 }
 
+namespace {
+
+// Caches its drawing: the first draw takes a picture of itself and of its
+// subview, later draws copy the picture.
+class CachingView : public FlippedView {
+public:
+    using FlippedView::FlippedView;
+    void drawRect(const QRectF &) override
+    {
+        platform::GraphicsContext *gc = platform::GraphicsContext::current();
+        if (!gc)
+            return;
+        if (making) {
+            gc->painter()->fillRect(QRectF(0, 0, 10, 10), QColor(0, 0, 255));
+            return;
+        }
+        if (cache.isNull()) {
+            making = true;
+            cache = imageOfBounds();
+            making = false;
+        }
+        QPainter *painter = gc->painter();
+        if (painter)
+            painter->drawImage(QPointF(0, 0), cache);
+        stillMarkedPainting = testAttribute(Qt::WA_WState_InPaintEvent);
+    }
+    QImage cache;
+    bool making = false;
+    bool stillMarkedPainting = false;
+};
+
+} // namespace
+
+TEST(ViewGeometry, AViewTakesAPictureOfItselfWhileItDraws)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        warnings << text;
+    });
+    Window *window = uitest::makeWindow(100, 100);
+    auto *view = new CachingView(QRectF(0, 0, 40, 40));
+    auto *inner = new DrawingView(QRectF(20, 20, 10, 10));
+    view->addSubview(inner);
+    window->contentView()->addSubview(view);
+    window->show();
+    view->repaint();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(view->cache.isNull());
+    EXPECT_EQ(view->cache.pixelColor(2, 2), QColor(0, 0, 255));
+    EXPECT_EQ(view->cache.pixelColor(22, 22), QColor(Qt::red)) << "the subview is in the picture";
+    EXPECT_TRUE(view->stillMarkedPainting) << "the draw goes on as a paint";
+    delete window;
+}
+
 TEST(ViewGeometry, DisplayDrawsOnlyInAVisibleWindow)
 {
     DrawingView loose(QRectF(0, 0, 20, 20));

@@ -1,0 +1,140 @@
+// The template editor's paper: the document's template print settings follow
+// the template shown, the page layout works on them and keeps what it chose,
+// new templates take their paper, and the canvas prints with them.
+
+#include "TemplateEditorTestSupport.h"
+
+#include "PdfTools.h"
+
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/printing/PrintInfo.h"
+#include "platform/printing/PrintOperation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace editortest;
+
+namespace {
+
+class TemplatePaperTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        m_sharedBefore = platform::PrintInfo::sharedPrintInfo();
+        platform::PrintInfo letter;
+        letter.setPaperSize(QSizeF(612, 792));
+        platform::PrintInfo::setSharedPrintInfo(letter);
+    }
+    void TearDown() override
+    {
+        platform::PageLayoutPanel::setResponderForTesting({});
+        platform::PrintOperation::setPrintPanelRunner({});
+        platform::PrintInfo::setSharedPrintInfo(m_sharedBefore);
+        EditorTest::TearDown();
+    }
+
+    // The panel answers with that paper, or cancels; returns the paper it was offered.
+    QSizeF answerPageLayout(const QSizeF &paper, bool ok)
+    {
+        QSizeF offered;
+        platform::PageLayoutPanel::setResponderForTesting([&offered, paper, ok](platform::PageLayoutPanel &panel) {
+            offered = panel.printInfo().paperSize();
+            platform::PrintInfo info = panel.printInfo();
+            info.setPaperSize(paper);
+            panel.setPrintInfo(info);
+            return ok ? int(platform::PageLayoutPanel::OK) : int(platform::PageLayoutPanel::Cancel);
+        });
+        controller->runPageLayout(nullptr);
+        platform::PageLayoutPanel::setResponderForTesting({});
+        return offered;
+    }
+
+    QSizeF sizeOf(FHInvoiceTemplateClass *t) const
+    {
+        return FHGeometry::sizeFromString(t->valueForKey(QStringLiteral("size")).toString());
+    }
+
+    platform::PrintInfo m_sharedBefore;
+};
+
+TEST_F(TemplatePaperTest, ThePageLayoutKeepsItsPaperForTheDocumentAndNewTemplates)
+{
+    const QSizeF a4(595, 842);
+    const QSizeF legal(612, 1008);
+    const struct {
+        bool documentHasSettings;
+        bool ok;
+        QSizeF offered;  // the paper the sheet starts at
+        QSizeF kept;     // the document's paper afterwards, and so the current and the next template's
+    } cases[] = {
+        {false, true, {612, 792}, a4},   // settings made from the shared ones, then A4 kept
+        {true, true, legal, a4},         // the document's own settings are offered and changed
+        {true, false, legal, legal},     // Cancel leaves them, and the template takes them again
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.documentHasSettings << c.ok);
+        FHInvoiceTemplateClass *t = newTemplate(1);
+        t->setValueForKey(FHGeometry::stringFromSize(QSizeF(300, 400)), QStringLiteral("size"));
+        show(t);
+        document.templateSettings.reset();
+        if (c.documentHasSettings) {
+            platform::PrintInfo own;
+            own.setPaperSize(legal);
+            document.setTemplatePrintInfo(own);
+        }
+        EXPECT_EQ(answerPageLayout(a4, c.ok), c.offered);
+        ASSERT_TRUE(document.templatePrintInfo().has_value());
+        EXPECT_EQ(document.templatePrintInfo()->paperSize(), c.kept);
+        EXPECT_EQ(sizeOf(t), c.kept);
+        EXPECT_EQ(canvas()->frame().size(), c.kept);
+
+        // Add Template takes the document's paper, not the shared one.
+        controller->addNewTemplate();
+        FHInvoiceTemplateClass *added = controller->currentTemplate();
+        ASSERT_NE(added, t);
+        EXPECT_EQ(sizeOf(added), c.kept);
+    }
+}
+
+TEST_F(TemplatePaperTest, TheDocumentsPaperFollowsTheTemplateTheEditorOpensOn)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    t->setValueForKey(FHGeometry::stringFromSize(QSizeF(842, 595)), QStringLiteral("size"));
+    show(t);
+    document.templateSettings.reset();
+    controller->reload();
+    ASSERT_TRUE(document.templatePrintInfo().has_value());
+    EXPECT_EQ(document.templatePrintInfo()->paperSize(), QSizeF(842, 595));
+    EXPECT_EQ(document.templatePrintInfo()->orientation(), platform::PrintInfo::Orientation::Landscape);
+    // The sheet then starts at that paper.
+    EXPECT_EQ(answerPageLayout(QSizeF(842, 595), false), QSizeF(842, 595));
+}
+
+TEST_F(TemplatePaperTest, TheCanvasPrintsWithTheDocumentsTemplateSettings)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("canvas.pdf"));
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    show(t);
+    // The document's settings save the job as a PDF; the shared ones would
+    // ask the print panel, which says no here.
+    platform::PrintInfo own;
+    own.setPaperSize(QSizeF(595, 842));
+    own.setJobDisposition(platform::PrintInfo::JobDisposition::Save);
+    own.setSavePath(path);
+    document.setTemplatePrintInfo(own);
+    bool panelAsked = false;
+    platform::PrintOperation::setPrintPanelRunner([&panelAsked](QPrinter &, QWidget *) {
+        panelAsked = true;
+        return false;
+    });
+    controller->print();
+    EXPECT_FALSE(panelAsked);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(testsupport::pdfInfo(path).pageSize, QSizeF(595, 842));
+}
+
+} // namespace
