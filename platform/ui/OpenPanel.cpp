@@ -1,16 +1,52 @@
 #include "platform/ui/OpenPanel.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace platform {
+
+namespace {
+
+// Qt's own dialog in its folder mode, which lists files too: "Choose" takes
+// the selected folder, or the selected file as it is.
+class FileOrFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1 && QFileInfo(chosen.constFirst()).isFile()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+} // namespace
 
 OpenPanel::OpenPanel(QObject *parent) : SavePanel(parent)
 {
 }
 
+QFileDialog *OpenPanel::makeDialog(QWidget *parent, const QString &title) const
+{
+    if (m_directories)
+        return new FileOrFolderDialog(parent, title);
+    return SavePanel::makeDialog(parent, title);
+}
+
 void OpenPanel::configure(QFileDialog &dialog) const
 {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (m_directories) {
+        // The desktop's own dialogs choose either files or folders, never both.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, false);
+        return;
+    }
     dialog.setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
 }
 

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <memory>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -39,6 +40,11 @@ QString SavePanel::nameFilter() const
     for (const QString &type : m_types)
         patterns.append(QStringLiteral("*.") + type);
     return QStringLiteral("%1 (%2)").arg(m_types.join(QStringLiteral(", ")).toUpper(), patterns.join(QLatin1Char(' ')));
+}
+
+QFileDialog *SavePanel::makeDialog(QWidget *parent, const QString &title) const
+{
+    return new QFileDialog(parent, title);
 }
 
 void SavePanel::configure(QFileDialog &dialog) const
@@ -82,15 +88,15 @@ int SavePanel::runOnce()
     QWidget *parent = nullptr;
     if (Application *app = Application::existing())
         parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
-    QFileDialog dialog(parent, m_title.isEmpty() ? m_message : m_title);
+    const std::unique_ptr<QFileDialog> dialog(makeDialog(parent, m_title.isEmpty() ? m_message : m_title));
     if (!m_directory.isEmpty())
-        dialog.setDirectory(m_directory.toLocalFile());
+        dialog->setDirectory(m_directory.toLocalFile());
     if (!m_types.isEmpty())
-        dialog.setNameFilter(nameFilter());
-    configure(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+        dialog->setNameFilter(nameFilter());
+    configure(*dialog);
+    if (dialog->exec() != QDialog::Accepted)
         return finish({});
-    return finish(chosenUrls(dialog));
+    return finish(chosenUrls(*dialog));
 }
 
 bool SavePanel::acceptChoice()
@@ -128,7 +134,7 @@ void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
             completion(response);
         return;
     }
-    auto *dialog = new QFileDialog(window, m_title.isEmpty() ? m_message : m_title);
+    QFileDialog *dialog = makeDialog(window, m_title.isEmpty() ? m_message : m_title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     if (!m_directory.isEmpty())
