@@ -7,8 +7,9 @@ namespace platform {
 
 namespace {
 
-// Qt's own dialog in its folder mode, which lists files too: "Choose" takes
-// the selected folder, or the selected file as it is.
+// Qt's own dialog choosing an existing file, where "Choose" on a selected
+// or typed folder takes that folder instead of opening it; a double click
+// still opens it.
 class FileOrFolderDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -16,7 +17,7 @@ public:
     void accept() override
     {
         const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1 && QFileInfo(chosen.constFirst()).isFile()) {
+        if (chosen.size() == 1 && QFileInfo(chosen.constFirst()).isDir()) {
             QDialog::accept();
             return;
         }
@@ -43,8 +44,8 @@ void OpenPanel::configure(QFileDialog &dialog) const
     if (m_directories) {
         // The desktop's own dialogs choose either files or folders, never both.
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, false);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, QObject::tr("Choose"));
         return;
     }
     dialog.setFileMode(m_multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

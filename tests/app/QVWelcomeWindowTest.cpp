@@ -137,10 +137,14 @@ TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataTheImportIsStillOffered
     shipped.showWelcome(nullptr);
     EXPECT_FALSE(shipped.welcomeWindow()->importButton()->isEnabled());
     EXPECT_FALSE(menuItemEnabled());
-    ASSERT_NE(controller->newDocument(nullptr), nullptr);
-    shipped.welcomeWindow()->makeKeyAndOrderFront();
+    auto *document = qobject_cast<QVDocument *>(controller->newDocument(nullptr));
+    ASSERT_NE(document, nullptr);
+    document->mainWindow()->makeKeyAndOrderFront();
+    application->setMainWindow(document->mainWindow());
+    shipped.welcomeWindow()->validateImportButton();
     EXPECT_TRUE(shipped.welcomeWindow()->importButton()->isEnabled());
     EXPECT_TRUE(menuItemEnabled());
+    application->setMainWindow(nullptr);
     mainMenu.swap(menu);
     application->setDelegate(delegate.get());
 }
