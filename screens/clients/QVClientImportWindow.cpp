@@ -221,7 +221,9 @@ void QVClientImportWindow::prepareForShowing()
     m_groupsOutlineView->setCurrentItem(root);
     root->setSelected(true);
     m_updating = false;
-    m_locationLabel->setText(locationText());
+    // A long path keeps its start and its file name.
+    m_locationLabel->setText(
+        m_locationLabel->fontMetrics().elidedText(locationText(), Qt::ElideMiddle, m_locationLabel->width()));
     m_locationLabel->setToolTip(QDir::toNativeSeparators(addressBook().folder()));
     const QString nothing = nothingFoundText();
     m_nothingFoundLabel->setText(nothing);
