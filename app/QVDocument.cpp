@@ -1317,12 +1317,14 @@ QVDocument::InvoiceCacheRecord cacheRecordOf(QVInvoice *invoice)
 
 // Writes a value unless the invoice holds it already, so that an unchanged
 // total makes no change to save.
-void setTotal(QVInvoice *invoice, const std::optional<platform::Decimal> &stored, const platform::Decimal &value,
+// Whether the stored total had to change.
+bool setTotal(QVInvoice *invoice, const std::optional<platform::Decimal> &stored, const platform::Decimal &value,
               void (QVInvoice::*setter)(const std::optional<platform::Decimal> &))
 {
     if (stored && *stored == value && stored->isNaN() == value.isNaN())
-        return;
+        return false;
     (invoice->*setter)(value);
+    return true;
 }
 
 } // namespace
@@ -1441,6 +1443,7 @@ void QVDocument::updateInvoicesCache()
             QList<InvoiceCacheRecord> records;
             for (QVInvoice *invoice : std::as_const(invoices)) {
                 records.append(cacheRecordOf(invoice));
+                records.last().fromWholePass = true;
                 if (records.size() == CacheRecordsPerSend) {
                     QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
                                               Qt::QueuedConnection);
@@ -1451,7 +1454,7 @@ void QVDocument::updateInvoicesCache()
                 QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
                                           Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true, true); }, Qt::QueuedConnection);
     });
 }
 
@@ -1466,13 +1469,13 @@ bool QVDocument::isUpdatingCache() const
         || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0);
 }
 
-void QVDocument::enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter)
+void QVDocument::enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter, bool wholePass)
 {
     for (const InvoiceCacheRecord &record : records)
-        m_cacheResults.push_back(record);
+        m_cacheResults.push_back(CacheResult{record, false});
     // The screens reload once the results before them are written.
     if (reloadAfter)
-        m_cacheResults.push_back(std::nullopt);
+        m_cacheResults.push_back(CacheResult{std::nullopt, wholePass});
     if (m_cacheResults.empty() || m_cacheWriteScheduled)
         return;
     m_cacheWriteScheduled = true;
@@ -1486,17 +1489,19 @@ void QVDocument::writeCacheResultsStep()
     QElapsedTimer step;
     step.start();
     bool reload = false;
+    bool afterWholePass = false;
     // Results in order, a few at a time, until the step's time is up; a
     // reload ends the step.
     while (!m_cacheResults.empty() && step.nsecsElapsed() < CacheWriteStepNanoseconds) {
         QList<InvoiceCacheRecord> records;
         while (!m_cacheResults.empty() && records.size() < 16) {
-            if (!m_cacheResults.front()) {
+            if (!m_cacheResults.front().record) {
+                afterWholePass = m_cacheResults.front().afterWholePass;
                 m_cacheResults.pop_front();
                 reload = true;
                 break;
             }
-            records.append(std::move(*m_cacheResults.front()));
+            records.append(std::move(*m_cacheResults.front().record));
             m_cacheResults.pop_front();
         }
         if (!records.isEmpty())
@@ -1504,7 +1509,12 @@ void QVDocument::writeCacheResultsStep()
         if (!self)
             return;
         if (reload) {
-            reloadCachedScreens();
+            // A pass that found every total right changed nothing to show.
+            const bool changed = !afterWholePass || m_wholePassChangedTotals;
+            if (afterWholePass)
+                m_wholePassChangedTotals = false;
+            if (changed)
+                reloadCachedScreens();
             if (!self)
                 return;
             break;
@@ -1528,12 +1538,18 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(record.objectID));
         if (!invoice)
             continue;
-        setTotal(invoice, invoice->subTotal(), record.subTotal, &QVInvoice::setSubTotal);
-        setTotal(invoice, invoice->itemTaxes(), record.itemTaxes, &QVInvoice::setItemTaxes);
-        setTotal(invoice, invoice->totalDiscount(), record.totalDiscount, &QVInvoice::setTotalDiscount);
-        setTotal(invoice, invoice->totalTax2(), record.totalTax2, &QVInvoice::setTotalTax2);
-        setTotal(invoice, invoice->total(), record.total, &QVInvoice::setTotal);
-        setTotal(invoice, invoice->totalTaxes(), record.totalTaxes, &QVInvoice::setTotalTaxes);
+        bool changed = setTotal(invoice, invoice->subTotal(), record.subTotal, &QVInvoice::setSubTotal);
+        changed = setTotal(invoice, invoice->itemTaxes(), record.itemTaxes, &QVInvoice::setItemTaxes) || changed;
+        changed = setTotal(invoice, invoice->totalDiscount(), record.totalDiscount, &QVInvoice::setTotalDiscount)
+            || changed;
+        changed = setTotal(invoice, invoice->totalTax2(), record.totalTax2, &QVInvoice::setTotalTax2) || changed;
+        changed = setTotal(invoice, invoice->total(), record.total, &QVInvoice::setTotal) || changed;
+        changed = setTotal(invoice, invoice->totalTaxes(), record.totalTaxes, &QVInvoice::setTotalTaxes) || changed;
+        if (record.fromWholePass) {
+            if (!changed)
+                continue;
+            m_wholePassChangedTotals = true;
+        }
         written.append(record.objectID);
     }
     context->enableUndoRegistration();

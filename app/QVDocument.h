@@ -247,6 +247,9 @@ public:
         platform::Decimal totalTax2;
         platform::Decimal total;
         platform::Decimal totalTaxes;
+        // A record of the pass over every invoice: a total that is right
+        // already is no news.
+        bool fromWholePass = false;
     };
     void updateInvoicesCache();
     bool cacheUpdaterEnabled() const { return m_cacheUpdaterEnabled; }
@@ -325,7 +328,9 @@ private:
     void writeCacheRecords(const QList<InvoiceCacheRecord> &records);
     // Results of the worker, and the screens' reloads between them (none),
     // written a few milliseconds at a time.
-    void enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter);
+    // After the pass over every invoice (wholePass), the screens reload only
+    // when a total was wrong.
+    void enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter, bool wholePass = false);
     void writeCacheResultsStep();
     void reloadCachedScreens();
     // Saves the main context straight to the store, so that a private
@@ -367,7 +372,15 @@ private:
     bool m_needsUpdateCache = false;
     quint64 m_cacheObserver = 0;
     bool m_cacheUpdateScheduled = false;
-    std::deque<std::optional<InvoiceCacheRecord>> m_cacheResults;
+    // A record, or the reload that follows the records before it.
+    struct CacheResult {
+        std::optional<InvoiceCacheRecord> record;
+        bool afterWholePass = false;
+    };
+    std::deque<CacheResult> m_cacheResults;
+    // Whether the pass over every invoice whose records are being written
+    // found a total that was wrong.
+    bool m_wholePassChangedTotals = false;
     bool m_cacheWriteScheduled = false;
     // The exchange-rate runs still going, each with its stop flag.
     struct CurrencyRun {

@@ -204,6 +204,12 @@ QVStatusBarSearchButton::QVStatusBarSearchButton(const QRectF &frame)
     registerAction("doSearch:", [this](QObject *sender) { doSearch(sender); });
     registerAction("setSearchCategory:",
                    [this](QObject *sender) { setSearchCategory(qobject_cast<platform::MenuItem *>(sender)); });
+    // Each search of a long list may take longer than the keys come: keys
+    // typed in quick succession make one search.
+    m_typingTimer = new QTimer(this);
+    m_typingTimer->setSingleShot(true);
+    m_typingTimer->setInterval(TypingPause);
+    connect(m_typingTimer, &QTimer::timeout, this, [this] { doSearch(m_searchField); });
 }
 
 QVStatusBarSearchButton::~QVStatusBarSearchButton()
@@ -225,6 +231,13 @@ QVSearchable *QVStatusBarSearchButton::target() const
 
 void QVStatusBarSearchButton::setTarget(QVSearchable *target)
 {
+    // Typing for the list before goes to it, not to the next one.
+    if (m_typingTimer->isActive() && target != this->target()) {
+        QPointer<QVStatusBarSearchButton> self(this);
+        doSearch(m_searchField);
+        if (!self)
+            return;
+    }
     m_target = target;
     m_targetGuard = dynamic_cast<QObject *>(target);
     if (!target)
@@ -263,6 +276,8 @@ void QVStatusBarSearchButton::setTarget(QVSearchable *target)
 
 void QVStatusBarSearchButton::resetSearch()
 {
+    // Text typed for the list before is not searched for in the next one.
+    m_typingTimer->stop();
     m_searchField->setStringValue(QStringLiteral(""));
 }
 
@@ -297,7 +312,14 @@ qint64 QVStatusBarSearchButton::selectedCategoryIndex() const
 
 void QVStatusBarSearchButton::doSearch(QObject *)
 {
+    // This search reads the text as it is now, which a waiting one would.
+    m_typingTimer->stop();
     m_actions->inform(this);
+}
+
+bool QVStatusBarSearchButton::isSearchPending() const
+{
+    return m_typingTimer->isActive();
 }
 
 void QVStatusBarSearchButton::setSearchCategory(platform::MenuItem *item)
@@ -330,7 +352,7 @@ void QVStatusBarSearchButton::setSearchMenuTemplate(std::unique_ptr<platform::Me
 
 void QVStatusBarSearchButton::controlTextDidChange(platform::TextField *)
 {
-    doSearch(m_searchField);
+    m_typingTimer->start();
 }
 
 bool QVStatusBarSearchButton::doCommandBySelector(platform::TextField *field, const QByteArray &command)

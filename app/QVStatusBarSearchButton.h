@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class QVSearchable;
@@ -62,8 +63,14 @@ public:
     platform::Menu *searchMenuTemplate() const;
     ZVActionList *actions() const { return m_actions.get(); }
 
-    // The field tells its text changes and the Esc key here.
+    // The field tells its text changes and the Esc key here. Text changes
+    // that follow each other within TypingPause make one search, run once
+    // the typing pauses; any other search runs at once and takes the
+    // waiting one's place.
+    static constexpr int TypingPause = 40; // milliseconds
     void controlTextDidChange(platform::TextField *field) override;
+    // Whether a search for typed text waits for the typing to pause.
+    bool isSearchPending() const;
     bool doCommandBySelector(platform::TextField *field, const QByteArray &command) override;
 
 private:
@@ -75,4 +82,5 @@ private:
     QPointer<platform::MenuItem> m_selectedMenuItem;
     QVSearchable *m_target = nullptr;
     QPointer<QObject> m_targetGuard;
+    QTimer *m_typingTimer = nullptr;
 };

@@ -386,6 +386,27 @@ const char *relationRequest(ManagedObject *relation, const char *byProject, cons
     return nullptr;
 }
 
+// The invoices of a fetch template in the order of `sort`. The store sorts
+// them while the context has no unsaved invoices, and the context sorts
+// them in memory otherwise; both give the order of the sort descriptors.
+ObjectList fetchSortedWithRequest(const QString &requestName, const QVariantMap &substitutionVariables,
+                                  const QList<platform::SortDescriptor> &sort, Context *context)
+{
+    if (!context)
+        return ObjectList();
+    const platform::EntityDescription *entity = context->model().entityNamed(QStringLiteral("Invoice"));
+    std::optional<platform::FetchRequest> request =
+        context->model().fetchRequestFromTemplateWithName(requestName, substitutionVariables);
+    if (!entity || !request)
+        return ObjectList();
+    request->setIncludesSubentities(false);
+    request->setEntity(entity);
+    request->setSortDescriptors(sort);
+    platform::StoreError error;
+    ObjectList result = context->executeFetchRequest(*request, &error);
+    return error ? ObjectList() : result;
+}
+
 } // namespace
 
 QList<QVProject *> QVContextDatabase::getProjectsInContext(Context *context)
@@ -468,31 +489,50 @@ QList<QVInvoice *> QVContextDatabase::getInvoicesInArchiveWithStatus(bool archiv
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInContext(Context *context)
 {
-    return QVTypedObjects::sorted(getInvoicesInContext(context), invoiceSort());
+    return QVTypedObjects::of<QVInvoice>(
+        fetchSortedWithRequest(QStringLiteral("allInvoices"), QVariantMap(), invoiceSort(), context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, Context *context)
 {
-    return QVTypedObjects::sorted(getInvoicesInArchive(archived, context), invoiceSort());
+    return QVTypedObjects::of<QVInvoice>(fetchSortedWithRequest(
+        QStringLiteral("isArchivedInvoices"), {{QStringLiteral("param1"), QVariant(archived)}}, invoiceSort(), context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchive(bool archived, ManagedObject *relation,
                                                                           Context *context)
 {
-    return QVTypedObjects::sorted(getInvoicesInArchive(archived, relation, context), invoiceSort());
+    const char *request = relationRequest(relation, "isArchivedInvoicesByProject", "isArchivedInvoicesByClient");
+    if (!request)
+        return getInvoicesSortedByDueDateInArchive(archived, context);
+    return QVTypedObjects::of<QVInvoice>(fetchSortedWithRequest(
+        QString::fromLatin1(request),
+        {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), objectValue(relation)}},
+        invoiceSort(), context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                                     Context *context)
 {
-    return QVTypedObjects::sorted(getInvoicesInArchiveWithStatus(archived, status, context), invoiceSort());
+    return QVTypedObjects::of<QVInvoice>(fetchSortedWithRequest(
+        QStringLiteral("isArchivedInvoicesWithStatus"),
+        {{QStringLiteral("param1"), QVariant(archived)}, {QStringLiteral("param2"), QVariant::fromValue(status)}},
+        invoiceSort(), context));
 }
 
 QList<QVInvoice *> QVContextDatabase::getInvoicesSortedByDueDateInArchiveWithStatus(bool archived, qint64 status,
                                                                                     ManagedObject *relation,
                                                                                     Context *context)
 {
-    return QVTypedObjects::sorted(getInvoicesInArchiveWithStatus(archived, status, relation, context), invoiceSort());
+    const char *request =
+        relationRequest(relation, "isArchivedInvoicesWithStatusByProject", "isArchivedInvoicesWithStatusByClient");
+    if (!request)
+        return getInvoicesSortedByDueDateInArchiveWithStatus(archived, status, context);
+    return QVTypedObjects::of<QVInvoice>(fetchSortedWithRequest(QString::fromLatin1(request),
+                                                                {{QStringLiteral("param1"), QVariant(archived)},
+                                                                 {QStringLiteral("param2"), QVariant::fromValue(status)},
+                                                                 {QStringLiteral("param3"), objectValue(relation)}},
+                                                                invoiceSort(), context));
 }
 
 QList<QVRecurringInvoice *> QVContextDatabase::getRecurringInvoicesSortedByDateInContext(Context *context)
@@ -622,9 +662,17 @@ QVCurrency *QVContextDatabase::getCurrencyWithCode(const QString &code, Context 
 {
     if (code.isNull())
         return nullptr;
+    // Asked for every payment a list or report shows.
+    const QString rememberedKey = QStringLiteral("QVCurrencyWithCode:") + code;
+    if (context) {
+        if (auto *kept = dynamic_cast<QVCurrency *>(context->rememberedObject(rememberedKey)))
+            return kept;
+    }
     for (QVCurrency *currency : getCurrenciesInContext(context)) {
-        if (currency->code() == code)
+        if (currency->code() == code) {
+            context->rememberObject(rememberedKey, currency);
             return currency;
+        }
     }
     return nullptr;
 }
@@ -664,9 +712,18 @@ QVCurrency *QVContextDatabase::getDefaultCurrencyInContext(Context *context)
 {
     if (!context)
         throw QVContextDatabaseException::noContext();
+    // Asked for every amount shown in it, so the answer is kept while it
+    // cannot have changed.
+    static const QString rememberedKey = QStringLiteral("QVDefaultCurrency");
+    if (auto *kept = dynamic_cast<QVCurrency *>(context->rememberedObject(rememberedKey)))
+        return kept;
     const ObjectList found = fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency"), context);
-    if (!found.isEmpty())
-        return dynamic_cast<QVCurrency *>(found.first());
+    if (!found.isEmpty()) {
+        auto *currency = dynamic_cast<QVCurrency *>(found.first());
+        if (currency)
+            context->rememberObject(rememberedKey, currency);
+        return currency;
+    }
     context->disableUndoRegistration();
     QVCurrency *currency = insert<QVCurrency>("Currency", context);
     if (currency) {

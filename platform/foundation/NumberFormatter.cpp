@@ -765,12 +765,22 @@ QString NumberFormatter::groupingSeparator() const
 
 int NumberFormatter::fractionDigitsForCurrency(const QString &code)
 {
-    const QString resolved = resolvedCode(code, Locale::currentName());
+    // Only the locale's own currency (no code) depends on the locale.
+    const QString resolved = resolvedCode(code, code.isNull() ? Locale::currentName() : QString());
     if (resolved.isEmpty())
         return 2;
+    // A currency's digits are ICU's fixed data, the same in every locale;
+    // amounts ask for them at every step of their arithmetic.
+    thread_local QHash<QString, int> digitsByCode;
+    if (const auto known = digitsByCode.constFind(resolved); known != digitsByCode.cend())
+        return known.value();
     UErrorCode status = U_ZERO_ERROR;
     const int32_t digits = ucurr_getDefaultFractionDigits(icuText(resolved), &status);
-    return U_SUCCESS(status) ? digits : 2;
+    const int answer = U_SUCCESS(status) ? digits : 2;
+    // Codes come from documents: a few hundred at most are real ones.
+    if (digitsByCode.size() < 1024)
+        digitsByCode.insert(resolved, answer);
+    return answer;
 }
 
 QString NumberFormatter::localeCurrencyCode()

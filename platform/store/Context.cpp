@@ -1361,6 +1361,101 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
     return set;
 }
 
+void Context::prefetchToManyRelationship(const ObjectList &objects, const QString &key)
+{
+    // The owners still to load, by relationship and key; rows name their
+    // owner by key.
+    QHash<const RelationshipDescription *, QHash<qint64, ManagedObject *>> owners;
+    for (ManagedObject *object : objects) {
+        if (!object || object->m_context != this || object->has(ManagedObject::Forgotten)
+            || object->has(ManagedObject::Deleted))
+            continue;
+        const RelationshipDescription *r = object->m_entity->relationshipNamed(key);
+        if (!r || !r->isToMany() || !r->inverseRelationship() || !r->destinationEntity())
+            continue;
+        if (!fire(object) || !object->has(ManagedObject::InStore) || loadedSet(object, r))
+            continue;
+        owners[r].insert(object->m_key, object);
+    }
+    // Keys go to SQLite a fixed number at a time, so one prepared statement
+    // serves every batch (the last one repeats its final key).
+    constexpr int Batch = 200;
+    for (auto group = owners.cbegin(); group != owners.cend(); ++group) {
+        const RelationshipDescription *r = group.key();
+        const QHash<qint64, ManagedObject *> &byKey = group.value();
+        const RelationshipDescription *inverse = r->inverseRelationship();
+        const EntityDescription *destination = r->destinationEntity();
+        const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+        QByteArray marks;
+        for (int i = 0; i < Batch; ++i)
+            marks += i ? ",?" : "?";
+        const QByteArray sql = "SELECT " + table.selectList + ", " + quoted(inverse->columnName()) + " FROM "
+            + table.table + " WHERE " + quoted(inverse->columnName()) + " IN (" + marks + ") AND z_ent IN ("
+            + m_store->entityIdList(destination->selfAndDescendants()) + ") ORDER BY z_pk";
+        const int ownerColumn = int(table.columns.size()) + 3;
+        QList<qint64> keys = byKey.keys();
+        std::sort(keys.begin(), keys.end());
+        QHash<qint64, std::vector<ManagedObject *>> members;
+        std::vector<ManagedObject *> awakened;
+        bool complete = true;
+        for (qsizetype first = 0; first < keys.size() && complete; first += Batch) {
+            beginRead();
+            Statement *s = m_connection->cached(sql);
+            if (!s) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                complete = false;
+                break;
+            }
+            ResetOnExit guard{s};
+            for (int i = 0; i < Batch; ++i)
+                s->bindInt64(i + 1, keys.at(std::min(first + i, keys.size() - 1)));
+            TextPool texts;
+            int rc;
+            while ((rc = s->step()) == SQLITE_ROW) {
+                const qint64 owner = s->columnInt64(ownerColumn);
+                if (ManagedObject *member = objectFromRow(*s, awakened, &texts))
+                    members[owner].push_back(member);
+            }
+            if (rc != SQLITE_DONE) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                complete = false;
+            }
+        }
+        for (ManagedObject *member : awakened)
+            member->awakeFromFetch();
+        // What could not be read is left to load one object at a time.
+        if (!complete)
+            continue;
+        for (auto owner = byKey.cbegin(); owner != byKey.cend(); ++owner) {
+            ManagedObject *object = owner.value();
+            // A hook of a member may have loaded the relationship meanwhile.
+            if (object->has(ManagedObject::Forgotten) || loadedSet(object, r))
+                continue;
+            if (object->m_values.isNull())
+                object->m_values = ObjectValues::empty(object->layout());
+            auto *made = new ObjectSet;
+            object->m_values.setToMany(object->layout(), r->index(), made);
+            // As toManySet: the stored members, unless a loaded member now
+            // points elsewhere, then the unsaved ones that point here.
+            for (ManagedObject *member : members.value(owner.key())) {
+                if (member->has(ManagedObject::Forgotten) || !member->m_entity->isKindOfEntity(destination))
+                    continue;
+                if (!member->has(ManagedObject::Fault) && !member->m_values.isNull()
+                    && member->m_values.toOne(member->layout(), inverse->index()) != object)
+                    continue;
+                made->insert(member);
+            }
+            for (auto it = m_pointedBy.constFind(object); it != m_pointedBy.cend() && it.key() == object; ++it) {
+                ManagedObject *member = it.value();
+                if ((m_inserted.contains(member) || m_updated.contains(member))
+                    && member->m_entity->isKindOfEntity(destination) && !member->m_values.isNull()
+                    && member->m_values.toOne(member->layout(), inverse->index()) == object)
+                    made->insert(member);
+            }
+        }
+    }
+}
+
 void Context::addToMany(ManagedObject *object, const RelationshipDescription *r, ManagedObject *member, bool hooks)
 {
     if (!member || member->m_context != this || !member->m_entity->isKindOfEntity(r->destinationEntity()))
@@ -1719,6 +1814,7 @@ void Context::endRead()
     if (!m_reading)
         return;
     m_reading = false;
+    ++m_readEpoch;
     if (!m_connection->inTransaction())
         return;
     Statement *commit = m_connection->cached("COMMIT");
@@ -1726,6 +1822,29 @@ void Context::endRead()
         m_connection->rollback(); // a read has nothing to lose
     if (commit)
         commit->reset();
+}
+
+ManagedObject *Context::rememberedObject(const QString &key) const
+{
+    const auto found = m_remembered.constFind(key);
+    if (found == m_remembered.cend() || found->changeSerial != m_changeSerial || found->readEpoch != m_readEpoch
+        || found->commits != commitCount.load(std::memory_order_acquire) || !m_reading)
+        return nullptr;
+    ManagedObject *object = found->object;
+    if (!object || object->has(ManagedObject::Deleted) || object->has(ManagedObject::Forgotten))
+        return nullptr;
+    return object;
+}
+
+void Context::rememberObject(const QString &key, ManagedObject *object)
+{
+    // Only an answer read inside a read transaction has a known end.
+    if (!object || object->m_context != this || !m_reading) {
+        m_remembered.remove(key);
+        return;
+    }
+    m_remembered.insert(key, Remembered{object, m_changeSerial, commitCount.load(std::memory_order_acquire),
+                                        m_readEpoch});
 }
 
 bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,

@@ -146,6 +146,12 @@ public:
     // False, with the error, when the request cannot be read so.
     bool readStoredValues(const FetchRequest &request, const QStringList &keys,
                           const std::function<void(const StoredRow &row)> &each, StoreError *error = nullptr);
+    // Loads the to-many relationship `key` of every object of the list, with
+    // its members' rows, in a few reads of the store instead of one or more
+    // per object; afterwards each object's relationship reads as it would
+    // have read on its own. Objects without the relationship, not yet saved
+    // or with the relationship loaded already are left as they are.
+    void prefetchToManyRelationship(const ObjectList &objects, const QString &key);
     // Whether this context has unsaved insertions, updates or deletions of
     // objects that share the entity's table.
     bool hasChangesForEntity(const EntityDescription *entity) const;
@@ -172,6 +178,14 @@ public:
     // Goes up with every change recorded (values, relationships, inserts,
     // deletes).
     quint64 changeSerial() const { return m_changeSerial; }
+    // The answer of a lookup kept for as long as it cannot differ: until the
+    // next change of this context (undo, rollback and reset included), the
+    // next commit of any context of the process, or the end of the read
+    // transaction it was read in (after which another program's write may
+    // show). For lookups asked far more often than their answer changes;
+    // null when nothing current is kept under the key.
+    ManagedObject *rememberedObject(const QString &key) const;
+    void rememberObject(const QString &key, ManagedObject *object);
     MergePolicy mergePolicy() const { return m_mergePolicy; }
     void setMergePolicy(MergePolicy policy) { m_mergePolicy = policy; }
 
@@ -310,6 +324,15 @@ private:
     bool m_reading = false;
     quint64 m_readCommits = 0;
     QMetaObject::Connection m_readIdleConnection;
+    // Goes up whenever a read transaction ends.
+    quint64 m_readEpoch = 0;
+    struct Remembered {
+        ManagedObject *object = nullptr;
+        quint64 changeSerial = 0;
+        quint64 commits = 0;
+        quint64 readEpoch = 0;
+    };
+    QHash<QString, Remembered> m_remembered;
 
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr;

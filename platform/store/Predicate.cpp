@@ -236,6 +236,11 @@ bool Predicate::evaluate(const QVariant &object, const QVariantMap &variables, b
     return false;
 }
 
+QString Predicate::foldedText(const QString &text, unsigned options)
+{
+    return fold(text, options);
+}
+
 bool Predicate::compareValues(const QVariant &left, Operator op, const QVariant &right, unsigned options)
 {
     QVariantList list;

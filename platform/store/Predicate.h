@@ -61,6 +61,9 @@ public:
     // Compares two already evaluated values the way a comparison predicate
     // with `op` and `options` does.
     static bool compareValues(const QVariant &left, Operator op, const QVariant &right, unsigned options);
+    // A text as the comparisons with `options` see it (diacritics taken off,
+    // case folded), for callers that keep folded texts between comparisons.
+    static QString foldedText(const QString &text, unsigned options);
 
 private:
     Kind m_kind = Kind::True;

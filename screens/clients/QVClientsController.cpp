@@ -120,10 +120,8 @@ void QVClientsController::loadView()
     list->awakeFromNib();
     setView(view);
 
-    // The one client window of the screen, hidden until a row opens it.
-    m_clientAddWindow = new QVClientAddWindow();
-    m_clientAddWindow->setClientsController(this);
-    m_clientAddWindow->orderOut();
+    // The one client window of the screen is made when a row first opens
+    // it: most openings of a document never show it.
     m_importWindow = new QVClientImportWindow();
     m_importWindow->setClientsController(this);
 }
@@ -196,7 +194,18 @@ QVClientImportWindow *QVClientsController::clientImportWindow() const
 
 QVClientAddWindow *QVClientsController::clientAddWindow() const
 {
+    if (!m_clientAddWindow)
+        const_cast<QVClientsController *>(this)->makeClientAddWindow();
     return m_clientAddWindow.data();
+}
+
+void QVClientsController::makeClientAddWindow()
+{
+    // Hidden until a row opens it.
+    m_clientAddWindow = new QVClientAddWindow();
+    m_clientAddWindow->setClientsController(this);
+    m_clientAddWindow->orderOut();
+    registerWindows();
 }
 
 platform::Window *QVClientsController::importWindow() const

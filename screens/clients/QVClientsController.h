@@ -54,7 +54,9 @@ public:
     QVBlackPopUpMenu *addMenu() const { return m_addMenu.get(); }
     platform::Window *importWindow() const;
     QVClientImportWindow *clientImportWindow() const;
+    // The client window, made on first use.
     QVClientAddWindow *clientAddWindow() const;
+    // The client window once it is made, else null.
     platform::Window *clientAddWindowController() const;
 
     // Shown and hidden by the sidebar.
@@ -112,6 +114,7 @@ private:
     explicit QVClientsController(QObject *parent = nullptr);
     void loadView();
     void awakeFromNib();
+    void makeClientAddWindow();
     // New clients made from copy dictionaries; only dictionaries of clients
     // that pass the data access's checks make one.
     QList<QVClient *> clientsFromPayload(const QByteArray &data);

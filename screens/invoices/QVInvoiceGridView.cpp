@@ -80,8 +80,8 @@ void QVInvoiceGridView::reload()
         setArrowRightInset(double(std::round(float(statusBar->addButton()->frame().width() / 2))));
 
     const QVInvoiceSearch search = QVInvoiceSearch::currentSearchForView(this);
-    setDisplayItems(search.filter(items()));
-    setDisplayArchivedItems(search.filter(archivedItems()));
+    setDisplayItems(m_listSearch.filter(QVInvoiceListSearch::Live, search, items()));
+    setDisplayArchivedItems(m_listSearch.filter(QVInvoiceListSearch::Archived, search, archivedItems()));
     QPointer<QVInvoiceGridView> self(this);
     QVGridView::reload();
     if (!self)

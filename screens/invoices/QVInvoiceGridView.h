@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Decimal.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceListSearch.h"
 #include "screens/invoices/QVInvoiceScreenGridView.h"
 
 class QVCurrency;
@@ -80,4 +81,6 @@ protected:
 private:
     QVInvoicesController *controller() const;
     unsigned dropOperation(const platform::DraggingInfo &info) const;
+
+    QVInvoiceListSearch m_listSearch;
 };

@@ -32,6 +32,8 @@ QString formatForCategory(qint64 category)
 QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category)
     : QVInvoiceSearch(phrase, category, formatForCategory(category))
 {
+    m_usesKeys = true;
+    m_folded = QVInvoiceSearchKeys::fold(m_phrase);
 }
 
 QVInvoiceSearch::QVInvoiceSearch(const QString &phrase, qint64 category, const QString &format)
@@ -76,6 +78,31 @@ bool QVInvoiceSearch::matches(const QVInvoice *invoice) const
     if (!invoice)
         return false;
     return m_predicate->evaluateWithObject(const_cast<QVInvoice *>(invoice));
+}
+
+bool QVInvoiceSearch::matchesKeys(const QVInvoiceSearchKeys::Keys &keys) const
+{
+    if (!m_predicate)
+        return true;
+    // As the predicate's CONTAINS[cd]: only a text is looked in.
+    const auto holds = [this](const std::optional<QString> &text) { return text && text->contains(m_folded); };
+    switch (m_category) {
+    case 1:
+        return holds(keys.identification);
+    case 2:
+        return holds(keys.clientName);
+    case 3:
+        return holds(keys.purchaseOrder);
+    default:
+        return holds(keys.identification) || holds(keys.clientName) || holds(keys.purchaseOrder);
+    }
+}
+
+bool QVInvoiceSearch::narrows(const QString &phrase, qint64 category) const
+{
+    if (!m_usesKeys || phrase.isEmpty() || category != m_category)
+        return false;
+    return m_folded.contains(QVInvoiceSearchKeys::fold(phrase));
 }
 
 QList<QVInvoice *> QVInvoiceSearch::filter(const QList<QVInvoice *> &invoices) const

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "screens/invoices/QVInvoiceSearchKeys.h"
+
 class QVInvoice;
 
 namespace platform {
@@ -35,6 +37,14 @@ public:
     bool hasPhrase() const { return !m_phrase.isEmpty(); }
 
     bool matches(const QVInvoice *invoice) const;
+    // The same answer from the invoice's kept search texts; only for a
+    // search of the invoices' own categories (see usesKeys).
+    bool matchesKeys(const QVInvoiceSearchKeys::Keys &keys) const;
+    // Whether the search looks in the texts QVInvoiceSearchKeys keeps.
+    bool usesKeys() const { return m_usesKeys && m_predicate != nullptr; }
+    // Whether every invoice this search finds is one a search of `phrase`
+    // in the same category finds (this phrase holds that one, as folded).
+    bool narrows(const QString &phrase, qint64 category) const;
     // The invoices that match, in their order; all of them without a phrase.
     QList<QVInvoice *> filter(const QList<QVInvoice *> &invoices) const;
     QVariantList filter(const QVariantList &invoices) const;
@@ -51,4 +61,8 @@ private:
     QString m_phrase;
     qint64 m_category = 0;
     std::shared_ptr<const platform::Predicate> m_predicate;
+    // The phrase folded as the search compares, and whether the search's
+    // format is the invoices' own.
+    QString m_folded;
+    bool m_usesKeys = false;
 };

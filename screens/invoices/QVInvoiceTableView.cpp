@@ -287,8 +287,10 @@ void QVInvoiceTableView::reload()
         m_archive->setExpanded(preferences && preferences->invoicesTableShowArchived().value_or(false));
 
     const QVInvoiceSearch search = QVInvoiceSearch::currentSearchForView(this);
-    QList<QVInvoice *> live = search.filter(m_items.value_or(QList<QVInvoice *>()));
-    QList<QVInvoice *> archived = search.filter(m_archived.value_or(QList<QVInvoice *>()));
+    QList<QVInvoice *> live =
+        m_listSearch.filter(QVInvoiceListSearch::Live, search, m_items.value_or(QList<QVInvoice *>()));
+    QList<QVInvoice *> archived =
+        m_listSearch.filter(QVInvoiceListSearch::Archived, search, m_archived.value_or(QList<QVInvoice *>()));
 
     sortInvoices(live, m_sortDescriptors);
     sortInvoices(archived, m_sortDescriptors);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "kit/QVTableViewArchiveLine.h"
+#include "screens/invoices/QVInvoiceListSearch.h"
 #include "screens/invoices/QVInvoiceScreenTableView.h"
 
 class QVInvoice;
@@ -124,4 +125,5 @@ private:
     std::optional<QList<QVInvoice *>> m_archived;
     std::optional<QList<QVInvoice *>> m_selectedInvoices;
     int m_archiveRow = -1;
+    QVInvoiceListSearch m_listSearch;
 };

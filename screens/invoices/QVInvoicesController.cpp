@@ -11,6 +11,7 @@
 #include "controls/QVBlueTextField.h"
 #include "controls/QVConfirmWindow.h"
 #include "kit/QVBackButton.h"
+#include "kit/QVViewButton.h"
 #include "kit/QVGridViewArchiveLine.h"
 #include "kit/QVPreviousNextButtons.h"
 #include "kit/QVTableViewArchiveLine.h"
@@ -28,6 +29,7 @@
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
+#include "platform/store/Context.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/store/StoreValues.h"
@@ -290,6 +292,32 @@ QList<QVInvoice *> QVInvoicesController::invoicesForList(bool archived, bool for
         return {};
     platform::ManagedObject *owner = m_project ? static_cast<platform::ManagedObject *>(m_project)
                                                : static_cast<platform::ManagedObject *>(m_client);
+    // Coming back to the screen finds the lists it left when nothing changed.
+    platform::Context *context = db->context();
+    const platform::Date startOfToday = platform::Calendar().startOfDay(platform::Clock::now());
+    FetchedList &fetched = m_fetched[archived ? 1 : 0];
+    if (context && fetched.valid && fetched.forTable == forTable && fetched.filter == m_filter
+        && fetched.owner == owner && fetched.context == context && fetched.changeSerial == context->changeSerial()
+        && fetched.startOfToday == startOfToday)
+        return fetched.invoices;
+    fetched.invoices = fetchInvoicesForList(archived, forTable, owner);
+    fetched.valid = context != nullptr;
+    fetched.forTable = forTable;
+    fetched.filter = m_filter;
+    fetched.owner = owner;
+    fetched.context = context;
+    // Fetching may make nothing; should it, the next fetch starts afresh.
+    fetched.changeSerial = context ? context->changeSerial() : 0;
+    fetched.startOfToday = startOfToday;
+    return fetched.invoices;
+}
+
+QList<QVInvoice *> QVInvoicesController::fetchInvoicesForList(bool archived, bool forTable,
+                                                             platform::ManagedObject *owner)
+{
+    QVDatabase *db = database();
+    if (!db)
+        return {};
     switch (m_filter) {
     case QVInvoiceFilterDraft:
         return keepOverdue(db->getInvoicesSortedByDueDateInArchiveWithStatus(archived, QVInvoiceStatusDraft, owner),

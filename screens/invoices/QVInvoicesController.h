@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/Date.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceScreenController.h"
 
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<platform::Menu> makeActionMenu();
     void registerResponderActions();
     void reloadList(bool grid);
+    QList<QVInvoice *> fetchInvoicesForList(bool archived, bool forTable, platform::ManagedObject *owner);
     // False when the open invoice was gone and the screen went back.
     bool reloadInfoTab();
     void setCenterViewsForReload();
@@ -258,4 +260,18 @@ private:
     QVProject *m_project = nullptr;
     QVClient *m_client = nullptr;
     QList<QVInvoice *> m_savedSelection;
+    // The last live and archived lists, and what they were fetched for: the
+    // same owner, filter and kind of list, on data not changed since and on
+    // the same calendar day (overdue follows the day), are the same lists.
+    struct FetchedList {
+        bool valid = false;
+        bool forTable = false;
+        qint64 filter = 0;
+        const void *owner = nullptr;
+        const void *context = nullptr;
+        quint64 changeSerial = 0;
+        platform::Date startOfToday;
+        QList<QVInvoice *> invoices;
+    };
+    FetchedList m_fetched[2];
 };

@@ -8,6 +8,8 @@
 #include "model/QVDatabase.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
+#include "model/QVProject.h"
+#include "platform/store/Context.h"
 #include "screens/reports/QVReportsClientsSummaryItemView.h"
 #include "screens/reports/QVReportsClientsSummaryOverallTotalView.h"
 
@@ -38,8 +40,10 @@ QVariantList QVClientsSummaryReport::reportData()
     const platform::Date to = toDate() ? platform::Date::fromSecondsSinceEpoch(
                                              std::nextafter(toDate()->secondsSinceEpoch(), -HUGE_VAL))
                                        : platform::Date::fromSecondsSinceEpoch(1e12);
+    const QList<QVClient *> clients = db->getClients();
+    prefetchFigures(clients);
     QVariantList data;
-    for (QVClient *client : db->getClients()) {
+    for (QVClient *client : clients) {
         QVCurrency *currency = client->currencyRelationship();
         if (!currency)
             currency = defaultCurrency;
@@ -68,6 +72,37 @@ QVariantList QVClientsSummaryReport::reportData()
         m_counted.push_back(byClient.value(client));
     }
     return data;
+}
+
+void QVClientsSummaryReport::prefetchFigures(const QList<QVClient *> &clients) const
+{
+    QVDatabase *db = database();
+    platform::Context *context = db ? db->context() : nullptr;
+    if (!context)
+        return;
+    // The figures walk every client's invoices and projects, the projects'
+    // invoices and lines and every invoice's payments: each relationship is
+    // read for all of them at once rather than one object at a time.
+    const platform::ObjectList clientObjects(clients.cbegin(), clients.cend());
+    context->prefetchToManyRelationship(clientObjects, QStringLiteral("invoices"));
+    context->prefetchToManyRelationship(clientObjects, QStringLiteral("projects"));
+    platform::ObjectList projects;
+    platform::ObjectList invoices;
+    for (QVClient *client : clients) {
+        for (QVProject *project : client->projectsRelationships())
+            projects.append(project);
+        for (QVInvoice *invoice : client->invoiceRelationships())
+            invoices.append(invoice);
+    }
+    context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
+    context->prefetchToManyRelationship(projects, QStringLiteral("items"));
+    for (platform::ManagedObject *object : std::as_const(projects)) {
+        if (auto *project = dynamic_cast<QVProject *>(object)) {
+            for (QVInvoice *invoice : project->invoices())
+                invoices.append(invoice);
+        }
+    }
+    context->prefetchToManyRelationship(invoices, QStringLiteral("payments"));
 }
 
 std::vector<QVReport::Entry> QVClientsSummaryReport::entries()

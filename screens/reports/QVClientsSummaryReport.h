@@ -29,6 +29,8 @@ protected:
     double totalLabelGap() const override { return 5; }
 
 private:
+    // Reads what the clients' figures walk through, in a few reads.
+    void prefetchFigures(const QList<QVClient *> &clients) const;
     // What each client's row counts, for the overall sums.
     struct Counted {
         QVClient *client = nullptr;

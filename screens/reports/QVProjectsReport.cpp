@@ -1,7 +1,9 @@
 #include "screens/reports/QVProjectsReport.h"
 
 #include "model/QVClient.h"
+#include "model/QVDatabase.h"
 #include "model/QVProject.h"
+#include "platform/store/Context.h"
 #include "screens/reports/QVReportsProjectItemView.h"
 #include "screens/reports/QVReportsProjectsOverallTotalView.h"
 
@@ -20,8 +22,13 @@ QVariantList QVProjectsReport::defaultColumns() const
 std::vector<QVReport::Entry> QVProjectsReport::entries()
 {
     std::vector<Entry> result;
-    for (platform::ManagedObject *object : fetchInPeriod(QStringLiteral("Project"), QStringLiteral("dueDate"),
-                                                         {platform::SortDescriptor(QStringLiteral("dueDate"))})) {
+    const QList<platform::ManagedObject *> projects =
+        fetchInPeriod(QStringLiteral("Project"), QStringLiteral("dueDate"),
+                      {platform::SortDescriptor(QStringLiteral("dueDate"))});
+    // Each price adds up the project's lines: all of them are read at once.
+    if (QVDatabase *db = database(); db && db->context())
+        db->context()->prefetchToManyRelationship(projects, QStringLiteral("items"));
+    for (platform::ManagedObject *object : projects) {
         auto *project = dynamic_cast<QVProject *>(object);
         if (!project)
             continue;

@@ -14,7 +14,10 @@
 #include "kit/ZVFunctions.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/ScrollView.h"
@@ -42,6 +45,17 @@ platform::MenuItem *menuItem(const QString &title, int tag)
     return item;
 }
 
+bool sameOrder(const QList<platform::SortDescriptor> &a, const QList<platform::SortDescriptor> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].key() != b[i].key() || a[i].ascending() != b[i].ascending() || a[i].comparison() != b[i].comparison())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QVReportsController::QVReportsController(QObject *parent) : QVController(parent)
@@ -51,6 +65,7 @@ QVReportsController::QVReportsController(QObject *parent) : QVController(parent)
 
 QVReportsController::~QVReportsController()
 {
+    stopObservingDocumentChanges();
     // The header's lists hold the report; it goes before the views do.
     if (m_report)
         m_report->orderOut();
@@ -178,6 +193,47 @@ QString QVReportsController::prettyReportName() const
     return platform::localized(QStringLiteral("Report: %1")).arg(name);
 }
 
+void QVReportsController::observeDocumentChanges()
+{
+    QVDocument *doc = document();
+    const void *context = doc ? static_cast<const void *>(doc->managedObjectContext()) : nullptr;
+    if (context == m_observedContext && (m_changeObserver != 0 || !context))
+        return;
+    stopObservingDocumentChanges();
+    m_observedContext = context;
+    m_reportStale = true;
+    if (!context)
+        return;
+    QPointer<QVReportsController> self(this);
+    m_changeObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        static_cast<const void *>(this), platform::Context::ObjectsDidChangeNotification, context,
+        [self](const platform::NotificationCenter::Notification &) {
+            if (self)
+                self->m_reportStale = true;
+        });
+}
+
+void QVReportsController::stopObservingDocumentChanges()
+{
+    if (m_changeObserver != 0)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_changeObserver);
+    m_changeObserver = 0;
+    m_observedContext = nullptr;
+}
+
+bool QVReportsController::reportIsCurrent() const
+{
+    QVDocument *doc = document();
+    platform::Context *context = doc ? doc->managedObjectContext() : nullptr;
+    if (!m_report || m_reportStale || !context || m_built.context != context
+        || m_built.changeSerial != context->changeSerial())
+        return false;
+    // Overdue amounts follow the calendar day.
+    return m_built.type == m_currentReport && m_built.from == m_topView->dateFrom()->date()
+        && m_built.to == m_topView->dateTo()->date()
+        && m_built.day == platform::Clock::now().toDateTime().toLocalTime().date();
+}
+
 void QVReportsController::reloadReport(std::unique_ptr<QVReport> report)
 {
     m_report = std::move(report);
@@ -198,13 +254,43 @@ void QVReportsController::reloadReport(std::unique_ptr<QVReport> report)
 void QVReportsController::reload()
 {
     m_titleView->label()->setText(prettyReportName());
-    switch (m_currentReport) {
-    case 1: reloadReport(std::make_unique<QVProjectsReport>()); break;
-    case 2: reloadReport(std::make_unique<QVInvoicesReport>()); break;
-    case 3: reloadReport(std::make_unique<QVPaymentsReport>()); break;
-    case 4: reloadReport(std::make_unique<QVBilledCollectedReport>()); break;
-    case 5: reloadReport(std::make_unique<QVClientsSummaryReport>()); break;
-    default: break;
+    observeDocumentChanges();
+    // A report of unchanged data is shown again as it was built; it only
+    // takes the column header back. A change of the header's order builds
+    // it anew, as a click on a column title does.
+    QVItemListHeaderView *header = m_reportView->header();
+    bool current = false;
+    if (reportIsCurrent()) {
+        m_report->orderIn();
+        current = !header || sameOrder(header->sortDescriptors(), m_built.order);
+        if (current)
+            m_report->updateViewFrames();
+    }
+    if (!current) {
+        QVDocument *doc = document();
+        platform::Context *context = doc ? doc->managedObjectContext() : nullptr;
+        m_reportStale = false;
+        m_built = Built{m_currentReport,
+                        m_topView->dateFrom()->date(),
+                        m_topView->dateTo()->date(),
+                        platform::Clock::now().toDateTime().toLocalTime().date(),
+                        0,
+                        context,
+                        {}};
+        switch (m_currentReport) {
+        case 1: reloadReport(std::make_unique<QVProjectsReport>()); break;
+        case 2: reloadReport(std::make_unique<QVInvoicesReport>()); break;
+        case 3: reloadReport(std::make_unique<QVPaymentsReport>()); break;
+        case 4: reloadReport(std::make_unique<QVBilledCollectedReport>()); break;
+        case 5: reloadReport(std::make_unique<QVClientsSummaryReport>()); break;
+        default: m_reportStale = true; break;
+        }
+        // Reading the data may have made what a document always has (the
+        // default currency): the report shows the data after that.
+        if (context)
+            m_built.changeSerial = context->changeSerial();
+        if (header)
+            m_built.order = header->sortDescriptors();
     }
     if (QVDocument *doc = document()) {
         if (QVStatusBarController *bar = doc->statusBarController()) {
@@ -277,6 +363,7 @@ bool QVReportsController::validateMenuItem(platform::MenuItem *item)
 
 void QVReportsController::clean()
 {
+    m_reportStale = true;
     if (m_report)
         m_report->orderOut();
     m_report.reset();

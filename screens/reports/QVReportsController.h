@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/QVController.h"
+#include "platform/foundation/Date.h"
+#include "platform/store/SortDescriptor.h"
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -65,6 +68,11 @@ private:
     explicit QVReportsController(QObject *parent = nullptr);
     void buildView();
     void reloadReport(std::unique_ptr<QVReport> report);
+    // Whether the report shown was built for the type and the days in the
+    // criteria bar, on the data as they are now and on this calendar day.
+    bool reportIsCurrent() const;
+    void observeDocumentChanges();
+    void stopObservingDocumentChanges();
 
     int m_currentReport = 1;
     QVTitleView *m_titleView = nullptr;
@@ -74,5 +82,20 @@ private:
     QVItemListHeaderView *m_header = nullptr;
     QVReportsView *m_reportView = nullptr;
     std::unique_ptr<QVReport> m_report;
+    // What the report shown was built from; any change of the document's
+    // objects since then makes it stale.
+    struct Built {
+        int type = 0;
+        platform::Date from;
+        platform::Date to;
+        QDate day;
+        quint64 changeSerial = 0;
+        const void *context = nullptr;
+        QList<platform::SortDescriptor> order;
+    };
+    Built m_built;
+    bool m_reportStale = true;
+    const void *m_observedContext = nullptr;
+    quint64 m_changeObserver = 0;
     std::unique_ptr<platform::Menu> m_rightClickMenu;
 };

@@ -173,6 +173,36 @@ TEST_F(DocumentServicesTest, TheBackgroundTotalsAreTheMainThreadsTotals)
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
+// The pass over every invoice (as at every opening) finds the stored totals
+// right: it writes nothing and tells of nothing; a wrong one it puts right.
+TEST_F(DocumentServicesTest, AWholePassOverRightTotalsChangesNothing)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QList<QVInvoice *> invoices;
+    for (int n = 0; n < 6; ++n)
+        invoices.append(invoiceWithLines(document, n));
+    settleCache(document);
+    QList<platform::ObjectID> written;
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated,
+                     [&written](const platform::ObjectID &id) { written.append(id); });
+    platform::Context *context = document->managedObjectContext();
+    const quint64 serial = context->changeSerial();
+    document->updateInvoicesCache();
+    settleCache(document);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(context->changeSerial(), serial) << "no total written";
+
+    const QStringList right = totals(invoices[2]);
+    context->disableUndoRegistration();
+    invoices[2]->setTotal(dec("999"));
+    context->enableUndoRegistration();
+    document->updateInvoicesCache();
+    settleCache(document);
+    EXPECT_EQ(written, QList{invoices[2]->objectID()});
+    EXPECT_EQ(totals(invoices[2]), right);
+}
+
 TEST_F(DocumentServicesTest, TheCacheSurvivesEditsWhileItsWorkerRuns)
 {
     QVDocument *document = newDocument();

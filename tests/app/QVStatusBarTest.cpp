@@ -20,6 +20,9 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace {
 
 // A list with categories that notes every search it is asked for.
@@ -442,14 +445,21 @@ TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
     search->setTarget(&list);
 
     ASSERT_TRUE(window->makeFirstResponder(search->searchField()));
+    // Keys typed in quick succession make one search, once the typing pauses.
     for (QChar c : QStringLiteral("ab"))
         uitest::key(window, QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    EXPECT_EQ(list.phrases, (QStringList{QStringLiteral("a"), QStringLiteral("ab")}));
-    EXPECT_EQ(list.categories, (QList<qint64>{0, 0}));
+    EXPECT_TRUE(list.phrases.isEmpty());
+    EXPECT_TRUE(search->isSearchPending());
+    QElapsedTimer waited;
+    waited.start();
+    while (search->isSearchPending() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(list.phrases, (QStringList{QStringLiteral("ab")}));
+    EXPECT_EQ(list.categories, (QList<qint64>{0}));
 
-    // Esc empties the field and searches with no phrase.
+    // Esc empties the field and searches with no phrase, at once.
     uitest::key(window, QEvent::KeyPress, Qt::Key_Escape);
-    ASSERT_EQ(list.phrases.size(), 3);
+    ASSERT_EQ(list.phrases.size(), 2);
     EXPECT_TRUE(list.phrases.last().isNull());
     EXPECT_TRUE(search->searchPhrase().isNull());
 
@@ -465,7 +475,8 @@ TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
     const QPointF cancel = search->searchField()->convertPointToView(QPointF(150 - 10.5, 22.5), nullptr);
     uitest::click(window, cancel);
     EXPECT_TRUE(search->searchPhrase().isNull());
-    EXPECT_EQ(list.phrases.size(), 4);
+    EXPECT_EQ(list.phrases.size(), 3);
+    EXPECT_FALSE(search->isSearchPending());
     delete window;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
@@ -656,4 +657,64 @@ TEST_F(Reports, AJobThatWritesNoReportMailsNothing)
     EXPECT_FALSE(mail.wasRun());
     // The screen is back as it was.
     EXPECT_EQ(reports->reportView()->itemCount(), rows);
+}
+
+// ---- A report shown again ---------------------------------------------------------------
+
+// Going back to the reports screen shows the report built before while
+// nothing changed; every change of the document, and the next day, shows
+// at the very next display, exactly as a report built afresh shows it.
+TEST_F(Reports, AnUnchangedReportIsShownAgainAndAChangedOneIsNeverShownStale)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *berlin = client(QStringLiteral("Berlin GmbH"), eur);
+    QVInvoice *first = invoice(QStringLiteral("1"), day(2024, 3, 5), acme, "100");
+    first->setDueDate(day(2024, 3, 15, 18));
+    QVInvoice *second = invoice(QStringLiteral("2"), day(2024, 3, 6), berlin, "50");
+    second->setDueDate(day(2024, 3, 1));
+    payment(day(2024, 3, 7), "20", QStringLiteral("EUR"), second);
+
+    const QList<QStringList> summary = show(5);
+    QVReport *built = reports->report();
+    document->groupsController()->selectInvoices();
+    settle();
+    document->groupsController()->selectReports();
+    settle();
+    EXPECT_EQ(reports->report(), built) << "nothing changed: not built again";
+    EXPECT_EQ(rowsNow(), summary);
+
+    // What a report built afresh shows now.
+    const auto fresh = [this](int type) {
+        reports->clean();
+        return show(type);
+    };
+    struct Case {
+        const char *change;
+        int type;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a payment", 5, [&] { payment(day(2024, 3, 8), "30", QStringLiteral("USD"), first); }},
+        {"a payment's amount", 3, [&] { second->payments().value(0)->setAmount(dec("25")); }},
+        {"an invoice's total", 2, [&] { first->setTotal(dec("120")); }},
+        {"a client's name", 5, [&] { acme->setCompanyValue(QStringLiteral("Acme Inc.")); }},
+        {"a client's currency", 4, [&] { acme->setCurrencyRelationship(jpy); }},
+        {"a rate", 2, [&] { db->getCurrencyRateFromCurrency(eur, usd)->setOneFromInTo(dec("1.20")); }},
+        {"an invoice's status", 4, [&] { second->setStatusValue(QVInvoiceStatusDraft); }},
+        {"the next day", 5, [&] {
+             clock.reset();
+             clock = std::make_unique<platform::ScopedFixedClock>(day(2024, 3, 16, 12));
+         }},
+    };
+    for (const Case &c : cases) {
+        const QList<QStringList> before = show(c.type);
+        c.make();
+        // Shown again at once, in the same event as the change.
+        const QList<QStringList> after = show(c.type);
+        EXPECT_NE(after, before) << c.change << " shows";
+        EXPECT_EQ(after, fresh(c.type)) << c.change;
+        // And once the document has told its change.
+        settle();
+        EXPECT_EQ(show(c.type), fresh(c.type)) << c.change << ", told";
+    }
 }

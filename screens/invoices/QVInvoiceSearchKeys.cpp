@@ -1,0 +1,122 @@
+#include "screens/invoices/QVInvoiceSearchKeys.h"
+
+#include "model/QVClient.h"
+#include "model/QVInvoice.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/store/Context.h"
+#include "platform/store/Expression.h"
+#include "platform/store/Predicate.h"
+#include "platform/store/StoreValues.h"
+
+namespace {
+
+// A text the search compares, read as its predicate reads it: anything but
+// a text is never found.
+std::optional<QString> searchedText(const QVariant &object, const QString &keyPath)
+{
+    bool ok = true;
+    const QVariant value = platform::Expression::keyPath(keyPath).evaluate(object, QVariantMap(), &ok);
+    if (!ok || value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return QVInvoiceSearchKeys::fold(value.toString());
+}
+
+} // namespace
+
+QVInvoiceSearchKeys::~QVInvoiceSearchKeys()
+{
+    if (m_observer != 0)
+        platform::NotificationCenter::defaultCenter().removeObserver(m_observer);
+}
+
+QString QVInvoiceSearchKeys::fold(const QString &text)
+{
+    return platform::Predicate::foldedText(text, platform::Predicate::CaseInsensitive
+                                                     | platform::Predicate::DiacriticInsensitive);
+}
+
+QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeys(const QVInvoice *invoice)
+{
+    Keys keys;
+    if (!invoice)
+        return keys;
+    const QVariant object = platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice));
+    keys.identification = searchedText(object, QStringLiteral("identification"));
+    keys.clientName = searchedText(object, QStringLiteral("client.displayName"));
+    keys.purchaseOrder = searchedText(object, QStringLiteral("purchaseOrder"));
+    return keys;
+}
+
+void QVInvoiceSearchKeys::forgetAll()
+{
+    m_keys.clear();
+    ++m_generation;
+}
+
+void QVInvoiceSearchKeys::follow(platform::Context *context)
+{
+    if (context == m_context)
+        return;
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    if (m_observer != 0)
+        center.removeObserver(m_observer);
+    m_observer = 0;
+    forgetAll();
+    m_context = context;
+    if (!context)
+        return;
+    m_reportedSerial = context->changeSerial();
+    m_observer = center.addObserver(
+        static_cast<const void *>(this), platform::Context::ObjectsDidChangeNotification, context,
+        [this](const platform::NotificationCenter::Notification &notification) {
+            const QString keys[] = {platform::Context::InsertedObjectsKey, platform::Context::UpdatedObjectsKey,
+                                    platform::Context::DeletedObjectsKey};
+            bool changed = false;
+            for (const QString &key : keys) {
+                const auto objects = notification.userInfo.value(key).value<platform::ObjectList>();
+                for (platform::ManagedObject *object : objects) {
+                    if (dynamic_cast<QVClient *>(object)) {
+                        // A client's name is every one of its invoices' text.
+                        forgetAll();
+                        changed = false;
+                        break;
+                    }
+                    if (auto *invoice = dynamic_cast<QVInvoice *>(object))
+                        changed = m_keys.remove(invoice) || changed;
+                }
+                if (m_keys.isEmpty())
+                    break;
+            }
+            if (changed)
+                ++m_generation;
+            if (m_context)
+                m_reportedSerial = m_context->changeSerial();
+        });
+}
+
+bool QVInvoiceSearchKeys::isCurrentFor(platform::Context *context)
+{
+    follow(context);
+    if (!context || context->changeSerial() != m_reportedSerial) {
+        // Changes not reported yet: what was found before may be wrong now.
+        ++m_generation;
+        return false;
+    }
+    return true;
+}
+
+QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::keysOf(const QVInvoice *invoice)
+{
+    platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
+    if (!context || !isCurrentFor(context))
+        return readKeys(invoice);
+    return keptKeysOf(invoice);
+}
+
+const QVInvoiceSearchKeys::Keys &QVInvoiceSearchKeys::keptKeysOf(const QVInvoice *invoice)
+{
+    auto found = m_keys.find(invoice);
+    if (found == m_keys.end())
+        found = m_keys.insert(invoice, readKeys(invoice));
+    return found.value();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QVInvoice;
+
+namespace platform {
+class Context;
+}
+
+// The texts the invoices search looks in (number, the client's shown name,
+// purchase order), folded as the search folds them (case and diacritics),
+// kept per invoice between searches. An invoice's texts are read again
+// after the context reports a change of the invoice, and all of them after a
+// change of a client; while the context has changes it has not reported yet,
+// nothing kept is used, so a search never sees an old text.
+class QVInvoiceSearchKeys {
+public:
+    struct Keys {
+        // None where the search finds no text to look in.
+        std::optional<QString> identification;
+        std::optional<QString> clientName;
+        std::optional<QString> purchaseOrder;
+    };
+
+    QVInvoiceSearchKeys() = default;
+    ~QVInvoiceSearchKeys();
+    QVInvoiceSearchKeys(const QVInvoiceSearchKeys &) = delete;
+    QVInvoiceSearchKeys &operator=(const QVInvoiceSearchKeys &) = delete;
+
+    // The texts of the invoice as they are now.
+    Keys keysOf(const QVInvoice *invoice);
+    // The kept texts of an invoice of the context isCurrentFor just said
+    // yes to, read now when none are kept.
+    const Keys &keptKeysOf(const QVInvoice *invoice);
+    // Goes up whenever kept texts are dropped or cannot be trusted, so a
+    // result found before may be narrowed only while it stays the same.
+    quint64 generation() const { return m_generation; }
+    // Whether the texts of every invoice are the ones stored now (no change
+    // unreported), so that a result found now stays right until generation()
+    // moves.
+    bool isCurrentFor(platform::Context *context);
+
+    // The texts read afresh, without keeping them.
+    static Keys readKeys(const QVInvoice *invoice);
+    // The folding of the search's comparisons.
+    static QString fold(const QString &text);
+
+private:
+    void follow(platform::Context *context);
+    void forgetAll();
+
+    platform::Context *m_context = nullptr;
+    quint64 m_observer = 0;
+    // The context's change serial when it last reported its changes.
+    quint64 m_reportedSerial = 0;
+    quint64 m_generation = 0;
+    QHash<const QVInvoice *, Keys> m_keys;
+};
