@@ -1,7 +1,9 @@
 #include "app/QVApplicationDelegate.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/QVAboutPanel.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -184,8 +187,8 @@ bool QVApplicationDelegate::validateMenuItem(platform::MenuItem *item)
     switch (item->tag()) {
     case ImportFarthel3Tag:
     case ImportFarthel3SubmenuTag: {
-        QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
-        return document && !document->isLockedWithPassword() && importer && importer->farthel3FileExists();
+        // Offered without a data file as well: the import then asks for it.
+        return document && !document->isLockedWithPassword() && QVFarthel3Importer::sharedInstance();
     }
     case DocumentTag:
         // Find searches the document's data; Close Document stays.
@@ -340,11 +343,19 @@ void QVApplicationDelegate::printClicked(QObject *sender)
 
 void QVApplicationDelegate::importFarthel3(QObject *)
 {
-    QVDocument *document = currentDocument();
+    importFarthel3Into(currentDocument());
+}
+
+void QVApplicationDelegate::importFarthel3Into(QVDocument *document)
+{
     QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
     // A locked document shows none of its data and takes none in either.
     if (!document || !importer || document->isLockedWithPassword())
         return;
+    if (!importer->farthel3FileExists()) {
+        askForFarthel3Data(document);
+        return;
+    }
     QVDatabase *database = document->database();
     if (database)
         database->beginUndoGroupingWithName(platform::localized(QVFarthel3Importer::UndoActionName));
@@ -362,6 +373,44 @@ void QVApplicationDelegate::importFarthel3(QObject *)
     platform::Window *window = document->mainWindow();
     alert->beginSheetModalForWindow(window && window->isVisible() ? window : nullptr,
                                     [alert](int) { alert->deleteLater(); });
+}
+
+void QVApplicationDelegate::askForFarthel3Data(QVDocument *document)
+{
+    QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
+    auto *alert = new platform::Alert(document);
+    alert->setMessageText(platform::localized(QVFarthel3Importer::NoDataFileStatus));
+    alert->setInformativeText(importer->whereItLooksText());
+    alert->setAlertStyle(platform::Alert::Informational);
+    alert->addButtonWithTitle(platform::localized(QStringLiteral("Choose…")));
+    alert->addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+    platform::Window *window = document->mainWindow();
+    QPointer<QVDocument> guard(document);
+    QPointer<QVApplicationDelegate> self(this);
+    alert->beginSheetModalForWindow(window && window->isVisible() ? window : nullptr, [alert, guard, self](int response) {
+        alert->deleteLater();
+        if (response != platform::Alert::FirstButtonReturn || !guard || !self)
+            return;
+        auto *panel = new platform::OpenPanel(guard);
+        panel->setMessage(platform::localized(QStringLiteral("Choose Farthel 3's data file or the folder that holds it")));
+        panel->setCanChooseDirectories(true);
+        const QString folder = QVFarthel3Importer::sharedInstance()->applicationSupportFolder();
+        panel->setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(folder).isDir() ? folder : QDir::homePath()));
+        platform::Window *parent = guard->mainWindow();
+        panel->beginSheetModalForWindow(parent && parent->isVisible() ? parent : nullptr, [panel, guard, self](int answer) {
+            const QString chosen = answer == platform::SavePanel::OK ? panel->url().toLocalFile() : QString();
+            panel->deleteLater();
+            if (chosen.isEmpty() || !guard || !self)
+                return;
+            QVFarthel3Importer::sharedInstance()->rememberDataLocation(chosen);
+            // Once the panel has gone: the import shows its own sheet, or
+            // asks again when the choice holds no data file either.
+            QTimer::singleShot(0, self.data(), [guard, self] {
+                if (guard && self && !guard->isLockedWithPassword())
+                    self->importFarthel3Into(guard);
+            });
+        });
+    });
 }
 
 void QVApplicationDelegate::importClients(QObject *)

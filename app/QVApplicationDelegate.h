@@ -68,6 +68,9 @@ public:
     void printAction(QObject *sender);
     void printClicked(QObject *sender);
     void importFarthel3(QObject *sender);
+    // Imports the other application's data into the document; without a
+    // data file, says where it looked and offers to choose one.
+    void importFarthel3Into(QVDocument *document);
     void importClients(QObject *sender);
     void showPreferences(QObject *sender);
     void showWelcome(QObject *sender);
@@ -115,6 +118,7 @@ signals:
     void feedbackRequested(const QUrl &url);
 
 private:
+    void askForFarthel3Data(QVDocument *document);
     void registerActions();
     // Asks about every untitled document with changes before the quit;
     // false when the user cancelled.

@@ -35,6 +35,7 @@ using platform::ManagedObject;
 using Record = QVFarthel3Reader::Record;
 
 const QString QVFarthel3Importer::DataFolderKey = QStringLiteral("FarthelDataFolder");
+const QString QVFarthel3Importer::DataFileKey = QStringLiteral("FarthelDataFile");
 const QString QVFarthel3Importer::PreferencesFileKey = QStringLiteral("FarthelPreferencesFile");
 const QString QVFarthel3Importer::ApplicationIdentifier = QStringLiteral("com.zelvant.Farthel3");
 const QString QVFarthel3Importer::ImportCompletedStatus = QStringLiteral("Import Completed");
@@ -329,6 +330,17 @@ QString QVFarthel3Importer::preferencesFilePath() const
 
 std::optional<QVFarthel3Importer::Version> QVFarthel3Importer::getLatestVersion(QString *path) const
 {
+    const QString chosen = platform::UserDefaults::standardUserDefaults().stringForKey(DataFileKey);
+    if (!chosen.isEmpty() && QFileInfo(chosen).isFile() && !m_versions.isEmpty()) {
+        Version version = m_versions.constLast();
+        const QString name = QFileInfo(chosen).fileName();
+        for (const Version &known : m_versions)
+            if (known.fileName == name)
+                version = known;
+        if (path)
+            *path = QDir::cleanPath(chosen);
+        return version;
+    }
     const QString folder = applicationSupportFolder();
     if (folder.isEmpty())
         return std::nullopt;
@@ -347,6 +359,42 @@ std::optional<QVFarthel3Importer::Version> QVFarthel3Importer::getLatestVersion(
 bool QVFarthel3Importer::farthel3FileExists() const
 {
     return getLatestVersion(nullptr).has_value();
+}
+
+bool QVFarthel3Importer::rememberDataLocation(const QString &path)
+{
+    const QFileInfo info(path);
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    if (info.isDir()) {
+        defaults.setObject(QDir::cleanPath(info.absoluteFilePath()), DataFolderKey);
+        defaults.removeObjectForKey(DataFileKey);
+        return true;
+    }
+    if (info.isFile()) {
+        defaults.setObject(QDir::cleanPath(info.absoluteFilePath()), DataFileKey);
+        return true;
+    }
+    return false;
+}
+
+QString QVFarthel3Importer::whereItLooksText() const
+{
+    const QStringList names = files();
+    const QString newest = names.isEmpty() ? QString() : names.constLast();
+    const QString oldest = names.isEmpty() ? QString() : names.constFirst();
+    QString text = platform::localized(
+                       QStringLiteral("Billwright reads the newest data file of Farthel 3 (“%1” back to “%2”) "
+                                      "from the folder “%3”, and none is there."))
+                       .arg(newest, oldest, QDir::toNativeSeparators(applicationSupportFolder()));
+    const QString chosen = platform::UserDefaults::standardUserDefaults().stringForKey(DataFileKey);
+    if (!chosen.isEmpty())
+        text += QLatin1Char(' ')
+                + platform::localized(QStringLiteral("The data file chosen before, “%1”, is no longer there."))
+                      .arg(QDir::toNativeSeparators(chosen));
+    return text + QLatin1Char(' ')
+           + platform::localized(
+               QStringLiteral("Choose Farthel's data file, or the folder that holds it, copied from the computer "
+                              "Farthel runs on."));
 }
 
 QVFarthel3Importer::Result QVFarthel3Importer::importFarthel3FileToDocument(QVDocument *document)

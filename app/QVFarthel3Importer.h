@@ -19,7 +19,8 @@ class QVFarthel3Reader;
 //
 // Farthel's data files lie in a folder that is a setting ("FarthelDataFolder",
 // by default "Zelvant/Farthel" in the user's data folder); the newest one
-// found is read, never written (QVFarthel3Reader). Its preferences file is a
+// found is read, never written (QVFarthel3Reader). A data file the user chose
+// by itself ("FarthelDataFile") is read instead, whatever its name. Its preferences file is a
 // setting beside it ("FarthelPreferencesFile", by default the property list
 // named by Farthel's application identifier in "Zelvant" in the user's
 // configuration folder).
@@ -47,6 +48,7 @@ public:
     };
 
     static const QString DataFolderKey;          // "FarthelDataFolder"
+    static const QString DataFileKey;            // "FarthelDataFile"
     static const QString PreferencesFileKey;     // "FarthelPreferencesFile"
     static const QString ApplicationIdentifier;  // names the preferences file
     static const QString ImportCompletedStatus;  // "Import Completed"
@@ -70,8 +72,16 @@ public:
     QString preferencesFilePath() const;
 
     // The newest data file that exists, with its path; nothing when none does.
+    // A chosen file that exists is the one; its version is the one its name
+    // gives, else the newest.
     std::optional<Version> getLatestVersion(QString *path) const;
     bool farthel3FileExists() const;
+    // Keeps where the user says the data is: a folder of data files, or one
+    // data file. False for a path that is neither.
+    bool rememberDataLocation(const QString &path);
+    // Where the import looks and what for, in words, for a user who has no
+    // file there.
+    QString whereItLooksText() const;
 
     // Imports the newest data file into the document's context, without
     // saving and inside whatever undo group the caller opened. A file that

@@ -14,6 +14,7 @@ namespace platform {
 
 const QString AddressBook::MeCardKey = QStringLiteral("AddressBookMeCard");
 const QString AddressBook::NameOrderingKey = QStringLiteral("AddressBookNameOrdering");
+const QString AddressBook::LocationKey = QStringLiteral("AddressBookLocation");
 
 namespace {
 
@@ -253,10 +254,17 @@ QByteArray photoData(const ContentLine &line)
 
 } // namespace
 
+QString AddressBook::defaultFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("billwright/contacts"));
+}
+
 AddressBook &AddressBook::sharedAddressBook()
 {
-    static AddressBook book(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                .filePath(QStringLiteral("billwright/contacts")));
+    static AddressBook book(defaultFolder());
+    const QString chosen = UserDefaults::standardUserDefaults().stringForKey(LocationKey);
+    book.setFolder(chosen.isEmpty() ? defaultFolder() : QDir::cleanPath(chosen));
     return book;
 }
 
@@ -267,7 +275,10 @@ std::optional<AddressBookPerson> AddressBook::me() const
     const QString named = UserDefaults::standardUserDefaults().stringForKey(MeCardKey);
     if (named.isEmpty())
         return std::nullopt;
-    const QString path = QFileInfo(named).isAbsolute() ? named : QDir(m_folder).filePath(named);
+    // Beside the one file when the book is a file.
+    const QFileInfo location(m_folder);
+    const QString base = location.isFile() ? location.absolutePath() : m_folder;
+    const QString path = QFileInfo(named).isAbsolute() ? named : QDir(base).filePath(named);
     const QList<AddressBookPerson> people = peopleFromFile(path);
     if (people.isEmpty())
         return std::nullopt;
@@ -308,8 +319,14 @@ QString memberUid(const QString &value)
 
 QStringList vcardFiles(const QString &folder)
 {
+    if (folder.isEmpty())
+        return {};
+    // A file chosen by the user is read whatever its name; links are not followed.
+    const QFileInfo location(folder);
+    if (location.isFile())
+        return location.isSymLink() ? QStringList() : QStringList{location.absoluteFilePath()};
     QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (!dir.exists())
         return {};
     const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
                                                     QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
@@ -335,6 +352,11 @@ QByteArray readBounded(const QString &path)
 }
 
 } // namespace
+
+QStringList AddressBook::files() const
+{
+    return vcardFiles(m_folder);
+}
 
 QList<AddressBookPerson> AddressBook::people() const
 {

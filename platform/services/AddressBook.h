@@ -43,9 +43,9 @@ struct AddressBookGroup {
 };
 
 // The address book: vCard files (3.0 and 4.0, and the 2.1 files older
-// programs write) in a folder of their own. The user's own card is the file
-// that the user default "AddressBookMeCard" names (a path, absolute or
-// relative to the folder); having none is a normal state.
+// programs write) in a folder of their own, or one vCard file. The user's own
+// card is the file that the user default "AddressBookMeCard" names (a path,
+// absolute or relative to the folder); having none is a normal state.
 //
 // Cards come from other programs: the reader bounds what it reads and never
 // follows links.
@@ -62,13 +62,23 @@ public:
     static const QString NameOrderingKey;
     static constexpr int LastNameFirstOrdering = 16;
 
-    // The book of the user (folder $XDG_DATA_HOME/billwright/contacts).
-    static AddressBook &sharedAddressBook();
+    // The user default that holds where the user's book is read from: a
+    // folder of vCard files or one vCard file, as the user chose it.
+    static const QString LocationKey;
 
+    // The book of the user: read from where the user default LocationKey
+    // says, else from defaultFolder(); it follows the setting.
+    static AddressBook &sharedAddressBook();
+    // $XDG_DATA_HOME/billwright/contacts.
+    static QString defaultFolder();
+
+    // A folder of vCard files, or one vCard file.
     explicit AddressBook(const QString &folder);
 
     QString folder() const { return m_folder; }
     void setFolder(const QString &folder) { m_folder = folder; }
+    // The vCard files read, by name (the one file when the book is a file).
+    QStringList files() const;
 
     // The user's own card: the first card of the file the settings name;
     // nothing when none is named or it cannot be read.

@@ -146,7 +146,9 @@ void MenuItem::syncAction()
     if (!m_qaction)
         return;
     m_qaction->setText(Menu::qtText(m_title));
-    m_qaction->setEnabled(m_enabled);
+    // A row drawn by a view of its own takes its own clicks and shows itself
+    // when it is disabled; a disabled action would keep every event from it.
+    m_qaction->setEnabled(m_enabled || m_view);
     m_qaction->setVisible(!m_hidden);
     m_qaction->setCheckable(m_state != OffState);
     m_qaction->setChecked(m_state == OnState);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QPointer>
+#include <memory>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -53,6 +54,11 @@ QString SavePanel::nameFilter() const
     return QStringLiteral("%1 (%2)").arg(m_types.join(QStringLiteral(", ")).toUpper(), patterns.join(QLatin1Char(' ')));
 }
 
+QFileDialog *SavePanel::makeDialog(QWidget *parent, const QString &title) const
+{
+    return new QFileDialog(parent, title);
+}
+
 void SavePanel::configure(QFileDialog &dialog) const
 {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -94,14 +100,14 @@ int SavePanel::runOnce()
     QWidget *parent = nullptr;
     if (Application *app = Application::existing())
         parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
-    QFileDialog dialog(parent, m_title.isEmpty() ? m_message : m_title);
-    dialog.setDirectory(directoryUrl().toLocalFile());
+    const std::unique_ptr<QFileDialog> dialog(makeDialog(parent, m_title.isEmpty() ? m_message : m_title));
+    dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
-        dialog.setNameFilter(nameFilter());
-    configure(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+        dialog->setNameFilter(nameFilter());
+    configure(*dialog);
+    if (dialog->exec() != QDialog::Accepted)
         return finish({});
-    return finish(chosenUrls(dialog));
+    return finish(chosenUrls(*dialog));
 }
 
 bool SavePanel::acceptChoice()
@@ -139,11 +145,10 @@ void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
             completion(response);
         return;
     }
-    auto *dialog = new QFileDialog(window, m_title.isEmpty() ? m_message : m_title);
+    QFileDialog *dialog = makeDialog(window, m_title.isEmpty() ? m_message : m_title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    if (!m_directory.isEmpty())
-        dialog->setDirectory(m_directory.toLocalFile());
+    dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog->setNameFilter(nameFilter());
     configure(*dialog);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QFileDialog;
+class QWidget;
 
 namespace platform {
 
@@ -57,6 +58,8 @@ public:
     static void setResponderForTesting(Responder responder);
 
 protected:
+    // The dialog that asks (owned by the caller).
+    virtual QFileDialog *makeDialog(QWidget *parent, const QString &title) const;
     virtual void configure(QFileDialog &dialog) const;
     // Reads the choice out of a finished dialog.
     virtual QList<QUrl> chosenUrls(const QFileDialog &dialog) const;

@@ -925,6 +925,12 @@ bool View::event(QEvent *event)
     return QWidget::event(event);
 }
 
+QSize View::sizeHint() const
+{
+    const QSizeF size = frame().size();
+    return QSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+}
+
 void View::mousePressEvent(QMouseEvent *event)
 {
     event->accept();

@@ -50,6 +50,9 @@ public:
 
     // Geometry.
     QRectF frame() const { return m_frame; }
+    // What Qt asks of a view it places itself (a menu row, a layout): the
+    // frame's size, for a view keeps the frame it is given.
+    QSize sizeHint() const override;
     virtual void setFrame(const QRectF &frame);
     virtual void setFrameOrigin(const QPointF &origin);
     virtual void setFrameSize(const QSizeF &size);

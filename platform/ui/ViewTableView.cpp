@@ -27,6 +27,9 @@ namespace platform {
 
 namespace {
 
+// Marks the cell views the table took over from its delegate.
+constexpr char kTableAdoptedViewProperty[] = "platformTableAdoptedView";
+
 // Where a drop would go, drawn over the cells: a line with a ring at its start
 // between rows for a drop above, an outline round the row for a drop on it.
 // It never takes the mouse.
@@ -418,8 +421,15 @@ View *ViewTableView::makeCellView(int column, int row)
     View *view = viewForTableColumn(c, row);
     if (!view || !self)
         return nullptr;
-    if (view->superview() != this)
+    // A view the delegate hands over without a place of its own is the
+    // table's from now on; one it placed itself (a view it keeps across
+    // reloads) stays the delegate's.
+    if (!view->superview()) {
+        view->setProperty(kTableAdoptedViewProperty, true);
         addSubview(view);
+    } else if (view->superview() != this) {
+        addSubview(view);
+    }
     view->setFrame(frameOfCellAtColumn(column, row));
     // A hidden column shows none of its cells.
     if (view->isHidden() != c->isHidden())
@@ -436,10 +446,11 @@ void ViewTableView::recycleRow(std::vector<QPointer<View>> &views)
             continue;
         view->setHidden(true);
         const QString identifier = view->objectName();
-        if (identifier.isEmpty())
-            view->deleteLater();
-        else
+        if (!identifier.isEmpty())
             m_reusable[identifier].push_back(view);
+        else if (view->property(kTableAdoptedViewProperty).toBool())
+            view->deleteLater();
+        // Otherwise the delegate keeps the view and may hand it over again.
         view = nullptr;
     }
 }

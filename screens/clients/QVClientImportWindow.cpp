@@ -1,7 +1,10 @@
 #include "screens/clients/QVClientImportWindow.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,7 +19,10 @@
 #include "kit/ZVGraphics.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
+#include "model/QVPreferences.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/OpenPanel.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 #include "screens/clients/QVClientsController.h"
@@ -75,6 +81,23 @@ QVClientImportWindow::QVClientImportWindow(const QRectF &contentRect)
     m_importButton->setGeometry(QRect(int(b.width()) - 112, int(b.height()) - 40, 96, 28));
     m_importButton->setDefault(true);
     connect(m_importButton, &QPushButton::clicked, this, [this] { importClicked(nullptr); });
+
+    // Cards may lie anywhere: the window says where it reads them and lets
+    // the user point it elsewhere.
+    m_locationLabel = new QLabel(content);
+    m_locationLabel->setGeometry(QRect(16, 12, int(b.width()) - 248, 24));
+    m_locationLabel->setTextFormat(Qt::PlainText);
+    m_chooseButton = new QPushButton(platform::localized(QStringLiteral("Choose…")), content);
+    m_chooseButton->setGeometry(QRect(16, int(b.height()) - 40, 96, 28));
+    m_chooseButton->setAutoDefault(false);
+    connect(m_chooseButton, &QPushButton::clicked, this, [this] { chooseClicked(nullptr); });
+    m_nothingFoundLabel = new QLabel(content);
+    m_nothingFoundLabel->setGeometry(QRect(212, 64, int(b.width()) - 244, int(b.height()) - 132));
+    m_nothingFoundLabel->setTextFormat(Qt::PlainText);
+    m_nothingFoundLabel->setWordWrap(true);
+    m_nothingFoundLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_nothingFoundLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_nothingFoundLabel->hide();
     updateImportButton();
 }
 
@@ -198,7 +221,80 @@ void QVClientImportWindow::prepareForShowing()
     m_groupsOutlineView->setCurrentItem(root);
     root->setSelected(true);
     m_updating = false;
+    // A long path keeps its start and its file name.
+    m_locationLabel->setText(
+        m_locationLabel->fontMetrics().elidedText(locationText(), Qt::ElideMiddle, m_locationLabel->width()));
+    m_locationLabel->setToolTip(QDir::toNativeSeparators(addressBook().folder()));
+    const QString nothing = nothingFoundText();
+    m_nothingFoundLabel->setText(nothing);
+    m_nothingFoundLabel->setVisible(!nothing.isEmpty());
+    m_nothingFoundLabel->raise();
     updateContacts();
+}
+
+namespace {
+
+// A path as the user reads it: the home folder as "~".
+QString shownPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    QString shown = QDir::cleanPath(path);
+    if (!home.isEmpty() && home != QStringLiteral("/") && (shown == home || shown.startsWith(home + QLatin1Char('/'))))
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    return QDir::toNativeSeparators(shown);
+}
+
+} // namespace
+
+QString QVClientImportWindow::locationText() const
+{
+    const QString location = addressBook().folder();
+    const QString format = QFileInfo(location).isFile() ? platform::localized(QStringLiteral("Cards from the file “%1”"))
+                                                        : platform::localized(QStringLiteral("Cards from the folder “%1”"));
+    return format.arg(shownPath(location));
+}
+
+QString QVClientImportWindow::nothingFoundText() const
+{
+    if (!m_people.isEmpty())
+        return QString();
+    const QString location = addressBook().folder();
+    const QFileInfo info(location);
+    QString found;
+    if (info.isFile())
+        found = platform::localized(QStringLiteral("No cards could be read from the file “%1”."));
+    else if (!addressBook().files().isEmpty())
+        found = platform::localized(QStringLiteral("The vCard files in the folder “%1” hold no cards."));
+    else if (info.isDir())
+        found = platform::localized(QStringLiteral("There are no vCard files (ending in .vcf or .vcard) in the folder “%1”."));
+    else
+        found = platform::localized(QStringLiteral("The folder “%1” does not exist."));
+    return found.arg(shownPath(location)) + QLatin1Char(' ')
+           + platform::localized(QStringLiteral("Choose a vCard file, or a folder of vCard files, exported from your "
+                                                "address book or e-mail program."));
+}
+
+void QVClientImportWindow::chooseClicked(QObject *)
+{
+    auto *panel = new platform::OpenPanel(this);
+    panel->setMessage(platform::localized(QStringLiteral("Choose a vCard file or a folder of vCard files")));
+    panel->setCanChooseDirectories(true);
+    panel->setAllowedFileTypes({QStringLiteral("vcf"), QStringLiteral("vcard")});
+    const QFileInfo current(addressBook().folder());
+    const QString start = current.isFile() ? current.absolutePath() : current.absoluteFilePath();
+    panel->setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(start).isDir() ? start : QDir::homePath()));
+    QPointer<QVClientImportWindow> self(this);
+    panel->beginSheetModalForWindow(this, [self, panel](int response) {
+        const QString chosen = response == platform::SavePanel::OK ? panel->url().toLocalFile() : QString();
+        panel->deleteLater();
+        if (!self || chosen.isEmpty())
+            return;
+        platform::UserDefaults::standardUserDefaults().setObject(QDir::cleanPath(chosen),
+                                                                 AddressBook::LocationKey);
+        // The choice is for the user's own book, which the window reads from now on.
+        self->m_book = nullptr;
+        self->prepareForShowing();
+    });
 }
 
 int QVClientImportWindow::selectedGroupRow() const
@@ -318,6 +414,8 @@ QList<QVClient *> QVClientImportWindow::importPeople(const QList<AddressBookPers
     QVDatabase *database = doc ? doc->database() : nullptr;
     if (!database)
         return made;
+    QVPreferences *preferences = database->getPreferences();
+    const bool asCompanies = preferences && preferences->newClientAsCompany().value_or(false);
     for (const AddressBookPerson &person : people) {
         QVClient *client = database->createClient();
         if (!client)
@@ -325,7 +423,9 @@ QList<QVClient *> QVClientImportWindow::importPeople(const QList<AddressBookPers
         client->setAbUID(person.uid);
         client->setFullNameValue(fullNameForPerson(person));
         client->setCompanyValue(person.organization);
-        client->setIsCompanyValue(person.isCompany);
+        // A card that names an organisation is one when the document makes
+        // new clients companies.
+        client->setIsCompanyValue(person.isCompany || (asCompanies && !person.organization.trimmed().isEmpty()));
         client->setPhotoValue(platform::Image());
         const platform::Image picture = pictureFromData(person.imageData);
         if (!picture.isNull())

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 #include "screens/clients/QVClientsController.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -19,7 +20,10 @@ class QVDocument;
 // Turns people of the user's address book into clients of the document: an
 // outline with the address book and its groups, the people of the chosen
 // one not yet imported (by display name), a filter field and Import and
-// Cancel. Imported people leave the list; they come back when their client
+// Cancel. It says where the cards are read from and what it looks for when
+// it finds none, and lets the user choose another vCard file or folder. A
+// card of an organisation becomes a company when the document makes new
+// clients companies. Imported people leave the list; they come back when their client
 // is deleted. The window shows over the document's window and keeps the
 // rest of the application waiting until it closes.
 class QVClientImportWindow : public platform::Window {
@@ -36,6 +40,13 @@ public:
     void setClientsController(QVClientsController *controller) { m_controller = controller; }
     // The address book read (the user's unless a test gives another).
     void setAddressBook(const platform::AddressBook *book) { m_book = book; }
+    // "Choose…": asks for a vCard file or a folder of them, keeps the choice
+    // for the user's address book (AddressBook::LocationKey) and lists it.
+    void chooseClicked(QObject *sender = nullptr);
+    // Where the cards are read from, and what the window says when it finds
+    // none there (empty while it lists cards).
+    QString locationText() const;
+    QString nothingFoundText() const;
     const platform::AddressBook &addressBook() const;
     QVDocument *document() const;
 
@@ -85,6 +96,9 @@ private:
     QLineEdit *m_filter = nullptr;
     QPushButton *m_importButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_chooseButton = nullptr;
+    QLabel *m_locationLabel = nullptr;
+    QLabel *m_nothingFoundLabel = nullptr;
     bool m_prepared = false;
     bool m_updating = false;
 };

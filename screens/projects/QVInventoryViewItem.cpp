@@ -272,6 +272,13 @@ void QVInventoryViewItem::createObject()
     const qsizetype index = table->displayItems().indexOf(QVariant());
     m_state = State::Object;
     m_object = inventory;
+    // An entry whose tax was left alone is charged the document's first tax,
+    // the one its tax menus offer first.
+    if (!m_tax->selectedTax() && m_tax->field() && m_tax->field()->text().trimmed().isEmpty()) {
+        const QList<QVTax *> taxes = database->getTaxes();
+        if (!taxes.isEmpty() && taxes.constFirst())
+            m_tax->setSelectedTax(taxes.constFirst());
+    }
     save();
     if (!self || !table)
         return;

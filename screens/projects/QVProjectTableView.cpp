@@ -5,6 +5,7 @@
 #include "app/QVGlobal.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
+#include "kit/HXScrollView.h"
 #include "kit/QVDragImage.h"
 #include "kit/QVTableViewArchiveLine.h"
 #include "kit/ZVConvert.h"
@@ -101,9 +102,15 @@ QVProjectTableView::QVProjectTableView(const QRectF &frame) : platform::View(fra
     m_archive->setAutoresizingMask(WidthSizable);
     m_archive->changeActions()->addTarget(this, &QVProjectTableView::archiveChanged);
 
-    m_scrollView = new platform::ScrollView(bounds());
+    // Scrollers that stay while the columns or rows do not fit, as in the
+    // invoices table: floating ones fade away, and a mouse without a
+    // sideways wheel could then never reach the columns past the edge.
+    auto *scrollView = new HXScrollView(bounds());
+    scrollView->awakeFromNib();
+    m_scrollView = scrollView;
     m_scrollView->setAutoresizingMask(WidthSizable | HeightSizable);
     m_scrollView->setHasVerticalScroller(true);
+    m_scrollView->setHasHorizontalScroller(true);
     m_scrollView->setAutohidesScrollers(true);
     m_table = new ZVTableView(QRectF(0, 0, frame.width(), frame.height()));
     m_table->setRowHeight(RowPitch);

@@ -12,6 +12,7 @@
 #include "screens/projects/QVTimersPool.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -76,7 +77,12 @@ QVTrayStatusItemHost::QVTrayStatusItemHost(QVStatusMenuController *controller)
             });
     });
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_controller)
+        // A click opens the menu under the item, as the item of the
+        // application's own window does; its first row starts or stops the
+        // main timer. A middle click does that at once.
+        if (reason == QSystemTrayIcon::Trigger)
+            popUpMenu();
+        else if (reason == QSystemTrayIcon::MiddleClick && m_controller)
             m_controller->toggleMainTimer();
     });
     // Trays that copy the menu (StatusNotifierItem) may never say that it
@@ -115,6 +121,17 @@ void QVTrayStatusItemHost::menuChanged()
 void QVTrayStatusItemHost::cancelTracking()
 {
     m_menu->hide();
+}
+
+void QVTrayStatusItemHost::popUpMenu()
+{
+    if (!m_controller || m_menu->isVisible())
+        return;
+    // The rows are rebuilt as it opens (aboutToShow). Under the icon where the tray says where it is, else at the pointer
+    // that clicked it.
+    const QRect icon = m_icon->geometry();
+    const QPoint at = icon.isValid() ? icon.bottomLeft() + QPoint(0, 1) : QCursor::pos();
+    m_menu->popup(at);
 }
 
 void QVTrayStatusItemHost::scheduleRebuild()

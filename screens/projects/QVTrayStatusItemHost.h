@@ -18,8 +18,8 @@ class QVTimer;
 // (checked while it runs; a pick starts or stops it) and one submenu per
 // project with timers, whose rows show the timer in its document window.
 // The icon shows whether the main timer runs, the tooltip its description
-// and time; a left click starts or stops it where the desktop reports
-// clicks at all.
+// and time; a click opens the menu under it where the desktop reports clicks
+// at all (a middle click starts or stops the main timer).
 class QVTrayStatusItemHost : public QObject, public QVStatusItemHost {
     Q_OBJECT
 public:
@@ -29,6 +29,9 @@ public:
     void mainTimerChanged() override;
     void menuChanged() override;
     void cancelTracking() override;
+
+    // Opens the menu under the icon (a click on the icon does).
+    void popUpMenu();
 
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu.get(); }

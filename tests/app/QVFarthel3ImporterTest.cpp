@@ -43,6 +43,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/ui/WindowRestoration.h"
 #include "templates/FHArchivedValues.h"
 #include "templates/FHInvoiceElementClass.h"
@@ -416,9 +417,15 @@ protected:
         platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
             alerts << alert.messageText();
             explanations << alert.informativeText();
+            buttons << alert.buttonTitles().join(QLatin1Char('|'));
             // "Don't Save" for the documents closed at the end.
             return alert.buttonTitles().size() >= 3 ? int(platform::Alert::ThirdButtonReturn)
                                                     : int(platform::Alert::FirstButtonReturn);
+        });
+        // The user's choice in the open panel: nothing (cancelled) unless a test says.
+        platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &panel) {
+            panelsAskedIn << panel.directoryUrl().toLocalFile();
+            return chosen;
         });
     }
     void TearDown() override
@@ -426,6 +433,7 @@ protected:
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::Alert::setResponderForTesting({});
+        platform::SavePanel::setResponderForTesting({});
         application->setMainWindow(nullptr);
         application->setMainMenu(nullptr);
         application->setDelegate(nullptr);
@@ -478,6 +486,9 @@ protected:
     std::unique_ptr<platform::Menu> mainMenu;
     QStringList alerts;
     QStringList explanations;
+    QStringList buttons;
+    QList<QUrl> chosen;
+    QStringList panelsAskedIn;
 };
 
 // ---- Finding the file --------------------------------------------------------
@@ -942,15 +953,58 @@ TEST_F(FarthelImportTest, DamagedOrHostileFilesAreRefusedAndChangeNothing)
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Import Completed")});
 }
 
-TEST_F(FarthelImportTest, WithoutADataFileTheImportSaysSoAndChangesNothing)
+TEST_F(FarthelImportTest, WithoutADataFileTheImportSaysWhereItLookedAndOffersToChoose)
 {
     QVDocument *document = frontDocument();
     ASSERT_NE(document, nullptr);
     const QMap<QString, qsizetype> before = counts(document);
     delegate->importFarthel3(nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Can't find Farthel3 data files")});
+    ASSERT_EQ(explanations.size(), 1);
+    EXPECT_TRUE(explanations.first().contains(dataFolder)) << explanations.first().toStdString();
+    EXPECT_TRUE(explanations.first().contains(QStringLiteral("FARTHEL_DATA_FILE_340.zfdf")));
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Choose…|Cancel")});
+    // "Choose…" asks in the folder it looked in; cancelled, nothing changes.
+    EXPECT_EQ(panelsAskedIn, QStringList{dataFolder});
     EXPECT_EQ(counts(document), before);
     EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+TEST_F(FarthelImportTest, AChosenDataFileOrFolderIsImportedAndKept)
+{
+    QVDocument *document = frontDocument();
+    ASSERT_NE(document, nullptr);
+    QVFarthel3Importer *importer = QVFarthel3Importer::sharedInstance();
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+
+    // A copy anywhere, under a name of the user's.
+    const QString elsewhere = dir.filePath(QStringLiteral("copied from the old computer"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString copy = QDir(elsewhere).filePath(QStringLiteral("farthel data.zfdf"));
+    writeFixture(copy);
+    chosen = {QUrl::fromLocalFile(copy)};
+    delegate->importFarthel3(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts, QStringList({QStringLiteral("Can't find Farthel3 data files"), QStringLiteral("Import Completed")}));
+    EXPECT_FALSE(counts(document).value(QStringLiteral("Client")) == 0);
+    EXPECT_EQ(defaults.stringForKey(QVFarthel3Importer::DataFileKey), copy);
+    QString found;
+    ASSERT_TRUE(importer->getLatestVersion(&found));
+    EXPECT_EQ(found, copy);
+
+    // A folder chosen instead: its newest data file, and no single file any more.
+    const QString folder = dir.filePath(QStringLiteral("farthel folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFixture(QDir(folder).filePath(QStringLiteral("FARTHEL_DATA_FILE_330.zfdf")));
+    EXPECT_TRUE(importer->rememberDataLocation(folder));
+    EXPECT_EQ(defaults.stringForKey(QVFarthel3Importer::DataFolderKey), folder);
+    EXPECT_TRUE(defaults.stringForKey(QVFarthel3Importer::DataFileKey).isEmpty());
+    const std::optional<QVFarthel3Importer::Version> version = importer->getLatestVersion(&found);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->version, QStringLiteral("330"));
+    EXPECT_EQ(found, QDir(folder).filePath(QStringLiteral("FARTHEL_DATA_FILE_330.zfdf")));
+    EXPECT_FALSE(importer->rememberDataLocation(dir.filePath(QStringLiteral("nothing here"))));
 }
 
 TEST_F(FarthelImportTest, ReadingLeavesNoCopyBehind)
@@ -992,7 +1046,7 @@ TEST_F(FarthelImportTest, PreferencesThatAreNoDictionaryGiveNothing)
 
 // ---- The menu item and the welcome window --------------------------------------
 
-TEST_F(FarthelImportTest, TheMenuItemAndTheWelcomeButtonAreOfferedWhileTheFileExists)
+TEST_F(FarthelImportTest, TheMenuItemAndTheWelcomeButtonAreOfferedWithOrWithoutTheFile)
 {
     QVDocument *document = frontDocument();
     ASSERT_NE(document, nullptr);
@@ -1003,12 +1057,12 @@ TEST_F(FarthelImportTest, TheMenuItemAndTheWelcomeButtonAreOfferedWhileTheFileEx
     const int importTags[] = {QVApplicationDelegate::ImportFarthel3Tag,
                               QVApplicationDelegate::ImportFarthel3SubmenuTag};
 
-    // No file: neither.
+    // No file: both, to ask for it.
     for (int tag : importTags)
-        EXPECT_FALSE(validates(tag)) << tag;
+        EXPECT_TRUE(validates(tag)) << tag;
     welcome->validateImportButton();
-    EXPECT_FALSE(welcome->importButton()->isEnabled());
-    EXPECT_FALSE(menuItemEnabled());
+    EXPECT_TRUE(welcome->importButton()->isEnabled());
+    EXPECT_TRUE(menuItemEnabled());
 
     // A file: both.
     writeFixture(dataFile(QStringLiteral("330")));

@@ -124,8 +124,9 @@ TEST_F(WelcomeWindowTest, TheImportButtonIsEnabledExactlyWhenTheMenuItemIs)
 }
 
 // The application's own delegate: no data file of the other application
-// exists, so neither the menu nor the welcome window offers the import.
-TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataNothingOffersTheImport)
+// exists, yet the menu and the welcome window offer the import once there is
+// a document, which then asks for the file.
+TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataTheImportIsStillOffered)
 {
     platform::UserDefaults::standardUserDefaults().setObject(dir.filePath(QStringLiteral("no-farthel-data")),
                                                              QVFarthel3Importer::DataFolderKey);
@@ -136,9 +137,14 @@ TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataNothingOffersTheImport)
     shipped.showWelcome(nullptr);
     EXPECT_FALSE(shipped.welcomeWindow()->importButton()->isEnabled());
     EXPECT_FALSE(menuItemEnabled());
-    ASSERT_NE(controller->newDocument(nullptr), nullptr);
-    shipped.welcomeWindow()->makeKeyAndOrderFront();
-    EXPECT_FALSE(shipped.welcomeWindow()->importButton()->isEnabled());
+    auto *document = qobject_cast<QVDocument *>(controller->newDocument(nullptr));
+    ASSERT_NE(document, nullptr);
+    document->mainWindow()->makeKeyAndOrderFront();
+    application->setMainWindow(document->mainWindow());
+    shipped.welcomeWindow()->validateImportButton();
+    EXPECT_TRUE(shipped.welcomeWindow()->importButton()->isEnabled());
+    EXPECT_TRUE(menuItemEnabled());
+    application->setMainWindow(nullptr);
     mainMenu.swap(menu);
     application->setDelegate(delegate.get());
 }

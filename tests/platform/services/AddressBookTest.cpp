@@ -212,3 +212,31 @@ TEST_F(AddressBookTest, ALineFoldedVeryOftenReadsInOnePass)
     EXPECT_EQ(people[0].lastName, QStringLiteral("Doe"));
     EXPECT_EQ(people[0].firstName, QStringLiteral("Jane") + QString(kPieces, u'a'));
 }
+
+TEST_F(AddressBookTest, TheUsersBookIsReadFromTheChosenFileOrFolder)
+{
+    // Nothing chosen: the default folder.
+    EXPECT_EQ(AddressBook::sharedAddressBook().folder(), AddressBook::defaultFolder());
+
+    // One file of any name: its cards, and the files beside it are not read.
+    const QString chosen = write(QStringLiteral("exported.txt"),
+                                 "BEGIN:VCARD\nUID:a\nN:One;Ann\nEND:VCARD\nBEGIN:VCARD\nUID:b\nN:Two;Bo\nEND:VCARD\n");
+    write(QStringLiteral("beside.vcf"), "BEGIN:VCARD\nUID:c\nN:Beside;Cy\nEND:VCARD\n");
+    platform::UserDefaults::standardUserDefaults().setObject(chosen, AddressBook::LocationKey);
+    AddressBook &book = AddressBook::sharedAddressBook();
+    EXPECT_EQ(book.folder(), chosen);
+    EXPECT_EQ(book.files(), QStringList{chosen});
+    QStringList names;
+    for (const AddressBookPerson &person : book.people())
+        names.append(person.lastName);
+    EXPECT_EQ(names, QStringList({QStringLiteral("One"), QStringLiteral("Two")}));
+    // The own card named beside the chosen file.
+    platform::UserDefaults::standardUserDefaults().setObject(QStringLiteral("beside.vcf"), AddressBook::MeCardKey);
+    ASSERT_TRUE(book.me());
+    EXPECT_EQ(book.me()->lastName, QStringLiteral("Beside"));
+
+    // A folder: its vCard files.
+    platform::UserDefaults::standardUserDefaults().setObject(dir.path(), AddressBook::LocationKey);
+    EXPECT_EQ(AddressBook::sharedAddressBook().files(), QStringList{dir.filePath(QStringLiteral("beside.vcf"))});
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey(AddressBook::LocationKey);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "UiTestSupport.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
@@ -163,6 +166,66 @@ TEST(ViewTableViewCells, ViewsAreMadeOnlyForVisibleRowsAndReused)
     f.table->reloadData();
     EXPECT_EQ(f.rows.viewsAsked, asked + 6);
     EXPECT_EQ(f.rows.viewsMade, 6);
+}
+
+// Row 1 shows a view the delegate keeps (placed in the table before it is
+// handed over), the other rows views made afresh without an identifier.
+class KeptAndFreshRows : public Rows {
+public:
+    View *tableViewViewForTableColumn(ViewTableView *table, TableColumn *column, int row) override
+    {
+        if (row != 1) {
+            ++viewsMade;
+            fresh.append(new Cell(QRectF()));
+            return fresh.last();
+        }
+        if (!kept) {
+            kept = new Cell(QRectF());
+            table->addSubview(kept);
+        }
+        (void)column;
+        kept->setHidden(false);
+        return kept.data();
+    }
+    QPointer<Cell> kept;
+    QList<QPointer<Cell>> fresh;
+};
+
+TEST(ViewTableViewCells, AViewTheDelegateKeepsOutlivesReloadsAndScrolling)
+{
+    KeptAndFreshRows rows;
+    rows.rows = 100;
+    Window *window = uitest::makeWindow(300, 200);
+    auto *scrollView = new ScrollView(QRectF(0, 0, 300, 200));
+    auto *table = new ViewTableView(QRectF(0, 0, 300, 200));
+    table->setRowHeight(34);
+    table->setIntercellSpacing(QSizeF(0, 0));
+    table->addTableColumn(QStringLiteral("name"), 200);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    scrollView->setDocumentView(table);
+    window->setContentView(scrollView);
+    table->reloadData();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rows.kept);
+    const QPointer<Cell> firstFresh = rows.fresh.first();
+
+    table->reloadData();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(rows.kept) << "the table deleted a view its delegate keeps";
+    EXPECT_EQ(table->viewAtColumn(0, 1, false), rows.kept.data());
+    EXPECT_FALSE(rows.kept->isHidden());
+    EXPECT_FALSE(firstFresh) << "views handed over without a place are the table's to delete";
+
+    scrollView->contentView()->scrollToPoint(QPointF(0, 34 * 50));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(rows.kept);
+    EXPECT_TRUE(rows.kept->isHidden());
+    scrollView->contentView()->scrollToPoint(QPointF(0, 0));
+    ASSERT_TRUE(rows.kept);
+    EXPECT_EQ(table->viewAtColumn(0, 1, false), rows.kept.data());
+    EXPECT_FALSE(rows.kept->isHidden());
+    delete window;
 }
 
 TEST(ViewTableViewCells, ViewAtColumnMakesAViewOnlyWhenAsked)
