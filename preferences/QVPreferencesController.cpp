@@ -1,5 +1,7 @@
 #include "preferences/QVPreferencesController.h"
 
+#include "model/QVContextDatabase.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -1643,7 +1645,9 @@ QString QVPreferencesController::currenciesObjectValue(const QString &column, in
     if (!db || !defaultOne)
         return QString();
     if (column == QStringLiteral("one") || column == QStringLiteral("in")) {
-        QVCurrencyRate *rate = db->getCurrencyRateFromCurrency(defaultOne, currency);
+        // Showing a rate must not make its record: a look at this pane
+        // would mark the document edited.
+        const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(defaultOne, currency, db->context());
         if (!rate)
             return QString();
         const std::optional<Decimal> value = column == QStringLiteral("one") ? rate->inFromOneTo() : rate->oneFromInTo();
@@ -2075,7 +2079,7 @@ void QVPreferencesController::currenciesManualMatrixChanged(int row)
     m_manualRow = row == 1 ? 1 : 0;
     setOn(m_manualRows[0], m_manualRow == 0);
     setOn(m_manualRows[1], m_manualRow == 1);
-    QVCurrencyRate *rate = db->getCurrencyRateFromCurrency(defaultOne, currency);
+    const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(defaultOne, currency, db->context());
     const std::optional<Decimal> value = !rate ? std::nullopt : m_manualRow == 0 ? rate->inFromOneTo() : rate->oneFromInTo();
     m_manualField->setStringValue(value ? ZVFunctions::decimalFormatter(*value) : QString());
     m_manualLabel->setStringValue(m_manualRow == 0 ? defaultOne->code() : currency->code());

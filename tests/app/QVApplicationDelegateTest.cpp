@@ -362,10 +362,10 @@ TEST_F(Shell, TagRulesFollowTheDocumentItsLockAndItsScreen)
         bool unlocked;
         bool locked;
     };
-    // No Farthel file exists here, so 19 and 21031 stay off.
-    // Import takes data in, so it waits for the password too; Close
+    // The Farthel import is offered without its file too (it then asks for
+    // it); imports take data in, so they wait for the password; Close
     // Document (2103) and Save stay.
-    const Row rows[] = {{19, false, false},   {21031, false, false}, {2103, true, true}, {2104, true, true},
+    const Row rows[] = {{19, true, false},    {21031, true, false}, {2103, true, true}, {2104, true, true},
                         {21055, true, false}, {2105, true, false},   {2106, true, false}, {2121, true, true}};
     for (const Row &row : rows)
         EXPECT_EQ(enabled(row.tag), row.unlocked) << "unlocked: " << row.tag;
