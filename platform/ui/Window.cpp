@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
+#include <cmath>
 #include <algorithm>
 
 #include "platform/ui/Application.h"
@@ -145,6 +146,12 @@ void Window::center()
     const int x = area.x() + std::max(0, (area.width() - outerWidth) / 2) + left;
     const int y = area.y() + std::max(0, (area.height() - outerHeight) / 3) + top;
     setFrameOrigin(QPointF(x, y));
+}
+
+void Window::startWindowManagerMove()
+{
+    if (QWindow *handle = windowHandle())
+        handle->startSystemMove();
 }
 
 void Window::setKind(Kind kind)
@@ -499,9 +506,11 @@ void Window::sendEvent(const Event &event)
             return;
         if (event.type() == Event::LeftMouseDown) {
             if (m_movableByBackground && hit->mouseDownCanMoveWindow()) {
+                // A window manager's move grabs the pointer and the keys at
+                // once, so a mere click on the background would leave the
+                // window without its keys: the move starts on a drag.
                 m_mouseDownView = nullptr;
-                if (QWindow *handle = windowHandle())
-                    handle->startSystemMove();
+                m_backgroundPressAt = event.locationInWindow();
                 return;
             }
             if (hit != firstResponder() && hit->acceptsFirstResponder())
@@ -516,6 +525,14 @@ void Window::sendEvent(const Event &event)
         return;
     }
     case Event::LeftMouseDragged:
+        if (m_backgroundPressAt) {
+            const QPointF moved = event.locationInWindow() - *m_backgroundPressAt;
+            if (std::abs(moved.x()) + std::abs(moved.y()) >= 3) {
+                m_backgroundPressAt.reset();
+                startWindowManagerMove();
+            }
+            return;
+        }
         if (m_mouseDownView)
             m_mouseDownView->mouseDragged(event);
         return;
@@ -530,6 +547,7 @@ void Window::sendEvent(const Event &event)
     case Event::LeftMouseUp:
     case Event::RightMouseUp:
     case Event::OtherMouseUp: {
+        m_backgroundPressAt.reset();
         QPointer<View> view = m_mouseDownView;
         m_mouseDownView = nullptr;
         if (!view)

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Event.h"
@@ -189,6 +190,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // Hands a drag of the movable background to the window manager.
+    virtual void startWindowManagerMove();
 
 private:
     QList<View *> keyViewLoop() const;
@@ -211,6 +214,9 @@ private:
     bool m_autorecalculatesKeyViewLoop = false;
     bool m_acceptsMouseMoved = false;
     bool m_movableByBackground = false;
+    // Where a press on the movable background went down; the window manager
+    // moves the window only once the mouse drags from there.
+    std::optional<QPointF> m_backgroundPressAt;
     bool m_cursorRectsEnabled = true;
     bool m_cursorRectsValid = false;
     bool m_rebuildingCursorRects = false;

@@ -395,6 +395,32 @@ TEST(Windows, MovableByBackgroundAsksTheHitView)
     delete window;
 }
 
+TEST(Windows, OnlyADragOfTheMovableBackgroundIsHandedToTheWindowManager)
+{
+    // The window manager's move grabs the keys: a plain click on the
+    // background must leave them with the window.
+    struct MoveCountingWindow : Window {
+        MoveCountingWindow() : Window(QRectF(100, 100, 300, 300)) {}
+        void startWindowManagerMove() override { ++moves; }
+        int moves = 0;
+    };
+    auto *window = new MoveCountingWindow;
+    window->setMovableByWindowBackground(true);
+    window->show();
+    for (int i = 0; i < 50 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents();
+    uitest::click(window, QPointF(10, 250));
+    EXPECT_EQ(window->moves, 0);
+    uitest::press(window, QPointF(10, 250));
+    uitest::drag(window, QPointF(11, 251));
+    EXPECT_EQ(window->moves, 0) << "a tremor is no drag";
+    uitest::drag(window, QPointF(30, 260));
+    uitest::drag(window, QPointF(60, 270));
+    uitest::release(window, QPointF(60, 270));
+    EXPECT_EQ(window->moves, 1);
+    delete window;
+}
+
 TEST(Windows, CursorRectanglesAreRebuiltWhenInvalid)
 {
     Window *window = uitest::makeWindow(200, 200);
