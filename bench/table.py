@@ -33,16 +33,16 @@ def load(results):
     return runs
 
 
-def samples(runs, program, spec):
-    """The samples of `spec` (a benchmark name, name@counter or a number),
+def samples(runs, program, measure):
+    """The samples of `measure` (a benchmark name, name@counter or a number),
     its kind ("time", "counter", "number"), or None and why not."""
-    if spec == "-":
+    if measure == "-":
         return None, "-"
     try:
-        return [float(spec)], "number"
+        return [float(measure)], "number"
     except ValueError:
         pass
-    base, _, counter = spec.partition("@")
+    base, _, counter = measure.partition("@")
     found = [entries for name, entries in runs.get(program, {}).items()
              if name == base or name.startswith(base + "/")]
     if not found:
