@@ -53,23 +53,6 @@ protected:
         platform::Application::shared()->setMainMenu(nullptr);
     }
 
-    // Opens a menu of the menu bar with a click on its title, as a user
-    // does; the items are validated as it opens.
-    QMenu *openMenuBarMenu(platform::Window *in, const QString &title)
-    {
-        auto *bar = in->findChild<QMenuBar *>();
-        if (!bar)
-            return nullptr;
-        for (QAction *action : bar->actions()) {
-            if (action->text() != title)
-                continue;
-            click(bar, bar->actionGeometry(action).center());
-            QMenu *menu = action->menu();
-            return menu && waitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
-        }
-        return nullptr;
-    }
-
     // The titles of the enabled items of a shown menu, which it then closes.
     static QStringList enabledTitles(QMenu *menu)
     {

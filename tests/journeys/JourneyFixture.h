@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWindow>
 
@@ -134,6 +136,23 @@ protected:
             QTest::qWait(10);
         }
         return true;
+    }
+
+    // Opens a menu of the window's menu bar with a click on its title, as a
+    // user does; the items are validated as it opens.
+    static QMenu *openMenuBarMenu(platform::Window *in, const QString &title)
+    {
+        auto *bar = in->findChild<QMenuBar *>();
+        if (!bar)
+            return nullptr;
+        for (QAction *action : bar->actions()) {
+            if (action->text() != title)
+                continue;
+            click(bar, bar->actionGeometry(action).center());
+            QMenu *menu = action->menu();
+            return menu && waitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+        }
+        return nullptr;
     }
 
     // Every view of the given class below the widget (the window when none),

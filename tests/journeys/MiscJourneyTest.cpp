@@ -54,22 +54,6 @@ protected:
         return titles;
     }
 
-    // Opens a menu of the window's bar with a click on its title.
-    QMenu *openBarMenu(platform::Window *in, const QString &title)
-    {
-        auto *bar = in->findChild<QMenuBar *>();
-        if (!bar)
-            return nullptr;
-        for (QAction *action : bar->actions()) {
-            if (action->text() != title)
-                continue;
-            click(bar, bar->actionGeometry(action).center());
-            QMenu *menu = action->menu();
-            return menu && waitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
-        }
-        return nullptr;
-    }
-
     // The rows below the menu's last separator: the window list.
     static QList<QAction *> windowRows(QMenu *menu)
     {
@@ -93,7 +77,7 @@ TEST_F(MiscJourney, TheWindowMenuListsTheDocumentWindowsAndBringsTheChosenOneFor
     showAndActivate(second->mainWindow());
     ASSERT_EQ(platform::Application::shared()->mainWindow(), second->mainWindow());
 
-    QMenu *menu = openBarMenu(second->mainWindow(), QStringLiteral("Window"));
+    QMenu *menu = openMenuBarMenu(second->mainWindow(), QStringLiteral("Window"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;
     QStringList checked;
@@ -117,7 +101,7 @@ TEST_F(MiscJourney, TheWindowMenuListsTheDocumentWindowsAndBringsTheChosenOneFor
     EXPECT_EQ(platform::Application::shared()->keyWindow(), window);
 
     // The list follows: the chosen window is the checked one now.
-    menu = openBarMenu(window, QStringLiteral("Window"));
+    menu = openMenuBarMenu(window, QStringLiteral("Window"));
     ASSERT_NE(menu, nullptr);
     checked.clear();
     for (QAction *row : windowRows(menu)) {
@@ -152,7 +136,7 @@ TEST_F(MiscJourney, EachWindowKeepsItsOwnScreensMenuAlsoAfterAnotherOneCloses)
     showAndActivate(window);
     const QStringList titles = barTitles(window);
     EXPECT_TRUE(titles.contains(QStringLiteral("Invoice"))) << titles.join(QLatin1Char(' ')).toStdString();
-    QMenu *invoice = openBarMenu(window, QStringLiteral("Invoice"));
+    QMenu *invoice = openMenuBarMenu(window, QStringLiteral("Invoice"));
     ASSERT_NE(invoice, nullptr);
     bool newInvoiceEnabled = false;
     for (QAction *row : invoice->actions())
