@@ -52,9 +52,12 @@ class InputJourney : public JourneyFixture {
 protected:
     void TearDown() override
     {
+        // The preferences window is shared by every test: a later one must
+        // not find it still on the screen (the Window menu would list it).
         if (m_prefs) {
             m_prefs->hide();
             m_prefs->setPrefDoc(nullptr);
+            m_prefs->window()->orderOut();
         }
         JourneyFixture::TearDown();
     }
