@@ -12,13 +12,43 @@ namespace {
 
 // A text the search compares, read as its predicate reads it: anything but
 // a text is never found.
-std::optional<QString> searchedText(const QVariant &object, const QString &keyPath)
+std::optional<QString> searchedText(const QVariant &object, const platform::Expression &keyPath)
 {
     bool ok = true;
-    const QVariant value = platform::Expression::keyPath(keyPath).evaluate(object, QVariantMap(), &ok);
+    const QVariant value = keyPath.evaluate(object, QVariantMap(), &ok);
     if (!ok || value.metaType().id() != QMetaType::QString)
         return std::nullopt;
     return QVInvoiceSearchKeys::fold(value.toString());
+}
+
+const platform::Expression &identificationPath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("identification"));
+    return path;
+}
+
+const platform::Expression &clientPath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("client"));
+    return path;
+}
+
+const platform::Expression &clientNamePath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("client.displayName"));
+    return path;
+}
+
+const platform::Expression &displayNamePath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("displayName"));
+    return path;
+}
+
+const platform::Expression &purchaseOrderPath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("purchaseOrder"));
+    return path;
 }
 
 } // namespace
@@ -41,15 +71,39 @@ QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeys(const QVInvoice *invoice
     if (!invoice)
         return keys;
     const QVariant object = platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice));
-    keys.identification = searchedText(object, QStringLiteral("identification"));
-    keys.clientName = searchedText(object, QStringLiteral("client.displayName"));
-    keys.purchaseOrder = searchedText(object, QStringLiteral("purchaseOrder"));
+    keys.identification = searchedText(object, identificationPath());
+    keys.clientName = searchedText(object, clientNamePath());
+    keys.purchaseOrder = searchedText(object, purchaseOrderPath());
+    return keys;
+}
+
+QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeysToKeep(const QVInvoice *invoice)
+{
+    Keys keys;
+    if (!invoice)
+        return keys;
+    const QVariant object = platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice));
+    keys.identification = searchedText(object, identificationPath());
+    // Many invoices share a client: its name is folded once.
+    bool ok = true;
+    const QVariant client = clientPath().evaluate(object, QVariantMap(), &ok);
+    const platform::ManagedObject *clientObject = ok ? platform::StoreValues::toObject(client) : nullptr;
+    if (clientObject) {
+        auto name = m_clientNames.constFind(clientObject);
+        if (name == m_clientNames.constEnd())
+            name = m_clientNames.insert(clientObject, searchedText(client, displayNamePath()));
+        keys.clientName = name.value();
+    } else {
+        keys.clientName = searchedText(object, clientNamePath());
+    }
+    keys.purchaseOrder = searchedText(object, purchaseOrderPath());
     return keys;
 }
 
 void QVInvoiceSearchKeys::forgetAll()
 {
     m_keys.clear();
+    m_clientNames.clear();
     ++m_generation;
 }
 
@@ -117,6 +171,6 @@ const QVInvoiceSearchKeys::Keys &QVInvoiceSearchKeys::keptKeysOf(const QVInvoice
 {
     auto found = m_keys.find(invoice);
     if (found == m_keys.end())
-        found = m_keys.insert(invoice, readKeys(invoice));
+        found = m_keys.insert(invoice, readKeysToKeep(invoice));
     return found.value();
 }

@@ -9,7 +9,8 @@ class QVInvoice;
 
 namespace platform {
 class Context;
-}
+class ManagedObject;
+} // namespace platform
 
 // The texts the invoices search looks in (number, the client's shown name,
 // purchase order), folded as the search folds them (case and diacritics),
@@ -52,6 +53,8 @@ public:
 private:
     void follow(platform::Context *context);
     void forgetAll();
+    // readKeys, with each client's name folded once while it is kept.
+    Keys readKeysToKeep(const QVInvoice *invoice);
 
     platform::Context *m_context = nullptr;
     quint64 m_observer = 0;
@@ -59,4 +62,5 @@ private:
     quint64 m_reportedSerial = 0;
     quint64 m_generation = 0;
     QHash<const QVInvoice *, Keys> m_keys;
+    QHash<const platform::ManagedObject *, std::optional<QString>> m_clientNames;
 };
