@@ -82,10 +82,7 @@ public:
     platform::Decimal finish(QMap<QString, int> *leftOut)
     {
         flush();
-        if (leftOut) {
-            for (auto it = m_leftOut.constBegin(); it != m_leftOut.constEnd(); ++it)
-                (*leftOut)[it.key()] += it.value();
-        }
+        addLeftOut(m_leftOut, leftOut);
         return m_sum;
     }
 
@@ -120,6 +117,7 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
     m_shares.clear();
     m_all.clear();
     m_allShares.clear();
+    m_allSum.reset();
     m_context = context;
     m_currency = currency;
     m_changeSerial = serial;
@@ -239,10 +237,47 @@ platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVaria
         if (list != &m_all) {
             m_all = *list;
             m_allShares = QList<Share>(m_all.size());
+            m_allSum.reset();
+        }
+        // All of the kept list, as a search that finds everything leaves
+        // it: its sum is kept too.
+        const bool whole = holdsTheSameObjects(shown, m_all);
+        if (whole && m_allSum) {
+            addLeftOut(m_allLeftOut, leftOut);
+            return *m_allSum;
         }
         Adder adder(m_conversion->behavior);
-        if (sumByPosition(shown, adder))
-            return adder.finish(leftOut);
+        if (sumByPosition(shown, adder)) {
+            QMap<QString, int> counted;
+            const platform::Decimal sum = adder.finish(&counted);
+            if (whole) {
+                m_allSum = sum;
+                m_allLeftOut = counted;
+            }
+            addLeftOut(counted, leftOut);
+            return sum;
+        }
     }
     return platform::Decimal();
+}
+
+bool QVConvertedTotals::holdsTheSameObjects(const QVariantList &one, const QVariantList &other)
+{
+    if (one.size() != other.size())
+        return false;
+    if (one.isSharedWith(other))
+        return true;
+    for (qsizetype i = 0; i < one.size(); ++i) {
+        if (platform::StoreValues::toObject(one.at(i)) != platform::StoreValues::toObject(other.at(i)))
+            return false;
+    }
+    return true;
+}
+
+void QVConvertedTotals::addLeftOut(const QMap<QString, int> &counted, QMap<QString, int> *leftOut)
+{
+    if (!leftOut)
+        return;
+    for (auto it = counted.constBegin(); it != counted.constEnd(); ++it)
+        (*leftOut)[it.key()] += it.value();
 }

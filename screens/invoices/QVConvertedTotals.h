@@ -85,6 +85,8 @@ private:
     platform::Decimal sumOf(const Invoices &invoices, ObjectOf objectOf, QVCurrency *currency,
                             QMap<QString, int> *leftOut);
     static platform::Context *contextOf(const QVariantList &invoices);
+    static bool holdsTheSameObjects(const QVariantList &one, const QVariantList &other);
+    static void addLeftOut(const QMap<QString, int> &counted, QMap<QString, int> *leftOut);
 
     platform::Context *m_context = nullptr;
     QVCurrency *m_currency = nullptr;
@@ -96,4 +98,7 @@ private:
     // position.
     QVariantList m_all;
     QList<Share> m_allShares;
+    // The sum of all of m_all, once summed, and what it left out.
+    std::optional<platform::Decimal> m_allSum;
+    QMap<QString, int> m_allLeftOut;
 };

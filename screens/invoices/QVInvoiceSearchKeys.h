@@ -45,6 +45,8 @@ public:
     // moves.
     bool isCurrentFor(platform::Context *context);
 
+    // Room for the texts of that many invoices.
+    void reserve(qsizetype invoices) { m_keys.reserve(invoices); }
     // The texts read afresh, without keeping them.
     static Keys readKeys(const QVInvoice *invoice);
     // The folding of the search's comparisons.
