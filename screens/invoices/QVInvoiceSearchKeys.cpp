@@ -4,9 +4,14 @@
 #include "model/QVInvoice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Context.h"
+#include "platform/store/AttributeDescription.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/RelationshipDescription.h"
 #include "platform/store/Expression.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -24,12 +29,6 @@ std::optional<QString> searchedText(const QVariant &object, const platform::Expr
 const platform::Expression &identificationPath()
 {
     static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("identification"));
-    return path;
-}
-
-const platform::Expression &clientPath()
-{
-    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("client"));
     return path;
 }
 
@@ -77,26 +76,45 @@ QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeys(const QVInvoice *invoice
     return keys;
 }
 
+std::optional<QString> QVInvoiceSearchKeys::textOf(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return fold(value.toString());
+}
+
 QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeysToKeep(const QVInvoice *invoice)
 {
-    Keys keys;
     if (!invoice)
-        return keys;
-    const QVariant object = platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice));
-    keys.identification = searchedText(object, identificationPath());
+        return Keys();
+    // An invoice (not a subclass that could answer its keys otherwise)
+    // answers its stored values as they are stored: they are read by
+    // their descriptions, looked up once per entity.
+    if (typeid(*invoice) != typeid(QVInvoice))
+        return readKeys(invoice);
+    if (invoice->entity() != m_entity) {
+        m_entity = invoice->entity();
+        m_identification = invoice->attributeForKey(QStringLiteral("identification"));
+        m_purchaseOrder = invoice->attributeForKey(QStringLiteral("purchaseOrder"));
+        const platform::RelationshipDescription *client = invoice->relationshipForKey(QStringLiteral("client"));
+        m_client = client && !client->isToMany() ? client : nullptr;
+    }
+    if (!m_identification || !m_purchaseOrder || !m_client)
+        return readKeys(invoice);
+    Keys keys;
+    keys.identification = textOf(invoice->attributeValue(m_identification));
     // Many invoices share a client: its name is folded once.
-    bool ok = true;
-    const QVariant client = clientPath().evaluate(object, QVariantMap(), &ok);
-    const platform::ManagedObject *clientObject = ok ? platform::StoreValues::toObject(client) : nullptr;
-    if (clientObject) {
-        auto name = m_clientNames.constFind(clientObject);
+    if (platform::ManagedObject *client = invoice->toOneValue(m_client)) {
+        auto name = m_clientNames.constFind(client);
         if (name == m_clientNames.constEnd())
-            name = m_clientNames.insert(clientObject, searchedText(client, displayNamePath()));
+            name = m_clientNames.insert(client, searchedText(platform::StoreValues::fromObject(client),
+                                                             displayNamePath()));
         keys.clientName = name.value();
     } else {
-        keys.clientName = searchedText(object, clientNamePath());
+        keys.clientName = searchedText(platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice)),
+                                       clientNamePath());
     }
-    keys.purchaseOrder = searchedText(object, purchaseOrderPath());
+    keys.purchaseOrder = textOf(invoice->attributeValue(m_purchaseOrder));
     return keys;
 }
 
@@ -104,6 +122,7 @@ void QVInvoiceSearchKeys::forgetAll()
 {
     m_keys.clear();
     m_clientNames.clear();
+    m_entity = nullptr;
     ++m_generation;
 }
 

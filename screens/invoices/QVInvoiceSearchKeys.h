@@ -3,13 +3,17 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 class QVInvoice;
 
 namespace platform {
+class AttributeDescription;
 class Context;
+class EntityDescription;
 class ManagedObject;
+class RelationshipDescription;
 } // namespace platform
 
 // The texts the invoices search looks in (number, the client's shown name,
@@ -57,6 +61,7 @@ private:
     void forgetAll();
     // readKeys, with each client's name folded once while it is kept.
     Keys readKeysToKeep(const QVInvoice *invoice);
+    static std::optional<QString> textOf(const QVariant &value);
 
     platform::Context *m_context = nullptr;
     quint64 m_observer = 0;
@@ -65,4 +70,10 @@ private:
     quint64 m_generation = 0;
     QHash<const QVInvoice *, Keys> m_keys;
     QHash<const platform::ManagedObject *, std::optional<QString>> m_clientNames;
+    // The descriptions the texts are read by, for the entity of the last
+    // invoice read.
+    const platform::EntityDescription *m_entity = nullptr;
+    const platform::AttributeDescription *m_identification = nullptr;
+    const platform::AttributeDescription *m_purchaseOrder = nullptr;
+    const platform::RelationshipDescription *m_client = nullptr;
 };
