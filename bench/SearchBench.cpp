@@ -10,7 +10,6 @@
 // "Client 1" (the first keys match every invoice, the later ones fewer);
 // after the last key an untimed Esc empties the field.
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -38,6 +37,8 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 struct Fixture {
@@ -64,32 +65,23 @@ struct Fixture {
     }
 };
 
-// The time the main thread spends working while `done` does not hold (and
-// for at most two seconds): the event loop's stretches between waking up and
-// going to sleep.
+// The time the main thread spends working, on the processor, while `done`
+// does not hold (and for at most two seconds). The thread's own processor
+// time counts everything it runs, timers that fire after a wait included
+// (the event dispatcher's awake and aboutToBlock signals bracket the wait,
+// not the timers it wakes up for), and none of the waiting.
 class BusyClock {
 public:
-    BusyClock()
-    {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        m_connections.push_back(QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { start(); }));
-        m_connections.push_back(QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { stop(); }));
-        m_clock.start();
-    }
-    ~BusyClock()
-    {
-        for (const auto &c : m_connections)
-            QObject::disconnect(c);
-    }
+    BusyClock() { m_clock.start(); }
     void start()
     {
         if (m_since < 0)
-            m_since = m_clock.nsecsElapsed();
+            m_since = threadNanoseconds();
     }
     void stop()
     {
         if (m_since >= 0)
-            m_busy += m_clock.nsecsElapsed() - m_since;
+            m_busy += threadNanoseconds() - m_since;
         m_since = -1;
     }
     // Runs the event loop until `done` holds; false when it never did.
@@ -98,23 +90,31 @@ public:
     {
         QTimer wake; // the loop wakes up now and then to look
         wake.start(5);
+        start();
         while (!done()) {
-            if (m_clock.elapsed() > 2000)
+            if (m_clock.elapsed() > 2000) {
+                stop();
                 return false;
-            start();
+            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            stop();
         }
+        stop();
         return true;
     }
     double busyMilliseconds() const { return double(m_busy) / 1e6; }
     double wallMilliseconds() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
 private:
+    static qint64 threadNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QElapsedTimer m_clock;
     qint64 m_since = -1;
     qint64 m_busy = 0;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 void sendKey(QVWindow *window, int key, const QString &text)

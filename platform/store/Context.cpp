@@ -87,6 +87,11 @@ private:
 // read transaction open notices a newer commit before its next read.
 std::atomic<quint64> commitCount{0};
 
+// Each context's change serials start far from every other context's, so a
+// serial remembered from a context that is gone is never taken for one of a
+// new context made at the same address.
+std::atomic<quint64> contextsMade{0};
+
 QByteArray quoted(const QString &name)
 {
     return '"' + name.toUtf8() + '"';
@@ -571,6 +576,7 @@ std::unique_ptr<Context> Context::create(std::shared_ptr<PersistentStore> store,
 Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
     : m_store(std::move(store)), m_type(type)
 {
+    m_changeSerial = (contextsMade.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
     const Model &model = m_store->model();
     m_identity.resize(model.rootEntities().size());
     m_insertSql.resize(model.rootEntities().size());
@@ -1672,9 +1678,15 @@ void Context::indexToOnes(ManagedObject *object)
     }
 }
 
+quint64 Context::commitsOfProcess()
+{
+    return commitCount.load(std::memory_order_acquire);
+}
+
 void Context::rollback()
 {
     endRead();
+    ++m_changeSerial;
     m_processing = true;
     QSet<ManagedObject *> restored;
     for (ManagedObject *o : std::as_const(m_inserted)) {
@@ -1750,6 +1762,7 @@ void Context::refreshObject(ManagedObject *object, bool mergeChanges)
     // Other objects' memberships may point at it; they stay, and the object
     // re-reads its own row, from the last commit.
     endRead();
+    ++m_changeSerial;
     clearValues(object);
     object->set(ManagedObject::Fault, true);
     fire(object);

@@ -176,8 +176,12 @@ public:
     void disableUndoRegistration();
     bool enableUndoRegistration();
     // Goes up with every change recorded (values, relationships, inserts,
-    // deletes).
+    // deletes), and whenever objects may hold other values than before
+    // (rollback, reset, refresh).
     quint64 changeSerial() const { return m_changeSerial; }
+    // Goes up with every save by any context of this process: a fetch after
+    // it may find what another context saved.
+    static quint64 commitsOfProcess();
     // The answer of a lookup kept for as long as it cannot differ: until the
     // next change of this context (undo, rollback and reset included), the
     // next commit of any context of the process, or the end of the read

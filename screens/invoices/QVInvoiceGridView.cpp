@@ -6,12 +6,8 @@
 #include "app/QVStatusBarController.h"
 #include "kit/QVGridViewItem.h"
 #include "kit/ZVFormatting.h"
-#include "model/QVClient.h"
-#include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
-#include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
-#include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/foundation/StringTable.h"
@@ -20,6 +16,7 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TableColumn.h"
 #include "platform/ui/Window.h"
+#include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceDropImporter.h"
 #include "screens/invoices/QVInvoiceGridViewItem.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
@@ -27,7 +24,6 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QClipboard>
-#include <QHash>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <cmath>
@@ -131,51 +127,7 @@ QString QVInvoiceGridView::leftOutNote(const QMap<QString, int> &leftOut)
 platform::Decimal QVInvoiceGridView::sumOfTotals(const QList<QVInvoice *> &invoices, QVCurrency *currency,
                                                  QMap<QString, int> *leftOut)
 {
-    const QVDecimalNumberBehavior behavior =
-        QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString());
-    // Each invoice's total in the currency, exactly as the invoice converts
-    // it, with the rate of each of the invoices' currencies looked up once.
-    QHash<QVCurrency *, std::optional<platform::Decimal>> factors;
-    // An invoice's currency is its client's, else the document's default,
-    // which is looked up once per document here.
-    platform::Context *defaultContext = nullptr;
-    QVCurrency *defaultCurrency = nullptr;
-    platform::Decimal sum;
-    for (QVInvoice *invoice : invoices) {
-        platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
-        if (!context)
-            continue;
-        platform::Decimal total = invoice->total().value_or(platform::Decimal());
-        QVClient *client = invoice->client();
-        QVCurrency *own = client ? dynamic_cast<QVCurrency *>(client->relatedObject(QStringLiteral("currency"))) : nullptr;
-        if (!own) {
-            if (context != defaultContext) {
-                defaultContext = context;
-                defaultCurrency = QVContextDatabase::getDefaultCurrencyInContext(context);
-            }
-            own = defaultCurrency;
-        }
-        if (own != currency) {
-            auto factor = factors.constFind(own);
-            if (factor == factors.constEnd()) {
-                const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, currency, context);
-                std::optional<platform::Decimal> value = rate ? rate->oneFromInTo() : std::nullopt;
-                if (value && value->isNaN())
-                    value.reset();
-                factor = factors.insert(own, value);
-            }
-            // Without a rate the total is not pretended to be one in the
-            // sum's currency: it stays out, and the caller says so.
-            if (!factor.value()) {
-                if (leftOut)
-                    ++(*leftOut)[own ? own->code() : QString()];
-                continue;
-            }
-            total = total.multiply(*factor.value(), &behavior);
-        }
-        sum = sum.add(total, &behavior);
-    }
-    return sum;
+    return QVConvertedTotals().sum(invoices, currency, leftOut);
 }
 
 QString QVInvoiceGridView::headerLine() const
@@ -190,13 +142,15 @@ QString QVInvoiceGridView::headerLine() const
     const int a = int(displayArchivedItems().size());
     QMap<QString, int> leftOut;
     if (s > 0) {
-        const QString live = ZVFormatting::currencyFormatter(sumOfTotals(selected, currency, &leftOut), code);
+        const QString live = ZVFormatting::currencyFormatter(m_totals[0].sum(selected, currency, &leftOut), code);
         return headerLine(s, n, a, totalNumberOfItems(), live, QString(), leftOutNote(leftOut));
     }
-    const QString live = ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(false), currency, &leftOut), code);
+    const QString live =
+        ZVFormatting::currencyFormatter(m_totals[0].sum(displayItems(), items(), currency, &leftOut), code);
     QMap<QString, int> archivedLeftOut;
     const QString archived =
-        a > 0 ? ZVFormatting::currencyFormatter(sumOfTotals(displayedInvoices(true), currency, &archivedLeftOut), code)
+        a > 0 ? ZVFormatting::currencyFormatter(
+                    m_totals[1].sum(displayArchivedItems(), archivedItems(), currency, &archivedLeftOut), code)
               : QString();
     return headerLine(s, n, a, totalNumberOfItems(), live, archived, leftOutNote(leftOut), leftOutNote(archivedLeftOut));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/foundation/Decimal.h"
+#include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceListSearch.h"
 #include "screens/invoices/QVInvoiceScreenGridView.h"
@@ -83,4 +84,7 @@ private:
     unsigned dropOperation(const platform::DraggingInfo &info) const;
 
     QVInvoiceListSearch m_listSearch;
+    // The header line's sums of the live and the archived invoices, kept
+    // between the keystrokes of a search.
+    mutable QVConvertedTotals m_totals[2];
 };

@@ -10,8 +10,10 @@ QList<QVInvoice *> QVInvoiceListSearch::filter(Part part, const QVInvoiceSearch 
         m_last[part].valid = false;
         return search.filter(invoices);
     }
+    const QList<qsizetype> positions = positionsFound(part, search, invoices);
     QList<QVInvoice *> found;
-    for (qsizetype position : positionsFound(part, search, invoices))
+    found.reserve(positions.size());
+    for (qsizetype position : positions)
         found.append(invoices.at(position));
     return found;
 }
@@ -23,8 +25,10 @@ QVariantList QVInvoiceListSearch::filter(Part part, const QVInvoiceSearch &searc
         return search.filter(invoices);
     }
     const QList<QVInvoice *> objects = objectsOf(part, invoices);
+    const QList<qsizetype> positions = positionsFound(part, search, objects);
     QVariantList found;
-    for (qsizetype position : positionsFound(part, search, objects))
+    found.reserve(positions.size());
+    for (qsizetype position : positions)
         found.append(invoices.at(position));
     return found;
 }
@@ -64,6 +68,7 @@ QList<qsizetype> QVInvoiceListSearch::positionsFound(Part part, const QVInvoiceS
                      && last.keys.size() == invoices.size())) {
         last.keys.clear();
         last.keys.reserve(invoices.size());
+        m_keys.reserve(invoices.size());
         for (QVInvoice *invoice : invoices) {
             if (invoice && invoice->managedObjectContext() != context) {
                 last.keys.clear();
@@ -75,6 +80,7 @@ QList<qsizetype> QVInvoiceListSearch::positionsFound(Part part, const QVInvoiceS
     }
     const bool byPosition = current && last.keys.size() == invoices.size();
     QList<qsizetype> found;
+    found.reserve(narrowing ? last.found.size() : invoices.size());
     const auto consider = [&](qsizetype position) {
         QVInvoice *invoice = invoices.at(position);
         if (!invoice)

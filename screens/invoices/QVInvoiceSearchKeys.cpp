@@ -4,21 +4,50 @@
 #include "model/QVInvoice.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/store/Context.h"
+#include "platform/store/AttributeDescription.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/RelationshipDescription.h"
 #include "platform/store/Expression.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
+
+#include <typeinfo>
 
 namespace {
 
 // A text the search compares, read as its predicate reads it: anything but
 // a text is never found.
-std::optional<QString> searchedText(const QVariant &object, const QString &keyPath)
+std::optional<QString> searchedText(const QVariant &object, const platform::Expression &keyPath)
 {
     bool ok = true;
-    const QVariant value = platform::Expression::keyPath(keyPath).evaluate(object, QVariantMap(), &ok);
+    const QVariant value = keyPath.evaluate(object, QVariantMap(), &ok);
     if (!ok || value.metaType().id() != QMetaType::QString)
         return std::nullopt;
     return QVInvoiceSearchKeys::fold(value.toString());
+}
+
+const platform::Expression &identificationPath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("identification"));
+    return path;
+}
+
+const platform::Expression &clientNamePath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("client.displayName"));
+    return path;
+}
+
+const platform::Expression &displayNamePath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("displayName"));
+    return path;
+}
+
+const platform::Expression &purchaseOrderPath()
+{
+    static const platform::Expression path = platform::Expression::keyPath(QStringLiteral("purchaseOrder"));
+    return path;
 }
 
 } // namespace
@@ -41,15 +70,59 @@ QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeys(const QVInvoice *invoice
     if (!invoice)
         return keys;
     const QVariant object = platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice));
-    keys.identification = searchedText(object, QStringLiteral("identification"));
-    keys.clientName = searchedText(object, QStringLiteral("client.displayName"));
-    keys.purchaseOrder = searchedText(object, QStringLiteral("purchaseOrder"));
+    keys.identification = searchedText(object, identificationPath());
+    keys.clientName = searchedText(object, clientNamePath());
+    keys.purchaseOrder = searchedText(object, purchaseOrderPath());
+    return keys;
+}
+
+std::optional<QString> QVInvoiceSearchKeys::textOf(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return fold(value.toString());
+}
+
+QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeysToKeep(const QVInvoice *invoice)
+{
+    if (!invoice)
+        return Keys();
+    // An invoice (not a subclass that could answer its keys otherwise)
+    // answers its stored values as they are stored: they are read by
+    // their descriptions, looked up once per entity.
+    if (typeid(*invoice) != typeid(QVInvoice))
+        return readKeys(invoice);
+    if (invoice->entity() != m_entity) {
+        m_entity = invoice->entity();
+        m_identification = invoice->attributeForKey(QStringLiteral("identification"));
+        m_purchaseOrder = invoice->attributeForKey(QStringLiteral("purchaseOrder"));
+        const platform::RelationshipDescription *client = invoice->relationshipForKey(QStringLiteral("client"));
+        m_client = client && !client->isToMany() ? client : nullptr;
+    }
+    if (!m_identification || !m_purchaseOrder || !m_client)
+        return readKeys(invoice);
+    Keys keys;
+    keys.identification = textOf(invoice->attributeValue(m_identification));
+    // Many invoices share a client: its name is folded once.
+    if (platform::ManagedObject *client = invoice->toOneValue(m_client)) {
+        auto name = m_clientNames.constFind(client);
+        if (name == m_clientNames.constEnd())
+            name = m_clientNames.insert(client, searchedText(platform::StoreValues::fromObject(client),
+                                                             displayNamePath()));
+        keys.clientName = name.value();
+    } else {
+        keys.clientName = searchedText(platform::StoreValues::fromObject(const_cast<QVInvoice *>(invoice)),
+                                       clientNamePath());
+    }
+    keys.purchaseOrder = textOf(invoice->attributeValue(m_purchaseOrder));
     return keys;
 }
 
 void QVInvoiceSearchKeys::forgetAll()
 {
     m_keys.clear();
+    m_clientNames.clear();
+    m_entity = nullptr;
     ++m_generation;
 }
 
@@ -117,6 +190,6 @@ const QVInvoiceSearchKeys::Keys &QVInvoiceSearchKeys::keptKeysOf(const QVInvoice
 {
     auto found = m_keys.find(invoice);
     if (found == m_keys.end())
-        found = m_keys.insert(invoice, readKeys(invoice));
+        found = m_keys.insert(invoice, readKeysToKeep(invoice));
     return found.value();
 }

@@ -3,13 +3,18 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 class QVInvoice;
 
 namespace platform {
+class AttributeDescription;
 class Context;
-}
+class EntityDescription;
+class ManagedObject;
+class RelationshipDescription;
+} // namespace platform
 
 // The texts the invoices search looks in (number, the client's shown name,
 // purchase order), folded as the search folds them (case and diacritics),
@@ -44,6 +49,8 @@ public:
     // moves.
     bool isCurrentFor(platform::Context *context);
 
+    // Room for the texts of that many invoices.
+    void reserve(qsizetype invoices) { m_keys.reserve(invoices); }
     // The texts read afresh, without keeping them.
     static Keys readKeys(const QVInvoice *invoice);
     // The folding of the search's comparisons.
@@ -52,6 +59,9 @@ public:
 private:
     void follow(platform::Context *context);
     void forgetAll();
+    // readKeys, with each client's name folded once while it is kept.
+    Keys readKeysToKeep(const QVInvoice *invoice);
+    static std::optional<QString> textOf(const QVariant &value);
 
     platform::Context *m_context = nullptr;
     quint64 m_observer = 0;
@@ -59,4 +69,11 @@ private:
     quint64 m_reportedSerial = 0;
     quint64 m_generation = 0;
     QHash<const QVInvoice *, Keys> m_keys;
+    QHash<const platform::ManagedObject *, std::optional<QString>> m_clientNames;
+    // The descriptions the texts are read by, for the entity of the last
+    // invoice read.
+    const platform::EntityDescription *m_entity = nullptr;
+    const platform::AttributeDescription *m_identification = nullptr;
+    const platform::AttributeDescription *m_purchaseOrder = nullptr;
+    const platform::RelationshipDescription *m_client = nullptr;
 };

@@ -312,6 +312,18 @@ QList<QVInvoice *> QVInvoicesController::invoicesForList(bool archived, bool for
     return fetched.invoices;
 }
 
+QVariantList QVInvoicesController::fetchedValues(bool archived, const QList<QVInvoice *> &invoices)
+{
+    // The same list gives the grid the same values, so that what the grid
+    // keeps per list (search texts, sums) stays usable.
+    FetchedList &fetched = m_fetched[archived ? 1 : 0];
+    if (!invoices.isEmpty() && fetched.valuesOf.isSharedWith(invoices))
+        return fetched.values;
+    fetched.values = variantsOf(invoices);
+    fetched.valuesOf = invoices;
+    return fetched.values;
+}
+
 QList<QVInvoice *> QVInvoicesController::fetchInvoicesForList(bool archived, bool forTable,
                                                              platform::ManagedObject *owner)
 {
@@ -412,8 +424,8 @@ void QVInvoicesController::reloadList(bool grid)
     const QList<QVInvoice *> live = invoicesForList(false, !grid);
     const QList<QVInvoice *> archived = invoicesForList(true, !grid);
     if (grid && v.grid) {
-        v.grid->setItems(variantsOf(live));
-        v.grid->setArchivedItems(variantsOf(archived));
+        v.grid->setItems(fetchedValues(false, live));
+        v.grid->setArchivedItems(fetchedValues(true, archived));
         v.grid->reload();
     } else if (!grid && v.table) {
         v.table->setItems(live);

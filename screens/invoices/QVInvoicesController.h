@@ -241,6 +241,8 @@ private:
     void registerResponderActions();
     void reloadList(bool grid);
     QList<QVInvoice *> fetchInvoicesForList(bool archived, bool forTable, platform::ManagedObject *owner);
+    // The invoices of a list as store values, made once per fetched list.
+    QVariantList fetchedValues(bool archived, const QList<QVInvoice *> &invoices);
     // False when the open invoice was gone and the screen went back.
     bool reloadInfoTab();
     void setCenterViewsForReload();
@@ -272,6 +274,9 @@ private:
         quint64 changeSerial = 0;
         platform::Date startOfToday;
         QList<QVInvoice *> invoices;
+        // The values last made of a list, and the list they were made of.
+        QList<QVInvoice *> valuesOf;
+        QVariantList values;
     };
     FetchedList m_fetched[2];
 };

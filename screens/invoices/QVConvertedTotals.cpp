@@ -1,0 +1,283 @@
+#include "screens/invoices/QVConvertedTotals.h"
+
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
+#include "model/QVCurrencyRate.h"
+#include "model/QVInvoice.h"
+#include "platform/store/Context.h"
+#include "platform/store/StoreValues.h"
+
+QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
+    : currency(sumCurrency),
+      behavior(QVDecimalNumberBehavior::behaviorWithCurrencyCode(sumCurrency ? sumCurrency->code() : QString()))
+{
+}
+
+QVConvertedTotals::Share QVConvertedTotals::Conversion::shareOf(const QVInvoice *invoice)
+{
+    Share share;
+    share.kind = Share::None;
+    platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
+    if (!context)
+        return share;
+    platform::Decimal total = invoice->total().value_or(platform::Decimal());
+    // An invoice's currency is its client's, else the document's default.
+    QVClient *client = invoice->client();
+    QVCurrency *own = client ? dynamic_cast<QVCurrency *>(client->relatedObject(QStringLiteral("currency"))) : nullptr;
+    if (!own) {
+        if (context != defaultContext) {
+            defaultContext = context;
+            defaultCurrency = QVContextDatabase::getDefaultCurrencyInContext(context);
+        }
+        own = defaultCurrency;
+    }
+    if (own != currency) {
+        auto factor = factors.constFind(own);
+        if (factor == factors.constEnd()) {
+            const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(own, currency, context);
+            std::optional<platform::Decimal> value = rate ? rate->oneFromInTo() : std::nullopt;
+            if (value && value->isNaN())
+                value.reset();
+            factor = factors.insert(own, value);
+        }
+        // Without a rate the total is not pretended to be one in the sum's
+        // currency: it stays out, and the caller says so.
+        if (!factor.value()) {
+            const QString code = own ? own->code() : QString();
+            share.kind = Share::LeftOut;
+            share.code = int(codes.indexOf(code));
+            if (share.code < 0) {
+                share.code = int(codes.size());
+                codes.append(code);
+            }
+            return share;
+        }
+        total = total.multiply(*factor.value(), &behavior);
+    }
+    share.kind = Share::Counted;
+    share.total = total;
+    return share;
+}
+
+class QVConvertedTotals::Adder {
+public:
+    explicit Adder(const QVDecimalNumberBehavior &behavior) : m_behavior(behavior) {}
+    void add(const Share &share, const Conversion &conversion)
+    {
+        if (share.kind == Share::Counted) {
+            m_sum = m_sum.add(share.total, &m_behavior);
+        } else if (share.kind == Share::LeftOut) {
+            // Counted by the conversion's own numbering first: a map
+            // lookup per invoice would cost more than the sum.
+            if (&conversion != m_counting) {
+                flush();
+                m_counting = &conversion;
+            }
+            if (m_counts.size() <= share.code)
+                m_counts.resize(share.code + 1);
+            ++m_counts[share.code];
+        }
+    }
+    platform::Decimal finish(QMap<QString, int> *leftOut)
+    {
+        flush();
+        addLeftOut(m_leftOut, leftOut);
+        return m_sum;
+    }
+
+private:
+    void flush()
+    {
+        for (qsizetype code = 0; code < m_counts.size(); ++code) {
+            if (m_counts.at(code) > 0)
+                m_leftOut[m_counting->codes.at(code)] += m_counts.at(code);
+        }
+        m_counts.clear();
+    }
+
+    const QVDecimalNumberBehavior &m_behavior;
+    platform::Decimal m_sum;
+    QMap<QString, int> m_leftOut;
+    const Conversion *m_counting = nullptr;
+    QList<int> m_counts;
+};
+
+bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency)
+{
+    if (!context)
+        return false;
+    // Taken before anything is read: should reading itself change the
+    // context, the next sum reads everything again.
+    const quint64 serial = context->changeSerial();
+    const quint64 commits = platform::Context::commitsOfProcess();
+    if (m_conversion && context == m_context && currency == m_currency && serial == m_changeSerial
+        && commits == m_commits)
+        return true;
+    m_shares.clear();
+    m_all.clear();
+    m_allShares.clear();
+    m_allSum.reset();
+    m_context = context;
+    m_currency = currency;
+    m_changeSerial = serial;
+    m_commits = commits;
+    m_conversion.emplace(currency);
+    return true;
+}
+
+const QVConvertedTotals::Share &QVConvertedTotals::keptShareOf(const platform::ManagedObject *object)
+{
+    auto found = m_shares.find(object);
+    if (found == m_shares.end())
+        found = m_shares.insert(object, m_conversion->shareOf(dynamic_cast<const QVInvoice *>(object)));
+    return found.value();
+}
+
+const QVConvertedTotals::Share *QVConvertedTotals::keptShareAt(qsizetype position,
+                                                                  const platform::ManagedObject *object)
+{
+    Share &share = m_allShares[position];
+    if (share.kind == Share::Unread) {
+        if (object->managedObjectContext() != m_context)
+            return nullptr;
+        share = m_conversion->shareOf(dynamic_cast<const QVInvoice *>(object));
+    }
+    return &share;
+}
+
+bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
+{
+    std::optional<Conversion> afresh;
+    const qsizetype count = m_all.size();
+    qsizetype position = 0;
+    for (const QVariant &entry : shown) {
+        const platform::ManagedObject *object = platform::StoreValues::toObject(entry);
+        if (!object)
+            continue;
+        while (position < count && platform::StoreValues::toObject(m_all.at(position)) != object)
+            ++position;
+        if (position == count)
+            return false;
+        if (const Share *share = keptShareAt(position, object)) {
+            adder.add(*share, *m_conversion);
+        } else {
+            if (!afresh)
+                afresh.emplace(m_currency);
+            adder.add(afresh->shareOf(dynamic_cast<const QVInvoice *>(object)), *afresh);
+        }
+        ++position;
+    }
+    return true;
+}
+
+template <typename Invoices, typename ObjectOf>
+platform::Decimal QVConvertedTotals::sumOf(const Invoices &invoices, ObjectOf objectOf, QVCurrency *currency,
+                                           QMap<QString, int> *leftOut)
+{
+    platform::Context *context = nullptr;
+    for (const auto &entry : invoices) {
+        const platform::ManagedObject *object = objectOf(entry);
+        if (object && (context = object->managedObjectContext()))
+            break;
+    }
+    const bool kept = keepFor(context, currency);
+    // Invoices of any other context are converted afresh.
+    std::optional<Conversion> afresh;
+    Adder adder(kept ? m_conversion->behavior : afresh.emplace(currency).behavior);
+    for (const auto &entry : invoices) {
+        const platform::ManagedObject *object = objectOf(entry);
+        if (!object)
+            continue;
+        if (kept && object->managedObjectContext() == context) {
+            auto found = m_shares.find(object);
+            if (found == m_shares.end())
+                found = m_shares.insert(object, m_conversion->shareOf(dynamic_cast<const QVInvoice *>(object)));
+            adder.add(found.value(), *m_conversion);
+            continue;
+        }
+        if (!afresh)
+            afresh.emplace(currency);
+        adder.add(afresh->shareOf(dynamic_cast<const QVInvoice *>(object)), *afresh);
+    }
+    return adder.finish(leftOut);
+}
+
+platform::Context *QVConvertedTotals::contextOf(const QVariantList &invoices)
+{
+    for (const QVariant &entry : invoices) {
+        const platform::ManagedObject *object = platform::StoreValues::toObject(entry);
+        if (platform::Context *context = object ? object->managedObjectContext() : nullptr)
+            return context;
+    }
+    return nullptr;
+}
+
+platform::Decimal QVConvertedTotals::sum(const QList<QVInvoice *> &invoices, QVCurrency *currency,
+                                         QMap<QString, int> *leftOut)
+{
+    return sumOf(invoices, [](const QVInvoice *invoice) -> const platform::ManagedObject * { return invoice; },
+                 currency, leftOut);
+}
+
+platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVariantList &all, QVCurrency *currency,
+                                         QMap<QString, int> *leftOut)
+{
+    platform::Context *context = contextOf(all);
+    if (!context)
+        context = contextOf(shown);
+    if (!keepFor(context, currency)) {
+        return sumOf(shown, [](const QVariant &entry) -> const platform::ManagedObject * {
+            return platform::StoreValues::toObject(entry);
+        }, currency, leftOut);
+    }
+    // The list kept by position first, then `all`, then `shown` itself, of
+    // which `shown` is always a part.
+    for (const QVariantList *list : {static_cast<const QVariantList *>(&m_all), &all, &shown}) {
+        if (list != &m_all) {
+            m_all = *list;
+            m_allShares = QList<Share>(m_all.size());
+            m_allSum.reset();
+        }
+        // All of the kept list, as a search that finds everything leaves
+        // it: its sum is kept too.
+        const bool whole = holdsTheSameObjects(shown, m_all);
+        if (whole && m_allSum) {
+            addLeftOut(m_allLeftOut, leftOut);
+            return *m_allSum;
+        }
+        Adder adder(m_conversion->behavior);
+        if (sumByPosition(shown, adder)) {
+            QMap<QString, int> counted;
+            const platform::Decimal sum = adder.finish(&counted);
+            if (whole) {
+                m_allSum = sum;
+                m_allLeftOut = counted;
+            }
+            addLeftOut(counted, leftOut);
+            return sum;
+        }
+    }
+    return platform::Decimal();
+}
+
+bool QVConvertedTotals::holdsTheSameObjects(const QVariantList &one, const QVariantList &other)
+{
+    if (one.size() != other.size())
+        return false;
+    if (one.isSharedWith(other))
+        return true;
+    for (qsizetype i = 0; i < one.size(); ++i) {
+        if (platform::StoreValues::toObject(one.at(i)) != platform::StoreValues::toObject(other.at(i)))
+            return false;
+    }
+    return true;
+}
+
+void QVConvertedTotals::addLeftOut(const QMap<QString, int> &counted, QMap<QString, int> *leftOut)
+{
+    if (!leftOut)
+        return;
+    for (auto it = counted.constBegin(); it != counted.constEnd(); ++it)
+        (*leftOut)[it.key()] += it.value();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+#include "model/QVDecimalNumberBehavior.h"
+#include "platform/foundation/Decimal.h"
+
+class QVCurrency;
+class QVInvoice;
+
+namespace platform {
+class Context;
+class ManagedObject;
+} // namespace platform
+
+// Sums of invoice totals in one currency, each total converted and rounded
+// as the invoice does it. An invoice in a currency without a stored rate to
+// the sum's currency is left out and counted by its currency's code.
+//
+// Each invoice's converted total is kept from one sum to the next, so that a
+// list that changes keystroke by keystroke sums kept numbers. What is kept
+// belongs to one document's context, and only for as long as nothing in it
+// could differ: every change the context records (undo, redo, rollback and
+// refresh included) and every save of the process (a rate fetched afterwards
+// may be another context's) drop all of it, as does another currency. The
+// sums are the same, to the last digit, as those of a fresh instance.
+class QVConvertedTotals {
+public:
+    QVConvertedTotals() = default;
+    QVConvertedTotals(const QVConvertedTotals &) = delete;
+    QVConvertedTotals &operator=(const QVConvertedTotals &) = delete;
+
+    platform::Decimal sum(const QList<QVInvoice *> &invoices, QVCurrency *currency,
+                          QMap<QString, int> *leftOut = nullptr);
+    // The same for store values that hold invoices; other values count
+    // nothing. `shown` is mostly a part of `all` in all's order (what a
+    // search leaves of a list): the totals are then kept by position in
+    // `all`, so the sum touches neither the invoices nor a table of them.
+    // Any other `shown` is summed as well, only more slowly.
+    platform::Decimal sum(const QVariantList &shown, const QVariantList &all, QVCurrency *currency,
+                          QMap<QString, int> *leftOut = nullptr);
+
+private:
+    // One invoice's share of a sum.
+    struct Share {
+        enum Kind : unsigned char { Unread, None, Counted, LeftOut };
+        Kind kind = Unread;
+        // The code of a left-out invoice's currency, by its place in m_codes.
+        int code = -1;
+        platform::Decimal total;
+    };
+    // The rates and the default currency looked up while converting, each
+    // once.
+    struct Conversion {
+        QVCurrency *currency = nullptr;
+        QVDecimalNumberBehavior behavior;
+        QHash<QVCurrency *, std::optional<platform::Decimal>> factors;
+        platform::Context *defaultContext = nullptr;
+        QVCurrency *defaultCurrency = nullptr;
+        QStringList codes;
+        explicit Conversion(QVCurrency *currency);
+        Share shareOf(const QVInvoice *invoice);
+    };
+    // Sums shares, counting the left-out ones by code.
+    class Adder;
+
+    // The kept share of an invoice of the context kept for; read now when
+    // none is kept.
+    const Share &keptShareOf(const platform::ManagedObject *object);
+    // Whether what is kept may serve the context and currency; forgets it
+    // all when not, and starts keeping for them.
+    bool keepFor(platform::Context *context, QVCurrency *currency);
+    // The share of the object kept at a position of m_all; null when it
+    // cannot be kept.
+    const Share *keptShareAt(qsizetype position, const platform::ManagedObject *object);
+    // Sums `shown` by positions in m_all; false when `shown` is no part of it.
+    bool sumByPosition(const QVariantList &shown, Adder &adder);
+    template <typename Invoices, typename ObjectOf>
+    platform::Decimal sumOf(const Invoices &invoices, ObjectOf objectOf, QVCurrency *currency,
+                            QMap<QString, int> *leftOut);
+    static platform::Context *contextOf(const QVariantList &invoices);
+    static bool holdsTheSameObjects(const QVariantList &one, const QVariantList &other);
+    static void addLeftOut(const QMap<QString, int> &counted, QMap<QString, int> *leftOut);
+
+    platform::Context *m_context = nullptr;
+    QVCurrency *m_currency = nullptr;
+    quint64 m_changeSerial = 0;
+    quint64 m_commits = 0;
+    std::optional<Conversion> m_conversion;
+    QHash<const platform::ManagedObject *, Share> m_shares;
+    // A list summed by position, and its invoices' shares position by
+    // position.
+    QVariantList m_all;
+    QList<Share> m_allShares;
+    // The sum of all of m_all, once summed, and what it left out.
+    std::optional<platform::Decimal> m_allSum;
+    QMap<QString, int> m_allLeftOut;
+};
