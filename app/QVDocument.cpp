@@ -598,20 +598,10 @@ void QVDocument::windowControllerDidLoadNib()
     m_database->deleteUnassignedTimers();
     resetPreferences();
 
-    // 7.-8. The screens and the template editor, in this order.
-    m_invoicesController.reset(QVInvoicesController::controllerWithNib());
-    m_recurringController.reset(QVRecurringController::controllerWithNib());
-    m_inventoryController.reset(QVInventoryController::controllerWithNib());
-    m_projectsController.reset(QVProjectsController::controllerWithNib());
-    m_clientsController.reset(QVClientsController::controllerWithNib());
-    m_reportsController.reset(QVReportsController::controllerWithNib());
+    // 7.-8. The template editor; the screens are built as they are first
+    // shown (the sidebar's selection below builds the first one).
+    m_screensEnabled = true;
     m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
-    QVController *screens[] = {m_invoicesController.get(),  m_recurringController.get(),
-                               m_inventoryController.get(), m_projectsController.get(),
-                               m_clientsController.get(),   m_reportsController.get()};
-    for (QVController *screen : screens)
-        if (screen)
-            screen->setDocument(this);
     if (m_templateEditorController)
         m_templateEditorController->setDocument(this);
 
@@ -627,12 +617,7 @@ void QVDocument::windowControllerDidLoadNib()
     if (QVGlobal::markAsEdited())
         QVGlobal::setMarkAsEdited(false);
 
-    // 12. The screens' views become the first six content tabs.
-    if (platform::TabView *tabView = tabs()) {
-        for (int index = 0; index < 6; ++index)
-            if (screens[index] && screens[index]->view())
-                tabView->setViewOfItemAtIndex(index, screens[index]->view());
-    }
+    // 12. Each screen's view becomes its content tab as the screen is built.
 
     // 13. Nothing done before the window came up can be undone.
     if (platform::UndoManager *undo = undoManager())
@@ -748,6 +733,70 @@ void QVDocument::cascadeMainWindow(QVWindow *window) const
     }
     frame.moveTopLeft(origin);
     window->setFrame(frame);
+}
+
+template <class Controller>
+Controller *QVDocument::screen(std::unique_ptr<Controller> &slot, Screen place)
+{
+    if (slot || !m_screensEnabled || m_closingWindow || isClosed())
+        return slot.get();
+    slot.reset(Controller::controllerWithNib());
+    if (!slot)
+        return nullptr;
+    slot->setDocument(this);
+    if (platform::TabView *tabView = tabs())
+        if (slot->view())
+            tabView->setViewOfItemAtIndex(int(place), slot->view());
+    return slot.get();
+}
+
+QVInvoicesController *QVDocument::invoicesController()
+{
+    return screen(m_invoicesController, Screen::Invoices);
+}
+
+QVRecurringController *QVDocument::recurringController()
+{
+    return screen(m_recurringController, Screen::Recurring);
+}
+
+QVInventoryController *QVDocument::inventoryController()
+{
+    return screen(m_inventoryController, Screen::Inventory);
+}
+
+QVProjectsController *QVDocument::projectsController()
+{
+    return screen(m_projectsController, Screen::Projects);
+}
+
+QVClientsController *QVDocument::clientsController()
+{
+    return screen(m_clientsController, Screen::Clients);
+}
+
+QVReportsController *QVDocument::reportsController()
+{
+    return screen(m_reportsController, Screen::Reports);
+}
+
+QVController *QVDocument::loadedScreen(Screen place) const
+{
+    switch (place) {
+    case Screen::Invoices:
+        return m_invoicesController.get();
+    case Screen::Recurring:
+        return m_recurringController.get();
+    case Screen::Inventory:
+        return m_inventoryController.get();
+    case Screen::Projects:
+        return m_projectsController.get();
+    case Screen::Clients:
+        return m_clientsController.get();
+    case Screen::Reports:
+        return m_reportsController.get();
+    }
+    return nullptr;
 }
 
 QVWindow *QVDocument::mainWindow() const
@@ -1824,10 +1873,13 @@ void QVDocument::showProjectInvoice(QVInvoice *invoice)
         return;
     // The invoices screen lists the open project's invoices behind the one shown.
     QPointer<QVDocument> self(this);
+    // A projects screen not built yet has no project open.
     if (m_projectsController)
         m_projectsController->switchToProjectInvoices();
-    if (self && m_invoicesController)
-        m_invoicesController->switchToInvoiceInfoView(invoice);
+    if (!self)
+        return;
+    if (QVInvoicesController *invoices = invoicesController())
+        invoices->switchToInvoiceInfoView(invoice);
 }
 
 bool QVDocument::printInvoiceToPdf(QVInvoice *invoice, const QString &path)

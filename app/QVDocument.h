@@ -30,6 +30,7 @@ class QThread;
 class QThreadPool;
 class QVariantAnimation;
 class QVClientsController;
+class QVController;
 class QVDatabase;
 class QVGroupsController;
 class QVInventoryController;
@@ -164,12 +165,21 @@ public:
     void setGroupsController(std::unique_ptr<QVGroupsController> controller);
     QVStatusBarController *statusBarController() const { return m_statusBarController.get(); }
     void setStatusBarController(std::unique_ptr<QVStatusBarController> controller);
-    QVInvoicesController *invoicesController() const { return m_invoicesController.get(); }
-    QVRecurringController *recurringController() const { return m_recurringController.get(); }
-    QVInventoryController *inventoryController() const { return m_inventoryController.get(); }
-    QVProjectsController *projectsController() const { return m_projectsController.get(); }
-    QVClientsController *clientsController() const { return m_clientsController.get(); }
-    QVReportsController *reportsController() const { return m_reportsController.get(); }
+    // The six screens are built the first time something asks for one once
+    // the window is loaded (an opening shows one of them, and most sessions
+    // never look at several others): a screen reads the document as it is
+    // when it is built, so it needs no news of what changed before. Asking
+    // builds it; whoever only wants to know whether it shows or to refresh
+    // it asks loadedScreen, which never builds.
+    QVInvoicesController *invoicesController();
+    QVRecurringController *recurringController();
+    QVInventoryController *inventoryController();
+    QVProjectsController *projectsController();
+    QVClientsController *clientsController();
+    QVReportsController *reportsController();
+    // The screens by their place among the window's content tabs.
+    enum class Screen { Invoices, Recurring, Inventory, Projects, Clients, Reports };
+    QVController *loadedScreen(Screen screen) const;
     QVTemplateEditorController *templateEditorController() const { return m_templateEditorController.get(); }
 
     // The repeating timers of the services; null while not running.
@@ -357,6 +367,10 @@ private:
     bool isCurrentDocument() const;
     // The first selected template while the template editor is shown.
     platform::ManagedObject *templateInEditor() const;
+    // Builds the screen in `slot` when it is missing and the window is up
+    // (not while it closes), and puts its view into its content tab.
+    template <class Controller>
+    Controller *screen(std::unique_ptr<Controller> &slot, Screen place);
 
     std::unique_ptr<QVDatabase> m_database;
     QVPreferences *m_preferences = nullptr;
@@ -403,6 +417,8 @@ private:
     quint64 m_calendarObserver = 0;
     bool m_passwordEntered = false;
     bool m_windowLoaded = false;
+    // From the window's set-up on, asking for a screen builds it.
+    bool m_screensEnabled = false;
     bool m_closingWindow = false;
     QUrl m_restorationUrl;
     platform::PrintInfo m_printInfo = platform::PrintInfo::sharedPrintInfo();
