@@ -111,6 +111,17 @@ public:
     // "1, 4, 5": the ids of the given entities, for IN lists.
     QByteArray entityIdList(const std::vector<const EntityDescription *> &entities) const;
 
+    // A value the document keeps beside its data under a key of its own
+    // (apart from the store's own entries), as the file holds it: read at
+    // opening, then as the last save wrote it. An upgrade of the file drops
+    // every such value, since it may say something of data it changes.
+    std::optional<QString> documentValue(const QString &key) const;
+    // Writes the value (none: removes it) within the caller's transaction;
+    // noteDocumentValue records it once that transaction is in.
+    static bool writeDocumentValue(Connection &connection, const QString &key, const std::optional<QString> &value,
+                                   StoreError *error);
+    void noteDocumentValue(const QString &key, const std::optional<QString> &value);
+
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
     void markDamaged() { m_damaged.store(true); }
@@ -140,6 +151,8 @@ private:
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
     std::atomic<bool> m_damaged{false};
+    mutable QMutex m_documentValuesLock;
+    QHash<QString, QString> m_documentValues;
 };
 
 } // namespace platform
