@@ -2198,6 +2198,9 @@ bool Context::save(StoreError *error)
                                               .arg(o->m_entity->name(), r->name()));
         }
     }
+    // Nothing is written to a file before its check found it intact.
+    if (!m_store->checkedIntact(error))
+        return false;
     // A write starts from the last commit, not from our read's snapshot.
     endRead();
     StoreError e;

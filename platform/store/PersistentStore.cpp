@@ -398,10 +398,22 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         return StoreError::report(error, StoreError::NewerVersion, newer);
     if (!checkSchemaObjects(options, error))
         return false;
-    if (options.verifyIntegrity) {
+    // A file to upgrade is checked before anything is written to it.
+    if (options.verifyIntegrity && !(options.checkIntegrityMeanwhile && version == m_model->versionName())) {
         Statement s(c.handle(), "PRAGMA quick_check");
         if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
             return StoreError::report(error, StoreError::Corrupt, damaged);
+    } else if (options.verifyIntegrity) {
+        // On a connection of its own, which reads the file as it is now:
+        // nothing is written to it before the answer is in.
+        const QString path = m_path;
+        m_integrityCheck = std::async(std::launch::async, [path] {
+            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+            if (!own)
+                return false;
+            Statement s(own->handle(), "PRAGMA quick_check");
+            return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
+        });
     }
     if (version != m_model->versionName()) {
         bool known = false;
@@ -649,6 +661,8 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
 
 PersistentStore::~PersistentStore()
 {
+    // The check reads the file; it ends before the file goes back to one piece.
+    checkedIntact();
     if (m_connection && !m_readOnly) {
         // Back to one self-contained file at rest.
         m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -715,6 +729,19 @@ bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
         }
     }
     return true;
+}
+
+bool PersistentStore::checkedIntact(StoreError *error)
+{
+    QMutexLocker lock(&m_integrityLock);
+    if (m_integrityCheck.valid()) {
+        m_intact = m_integrityCheck.get();
+        if (!m_intact)
+            markDamaged();
+    }
+    if (m_intact)
+        return true;
+    return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
 }
 
 std::optional<QString> PersistentStore::documentValue(const QString &key) const

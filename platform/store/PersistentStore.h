@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,10 @@ public:
         // Unchecked, such damage shows at the first read that meets it: the
         // store then marks itself damaged and refuses every save.
         bool verifyIntegrity = false;
+        // With verifyIntegrity, for a file of the current model: the pages
+        // are checked on a thread of their own while the caller goes on
+        // reading. checkedIntact tells the answer; every save waits for it.
+        bool checkIntegrityMeanwhile = false;
         // Earlier models of the same format, oldest first: a file written
         // with one of them is upgraded step by step in one transaction.
         std::vector<std::shared_ptr<const Model>> olderModels;
@@ -122,6 +127,10 @@ public:
                                    StoreError *error);
     void noteDocumentValue(const QString &key, const std::optional<QString> &value);
 
+    // Whether the check of every page (see Options) found the file intact,
+    // once it is done; true without a check. A damaged file is marked so.
+    bool checkedIntact(StoreError *error = nullptr);
+
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
     void markDamaged() { m_damaged.store(true); }
@@ -151,6 +160,9 @@ private:
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
     std::atomic<bool> m_damaged{false};
+    QMutex m_integrityLock;
+    std::future<bool> m_integrityCheck;
+    bool m_intact = true;
     mutable QMutex m_documentValuesLock;
     QHash<QString, QString> m_documentValues;
 };
