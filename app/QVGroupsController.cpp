@@ -276,6 +276,7 @@ void QVGroupsController::reloadGroups()
 void QVGroupsController::reload()
 {
     QPointer<QVGroupsController> self(this);
+    const QPointer<QVController> before = m_currentController;
     reloadGroups();
     if (!self)
         return;
@@ -283,7 +284,9 @@ void QVGroupsController::reload()
     if (doc)
         doc->removeActionMenu();
     if (QVController *current = m_currentController.data()) {
-        current->reload();
+        // A screen the rebuild has just switched in filled its lists then.
+        if (current == before.data())
+            current->reload();
         if (!self)
             return;
         if (doc)
