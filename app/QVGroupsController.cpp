@@ -413,8 +413,10 @@ void QVGroupsController::outlineViewSelectionDidChange(const platform::Notificat
     suspendFlushing();
     const Item item = selectedItem();
     if (item.isGroup(InvoicesGroup)) {
-        // The invoices of every project and client, with the default filter.
-        if (QVInvoicesController *invoices = doc->invoicesController()) {
+        // The invoices of every project and client, with the default filter;
+        // a screen that shows them already is filled by the switch below.
+        QVInvoicesController *invoices = doc->invoicesController();
+        if (invoices && (invoices->project() || invoices->client() || invoices->filter() != invoices->defaultFilter())) {
             invoices->setProject(nullptr);
             invoices->setClient(nullptr);
         }
