@@ -210,8 +210,8 @@ bool QVApplicationDelegate::validateMenuItem(platform::MenuItem *item)
         QVController *current = document->groupsController()->currentController();
         if (!current)
             return false;
-        if (current == document->invoicesController() || current == document->recurringController() ||
-            current == document->reportsController())
+        if (qobject_cast<QVInvoicesController *>(current) || qobject_cast<QVRecurringController *>(current)
+            || qobject_cast<QVReportsController *>(current))
             return current->validateMenuItem(item);
         return false;
     }
@@ -326,12 +326,12 @@ void QVApplicationDelegate::printAction(QObject *sender)
     QVController *current = document->groupsController()->currentController();
     if (!current)
         return;
-    if (current == document->invoicesController())
-        document->invoicesController()->actionPrint(sender);
-    else if (current == document->recurringController())
-        document->recurringController()->actionPrint(sender);
-    else if (current == document->reportsController())
-        document->reportsController()->printAction(sender);
+    if (auto *invoices = qobject_cast<QVInvoicesController *>(current))
+        invoices->actionPrint(sender);
+    else if (auto *recurring = qobject_cast<QVRecurringController *>(current))
+        recurring->actionPrint(sender);
+    else if (auto *reports = qobject_cast<QVReportsController *>(current))
+        reports->printAction(sender);
 }
 
 void QVApplicationDelegate::printClicked(QObject *sender)

@@ -12,10 +12,12 @@
 #include "controls/QVItemsPopUp.h"
 #include "kit/ZVFunctions.h"
 #include "kit/ZVGridList.h"
+#include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
+#include "model/QVItem.h"
 #include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
@@ -28,6 +30,7 @@
 #include "platform/printing/PrintOperation.h"
 #include "platform/services/CalendarStore.h"
 #include "platform/store/Context.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
@@ -72,6 +75,11 @@ using platform::NotificationCenter;
 // may not be made yet when this one is).
 const QString QVDocument::CalendarsChangedExternallyNotification =
     QStringLiteral("CalCalendarsChangedExternallyNotification");
+
+const QString QVDocument::TotalsCurrentKey = QStringLiteral("totalsCurrent");
+// Goes up whenever the totals come out differently from the same lines, so
+// that a mark of the earlier reckoning no longer counts.
+const QString QVDocument::TotalsCurrentVersion = QStringLiteral("1");
 
 namespace {
 
@@ -287,8 +295,29 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // the new context.
     QVTimersPool *timers = QVTimersPool::sharedInstance();
     timers->contextWillChange(this, managedObjectContext());
+    if (m_totalsObserver != 0) {
+        NotificationCenter::defaultCenter().removeObserver(m_totalsObserver);
+        m_totalsObserver = 0;
+    }
     platform::Document::setManagedObjectContext(std::move(context));
     timers->contextDidChange(this, managedObjectContext());
+    // The mark is the file's own: a context on another file (a revert, Save
+    // As) starts from what that file says, and no pass begun before vouches
+    // for it.
+    markTotalsStale();
+    if (platform::Context *current = managedObjectContext()) {
+        const platform::PersistentStore *store = current->persistentStore();
+        m_totalsCurrent = store && store->documentValue(TotalsCurrentKey) == TotalsCurrentVersion;
+        QPointer<QVDocument> self(this);
+        current->setDocumentValueForSaves(TotalsCurrentKey, [self]() -> std::optional<QString> {
+            if (self && self->totalsAreCurrent())
+                return TotalsCurrentVersion;
+            return std::nullopt;
+        });
+        m_totalsObserver = NotificationCenter::defaultCenter().addObserver(
+            this, platform::Context::ObjectsDidChangeNotification, current,
+            [this](const platform::Notification &notification) { noteChangesForTotals(notification); });
+    }
     // A context of a window that is up (after a revert or Save As) takes over
     // where the old one left.
     if (m_database && (m_windowLoaded || m_database->context()))
@@ -598,20 +627,10 @@ void QVDocument::windowControllerDidLoadNib()
     m_database->deleteUnassignedTimers();
     resetPreferences();
 
-    // 7.-8. The screens and the template editor, in this order.
-    m_invoicesController.reset(QVInvoicesController::controllerWithNib());
-    m_recurringController.reset(QVRecurringController::controllerWithNib());
-    m_inventoryController.reset(QVInventoryController::controllerWithNib());
-    m_projectsController.reset(QVProjectsController::controllerWithNib());
-    m_clientsController.reset(QVClientsController::controllerWithNib());
-    m_reportsController.reset(QVReportsController::controllerWithNib());
+    // 7.-8. The template editor; the screens are built as they are first
+    // shown (the sidebar's selection below builds the first one).
+    m_screensEnabled = true;
     m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
-    QVController *screens[] = {m_invoicesController.get(),  m_recurringController.get(),
-                               m_inventoryController.get(), m_projectsController.get(),
-                               m_clientsController.get(),   m_reportsController.get()};
-    for (QVController *screen : screens)
-        if (screen)
-            screen->setDocument(this);
     if (m_templateEditorController)
         m_templateEditorController->setDocument(this);
 
@@ -627,12 +646,7 @@ void QVDocument::windowControllerDidLoadNib()
     if (QVGlobal::markAsEdited())
         QVGlobal::setMarkAsEdited(false);
 
-    // 12. The screens' views become the first six content tabs.
-    if (platform::TabView *tabView = tabs()) {
-        for (int index = 0; index < 6; ++index)
-            if (screens[index] && screens[index]->view())
-                tabView->setViewOfItemAtIndex(index, screens[index]->view());
-    }
+    // 12. Each screen's view becomes its content tab as the screen is built.
 
     // 13. Nothing done before the window came up can be undone.
     if (platform::UndoManager *undo = undoManager())
@@ -648,7 +662,9 @@ void QVDocument::windowControllerDidLoadNib()
     startServiceTimers();
     updateRecurringInvoices();
     updateCurrencies();
-    updateInvoicesCache();
+    // A file that says its totals are current needs no pass over them.
+    if (!m_totalsCurrent)
+        updateInvoicesCache();
     setCacheUpdaterEnabled(true);
     m_needsUpdateCache = false;
 
@@ -702,6 +718,7 @@ void QVDocument::showWindows()
 void QVDocument::close()
 {
     if (!isClosed()) {
+        finishCacheWork();
         unregisterRestorableState();
         // Also when the document closes without its window being asked.
         if (m_templateEditorController)
@@ -748,6 +765,70 @@ void QVDocument::cascadeMainWindow(QVWindow *window) const
     }
     frame.moveTopLeft(origin);
     window->setFrame(frame);
+}
+
+template <class Controller>
+Controller *QVDocument::screen(std::unique_ptr<Controller> &slot, Screen place)
+{
+    if (slot || !m_screensEnabled || m_closingWindow || isClosed())
+        return slot.get();
+    slot.reset(Controller::controllerWithNib());
+    if (!slot)
+        return nullptr;
+    slot->setDocument(this);
+    if (platform::TabView *tabView = tabs())
+        if (slot->view())
+            tabView->setViewOfItemAtIndex(int(place), slot->view());
+    return slot.get();
+}
+
+QVInvoicesController *QVDocument::invoicesController()
+{
+    return screen(m_invoicesController, Screen::Invoices);
+}
+
+QVRecurringController *QVDocument::recurringController()
+{
+    return screen(m_recurringController, Screen::Recurring);
+}
+
+QVInventoryController *QVDocument::inventoryController()
+{
+    return screen(m_inventoryController, Screen::Inventory);
+}
+
+QVProjectsController *QVDocument::projectsController()
+{
+    return screen(m_projectsController, Screen::Projects);
+}
+
+QVClientsController *QVDocument::clientsController()
+{
+    return screen(m_clientsController, Screen::Clients);
+}
+
+QVReportsController *QVDocument::reportsController()
+{
+    return screen(m_reportsController, Screen::Reports);
+}
+
+QVController *QVDocument::loadedScreen(Screen place) const
+{
+    switch (place) {
+    case Screen::Invoices:
+        return m_invoicesController.get();
+    case Screen::Recurring:
+        return m_recurringController.get();
+    case Screen::Inventory:
+        return m_inventoryController.get();
+    case Screen::Projects:
+        return m_projectsController.get();
+    case Screen::Clients:
+        return m_clientsController.get();
+    case Screen::Reports:
+        return m_reportsController.get();
+    }
+    return nullptr;
 }
 
 QVWindow *QVDocument::mainWindow() const
@@ -1440,8 +1521,10 @@ void QVDocument::saveForCacheOperation()
     platform::Context *context = managedObjectContext();
     if (!context)
         return;
-    // A failed save leaves the private context reading the last saved state.
-    context->save();
+    // A failed save leaves the private context reading the last saved state,
+    // so what it computes may not fit the lines shown.
+    if (!context->save())
+        markTotalsStale();
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -1452,29 +1535,33 @@ void QVDocument::saveForCacheOperation()
 void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &objectID)
 {
     platform::Context *context = managedObjectContext();
-    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue)
+    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue) {
+        // The invoice leaves the queue without its totals.
+        markTotalsStale();
         return;
+    }
     if (!context->persistentStore()) {
         onMainThreadUpdateInvoiceCacheWithObjectId(objectID);
         return;
     }
     saveForCacheOperation();
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    ++m_cacheOperationsPending;
     // The document waits for its queue before it goes, so the results may
     // be sent to it; they are dropped if it is gone by the time they arrive.
     m_cacheOperationsQueue->start([this, store, objectID] {
+        bool computed = false;
         if (std::unique_ptr<platform::Context> privateContext =
                 platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
             platform::StoreError error;
             auto *invoice = dynamic_cast<QVInvoice *>(privateContext->existingObjectWithID(objectID, &error));
             if (invoice && !error.isError()) {
                 invoice->updateCachedValues();
-                const InvoiceCacheRecord record = cacheRecordOf(invoice);
-                QMetaObject::invokeMethod(this, [this, record] { enqueueCacheResults({record}, false); },
-                                          Qt::QueuedConnection);
+                postCacheResults({cacheRecordOf(invoice)}, false);
+                computed = true;
             }
         }
-        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true); }, Qt::QueuedConnection);
+        postCacheResults({}, true, false, true, computed ? std::nullopt : std::optional(objectID));
     });
 }
 
@@ -1487,11 +1574,17 @@ void QVDocument::updateInvoicesCache()
         onMainThreadUpdateInvoicesCache();
         return;
     }
+    // What the pass reads is saved now: a change no recomputation covers
+    // from here on leaves the totals stale all the same.
+    m_wholePassSerial = m_totalsStaleSerial;
     saveForCacheOperation();
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    ++m_cacheOperationsPending;
     m_cacheOperationsQueue->start([this, store] {
+        bool read = false;
         if (std::unique_ptr<platform::Context> privateContext =
                 platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
+            read = true;
             QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(privateContext.get());
             for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(privateContext.get()))
                 invoices.append(recurring);
@@ -1501,16 +1594,14 @@ void QVDocument::updateInvoicesCache()
                 records.append(cacheRecordOf(invoice));
                 records.last().fromWholePass = true;
                 if (records.size() == CacheRecordsPerSend) {
-                    QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
-                                              Qt::QueuedConnection);
+                    postCacheResults(records, false);
                     records.clear();
                 }
             }
             if (!records.isEmpty())
-                QMetaObject::invokeMethod(this, [this, records] { enqueueCacheResults(records, false); },
-                                          Qt::QueuedConnection);
+                postCacheResults(records, false);
         }
-        QMetaObject::invokeMethod(this, [this] { enqueueCacheResults({}, true, true); }, Qt::QueuedConnection);
+        postCacheResults({}, true, read);
     });
 }
 
@@ -1525,17 +1616,143 @@ bool QVDocument::isUpdatingCache() const
         || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0);
 }
 
-void QVDocument::enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter, bool wholePass)
+void QVDocument::postCacheResults(const QList<InvoiceCacheRecord> &records, bool endsOperation, bool wholePass,
+                                  bool complete, std::optional<platform::ObjectID> notComputed)
 {
-    for (const InvoiceCacheRecord &record : records)
-        m_cacheResults.push_back(CacheResult{record, false});
-    // The screens reload once the results before them are written.
-    if (reloadAfter)
-        m_cacheResults.push_back(CacheResult{std::nullopt, wholePass});
-    if (m_cacheResults.empty() || m_cacheWriteScheduled)
+    {
+        QMutexLocker lock(&m_cacheInboxLock);
+        for (const InvoiceCacheRecord &record : records)
+            m_cacheInbox.push_back(CacheResult{record, false, true, std::nullopt});
+        // The screens reload once the results before them are written.
+        if (endsOperation)
+            m_cacheInbox.push_back(CacheResult{std::nullopt, wholePass, complete, std::move(notComputed)});
+    }
+    QMetaObject::invokeMethod(this, [this] { takeCacheResults(true); }, Qt::QueuedConnection);
+}
+
+void QVDocument::takeCacheResults(bool scheduleWrites)
+{
+    {
+        QMutexLocker lock(&m_cacheInboxLock);
+        while (!m_cacheInbox.empty()) {
+            m_cacheResults.push_back(std::move(m_cacheInbox.front()));
+            m_cacheInbox.pop_front();
+        }
+    }
+    if (!scheduleWrites || m_cacheResults.empty() || m_cacheWriteScheduled)
         return;
     m_cacheWriteScheduled = true;
     QTimer::singleShot(0, this, [this] { writeCacheResultsStep(); });
+}
+
+void QVDocument::cacheOperationDidEnd(bool wholePass, bool complete,
+                                      const std::optional<platform::ObjectID> &notComputed)
+{
+    if (m_cacheOperationsPending > 0)
+        --m_cacheOperationsPending;
+    if (wholePass && complete)
+        wholePassDidEnd();
+    if (!complete)
+        markTotalsStale();
+    // An invoice that could not be read is no worry once it is gone.
+    if (notComputed) {
+        platform::Context *context = managedObjectContext();
+        platform::ManagedObject *invoice = context ? context->existingObjectWithID(*notComputed) : nullptr;
+        if (invoice && !invoice->isDeleted())
+            markTotalsStale();
+    }
+}
+
+void QVDocument::wholePassDidEnd()
+{
+    if (m_wholePassSerial == m_totalsStaleSerial)
+        m_totalsCurrent = true;
+}
+
+void QVDocument::markTotalsStale()
+{
+    m_totalsCurrent = false;
+    ++m_totalsStaleSerial;
+}
+
+bool QVDocument::totalsAreCurrent() const
+{
+    return m_totalsCurrent && m_invoicesForCacheUpdate.isEmpty() && !m_needsUpdateCache && !m_cacheUpdateScheduled
+        && m_cacheOperationsPending == 0 && m_cacheResults.empty();
+}
+
+void QVDocument::noteChangesForTotals(const platform::Notification &notification)
+{
+    // The lines, discounts, taxes and clients of invoices: the invoices
+    // concerned are recomputed (the entities queue most of them already).
+    // What changes the totals of many invoices at once (a client's or the
+    // default currency, the tax settings) leaves them stale until the next
+    // opening's pass, as it always has.
+    static const QStringList itemKeys = {QStringLiteral("price"),    QStringLiteral("tax"),
+                                         QStringLiteral("discount"), QStringLiteral("quantity"),
+                                         QStringLiteral("seconds"),  QStringLiteral("invoice")};
+    static const QStringList invoiceKeys = {QStringLiteral("discount"), QStringLiteral("taxes"),
+                                            QStringLiteral("calculationType"), QStringLiteral("client")};
+    static const QStringList clientKeys = {QStringLiteral("currency")};
+    static const QStringList currencyKeys = {QStringLiteral("code"), QStringLiteral("isDefault")};
+    static const QStringList preferencesKeys = {QStringLiteral("taxesEnabled"), QStringLiteral("taxesCombined")};
+    auto changedAny = [](platform::ManagedObject *object, const QStringList &keys) {
+        const QVariantMap changed = object->changedValues();
+        for (const QString &key : keys)
+            if (changed.contains(key))
+                return true;
+        return false;
+    };
+    QList<platform::ObjectID> invoices;
+    auto queueInvoice = [&invoices](platform::ManagedObject *invoice) {
+        if (invoice && !invoices.contains(invoice->objectID()))
+            invoices.append(invoice->objectID());
+    };
+    auto savedInvoiceOf = [](platform::ManagedObject *item) -> platform::ManagedObject * {
+        return platform::StoreValues::toObject(
+            item->committedValuesForKeys({QStringLiteral("invoice")}).value(QStringLiteral("invoice")));
+    };
+    enum Kind { Inserted, Updated, Deleted };
+    const std::pair<const QString *, Kind> lists[] = {{&platform::Context::InsertedObjectsKey, Inserted},
+                                                      {&platform::Context::UpdatedObjectsKey, Updated},
+                                                      {&platform::Context::DeletedObjectsKey, Deleted}};
+    bool stale = false;
+    for (const auto &[listKey, kind] : lists) {
+        const platform::ObjectList objects = notification.userInfo.value(*listKey).value<platform::ObjectList>();
+        for (platform::ManagedObject *object : objects) {
+            if (!object)
+                continue;
+            if (auto *item = dynamic_cast<QVItem *>(object)) {
+                if (kind == Inserted) {
+                    queueInvoice(item->invoice());
+                } else if (kind == Deleted) {
+                    queueInvoice(savedInvoiceOf(item));
+                } else if (changedAny(item, itemKeys)) {
+                    queueInvoice(item->invoice());
+                    queueInvoice(savedInvoiceOf(item));
+                }
+            } else if (auto *invoice = dynamic_cast<QVInvoice *>(object)) {
+                if (kind == Inserted || (kind == Updated && changedAny(invoice, invoiceKeys)))
+                    queueInvoice(invoice);
+            } else if (dynamic_cast<QVClient *>(object)) {
+                stale = stale || (kind == Updated && changedAny(object, clientKeys));
+            } else if (dynamic_cast<QVCurrency *>(object)) {
+                stale = stale || kind != Updated || changedAny(object, currencyKeys);
+            } else if (dynamic_cast<QVPreferences *>(object)) {
+                stale = stale || (kind == Updated && changedAny(object, preferencesKeys));
+            }
+        }
+    }
+    // A document that may not be changed has its entities recompute on this
+    // thread at once, and what they leave out waits for the next pass.
+    if (stale || (!invoices.isEmpty() && isLockedOrInReadOnlyMode()))
+        markTotalsStale();
+    if (isLockedOrInReadOnlyMode())
+        return;
+    for (const platform::ObjectID &id : std::as_const(invoices))
+        invoiceForCacheUpdate(id);
+    if (!invoices.isEmpty())
+        scheduleCacheUpdate();
 }
 
 void QVDocument::writeCacheResultsStep()
@@ -1550,10 +1767,12 @@ void QVDocument::writeCacheResultsStep()
     // reload ends the step.
     while (!m_cacheResults.empty() && step.nsecsElapsed() < CacheWriteStepNanoseconds) {
         QList<InvoiceCacheRecord> records;
+        std::optional<CacheResult> end;
         while (!m_cacheResults.empty() && records.size() < 16) {
             if (!m_cacheResults.front().record) {
-                afterWholePass = m_cacheResults.front().afterWholePass;
+                end = std::move(m_cacheResults.front());
                 m_cacheResults.pop_front();
+                afterWholePass = end->afterWholePass;
                 reload = true;
                 break;
             }
@@ -1564,6 +1783,8 @@ void QVDocument::writeCacheResultsStep()
             writeCacheRecords(records);
         if (!self)
             return;
+        if (end)
+            cacheOperationDidEnd(end->afterWholePass, end->complete, end->notComputed);
         if (reload) {
             // A pass that found every total right changed nothing to show.
             const bool changed = !afterWholePass || m_wholePassChangedTotals;
@@ -1573,6 +1794,14 @@ void QVDocument::writeCacheResultsStep()
                 reloadCachedScreens();
             if (!self)
                 return;
+            // Totals found current are marked in the file at once, also when
+            // nothing else is left to save.
+            platform::Context *context = managedObjectContext();
+            if (context && totalsAreCurrent() && !isLockedOrInReadOnlyMode() && context->persistentStore()
+                && context->persistentStore()->documentValue(TotalsCurrentKey) != TotalsCurrentVersion)
+                saveForCacheOperation();
+            if (!self)
+                return;
             break;
         }
     }
@@ -1580,6 +1809,34 @@ void QVDocument::writeCacheResultsStep()
         return;
     m_cacheWriteScheduled = true;
     QTimer::singleShot(0, this, [this] { writeCacheResultsStep(); });
+}
+
+void QVDocument::finishCacheWork()
+{
+    if (!m_cacheOperationsQueue)
+        return;
+    m_cacheOperationsQueue->waitForDone();
+    takeCacheResults(false);
+    if (m_cacheResults.empty())
+        return;
+    QList<InvoiceCacheRecord> records;
+    while (!m_cacheResults.empty()) {
+        CacheResult result = std::move(m_cacheResults.front());
+        m_cacheResults.pop_front();
+        if (result.record) {
+            records.append(std::move(*result.record));
+            continue;
+        }
+        writeCacheRecords(records);
+        records.clear();
+        cacheOperationDidEnd(result.afterWholePass, result.complete, result.notComputed);
+    }
+    writeCacheRecords(records);
+    m_wholePassChangedTotals = false;
+    // What the worker computed goes to the file with its mark.
+    platform::Context *context = managedObjectContext();
+    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
+        context->save();
 }
 
 void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
@@ -1644,7 +1901,12 @@ void QVDocument::onMainThreadUpdateInvoicesCache()
 
 void QVDocument::invoiceForCacheUpdate(const platform::ObjectID &objectID)
 {
-    if (!m_cacheUpdaterEnabled || m_invoicesForCacheUpdate.contains(objectID))
+    if (!m_cacheUpdaterEnabled) {
+        // Nobody will recompute it.
+        markTotalsStale();
+        return;
+    }
+    if (m_invoicesForCacheUpdate.contains(objectID))
         return;
     m_invoicesForCacheUpdate.append(objectID);
     m_needsUpdateCache = true;
@@ -1824,10 +2086,13 @@ void QVDocument::showProjectInvoice(QVInvoice *invoice)
         return;
     // The invoices screen lists the open project's invoices behind the one shown.
     QPointer<QVDocument> self(this);
+    // A projects screen not built yet has no project open.
     if (m_projectsController)
         m_projectsController->switchToProjectInvoices();
-    if (self && m_invoicesController)
-        m_invoicesController->switchToInvoiceInfoView(invoice);
+    if (!self)
+        return;
+    if (QVInvoicesController *invoices = invoicesController())
+        invoices->switchToInvoiceInfoView(invoice);
 }
 
 bool QVDocument::printInvoiceToPdf(QVInvoice *invoice, const QString &path)

@@ -10,9 +10,11 @@
 #include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/WindowDelegate.h"
 
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -30,6 +32,7 @@ class QThread;
 class QThreadPool;
 class QVariantAnimation;
 class QVClientsController;
+class QVController;
 class QVDatabase;
 class QVGroupsController;
 class QVInventoryController;
@@ -164,12 +167,21 @@ public:
     void setGroupsController(std::unique_ptr<QVGroupsController> controller);
     QVStatusBarController *statusBarController() const { return m_statusBarController.get(); }
     void setStatusBarController(std::unique_ptr<QVStatusBarController> controller);
-    QVInvoicesController *invoicesController() const { return m_invoicesController.get(); }
-    QVRecurringController *recurringController() const { return m_recurringController.get(); }
-    QVInventoryController *inventoryController() const { return m_inventoryController.get(); }
-    QVProjectsController *projectsController() const { return m_projectsController.get(); }
-    QVClientsController *clientsController() const { return m_clientsController.get(); }
-    QVReportsController *reportsController() const { return m_reportsController.get(); }
+    // The six screens are built the first time something asks for one once
+    // the window is loaded (an opening shows one of them, and most sessions
+    // never look at several others): a screen reads the document as it is
+    // when it is built, so it needs no news of what changed before. Asking
+    // builds it; whoever only wants to know whether it shows or to refresh
+    // it asks loadedScreen, which never builds.
+    QVInvoicesController *invoicesController();
+    QVRecurringController *recurringController();
+    QVInventoryController *inventoryController();
+    QVProjectsController *projectsController();
+    QVClientsController *clientsController();
+    QVReportsController *reportsController();
+    // The screens by their place among the window's content tabs.
+    enum class Screen { Invoices, Recurring, Inventory, Projects, Clients, Reports };
+    QVController *loadedScreen(Screen screen) const;
     QVTemplateEditorController *templateEditorController() const { return m_templateEditorController.get(); }
 
     // The repeating timers of the services; null while not running.
@@ -271,6 +283,14 @@ public:
     // Whether cache work is under way: queued invoices waiting for their
     // drain, operations on the worker, or results not yet written.
     bool isUpdatingCache() const;
+    // The file keeps a mark that its stored totals are current, written in
+    // the transaction of every save that finds them so (nothing queued or
+    // under way, and nothing changed since that no recomputation covers),
+    // and absent from every other save. Opening a file with the mark skips
+    // the pass over every invoice; one without it (older files too) runs it.
+    static const QString TotalsCurrentKey;
+    static const QString TotalsCurrentVersion;
+    bool totalsAreCurrent() const;
 
     // ---- Printing and page layout ----------------------------------------------
     // The print job of the invoice selected on the current screen: the invoice
@@ -334,11 +354,26 @@ private:
     void disableDocumentStuff();
     void scheduleCacheUpdate();
     void writeCacheRecords(const QList<InvoiceCacheRecord> &records);
+    // The totals mark: a change no recomputation will cover makes the
+    // stored totals stale until the next pass over every invoice.
+    void noteChangesForTotals(const platform::Notification &notification);
+    void markTotalsStale();
+    void wholePassDidEnd();
     // Results of the worker, and the screens' reloads between them (none),
     // written a few milliseconds at a time.
     // After the pass over every invoice (wholePass), the screens reload only
     // when a total was wrong.
-    void enqueueCacheResults(const QList<InvoiceCacheRecord> &records, bool reloadAfter, bool wholePass = false);
+    // The worker hands its results over through an inbox, so that closing
+    // can take what a finished pass left without running the event loop.
+    // The end of an operation tells whether a pass read every invoice, or
+    // which invoice an operation could not compute.
+    void postCacheResults(const QList<InvoiceCacheRecord> &records, bool endsOperation, bool wholePass = false,
+                          bool complete = true, std::optional<platform::ObjectID> notComputed = std::nullopt);
+    void takeCacheResults(bool scheduleWrites);
+    void cacheOperationDidEnd(bool wholePass, bool complete, const std::optional<platform::ObjectID> &notComputed);
+    // Closing keeps what the worker has computed (a pass over every invoice
+    // is worth its mark) instead of dropping it.
+    void finishCacheWork();
     void writeCacheResultsStep();
     void reloadCachedScreens();
     // Saves the main context straight to the store, so that a private
@@ -357,6 +392,10 @@ private:
     bool isCurrentDocument() const;
     // The first selected template while the template editor is shown.
     platform::ManagedObject *templateInEditor() const;
+    // Builds the screen in `slot` when it is missing and the window is up
+    // (not while it closes), and puts its view into its content tab.
+    template <class Controller>
+    Controller *screen(std::unique_ptr<Controller> &slot, Screen place);
 
     std::unique_ptr<QVDatabase> m_database;
     QVPreferences *m_preferences = nullptr;
@@ -384,12 +423,25 @@ private:
     struct CacheResult {
         std::optional<InvoiceCacheRecord> record;
         bool afterWholePass = false;
+        bool complete = true;
+        std::optional<platform::ObjectID> notComputed;
     };
     std::deque<CacheResult> m_cacheResults;
+    QMutex m_cacheInboxLock;
+    std::deque<CacheResult> m_cacheInbox;
     // Whether the pass over every invoice whose records are being written
     // found a total that was wrong.
     bool m_wholePassChangedTotals = false;
     bool m_cacheWriteScheduled = false;
+    // Whether every stored total, but those of the invoices queued or under
+    // way, is right; a stale change bumps the serial, so a pass that began
+    // before it cannot vouch for it.
+    bool m_totalsCurrent = false;
+    quint64 m_totalsStaleSerial = 0;
+    quint64 m_wholePassSerial = 0;
+    // Operations started on the worker whose last result is not yet written.
+    int m_cacheOperationsPending = 0;
+    quint64 m_totalsObserver = 0;
     // The exchange-rate runs still going, each with its stop flag.
     struct CurrencyRun {
         QPointer<QThread> thread;
@@ -403,6 +455,8 @@ private:
     quint64 m_calendarObserver = 0;
     bool m_passwordEntered = false;
     bool m_windowLoaded = false;
+    // From the window's set-up on, asking for a screen builds it.
+    bool m_screensEnabled = false;
     bool m_closingWindow = false;
     QUrl m_restorationUrl;
     platform::PrintInfo m_printInfo = platform::PrintInfo::sharedPrintInfo();

@@ -255,8 +255,7 @@ void QVGroupsController::reloadGroups()
             selectRowAlone(row);
         } else if (rows < 2) {
             outline->deselectAll();
-        } else if (remembered.isProject() && doc && m_currentController
-                   && m_currentController == static_cast<QVController *>(doc->projectsController())) {
+        } else if (remembered.isProject() && doc && qobject_cast<QVProjectsController *>(m_currentController.data())) {
             // Hidden with its project, the Projects row cannot take the
             // selection: the first screen does.
             const int projects = outline->rowForItem(projectsRow);
@@ -277,6 +276,7 @@ void QVGroupsController::reloadGroups()
 void QVGroupsController::reload()
 {
     QPointer<QVGroupsController> self(this);
+    const QPointer<QVController> before = m_currentController;
     reloadGroups();
     if (!self)
         return;
@@ -284,7 +284,9 @@ void QVGroupsController::reload()
     if (doc)
         doc->removeActionMenu();
     if (QVController *current = m_currentController.data()) {
-        current->reload();
+        // A screen the rebuild has just switched in filled its lists then.
+        if (current == before.data())
+            current->reload();
         if (!self)
             return;
         if (doc)
@@ -357,8 +359,8 @@ void QVGroupsController::setCurrentController(QVController *controller)
     if (!controller)
         return;
     QPointer<QVGroupsController> self(this);
-    if (doc && controller == static_cast<QVController *>(doc->projectsController()))
-        doc->projectsController()->setProject(selectedProject());
+    if (auto *projects = qobject_cast<QVProjectsController *>(controller))
+        projects->setProject(selectedProject());
     if (controller != m_currentController.data()) {
         QPointer<QVController> previous = m_currentController;
         if (previous)
@@ -410,10 +412,11 @@ void QVGroupsController::outlineViewSelectionDidChange(const platform::Notificat
     QPointer<QVGroupsController> self(this);
     suspendFlushing();
     const Item item = selectedItem();
-    QVController *controller = doc->invoicesController();
     if (item.isGroup(InvoicesGroup)) {
-        // The invoices of every project and client, with the default filter.
-        if (QVInvoicesController *invoices = doc->invoicesController()) {
+        // The invoices of every project and client, with the default filter;
+        // a screen that shows them already is filled by the switch below.
+        QVInvoicesController *invoices = doc->invoicesController();
+        if (invoices && (invoices->project() || invoices->client() || invoices->filter() != invoices->defaultFilter())) {
             invoices->setProject(nullptr);
             invoices->setClient(nullptr);
         }
@@ -425,8 +428,12 @@ void QVGroupsController::outlineViewSelectionDidChange(const platform::Notificat
     }
     if (!self)
         return;
-    if (QVController *chosen = controllerForItem(item))
-        controller = chosen;
+    // Without a screen of its own (the header, no row) the row shows the invoices.
+    QVController *controller = controllerForItem(item);
+    if (!controller)
+        controller = doc->invoicesController();
+    if (!self)
+        return;
     if (m_tabs)
         m_tabs->selectTabViewItemWithIdentifier(tabForItem(item));
     setCurrentController(controller);
@@ -568,13 +575,18 @@ void QVGroupsController::encodeRestorableStateWithCoder(QVariantMap &coder) cons
     QVDocument *doc = document();
     QVController *current = m_currentController.data();
     QVProject *project = selectedProject();
-    if (project && doc && current && current == static_cast<QVController *>(doc->projectsController())) {
+    if (project && doc && qobject_cast<QVProjectsController *>(current)) {
         state.insert(SelectedGroupObjectKey,
                      QVGlobal::encodeObject(QVariant::fromValue(static_cast<platform::ManagedObject *>(project))));
     } else if (current && doc) {
+        // A screen not built yet is not the current one.
         const std::pair<QVController *, int> numbers[] = {
-            {doc->invoicesController(), 0}, {doc->recurringController(), 1}, {doc->inventoryController(), 2},
-            {doc->clientsController(), 3},  {doc->projectsController(), 4},  {doc->reportsController(), 5},
+            {doc->loadedScreen(QVDocument::Screen::Invoices), 0},
+            {doc->loadedScreen(QVDocument::Screen::Recurring), 1},
+            {doc->loadedScreen(QVDocument::Screen::Inventory), 2},
+            {doc->loadedScreen(QVDocument::Screen::Clients), 3},
+            {doc->loadedScreen(QVDocument::Screen::Projects), 4},
+            {doc->loadedScreen(QVDocument::Screen::Reports), 5},
         };
         for (const auto &number : numbers) {
             if (number.first == current) {
@@ -803,11 +815,12 @@ void QVGroupsController::actionDuplicate(QObject *)
 void QVGroupsController::reloadProjectsScreenIfCurrent()
 {
     QVDocument *doc = document();
-    if (!doc || !m_currentController || m_currentController != static_cast<QVController *>(doc->projectsController()))
+    auto *projects = qobject_cast<QVProjectsController *>(m_currentController.data());
+    if (!doc || !projects)
         return;
     QPointer<QVGroupsController> self(this);
     suspendFlushing();
-    doc->projectsController()->reload();
+    projects->reload();
     if (self)
         resumeFlushing();
 }

@@ -168,15 +168,16 @@ void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
             bar->restoreStateWithCoder(coder);
         if (QVGroupsController *groups = document->groupsController())
             groups->reload();
-        // Every screen looks; only the one that was current finds its entry.
+        // Every screen built looks; only the one that was current finds its
+        // entry, and the sidebar's selection has just built that one.
         // A locked document brings back no selection of its data.
-        QVController *screens[] = {document->invoicesController(),  document->recurringController(),
-                                   document->inventoryController(), document->clientsController(),
-                                   document->projectsController(),  document->reportsController()};
+        using Screen = QVDocument::Screen;
+        const Screen screens[] = {Screen::Invoices, Screen::Recurring, Screen::Inventory,
+                                  Screen::Clients,  Screen::Projects,  Screen::Reports};
         if (!document->isLockedWithPassword())
-            for (QVController *screen : screens)
-                if (screen)
-                    screen->restoreStateWithCoder(coder);
+            for (Screen screen : screens)
+                if (QVController *controller = document->loadedScreen(screen))
+                    controller->restoreStateWithCoder(coder);
     }
     const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
     if (values.size() == 4) {

@@ -738,9 +738,11 @@ void QVTemplateEditorController::tearDown()
     m_tornDown = true;
     if (FHInvoiceTemplateView *canvas = templateView())
         canvas->removeAllSubviews();
-    // The templates go with their context: a last paint of the canvas or of
-    // the page list, while the window is still about, must find none.
+    // The templates go with their context: a last paint of the canvas, of
+    // the page list or of a screen's strip, while the window is still
+    // about, must find none.
     m_templates.setManagedObjectContext(nullptr);
+    reloadPreviewStrips();
 }
 
 void QVTemplateEditorController::enable()

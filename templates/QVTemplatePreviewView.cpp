@@ -26,7 +26,10 @@ QList<QVTemplatePreviewViewItem *> QVTemplatePreviewView::items() const
 
 void QVTemplatePreviewView::reload()
 {
+    // An item on its way out may still be painted before it goes: it shows
+    // no template, whose context may be gone by then.
     for (QVTemplatePreviewViewItem *item : items()) {
+        item->setTemplate(nullptr);
         removeView(item);
         item->deleteLater();
     }

@@ -2178,10 +2178,22 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
 // ---------------------------------------------------------------------------
 // Saving
 
+void Context::setDocumentValueForSaves(const QString &key, std::function<std::optional<QString>()> value)
+{
+    m_documentValueKey = key;
+    m_documentValue = std::move(value);
+}
+
 bool Context::save(StoreError *error)
 {
     processPendingChanges();
-    if (!hasChanges())
+    std::optional<QString> documentValue;
+    const bool writesValue = bool(m_documentValue);
+    if (writesValue)
+        documentValue = m_documentValue();
+    const bool valueChanged = writesValue && documentValue != m_store->documentValue(m_documentValueKey);
+    // A value alone is no reason to touch a file that may not be written.
+    if (!hasChanges() && (!valueChanged || m_store->isReadOnly() || m_store->isDamaged()))
         return true;
     if (m_store->isReadOnly())
         return StoreError::report(error, StoreError::ReadOnly, QStringLiteral("The document is read-only."));
@@ -2199,6 +2211,9 @@ bool Context::save(StoreError *error)
                                               .arg(o->m_entity->name(), r->name()));
         }
     }
+    // Nothing is written to a file before its check found it intact.
+    if (!m_store->checkedIntact(error))
+        return false;
     // A write starts from the last commit, not from our read's snapshot.
     endRead();
     StoreError e;
@@ -2208,13 +2223,17 @@ bool Context::save(StoreError *error)
             *error = e;
         return false;
     }
-    if (!writeChanges(&e) || !m_store->saveKeyCounters(*m_connection, &e) || !m_connection->commit(&e)) {
+    if (!writeChanges(&e) || !m_store->saveKeyCounters(*m_connection, &e)
+        || (writesValue && !PersistentStore::writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
+        || !m_connection->commit(&e)) {
         m_connection->rollback();
         noteStoreError(e);
         if (error)
             *error = e;
         return false;
     }
+    if (writesValue)
+        m_store->noteDocumentValue(m_documentValueKey, documentValue);
     commitCount.fetch_add(1, std::memory_order_acq_rel);
     // The transaction is in: bring the objects' saved state up to date.
     ObjectList inserted = toList(m_inserted.objects());

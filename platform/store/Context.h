@@ -96,6 +96,12 @@ public:
     void processPendingChanges();
     bool save(StoreError *error = nullptr);
     bool hasChanges() const;
+    // Every save from now on writes value() under `key` among the store's
+    // document values (PersistentStore::documentValue) in its own
+    // transaction, so that the value always describes the data saved with
+    // it; asked after the save's pending changes were processed. A save also
+    // writes when nothing but that value changed.
+    void setDocumentValueForSaves(const QString &key, std::function<std::optional<QString>()> value);
     // Forgets every unsaved change (and the undo stack).
     void rollback();
     // Forgets every change and turns every object back into a fault; the
@@ -294,6 +300,8 @@ private:
     std::shared_ptr<PersistentStore> m_store;
     std::unique_ptr<Connection> m_connection;
     ConcurrencyType m_type;
+    QString m_documentValueKey;
+    std::function<std::optional<QString>()> m_documentValue;
     MergePolicy m_mergePolicy = MergePolicy::Error;
     std::unique_ptr<UndoManager> m_undoManager;
     quint64 m_undoObserver = 0;

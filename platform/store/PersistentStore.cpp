@@ -29,6 +29,8 @@ constexpr int SchemaFormat = 1;
 // it was not written by us, and continuing its counters could run past the
 // end of the integer.
 constexpr qint64 LargestKey = 999'999'999'999'999'999;
+// The document's own values in zmeta, kept apart from the store's entries.
+const QString DocumentValuePrefix = QStringLiteral("document.");
 
 QByteArray quoted(const QString &name)
 {
@@ -383,6 +385,9 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                                                                            : Connection::codeFor(rc),
                                       damaged);
     }
+    for (auto it = meta.constBegin(); it != meta.constEnd(); ++it)
+        if (it.key().startsWith(DocumentValuePrefix))
+            m_documentValues.insert(it.key().mid(DocumentValuePrefix.size()), it.value());
     m_uuid = meta.value(QStringLiteral("uuid")).toLower();
     const QString version = meta.value(QStringLiteral("modelVersion"));
     if (QUuid::fromString(m_uuid).isNull() || version.isEmpty())
@@ -393,10 +398,22 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         return StoreError::report(error, StoreError::NewerVersion, newer);
     if (!checkSchemaObjects(options, error))
         return false;
-    if (options.verifyIntegrity) {
+    // A file to upgrade is checked before anything is written to it.
+    if (options.verifyIntegrity && !(options.checkIntegrityMeanwhile && version == m_model->versionName())) {
         Statement s(c.handle(), "PRAGMA quick_check");
         if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
             return StoreError::report(error, StoreError::Corrupt, damaged);
+    } else if (options.verifyIntegrity) {
+        // On a connection of its own, which reads the file as it is now:
+        // nothing is written to it before the answer is in.
+        const QString path = m_path;
+        m_integrityCheck = std::async(std::launch::async, [path] {
+            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+            if (!own)
+                return false;
+            Statement s(own->handle(), "PRAGMA quick_check");
+            return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
+        });
     }
     if (version != m_model->versionName()) {
         bool known = false;
@@ -472,10 +489,22 @@ bool PersistentStore::migrate(const QString &fromVersion, const Options &options
             return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
         }
     }
+    {
+        Statement drop(m_connection->handle(), "DELETE FROM zmeta WHERE substr(key, 1, ?) = ?");
+        drop.bindInt64(1, DocumentValuePrefix.size());
+        drop.bindText(2, DocumentValuePrefix);
+        if (!drop.isValid() || drop.step() != SQLITE_DONE) {
+            e = m_connection->lastError(QStringLiteral("Upgrading the document"));
+            m_connection->rollback();
+            return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
+        }
+    }
     if (!m_connection->commit(&e)) {
         m_connection->rollback();
         return StoreError::report(error, StoreError::MigrationFailed, failed + QLatin1Char(' ') + e.message());
     }
+    QMutexLocker lock(&m_documentValuesLock);
+    m_documentValues.clear();
     return true;
 }
 
@@ -632,6 +661,8 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
 
 PersistentStore::~PersistentStore()
 {
+    // The check reads the file; it ends before the file goes back to one piece.
+    checkedIntact();
     if (m_connection && !m_readOnly) {
         // Back to one self-contained file at rest.
         m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -698,6 +729,57 @@ bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
         }
     }
     return true;
+}
+
+bool PersistentStore::checkedIntact(StoreError *error)
+{
+    QMutexLocker lock(&m_integrityLock);
+    if (m_integrityCheck.valid()) {
+        m_intact = m_integrityCheck.get();
+        if (!m_intact)
+            markDamaged();
+    }
+    if (m_intact)
+        return true;
+    return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+}
+
+std::optional<QString> PersistentStore::documentValue(const QString &key) const
+{
+    QMutexLocker lock(&m_documentValuesLock);
+    const auto found = m_documentValues.constFind(key);
+    if (found == m_documentValues.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+bool PersistentStore::writeDocumentValue(Connection &connection, const QString &key,
+                                         const std::optional<QString> &value, StoreError *error)
+{
+    Statement *s = value ? connection.cached("INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, ?)")
+                         : connection.cached("DELETE FROM zmeta WHERE key = ?");
+    if (!s)
+        return StoreError::report(error, StoreError::Internal, QStringLiteral("Saving a document value failed."));
+    s->bindText(1, DocumentValuePrefix + key);
+    if (value)
+        s->bindText(2, *value);
+    const int rc = s->step();
+    s->reset();
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = connection.lastError(QStringLiteral("Saving a document value"));
+        return false;
+    }
+    return true;
+}
+
+void PersistentStore::noteDocumentValue(const QString &key, const std::optional<QString> &value)
+{
+    QMutexLocker lock(&m_documentValuesLock);
+    if (value)
+        m_documentValues.insert(key, *value);
+    else
+        m_documentValues.remove(key);
 }
 
 ObjectID PersistentStore::objectIDFor(const EntityDescription *entity, qint64 key) const

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,10 @@ public:
         // Unchecked, such damage shows at the first read that meets it: the
         // store then marks itself damaged and refuses every save.
         bool verifyIntegrity = false;
+        // With verifyIntegrity, for a file of the current model: the pages
+        // are checked on a thread of their own while the caller goes on
+        // reading. checkedIntact tells the answer; every save waits for it.
+        bool checkIntegrityMeanwhile = false;
         // Earlier models of the same format, oldest first: a file written
         // with one of them is upgraded step by step in one transaction.
         std::vector<std::shared_ptr<const Model>> olderModels;
@@ -111,6 +116,21 @@ public:
     // "1, 4, 5": the ids of the given entities, for IN lists.
     QByteArray entityIdList(const std::vector<const EntityDescription *> &entities) const;
 
+    // A value the document keeps beside its data under a key of its own
+    // (apart from the store's own entries), as the file holds it: read at
+    // opening, then as the last save wrote it. An upgrade of the file drops
+    // every such value, since it may say something of data it changes.
+    std::optional<QString> documentValue(const QString &key) const;
+    // Writes the value (none: removes it) within the caller's transaction;
+    // noteDocumentValue records it once that transaction is in.
+    static bool writeDocumentValue(Connection &connection, const QString &key, const std::optional<QString> &value,
+                                   StoreError *error);
+    void noteDocumentValue(const QString &key, const std::optional<QString> &value);
+
+    // Whether the check of every page (see Options) found the file intact,
+    // once it is done; true without a check. A damaged file is marked so.
+    bool checkedIntact(StoreError *error = nullptr);
+
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
     void markDamaged() { m_damaged.store(true); }
@@ -140,6 +160,11 @@ private:
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
     std::atomic<bool> m_damaged{false};
+    QMutex m_integrityLock;
+    std::future<bool> m_integrityCheck;
+    bool m_intact = true;
+    mutable QMutex m_documentValuesLock;
+    QHash<QString, QString> m_documentValues;
 };
 
 } // namespace platform

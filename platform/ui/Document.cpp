@@ -64,13 +64,14 @@ Document::~Document()
     removeTemporaryFile();
 }
 
-bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error)
+bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile)
 {
     PersistentStore::Options options;
     options.createIfMissing = createIfMissing;
     // Files come from outside: damage is refused when the file opens, not
     // met halfway through an edit.
     options.verifyIntegrity = true;
+    options.checkIntegrityMeanwhile = checkMeanwhile;
     // A file we may not write, or one marked immutable, opens for reading
     // only. So does a file whose mode gives nobody write access: the
     // superuser could write it, but its owner plainly meant it to stay.
@@ -164,7 +165,7 @@ bool Document::readFromUrl(const QUrl &url, StoreError *error)
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
     const QString path = url.toLocalFile();
-    if (!openStore(path, false, error))
+    if (!openStore(path, false, error, true))
         return false;
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);
@@ -175,6 +176,11 @@ bool Document::readFromUrl(const QUrl &url, StoreError *error)
     // are of no use to anyone.
     removeStaleCopies(path);
     return true;
+}
+
+bool Document::checkedIntact(StoreError *error)
+{
+    return !m_store || m_store->checkedIntact(error);
 }
 
 QString Document::displayName() const

@@ -44,7 +44,11 @@ public:
     // Reading. Both answer false with the error and leave the document without
     // a context when the store cannot be opened.
     bool initUntitled(StoreError *error);
+    // The pages of the file are checked meanwhile: see checkedIntact.
     bool readFromUrl(const QUrl &url, StoreError *error);
+    // Whether the file read proved intact, once its check is done (true
+    // without a store); whoever reads a document asks before showing it.
+    bool checkedIntact(StoreError *error);
     // An untitled document holding a copy of the original's data (saved first).
     bool initUntitledCopyOf(Document &original, StoreError *error);
 
@@ -155,7 +159,7 @@ protected:
     virtual bool writeContents(StoreError *error);
 
 private:
-    bool openStore(const QString &path, bool createIfMissing, StoreError *error);
+    bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
     void releaseStore();
     void removeTemporaryFile();
     void contextChanged();

@@ -166,11 +166,17 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
         return nullptr;
     Document *made = document.get();
     addDocument(std::move(document));
-    noteNewRecentDocumentURL(made->fileUrl());
-    if (display) {
+    // The file's pages are checked while its window is made; a damaged
+    // file is refused before its window shows or anything is written to it.
+    if (display)
         made->makeWindowControllers();
-        made->showWindows();
+    if (!made->checkedIntact(error)) {
+        made->close();
+        return nullptr;
     }
+    noteNewRecentDocumentURL(made->fileUrl());
+    if (display)
+        made->showWindows();
     return made;
 }
 

@@ -315,10 +315,10 @@ QList<platform::View *> QVClientsController::centerMenu()
     invoices->clickActions()->clearActions();
     invoices->clickActions()->addTarget(this, &QVClientsController::switchToInvoices);
     QVController *current = doc->groupsController() ? doc->groupsController()->currentController() : nullptr;
-    if (current && current == doc->projectsController()) {
+    if (qobject_cast<QVProjectsController *>(current)) {
         projects->setButtonDown(true);
         invoices->setButtonDown(false);
-    } else if (current && current == doc->invoicesController()) {
+    } else if (qobject_cast<QVInvoicesController *>(current)) {
         projects->setButtonDown(false);
         invoices->setButtonDown(true);
     }
@@ -406,11 +406,11 @@ bool QVClientsController::shownClient(QVClient **client) const
         return false;
     // The other screens do not tell their client: it is the one this screen
     // gave them last.
-    if (current == doc->invoicesController()) {
+    if (qobject_cast<QVInvoicesController *>(current)) {
         *client = m_invoicesClient;
         return true;
     }
-    if (current == doc->projectsController()) {
+    if (qobject_cast<QVProjectsController *>(current)) {
         *client = m_projectsClient;
         return true;
     }

@@ -506,7 +506,9 @@ void QVInvoiceScreenController::reloadTemplateEditor()
     QVDocument *doc = document();
     QVDatabase *db = database();
     QVTemplateEditorController *editor = templateEditor();
-    if (!editor || !db || !doc)
+    // A closing document's screens let go of its templates, which go with
+    // its context: they must not list them again.
+    if (!editor || !db || !doc || doc->isClosed())
         return;
     QVTemplateEditorController::Templates &templates = editor->templates();
     const platform::ObjectList selected = templates.selectedObjects();

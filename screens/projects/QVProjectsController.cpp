@@ -824,7 +824,7 @@ QList<QVStatusBarButton *> QVProjectsController::centerMenu()
     QVDocument *doc = document();
     QVGroupsController *sidebar = groups();
     QVController *current = sidebar ? sidebar->currentController() : nullptr;
-    if (doc && current && current == static_cast<QVController *>(doc->invoicesController())) {
+    if (doc && qobject_cast<QVInvoicesController *>(current)) {
         invoices->setButtonDown(true);
         inventory->setButtonDown(false);
     } else if (current == this) {

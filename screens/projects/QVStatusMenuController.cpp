@@ -11,6 +11,7 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/store/Context.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
@@ -245,10 +246,19 @@ QList<QVTimer *> QVStatusMenuController::fetchRecentTimers()
 QList<QVProject *> QVStatusMenuController::fetchActiveProjects()
 {
     QList<QVProject *> all;
-    for (platform::Context *context : openContexts())
+    // The projects with a timer not invoiced yet, from one fetch of such
+    // timers rather than from every line of every project.
+    QSet<const platform::ManagedObject *> timed;
+    for (platform::Context *context : openContexts()) {
         all.append(QVContextDatabase::getActiveProjectsInContext(context));
+        const platform::PredicatePtr uninvoiced =
+            platform::Predicate::predicateWithFormat(QStringLiteral("invoice == %@"), {QVariant()});
+        for (platform::ManagedObject *timer : QVContextDatabase::fetchEntity(QStringLiteral("Timer"), uninvoiced, context))
+            if (const platform::ManagedObject *project = timer->relatedObject(QStringLiteral("project")))
+                timed.insert(project);
+    }
     m_hasProjects = !all.isEmpty();
-    all.removeIf([](QVProject *project) { return !project->hasActiveTimers(); });
+    all.removeIf([&timed](QVProject *project) { return !timed.contains(project); });
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(all.begin(), all.end(), [&collator](QVProject *a, QVProject *b) {

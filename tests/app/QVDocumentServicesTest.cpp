@@ -3,6 +3,7 @@
 
 #include "app/QVExchangeRates.h"
 #include "app/QVGroupsController.h"
+#include "model/QVClient.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
@@ -15,6 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/CalendarStore.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -23,6 +25,9 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 #include <QTimeZone>
+
+#include <functional>
+#include <sqlite3.h>
 
 using platform::Date;
 using platform::Decimal;
@@ -308,6 +313,160 @@ TEST_F(DocumentServicesTest, AReadOnlyDocumentRecomputesOnTheMainThreadOnly)
     EXPECT_EQ(written, 0) << "no background operation";
     EXPECT_EQ(opened->cacheOperationsQueue()->activeThreadCount(), 0);
     mainThreadTotals(opened, {invoice});
+}
+
+// ---- Totals mark -------------------------------------------------------------------
+
+// The file's mark that its stored totals are current, as the last save wrote it.
+bool markedCurrent(QVDocument *document)
+{
+    return document->managedObjectContext()->persistentStore()->documentValue(QVDocument::TotalsCurrentKey)
+        == QVDocument::TotalsCurrentVersion;
+}
+
+// The end of an event: its changes make one undo step.
+void endEvent(QVDocument *document)
+{
+    document->managedObjectContext()->processPendingChanges();
+    QCoreApplication::processEvents();
+    document->undoManager()->closeEventGroup();
+}
+
+bool saveContext(QVDocument *document)
+{
+    platform::StoreError error;
+    const bool saved = document->managedObjectContext()->save(&error);
+    EXPECT_TRUE(saved) << error.message().toStdString();
+    return saved;
+}
+
+// Whatever the stored totals follow from clears the mark in the very save
+// that writes the change; once the invoices concerned are recomputed the
+// totals are current again, except after a change that concerns many
+// invoices at once, which leaves them for the next opening's pass. A change
+// of anything else keeps the mark.
+TEST_F(DocumentServicesTest, AChangeOfWhatTotalsFollowFromClearsTheMarkUntilTheyAreRecomputed)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVDatabase *db = document->database();
+    QList<QVInvoice *> invoices;
+    for (int n = 0; n < 6; ++n)
+        invoices.append(invoiceWithLines(document, n));
+    QVClient *alice = db->createClient();
+    QVClient *bob = db->createClient();
+    QVCurrency *yen = db->createCurrency();
+    yen->setCode(QStringLiteral("JPY"));
+    invoices[1]->setClient(alice);
+    settleCache(document);
+    document->updateInvoicesCache();
+    settleCache(document);
+    ASSERT_TRUE(saveContext(document));
+    ASSERT_TRUE(markedCurrent(document));
+
+    auto firstLine = [&invoices](int i) { return dynamic_cast<QVMaterial *>(invoices[i]->items().value(0)); };
+    const struct {
+        const char *change;
+        std::function<void()> make;
+        bool markedAfterSave;
+        bool markedOnceRecomputed;
+    } cases[] = {
+        {"a line's price", [&] { firstLine(0)->setPrice(dec("12.5")); }, false, true},
+        {"a line's quantity", [&] { firstLine(1)->setQuantity(dec("7")); }, false, true},
+        {"an invoice's discount", [&] { invoices[2]->setDiscount(dec("0.25")); }, false, true},
+        {"a new line",
+         [&] {
+             QVMaterial *line = db->createMaterial();
+             line->setPrice(dec("3.3"));
+             line->setInvoice(invoices[3]);
+         },
+         false, true},
+        {"a line deleted", [&] { db->deleteObject(firstLine(4)); }, false, true},
+        {"an invoice's client", [&] { invoices[5]->setClient(bob); }, false, true},
+        {"a line moved to another invoice", [&] { firstLine(5)->setInvoice(invoices[0]); }, false, true},
+        {"a new invoice", [&] { invoices.append(invoiceWithLines(document, 9)); }, false, true},
+        {"undo of a price change",
+         [&] {
+             firstLine(2)->setPrice(dec("44"));
+             endEvent(document);
+             settleCache(document);
+             saveContext(document);
+             document->undoManager()->undo();
+         },
+         false, true},
+        {"a client's currency", [&] { alice->setCurrencyRelationship(yen); }, false, false},
+        {"the default currency's code", [&] { db->getDefaultCurrency()->setCode(QStringLiteral("CHF")); }, false,
+         false},
+        {"the tax settings",
+         [&] { document->preferences()->setTaxesCombined(!document->preferences()->taxesCombined().value_or(false)); },
+         false, false},
+        {"an invoice's notes", [&] { invoices[0]->setNotes(QStringLiteral("Thanks")); }, true, true},
+        {"a client's e-mail", [&] { bob->setEmailValue(QStringLiteral("bob@example.com")); }, true, true},
+    };
+    forgetUndo(document);
+    for (const auto &c : cases) {
+        endEvent(document);
+        c.make();
+        document->managedObjectContext()->processPendingChanges();
+        ASSERT_TRUE(saveContext(document));
+        EXPECT_EQ(markedCurrent(document), c.markedAfterSave) << c.change;
+        settleCache(document);
+        saveContext(document);
+        EXPECT_EQ(markedCurrent(document), c.markedOnceRecomputed) << c.change;
+        if (c.markedOnceRecomputed) {
+            EXPECT_EQ(allTotals(invoices), mainThreadTotals(document, invoices)) << c.change;
+        }
+        // The pass of the next opening, now.
+        document->updateInvoicesCache();
+        settleCache(document);
+        saveContext(document);
+        ASSERT_TRUE(markedCurrent(document)) << c.change;
+    }
+}
+
+// A file without the mark (written by an earlier version, or saved while
+// totals were pending) gets the pass over every invoice at opening, and the
+// mark once it is done; a file with it is opened without the pass.
+TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    for (int n = 0; n < 5; ++n)
+        invoiceWithLines(document, n);
+    settleCache(document);
+    const QString path = saveAs(document, QStringLiteral("marked.qvdb"));
+    closeWindow(document);
+    // A new document's default currency came after its first pass: the
+    // next opening runs one, and closing at once keeps its work.
+    QVDocument *reopened = open(path);
+    ASSERT_NE(reopened, nullptr);
+    closeWindow(reopened);
+    ASSERT_EQ(platform::PersistentStore::metadataForFile(path).value_or(QVariantMap())
+                  .value(QStringLiteral("document.totalsCurrent")),
+              QVDocument::TotalsCurrentVersion)
+        << "closing keeps the work of the pass";
+
+    for (const bool keepMark : {true, false}) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE \"Invoice\" SET total = '999'", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (!keepMark) {
+            ASSERT_EQ(sqlite3_exec(db, "DELETE FROM zmeta WHERE key = 'document.totalsCurrent'", nullptr, nullptr,
+                                   nullptr),
+                      SQLITE_OK);
+        }
+        sqlite3_close(db);
+
+        QVDocument *opened = open(path);
+        ASSERT_NE(opened, nullptr);
+        settleCache(opened);
+        const QList<QVInvoice *> invoices = opened->database()->getInvoices();
+        ASSERT_EQ(invoices.size(), 5);
+        for (QVInvoice *invoice : invoices)
+            EXPECT_EQ(invoice->total() == dec("999"), keepMark) << "mark kept: " << keepMark;
+        EXPECT_TRUE(markedCurrent(opened));
+        closeWindow(opened);
+    }
 }
 
 // ---- Recurring invoices ------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
+#include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVInventoryController.h"
@@ -529,6 +530,45 @@ TEST_F(SidebarTest, TheCreationCommandsShowTheirScreenFirst)
         EXPECT_EQ(tab(), command.second);
         EXPECT_EQ(outline->selectedRow(), rowOf(command.second));
     }
+}
+
+// Opening builds only the screen it shows; every other one is built the
+// first time it is shown, from the document as it is then, and its
+// commands work from their first use.
+TEST_F(SidebarTest, AScreenIsBuiltWhenFirstShownWithWhatChangedBeforeIt)
+{
+    using Screen = QVDocument::Screen;
+    EXPECT_NE(document->loadedScreen(Screen::Invoices), nullptr);
+    for (Screen screen : {Screen::Recurring, Screen::Inventory, Screen::Projects, Screen::Clients, Screen::Reports})
+        EXPECT_EQ(document->loadedScreen(screen), nullptr) << int(screen);
+
+    QVClient *client = database->createClient();
+    client->setFullNameValue(QStringLiteral("Ada Lovelace"));
+    endEvent();
+    click(rowOf(QStringLiteral("Clients")));
+    auto *clients = qobject_cast<QVClientsController *>(document->loadedScreen(Screen::Clients));
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(tab(), QStringLiteral("Clients"));
+    EXPECT_EQ(groups->currentController(), clients);
+    EXPECT_EQ(document->tabs()->selectedTabViewItem()->view(), clients->view());
+    ASSERT_NE(clients->clientView(), nullptr);
+    EXPECT_EQ(clients->clientView()->displayItems().size(), 1) << "the client made before the screen";
+    EXPECT_EQ(document->loadedScreen(Screen::Projects), nullptr) << "showing one screen builds no other";
+
+    // A command of a screen not built yet builds it and does its work.
+    const qsizetype projects = count(document, QStringLiteral("Project"));
+    groups->actionNewProject(nullptr);
+    endEvent();
+    EXPECT_NE(document->loadedScreen(Screen::Projects), nullptr);
+    EXPECT_EQ(tab(), QStringLiteral("Projects"));
+    EXPECT_EQ(count(document, QStringLiteral("Project")), projects + 1);
+
+    // Built once: showing it again is the same screen.
+    click(rowOf(QStringLiteral("Clients")));
+    EXPECT_EQ(document->clientsController(), clients);
+    click(rowOf(QStringLiteral("Reports")));
+    EXPECT_NE(document->loadedScreen(Screen::Reports), nullptr);
+    EXPECT_EQ(tab(), QStringLiteral("Reports"));
 }
 
 // New Invoice while an invoice (or the template editor behind it) is open

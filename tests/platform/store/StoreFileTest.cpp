@@ -154,6 +154,54 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
         EXPECT_FALSE(context->save(&saveError));
         EXPECT_EQ(saveError.code(), StoreError::Corrupt);
     }
+    // Checked meanwhile, the file opens at once; the check's answer refuses
+    // it, and a save waits for that answer, writing nothing.
+    {
+        PersistentStore::Options meanwhile;
+        meanwhile.verifyIntegrity = true;
+        meanwhile.checkIntegrityMeanwhile = true;
+        auto store = PersistentStore::open(path, model, meanwhile, &error);
+        ASSERT_TRUE(store);
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        StoreError saveError;
+        EXPECT_FALSE(context->save(&saveError));
+        EXPECT_EQ(saveError.code(), StoreError::Corrupt);
+        StoreError checkError;
+        EXPECT_FALSE(store->checkedIntact(&checkError));
+        EXPECT_EQ(checkError.code(), StoreError::Corrupt);
+        EXPECT_TRUE(store->isDamaged());
+    }
+}
+
+TEST(StoreFile, AnIntactFileCheckedMeanwhileSavesAndKeepsTheDocumentsValues)
+{
+    TestStore t;
+    t.insert(QStringLiteral("Client"));
+    t.context->setDocumentValueForSaves(QStringLiteral("mark"), [] { return std::optional<QString>(QStringLiteral("1")); });
+    ASSERT_TRUE(t.context->save());
+    const QString path = t.path;
+    t.close();
+
+    PersistentStore::Options meanwhile;
+    meanwhile.verifyIntegrity = true;
+    meanwhile.checkIntegrityMeanwhile = true;
+    StoreError error;
+    auto store = PersistentStore::open(path, makeTestModel(), meanwhile, &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    EXPECT_EQ(store->documentValue(QStringLiteral("mark")), QStringLiteral("1"));
+    auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+    // A value alone is written, and none removes it, in the save's transaction.
+    std::optional<QString> value;
+    context->setDocumentValueForSaves(QStringLiteral("mark"), [&value] { return value; });
+    EXPECT_TRUE(context->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(store->documentValue(QStringLiteral("mark")), std::nullopt);
+    EXPECT_TRUE(store->checkedIntact());
+    EXPECT_FALSE(PersistentStore::metadataForFile(path).value_or(QVariantMap()).contains(QStringLiteral("document.mark")));
+    value = QStringLiteral("2");
+    EXPECT_TRUE(context->save(&error));
+    EXPECT_EQ(PersistentStore::metadataForFile(path).value_or(QVariantMap()).value(QStringLiteral("document.mark")),
+              QStringLiteral("2"));
 }
 
 TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
