@@ -1,6 +1,7 @@
 #include "model/QVProject.h"
 
 #include "model/QVClient.h"
+#include "model/QVAmounts.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
@@ -15,8 +16,16 @@
 #include "kit/ZVDate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/store/StoreValues.h"
+
+#include <QSet>
+#include <algorithm>
 
 using platform::Decimal;
 
@@ -130,6 +139,73 @@ QVCurrency *QVProject::currency() const
     if (!context)
         return nullptr;
     return QVContextDatabase::getDefaultCurrencyInContext(context);
+}
+
+QHash<const QVProject *, QList<Decimal>> QVProject::notInvoicedTotalsOfProjects(const QList<QVProject *> &projects)
+{
+    QHash<const QVProject *, QList<Decimal>> totals;
+    QSet<const QVProject *> itself;
+    platform::Context *context = nullptr;
+    QHash<qint64, QVProject *> byKey;
+    for (QVProject *project : projects) {
+        if (!project)
+            continue;
+        platform::Context *own = project->managedObjectContext();
+        if (own && !project->isInserted() && (!context || own == context)) {
+            context = own;
+            byKey.insert(project->objectID().key(), project);
+            totals.insert(project, {});
+        } else {
+            itself.insert(project);
+        }
+    }
+    const platform::Model *model = context ? &context->model() : nullptr;
+    const platform::EntityDescription *item = model ? model->entityNamed(QStringLiteral("Item")) : nullptr;
+    const platform::EntityDescription *timer = model ? model->entityNamed(QStringLiteral("Timer")) : nullptr;
+    const platform::EntityDescription *material = model ? model->entityNamed(QStringLiteral("Material")) : nullptr;
+    bool stored = item && timer && material && !context->hasChangesForEntity(item);
+    if (stored) {
+        const QStringList keys = {QStringLiteral("project"), QStringLiteral("price"), QStringLiteral("discount"),
+                                  QStringLiteral("quantity"), QStringLiteral("seconds")};
+        // A project's rows come in key order, the order of its items().
+        auto collect = [&](const platform::Context::StoredRow &row) {
+            const std::optional<qint64> owner = row.integer(0);
+            QVProject *project = owner ? byKey.value(*owner) : nullptr;
+            if (!project || itself.contains(project))
+                return;
+            const bool isTimer = row.entity() == timer;
+            platform::ManagedObject *object = row.registeredObject();
+            // A loaded line, or a kind this reading does not know, counts as the object has it.
+            if ((!isTimer && row.entity() != material) || (object && !object->isFault())) {
+                itself.insert(project);
+                return;
+            }
+            const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
+            totals[project].append(isTimer ? QVAmounts::timerTotal(row.integer(4), unit)
+                                           : QVAmounts::materialTotal(row.decimal(3), unit));
+        };
+        const QList<QVProject *> wanted = byKey.values();
+        constexpr qsizetype Chunk = 256;
+        for (qsizetype first = 0; stored && first < wanted.size(); first += Chunk) {
+            QVariantList chunk;
+            for (qsizetype i = first; i < std::min(first + Chunk, wanted.size()); ++i)
+                chunk.append(platform::StoreValues::fromObject(wanted[i]));
+            platform::FetchRequest request(QStringLiteral("Item"));
+            request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("project IN %@ AND invoice == nil"),
+                                                                          {QVariant(chunk)}));
+            request.setSortDescriptors({platform::SortDescriptor(QStringLiteral("project"), true)});
+            stored = context->readStoredValues(request, keys, collect);
+        }
+    }
+    for (QVProject *project : projects) {
+        if (!project || (stored && !itself.contains(project)))
+            continue;
+        QList<Decimal> own;
+        for (const QVItem *line : project->notInvoicedItems())
+            own.append(line->total());
+        totals.insert(project, own);
+    }
+    return totals;
 }
 
 QList<QVItem *> QVProject::notInvoicedItems() const

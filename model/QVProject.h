@@ -5,6 +5,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -61,6 +62,11 @@ public:
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
     QList<QVItem *> notInvoicedItems() const;
+    // The totals of the lines of notInvoicedItems() of every project of the
+    // list, in that order: read from the store in one pass while the lines
+    // as stored are the lines as the projects' context sees them, rather
+    // than every line of every project made an object.
+    static QHash<const QVProject *, QList<platform::Decimal>> notInvoicedTotalsOfProjects(const QList<QVProject *> &projects);
     // Timers not yet invoiced, the most recently changed first.
     QList<QVTimer *> activeProjectTimers() const;
     bool hasActiveTimers() const;

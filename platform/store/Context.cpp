@@ -2162,6 +2162,75 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
     return true;
 }
 
+bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship,
+                                        const QStringList &keys, const std::function<void(const StoredRow &row)> &each,
+                                        StoreError *error)
+{
+    const RelationshipDescription *r = object && object->m_context == this ? object->m_entity->relationshipNamed(relationship)
+                                                                           : nullptr;
+    if (!r || !r->isToMany() || !r->inverseRelationship() || !r->destinationEntity())
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("No to-many relationship \"%1\" to read.").arg(relationship));
+    if (!object->has(ManagedObject::InStore) || object->has(ManagedObject::Inserted))
+        return StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("The object is not stored yet."));
+    const EntityDescription *destination = r->destinationEntity();
+    const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+    // Asked once for each of many objects in a row: the statement's text is
+    // made once per relationship and keys.
+    QByteArray &sql = m_memberSql[qMakePair(r, keys.join(QLatin1Char(',')))];
+    if (sql.isEmpty()) {
+        QByteArray columns;
+        for (const QString &key : keys) {
+            const int column = table.columnByName.value(key, -1);
+            if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
+                return StoreError::report(error, StoreError::InvalidRequest,
+                                          QStringLiteral("%1 has no stored value \"%2\".").arg(destination->name(), key));
+            columns += ", " + quoted(key);
+        }
+        // The same rows, in the same order, as toManySet reads. Every row of
+        // a root entity's table is of its family: no test of the entity then,
+        // which would cost SQLite a temporary table for each reading.
+        sql = "SELECT z_pk, z_ent" + columns + " FROM " + table.table + " WHERE "
+            + quoted(r->inverseRelationship()->columnName()) + " = ?";
+        if (destination->rootEntity() != destination)
+            sql += " AND z_ent IN (" + m_store->entityIdList(destination->selfAndDescendants()) + ')';
+        sql += " ORDER BY z_pk";
+    }
+    beginRead();
+    Statement *s = m_connection->cached(sql);
+    if (!s) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    ResetOnExit guard{s};
+    s->bindInt64(1, object->m_key);
+    StoredRow row;
+    row.m_context = this;
+    row.m_values.resize(size_t(keys.size()));
+    sqlite3_stmt *statement = s->handle();
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW) {
+        row.m_entity = m_store->entityForId(int(sqlite3_column_int64(statement, 1)));
+        if (!row.m_entity)
+            continue;
+        row.m_key = sqlite3_column_int64(statement, 0);
+        for (int i = 0; i < int(keys.size()); ++i)
+            row.m_values[size_t(i)] = sqlite3_column_value(statement, i + 2);
+        each(row);
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Saving
 

@@ -11,6 +11,7 @@
 #include "platform/store/StoreError.h"
 
 #include <QHash>
+#include <QPair>
 #include <QMetaObject>
 #include <QSet>
 #include <QString>
@@ -146,6 +147,16 @@ public:
     // False, with the error, when the request cannot be read so.
     bool readStoredValues(const FetchRequest &request, const QStringList &keys,
                           const std::function<void(const StoredRow &row)> &each, StoreError *error = nullptr);
+    // The stored values of `keys` of the members of one object's to-many
+    // relationship `relationship` as the store holds them, in the order in
+    // which the relationship loads them (by key), without making or loading
+    // any object: for a figure of one object that would otherwise load every
+    // member. The same terms as readStoredValues (no unsaved change applied);
+    // false, with the error, for an object not in the store or a
+    // relationship or key that cannot be read so.
+    bool readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship, const QStringList &keys,
+                                   const std::function<void(const StoredRow &row)> &each,
+                                   StoreError *error = nullptr);
     // Loads the to-many relationship `key` of every object of the list, with
     // its members' rows, in a few reads of the store instead of one or more
     // per object; afterwards each object's relationship reads as it would
@@ -333,6 +344,8 @@ private:
         quint64 readEpoch = 0;
     };
     QHash<QString, Remembered> m_remembered;
+    // The statements of readStoredValuesOfMembers by relationship and keys.
+    QHash<QPair<const RelationshipDescription *, QString>, QByteArray> m_memberSql;
 
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr;
