@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 using platform::Decimal;
@@ -323,6 +324,14 @@ bool QVInvoice::isOverdueWithPaid(const Decimal &paid) const
     if (due.secondsSince(now) >= 0)
         return false;
     // Overdue from the calendar day after the due date, not from the due hour.
+    // No calendar day lasts more than 48 hours (a zone that repeats a day
+    // makes the longest), so a due date four days past lies on an earlier
+    // day than today: only the last few days need the calendar, which costs
+    // far more than this test, asked of every invoice a list or report shows.
+    constexpr double FourDays = 4 * 86400.0;
+    if (std::isfinite(due.secondsSinceEpoch()) && std::isfinite(now.secondsSinceEpoch())
+        && now.secondsSince(due) >= FourDays)
+        return true;
     return ZVDate::daysFrom(due, now) != 0;
 }
 

@@ -174,10 +174,14 @@ QHash<const QVProject *, QList<Decimal>> QVProject::notInvoicedTotalsOfProjects(
             if (!project || itself.contains(project))
                 return;
             const bool isTimer = row.entity() == timer;
-            platform::ManagedObject *object = row.registeredObject();
-            // A loaded line, or a kind this reading does not know, counts as the object has it.
-            if ((!isTimer && row.entity() != material) || (object && !object->isFault())) {
+            if (!isTimer && row.entity() != material) {
                 itself.insert(project);
+                return;
+            }
+            // A loaded line counts as the object has it.
+            if (auto *line = dynamic_cast<QVItem *>(row.registeredObject()); line && !line->isFault()) {
+                if (!line->invoice())
+                    totals[project].append(line->total());
                 return;
             }
             const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));

@@ -1380,27 +1380,37 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
     // Keys go to SQLite a fixed number at a time, so one prepared statement
     // serves every batch (the last one repeats its final key).
     constexpr int Batch = 200;
+    QByteArray marks;
+    for (int i = 0; i < Batch; ++i)
+        marks += i ? ",?" : "?";
     for (auto group = owners.cbegin(); group != owners.cend(); ++group) {
         const RelationshipDescription *r = group.key();
         const QHash<qint64, ManagedObject *> &byKey = group.value();
         const RelationshipDescription *inverse = r->inverseRelationship();
         const EntityDescription *destination = r->destinationEntity();
         const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
-        QByteArray marks;
-        for (int i = 0; i < Batch; ++i)
-            marks += i ? ",?" : "?";
-        const QByteArray sql = "SELECT " + table.selectList + ", " + quoted(inverse->columnName()) + " FROM "
-            + table.table + " WHERE " + quoted(inverse->columnName()) + " IN (" + marks + ") AND z_ent IN ("
-            + m_store->entityIdList(destination->selfAndDescendants()) + ") ORDER BY z_pk";
-        const int ownerColumn = int(table.columns.size()) + 3;
+        // First the members' keys, then the rows of the members not loaded
+        // yet: members are often loaded already (a list shows them), and
+        // their rows would be read, and sorted, for nothing. Every row of a
+        // root entity's table is of its family: then the keys come from the
+        // index on the owner alone, and a member this context does not know
+        // yet learns its entity from its row.
+        const bool wholeTable = destination->rootEntity() == destination;
+        const QByteArray keysSql = wholeTable
+            ? "SELECT z_pk, " + quoted(inverse->columnName()) + " FROM " + table.table + " WHERE "
+                + quoted(inverse->columnName()) + " IN (" + marks + ')'
+            : "SELECT z_pk, " + quoted(inverse->columnName()) + ", z_ent FROM " + table.table + " WHERE "
+                + quoted(inverse->columnName()) + " IN (" + marks + ") AND z_ent IN ("
+                + m_store->entityIdList(destination->selfAndDescendants()) + ')';
         QList<qint64> keys = byKey.keys();
         std::sort(keys.begin(), keys.end());
-        QHash<qint64, std::vector<ManagedObject *>> members;
-        std::vector<ManagedObject *> awakened;
+        // The members by owner, and the keys of the members to read.
+        QHash<qint64, std::vector<qint64>> members;
+        std::vector<qint64> unread;
         bool complete = true;
         for (qsizetype first = 0; first < keys.size() && complete; first += Batch) {
             beginRead();
-            Statement *s = m_connection->cached(sql);
+            Statement *s = m_connection->cached(keysSql);
             if (!s) {
                 noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
                 complete = false;
@@ -1409,23 +1419,54 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
             ResetOnExit guard{s};
             for (int i = 0; i < Batch; ++i)
                 s->bindInt64(i + 1, keys.at(std::min(first + i, keys.size() - 1)));
-            TextPool texts;
             int rc;
             while ((rc = s->step()) == SQLITE_ROW) {
-                const qint64 owner = s->columnInt64(ownerColumn);
-                if (ManagedObject *member = objectFromRow(*s, awakened, &texts))
-                    members[owner].push_back(member);
+                const qint64 key = s->columnInt64(0);
+                ManagedObject *known = registered(destination, key);
+                if (!wholeTable && !known) {
+                    const EntityDescription *entity = m_store->entityForId(int(s->columnInt64(2)));
+                    if (!entity || entity->isAbstract())
+                        continue;
+                    known = faultFor(entity, key);
+                }
+                members[s->columnInt64(1)].push_back(key);
+                if (!known || known->has(ManagedObject::Fault))
+                    unread.push_back(key);
             }
             if (rc != SQLITE_DONE) {
                 noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
                 complete = false;
             }
         }
-        for (ManagedObject *member : awakened)
-            member->awakeFromFetch();
         // What could not be read is left to load one object at a time.
         if (!complete)
             continue;
+        std::vector<ManagedObject *> awakened;
+        if (!unread.empty()) {
+            std::sort(unread.begin(), unread.end());
+            const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
+            for (size_t first = 0; first < unread.size(); first += Batch) {
+                beginRead();
+                Statement *s = m_connection->cached(rowsSql);
+                if (!s) {
+                    noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                    break;
+                }
+                ResetOnExit guard{s};
+                for (size_t i = 0; i < size_t(Batch); ++i)
+                    s->bindInt64(int(i) + 1, unread[std::min(first + i, unread.size() - 1)]);
+                TextPool texts;
+                int rc;
+                while ((rc = s->step()) == SQLITE_ROW)
+                    objectFromRow(*s, awakened, &texts);
+                if (rc != SQLITE_DONE) {
+                    noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                    break;
+                }
+            }
+        }
+        for (ManagedObject *member : awakened)
+            member->awakeFromFetch();
         for (auto owner = byKey.cbegin(); owner != byKey.cend(); ++owner) {
             ManagedObject *object = owner.value();
             // A hook of a member may have loaded the relationship meanwhile.
@@ -1437,8 +1478,13 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
             object->m_values.setToMany(object->layout(), r->index(), made);
             // As toManySet: the stored members, unless a loaded member now
             // points elsewhere, then the unsaved ones that point here.
-            for (ManagedObject *member : members.value(owner.key())) {
-                if (member->has(ManagedObject::Forgotten) || !member->m_entity->isKindOfEntity(destination))
+            // Keys grow with the rows: key order is the order toManySet reads.
+            std::vector<qint64> &own = members[owner.key()];
+            std::sort(own.begin(), own.end());
+            for (qint64 key : own) {
+                // A row gone between the two readings has no object.
+                ManagedObject *member = registered(destination, key);
+                if (!member || member->has(ManagedObject::Forgotten) || !member->m_entity->isKindOfEntity(destination))
                     continue;
                 if (!member->has(ManagedObject::Fault) && !member->m_values.isNull()
                     && member->m_values.toOne(member->layout(), inverse->index()) != object)

@@ -61,6 +61,7 @@ QVariantList QVClientsSummaryReport::reportData()
     }
     const std::vector<QVInvoice::Amounts> amounts = QVInvoice::amountsOfInvoices(invoices);
     m_amounts.clear();
+    m_amounts.reserve(invoices.size());
     for (qsizetype i = 0; i < invoices.size(); ++i)
         m_amounts.insert(invoices[i], amounts[size_t(i)]);
     const QHash<const QVProject *, QList<Decimal>> notInvoiced = QVProject::notInvoicedTotalsOfProjects(projects);
