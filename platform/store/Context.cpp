@@ -1366,6 +1366,7 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
     // The owners still to load, by relationship and key; rows name their
     // owner by key.
     QHash<const RelationshipDescription *, QHash<qint64, ManagedObject *>> owners;
+    QHash<const EntityDescription *, std::vector<qint64>> faultMembers;
     for (ManagedObject *object : objects) {
         if (!object || object->m_context != this || object->has(ManagedObject::Forgotten)
             || object->has(ManagedObject::Deleted))
@@ -1373,8 +1374,16 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
         const RelationshipDescription *r = object->m_entity->relationshipNamed(key);
         if (!r || !r->isToMany() || !r->inverseRelationship() || !r->destinationEntity())
             continue;
-        if (!fire(object) || !object->has(ManagedObject::InStore) || loadedSet(object, r))
+        if (!fire(object) || !object->has(ManagedObject::InStore))
             continue;
+        if (const ObjectSet *loaded = loadedSet(object, r)) {
+            // Loaded as keys only: its members' rows are read below.
+            for (ManagedObject *member : loaded->items()) {
+                if (member->has(ManagedObject::Fault) && !member->has(ManagedObject::Forgotten))
+                    faultMembers[r->destinationEntity()].push_back(member->m_key);
+            }
+            continue;
+        }
         owners[r].insert(object->m_key, object);
     }
     // Keys go to SQLite a fixed number at a time, so one prepared statement
@@ -1383,6 +1392,39 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
     QByteArray marks;
     for (int i = 0; i < Batch; ++i)
         marks += i ? ",?" : "?";
+    // Reads the rows of the keys into their objects, in key order.
+    const auto readRows = [&](const EntityDescription *destination, std::vector<qint64> &unread) {
+        if (unread.empty())
+            return;
+        const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+        std::sort(unread.begin(), unread.end());
+        std::vector<ManagedObject *> awakened;
+        const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
+        for (size_t first = 0; first < unread.size(); first += Batch) {
+            beginRead();
+            Statement *s = m_connection->cached(rowsSql);
+            if (!s) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                break;
+            }
+            ResetOnExit guard{s};
+            for (size_t i = 0; i < size_t(Batch); ++i)
+                s->bindInt64(int(i) + 1, unread[std::min(first + i, unread.size() - 1)]);
+            TextPool texts;
+            int rc;
+            while ((rc = s->step()) == SQLITE_ROW)
+                objectFromRow(*s, awakened, &texts);
+            if (rc != SQLITE_DONE) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                break;
+            }
+        }
+        // Hooks run once the statements are done, so that they may fetch too.
+        for (ManagedObject *member : awakened)
+            member->awakeFromFetch();
+    };
+    for (auto group = faultMembers.begin(); group != faultMembers.end(); ++group)
+        readRows(group.key(), group.value());
     for (auto group = owners.cbegin(); group != owners.cend(); ++group) {
         const RelationshipDescription *r = group.key();
         const QHash<qint64, ManagedObject *> &byKey = group.value();
@@ -1441,32 +1483,7 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
         // What could not be read is left to load one object at a time.
         if (!complete)
             continue;
-        std::vector<ManagedObject *> awakened;
-        if (!unread.empty()) {
-            std::sort(unread.begin(), unread.end());
-            const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
-            for (size_t first = 0; first < unread.size(); first += Batch) {
-                beginRead();
-                Statement *s = m_connection->cached(rowsSql);
-                if (!s) {
-                    noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
-                    break;
-                }
-                ResetOnExit guard{s};
-                for (size_t i = 0; i < size_t(Batch); ++i)
-                    s->bindInt64(int(i) + 1, unread[std::min(first + i, unread.size() - 1)]);
-                TextPool texts;
-                int rc;
-                while ((rc = s->step()) == SQLITE_ROW)
-                    objectFromRow(*s, awakened, &texts);
-                if (rc != SQLITE_DONE) {
-                    noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
-                    break;
-                }
-            }
-        }
-        for (ManagedObject *member : awakened)
-            member->awakeFromFetch();
+        readRows(destination, unread);
         for (auto owner = byKey.cbegin(); owner != byKey.cend(); ++owner) {
             ManagedObject *object = owner.value();
             // A hook of a member may have loaded the relationship meanwhile.

@@ -160,8 +160,9 @@ public:
     // Loads the to-many relationship `key` of every object of the list, with
     // its members' rows, in a few reads of the store instead of one or more
     // per object; afterwards each object's relationship reads as it would
-    // have read on its own. Objects without the relationship, not yet saved
-    // or with the relationship loaded already are left as they are.
+    // have read on its own. Objects without the relationship or not yet
+    // saved are left as they are; of a relationship loaded already, only
+    // the rows of the members not loaded yet are read.
     void prefetchToManyRelationship(const ObjectList &objects, const QString &key);
     // Whether this context has unsaved insertions, updates or deletions of
     // objects that share the entity's table.
