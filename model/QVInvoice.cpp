@@ -246,10 +246,15 @@ QString QVInvoice::currencyCode() const
 
 Decimal QVInvoice::computePaid(const QVDecimalNumberBehavior &behavior) const
 {
+    return paidWithPayments(paymentsSum(behavior));
+}
+
+Decimal QVInvoice::paymentsSum(const QVDecimalNumberBehavior &behavior) const
+{
     Decimal sum;
     for (const QVPayment *payment : payments())
         sum = sum.add(paymentInCurrency(payment->amount(), payment->rate(), behavior), &behavior);
-    return paidWithPayments(sum);
+    return sum;
 }
 
 Decimal QVInvoice::paidWithPayments(const Decimal &sum) const
@@ -311,13 +316,13 @@ bool QVInvoice::isPaid() const
 
 bool QVInvoice::isOverdue() const
 {
-    return isOverdueWithPaid(paid());
+    return isOverdueWithPaid(paid(), total().value_or(Decimal()), status().value_or(0));
 }
 
-bool QVInvoice::isOverdueWithPaid(const Decimal &paid) const
+bool QVInvoice::isOverdueWithPaid(const Decimal &paid, const Decimal &invoiceTotal, qint64 invoiceStatus) const
 {
     // As isPaid().
-    if (paid.toDouble() >= total().value_or(Decimal()).toDouble() || status().value_or(0) == QVInvoiceStatusPaid)
+    if (paid.toDouble() >= invoiceTotal.toDouble() || invoiceStatus == QVInvoiceStatusPaid)
         return false;
     const platform::Date now = platform::Clock::now();
     const platform::Date due = dueDate().value_or(now);
@@ -335,17 +340,22 @@ bool QVInvoice::isOverdueWithPaid(const Decimal &paid) const
     return ZVDate::daysFrom(due, now) != 0;
 }
 
-QVInvoice::Amounts QVInvoice::amountsWithPaid(const Decimal &paid, const QVDecimalNumberBehavior &behavior) const
+QVInvoice::Amounts QVInvoice::amountsWithPayments(const Decimal &payments, const QVDecimalNumberBehavior &behavior) const
 {
-    // As unpaid() and overdue(), with this paid amount.
+    // As paid(), unpaid() and overdue(), with the payments adding up to
+    // `payments`, the stored values read once.
     Amounts amounts;
     amounts.total = total().value_or(Decimal());
-    amounts.paid = paid;
-    if (status().value_or(0) == QVInvoiceStatusPaid)
+    const qint64 invoiceStatus = status().value_or(0);
+    const bool isPaidStatus = invoiceStatus == QVInvoiceStatusPaid;
+    amounts.paid = isPaidStatus && greaterThan(amounts.total, payments) ? amounts.total : payments;
+    if (isPaidStatus)
         return amounts;
+    const Decimal &paid = amounts.paid;
     const Decimal owed = notBelowZero(amounts.total.subtract(paid, &behavior));
     amounts.unpaid = owed;
-    const bool late = dynamic_cast<const QVRecurringInvoice *>(this) ? isOverdue() : isOverdueWithPaid(paid);
+    const bool late = dynamic_cast<const QVRecurringInvoice *>(this) ? isOverdue()
+                                                                      : isOverdueWithPaid(paid, amounts.total, invoiceStatus);
     if (late)
         amounts.overdue = owed;
     return amounts;
@@ -356,7 +366,7 @@ QVInvoice::Amounts QVInvoice::amounts() const
     if (!managedObjectContext())
         return Amounts{total().value_or(Decimal()), paid(), unpaid(), overdue()};
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
-    return amountsWithPaid(computePaid(behavior), behavior);
+    return amountsWithPayments(paymentsSum(behavior), behavior);
 }
 
 std::vector<QVInvoice::Amounts> QVInvoice::amountsOfInvoices(const QList<QVInvoice *> &invoices)
@@ -410,6 +420,7 @@ void QVInvoice::amountsInContext(const QList<QVInvoice *> &invoices, const std::
     const platform::EntityDescription *payment = context->model().entityNamed(QStringLiteral("Payment"));
     if (payment && !context->hasChangesForEntity(payment)) {
         QHash<qint64, qsizetype> byKey;
+        byKey.reserve(qsizetype(indexes.size()));
         for (qsizetype i : indexes) {
             QVInvoice *invoice = invoices[i];
             if (!invoice->isInserted() && invoice->hasFaultForRelationshipNamed(kPayments))
@@ -451,8 +462,8 @@ void QVInvoice::amountsInContext(const QList<QVInvoice *> &invoices, const std::
     for (qsizetype i : indexes) {
         QVInvoice *invoice = invoices[i];
         const QVDecimalNumberBehavior &behavior = *behaviors[size_t(i)];
-        const Decimal paid = stored[size_t(i)] ? invoice->paidWithPayments(sums[size_t(i)]) : invoice->computePaid(behavior);
-        amounts[size_t(i)] = invoice->amountsWithPaid(paid, behavior);
+        const Decimal payments = stored[size_t(i)] ? sums[size_t(i)] : invoice->paymentsSum(behavior);
+        amounts[size_t(i)] = invoice->amountsWithPayments(payments, behavior);
     }
 }
 

@@ -262,11 +262,15 @@ private:
     static platform::Decimal totalOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
     static platform::Decimal totalTaxesOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
     platform::Decimal computePaid(const QVDecimalNumberBehavior &behavior) const;
+    // The payments in the invoice's currency, added up.
+    platform::Decimal paymentsSum(const QVDecimalNumberBehavior &behavior) const;
     // paid() with the payments adding up to `payments`.
     platform::Decimal paidWithPayments(const platform::Decimal &payments) const;
-    // isOverdue() of an ordinary invoice that has `paid` paid.
-    bool isOverdueWithPaid(const platform::Decimal &paid) const;
-    Amounts amountsWithPaid(const platform::Decimal &paid, const QVDecimalNumberBehavior &behavior) const;
+    // isOverdue() of an ordinary invoice that has `paid` paid, with its
+    // stored total and status.
+    bool isOverdueWithPaid(const platform::Decimal &paid, const platform::Decimal &invoiceTotal,
+                           qint64 invoiceStatus) const;
+    Amounts amountsWithPayments(const platform::Decimal &payments, const QVDecimalNumberBehavior &behavior) const;
     static void amountsInContext(const QList<QVInvoice *> &invoices, const std::vector<qsizetype> &indexes,
                                  platform::Context *context, std::vector<Amounts> &amounts);
 };

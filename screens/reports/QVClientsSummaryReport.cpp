@@ -31,6 +31,7 @@ QVariantList QVClientsSummaryReport::reportData()
 {
     m_counted.clear();
     m_amounts.clear();
+    m_amountAt.clear();
     QVDatabase *db = database();
     if (!db)
         return {};
@@ -47,23 +48,21 @@ QVariantList QVClientsSummaryReport::reportData()
     // all invoices at once; and the projects' lines not invoiced yet.
     std::vector<QList<QVInvoice *>> counted;
     QList<QVInvoice *> invoices;
-    QSet<QVInvoice *> listed;
     QList<QVProject *> projects;
+    m_amountAt.clear();
     for (QVClient *client : clients) {
         counted.push_back(client->invoicesFromDate(from, to));
         for (QVInvoice *invoice : counted.back()) {
-            if (!listed.contains(invoice)) {
-                listed.insert(invoice);
+            const qsizetype known = m_amountAt.size();
+            qsizetype &at = m_amountAt[invoice];
+            if (m_amountAt.size() != known) {
+                at = invoices.size();
                 invoices.append(invoice);
             }
         }
         projects += client->projectsRelationships();
     }
-    const std::vector<QVInvoice::Amounts> amounts = QVInvoice::amountsOfInvoices(invoices);
-    m_amounts.clear();
-    m_amounts.reserve(invoices.size());
-    for (qsizetype i = 0; i < invoices.size(); ++i)
-        m_amounts.insert(invoices[i], amounts[size_t(i)]);
+    m_amounts = QVInvoice::amountsOfInvoices(invoices);
     const QHash<const QVProject *, QList<Decimal>> notInvoiced = QVProject::notInvoicedTotalsOfProjects(projects);
     QVariantList data;
     for (qsizetype c = 0; c < clients.size(); ++c) {
@@ -80,7 +79,7 @@ QVariantList QVClientsSummaryReport::reportData()
         Decimal unpaid;
         Decimal overdue;
         for (QVInvoice *invoice : counted[size_t(c)]) {
-            const QVInvoice::Amounts &figures = m_amounts[invoice];
+            const QVInvoice::Amounts &figures = m_amounts[size_t(m_amountAt.value(invoice))];
             invoiced = invoiced.add(figures.total, &rounding);
             paid = paid.add(figures.paid, &rounding);
             unpaid = unpaid.add(figures.unpaid, &rounding);
@@ -180,8 +179,9 @@ std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group
                     continue;
                 seen.insert(invoice);
                 // The figures the rows were made of, read once.
-                const auto kept = m_amounts.constFind(invoice);
-                const QVInvoice::Amounts figures = kept != m_amounts.cend() ? kept.value() : invoice->amounts();
+                const auto kept = m_amountAt.constFind(invoice);
+                const QVInvoice::Amounts figures = kept != m_amountAt.cend() ? m_amounts[size_t(kept.value())]
+                                                                              : invoice->amounts();
                 sums.sums[0] = sums.sums[0].add(figures.total, &rounding);
                 sums.sums[2] = sums.sums[2].add(figures.paid, &rounding);
                 sums.sums[3] = sums.sums[3].add(figures.unpaid, &rounding);

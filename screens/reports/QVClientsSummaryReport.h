@@ -39,6 +39,8 @@ private:
         platform::Decimal uninvoiced;
     };
     std::vector<Counted> m_counted;
-    // Each counted invoice's figures, as the rows have them.
-    QHash<QVInvoice *, QVInvoice::Amounts> m_amounts;
+    // Each counted invoice's figures, as the rows have them, and where in
+    // the list an invoice's are.
+    std::vector<QVInvoice::Amounts> m_amounts;
+    QHash<QVInvoice *, qsizetype> m_amountAt;
 };
