@@ -1946,6 +1946,96 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
     return rc == SQLITE_DONE;
 }
 
+std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
+                                               const std::function<void(Statement &)> &bind,
+                                               std::vector<ManagedObject *> &out, StoreError *error)
+{
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    beginRead();
+    Statement *s = m_connection->cached(keysSql);
+    if (!s)
+        return std::nullopt;
+    // The rows' objects in order; the ones still to read as null, with
+    // their keys.
+    std::vector<ManagedObject *> found;
+    std::vector<std::pair<size_t, qint64>> unread;
+    int rc;
+    {
+        ResetOnExit guard{s};
+        if (bind)
+            bind(*s);
+        while ((rc = s->step()) == SQLITE_ROW) {
+            const qint64 key = s->columnInt64(0);
+            const EntityDescription *rowEntity = m_store->entityForId(int(s->columnInt64(1)));
+            if (!rowEntity || rowEntity->isAbstract())
+                continue;
+            ManagedObject *object = registered(rowEntity, key);
+            if (object && !object->has(ManagedObject::Fault)) {
+                found.push_back(object);
+                continue;
+            }
+            unread.emplace_back(found.size(), key);
+            found.push_back(nullptr);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    // Mostly rows not loaded: one reading of them all costs less.
+    if (unread.size() > size_t(KeysFirstBatch) && unread.size() * 4 > found.size())
+        return std::nullopt;
+    std::vector<ManagedObject *> awakened;
+    if (!unread.empty()) {
+        std::vector<std::pair<qint64, size_t>> byKey;
+        byKey.reserve(unread.size());
+        for (const auto &[slot, key] : unread)
+            byKey.emplace_back(key, slot);
+        std::sort(byKey.begin(), byKey.end());
+        QByteArray marks;
+        for (int i = 0; i < KeysFirstBatch; ++i)
+            marks += i ? ",?" : "?";
+        Statement *rowsStatement =
+            m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+        if (!rowsStatement)
+            return std::nullopt;
+        QHash<qint64, ManagedObject *> read;
+        read.reserve(qsizetype(byKey.size()));
+        for (size_t first = 0; first < byKey.size(); first += KeysFirstBatch) {
+            ResetOnExit guard{rowsStatement};
+            for (size_t i = 0; i < size_t(KeysFirstBatch); ++i)
+                rowsStatement->bindInt64(int(i) + 1, byKey[std::min(first + i, byKey.size() - 1)].first);
+            TextPool texts;
+            while ((rc = rowsStatement->step()) == SQLITE_ROW) {
+                const qint64 key = rowsStatement->columnInt64(0);
+                if (ManagedObject *object = objectFromRow(*rowsStatement, awakened, &texts))
+                    read.insert(key, object);
+            }
+            if (rc != SQLITE_DONE) {
+                const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+                noteStoreError(e);
+                if (error)
+                    *error = e;
+                break;
+            }
+        }
+        for (const auto &[key, slot] : byKey)
+            found[slot] = read.value(key);
+    }
+    out.reserve(out.size() + found.size());
+    for (ManagedObject *object : found) {
+        if (object)
+            out.push_back(object);
+    }
+    // Hooks run once the statements are done, so that they may fetch too.
+    for (ManagedObject *o : awakened)
+        o->awakeFromFetch();
+    return rc == SQLITE_DONE;
+}
+
 bool Context::runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
                        StoreError *error)
 {
@@ -2020,7 +2110,18 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
         }
     };
     std::vector<ManagedObject *> rows;
-    if (!loadRows(sql, bind, rows, error))
+    // With many of the table's objects loaded (a list shows them), the keys
+    // come first and only the rows not loaded yet are read: the others'
+    // rows would be read for nothing.
+    std::optional<bool> loaded;
+    if (m_identity[size_t(tableOf(entity))].size() >= KeysFirstObjects) {
+        const QByteArray keysSql = "SELECT z_pk, z_ent FROM " + table.table + " WHERE " + where + " ORDER BY " + order
+            + "z_pk" + (sqlOrder && (request.fetchLimit() || request.fetchOffset()) ? " LIMIT ? OFFSET ?" : "");
+        loaded = loadRowsKeysFirst(keysSql, entity, bind, rows, error);
+    }
+    if (!loaded)
+        loaded = loadRows(sql, bind, rows, error);
+    if (!*loaded)
         return false;
 
     if (sqlOrder) {

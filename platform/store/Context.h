@@ -289,6 +289,17 @@ private:
                   StoreError *error);
     bool loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
                   std::vector<ManagedObject *> &out, StoreError *error);
+    // The same from a statement that reads only the keys and entities of
+    // the rows, reading the rows of the objects not loaded yet by key; none
+    // (and nothing done) when most rows are not loaded, or the statements
+    // cannot be made.
+    std::optional<bool> loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
+                                          const std::function<void(Statement &)> &bind,
+                                          std::vector<ManagedObject *> &out, StoreError *error);
+    // A fetch reads keys first from this many objects of its table on, and
+    // reads the other rows this many at a time.
+    static constexpr qsizetype KeysFirstObjects = 1024;
+    static constexpr int KeysFirstBatch = 200;
     void noteStoreError(const StoreError &error);
     void beginRead();
     void endRead();
