@@ -94,8 +94,8 @@ void BM_Store_TotalsOfAllInvoices(benchmark::State &state)
 }
 BENCHMARK(BM_Store_TotalsOfAllInvoices)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same, each invoice computing its own totals (its lines loaded as
-// objects, one by one).
+// The same, each invoice computing its own totals: one reading of its lines
+// for each invoice.
 void BM_Store_TotalsOfAllInvoicesOneByOne(benchmark::State &state)
 {
     storeTotals(state, int(state.range(0)), [](const QList<QVInvoice *> &invoices) {

@@ -301,6 +301,32 @@ Decimal QVClient::uninvoicedFromDate(const platform::Date &startDate, const plat
     return uninvoicedOver(due, QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()));
 }
 
+Decimal QVClient::uninvoicedFromDate(const platform::Date &startDate, const platform::Date &toDate,
+                                     const QHash<const QVProject *, QList<Decimal>> &notInvoiced) const
+{
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    Decimal sum;
+    for (const QVProject *project : projectsRelationships()) {
+        if (!within(project->dueDate(), startDate, toDate))
+            continue;
+        // As uninvoicedOver: line by line, each step rounded.
+        const auto found = notInvoiced.constFind(project);
+        if (found == notInvoiced.cend()) {
+            for (const QVItem *item : project->notInvoicedItems())
+                sum = sum.add(item->total(), &behavior);
+            continue;
+        }
+        for (const Decimal &total : found.value())
+            sum = sum.add(total, &behavior);
+    }
+    return sum;
+}
+
+QString QVClient::balanceCurrencyCode() const
+{
+    return currencyCode();
+}
+
 Decimal QVClient::balanceFromDate(const platform::Date &startDate, const platform::Date &toDate) const
 {
     return sumOver(invoicesFromDate(startDate, toDate), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()),

@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -82,6 +83,12 @@ public:
     platform::Decimal invoicedFromDate(const platform::Date &startDate, const platform::Date &toDate) const;
     // The not-invoiced lines of the projects due within the period.
     platform::Decimal uninvoicedFromDate(const platform::Date &startDate, const platform::Date &toDate) const;
+    // The same with the projects' notInvoicedTotalsOfProjects at hand (a
+    // project missing from them is read here).
+    platform::Decimal uninvoicedFromDate(const platform::Date &startDate, const platform::Date &toDate,
+                                         const QHash<const QVProject *, QList<platform::Decimal>> &notInvoiced) const;
+    // The code of the currency the balances are rounded in.
+    QString balanceCurrencyCode() const;
     platform::Decimal balanceFromDate(const platform::Date &startDate, const platform::Date &toDate) const;
     platform::Decimal paidFromDate(const platform::Date &startDate, const platform::Date &toDate) const;
     platform::Decimal unpaidFromDate(const platform::Date &startDate, const platform::Date &toDate) const;

@@ -693,9 +693,20 @@ QVCurrencyRate *QVContextDatabase::findCurrencyRateFromCurrency(QVCurrency *from
 
 QVPreferences *QVContextDatabase::getPreferencesInContext(Context *context)
 {
+    // Read for every invoice's totals: kept, like the default currency, while
+    // it cannot have changed.
+    static const QString rememberedKey = QStringLiteral("QVPreferences");
+    if (context) {
+        if (auto *kept = dynamic_cast<QVPreferences *>(context->rememberedObject(rememberedKey)))
+            return kept;
+    }
     const ObjectList found = fetchEntityWithRequest(QStringLiteral("Preferences"), QStringLiteral("allPreferences"), context);
-    if (!found.isEmpty())
-        return dynamic_cast<QVPreferences *>(found.first());
+    if (!found.isEmpty()) {
+        auto *preferences = dynamic_cast<QVPreferences *>(found.first());
+        if (preferences)
+            context->rememberObject(rememberedKey, preferences);
+        return preferences;
+    }
     if (!context)
         return nullptr;
     // Making what is missing (here and below) is no step of the user's and no

@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 using platform::Decimal;
@@ -81,6 +82,56 @@ bool greaterThan(const Decimal &a, const Decimal &b)
 Decimal notBelowZero(const Decimal &value)
 {
     return value.toDouble() < 0 ? Decimal() : value;
+}
+
+// A payment in the invoice's currency: the rate turns it into it; a payment
+// without one was made in it.
+Decimal paymentInCurrency(const std::optional<Decimal> &amount, const std::optional<Decimal> &rate,
+                          const QVDecimalNumberBehavior &behavior)
+{
+    return amount.value_or(Decimal()).multiply(rate.value_or(Decimal(1)), &behavior);
+}
+
+// The line entities a reading of stored lines tells apart.
+struct LineKinds {
+    explicit LineKinds(platform::Context *context)
+    {
+        const platform::Model &model = context->model();
+        item = model.entityNamed(QStringLiteral("Item"));
+        timer = model.entityNamed(QStringLiteral("Timer"));
+        material = model.entityNamed(QStringLiteral("Material"));
+    }
+    bool valid() const { return item && timer && material; }
+    const platform::EntityDescription *item = nullptr;
+    const platform::EntityDescription *timer = nullptr;
+    const platform::EntityDescription *material = nullptr;
+};
+
+// The stored values a line's amounts follow from, its invoice first.
+const QStringList &lineKeys()
+{
+    static const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("price"), QStringLiteral("discount"),
+                                     QStringLiteral("tax"), QStringLiteral("quantity"), QStringLiteral("seconds")};
+    return keys;
+}
+
+// The total and tax rate of a line read with lineKeys, as the line object
+// has them; none for a kind of line this reading does not know, or for a
+// loaded line (whose values in memory count): those are read as objects.
+struct StoredLine {
+    Decimal total;
+    std::optional<Decimal> tax;
+};
+std::optional<StoredLine> storedLine(const platform::Context::StoredRow &row, const LineKinds &kinds)
+{
+    const bool isTimer = row.entity() == kinds.timer;
+    if (!isTimer && row.entity() != kinds.material)
+        return std::nullopt;
+    if (platform::ManagedObject *object = row.registeredObject(); object && !object->isFault())
+        return std::nullopt;
+    const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
+    const Decimal total = isTimer ? QVAmounts::timerTotal(row.integer(5), unit) : QVAmounts::materialTotal(row.decimal(4), unit);
+    return StoredLine{total, row.decimal(3)};
 }
 
 } // namespace
@@ -195,14 +246,19 @@ QString QVInvoice::currencyCode() const
 
 Decimal QVInvoice::computePaid(const QVDecimalNumberBehavior &behavior) const
 {
+    return paidWithPayments(paymentsSum(behavior));
+}
+
+Decimal QVInvoice::paymentsSum(const QVDecimalNumberBehavior &behavior) const
+{
     Decimal sum;
-    for (const QVPayment *payment : payments()) {
-        // The rate turns the payment into the invoice's currency; a payment
-        // without one was made in it.
-        const Decimal converted =
-            payment->amount().value_or(Decimal()).multiply(payment->rate().value_or(Decimal(1)), &behavior);
-        sum = sum.add(converted, &behavior);
-    }
+    for (const QVPayment *payment : payments())
+        sum = sum.add(paymentInCurrency(payment->amount(), payment->rate(), behavior), &behavior);
+    return sum;
+}
+
+Decimal QVInvoice::paidWithPayments(const Decimal &sum) const
+{
     const Decimal invoiceTotal = total().value_or(Decimal());
     if (status().value_or(0) == QVInvoiceStatusPaid && greaterThan(invoiceTotal, sum))
         return invoiceTotal;
@@ -260,14 +316,155 @@ bool QVInvoice::isPaid() const
 
 bool QVInvoice::isOverdue() const
 {
-    if (isPaid())
+    return isOverdueWithPaid(paid(), total().value_or(Decimal()), status().value_or(0));
+}
+
+bool QVInvoice::isOverdueWithPaid(const Decimal &paid, const Decimal &invoiceTotal, qint64 invoiceStatus) const
+{
+    // As isPaid().
+    if (paid.toDouble() >= invoiceTotal.toDouble() || invoiceStatus == QVInvoiceStatusPaid)
         return false;
     const platform::Date now = platform::Clock::now();
     const platform::Date due = dueDate().value_or(now);
     if (due.secondsSince(now) >= 0)
         return false;
     // Overdue from the calendar day after the due date, not from the due hour.
+    // No calendar day lasts more than 48 hours (a zone that repeats a day
+    // makes the longest), so a due date four days past lies on an earlier
+    // day than today: only the last few days need the calendar, which costs
+    // far more than this test, asked of every invoice a list or report shows.
+    constexpr double FourDays = 4 * 86400.0;
+    if (std::isfinite(due.secondsSinceEpoch()) && std::isfinite(now.secondsSinceEpoch())
+        && now.secondsSince(due) >= FourDays)
+        return true;
     return ZVDate::daysFrom(due, now) != 0;
+}
+
+QVInvoice::Amounts QVInvoice::amountsWithPayments(const Decimal &payments, const QVDecimalNumberBehavior &behavior) const
+{
+    // As paid(), unpaid() and overdue(), with the payments adding up to
+    // `payments`, the stored values read once.
+    Amounts amounts;
+    amounts.total = total().value_or(Decimal());
+    const qint64 invoiceStatus = status().value_or(0);
+    const bool isPaidStatus = invoiceStatus == QVInvoiceStatusPaid;
+    amounts.paid = isPaidStatus && greaterThan(amounts.total, payments) ? amounts.total : payments;
+    if (isPaidStatus)
+        return amounts;
+    const Decimal &paid = amounts.paid;
+    const Decimal owed = notBelowZero(amounts.total.subtract(paid, &behavior));
+    amounts.unpaid = owed;
+    const bool late = dynamic_cast<const QVRecurringInvoice *>(this) ? isOverdue()
+                                                                      : isOverdueWithPaid(paid, amounts.total, invoiceStatus);
+    if (late)
+        amounts.overdue = owed;
+    return amounts;
+}
+
+QVInvoice::Amounts QVInvoice::amounts() const
+{
+    if (!managedObjectContext())
+        return Amounts{total().value_or(Decimal()), paid(), unpaid(), overdue()};
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    return amountsWithPayments(paymentsSum(behavior), behavior);
+}
+
+std::vector<QVInvoice::Amounts> QVInvoice::amountsOfInvoices(const QList<QVInvoice *> &invoices)
+{
+    std::vector<Amounts> amounts(size_t(invoices.size()));
+    QList<platform::Context *> contexts;
+    QHash<platform::Context *, std::vector<qsizetype>> byContext;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        QVInvoice *invoice = invoices[i];
+        if (!invoice)
+            continue;
+        platform::Context *context = invoice->managedObjectContext();
+        if (!context) {
+            amounts[size_t(i)] = invoice->amounts();
+            continue;
+        }
+        if (!byContext.contains(context))
+            contexts.append(context);
+        byContext[context].push_back(i);
+    }
+    for (platform::Context *context : contexts)
+        amountsInContext(invoices, byContext.value(context), context, amounts);
+    return amounts;
+}
+
+void QVInvoice::amountsInContext(const QList<QVInvoice *> &invoices, const std::vector<qsizetype> &indexes,
+                                 platform::Context *context, std::vector<Amounts> &amounts)
+{
+    // The currency follows from the client alone.
+    std::deque<QVDecimalNumberBehavior> kinds;
+    QHash<QString, const QVDecimalNumberBehavior *> byCode;
+    QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
+    std::vector<const QVDecimalNumberBehavior *> behaviors(size_t(invoices.size()), nullptr);
+    for (qsizetype i : indexes) {
+        QVClient *owner = invoices[i]->client();
+        auto known = byClient.constFind(owner);
+        if (known == byClient.constEnd()) {
+            const QString code = invoices[i]->currencyCode();
+            auto kind = byCode.constFind(code);
+            if (kind == byCode.constEnd())
+                kind = byCode.insert(code, &kinds.emplace_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(code)));
+            known = byClient.insert(owner, kind.value());
+        }
+        behaviors[size_t(i)] = known.value();
+    }
+    // The payments as the store has them are the payments as this context
+    // sees them while it has changed none and has not loaded the invoice's
+    // (a loaded payment's values in memory count).
+    std::vector<Decimal> sums(size_t(invoices.size()));
+    std::vector<bool> stored(size_t(invoices.size()), false);
+    const platform::EntityDescription *payment = context->model().entityNamed(QStringLiteral("Payment"));
+    if (payment && !context->hasChangesForEntity(payment)) {
+        QHash<qint64, qsizetype> byKey;
+        byKey.reserve(qsizetype(indexes.size()));
+        for (qsizetype i : indexes) {
+            QVInvoice *invoice = invoices[i];
+            if (!invoice->isInserted() && invoice->hasFaultForRelationshipNamed(kPayments))
+                byKey.insert(invoice->objectID().key(), i);
+        }
+        static const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("amount"), QStringLiteral("rate")};
+        auto collect = [&](const platform::Context::StoredRow &row, qsizetype i) {
+            std::optional<Decimal> amount = row.decimal(1);
+            std::optional<Decimal> rate = row.decimal(2);
+            if (auto *loaded = dynamic_cast<QVPayment *>(row.registeredObject()); loaded && !loaded->isFault()) {
+                amount = loaded->amount();
+                rate = loaded->rate();
+            }
+            const QVDecimalNumberBehavior &behavior = *behaviors[size_t(i)];
+            sums[size_t(i)] = sums[size_t(i)].add(paymentInCurrency(amount, rate, behavior), &behavior);
+        };
+        bool ok = true;
+        if (byKey.size() > 256) {
+            // Many invoices: one pass over every payment.
+            platform::FetchRequest request(QStringLiteral("Payment"));
+            request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice != nil")));
+            ok = context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+                const std::optional<qint64> owner = row.integer(0);
+                const auto at = owner ? byKey.constFind(*owner) : byKey.constEnd();
+                if (at != byKey.constEnd())
+                    collect(row, at.value());
+            });
+        } else {
+            for (auto at = byKey.cbegin(); ok && at != byKey.cend(); ++at) {
+                ok = context->readStoredValuesOfMembers(invoices[at.value()], kPayments, keys,
+                                                        [&](const platform::Context::StoredRow &row) { collect(row, at.value()); });
+            }
+        }
+        if (ok) {
+            for (qsizetype i : std::as_const(byKey))
+                stored[size_t(i)] = true;
+        }
+    }
+    for (qsizetype i : indexes) {
+        QVInvoice *invoice = invoices[i];
+        const QVDecimalNumberBehavior &behavior = *behaviors[size_t(i)];
+        const Decimal payments = stored[size_t(i)] ? sums[size_t(i)] : invoice->paymentsSum(behavior);
+        amounts[size_t(i)] = invoice->amountsWithPayments(payments, behavior);
+    }
 }
 
 QVCurrency *QVInvoice::currency() const
@@ -537,13 +734,43 @@ Decimal QVInvoice::cacheTotalTaxes() const
 
 void QVInvoice::updateCachedValues()
 {
-    if (!managedObjectContext())
+    platform::Context *context = managedObjectContext();
+    if (!context)
         return;
     // One currency and one reading of the settings serve all six steps.
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
     const TaxSettings taxes = taxSettings();
+    if (const std::optional<LineSums> stored = storedLineSums(context, behavior, taxes)) {
+        storeCachedValues(*stored, behavior, taxes);
+        return;
+    }
     const QList<LineAmounts> lines = liveLines();
     storeCachedValues(sumLines(lines, behavior, taxes), behavior, taxes);
+}
+
+std::optional<QVInvoice::LineSums> QVInvoice::storedLineSums(platform::Context *context,
+                                                             const QVDecimalNumberBehavior &behavior,
+                                                             const TaxSettings &taxes) const
+{
+    // The lines as the store has them are the lines as this context sees
+    // them while it has not changed any and has not loaded them (see
+    // readStoredSums); then the lines need not become objects.
+    const LineKinds kinds(context);
+    if (!kinds.valid() || isInserted() || !hasFaultForRelationshipNamed(kItems) || context->hasChangesForEntity(kinds.item))
+        return std::nullopt;
+    LineSums sums;
+    bool itself = false;
+    const bool read = context->readStoredValuesOfMembers(this, kItems, lineKeys(), [&](const platform::Context::StoredRow &row) {
+        if (itself)
+            return;
+        if (const std::optional<StoredLine> line = storedLine(row, kinds))
+            sums.add(line->total, line->tax, behavior, taxes);
+        else
+            itself = true;
+    });
+    if (!read || itself)
+        return std::nullopt;
+    return sums;
 }
 
 void QVInvoice::storeCachedValues(const LineSums &sums, const QVDecimalNumberBehavior &behavior,
@@ -660,12 +887,9 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
 {
     std::vector<bool> read(size_t(invoices.size()), false);
     sums.assign(size_t(invoices.size()), LineSums());
-    const platform::Model &model = context->model();
-    const platform::EntityDescription *item = model.entityNamed(QStringLiteral("Item"));
-    const platform::EntityDescription *timer = model.entityNamed(QStringLiteral("Timer"));
-    const platform::EntityDescription *material = model.entityNamed(QStringLiteral("Material"));
+    const LineKinds kinds(context);
     // Unsaved lines, or lines already loaded, are read as they are in memory.
-    if (!item || !timer || !material || context->hasChangesForEntity(item))
+    if (!kinds.valid() || context->hasChangesForEntity(kinds.item))
         return read;
     QHash<qint64, qsizetype> byKey;
     platform::ObjectList wanted;
@@ -680,11 +904,10 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
         return read;
     // Each invoice's rows come in key order, which is the order of its own
     // reading of its lines, so its sums grow as its lines come.
-    // An invoice with a loaded line (whose values in memory count), or with
-    // a kind of line this reading does not know, reads its lines itself.
+    // An invoice with a line that must be read as an object reads all its
+    // lines itself.
     std::vector<bool> itself(size_t(invoices.size()), false);
-    const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("price"), QStringLiteral("discount"),
-                              QStringLiteral("tax"), QStringLiteral("quantity"), QStringLiteral("seconds")};
+    const QStringList &keys = lineKeys();
     auto collect = [&](const platform::Context::StoredRow &row) {
         const std::optional<qint64> owner = row.integer(0);
         const auto at = owner ? byKey.constFind(*owner) : byKey.constEnd();
@@ -693,19 +916,10 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
         const size_t i = size_t(at.value());
         if (itself[i])
             return;
-        const bool isTimer = row.entity() == timer;
-        if (!isTimer && row.entity() != material) {
+        if (const std::optional<StoredLine> line = storedLine(row, kinds))
+            sums[i].add(line->total, line->tax, *behaviors[i], taxes);
+        else
             itself[i] = true;
-            return;
-        }
-        if (platform::ManagedObject *object = row.registeredObject(); object && !object->isFault()) {
-            itself[i] = true;
-            return;
-        }
-        const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
-        const Decimal total = isTimer ? QVAmounts::timerTotal(row.integer(5), unit)
-                                      : QVAmounts::materialTotal(row.decimal(4), unit);
-        sums[i].add(total, row.decimal(3), *behaviors[i], taxes);
     };
     // Many invoices: one pass over every line; few: their lines by the index.
     constexpr qsizetype Chunk = 256;

@@ -116,6 +116,19 @@ public:
     platform::Decimal overpaid() const;
     platform::Decimal left() const;
     platform::Decimal balance() const;
+    // The stored total and what paid(), unpaid() and overdue() answer.
+    struct Amounts {
+        platform::Decimal total;
+        platform::Decimal paid;
+        platform::Decimal unpaid;
+        platform::Decimal overdue;
+    };
+    Amounts amounts() const;
+    // The same for many invoices, each exactly as its own amounts(): the
+    // payments of the invoices whose payments are not loaded are read from
+    // the store in one pass instead of invoice by invoice, and the currency
+    // is looked up once per client.
+    static std::vector<Amounts> amountsOfInvoices(const QList<QVInvoice *> &invoices);
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
     // The stored total converted into the currency; none when the document
@@ -222,6 +235,10 @@ private:
     // them, added up while the lines' stored values are read, with
     // behaviors[i] for invoice i. False for an invoice whose lines must be
     // read object by object.
+    // This invoice's line sums from the store, as sumLines(liveLines()) has
+    // them; none when its lines must be read as objects.
+    std::optional<LineSums> storedLineSums(platform::Context *context, const QVDecimalNumberBehavior &behavior,
+                                           const TaxSettings &taxes) const;
     static std::vector<bool> readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,
                                             std::span<const QVDecimalNumberBehavior *const> behaviors,
                                             const TaxSettings &taxes, std::vector<LineSums> &sums);
@@ -245,4 +262,15 @@ private:
     static platform::Decimal totalOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
     static platform::Decimal totalTaxesOf(const Steps &steps, const QVDecimalNumberBehavior &behavior);
     platform::Decimal computePaid(const QVDecimalNumberBehavior &behavior) const;
+    // The payments in the invoice's currency, added up.
+    platform::Decimal paymentsSum(const QVDecimalNumberBehavior &behavior) const;
+    // paid() with the payments adding up to `payments`.
+    platform::Decimal paidWithPayments(const platform::Decimal &payments) const;
+    // isOverdue() of an ordinary invoice that has `paid` paid, with its
+    // stored total and status.
+    bool isOverdueWithPaid(const platform::Decimal &paid, const platform::Decimal &invoiceTotal,
+                           qint64 invoiceStatus) const;
+    Amounts amountsWithPayments(const platform::Decimal &payments, const QVDecimalNumberBehavior &behavior) const;
+    static void amountsInContext(const QList<QVInvoice *> &invoices, const std::vector<qsizetype> &indexes,
+                                 platform::Context *context, std::vector<Amounts> &amounts);
 };

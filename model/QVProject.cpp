@@ -1,6 +1,7 @@
 #include "model/QVProject.h"
 
 #include "model/QVClient.h"
+#include "model/QVAmounts.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
@@ -15,8 +16,17 @@
 #include "kit/ZVDate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/store/StoreValues.h"
+
+#include <QSet>
+#include <algorithm>
+#include <functional>
 
 using platform::Decimal;
 
@@ -130,6 +140,130 @@ QVCurrency *QVProject::currency() const
     if (!context)
         return nullptr;
     return QVContextDatabase::getDefaultCurrencyInContext(context);
+}
+
+bool QVProject::readStoredLines(const QList<QVProject *> &projects, bool notInvoicedOnly,
+                                const std::function<void(QVProject *, const StoredLine &)> &each,
+                                QSet<const QVProject *> &itself)
+{
+    // The lines as stored are the lines as the context sees them while it
+    // has changed none; a loaded line counts as the object has it.
+    platform::Context *context = nullptr;
+    QHash<qint64, QVProject *> byKey;
+    for (QVProject *project : projects) {
+        if (!project)
+            continue;
+        platform::Context *own = project->managedObjectContext();
+        if (own && !project->isInserted() && (!context || own == context)) {
+            context = own;
+            byKey.insert(project->objectID().key(), project);
+        } else {
+            itself.insert(project);
+        }
+    }
+    const platform::Model *model = context ? &context->model() : nullptr;
+    const platform::EntityDescription *item = model ? model->entityNamed(QStringLiteral("Item")) : nullptr;
+    const platform::EntityDescription *timer = model ? model->entityNamed(QStringLiteral("Timer")) : nullptr;
+    const platform::EntityDescription *material = model ? model->entityNamed(QStringLiteral("Material")) : nullptr;
+    if (!item || !timer || !material || context->hasChangesForEntity(item))
+        return false;
+    const QStringList keys = {QStringLiteral("project"), QStringLiteral("price"), QStringLiteral("discount"),
+                              QStringLiteral("quantity"), QStringLiteral("seconds")};
+    // A project's rows come in key order, the order of its items().
+    auto collect = [&](const platform::Context::StoredRow &row) {
+        const std::optional<qint64> owner = row.integer(0);
+        QVProject *project = owner ? byKey.value(*owner) : nullptr;
+        if (!project || itself.contains(project))
+            return;
+        const bool isTimer = row.entity() == timer;
+        if (!isTimer && row.entity() != material) {
+            itself.insert(project);
+            return;
+        }
+        if (auto *line = dynamic_cast<QVItem *>(row.registeredObject()); line && !line->isFault()) {
+            if (!notInvoicedOnly || !line->invoice()) {
+                const auto *lineTimer = dynamic_cast<const QVTimer *>(line);
+                each(project, StoredLine{line->total(), lineTimer ? lineTimer->secondsIntegerValue() : 0});
+            }
+            return;
+        }
+        const Decimal unit = QVAmounts::priceWithDiscount(row.decimal(1), row.decimal(2));
+        if (isTimer)
+            each(project, StoredLine{QVAmounts::timerTotal(row.integer(4), unit), row.integer(4).value_or(0)});
+        else
+            each(project, StoredLine{QVAmounts::materialTotal(row.decimal(3), unit), 0});
+    };
+    if (!notInvoicedOnly) {
+        // Every line: each project's by the index on the project, through
+        // the context's own page cache (a project's lines lie all over the
+        // table, among the invoices' lines).
+        for (QVProject *project : std::as_const(byKey)) {
+            if (!context->readStoredValuesOfMembers(project, kItems, keys, collect))
+                return false;
+        }
+        return true;
+    }
+    const QList<QVProject *> wanted = byKey.values();
+    constexpr qsizetype Chunk = 256;
+    const QString format = QStringLiteral("project IN %@ AND invoice == nil");
+    for (qsizetype first = 0; first < wanted.size(); first += Chunk) {
+        QVariantList chunk;
+        for (qsizetype i = first; i < std::min(first + Chunk, wanted.size()); ++i)
+            chunk.append(platform::StoreValues::fromObject(wanted[i]));
+        platform::FetchRequest request(QStringLiteral("Item"));
+        request.setPredicate(platform::Predicate::predicateWithFormat(format, {QVariant(chunk)}));
+        request.setSortDescriptors({platform::SortDescriptor(QStringLiteral("project"), true)});
+        if (!context->readStoredValues(request, keys, collect))
+            return false;
+    }
+    return true;
+}
+
+QHash<const QVProject *, QList<Decimal>> QVProject::notInvoicedTotalsOfProjects(const QList<QVProject *> &projects)
+{
+    QHash<const QVProject *, QList<Decimal>> totals;
+    QSet<const QVProject *> itself;
+    for (QVProject *project : projects) {
+        if (project)
+            totals.insert(project, {});
+    }
+    const bool stored = readStoredLines(projects, true, [&](QVProject *project, const StoredLine &line) {
+        totals[project].append(line.total);
+    }, itself);
+    for (QVProject *project : projects) {
+        if (!project || (stored && !itself.contains(project)))
+            continue;
+        QList<Decimal> own;
+        for (const QVItem *line : project->notInvoicedItems())
+            own.append(line->total());
+        totals.insert(project, own);
+    }
+    return totals;
+}
+
+QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const QList<QVProject *> &projects)
+{
+    QHash<const QVProject *, Figures> figures;
+    QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
+    for (QVProject *project : projects) {
+        if (!project)
+            continue;
+        const QVCurrency *own = project->currency();
+        behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
+        figures.insert(project, Figures());
+    }
+    QSet<const QVProject *> itself;
+    // As projectPrice() and projectTime(): line by line, each step rounded.
+    const bool stored = readStoredLines(projects, false, [&](QVProject *project, const StoredLine &line) {
+        Figures &own = figures[project];
+        own.price = own.price.add(line.total, &behaviors[project]);
+        own.seconds += line.seconds;
+    }, itself);
+    for (QVProject *project : projects) {
+        if (project && (!stored || itself.contains(project)))
+            figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
+    }
+    return figures;
 }
 
 QList<QVItem *> QVProject::notInvoicedItems() const

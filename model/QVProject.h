@@ -5,8 +5,11 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QVClient;
@@ -61,6 +64,19 @@ public:
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
     QList<QVItem *> notInvoicedItems() const;
+    // The totals of the lines of notInvoicedItems() of every project of the
+    // list, in that order: read from the store in one pass while the lines
+    // as stored are the lines as the projects' context sees them, rather
+    // than every line of every project made an object.
+    static QHash<const QVProject *, QList<platform::Decimal>> notInvoicedTotalsOfProjects(const QList<QVProject *> &projects);
+    // projectPrice() and projectTime().
+    struct Figures {
+        platform::Decimal price;
+        qint64 seconds = 0;
+    };
+    // The figures of every project of the list, each as its own functions
+    // have them, its lines read as notInvoicedTotalsOfProjects reads them.
+    static QHash<const QVProject *, Figures> figuresOfProjects(const QList<QVProject *> &projects);
     // Timers not yet invoiced, the most recently changed first.
     QList<QVTimer *> activeProjectTimers() const;
     bool hasActiveTimers() const;
@@ -69,4 +85,18 @@ public:
     QStringList relationshipsToCopy() const override;
     QStringList relationshipsToLink() const override;
     QVariant valueForKey(const QString &key) const override;
+
+private:
+    // One line as read from the store.
+    struct StoredLine {
+        platform::Decimal total;
+        qint64 seconds = 0;
+    };
+    // Hands each line of the projects (with notInvoicedOnly, each line not
+    // invoiced) to `each`, project by project in the order of items(); the
+    // projects whose lines must be read as objects go into `itself`. False
+    // when none could be read from the store.
+    static bool readStoredLines(const QList<QVProject *> &projects, bool notInvoicedOnly,
+                                const std::function<void(QVProject *, const StoredLine &)> &each,
+                                QSet<const QVProject *> &itself);
 };

@@ -685,6 +685,17 @@ double Decimal::toDouble() const
 {
     if (m_nan)
         return std::numeric_limits<double>::quiet_NaN();
+    // A mantissa that a double holds exactly, times or divided by a power of
+    // ten that a double holds exactly, is one correctly rounded operation:
+    // the same double as strtod's, without the text. Amounts nearly always
+    // are such numbers, and lists compare them by this value.
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (m_mantissa < (u128(1) << 53) && m_exponent >= -22 && m_exponent <= 22) {
+        const double mantissa = static_cast<double>(static_cast<uint64_t>(m_mantissa));
+        const double value = m_exponent >= 0 ? mantissa * Powers[m_exponent] : mantissa / Powers[-m_exponent];
+        return isNegative() ? -value : value;
+    }
     // Digits and exponent handed to strtod: correctly rounded, and free of
     // the C locale's decimal separator.
     char buffer[64];

@@ -1372,6 +1372,7 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
     // The owners still to load, by relationship and key; rows name their
     // owner by key.
     QHash<const RelationshipDescription *, QHash<qint64, ManagedObject *>> owners;
+    QHash<const EntityDescription *, std::vector<qint64>> faultMembers;
     for (ManagedObject *object : objects) {
         if (!object || object->m_context != this || object->has(ManagedObject::Forgotten)
             || object->has(ManagedObject::Deleted))
@@ -1379,34 +1380,85 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
         const RelationshipDescription *r = object->m_entity->relationshipNamed(key);
         if (!r || !r->isToMany() || !r->inverseRelationship() || !r->destinationEntity())
             continue;
-        if (!fire(object) || !object->has(ManagedObject::InStore) || loadedSet(object, r))
+        if (!fire(object) || !object->has(ManagedObject::InStore))
             continue;
+        if (const ObjectSet *loaded = loadedSet(object, r)) {
+            // Loaded as keys only: its members' rows are read below.
+            for (ManagedObject *member : loaded->items()) {
+                if (member->has(ManagedObject::Fault) && !member->has(ManagedObject::Forgotten))
+                    faultMembers[r->destinationEntity()].push_back(member->m_key);
+            }
+            continue;
+        }
         owners[r].insert(object->m_key, object);
     }
     // Keys go to SQLite a fixed number at a time, so one prepared statement
     // serves every batch (the last one repeats its final key).
     constexpr int Batch = 200;
+    QByteArray marks;
+    for (int i = 0; i < Batch; ++i)
+        marks += i ? ",?" : "?";
+    // Reads the rows of the keys into their objects, in key order.
+    const auto readRows = [&](const EntityDescription *destination, std::vector<qint64> &unread) {
+        if (unread.empty())
+            return;
+        const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+        std::sort(unread.begin(), unread.end());
+        std::vector<ManagedObject *> awakened;
+        const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
+        for (size_t first = 0; first < unread.size(); first += Batch) {
+            beginRead();
+            Statement *s = m_connection->cached(rowsSql);
+            if (!s) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                break;
+            }
+            ResetOnExit guard{s};
+            for (size_t i = 0; i < size_t(Batch); ++i)
+                s->bindInt64(int(i) + 1, unread[std::min(first + i, unread.size() - 1)]);
+            TextPool texts;
+            int rc;
+            while ((rc = s->step()) == SQLITE_ROW)
+                objectFromRow(*s, awakened, &texts);
+            if (rc != SQLITE_DONE) {
+                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+                break;
+            }
+        }
+        // Hooks run once the statements are done, so that they may fetch too.
+        for (ManagedObject *member : awakened)
+            member->awakeFromFetch();
+    };
+    for (auto group = faultMembers.begin(); group != faultMembers.end(); ++group)
+        readRows(group.key(), group.value());
     for (auto group = owners.cbegin(); group != owners.cend(); ++group) {
         const RelationshipDescription *r = group.key();
         const QHash<qint64, ManagedObject *> &byKey = group.value();
         const RelationshipDescription *inverse = r->inverseRelationship();
         const EntityDescription *destination = r->destinationEntity();
         const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
-        QByteArray marks;
-        for (int i = 0; i < Batch; ++i)
-            marks += i ? ",?" : "?";
-        const QByteArray sql = "SELECT " + table.selectList + ", " + quoted(inverse->columnName()) + " FROM "
-            + table.table + " WHERE " + quoted(inverse->columnName()) + " IN (" + marks + ") AND z_ent IN ("
-            + m_store->entityIdList(destination->selfAndDescendants()) + ") ORDER BY z_pk";
-        const int ownerColumn = int(table.columns.size()) + 3;
+        // First the members' keys, then the rows of the members not loaded
+        // yet: members are often loaded already (a list shows them), and
+        // their rows would be read, and sorted, for nothing. Every row of a
+        // root entity's table is of its family: then the keys come from the
+        // index on the owner alone, and a member this context does not know
+        // yet learns its entity from its row.
+        const bool wholeTable = destination->rootEntity() == destination;
+        const QByteArray keysSql = wholeTable
+            ? "SELECT z_pk, " + quoted(inverse->columnName()) + " FROM " + table.table + " WHERE "
+                + quoted(inverse->columnName()) + " IN (" + marks + ')'
+            : "SELECT z_pk, " + quoted(inverse->columnName()) + ", z_ent FROM " + table.table + " WHERE "
+                + quoted(inverse->columnName()) + " IN (" + marks + ") AND z_ent IN ("
+                + m_store->entityIdList(destination->selfAndDescendants()) + ')';
         QList<qint64> keys = byKey.keys();
         std::sort(keys.begin(), keys.end());
-        QHash<qint64, std::vector<ManagedObject *>> members;
-        std::vector<ManagedObject *> awakened;
+        // The members by owner, and the keys of the members to read.
+        QHash<qint64, std::vector<qint64>> members;
+        std::vector<qint64> unread;
         bool complete = true;
         for (qsizetype first = 0; first < keys.size() && complete; first += Batch) {
             beginRead();
-            Statement *s = m_connection->cached(sql);
+            Statement *s = m_connection->cached(keysSql);
             if (!s) {
                 noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
                 complete = false;
@@ -1415,23 +1467,29 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
             ResetOnExit guard{s};
             for (int i = 0; i < Batch; ++i)
                 s->bindInt64(i + 1, keys.at(std::min(first + i, keys.size() - 1)));
-            TextPool texts;
             int rc;
             while ((rc = s->step()) == SQLITE_ROW) {
-                const qint64 owner = s->columnInt64(ownerColumn);
-                if (ManagedObject *member = objectFromRow(*s, awakened, &texts))
-                    members[owner].push_back(member);
+                const qint64 key = s->columnInt64(0);
+                ManagedObject *known = registered(destination, key);
+                if (!wholeTable && !known) {
+                    const EntityDescription *entity = m_store->entityForId(int(s->columnInt64(2)));
+                    if (!entity || entity->isAbstract())
+                        continue;
+                    known = faultFor(entity, key);
+                }
+                members[s->columnInt64(1)].push_back(key);
+                if (!known || known->has(ManagedObject::Fault))
+                    unread.push_back(key);
             }
             if (rc != SQLITE_DONE) {
                 noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
                 complete = false;
             }
         }
-        for (ManagedObject *member : awakened)
-            member->awakeFromFetch();
         // What could not be read is left to load one object at a time.
         if (!complete)
             continue;
+        readRows(destination, unread);
         for (auto owner = byKey.cbegin(); owner != byKey.cend(); ++owner) {
             ManagedObject *object = owner.value();
             // A hook of a member may have loaded the relationship meanwhile.
@@ -1443,8 +1501,13 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
             object->m_values.setToMany(object->layout(), r->index(), made);
             // As toManySet: the stored members, unless a loaded member now
             // points elsewhere, then the unsaved ones that point here.
-            for (ManagedObject *member : members.value(owner.key())) {
-                if (member->has(ManagedObject::Forgotten) || !member->m_entity->isKindOfEntity(destination))
+            // Keys grow with the rows: key order is the order toManySet reads.
+            std::vector<qint64> &own = members[owner.key()];
+            std::sort(own.begin(), own.end());
+            for (qint64 key : own) {
+                // A row gone between the two readings has no object.
+                ManagedObject *member = registered(destination, key);
+                if (!member || member->has(ManagedObject::Forgotten) || !member->m_entity->isKindOfEntity(destination))
                     continue;
                 if (!member->has(ManagedObject::Fault) && !member->m_values.isNull()
                     && member->m_values.toOne(member->layout(), inverse->index()) != object)
@@ -1896,6 +1959,96 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
     return rc == SQLITE_DONE;
 }
 
+std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
+                                               const std::function<void(Statement &)> &bind,
+                                               std::vector<ManagedObject *> &out, StoreError *error)
+{
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    beginRead();
+    Statement *s = m_connection->cached(keysSql);
+    if (!s)
+        return std::nullopt;
+    // The rows' objects in order; the ones still to read as null, with
+    // their keys.
+    std::vector<ManagedObject *> found;
+    std::vector<std::pair<size_t, qint64>> unread;
+    int rc;
+    {
+        ResetOnExit guard{s};
+        if (bind)
+            bind(*s);
+        while ((rc = s->step()) == SQLITE_ROW) {
+            const qint64 key = s->columnInt64(0);
+            const EntityDescription *rowEntity = m_store->entityForId(int(s->columnInt64(1)));
+            if (!rowEntity || rowEntity->isAbstract())
+                continue;
+            ManagedObject *object = registered(rowEntity, key);
+            if (object && !object->has(ManagedObject::Fault)) {
+                found.push_back(object);
+                continue;
+            }
+            unread.emplace_back(found.size(), key);
+            found.push_back(nullptr);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    // Mostly rows not loaded: one reading of them all costs less.
+    if (unread.size() > size_t(KeysFirstBatch) && unread.size() * 4 > found.size())
+        return std::nullopt;
+    std::vector<ManagedObject *> awakened;
+    if (!unread.empty()) {
+        std::vector<std::pair<qint64, size_t>> byKey;
+        byKey.reserve(unread.size());
+        for (const auto &[slot, key] : unread)
+            byKey.emplace_back(key, slot);
+        std::sort(byKey.begin(), byKey.end());
+        QByteArray marks;
+        for (int i = 0; i < KeysFirstBatch; ++i)
+            marks += i ? ",?" : "?";
+        Statement *rowsStatement =
+            m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+        if (!rowsStatement)
+            return std::nullopt;
+        QHash<qint64, ManagedObject *> read;
+        read.reserve(qsizetype(byKey.size()));
+        for (size_t first = 0; first < byKey.size(); first += KeysFirstBatch) {
+            ResetOnExit guard{rowsStatement};
+            for (size_t i = 0; i < size_t(KeysFirstBatch); ++i)
+                rowsStatement->bindInt64(int(i) + 1, byKey[std::min(first + i, byKey.size() - 1)].first);
+            TextPool texts;
+            while ((rc = rowsStatement->step()) == SQLITE_ROW) {
+                const qint64 key = rowsStatement->columnInt64(0);
+                if (ManagedObject *object = objectFromRow(*rowsStatement, awakened, &texts))
+                    read.insert(key, object);
+            }
+            if (rc != SQLITE_DONE) {
+                const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+                noteStoreError(e);
+                if (error)
+                    *error = e;
+                break;
+            }
+        }
+        for (const auto &[key, slot] : byKey)
+            found[slot] = read.value(key);
+    }
+    out.reserve(out.size() + found.size());
+    for (ManagedObject *object : found) {
+        if (object)
+            out.push_back(object);
+    }
+    // Hooks run once the statements are done, so that they may fetch too.
+    for (ManagedObject *o : awakened)
+        o->awakeFromFetch();
+    return rc == SQLITE_DONE;
+}
+
 bool Context::runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
                        StoreError *error)
 {
@@ -1970,7 +2123,18 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
         }
     };
     std::vector<ManagedObject *> rows;
-    if (!loadRows(sql, bind, rows, error))
+    // With many of the table's objects loaded (a list shows them), the keys
+    // come first and only the rows not loaded yet are read: the others'
+    // rows would be read for nothing.
+    std::optional<bool> loaded;
+    if (m_identity[size_t(tableOf(entity))].size() >= KeysFirstObjects) {
+        const QByteArray keysSql = "SELECT z_pk, z_ent FROM " + table.table + " WHERE " + where + " ORDER BY " + order
+            + "z_pk" + (sqlOrder && (request.fetchLimit() || request.fetchOffset()) ? " LIMIT ? OFFSET ?" : "");
+        loaded = loadRowsKeysFirst(keysSql, entity, bind, rows, error);
+    }
+    if (!loaded)
+        loaded = loadRows(sql, bind, rows, error);
+    if (!*loaded)
         return false;
 
     if (sqlOrder) {
@@ -2151,6 +2315,75 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
     const auto &bindings = translator.bindings();
     for (int i = 0; i < int(bindings.size()); ++i)
         s->bindValue(i + 1, bindings[i].type, bindings[i].value);
+    StoredRow row;
+    row.m_context = this;
+    row.m_values.resize(size_t(keys.size()));
+    sqlite3_stmt *statement = s->handle();
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW) {
+        row.m_entity = m_store->entityForId(int(sqlite3_column_int64(statement, 1)));
+        if (!row.m_entity)
+            continue;
+        row.m_key = sqlite3_column_int64(statement, 0);
+        for (int i = 0; i < int(keys.size()); ++i)
+            row.m_values[size_t(i)] = sqlite3_column_value(statement, i + 2);
+        each(row);
+    }
+    if (rc != SQLITE_DONE) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    return true;
+}
+
+bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship,
+                                        const QStringList &keys, const std::function<void(const StoredRow &row)> &each,
+                                        StoreError *error)
+{
+    const RelationshipDescription *r = object && object->m_context == this ? object->m_entity->relationshipNamed(relationship)
+                                                                           : nullptr;
+    if (!r || !r->isToMany() || !r->inverseRelationship() || !r->destinationEntity())
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("No to-many relationship \"%1\" to read.").arg(relationship));
+    if (!object->has(ManagedObject::InStore) || object->has(ManagedObject::Inserted))
+        return StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("The object is not stored yet."));
+    const EntityDescription *destination = r->destinationEntity();
+    const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
+    // Asked once for each of many objects in a row: the statement's text is
+    // made once per relationship and keys.
+    QByteArray &sql = m_memberSql[qMakePair(r, keys.join(QLatin1Char(',')))];
+    if (sql.isEmpty()) {
+        QByteArray columns;
+        for (const QString &key : keys) {
+            const int column = table.columnByName.value(key, -1);
+            if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
+                return StoreError::report(error, StoreError::InvalidRequest,
+                                          QStringLiteral("%1 has no stored value \"%2\".").arg(destination->name(), key));
+            columns += ", " + quoted(key);
+        }
+        // The same rows, in the same order, as toManySet reads. Every row of
+        // a root entity's table is of its family: no test of the entity then,
+        // which would cost SQLite a temporary table for each reading.
+        sql = "SELECT z_pk, z_ent" + columns + " FROM " + table.table + " WHERE "
+            + quoted(r->inverseRelationship()->columnName()) + " = ?";
+        if (destination->rootEntity() != destination)
+            sql += " AND z_ent IN (" + m_store->entityIdList(destination->selfAndDescendants()) + ')';
+        sql += " ORDER BY z_pk";
+    }
+    beginRead();
+    Statement *s = m_connection->cached(sql);
+    if (!s) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    ResetOnExit guard{s};
+    s->bindInt64(1, object->m_key);
     StoredRow row;
     row.m_context = this;
     row.m_values.resize(size_t(keys.size()));

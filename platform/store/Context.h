@@ -11,6 +11,7 @@
 #include "platform/store/StoreError.h"
 
 #include <QHash>
+#include <QPair>
 #include <QMetaObject>
 #include <QSet>
 #include <QString>
@@ -152,11 +153,22 @@ public:
     // False, with the error, when the request cannot be read so.
     bool readStoredValues(const FetchRequest &request, const QStringList &keys,
                           const std::function<void(const StoredRow &row)> &each, StoreError *error = nullptr);
+    // The stored values of `keys` of the members of one object's to-many
+    // relationship `relationship` as the store holds them, in the order in
+    // which the relationship loads them (by key), without making or loading
+    // any object: for a figure of one object that would otherwise load every
+    // member. The same terms as readStoredValues (no unsaved change applied);
+    // false, with the error, for an object not in the store or a
+    // relationship or key that cannot be read so.
+    bool readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship, const QStringList &keys,
+                                   const std::function<void(const StoredRow &row)> &each,
+                                   StoreError *error = nullptr);
     // Loads the to-many relationship `key` of every object of the list, with
     // its members' rows, in a few reads of the store instead of one or more
     // per object; afterwards each object's relationship reads as it would
-    // have read on its own. Objects without the relationship, not yet saved
-    // or with the relationship loaded already are left as they are.
+    // have read on its own. Objects without the relationship or not yet
+    // saved are left as they are; of a relationship loaded already, only
+    // the rows of the members not loaded yet are read.
     void prefetchToManyRelationship(const ObjectList &objects, const QString &key);
     // Whether this context has unsaved insertions, updates or deletions of
     // objects that share the entity's table.
@@ -287,6 +299,17 @@ private:
                   StoreError *error);
     bool loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
                   std::vector<ManagedObject *> &out, StoreError *error);
+    // The same from a statement that reads only the keys and entities of
+    // the rows, reading the rows of the objects not loaded yet by key; none
+    // (and nothing done) when most rows are not loaded, or the statements
+    // cannot be made.
+    std::optional<bool> loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
+                                          const std::function<void(Statement &)> &bind,
+                                          std::vector<ManagedObject *> &out, StoreError *error);
+    // A fetch reads keys first from this many objects of its table on, and
+    // reads the other rows this many at a time.
+    static constexpr qsizetype KeysFirstObjects = 1024;
+    static constexpr int KeysFirstBatch = 200;
     void noteStoreError(const StoreError &error);
     void beginRead();
     void endRead();
@@ -345,6 +368,8 @@ private:
         quint64 readEpoch = 0;
     };
     QHash<QString, Remembered> m_remembered;
+    // The statements of readStoredValuesOfMembers by relationship and keys.
+    QHash<QPair<const RelationshipDescription *, QString>, QByteArray> m_memberSql;
 
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr;

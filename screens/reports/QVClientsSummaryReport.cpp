@@ -30,6 +30,8 @@ QVariantList QVClientsSummaryReport::defaultColumns() const
 QVariantList QVClientsSummaryReport::reportData()
 {
     m_counted.clear();
+    m_amounts.clear();
+    m_amountAt.clear();
     QVDatabase *db = database();
     if (!db)
         return {};
@@ -42,24 +44,59 @@ QVariantList QVClientsSummaryReport::reportData()
                                        : platform::Date::fromSecondsSinceEpoch(1e12);
     const QList<QVClient *> clients = db->getClients();
     prefetchFigures(clients);
-    QVariantList data;
+    // Every invoice's figures once, however many rows count it, read for
+    // all invoices at once; and the projects' lines not invoiced yet.
+    std::vector<QList<QVInvoice *>> counted;
+    QList<QVInvoice *> invoices;
+    QList<QVProject *> projects;
+    m_amountAt.clear();
     for (QVClient *client : clients) {
+        counted.push_back(client->invoicesFromDate(from, to));
+        for (QVInvoice *invoice : counted.back()) {
+            const qsizetype known = m_amountAt.size();
+            qsizetype &at = m_amountAt[invoice];
+            if (m_amountAt.size() != known) {
+                at = invoices.size();
+                invoices.append(invoice);
+            }
+        }
+        projects += client->projectsRelationships();
+    }
+    m_amounts = QVInvoice::amountsOfInvoices(invoices);
+    const QHash<const QVProject *, QList<Decimal>> notInvoiced = QVProject::notInvoicedTotalsOfProjects(projects);
+    QVariantList data;
+    for (qsizetype c = 0; c < clients.size(); ++c) {
+        QVClient *client = clients[c];
         QVCurrency *currency = client->currencyRelationship();
         if (!currency)
             currency = defaultCurrency;
         const QString code = currency ? currency->code() : QString();
-        const Decimal uninvoiced = client->uninvoicedFromDate(from, to);
+        // As the client's own figures of the period: invoice by invoice,
+        // each step rounded in the client's currency.
+        const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(client->balanceCurrencyCode());
+        Decimal invoiced;
+        Decimal paid;
+        Decimal unpaid;
+        Decimal overdue;
+        for (QVInvoice *invoice : counted[size_t(c)]) {
+            const QVInvoice::Amounts &figures = m_amounts[size_t(m_amountAt.value(invoice))];
+            invoiced = invoiced.add(figures.total, &rounding);
+            paid = paid.add(figures.paid, &rounding);
+            unpaid = unpaid.add(figures.unpaid, &rounding);
+            overdue = overdue.add(figures.overdue, &rounding);
+        }
+        const Decimal uninvoiced = client->uninvoicedFromDate(from, to, notInvoiced);
         data.append(QVariantMap{
             {QStringLiteral("client"), QVariant::fromValue(static_cast<platform::ManagedObject *>(client))},
             {QStringLiteral("currency"), QVariant::fromValue(static_cast<platform::ManagedObject *>(currency))},
             {QStringLiteral("currencyCode"), code},
-            {QStringLiteral("invoiced"), QVariant::fromValue(client->invoicedFromDate(from, to))},
+            {QStringLiteral("invoiced"), QVariant::fromValue(invoiced)},
             {QStringLiteral("uninvoiced"), QVariant::fromValue(uninvoiced)},
-            {QStringLiteral("paid"), QVariant::fromValue(client->paidFromDate(from, to))},
-            {QStringLiteral("unpaid"), QVariant::fromValue(client->unpaidFromDate(from, to))},
-            {QStringLiteral("overdue"), QVariant::fromValue(client->overdueFromDate(from, to))},
+            {QStringLiteral("paid"), QVariant::fromValue(paid)},
+            {QStringLiteral("unpaid"), QVariant::fromValue(unpaid)},
+            {QStringLiteral("overdue"), QVariant::fromValue(overdue)},
         });
-        m_counted.push_back(Counted{client, code, client->invoicesFromDate(from, to), uninvoiced});
+        m_counted.push_back(Counted{client, code, counted[size_t(c)], uninvoiced});
     }
     platform::SortDescriptor::sortValues(data, sortOrder({}));
     // The counted invoices follow the rows' order.
@@ -80,29 +117,19 @@ void QVClientsSummaryReport::prefetchFigures(const QList<QVClient *> &clients) c
     platform::Context *context = db ? db->context() : nullptr;
     if (!context)
         return;
-    // The figures walk every client's invoices and projects, the projects'
-    // invoices and lines and every invoice's payments: each relationship is
-    // read for all of them at once rather than one object at a time.
+    // The figures walk every client's invoices and projects and the
+    // projects' invoices: each relationship is read for all of them at once
+    // rather than one object at a time. Payments and lines are read as
+    // stored values (see QVInvoice::amountsOfInvoices).
     const platform::ObjectList clientObjects(clients.cbegin(), clients.cend());
     context->prefetchToManyRelationship(clientObjects, QStringLiteral("invoices"));
     context->prefetchToManyRelationship(clientObjects, QStringLiteral("projects"));
     platform::ObjectList projects;
-    platform::ObjectList invoices;
     for (QVClient *client : clients) {
         for (QVProject *project : client->projectsRelationships())
             projects.append(project);
-        for (QVInvoice *invoice : client->invoiceRelationships())
-            invoices.append(invoice);
     }
     context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
-    context->prefetchToManyRelationship(projects, QStringLiteral("items"));
-    for (platform::ManagedObject *object : std::as_const(projects)) {
-        if (auto *project = dynamic_cast<QVProject *>(object)) {
-            for (QVInvoice *invoice : project->invoices())
-                invoices.append(invoice);
-        }
-    }
-    context->prefetchToManyRelationship(invoices, QStringLiteral("payments"));
 }
 
 std::vector<QVReport::Entry> QVClientsSummaryReport::entries()
@@ -151,10 +178,14 @@ std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group
                 if (seen.contains(invoice))
                     continue;
                 seen.insert(invoice);
-                sums.sums[0] = sums.sums[0].add(invoice->total().value_or(Decimal()), &rounding);
-                sums.sums[2] = sums.sums[2].add(invoice->paid(), &rounding);
-                sums.sums[3] = sums.sums[3].add(invoice->unpaid(), &rounding);
-                sums.sums[4] = sums.sums[4].add(invoice->overdue(), &rounding);
+                // The figures the rows were made of, read once.
+                const auto kept = m_amountAt.constFind(invoice);
+                const QVInvoice::Amounts figures = kept != m_amountAt.cend() ? m_amounts[size_t(kept.value())]
+                                                                              : invoice->amounts();
+                sums.sums[0] = sums.sums[0].add(figures.total, &rounding);
+                sums.sums[2] = sums.sums[2].add(figures.paid, &rounding);
+                sums.sums[3] = sums.sums[3].add(figures.unpaid, &rounding);
+                sums.sums[4] = sums.sums[4].add(figures.overdue, &rounding);
             }
         }
         distinct.push_back(sums);

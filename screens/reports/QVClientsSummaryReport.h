@@ -2,10 +2,10 @@
 
 #include <QHash>
 
+#include "model/QVInvoice.h"
 #include "screens/reports/QVReport.h"
 
 class QVClient;
-class QVInvoice;
 
 // Every client with what was invoiced, is still uninvoiced, was paid, is
 // unpaid and is overdue in the period, by currency.
@@ -39,4 +39,8 @@ private:
         platform::Decimal uninvoiced;
     };
     std::vector<Counted> m_counted;
+    // Each counted invoice's figures, as the rows have them, and where in
+    // the list an invoice's are.
+    std::vector<QVInvoice::Amounts> m_amounts;
+    QHash<QVInvoice *, qsizetype> m_amountAt;
 };

@@ -1,8 +1,10 @@
 #include "screens/reports/QVInvoicesReport.h"
 
 #include "model/QVClient.h"
+#include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVRecurringInvoice.h"
+#include "platform/store/Context.h"
 #include "screens/reports/QVReportsInvoiceItemView.h"
 #include "screens/reports/QVReportsInvoiceOverallTotalView.h"
 
@@ -21,16 +23,23 @@ QVariantList QVInvoicesReport::defaultColumns() const
 
 std::vector<QVReport::Entry> QVInvoicesReport::entries()
 {
+    m_clientTexts.clear();
     std::vector<Entry> result;
     const QList<platform::SortDescriptor> defaults = {platform::SortDescriptor(QStringLiteral("date")),
                                                       platform::SortDescriptor(QStringLiteral("identification"))};
+    // An invoice's currency follows from its client alone.
+    QHash<const QVClient *, QVCurrency *> currencies;
     for (platform::ManagedObject *object : fetchInPeriod(QStringLiteral("Invoice"), QStringLiteral("date"), defaults)) {
         auto *invoice = dynamic_cast<QVInvoice *>(object);
         // A recurring invoice is what invoices are made from, not one billed.
         if (!invoice || dynamic_cast<QVRecurringInvoice *>(object))
             continue;
+        const QVClient *client = invoice->client();
+        auto currency = currencies.constFind(client);
+        if (currency == currencies.cend())
+            currency = currencies.insert(client, invoice->currency());
         result.push_back(Entry{QVariant::fromValue(object),
-                               invoice->currency(),
+                               currency.value(),
                                {invoice->totalDiscount().value_or(platform::Decimal()),
                                 invoice->totalTaxes().value_or(platform::Decimal()),
                                 invoice->total().value_or(platform::Decimal())}});
@@ -67,7 +76,16 @@ QHash<QString, QString> QVInvoicesReport::wrappingTexts(const Entry &entry) cons
 {
     auto *invoice = dynamic_cast<QVInvoice *>(entry.object.value<platform::ManagedObject *>());
     QVClient *client = invoice ? invoice->client() : nullptr;
-    return {{QStringLiteral("client"), client ? client->displayName() : QString()}};
+    QVDatabase *db = database();
+    const quint64 serial = db && db->context() ? db->context()->changeSerial() : 0;
+    if (serial != m_clientTextsSerial) {
+        m_clientTexts.clear();
+        m_clientTextsSerial = serial;
+    }
+    auto known = m_clientTexts.constFind(client);
+    if (known == m_clientTexts.cend())
+        known = m_clientTexts.insert(client, {{QStringLiteral("client"), client ? client->displayName() : QString()}});
+    return known.value();
 }
 
 bool QVInvoicesReport::fillRow(QVReportsItemView *row, const Entry &entry)

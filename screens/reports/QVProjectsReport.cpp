@@ -25,22 +25,33 @@ std::vector<QVReport::Entry> QVProjectsReport::entries()
     const QList<platform::ManagedObject *> projects =
         fetchInPeriod(QStringLiteral("Project"), QStringLiteral("dueDate"),
                       {platform::SortDescriptor(QStringLiteral("dueDate"))});
-    // Each price adds up the project's lines: all of them are read at once.
-    if (QVDatabase *db = database(); db && db->context())
-        db->context()->prefetchToManyRelationship(projects, QStringLiteral("items"));
+    // Each price and time adds up the project's lines: all of them are read
+    // at once, as stored values.
+    QList<QVProject *> own;
     for (platform::ManagedObject *object : projects) {
-        auto *project = dynamic_cast<QVProject *>(object);
-        if (!project)
-            continue;
-        result.push_back(Entry{QVariant::fromValue(object), project->currency(), {project->projectPrice()}});
+        if (auto *project = dynamic_cast<QVProject *>(object))
+            own.append(project);
     }
+    m_figures = QVProject::figuresOfProjects(own);
+    for (QVProject *project : std::as_const(own))
+        result.push_back(Entry{QVariant::fromValue(static_cast<platform::ManagedObject *>(project)), project->currency(),
+                               {m_figures.value(project).price}});
     return result;
+}
+
+std::optional<QVProject::Figures> QVProjectsReport::figuresOf(const Entry &entry) const
+{
+    const auto *project = dynamic_cast<const QVProject *>(entry.object.value<platform::ManagedObject *>());
+    const auto found = m_figures.constFind(project);
+    if (found == m_figures.cend())
+        return std::nullopt;
+    return found.value();
 }
 
 QVReportsItemView *QVProjectsReport::makeRow(const Entry &entry)
 {
     auto *row = new QVReportsProjectItemView();
-    row->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()));
+    row->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()), figuresOf(entry));
     return row;
 }
 
@@ -78,6 +89,6 @@ bool QVProjectsReport::fillRow(QVReportsItemView *row, const Entry &entry)
     auto *view = qobject_cast<QVReportsProjectItemView *>(row);
     if (!view)
         return false;
-    view->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()));
+    view->setProject(dynamic_cast<QVProject *>(entry.object.value<platform::ManagedObject *>()), figuresOf(entry));
     return true;
 }

@@ -300,6 +300,14 @@ void QVReport::reloadGroupedByCurrency()
     }
     QVCurrency *current = defaultCurrency;
     std::vector<Group> groups;
+    // Each currency's code read once, not once per entry and pass.
+    QHash<const QVCurrency *, QString> codes;
+    const auto codeOf = [&codes](const QVCurrency *currency) {
+        auto known = codes.constFind(currency);
+        if (known == codes.cend())
+            known = codes.insert(currency, currency ? currency->code() : QString());
+        return known.value();
+    };
     while (!remaining.empty()) {
         const QString code = current ? current->code() : QString();
         Group group{current, {}};
@@ -307,7 +315,7 @@ void QVReport::reloadGroupedByCurrency()
         int count = 0;
         std::vector<Entry> rest;
         for (Entry &entry : remaining) {
-            const QString entryCode = entry.currency ? entry.currency->code() : QString();
+            const QString entryCode = codeOf(entry.currency);
             if (entryCode != code) {
                 rest.push_back(std::move(entry));
                 continue;

@@ -23,11 +23,12 @@ QVReportsProjectItemView::QVReportsProjectItemView(const QRectF &frame) : QVRepo
 
 QVReportsProjectItemView::~QVReportsProjectItemView() = default;
 
-void QVReportsProjectItemView::setProject(QVProject *project)
+void QVReportsProjectItemView::setProject(QVProject *project, const std::optional<QVProject::Figures> &figures)
 {
-    if (project == m_project)
+    if (project == m_project && !figures && !m_figures)
         return;
     m_project = project;
+    m_figures = figures;
     reload();
 }
 
@@ -40,11 +41,13 @@ void QVReportsProjectItemView::reload()
     QVReportsFields::setText(field(QStringLiteral("name")), m_project->name());
     QVReportsFields::setText(field(QStringLiteral("client")), client ? client->displayName() : QString());
     QVReportsFields::setText(field(QStringLiteral("dueDate")), ZVDate::dateFormatter(m_project->dueDate()));
-    QVReportsFields::setText(field(QStringLiteral("timeSpent")), ZVDate::secondsToHMString(m_project->projectTime()));
+    const QVProject::Figures figures = m_figures ? *m_figures
+                                                 : QVProject::Figures{m_project->projectPrice(), m_project->projectTime()};
+    QVReportsFields::setText(field(QStringLiteral("timeSpent")), ZVDate::secondsToHMString(figures.seconds));
     QVReportsFields::setText(field(QStringLiteral("notes")), m_project->notes());
     if (auto *notes = qobject_cast<QVTextView *>(field(QStringLiteral("notes"))))
         notes->sizeToFit();
     QVReportsFields::setText(field(QStringLiteral("price")),
-                             ZVFunctions::currencyFormatter(m_project->projectPrice(),
+                             ZVFunctions::currencyFormatter(figures.price,
                                                             currency ? currency->code() : QString()));
 }

@@ -1,6 +1,8 @@
 #include "platform/foundation/Decimal.h"
 
 #include <QVariant>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using platform::Decimal;
@@ -139,6 +141,21 @@ TEST(DecimalConversion, ToDoubleAndInt)
     EXPECT_EQ(D("1e30").toInt64(), INT64_MAX);
     EXPECT_EQ(D("-1e30").toInt64(), INT64_MIN);
     EXPECT_EQ(D("1e-50").toInt64(), 0);
+}
+
+// The double is the correctly rounded value of the decimal, bit for bit
+// the one its text reads as, on both sides of the shortcut for mantissas a
+// double holds and powers of ten it holds exactly.
+TEST(DecimalConversion, ToDoubleIsTheCorrectlyRoundedValue)
+{
+    const char *cases[] = {"0", "0.07", "-2927.40", "123456789.123456789", "9007199254740991",
+                           "9007199254740993", "-9007199254740992e-22", "1e22", "1e23", "3e-22", "3e-23",
+                           "0.1234567890123456789012345678901234567", "-7.0000000000000000000000000000000000001"};
+    for (const char *text : cases) {
+        const double expected = std::strtod(text, nullptr);
+        const double got = D(text).toDouble();
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text << ": " << got << " for " << expected;
+    }
 }
 
 TEST(DecimalArithmetic, IsExact)

@@ -2,6 +2,7 @@
 // context keeps while they cannot have changed.
 #include "TestModel.h"
 
+#include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
 
 #include <QSet>
@@ -75,6 +76,52 @@ TEST(ContextPrefetch, EachObjectReadsTheMembersItWouldHaveReadAlone)
         foundAmounts.sort();
         EXPECT_EQ(foundAmounts, expectedAmounts) << "invoice " << i;
     }
+}
+
+// A relationship already loaded as keys gets its members' rows, in the
+// order it has them; and the stored values of one object's members come in
+// that order too, without making an object.
+TEST(ContextPrefetch, MembersLoadedAsKeysAreReadAndStoredValuesComeInTheirOrder)
+{
+    TestStore t;
+    ASSERT_TRUE(t.context);
+    for (int i = 0; i < 5; ++i) {
+        ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+        for (int p = 0; p < 4; ++p) {
+            ManagedObject *payment = t.insert(QStringLiteral("Payment"));
+            payment->setValueForKey(QVariant::fromValue(Decimal(i * 10 + p)), QStringLiteral("amount"));
+            payment->setRelatedObject(invoice, QStringLiteral("invoice"));
+        }
+    }
+    ASSERT_TRUE(t.context->save());
+    auto context = Context::create(t.store, Context::ConcurrencyType::Confinement);
+    const ObjectList invoices = allOf(*context, QStringLiteral("Invoice"));
+    ASSERT_EQ(invoices.size(), 5);
+    // Only the first two relationships are read, as keys.
+    const ObjectList first = invoices[0]->relatedObjects(QStringLiteral("payments"));
+    invoices[1]->relatedObjects(QStringLiteral("payments"));
+    ASSERT_EQ(first.size(), 4);
+    ASSERT_TRUE(first[0]->isFault());
+    QStringList stored;
+    ASSERT_TRUE(context->readStoredValuesOfMembers(invoices[0], QStringLiteral("payments"), {QStringLiteral("amount")},
+                                                   [&](const Context::StoredRow &row) {
+                                                       EXPECT_EQ(row.registeredObject(), first[stored.size()]);
+                                                       stored.append(row.decimal(0).value_or(Decimal()).toString());
+                                                   }));
+    EXPECT_EQ(stored, QStringList({"0", "1", "2", "3"}));
+    EXPECT_TRUE(first[0]->isFault()) << "no object is loaded by reading stored values";
+    context->prefetchToManyRelationship(invoices, QStringLiteral("payments"));
+    for (ManagedObject *invoice : invoices) {
+        const ObjectList members = invoice->relatedObjects(QStringLiteral("payments"));
+        ASSERT_EQ(members.size(), 4);
+        for (ManagedObject *member : members)
+            EXPECT_FALSE(member->isFault());
+    }
+    EXPECT_EQ(invoices[0]->relatedObjects(QStringLiteral("payments")), first) << "the same members in the same order";
+    QStringList amounts;
+    for (ManagedObject *member : first)
+        amounts.append(member->valueForKey(QStringLiteral("amount")).value<Decimal>().toString());
+    EXPECT_EQ(amounts, stored);
 }
 
 // A kept answer is dropped by a change of the context, its save, or the end

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 
 #include "app/QVDocument.h"
 #include "platform/ui/MenuItem.h"
@@ -35,6 +38,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "platform/printing/PrintInfo.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -776,4 +781,138 @@ TEST_F(Reports, AnUnchangedReportIsShownAgainAndAChangedOneIsNeverShownStale)
         settle();
         EXPECT_EQ(show(c.type), fresh(c.type)) << c.change << ", told";
     }
+}
+
+// ---- Figures read for all invoices at once -------------------------------------------
+
+// The clients summary, the projects report and the invoice totals read the
+// saved payments and lines of many invoices and projects in one pass instead
+// of object by object. On a saved document whose objects are not loaded,
+// with partial payments, overpayments, payments at a rate, a paid invoice
+// without payments, overdue, just overdue, not yet due and undated invoices,
+// each figure is the one the objects' own functions give, to the cent; and
+// a new payment, a deleted invoice and its undo show the next time the
+// report is shown.
+TEST_F(Reports, FiguresReadAtOnceAreEachObjectsOwnAndFollowEveryChange)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *berlin = client(QStringLiteral("Berlin GmbH"), eur);
+    QVClient *tokyo = client(QStringLiteral("Tokyo KK"), jpy);
+    QVProject *site = db->createProject();
+    site->setName(QStringLiteral("Site"));
+    site->setClient(acme);
+    site->setDueDate(day(2024, 3, 20));
+    QVMaterial *open = db->createMaterial();
+    open->setPrice(dec("10.005"));
+    open->setQuantity(dec("3"));
+    open->setProject(site);
+    QVTimer *hours = db->createTimer();
+    hours->setPrice(dec("60"));
+    hours->setSeconds(5430);
+    hours->setProject(site);
+
+    struct Made {
+        const char *number;
+        QVClient *owner;
+        const char *amount;
+        qint64 status;
+        std::optional<Date> due;
+        std::vector<std::pair<const char *, const char *>> payments; // amount, rate
+    };
+    const Made made[] = {
+        {"1", acme, "100.10", QVInvoiceStatusSent, day(2024, 3, 1), {{"30.05", nullptr}}},      // partly paid, overdue
+        {"2", acme, "50", QVInvoiceStatusSent, day(2024, 3, 14, 18), {{"60", nullptr}}},        // overpaid
+        {"3", berlin, "80.33", QVInvoiceStatusSent, day(2024, 3, 14, 9), {{"20", "1.0999"}}},   // at a rate, just overdue
+        {"4", berlin, "19.99", QVInvoiceStatusPaid, day(2024, 2, 1), {}},                        // paid without payments
+        {"5", tokyo, "12345", QVInvoiceStatusSent, day(2024, 3, 15, 23), {{"100", "0.5"}}},     // due later today
+        {"6", tokyo, "999", QVInvoiceStatusDraft, std::nullopt, {}},                             // undated
+        {"7", berlin, "40", QVInvoiceStatusSent, day(2024, 1, 2), {{"15.5", nullptr}, {"3.333", "1.5"}}},
+    };
+    QList<QVInvoice *> invoices;
+    for (const Made &m : made) {
+        QVInvoice *one = invoice(QString::fromLatin1(m.number), day(2024, 3, 2), m.owner, m.amount, m.status);
+        one->setDueDate(m.due);
+        for (const auto &[amount, rate] : m.payments) {
+            QVPayment *paid = payment(day(2024, 3, 3), amount, QStringLiteral("USD"), one);
+            if (rate)
+                paid->setRate(dec(rate));
+        }
+        invoices.append(one);
+    }
+    // An invoice of Acme's project addressed to Tokyo counts in both rows.
+    invoices.last()->setProject(site);
+    platform::Context *context = db->context();
+    ASSERT_TRUE(context->save());
+    period(day(2024, 3, 1), day(2024, 3, 31));
+    reports->header()->clearSorts();
+
+    // What each client's own functions give, row by row, as the report shows them.
+    const Date from = day(2024, 3, 1);
+    const Date to = Date::fromSecondsSinceEpoch(std::nextafter(day(2024, 4, 1).secondsSinceEpoch(), -HUGE_VAL));
+    const auto expected = [&] {
+        QList<QStringList> rows;
+        for (QVClient *one : {acme, berlin, tokyo}) {
+            const QString code = one->currencyRelationship()->code();
+            const auto shown = [&code](const Decimal &amount) { return ZVFunctions::currencyFormatter(amount, code); };
+            rows.append({one->displayName(), shown(one->invoicedFromDate(from, to)), shown(one->uninvoicedFromDate(from, to)),
+                         shown(one->paidFromDate(from, to)), shown(one->unpaidFromDate(from, to)),
+                         shown(one->overdueFromDate(from, to))});
+        }
+        return rows;
+    };
+    // The client rows (between them stand the currencies' totals).
+    const auto summary = [&] {
+        QList<QStringList> rows;
+        for (const QStringList &row : sortedBy(5, QStringLiteral("client"))) {
+            if (!row.value(0).startsWith(QStringLiteral("Total")))
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+
+    // Nothing loaded: everything is read from the store.
+    context->reset();
+    const std::vector<QVInvoice::Amounts> amounts = QVInvoice::amountsOfInvoices(invoices);
+    const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects({site});
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        const QVInvoice::Amounts &a = amounts[size_t(i)];
+        EXPECT_EQ(a.total.compare(invoices[i]->total().value_or(Decimal())), 0) << i;
+        EXPECT_EQ(a.paid.compare(invoices[i]->paid()), 0) << i;
+        EXPECT_EQ(a.unpaid.compare(invoices[i]->unpaid()), 0) << i;
+        EXPECT_EQ(a.overdue.compare(invoices[i]->overdue()), 0) << i;
+    }
+    EXPECT_EQ(figures.value(site).price.compare(site->projectPrice()), 0);
+    EXPECT_EQ(figures.value(site).seconds, site->projectTime());
+    EXPECT_FALSE(amounts[0].overdue.isZero()) << "overdue";
+    EXPECT_FALSE(amounts[2].overdue.isZero()) << "overdue since today";
+    EXPECT_TRUE(amounts[4].overdue.isZero()) << "due later today";
+    EXPECT_TRUE(amounts[5].overdue.isZero()) << "undated";
+    context->reset();
+    const QList<QStringList> stored = summary();
+    EXPECT_EQ(stored, expected());
+    // Each invoice's totals, recomputed from its stored lines, are those it has.
+    context->reset();
+    for (QVInvoice *one : invoices)
+        one->updateCachedValues();
+    EXPECT_FALSE(context->hasChanges());
+
+    // Changes show at the next showing, whichever way the figures are read.
+    context->reset();
+    EXPECT_EQ(summary(), stored);
+    payment(day(2024, 3, 9), "25", QStringLiteral("USD"), invoices[0]);
+    const QList<QStringList> paid = summary();
+    EXPECT_NE(paid, stored) << "a new payment";
+    EXPECT_EQ(paid, expected());
+    ASSERT_TRUE(context->save());
+    context->reset();
+    EXPECT_EQ(summary(), paid) << "saved and read again";
+    db->deleteObject(invoices[2]);
+    settle();
+    const QList<QStringList> deleted = summary();
+    EXPECT_NE(deleted, paid) << "a deleted invoice";
+    EXPECT_EQ(deleted, expected());
+    context->undoManager()->undo();
+    settle();
+    EXPECT_EQ(summary(), paid) << "the deletion undone";
 }
