@@ -8,6 +8,8 @@
 #include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
 
+#include <algorithm>
+
 QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
     : currency(sumCurrency),
       behavior(QVDecimalNumberBehavior::behaviorWithCurrencyCode(sumCurrency ? sumCurrency->code() : QString()))
@@ -117,6 +119,7 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
     m_shares.clear();
     m_all.clear();
     m_allShares.clear();
+    m_prepared = 0;
     m_allSum.reset();
     m_context = context;
     m_currency = currency;
@@ -237,6 +240,7 @@ platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVaria
         if (list != &m_all) {
             m_all = *list;
             m_allShares = QList<Share>(m_all.size());
+            m_prepared = 0;
             m_allSum.reset();
         }
         // All of the kept list, as a search that finds everything leaves
@@ -259,6 +263,24 @@ platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVaria
         }
     }
     return platform::Decimal();
+}
+
+bool QVConvertedTotals::prepare(const QVariantList &all, QVCurrency *currency, qsizetype count)
+{
+    if (all.isEmpty() || !keepFor(contextOf(all), currency))
+        return true;
+    if (!all.isSharedWith(m_all)) {
+        m_all = all;
+        m_allShares = QList<Share>(m_all.size());
+        m_prepared = 0;
+        m_allSum.reset();
+    }
+    const qsizetype end = std::min(m_all.size(), m_prepared + std::max<qsizetype>(count, 0));
+    for (; m_prepared < end; ++m_prepared) {
+        if (const platform::ManagedObject *object = platform::StoreValues::toObject(m_all.at(m_prepared)))
+            keptShareAt(m_prepared, object);
+    }
+    return m_prepared == m_all.size();
 }
 
 bool QVConvertedTotals::holdsTheSameObjects(const QVariantList &one, const QVariantList &other)

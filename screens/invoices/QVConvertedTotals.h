@@ -45,6 +45,10 @@ public:
     // Any other `shown` is summed as well, only more slowly.
     platform::Decimal sum(const QVariantList &shown, const QVariantList &all, QVCurrency *currency,
                           QMap<QString, int> *leftOut = nullptr);
+    // Converts the totals of up to `count` more invoices of `all` ahead of
+    // its sums (keeping them by position, as sum does); true when nothing
+    // is left to convert or nothing can be kept.
+    bool prepare(const QVariantList &all, QVCurrency *currency, qsizetype count);
 
 private:
     // One invoice's share of a sum.
@@ -98,6 +102,8 @@ private:
     // position.
     QVariantList m_all;
     QList<Share> m_allShares;
+    // How far prepare got in m_all.
+    qsizetype m_prepared = 0;
     // The sum of all of m_all, once summed, and what it left out.
     std::optional<platform::Decimal> m_allSum;
     QMap<QString, int> m_allLeftOut;

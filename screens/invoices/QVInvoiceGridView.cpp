@@ -24,6 +24,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <cmath>
@@ -42,6 +43,11 @@ QVInvoice *invoiceOf(const QVariant &entry)
 QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame)
     : QVInvoiceScreenGridView(frame, reuseIdentifier(), QVGridViewItem::classOf<QVInvoiceGridViewItem>())
 {
+    // A timer of no interval fires once the window system's events are
+    // handled: keys and paints go first, between slices.
+    m_preparing = new QTimer(this);
+    m_preparing->setInterval(0);
+    connect(m_preparing, &QTimer::timeout, this, [this] { prepareSearch(); });
 }
 
 QVInvoiceGridView::~QVInvoiceGridView() = default;
@@ -84,6 +90,33 @@ void QVInvoiceGridView::reload()
         return;
     if (QVDocument *owner = QVGlobal::documentForView(this))
         owner->invalidateRestorableState();
+    // The first key of a search should find the texts and totals read.
+    if (!items().isEmpty() || !archivedItems().isEmpty())
+        m_preparing->start();
+}
+
+void QVInvoiceGridView::prepareSearch()
+{
+    QVDocument *document = QVGlobal::documentForView(this);
+    QVDatabase *database = document ? document->database() : nullptr;
+    if (!database) {
+        m_preparing->stop();
+        return;
+    }
+    QVCurrency *currency = database->getDefaultCurrency();
+    // A few milliseconds a slice, so that a key typed meanwhile waits no
+    // longer than that.
+    constexpr qsizetype step = 256;
+    QElapsedTimer slice;
+    slice.start();
+    bool done = false;
+    while (!done && slice.elapsed() < 3) {
+        done = m_listSearch.prepare(QVInvoiceListSearch::Live, items(), step)
+            && m_listSearch.prepare(QVInvoiceListSearch::Archived, archivedItems(), step)
+            && m_totals[0].prepare(items(), currency, step) && m_totals[1].prepare(archivedItems(), currency, step);
+    }
+    if (done)
+        m_preparing->stop();
 }
 
 // ---- The header line ------------------------------------------------------------------

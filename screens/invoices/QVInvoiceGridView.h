@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <QPointer>
+#include <QTimer>
 #include <QString>
 
 #include "platform/foundation/Decimal.h"
@@ -83,7 +84,12 @@ private:
     QVInvoicesController *controller() const;
     unsigned dropOperation(const platform::DraggingInfo &info) const;
 
+    // Reads the lists' search texts and totals a slice at a time while the
+    // application is idle; stops when all are read.
+    void prepareSearch();
+
     QVInvoiceListSearch m_listSearch;
+    QTimer *m_preparing = nullptr;
     // The header line's sums of the live and the archived invoices, kept
     // between the keystrokes of a search.
     mutable QVConvertedTotals m_totals[2];

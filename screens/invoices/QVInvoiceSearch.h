@@ -35,6 +35,8 @@ public:
     QString phrase() const { return m_phrase; }
     qint64 category() const { return m_category; }
     bool hasPhrase() const { return !m_phrase.isEmpty(); }
+    // The phrase folded as the texts it is looked for in (see usesKeys).
+    QString foldedPhrase() const { return m_folded; }
 
     bool matches(const QVInvoice *invoice) const;
     // The same answer from the invoice's kept search texts; only for a

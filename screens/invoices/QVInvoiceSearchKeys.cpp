@@ -122,6 +122,7 @@ void QVInvoiceSearchKeys::forgetAll()
 {
     m_keys.clear();
     m_clientNames.clear();
+    m_unsaved.clear();
     m_entity = nullptr;
     ++m_generation;
 }
@@ -145,6 +146,20 @@ void QVInvoiceSearchKeys::follow(platform::Context *context)
             const QString keys[] = {platform::Context::InsertedObjectsKey, platform::Context::UpdatedObjectsKey,
                                     platform::Context::DeletedObjectsKey};
             bool changed = false;
+            // The changes of an object inserted and not saved yet are not
+            // reported: its kept texts may be old after any change since.
+            if (!m_unsaved.isEmpty()) {
+                bool client = false;
+                for (platform::ManagedObject *object : std::as_const(m_unsaved)) {
+                    if (dynamic_cast<QVClient *>(object))
+                        client = true;
+                    else if (auto *invoice = dynamic_cast<QVInvoice *>(object))
+                        changed = m_keys.remove(invoice) || changed;
+                }
+                if (client)
+                    forgetAll();
+                m_unsaved.removeIf([](platform::ManagedObject *object) { return !object->isInserted(); });
+            }
             for (const QString &key : keys) {
                 const auto objects = notification.userInfo.value(key).value<platform::ObjectList>();
                 for (platform::ManagedObject *object : objects) {
@@ -189,7 +204,12 @@ QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::keysOf(const QVInvoice *invoice)
 const QVInvoiceSearchKeys::Keys &QVInvoiceSearchKeys::keptKeysOf(const QVInvoice *invoice)
 {
     auto found = m_keys.find(invoice);
-    if (found == m_keys.end())
+    if (found == m_keys.end()) {
         found = m_keys.insert(invoice, readKeysToKeep(invoice));
+        if (invoice->isInserted())
+            m_unsaved.insert(const_cast<QVInvoice *>(invoice));
+        if (QVClient *client = invoice->client(); client && client->isInserted())
+            m_unsaved.insert(client);
+    }
     return found.value();
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -70,6 +71,8 @@ private:
     quint64 m_generation = 0;
     QHash<const QVInvoice *, Keys> m_keys;
     QHash<const platform::ManagedObject *, std::optional<QString>> m_clientNames;
+    // The invoices and clients read while inserted and not saved yet.
+    QSet<platform::ManagedObject *> m_unsaved;
     // The descriptions the texts are read by, for the entity of the last
     // invoice read.
     const platform::EntityDescription *m_entity = nullptr;

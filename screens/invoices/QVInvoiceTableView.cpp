@@ -36,6 +36,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -174,6 +175,11 @@ QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame)
     m_archive = new QVTableViewArchiveLine(QRectF(0, -100, frame.width(), 19));
     m_archive->setAutoresizingMask(WidthSizable);
     m_archive->changeActions()->addTarget(this, &QVInvoiceTableView::archiveChanged);
+    // A timer of no interval fires once the window system's events are
+    // handled: keys and paints go first, between slices.
+    m_preparing = new QTimer(this);
+    m_preparing->setInterval(0);
+    connect(m_preparing, &QTimer::timeout, this, [this] { prepareSearch(); });
     // Each item of the header menu toggles its own column(s); the item tells which.
     for (const MenuEntry &layout : menuEntries()) {
         registerAction(QByteArray(layout.action), [this](QObject *sender) {
@@ -294,6 +300,9 @@ void QVInvoiceTableView::reload()
 
     sortInvoices(live, m_sortDescriptors);
     sortInvoices(archived, m_sortDescriptors);
+    // The first key of a search should find the texts read.
+    if ((m_items && !m_items->isEmpty()) || (m_archived && !m_archived->isEmpty()))
+        m_preparing->start();
 
     m_tableViewItems = live;
     if (m_archive) {
@@ -336,6 +345,28 @@ void QVInvoiceTableView::reload()
     }
     m_table->columnsDidChange();
     updateSortIndicators();
+}
+
+void QVInvoiceTableView::prepareSearch()
+{
+    // Lists of a table no document shows any more are not read.
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (!document || !document->database()) {
+        m_preparing->stop();
+        return;
+    }
+    // A few milliseconds a slice, so that a key typed meanwhile waits no
+    // longer than that.
+    constexpr qsizetype step = 256;
+    QElapsedTimer slice;
+    slice.start();
+    bool done = false;
+    while (!done && slice.elapsed() < 3) {
+        done = m_listSearch.prepare(QVInvoiceListSearch::Live, m_items.value_or(QList<QVInvoice *>()), step)
+            && m_listSearch.prepare(QVInvoiceListSearch::Archived, m_archived.value_or(QList<QVInvoice *>()), step);
+    }
+    if (done)
+        m_preparing->stop();
 }
 
 void QVInvoiceTableView::sortInvoices(QList<QVInvoice *> &invoices, const QList<SortDescriptor> &descriptors)

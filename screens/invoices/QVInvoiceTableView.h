@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <memory>
 #include <set>
@@ -125,5 +126,10 @@ private:
     std::optional<QList<QVInvoice *>> m_archived;
     std::optional<QList<QVInvoice *>> m_selectedInvoices;
     int m_archiveRow = -1;
+    // Reads the lists' search texts a slice at a time while the application
+    // is idle; stops when all are read.
+    void prepareSearch();
+
     QVInvoiceListSearch m_listSearch;
+    QTimer *m_preparing = nullptr;
 };

@@ -15,10 +15,12 @@
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/store/StoreValues.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceGridScrollView.h"
+#include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewItem.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/DraggingSession.h"
 
 #include <QDrag>
+#include <functional>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -373,6 +376,73 @@ TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
     EXPECT_EQ(leftOut, (QMap<QString, int>{{QStringLiteral("JPY"), 3}}));
     EXPECT_EQ(QVInvoiceGridView::leftOutNote(leftOut), QStringLiteral(", 3 invoices in JPY without a rate"));
     EXPECT_NE(expected.compare(Decimal::fromInt64(9 * 17 + 13 * 36)), 0) << "some were converted";
+}
+
+// Totals converted ahead of a sum, in slices, are those of the invoices as
+// they are at the sum: any change between two slices or after the last one
+// gives the sums a fresh instance gives.
+TEST_F(InvoiceGridTest, TotalsConvertedAheadFollowEveryChangeBeforeTheSum)
+{
+    QVCurrency *home = db->getDefaultCurrency();
+    ASSERT_NE(home, nullptr);
+    QVCurrency *euro = db->createCurrency();
+    euro->setCode(home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    QVCurrencyRate *rate = db->getCurrencyRateFromCurrency(euro, home);
+    rate->setOneFromInTo(Decimal::fromParts(10837, -4));
+    QList<QVInvoice *> invoices;
+    QVariantList all;
+    for (int i = 0; i < 7; ++i) {
+        QVInvoice *invoice = make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i), 1, false, -3,
+                                   19 + 11 * i});
+        if (i % 2)
+            invoice->client()->setCurrencyRelationship(euro);
+        invoices.append(invoice);
+        all.append(platform::StoreValues::fromObject(invoice));
+    }
+    QVariantList some;
+    for (qsizetype i = 0; i < all.size(); i += 2)
+        some.append(all.at(i));
+    document->managedObjectContext()->processPendingChanges();
+    forgetUndo();
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"a rate", [&] { rate->setOneFromInTo(Decimal::fromParts(9125, -4)); }},
+        {"a client's currency", [&] { invoices[2]->client()->setCurrencyRelationship(euro); }},
+        {"undo", [&] { if (undo->canUndo()) undo->undo(); }},
+        {"a price", [&] {
+             QVMaterial *line = db->createMaterial();
+             line->setQuantity(Decimal::fromInt64(2));
+             line->setPrice(Decimal::fromInt64(7));
+             line->setInvoice(invoices[4]);
+             invoices[4]->updateCachedValues();
+         }},
+        {"a deletion", [&] { db->deleteObject(invoices[0]); }},
+    };
+    QVConvertedTotals kept;
+    for (qsizetype slice : {1, 3, 100}) {
+        for (const Step &step : steps) {
+            kept.prepare(all, home, slice);
+            db->beginUndoGroupingWithName(QString::fromLatin1(step.what));
+            step.change();
+            db->endUndoGrouping();
+            document->managedObjectContext()->processPendingChanges();
+            while (!kept.prepare(all, home, slice)) {
+            }
+            for (const QVariantList *shown : {&all, &some}) {
+                QMap<QString, int> keptLeftOut;
+                QMap<QString, int> freshLeftOut;
+                const Decimal sum = kept.sum(*shown, all, home, &keptLeftOut);
+                const Decimal fresh = QVConvertedTotals().sum(*shown, all, home, &freshLeftOut);
+                EXPECT_EQ(sum.compare(fresh), 0) << step.what << ", slices of " << slice << ": "
+                                                 << sum.toString().toStdString() << " " << fresh.toString().toStdString();
+                EXPECT_EQ(keptLeftOut, freshLeftOut) << step.what;
+            }
+        }
+    }
 }
 
 TEST_F(InvoiceGridTest, ShowingTotalsWithoutARateChangesNothingInTheDocument)

@@ -13,6 +13,9 @@
 #include "screens/invoices/QVInvoiceListSearch.h"
 #include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
+
+#include <functional>
 
 namespace {
 
@@ -154,4 +157,72 @@ TEST_F(InvoiceListSearchTest, TheKeptTextsOfAnUnchangedListFollowTheChangesOfIts
     reportChanges();
     expectFound("2026", 1, "number changed, reported");
     expectFound("20", 1, "number changed, reported");
+}
+
+// Texts read ahead of a search, in slices, are the invoices' texts as they
+// are at the search: a change between two slices, or after the last one,
+// reported or not, is never missed. A search that finds the whole list gives
+// back that very list.
+TEST_F(InvoiceListSearchTest, TextsReadAheadFollowEveryChangeBeforeTheSearch)
+{
+    QVInvoice *fourth = nullptr;
+    for (QVInvoice *invoice : db->getInvoices())
+        if (invoice->identification() == QLatin1String("2024-004"))
+            fourth = invoice;
+    ASSERT_NE(fourth, nullptr);
+    platform::UndoManager *undo = document->undoManager();
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *phrase;
+        qint64 category;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, "2024", 1},
+        {"a number", [&] { fourth->setIdentification(QStringLiteral("2025-004")); }, "2025", 0},
+        {"a client's name", [&] { beta->setCompanyValue(QStringLiteral("Gamma AG")); }, "gam", 2},
+        {"a purchase order", [&] { fourth->setPurchaseOrder(QStringLiteral("Gammon")); }, "gam", 3},
+        {"an invoice's client", [&] { fourth->setClient(alpha); }, "alp", 0},
+        {"undo", [&] { if (undo->canUndo()) undo->undo(); }, "alp", 0},
+        {"a deletion", [&] { db->deleteObject(fourth); }, "20", 0},
+        {"undo of the deletion", [&] { if (undo->canUndo()) undo->undo(); }, "20", 1},
+    };
+    QVInvoiceListSearch listSearch;
+    for (bool reported : {true, false}) {
+        for (qsizetype slice : {1, 2, 100}) {
+            for (const Step &step : steps) {
+                const QList<QVInvoice *> invoices = db->getInvoices();
+                QVariantList values;
+                for (QVInvoice *invoice : invoices)
+                    values.append(platform::StoreValues::fromObject(invoice));
+                // Read a slice ahead, change, read on, search.
+                listSearch.prepare(QVInvoiceListSearch::Live, invoices, slice);
+                listSearch.prepare(QVInvoiceListSearch::Archived, values, slice);
+                db->beginUndoGroupingWithName(QString::fromLatin1(step.what));
+                step.change();
+                db->endUndoGrouping();
+                if (reported)
+                    db->context()->processPendingChanges();
+                while (!listSearch.prepare(QVInvoiceListSearch::Live, invoices, slice)) {
+                }
+                while (!listSearch.prepare(QVInvoiceListSearch::Archived, values, slice)) {
+                }
+                const std::string when = std::string(step.what) + (reported ? ", reported" : ", unreported")
+                    + ", slices of " + std::to_string(slice);
+                for (const char *phrase : {step.phrase, "e", "20"}) {
+                    const QVInvoiceSearch search(QString::fromUtf8(phrase), step.category);
+                    EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Live, search, invoices)),
+                              numbers(search.filter(invoices)))
+                        << when << ": \"" << phrase << "\"";
+                    EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Archived, search, values)),
+                              numbers(search.filter(values)))
+                        << when << ": \"" << phrase << "\" (values)";
+                }
+                settle();
+            }
+        }
+    }
+    const QList<QVInvoice *> invoices = db->getInvoices();
+    const QVInvoiceSearch everything(QStringLiteral("-"), 1);
+    EXPECT_TRUE(listSearch.filter(QVInvoiceListSearch::Live, everything, invoices).isSharedWith(invoices));
 }
