@@ -15,6 +15,7 @@
 // document work on a copy.
 #pragma once
 
+#include "app/QVDocument.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
@@ -166,6 +167,12 @@ inline bool writeReferenceDocument(const QString &path, int invoices)
     const double start = 1.6e9;
     for (int first = 0; first < invoices; first += 1000) {
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        // Every invoice is written with its totals, so the file says they
+        // are current, as one the application saved does: opening it is the
+        // everyday opening, not the first one after an upgrade.
+        context->setDocumentValueForSaves(QVDocument::TotalsCurrentKey, [] {
+            return std::optional<QString>(QVDocument::TotalsCurrentVersion);
+        });
         for (int i = first; i < std::min(invoices, first + 1000); ++i) {
             auto *client = dynamic_cast<QVClient *>(context->objectWithID(shared.clients[i % Clients]));
             auto *invoice = dynamic_cast<QVInvoice *>(context->insertNewObjectForEntityForName(QStringLiteral("Invoice")));
@@ -226,7 +233,9 @@ inline QString referenceDocument(int invoices = ReferenceInvoices)
     const QString shared = qEnvironmentVariable("BILLWRIGHT_BENCH_DOCUMENTS");
     const QString folder = shared.isEmpty() ? ownFolder.path() : shared;
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.qvdb").arg(invoices));
+    // The name's version moves on whenever what a document holds changes, so
+    // a kept folder never serves an older one.
+    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.v2.qvdb").arg(invoices));
     if (!QFile::exists(path)) {
         // Only a complete document takes the name.
         const QString partial = path + QStringLiteral(".partial");
