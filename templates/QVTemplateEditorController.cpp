@@ -65,20 +65,11 @@ public:
     explicit EditorRootView(const QRectF &frame) : platform::View(frame) {}
     bool isFlipped() const override { return true; }
     std::function<void()> onResize;
-    std::function<void()> onShow;
     void setFrame(const QRectF &frame) override
     {
         platform::View::setFrame(frame);
         if (onResize)
             onResize();
-    }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        platform::View::showEvent(event);
-        if (onShow)
-            onShow();
     }
 };
 
@@ -303,7 +294,6 @@ void QVTemplateEditorController::buildViews()
         palette->awakeFromNib();
     }
     root->onResize = [this] { layoutViews(); };
-    root->onShow = [this] { catchUpWithSelection(); };
     layoutViews();
     m_stylePopUp = std::make_unique<QVTemplateStylePopUp>(this);
     m_shapesPopUp = std::make_unique<QVTemplateEditorShapesPopUp>();
@@ -717,20 +707,6 @@ void QVTemplateEditorController::templatesChanged(const QString &keyPath)
     if (keyPath != QLatin1String("selectedObjects"))
         return;
     ++m_selectionChanges;
-    // Behind another tab of its window (every document has the editor from
-    // its opening on) the canvas, its pages and the inspector wait until the
-    // editor shows: building them for a template nobody looks at costs the
-    // first paint of the window.
-    if (m_view && m_view->isHiddenOrHasHiddenAncestor()) {
-        m_selectionPending = true;
-        return;
-    }
-    showSelection();
-}
-
-void QVTemplateEditorController::showSelection()
-{
-    m_selectionPending = false;
     QPointer<QVTemplateEditorController> guard(this);
     if (FHInvoicePagesTableView *list = pagesTableView()) {
         list->reloadData();
@@ -749,12 +725,6 @@ void QVTemplateEditorController::showSelection()
         updateInterface();
     }
     setHeadersTableElement(nullptr);
-}
-
-void QVTemplateEditorController::catchUpWithSelection()
-{
-    if (m_selectionPending && m_enabled && !m_tornDown)
-        showSelection();
 }
 
 void QVTemplateEditorController::disable()
@@ -1166,7 +1136,6 @@ void QVTemplateEditorController::runPageLayout(QObject *)
 
 void QVTemplateEditorController::pageLayoutChanged()
 {
-    catchUpWithSelection();
     FHInvoiceTemplateView *canvas = templateView();
     FHInvoiceTemplateClass *current = canvas ? canvas->selectedTemplate() : nullptr;
     const QSizeF paper = templatePrintInfo().paperSize();
@@ -1180,7 +1149,6 @@ void QVTemplateEditorController::pageLayoutChanged()
 
 void QVTemplateEditorController::print()
 {
-    catchUpWithSelection();
     FHInvoiceTemplateView *canvas = templateView();
     if (!canvas)
         return;

@@ -212,8 +212,6 @@ private:
     explicit QVTemplateEditorController(QObject *parent = nullptr);
     void buildViews();
     void templatesChanged(const QString &keyPath);
-    void showSelection();
-    void catchUpWithSelection();
     void registerNotifications();
     void beep() const;
     void beginUndoGroup(const QString &name);
@@ -239,8 +237,6 @@ private:
     int m_ind = 0;
     int m_tableStyle = 0;
     int m_selectionChanges = 0;
-    // A change of the selected template not yet shown by the hidden editor.
-    bool m_selectionPending = false;
     bool m_deleteButtonEnabled = false;
     std::unique_ptr<QVTemplateStylePopUp> m_stylePopUp;
     std::unique_ptr<QVTemplateEditorShapesPopUp> m_shapesPopUp;

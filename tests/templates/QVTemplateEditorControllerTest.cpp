@@ -250,36 +250,4 @@ TEST_F(ControllerTest, TheDeleteCommandFollowsTheNumberOfTemplates)
     EXPECT_FALSE(controller->inspector()->isDeleteEnabled());
 }
 
-
-// The editor hidden behind another tab leaves its canvas alone while the
-// selection changes, and shows the current template as soon as it is shown
-// or its page is set up.
-TEST_F(ControllerTest, AHiddenEditorCatchesUpWhenShownOrAskedForItsPage)
-{
-    const std::function<void()> asks[] = {
-        [this] {
-            window->orderFront();
-            controller->view()->setHidden(false);
-        },
-        [this] { controller->pageLayoutChanged(); },
-    };
-    for (const auto &ask : asks) {
-        TearDown();
-        SetUp();
-        newTemplate(1, QStringLiteral("A"));
-        FHInvoiceTemplateClass *b = newTemplate(1, QStringLiteral("B"));
-        addElement(pageOf(b, 0), FHInvoiceElementClass::Rectangle, QRectF(10, 10, 100, 60));
-        controller->view()->setHidden(true);
-        show(b);
-        EXPECT_EQ(controller->currentTemplate(), b);
-        EXPECT_TRUE(canvas()->elementViews().isEmpty());
-
-        ask();
-        EXPECT_EQ(canvas()->selectedTemplate(), b);
-        ASSERT_EQ(canvas()->elementViews().size(), 1);
-        EXPECT_EQ(canvas()->elementViews().constFirst()->element()->type(), FHInvoiceElementClass::Rectangle);
-        EXPECT_EQ(controller->pagesTableView()->numberOfRows(), 1);
-    }
-}
-
 } // namespace
