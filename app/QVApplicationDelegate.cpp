@@ -115,7 +115,7 @@ void QVApplicationDelegate::applicationDidFinishLaunching()
 
 platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTerminate(platform::Application *)
 {
-    if (QVPreferencesController *preferences = QVPreferencesController::sharedInstance()) {
+    if (QVPreferencesController *preferences = QVPreferencesController::existingInstance()) {
         if (preferences->prefDoc())
             preferences->checkIfICalPreferencesHasChanged();
     }

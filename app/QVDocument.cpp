@@ -108,6 +108,9 @@ constexpr double CascadeStep = 22;
 constexpr double CascadeRun = 8;
 
 platform::WindowRestoration *g_windowRestoration = nullptr;
+// The document whose window became key last, for a preferences window built
+// after that.
+QPointer<QVDocument> g_lastKeyDocument;
 
 QVApplication *application()
 {
@@ -498,7 +501,7 @@ void QVDocument::unlockWithoutReload()
     m_passwordEntered = true;
     // The preferences window follows the window it stands for once that
     // shows its document again, and opens the panes it kept closed.
-    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (preferencesWindow && preferencesWindow->prefDoc() == this)
         preferencesWindow->reload();
     else if (m_mainWindow && m_mainWindow->isKeyWindow())
@@ -724,6 +727,8 @@ void QVDocument::close()
         if (m_templateEditorController)
             m_templateEditorController->tearDown();
     }
+    if (g_lastKeyDocument == this)
+        g_lastKeyDocument = nullptr;
     platform::Document::close();
     // The status item shows while a document is open, however the last one
     // closed (its window does this itself; a quit or a caller closes the
@@ -1040,13 +1045,19 @@ QRectF QVDocument::windowWillPositionSheet(platform::Window *, platform::Window 
     return rect.translated(0, -1);
 }
 
+QVDocument *QVDocument::lastKeyDocument()
+{
+    return g_lastKeyDocument.data();
+}
+
 void QVDocument::windowDidBecomeKey(platform::Window *)
 {
     // A closing document lets the preferences go (resizing them to the sync
     // pane can make its window key once more): it does not bind them again.
     if (m_closingWindow)
         return;
-    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    g_lastKeyDocument = this;
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (!preferencesWindow)
         return;
     // A locked document is bound too: the window keeps the panes of its
@@ -1114,7 +1125,9 @@ bool QVDocument::windowShouldClose(platform::Window *window)
         removeActionMenu();
         QVStatusMenuController::sharedInstance()->hideStatusMenu(this);
     }
-    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    if (g_lastKeyDocument == this)
+        g_lastKeyDocument = nullptr;
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (preferencesWindow && preferencesWindow->prefDoc() == this) {
         preferencesWindow->checkIfICalPreferencesHasChanged();
         preferencesWindow->hide();
@@ -1375,7 +1388,7 @@ void QVDocument::updateCurrenciesFromResponses(const QStringList &responses)
     }
     m_database->enableUndoRegistration();
     NotificationCenter::defaultCenter().postNotificationName(QVExchangeRates::CurrenciesChangedNotification, this);
-    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (preferencesWindow && preferencesWindow->prefDoc() == this)
         preferencesWindow->reload();
 }
@@ -1390,7 +1403,7 @@ void QVDocument::calendarsDidChange()
 void QVDocument::checkIfCalendarsNeedToBeDisabled()
 {
     QPointer<QVDocument> self(this);
-    QVPreferencesController *preferencesWindow = QVPreferencesController::sharedInstance();
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (preferencesWindow && preferencesWindow->prefDoc() == this)
         preferencesWindow->reloadButSaveCalendarStatesIfNeeded();
     QVPreferences *settings = preferences();

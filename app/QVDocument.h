@@ -214,6 +214,8 @@ public:
     // ---- Window delegate -----------------------------------------------------
     QRectF windowWillPositionSheet(platform::Window *window, platform::Window *sheet, const QRectF &rect) override;
     void windowDidBecomeKey(platform::Window *window) override;
+    // The open document whose window became key last.
+    static QVDocument *lastKeyDocument();
     void windowDidBecomeMain(platform::Window *window) override;
     bool windowShouldClose(platform::Window *window) override;
     void windowWillClose(platform::Window *window) override;

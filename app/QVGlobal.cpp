@@ -41,7 +41,8 @@ QVDocument *QVGlobal::currentDocument()
 {
     // The preferences window works on the document it shows, whichever
     // window is main.
-    if (QVDocument *shown = QVPreferencesController::sharedInstance()->prefDoc())
+    QVPreferencesController *preferences = QVPreferencesController::existingInstance();
+    if (QVDocument *shown = preferences ? preferences->prefDoc() : nullptr)
         return shown;
     platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
     if (!controller)

@@ -238,16 +238,32 @@ void writeInFromOneTo(QVCurrencyRate *rate, const Decimal &value)
 
 // ---- The one controller ----------------------------------------------------------------------
 
+namespace {
+
+// Lives for the process; its window must not outlive the application object
+// in a static's destructor.
+QVPreferencesController *g_preferencesController = nullptr;
+
+} // namespace
+
 QVPreferencesController *QVPreferencesController::sharedInstance()
 {
-    // Lives for the process; its window must not outlive the application
-    // object in a static's destructor.
-    static QVPreferencesController *instance = nullptr;
-    if (!instance) {
-        instance = new QVPreferencesController();
-        instance->build();
+    if (!g_preferencesController) {
+        g_preferencesController = new QVPreferencesController();
+        g_preferencesController->build();
+        // Built late, it stands for the document whose window was key last,
+        // as if it had been there when that window became key.
+        if (QVDocument *document = QVDocument::lastKeyDocument()) {
+            g_preferencesController->setPrefDoc(document);
+            g_preferencesController->hardReload();
+        }
     }
-    return instance;
+    return g_preferencesController;
+}
+
+QVPreferencesController *QVPreferencesController::existingInstance()
+{
+    return g_preferencesController;
 }
 
 QVPreferencesController::QVPreferencesController() = default;

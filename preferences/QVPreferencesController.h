@@ -79,6 +79,9 @@ public:
     static constexpr int MaximumCustomLines = 10;
 
     static QVPreferencesController *sharedInstance();
+    // The controller once something has asked for it, else null: opening a
+    // document does not build the preferences window.
+    static QVPreferencesController *existingInstance();
     ~QVPreferencesController() override;
 
     // The bound document (held weakly); null when none. Setting refills nothing.

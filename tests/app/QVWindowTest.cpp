@@ -188,12 +188,16 @@ TEST_F(QVWindowTest, MenuItemSheetAndKeyWindowRules)
     ASSERT_NE(second, nullptr);
     second->windowDidBecomeMain(second->mainWindow());
     EXPECT_EQ(preferences->prefDoc(), second);
+    // A preferences window built only now would stand for the same one.
+    EXPECT_EQ(QVDocument::lastKeyDocument(), second);
+    EXPECT_EQ(QVPreferencesController::existingInstance(), preferences);
 
     // Closing the window it shows unbinds it (the last window: another one
     // that became key would bind its document).
     closeWindow(document);
     closeWindow(second);
     EXPECT_EQ(preferences->prefDoc(), nullptr);
+    EXPECT_EQ(QVDocument::lastKeyDocument(), nullptr);
 }
 
 TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRest)
