@@ -1544,6 +1544,11 @@ void QVPreferencesController::myInfoSave()
     QVPreferences *prefs = settings();
     if (!prefs || m_infoFields.size() < 11)
         return;
+    // The pane saves when it is left, when the window closes and at every
+    // keystroke; writing what the document already holds would mark it
+    // edited (and rewrite its custom lines) though nothing changed.
+    if (!myInfoDiffersFromStored(prefs))
+        return;
     UndoOff undoOff(database());
     prefs->setInfoFirstName(m_infoFields.at(0)->stringValue());
     prefs->setInfoLastName(m_infoFields.at(1)->stringValue());
@@ -1563,6 +1568,31 @@ void QVPreferencesController::myInfoSave()
         if (!ZVFunctions::isEmptyString(label))
             prefs->addCustomWithColumn(label, m_infoCustomValues.at(i)->stringValue());
     }
+}
+
+bool QVPreferencesController::myInfoDiffersFromStored(QVPreferences *prefs) const
+{
+    // An empty field stands for a value never set as much as for an empty one.
+    const QString stored[] = {prefs->infoFirstName(),      prefs->infoLastName(),   prefs->infoPhone(),
+                              prefs->infoEmail(),          prefs->infoAddressStreet(), prefs->infoAddressPostalCode(),
+                              prefs->infoAddressCity(),    prefs->infoAddressCountry(), prefs->infoCompany(),
+                              prefs->infoCompanyID(),      prefs->infoTaxID()};
+    for (int i = 0; i < 11; ++i) {
+        if (m_infoFields.at(i)->stringValue() != (stored[i].isNull() ? QString() : stored[i]))
+            return true;
+    }
+    if (isOn(m_infoIsCompany) != prefs->infoIsCompany().value_or(false))
+        return true;
+    QList<QPair<QString, QString>> shown;
+    for (int i = 0; i < m_infoCustomFields.size(); ++i) {
+        const QString label = m_infoCustomFields.at(i)->stringValue();
+        if (!ZVFunctions::isEmptyString(label))
+            shown.append({label, m_infoCustomValues.at(i)->stringValue()});
+    }
+    QList<QPair<QString, QString>> kept;
+    for (const QVariantMap &line : prefs->infoCustomValues())
+        kept.append({line.value(QStringLiteral("column")).toString(), line.value(QStringLiteral("value")).toString()});
+    return shown != kept;
 }
 
 void QVPreferencesController::myInfoCustomColumnChanged()

@@ -187,6 +187,7 @@ public:
     const QList<platform::TextField *> &infoCustomValues() const { return m_infoCustomValues; }
     platform::Window *infoCantFindCardWindow() const { return m_cantFindCardWindow; }
     void myInfoSave();
+    bool myInfoDiffersFromStored(QVPreferences *prefs) const;
     void myInfoCustomColumnChanged();
     void addCustomField();
     void myInfoImageSave();

@@ -431,6 +431,45 @@ TEST_F(PreferencesWindowTest, PasswordSheetsStoreOnlyAHash)
     save(QStringLiteral("billwright-preferences-security.png"));
 }
 
+TEST_F(PreferencesWindowTest, LookingThroughThePanesAndClosingLeavesTheDocumentUnedited)
+{
+    QVDocument *made = newDocument();
+    QVPreferences *settings = made->preferences();
+    settings->setInfoFirstName(QStringLiteral("Ada"));
+    settings->setInfoIsCompany(true);
+    settings->addCustomWithColumn(QStringLiteral("Bank"), QStringLiteral("DE00 1234"));
+    const QString path = saveAs(made, QStringLiteral("shown.qvdb"));
+    closeWindow(made);
+    QVDocument *document = open(path);
+    ASSERT_NE(document, nullptr);
+    settle();
+    document->updateChangeCount(platform::Document::ChangeType::Cleared);
+    ASSERT_FALSE(document->isDocumentEdited());
+
+    prefs->setPrefDoc(document);
+    prefs->show();
+    for (const QString &pane : {QVPreferencesController::GeneralPane, QVPreferencesController::TaxesPane,
+                                QVPreferencesController::CalendarPane, QVPreferencesController::MyInfoPane,
+                                QVPreferencesController::CurrenciesPane, QVPreferencesController::SecurityPane,
+                                QVPreferencesController::MyInfoPane}) {
+        prefs->selectTabWithIdentifier(pane);
+        EXPECT_FALSE(document->isDocumentEdited()) << qPrintable(pane);
+    }
+    // A field left as it was saves nothing either.
+    type(prefs->infoFields().at(0), QStringLiteral("Ada"));
+    prefs->windowShouldClose(prefs->window());
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->managedObjectContext()->hasChanges());
+
+    // A change still saves.
+    prefs->setPrefDoc(document);
+    prefs->show();
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    type(prefs->infoFields().at(0), QStringLiteral("Ada B."));
+    EXPECT_EQ(document->preferences()->infoFirstName(), QStringLiteral("Ada B."));
+    EXPECT_TRUE(document->managedObjectContext()->hasChanges());
+}
+
 TEST_F(PreferencesWindowTest, ALockedDocumentKeepsItsDataPanesClosedAndTakesNothing)
 {
     // What another document's pane shows stays in the fields meanwhile.
