@@ -165,15 +165,33 @@ bool QVProject::readStoredLines(const QList<QVProject *> &projects, bool notInvo
     const platform::EntityDescription *item = model ? model->entityNamed(QStringLiteral("Item")) : nullptr;
     const platform::EntityDescription *timer = model ? model->entityNamed(QStringLiteral("Timer")) : nullptr;
     const platform::EntityDescription *material = model ? model->entityNamed(QStringLiteral("Material")) : nullptr;
-    if (!item || !timer || !material || context->hasChangesForEntity(item))
+    if (!item || !timer || !material)
         return false;
+    // Lines deleted and not saved yet (the timers on nothing that opening
+    // removes, say) are left out of the stored rows as the context leaves
+    // them out of its projects; a new or changed line sends every project
+    // to its objects.
+    QSet<qint64> deletedLines;
+    if (context->hasChangesForEntity(item)) {
+        const platform::EntityDescription *family = item->rootEntity();
+        for (platform::ManagedObject *object : context->deletedObjects()) {
+            if (object->entity()->rootEntity() == family)
+                deletedLines.insert(object->objectID().key());
+        }
+        for (const platform::ObjectList &changed : {context->insertedObjects(), context->updatedObjects()}) {
+            for (platform::ManagedObject *object : changed) {
+                if (object->entity()->rootEntity() == family && !deletedLines.contains(object->objectID().key()))
+                    return false;
+            }
+        }
+    }
     const QStringList keys = {QStringLiteral("project"), QStringLiteral("price"), QStringLiteral("discount"),
                               QStringLiteral("quantity"), QStringLiteral("seconds")};
     // A project's rows come in key order, the order of its items().
     auto collect = [&](const platform::Context::StoredRow &row) {
         const std::optional<qint64> owner = row.integer(0);
         QVProject *project = owner ? byKey.value(*owner) : nullptr;
-        if (!project || itself.contains(project))
+        if (!project || itself.contains(project) || deletedLines.contains(row.key()))
             return;
         const bool isTimer = row.entity() == timer;
         if (!isTimer && row.entity() != material) {

@@ -793,6 +793,53 @@ TEST_F(Reports, AnUnchangedReportIsShownAgainAndAChangedOneIsNeverShownStale)
 // each figure is the one the objects' own functions give, to the cent; and
 // a new payment, a deleted invoice and its undo show the next time the
 // report is shown.
+TEST_F(Reports, ProjectFiguresReadFromTheStoreLeaveOutLinesDeletedAndNotSaved)
+{
+    QVProject *site = db->createProject();
+    site->setName(QStringLiteral("Site"));
+    QList<QVItem *> lines;
+    for (const char *price : {"10.005", "20", "30.5"}) {
+        QVMaterial *line = db->createMaterial();
+        line->setPrice(dec(price));
+        line->setQuantity(dec("2"));
+        line->setProject(site);
+        lines.append(line);
+    }
+    QVTimer *hours = db->createTimer();
+    hours->setPrice(dec("60"));
+    hours->setSeconds(5430);
+    hours->setProject(site);
+    QVTimer *onNothing = db->createTimer();
+    onNothing->setSeconds(60);
+    platform::Context *context = db->context();
+    ASSERT_TRUE(context->save());
+
+    const auto same = [&](const char *step) {
+        const QVProject::Figures figures = QVProject::figuresOfProjects({site}).value(site);
+        EXPECT_EQ(figures.price.compare(site->projectPrice()), 0) << step;
+        EXPECT_EQ(figures.seconds, site->projectTime()) << step;
+    };
+    context->reset();
+    context->deleteObject(onNothing);
+    context->processPendingChanges();
+    same("a line on nothing deleted");
+    context->deleteObject(lines.at(1));
+    context->deleteObject(hours);
+    context->processPendingChanges();
+    same("the project's own lines deleted");
+    EXPECT_EQ(site->projectTime(), 0);
+    QVMaterial *added = db->createMaterial();
+    added->setPrice(dec("7"));
+    added->setQuantity(dec("1"));
+    added->setProject(site);
+    context->processPendingChanges();
+    same("a line added");
+    if (platform::UndoManager *undo = context->undoManager(); undo && undo->canUndo()) {
+        undo->undo();
+        same("undone");
+    }
+}
+
 TEST_F(Reports, FiguresReadAtOnceAreEachObjectsOwnAndFollowEveryChange)
 {
     QVClient *acme = client(QStringLiteral("Acme"));
