@@ -107,6 +107,27 @@ struct LineKinds {
     const platform::EntityDescription *material = nullptr;
 };
 
+// The rounding of an invoice's currency, which follows from its client
+// alone: looked up once a client and made once a currency code.
+struct RoundingByClient {
+    template <class CodeOf>
+    const QVDecimalNumberBehavior *of(QVClient *owner, CodeOf codeOf)
+    {
+        auto known = byClient.constFind(owner);
+        if (known == byClient.constEnd()) {
+            const QString code = codeOf();
+            auto kind = byCode.constFind(code);
+            if (kind == byCode.constEnd())
+                kind = byCode.insert(code, &kinds.emplace_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(code)));
+            known = byClient.insert(owner, kind.value());
+        }
+        return known.value();
+    }
+    std::deque<QVDecimalNumberBehavior> kinds;
+    QHash<QString, const QVDecimalNumberBehavior *> byCode;
+    QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
+};
+
 // The stored values a line's amounts follow from, its invoice first.
 const QStringList &lineKeys()
 {
@@ -395,23 +416,10 @@ std::vector<QVInvoice::Amounts> QVInvoice::amountsOfInvoices(const QList<QVInvoi
 void QVInvoice::amountsInContext(const QList<QVInvoice *> &invoices, const std::vector<qsizetype> &indexes,
                                  platform::Context *context, std::vector<Amounts> &amounts)
 {
-    // The currency follows from the client alone.
-    std::deque<QVDecimalNumberBehavior> kinds;
-    QHash<QString, const QVDecimalNumberBehavior *> byCode;
-    QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
+    RoundingByClient rounding;
     std::vector<const QVDecimalNumberBehavior *> behaviors(size_t(invoices.size()), nullptr);
-    for (qsizetype i : indexes) {
-        QVClient *owner = invoices[i]->client();
-        auto known = byClient.constFind(owner);
-        if (known == byClient.constEnd()) {
-            const QString code = invoices[i]->currencyCode();
-            auto kind = byCode.constFind(code);
-            if (kind == byCode.constEnd())
-                kind = byCode.insert(code, &kinds.emplace_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(code)));
-            known = byClient.insert(owner, kind.value());
-        }
-        behaviors[size_t(i)] = known.value();
-    }
+    for (qsizetype i : indexes)
+        behaviors[size_t(i)] = rounding.of(invoices[i]->client(), [&] { return invoices[i]->currencyCode(); });
     // The payments as the store has them are the payments as this context
     // sees them while it has changed none and has not loaded the invoice's
     // (a loaded payment's values in memory count).
@@ -818,24 +826,13 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
     // settings are the document's: each is looked up once, before the lines
     // are read, since their sums are rounded as they are read.
     const TaxSettings taxes = invoices.first()->taxSettings();
-    std::deque<QVDecimalNumberBehavior> kinds;
-    QHash<QString, const QVDecimalNumberBehavior *> byCode;
-    QHash<QVClient *, const QVDecimalNumberBehavior *> byClient;
+    RoundingByClient rounding;
     std::vector<QVClient *> clients(size_t(invoices.size()), nullptr);
     std::vector<const QVDecimalNumberBehavior *> behaviors(size_t(invoices.size()), nullptr);
     loadClients(invoices, context);
     for (qsizetype i = 0; i < invoices.size(); ++i) {
-        QVClient *owner = invoices[i]->client();
-        auto known = byClient.constFind(owner);
-        if (known == byClient.constEnd()) {
-            const QString code = invoices[i]->currencyCode();
-            auto kind = byCode.constFind(code);
-            if (kind == byCode.constEnd())
-                kind = byCode.insert(code, &kinds.emplace_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(code)));
-            known = byClient.insert(owner, kind.value());
-        }
-        clients[size_t(i)] = owner;
-        behaviors[size_t(i)] = known.value();
+        clients[size_t(i)] = invoices[i]->client();
+        behaviors[size_t(i)] = rounding.of(invoices[i]->client(), [&] { return invoices[i]->currencyCode(); });
     }
     std::vector<LineSums> sums;
     const std::vector<bool> read = readStoredSums(invoices, context, behaviors, taxes, sums);

@@ -2303,40 +2303,14 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
     beginRead();
     Statement *s = m_connection->cached("SELECT z_pk, z_ent" + columns + " FROM " + table.table + " WHERE " + where
                                         + " ORDER BY " + order + "z_pk");
-    if (!s) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
-    }
+    if (!s)
+        return readFailed(error);
     const SmallPageCache cache(*m_connection);
     ResetOnExit guard{s};
     const auto &bindings = translator.bindings();
     for (int i = 0; i < int(bindings.size()); ++i)
         s->bindValue(i + 1, bindings[i].type, bindings[i].value);
-    StoredRow row;
-    row.m_context = this;
-    row.m_values.resize(size_t(keys.size()));
-    sqlite3_stmt *statement = s->handle();
-    int rc;
-    while ((rc = s->step()) == SQLITE_ROW) {
-        row.m_entity = m_store->entityForId(int(sqlite3_column_int64(statement, 1)));
-        if (!row.m_entity)
-            continue;
-        row.m_key = sqlite3_column_int64(statement, 0);
-        for (int i = 0; i < int(keys.size()); ++i)
-            row.m_values[size_t(i)] = sqlite3_column_value(statement, i + 2);
-        each(row);
-    }
-    if (rc != SQLITE_DONE) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
-    }
-    return true;
+    return eachStoredRow(s, keys.size(), each, error);
 }
 
 bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship,
@@ -2375,18 +2349,20 @@ bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QStri
     }
     beginRead();
     Statement *s = m_connection->cached(sql);
-    if (!s) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
-    }
+    if (!s)
+        return readFailed(error);
     ResetOnExit guard{s};
     s->bindInt64(1, object->m_key);
+    return eachStoredRow(s, keys.size(), each, error);
+}
+
+bool Context::eachStoredRow(Statement *s, qsizetype values, const std::function<void(const StoredRow &row)> &each,
+                            StoreError *error)
+{
+    // The statement gives z_pk, z_ent and then the values asked for.
     StoredRow row;
     row.m_context = this;
-    row.m_values.resize(size_t(keys.size()));
+    row.m_values.resize(size_t(values));
     sqlite3_stmt *statement = s->handle();
     int rc;
     while ((rc = s->step()) == SQLITE_ROW) {
@@ -2394,18 +2370,22 @@ bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QStri
         if (!row.m_entity)
             continue;
         row.m_key = sqlite3_column_int64(statement, 0);
-        for (int i = 0; i < int(keys.size()); ++i)
+        for (int i = 0; i < int(values); ++i)
             row.m_values[size_t(i)] = sqlite3_column_value(statement, i + 2);
         each(row);
     }
-    if (rc != SQLITE_DONE) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
-    }
+    if (rc != SQLITE_DONE)
+        return readFailed(error);
     return true;
+}
+
+bool Context::readFailed(StoreError *error)
+{
+    const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+    noteStoreError(e);
+    if (error)
+        *error = e;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

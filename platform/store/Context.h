@@ -221,6 +221,12 @@ private:
     struct FetchPlan;
     class TextPool;
 
+    // Hands on every row of a statement of the stored values' reads.
+    bool eachStoredRow(Statement *s, qsizetype values, const std::function<void(const StoredRow &row)> &each,
+                       StoreError *error);
+    // Notes the connection's last error as a failed read; always false.
+    bool readFailed(StoreError *error);
+
     // The unsaved changes of one kind, counted by root entity, so that a
     // fetch tells at once whether its table has any.
     class ChangeSet {
