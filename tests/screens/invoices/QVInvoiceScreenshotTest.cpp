@@ -91,14 +91,17 @@ TEST_F(InvoiceScreenshotTest, TheTable)
     view->archive()->setExpanded(true);
     view->archiveChanged(view->archive());
     view->tableViewDidClickTableColumn(view->table(), view->table()->tableColumnWithIdentifier(QStringLiteral("Total")));
-    view->setSelectedInvoices({view->invoiceAtRow(1)});
     window->makeKeyWindow();
     window->makeFirstResponder(view->table());
     // A busy machine may bring the activation late; the focused highlight
-    // needs it.
+    // needs it. The row is chosen once the window is settled, as a user
+    // chooses it in a window already shown.
     for (int i = 0; i < 200 && !window->isKeyWindow(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
+    view->setSelectedInvoices({view->invoiceAtRow(1)});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->table()->isRowSelected(1));
     const QImage shot = view->imageOfBounds(2);
     EXPECT_TRUE(shot.save(shotPath(QStringLiteral("billwright-invoices-table.png"))));
     EXPECT_EQ(view->table()->numberOfRows(), live.size() + (archived.isEmpty() ? 0 : 1 + archived.size()));
