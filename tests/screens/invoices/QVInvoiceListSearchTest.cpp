@@ -65,6 +65,21 @@ protected:
         }
     }
 
+    // Checks what the kept texts find, over invoices and over their stored
+    // values, against the predicate over the same lists.
+    static void expectSameAsPredicate(QVInvoiceListSearch &listSearch, const char *phrase, qint64 category,
+                                      const QList<QVInvoice *> &invoices, const QVariantList &values,
+                                      const std::string &when)
+    {
+        const QVInvoiceSearch search(QString::fromUtf8(phrase), category);
+        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Live, search, invoices)),
+                  numbers(search.filter(invoices)))
+            << when << ": \"" << phrase << "\"";
+        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Archived, search, values)),
+                  numbers(search.filter(values)))
+            << when << ": \"" << phrase << "\" (values)";
+    }
+
     bool grid = true;
     QVClient *alpha = nullptr;
     QVClient *beta = nullptr;
@@ -135,13 +150,7 @@ TEST_F(InvoiceListSearchTest, TheKeptTextsOfAnUnchangedListFollowTheChangesOfIts
         settle();
     };
     const auto expectFound = [&](const char *phrase, qint64 category, const char *when) {
-        const QVInvoiceSearch search(QString::fromUtf8(phrase), category);
-        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Live, search, invoices)),
-                  numbers(search.filter(invoices)))
-            << when << ": \"" << phrase << "\"";
-        EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Archived, search, values)),
-                  numbers(search.filter(values)))
-            << when << ": \"" << phrase << "\" (values)";
+        expectSameAsPredicate(listSearch, phrase, category, invoices, values, when);
     };
     expectFound("2024", 1, "before the changes");
     fourth->setIdentification(QStringLiteral("2025-004"));
@@ -209,15 +218,8 @@ TEST_F(InvoiceListSearchTest, TextsReadAheadFollowEveryChangeBeforeTheSearch)
                 }
                 const std::string when = std::string(step.what) + (reported ? ", reported" : ", unreported")
                     + ", slices of " + std::to_string(slice);
-                for (const char *phrase : {step.phrase, "e", "20"}) {
-                    const QVInvoiceSearch search(QString::fromUtf8(phrase), step.category);
-                    EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Live, search, invoices)),
-                              numbers(search.filter(invoices)))
-                        << when << ": \"" << phrase << "\"";
-                    EXPECT_EQ(numbers(listSearch.filter(QVInvoiceListSearch::Archived, search, values)),
-                              numbers(search.filter(values)))
-                        << when << ": \"" << phrase << "\" (values)";
-                }
+                for (const char *phrase : {step.phrase, "e", "20"})
+                    expectSameAsPredicate(listSearch, phrase, step.category, invoices, values, when);
                 settle();
             }
         }
