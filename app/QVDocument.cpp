@@ -86,6 +86,35 @@ namespace {
 constexpr int RecurringInvoiceInterval = 60 * 1000;
 constexpr int CurrenciesUpdateInterval = 300 * 1000;
 constexpr int CalendarCheckDelay = 2 * 1000;
+// What the window's first showing does not need waits for its first paint,
+// or this long for a window that is not painted.
+constexpr int CompleteOpeningDelay = 1000;
+
+// Calls `done` once, after the first paint of the watched window ends.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QObject *window, std::function<void()> done) : QObject(window), m_done(std::move(done))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_done) {
+            watched->removeEventFilter(this);
+            // Posted: it runs once this paint is on the screen.
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> done = std::move(m_done);
+                deleteLater();
+                if (done)
+                    done();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
 
 constexpr int ActionMenuBeforeTag = 3;
 constexpr int ActionMenuAfterTag = 4;
@@ -349,6 +378,8 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
 
 bool QVDocument::writeContents(platform::StoreError *error)
 {
+    // A file is never written without the templates every document has.
+    completeOpening();
     try {
         return platform::Document::writeContents(error);
     } catch (const std::exception &exception) {
@@ -630,12 +661,10 @@ void QVDocument::windowControllerDidLoadNib()
     m_database->deleteUnassignedTimers();
     resetPreferences();
 
-    // 7.-8. The template editor; the screens are built as they are first
-    // shown (the sidebar's selection below builds the first one).
+    // 7.-8. The screens are built as they are first shown (the sidebar's
+    // selection below builds the first one); the template editor once the
+    // window is up (completeOpening).
     m_screensEnabled = true;
-    m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
-    if (m_templateEditorController)
-        m_templateEditorController->setDocument(this);
 
     // 9.-10.
     if (m_mainWindow)
@@ -681,19 +710,44 @@ void QVDocument::windowControllerDidLoadNib()
     scheduleAutosaving();
 
     // 23. Every document has a default currency and templates; making them
-    // is no step the user can undo, nor a change of theirs.
+    // is no step the user can undo, nor a change of theirs. The templates
+    // (a copy of the stock ones for a new document) and their editor wait
+    // until the window has shown.
     if (context)
         context->disableUndoRegistration();
     m_database->getDefaultCurrency();
-    m_database->getTemplates();
     if (context)
         context->enableUndoRegistration();
-    // The template editor lists the document's templates from now on.
-    if (m_templateEditorController)
-        m_templateEditorController->templates().setManagedObjectContext(context);
 
     m_windowLoaded = true;
     registerRestorableState(true);
+    QTimer::singleShot(CompleteOpeningDelay, this, [this] { completeOpening(); });
+}
+
+void QVDocument::completeOpening()
+{
+    if (m_openingCompleted || !m_windowLoaded || m_closingWindow || isClosed() || !m_database)
+        return;
+    m_openingCompleted = true;
+    platform::Context *context = managedObjectContext();
+    if (context)
+        context->disableUndoRegistration();
+    m_database->getTemplates();
+    if (context)
+        context->enableUndoRegistration();
+    m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
+    if (!m_templateEditorController)
+        return;
+    m_templateEditorController->setDocument(this);
+    // The template editor lists the document's templates from now on.
+    m_templateEditorController->templates().setManagedObjectContext(context);
+}
+
+QVTemplateEditorController *QVDocument::templateEditorController() const
+{
+    if (!m_templateEditorController)
+        const_cast<QVDocument *>(this)->completeOpening();
+    return m_templateEditorController.get();
 }
 
 void QVDocument::showWindows()
@@ -716,6 +770,13 @@ void QVDocument::showWindows()
     for (platform::Window *window : windows())
         if (window != m_mainWindow.data())
             window->orderOut();
+    if (m_mainWindow && m_windowLoaded && !m_openingCompleted) {
+        QPointer<QVDocument> guard(this);
+        new FirstPaintWatch(m_mainWindow.data(), [guard] {
+            if (guard)
+                guard->completeOpening();
+        });
+    }
 }
 
 void QVDocument::close()

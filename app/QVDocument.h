@@ -156,6 +156,9 @@ public:
     void makeWindowControllers() override;
     // The window set-up, in its fixed order, once the window exists.
     void windowControllerDidLoadNib();
+    // What the window's first showing does not need: the document's stock
+    // templates and the template editor. Runs once.
+    void completeOpening();
     void showWindows() override;
     // Keeps the window's state before the document lets go of its parts.
     void close() override;
@@ -182,7 +185,10 @@ public:
     // The screens by their place among the window's content tabs.
     enum class Screen { Invoices, Recurring, Inventory, Projects, Clients, Reports };
     QVController *loadedScreen(Screen screen) const;
-    QVTemplateEditorController *templateEditorController() const { return m_templateEditorController.get(); }
+    // The template editor is built at the first idle moment after the
+    // window is up, or earlier when first asked for.
+    QVTemplateEditorController *templateEditorController() const;
+    QVTemplateEditorController *templateEditorControllerIfBuilt() const { return m_templateEditorController.get(); }
 
     // The repeating timers of the services; null while not running.
     QTimer *recurringInvoiceTimer() const { return m_recurringInvoiceTimer.get(); }
@@ -457,6 +463,7 @@ private:
     quint64 m_calendarObserver = 0;
     bool m_passwordEntered = false;
     bool m_windowLoaded = false;
+    bool m_openingCompleted = false;
     // From the window's set-up on, asking for a screen builds it.
     bool m_screensEnabled = false;
     bool m_closingWindow = false;

@@ -23,6 +23,7 @@ public:
     ~QVTemplatePreview() override;
 
     void setController(QVTemplateEditorController *controller);
+    QVTemplateEditorController *controller() const { return m_controller; }
     QVTemplatePreviewView *list() const { return m_list; }
     QVTemplatePreviewWindow *previewWindow() const { return m_previewWindow.get(); }
 

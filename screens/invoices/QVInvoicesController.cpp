@@ -226,7 +226,12 @@ QVTemplatePreview *QVInvoicesController::templatePreview() const
 
 QVTemplatePreview *QVInvoicesController::templateStripForBar()
 {
-    return templateStrip();
+    // The strip is made with the screen, before the document's template
+    // editor exists: it joins the editor when the bar first shows it.
+    QVTemplatePreview *strip = templateStrip();
+    if (strip && !strip->controller())
+        strip->setController(templateEditor());
+    return strip;
 }
 
 void QVInvoicesController::ensureDocumentParts()
@@ -239,7 +244,7 @@ void QVInvoicesController::ensureDocumentParts()
         v.addPaymentWindow = std::make_unique<QVInvoiceAddPaymentWindow>(doc);
     if (!templateStrip()) {
         auto *strip = new QVTemplatePreview();
-        strip->setController(doc->templateEditorController());
+        strip->setController(doc->templateEditorControllerIfBuilt());
         setTemplateStrip(strip);
     }
 }

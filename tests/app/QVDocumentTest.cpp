@@ -68,8 +68,9 @@ bool setImmutable(const QString &path, bool on)
 TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsUnchanged)
 {
     QVGlobal::setMarkAsEdited(true);
-    QVDocument *document = newDocument();
-    ASSERT_NE(document, nullptr);
+    platform::StoreError error;
+    auto *document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(true, &error));
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
     EXPECT_FALSE(QVGlobal::markAsEdited());
     // Nothing of the user's is in it yet: closed untouched, it asks nothing.
     EXPECT_FALSE(document->isDocumentEdited());
@@ -77,8 +78,16 @@ TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsUnchanged)
 
     EXPECT_NE(document->preferences(), nullptr);
     EXPECT_NE(document->database()->getDefaultCurrency(), nullptr);
+    // The stock templates and their editor come once the window has been
+    // painted.
+    EXPECT_EQ(document->templateEditorControllerIfBuilt(), nullptr);
+    waitForTemplateEditor(document);
     EXPECT_GT(count(document, QStringLiteral("InvoiceTemplate")), 0);
-    // Making the defaults is nothing the user can undo.
+    ASSERT_NE(document->templateEditorControllerIfBuilt(), nullptr);
+    EXPECT_EQ(document->templateEditorControllerIfBuilt()->templates().arrangedObjects().size(),
+              count(document, QStringLiteral("InvoiceTemplate")));
+    // Making the defaults is nothing the user can undo, nor a change.
+    EXPECT_FALSE(document->isDocumentEdited());
     ASSERT_NE(document->undoManager(), nullptr);
     EXPECT_FALSE(document->undoManager()->canUndo());
 
@@ -119,16 +128,26 @@ TEST_F(QVDocumentTest, ClosingAndReopeningShowsTheSameData)
     ASSERT_NE(document, nullptr);
     addClient(document, QStringLiteral("Acme"));
     addClient(document, QStringLiteral("Zeta Ltd"));
-    const qsizetype templates = count(document, QStringLiteral("InvoiceTemplate"));
+    // Saved at once, before its window's first idle moment, it still gets
+    // the stock templates.
     const QString path = saveAs(document, QStringLiteral("books.qvdb"));
+    const qsizetype templates = count(document, QStringLiteral("InvoiceTemplate"));
+    EXPECT_GT(templates, 0);
     closeWindow(document);
     EXPECT_TRUE(controller->documents().isEmpty());
 
-    QVDocument *reopened = open(path);
-    ASSERT_NE(reopened, nullptr);
+    platform::StoreError error;
+    auto *reopened = qobject_cast<QVDocument *>(
+        controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    ASSERT_NE(reopened, nullptr) << error.message().toStdString();
     EXPECT_EQ(companies(reopened), (QStringList{QStringLiteral("Acme"), QStringLiteral("Zeta Ltd")}));
     EXPECT_EQ(count(reopened, QStringLiteral("InvoiceTemplate")), templates);
     EXPECT_NE(reopened->database()->getDefaultCurrency(), nullptr);
+    // Its template editor, built once the window is up, changes nothing.
+    waitForTemplateEditor(reopened);
+    EXPECT_NE(reopened->templateEditorControllerIfBuilt(), nullptr);
+    EXPECT_FALSE(reopened->isDocumentEdited());
+    EXPECT_FALSE(reopened->managedObjectContext()->hasChanges());
 }
 
 TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)

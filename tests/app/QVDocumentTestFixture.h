@@ -12,6 +12,7 @@
 #include "platform/ui/WindowRestoration.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,18 +46,36 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Lets the event loop run until the document has built what waits for
+    // its window's first paint.
+    static void waitForTemplateEditor(QVDocument *document)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!document->templateEditorControllerIfBuilt() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    // A document as the user first meets it: with what waits for its
+    // window's first paint (templates, template editor) already made, so
+    // that no test sees it arrive halfway through.
+    static QVDocument *ready(QVDocument *document)
+    {
+        if (document)
+            document->completeOpening();
+        return document;
+    }
     QVDocument *newDocument(bool display = true)
     {
         platform::StoreError error;
         auto *document = qobject_cast<QVDocument *>(controller->openUntitledDocumentAndDisplay(display, &error));
         EXPECT_NE(document, nullptr) << error.message().toStdString();
-        return document;
+        return ready(document);
     }
     QVDocument *open(const QString &path, platform::StoreError *error = nullptr)
     {
         platform::StoreError local;
-        return qobject_cast<QVDocument *>(
-            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, error ? error : &local));
+        return ready(qobject_cast<QVDocument *>(
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, error ? error : &local)));
     }
     // Saves a new document under the name in the temporary folder.
     QString saveAs(QVDocument *document, const QString &name)

@@ -454,6 +454,8 @@ protected:
         document->mainWindow()->makeKeyAndOrderFront();
         application->setMainWindow(document->mainWindow());
         QCoreApplication::processEvents();
+        // Its stock templates are made now, not halfway through a test.
+        document->completeOpening();
         return document;
     }
     QString dataFile(const QString &version) const
