@@ -1230,7 +1230,7 @@ void QVDocument::shouldCloseWindowController()
         if (platform::Window *clientWindow = m_clientsController->clientAddWindowController())
             removeWindow(clientWindow);
     if (m_invoicesController)
-        if (platform::Window *paymentWindow = m_invoicesController->addPaymentWindow())
+        if (platform::Window *paymentWindow = m_invoicesController->addPaymentWindowIfMade())
             removeWindow(paymentWindow);
     if (m_templateEditorController) {
         QVTemplateEditorController::Templates &templates = m_templateEditorController->templates();

@@ -155,15 +155,8 @@ QVInvoicesController::QVInvoicesController(QObject *parent)
             self->reload();
     });
 
-    // What the interface file's awakening does.
-    v.confirmWindow = std::make_unique<QVConfirmWindow>();
-    v.confirmWindow->setMessage(localized(
-        QStringLiteral("Are you sure you want to delete this invoice and its items? If you would like to adjust the "
-                       "items in the future or use them in a new invoice, click Restore to restore them in the "
-                       "related project.")));
-    v.confirmWindow->setButtonsTitles({{QStringLiteral("option1"), localized(QStringLiteral("Restore"))},
-                                       {QStringLiteral("option2"), localized(QStringLiteral("Delete"))},
-                                       {QStringLiteral("option3"), localized(QStringLiteral("Cancel"))}});
+    // What the interface file's awakening does (the confirmation of a
+    // deletion is made when first asked for).
     if (v.title->allButton())
         v.title->setFilter(QVInvoiceFilterAll);
     if (v.title->gridButton())
@@ -211,10 +204,30 @@ QVInvoiceInfoTopView *QVInvoicesController::topView() const
 
 QVConfirmWindow *QVInvoicesController::confirmWindow() const
 {
-    return m_views->confirmWindow.get();
+    Views &v = *m_views;
+    if (!v.confirmWindow) {
+        v.confirmWindow = std::make_unique<QVConfirmWindow>();
+        v.confirmWindow->setMessage(localized(
+            QStringLiteral("Are you sure you want to delete this invoice and its items? If you would like to adjust "
+                           "the items in the future or use them in a new invoice, click Restore to restore them in "
+                           "the related project.")));
+        v.confirmWindow->setButtonsTitles({{QStringLiteral("option1"), localized(QStringLiteral("Restore"))},
+                                           {QStringLiteral("option2"), localized(QStringLiteral("Delete"))},
+                                           {QStringLiteral("option3"), localized(QStringLiteral("Cancel"))}});
+    }
+    return v.confirmWindow.get();
 }
 
 QVInvoiceAddPaymentWindow *QVInvoicesController::addPaymentWindow() const
+{
+    Views &v = *m_views;
+    if (!v.addPaymentWindow)
+        if (QVDocument *doc = document())
+            v.addPaymentWindow = std::make_unique<QVInvoiceAddPaymentWindow>(doc);
+    return v.addPaymentWindow.get();
+}
+
+QVInvoiceAddPaymentWindow *QVInvoicesController::addPaymentWindowIfMade() const
 {
     return m_views->addPaymentWindow.get();
 }
@@ -236,12 +249,9 @@ QVTemplatePreview *QVInvoicesController::templateStripForBar()
 
 void QVInvoicesController::ensureDocumentParts()
 {
-    Views &v = *m_views;
     QVDocument *doc = document();
     if (!doc)
         return;
-    if (!v.addPaymentWindow)
-        v.addPaymentWindow = std::make_unique<QVInvoiceAddPaymentWindow>(doc);
     if (!templateStrip()) {
         auto *strip = new QVTemplatePreview();
         strip->setController(doc->templateEditorControllerIfBuilt());
@@ -1230,7 +1240,7 @@ void QVInvoicesController::delete_(QObject *sender)
         doDelete(sender);
         return;
     }
-    QVConfirmWindow *confirm = m_views->confirmWindow.get();
+    QVConfirmWindow *confirm = confirmWindow();
     confirm->clickActions()->clearActions();
     confirm->clickActions()->addTarget(this, &QVInvoicesController::confirmWindowAction);
     confirm->show(this);
@@ -1432,7 +1442,7 @@ void QVInvoicesController::actionAddPayment(QObject *)
     if (!invoice)
         return;
     ensureDocumentParts();
-    QVInvoiceAddPaymentWindow *payment = m_views->addPaymentWindow.get();
+    QVInvoiceAddPaymentWindow *payment = addPaymentWindow();
     if (!payment)
         return;
     payment->setInvoice(invoice);

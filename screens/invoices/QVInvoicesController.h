@@ -82,7 +82,9 @@ public:
     // The question asked before invoices of a project are deleted.
     QVConfirmWindow *confirmWindow() const;
     // The screen's Add Payment window; null until the screen has a document.
+    // Made when first asked for.
     QVInvoiceAddPaymentWindow *addPaymentWindow() const;
+    QVInvoiceAddPaymentWindow *addPaymentWindowIfMade() const;
     // The strip of template covers the bottom bar shows in the template
     // editor tab; null until the screen has a document.
     QVTemplatePreview *templatePreview() const;
