@@ -160,6 +160,10 @@ inline bool writeReferenceDocument(const QString &path, int invoices)
     {
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         shared = writeSharedObjects(context.get());
+        // The stock templates, which every document has from its first
+        // opening on.
+        if (QVContextDatabase::getTemplatesInContext(context.get()).isEmpty())
+            return false;
         if (!context->save())
             return false;
     }
@@ -235,7 +239,7 @@ inline QString referenceDocument(int invoices = ReferenceInvoices)
     QDir().mkpath(folder);
     // The name's version moves on whenever what a document holds changes, so
     // a kept folder never serves an older one.
-    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.v2.qvdb").arg(invoices));
+    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.v3.qvdb").arg(invoices));
     if (!QFile::exists(path)) {
         // Only a complete document takes the name.
         const QString partial = path + QStringLiteral(".partial");

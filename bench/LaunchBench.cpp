@@ -215,8 +215,8 @@ void launchBoth(benchmark::State &state, const QStringList &application, const s
 {
     QTemporaryDir home;
     const QString self = QCoreApplication::applicationFilePath();
-    // The first launch gives a generated document its stock templates, as
-    // every document has them after its first opening.
+    // One untimed launch of each first, so that no side pays alone for
+    // reading the programs and the document from the disk.
     if (launchOnce(self, application, home).seconds < 0 || launchOnce(rawProgram(), raw(), home).seconds < 0) {
         state.SkipWithError("a program could not show the invoices");
         return;

@@ -144,8 +144,10 @@ TEST_F(QVDocumentTest, ClosingAndReopeningShowsTheSameData)
     EXPECT_EQ(count(reopened, QStringLiteral("InvoiceTemplate")), templates);
     EXPECT_NE(reopened->database()->getDefaultCurrency(), nullptr);
     // Its template editor, built once the window is up, changes nothing.
+    const quint64 serial = reopened->managedObjectContext()->changeSerial();
     waitForTemplateEditor(reopened);
     EXPECT_NE(reopened->templateEditorControllerIfBuilt(), nullptr);
+    EXPECT_EQ(reopened->managedObjectContext()->changeSerial(), serial);
     EXPECT_FALSE(reopened->isDocumentEdited());
     EXPECT_FALSE(reopened->managedObjectContext()->hasChanges());
 }
