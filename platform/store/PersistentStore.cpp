@@ -433,6 +433,19 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         if (!migrate(version, options, error))
             return false;
     }
+    // The checks and the keys below read in one transaction: the file is
+    // locked and its cache checked once rather than once per statement.
+    struct ReadTogether {
+        Connection &connection;
+        bool begun;
+        explicit ReadTogether(Connection &c) : connection(c), begun(c.exec("BEGIN")) {}
+        ~ReadTogether()
+        {
+            if (begun)
+                connection.exec("COMMIT");
+        }
+    };
+    std::optional<ReadTogether> together(std::in_place, c);
     if (!checkTables(error) || !loadEntities(error))
         return false;
     // Keys continue after the largest ever handed out.
@@ -458,6 +471,8 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                           .arg(m_path));
         m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
     }
+    // The journal's mode changes outside any transaction.
+    together.reset();
     if (!options.readOnly) {
         StoreError e;
         if (!c.exec("PRAGMA journal_mode=WAL", &e))
