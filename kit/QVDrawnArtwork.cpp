@@ -311,17 +311,24 @@ bool QVDrawnArtwork::drawsImageNamed(const QString &name)
 
 platform::Image QVDrawnArtwork::imageNamed(const QString &name)
 {
+    // A name once drawn has no file among the resources, which do not
+    // change while we run: it is not looked for on the disk again.
+    static QHash<QString, platform::Image> drawn;
+    if (auto it = drawn.constFind(name); it != drawn.constEnd())
+        return it.value();
     if (platform::Image found = platform::Image::named(name))
         return found;
-    static QHash<QString, platform::Image> drawn;
     const QString key = baseName(name);
-    if (auto it = drawn.constFind(key); it != drawn.constEnd())
+    if (auto it = drawn.constFind(key); it != drawn.constEnd()) {
+        drawn.insert(name, it.value());
         return it.value();
+    }
     bool upright = false;
     const Piece *piece = findPiece(name, &upright);
     if (!piece)
         return platform::Image();
     platform::Image image = render(*piece, upright);
     drawn.insert(key, image);
+    drawn.insert(name, image);
     return image;
 }
