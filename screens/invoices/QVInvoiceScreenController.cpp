@@ -78,6 +78,7 @@ public:
     QPointer<QVInvoiceScreenGridView> grid;
     QPointer<QVInvoiceScreenTableView> table;
     QPointer<QVInvoiceScreenPage> page;
+    std::function<QVInvoiceScreenPage *()> makePage;
     QPointer<platform::View> editorTab;
     QPointer<platform::View> editorTopView;
     QPointer<QVTemplatePreview> templatePreview;
@@ -138,8 +139,12 @@ void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVI
     v.tabView->addTabViewItem(tableViewIdentifier(), table);
 
     v.page = page;
-    page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
-    v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), page);
+    if (page) {
+        page->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+        v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), page);
+    } else {
+        v.tabView->addTabViewItem(invoiceInfoViewIdentifier(), new PlaceholderTab(tabBounds));
+    }
 
     v.editorTab = new PlaceholderTab(tabBounds);
     v.tabView->addTabViewItem(templateEditorIdentifier(), v.editorTab);
@@ -216,34 +221,61 @@ platform::TabView *QVInvoiceScreenController::tabView() const
     return m_parts->tabView.data();
 }
 
+void QVInvoiceScreenController::buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid,
+                                            QVInvoiceScreenTableView *table,
+                                            std::function<QVInvoiceScreenPage *()> makePage)
+{
+    m_parts->makePage = std::move(makePage);
+    buildScreen(title, grid, table, static_cast<QVInvoiceScreenPage *>(nullptr));
+}
+
+QVInvoiceScreenPage *QVInvoiceScreenController::page() const
+{
+    Parts &v = *m_parts;
+    if (!v.page && v.makePage && v.tabView) {
+        const std::function<QVInvoiceScreenPage *()> make = std::move(v.makePage);
+        v.makePage = {};
+        QVInvoiceScreenPage *made = make();
+        if (!made)
+            return nullptr;
+        made->setAutoresizingMask(platform::View::WidthSizable | platform::View::HeightSizable);
+        v.page = made;
+        v.tabView->setViewOfItemAtIndex(v.tabView->indexOfTabViewItemWithIdentifier(invoiceInfoViewIdentifier()),
+                                        made);
+    }
+    return v.page.data();
+}
+
 QVInvoiceInfoContainerView *QVInvoiceScreenController::infoContainer() const
 {
-    return m_parts->page ? m_parts->page->infoContainer() : nullptr;
+    QVInvoiceScreenPage *shown = page();
+    return shown ? shown->infoContainer() : nullptr;
 }
 
 QVItemListHeaderView *QVInvoiceScreenController::header() const
 {
-    return m_parts->page ? m_parts->page->header() : nullptr;
+    QVInvoiceScreenPage *shown = page();
+    return shown ? shown->header() : nullptr;
 }
 
 void QVInvoiceScreenController::collapseInfoTopView()
 {
-    if (m_parts->page)
-        m_parts->page->collapseInfoTopView();
+    if (QVInvoiceScreenPage *shown = page())
+        shown->collapseInfoTopView();
 }
 
 void QVInvoiceScreenController::expandInfoTopView()
 {
-    if (m_parts->page)
-        m_parts->page->expandInfoTopView();
+    if (QVInvoiceScreenPage *shown = page())
+        shown->expandInfoTopView();
 }
 
 void QVInvoiceScreenController::infoClicked(QObject *sender)
 {
     if (isLocked())
         return;
-    if (m_parts->page)
-        m_parts->page->infoClicked(sender);
+    if (QVInvoiceScreenPage *shown = page())
+        shown->infoClicked(sender);
 }
 
 void QVInvoiceScreenController::cacheReload()
@@ -258,8 +290,8 @@ void QVInvoiceScreenController::cacheReload()
         if (m_parts->table && m_parts->table->table())
             m_parts->table->table()->update();
     } else if (tab == invoiceInfoViewIdentifier()) {
-        if (m_parts->page)
-            m_parts->page->cacheReload();
+        if (QVInvoiceScreenPage *shown = page())
+            shown->cacheReload();
     }
 }
 
@@ -373,6 +405,8 @@ QString QVInvoiceScreenController::shownTab() const
 
 void QVInvoiceScreenController::selectTab(const QString &identifier)
 {
+    if (identifier == invoiceInfoViewIdentifier())
+        page();
     if (m_parts->tabView)
         m_parts->tabView->selectTabViewItemWithIdentifier(identifier);
 }

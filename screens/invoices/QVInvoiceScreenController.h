@@ -144,6 +144,12 @@ protected:
     // the open invoice's page and a place for the template editor.
     void buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid, QVInvoiceScreenTableView *table,
                      QVInvoiceScreenPage *page);
+    // The same, with the open invoice's page made by `makePage` the first
+    // time it is needed: a screen shows its list first.
+    void buildScreen(QVInvoiceScreenTitleView *title, QVInvoiceScreenGridView *grid, QVInvoiceScreenTableView *table,
+                     std::function<QVInvoiceScreenPage *()> makePage);
+    // The open invoice's page, made now if it was not yet.
+    QVInvoiceScreenPage *page() const;
     QVInvoiceGridViewTitle *gridTitle() const;
     // What the page tells the screen: the header's form for the bar's Info
     // button, and Escape for the back button.

@@ -144,16 +144,24 @@ QVInvoicesController::QVInvoicesController(QObject *parent)
     v.title = new QVInvoiceTitleView(screenTitleFrame());
     v.grid = new QVInvoiceGridView(screenTabBounds());
     v.table = new QVInvoiceTableView(screenTabBounds());
-    v.page = new QVInvoiceEditorView(screenTabBounds());
-    buildScreen(v.title, v.grid, v.table, v.page);
-    v.grid->setTitle(gridTitle());
-    v.page->setInfoButtonHandler(infoButtonHandler());
-    v.page->setBackHandler(backHandler());
+    // The open invoice's page is made when an invoice is first opened.
     QPointer<QVInvoicesController> self(this);
-    v.page->setReloadHandler([self] {
-        if (self)
-            self->reload();
+    buildScreen(v.title, v.grid, v.table, [self]() -> QVInvoiceScreenPage * {
+        if (!self)
+            return nullptr;
+        Views &views = *self->m_views;
+        views.page = new QVInvoiceEditorView(screenTabBounds());
+        views.page->setInfoButtonHandler(self->infoButtonHandler());
+        views.page->setBackHandler(self->backHandler());
+        views.page->setReloadHandler([self] {
+            if (self)
+                self->reload();
+        });
+        if (views.openInvoice)
+            views.page->setInvoice(views.openInvoice);
+        return views.page.data();
     });
+    v.grid->setTitle(gridTitle());
 
     // What the interface file's awakening does (the confirmation of a
     // deletion is made when first asked for).
@@ -192,14 +200,22 @@ QVInvoiceTableView *QVInvoicesController::tableView() const
     return m_views->table.data();
 }
 
+QVInvoiceEditorView *QVInvoicesController::editorPage() const
+{
+    page();
+    return m_views->page.data();
+}
+
 QVInvoiceView *QVInvoicesController::infoView() const
 {
-    return m_views->page ? m_views->page->infoView() : nullptr;
+    QVInvoiceEditorView *shown = editorPage();
+    return shown ? shown->infoView() : nullptr;
 }
 
 QVInvoiceInfoTopView *QVInvoicesController::topView() const
 {
-    return m_views->page ? m_views->page->topView() : nullptr;
+    QVInvoiceEditorView *shown = editorPage();
+    return shown ? shown->topView() : nullptr;
 }
 
 QVConfirmWindow *QVInvoicesController::confirmWindow() const
@@ -482,8 +498,9 @@ bool QVInvoicesController::reloadInfoTab()
 void QVInvoicesController::setInfoInvoice(QVInvoice *invoice)
 {
     m_views->openInvoice = invoice;
-    if (m_views->page)
-        m_views->page->setInvoice(invoice);
+    // A page not made yet takes the invoice when it is made.
+    if (QVInvoiceEditorView *shown = invoice ? editorPage() : m_views->page.data())
+        shown->setInvoice(invoice);
 }
 
 void QVInvoicesController::reloadInfoList()

@@ -19,6 +19,7 @@ class QVInvoiceInfoContainerView;
 class QVInvoiceInfoTopView;
 class QVInvoiceTableView;
 class QVInvoiceTitleView;
+class QVInvoiceEditorView;
 class QVInvoiceView;
 class QVItem;
 class QVItemListHeaderView;
@@ -77,6 +78,8 @@ public:
     QVInvoiceTitleView *title() const;
     QVInvoiceGridView *gridView() const;
     QVInvoiceTableView *tableView() const;
+    // The open invoice's page and its parts, made when first asked for.
+    QVInvoiceEditorView *editorPage() const;
     QVInvoiceView *infoView() const override;
     QVInvoiceInfoTopView *topView() const;
     // The question asked before invoices of a project are deleted.

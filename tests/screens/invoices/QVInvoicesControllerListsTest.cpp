@@ -19,7 +19,9 @@
 #include "app/QVStatusBarSearchButton.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/TextField.h"
+#include "screens/invoices/QVInvoiceEditorView.h"
 #include "screens/invoices/QVInvoiceView.h"
+#include "platform/ui/TabView.h"
 
 namespace {
 
@@ -211,6 +213,35 @@ TEST_F(InvoicesListsTest, TheBarsSearchNarrowsTheOpenInvoicesLines)
     screen->switchToInvoiceInfoView(open);
     settle();
     EXPECT_EQ(items->displayItems().size(), 3);
+}
+
+// The screen shows its list first: the open invoice's page is made when an
+// invoice is first opened, in its tab, showing that invoice.
+TEST_F(InvoicesListsTest, TheOpenInvoicesPageIsMadeWhenAnInvoiceIsFirstOpened)
+{
+    auto pageInTab = [this] {
+        platform::TabView *tabs = screen->tabView();
+        const int index = tabs->indexOfTabViewItemWithIdentifier(QVInvoicesController::invoiceInfoViewIdentifier());
+        return dynamic_cast<QVInvoiceEditorView *>(tabs->tabViewItemAtIndex(index)->view());
+    };
+    screen->switchToGridView();
+    EXPECT_EQ(pageInTab(), nullptr);
+
+    QVInvoice *opened = db->getInvoices().value(0);
+    ASSERT_NE(opened, nullptr);
+    screen->switchToInvoiceInfoView(opened);
+    ASSERT_TRUE(screen->isInInvoicesInfoView());
+    QVInvoiceEditorView *page = pageInTab();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page, screen->editorPage());
+    EXPECT_FALSE(page->isHiddenOrHasHiddenAncestor());
+    EXPECT_EQ(screen->openInvoice(), opened);
+    EXPECT_EQ(screen->infoView()->invoice(), opened);
+
+    // Back to the list and into another invoice: the same page.
+    screen->switchToGridView();
+    screen->switchToInvoiceInfoView(db->getInvoices().value(1));
+    EXPECT_EQ(pageInTab(), page);
 }
 
 TEST_F(InvoicesListsTest, PreviousAndNextWrapOverLiveThenArchivedInvoicesOfTheOwner)
