@@ -69,6 +69,11 @@ QVInvoiceEditorView::QVInvoiceEditorView(const QRectF &frame) : QVInvoiceScreenP
             self->reload();
     });
     m_topView->adjustPositions();
+    // The sheet starts collapsed: so does the header's form, until an
+    // invoice's page is opened one way or the other (a page brought back
+    // at launch is opened by neither).
+    m_topView->hideSecondaryFields();
+    applyForm(false, false);
 }
 
 QVInvoiceEditorView::~QVInvoiceEditorView() = default;

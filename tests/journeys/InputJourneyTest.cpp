@@ -306,6 +306,8 @@ TEST_F(InputJourney, TenQuickClicksOnTheCalendarsArrowMoveTenMonths)
     const QList<QVInvoice *> all = document->database()->getInvoices();
     ASSERT_FALSE(all.isEmpty());
     invoices->switchToInvoiceInfoView(all.first());
+    // The date is a field to click only in the header's expanded form.
+    invoices->expandInfoTopView();
     settle();
     QVBlueDatePicker *date = invoices->topView() ? invoices->topView()->dateField() : nullptr;
     ASSERT_NE(date, nullptr);

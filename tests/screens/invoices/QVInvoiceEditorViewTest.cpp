@@ -93,6 +93,15 @@ TEST_F(InvoicePageTest, TheHeaderCollapsesAndExpands)
     bool infoDown = true;
     editor->setInfoButtonHandler([&infoDown](bool down) { infoDown = down; });
 
+    // A new page is collapsed, its header's form too: a page brought back at
+    // launch is shown so, with no collapse asked for.
+    EXPECT_FALSE(editor->isExpanded());
+    EXPECT_TRUE(editor->topView()->orderField()->isHidden());
+    EXPECT_FALSE(editor->topView()->idField()->editable());
+    EXPECT_FALSE(editor->topView()->dateField()->editable());
+    EXPECT_DOUBLE_EQ(editor->topView()->idField()->background()->alphaValue(), 0);
+    EXPECT_DOUBLE_EQ(editor->topView()->dateField()->nonEditableLabel()->alphaValue(), 1);
+
     editor->collapseInfoTopView();
     EXPECT_DOUBLE_EQ(editor->infoContainer()->frame().height(), 550);
     EXPECT_FALSE(editor->isExpanded());
