@@ -48,6 +48,10 @@ QVRecurringEditorView::QVRecurringEditorView(const QRectF &frame) : QVInvoiceScr
     });
     m_topView->setBandHeight([self]() -> double { return self ? self->bandHeight() : 0; });
     m_topView->adjustPositions();
+    // The sheet starts collapsed: so does the header's form, for a page
+    // brought back at launch, which nothing collapses.
+    m_topView->hideSecondaryFields();
+    applyForm(false, false);
 }
 
 QVRecurringEditorView::~QVRecurringEditorView() = default;

@@ -13,6 +13,7 @@
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVImage.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
@@ -192,6 +193,19 @@ TEST_F(RecurringViews, TheLineListKeepsItsOwnColumns)
     ASSERT_NE(lines, nullptr);
     lines->headerPreferences();
     EXPECT_EQ(screen->header()->preferencesKey(), QStringLiteral("recurringTableSettings"));
+}
+
+TEST_F(RecurringViews, ANewPageStartsCollapsedInItsBandAndItsForm)
+{
+    QVRecurringEditorView page(QRectF(0, 0, 900, 600));
+    EXPECT_EQ(page.bandHeight(), 50);
+    EXPECT_FALSE(page.topView()->clientField()->editable());
+    EXPECT_FALSE(page.topView()->dateField()->editable());
+    EXPECT_TRUE(page.topView()->frequencyButton()->disabled());
+    EXPECT_DOUBLE_EQ(page.topView()->clientField()->background()->alphaValue(), 0);
+    page.expandInfoTopView();
+    EXPECT_TRUE(page.topView()->clientField()->editable());
+    EXPECT_DOUBLE_EQ(page.topView()->clientField()->background()->alphaValue(), 1);
 }
 
 TEST_F(RecurringViews, TheInfoButtonSwitchesTheBandBetween50And138)
