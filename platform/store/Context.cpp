@@ -97,6 +97,21 @@ QByteArray quoted(const QString &name)
     return '"' + name.toUtf8() + '"';
 }
 
+// The columns of `keys` for a statement's list, each after a comma; false
+// when a key names no value stored in the entity's own column.
+bool storedColumns(const PersistentStore::TableLayout &table, const EntityDescription *entity, const QStringList &keys,
+                   QByteArray *columns, StoreError *error)
+{
+    for (const QString &key : keys) {
+        const int column = table.columnByName.value(key, -1);
+        if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
+            return StoreError::report(error, StoreError::InvalidRequest,
+                                      QStringLiteral("%1 has no stored value \"%2\".").arg(entity->name(), key));
+        *columns += ", " + quoted(key);
+    }
+    return true;
+}
+
 ObjectList toList(const QSet<ManagedObject *> &set, const EntityDescription *root = nullptr)
 {
     // Keys grow with insertion, so this is a stable, meaningful order. The
@@ -2267,13 +2282,8 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
         return true;
     const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
     QByteArray columns;
-    for (const QString &key : keys) {
-        const int column = table.columnByName.value(key, -1);
-        if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
-            return StoreError::report(error, StoreError::InvalidRequest,
-                                      QStringLiteral("%1 has no stored value \"%2\".").arg(entity->name(), key));
-        columns += ", " + quoted(key);
-    }
+    if (!storedColumns(table, entity, keys, &columns, error))
+        return false;
     QByteArray where = "z_ent IN (" + m_store->entityIdList(family) + ")";
     SqlTranslator translator(*m_store, entity);
     if (const PredicatePtr &predicate = request.predicate()) {
@@ -2331,13 +2341,8 @@ bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QStri
     QByteArray &sql = m_memberSql[qMakePair(r, keys.join(QLatin1Char(',')))];
     if (sql.isEmpty()) {
         QByteArray columns;
-        for (const QString &key : keys) {
-            const int column = table.columnByName.value(key, -1);
-            if (column < 0 || table.columns[size_t(column)].kind == PersistentStore::Column::ToOneEntity)
-                return StoreError::report(error, StoreError::InvalidRequest,
-                                          QStringLiteral("%1 has no stored value \"%2\".").arg(destination->name(), key));
-            columns += ", " + quoted(key);
-        }
+        if (!storedColumns(table, destination, keys, &columns, error))
+            return false;
         // The same rows, in the same order, as toManySet reads. Every row of
         // a root entity's table is of its family: no test of the entity then,
         // which would cost SQLite a temporary table for each reading.

@@ -128,6 +128,19 @@ bool tableExists(Connection &c, const QString &name)
     return s.isValid() && s.step() == SQLITE_ROW;
 }
 
+// Runs a cached statement that writes, ready for its next use; the
+// connection's error, named after `what`, when it fails.
+bool stepWrite(Connection &connection, Statement *s, const QString &what, StoreError *error)
+{
+    const int rc = s->step();
+    s->reset();
+    if (rc == SQLITE_DONE)
+        return true;
+    if (error)
+        *error = connection.lastError(what);
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std::shared_ptr<const Model> model,
@@ -438,11 +451,11 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     struct ReadTogether {
         Connection &connection;
         bool begun;
-        explicit ReadTogether(Connection &c) : connection(c), begun(c.exec("BEGIN")) {}
+        explicit ReadTogether(Connection &c) : connection(c), begun(c.begin(false)) {}
         ~ReadTogether()
         {
             if (begun)
-                connection.exec("COMMIT");
+                connection.commit();
         }
     };
     std::optional<ReadTogether> together(std::in_place, c);
@@ -735,13 +748,8 @@ bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
             return StoreError::report(error, StoreError::Internal, QStringLiteral("Saving the key counters failed."));
         s->bindText(1, QStringLiteral("nextKey.") + m_tables[i].root->name());
         s->bindInt64(2, next[i]);
-        const int rc = s->step();
-        s->reset();
-        if (rc != SQLITE_DONE) {
-            if (error)
-                *error = connection.lastError(QStringLiteral("Saving the key counters"));
+        if (!stepWrite(connection, s, QStringLiteral("Saving the key counters"), error))
             return false;
-        }
     }
     return true;
 }
@@ -778,14 +786,7 @@ bool PersistentStore::writeDocumentValue(Connection &connection, const QString &
     s->bindText(1, DocumentValuePrefix + key);
     if (value)
         s->bindText(2, *value);
-    const int rc = s->step();
-    s->reset();
-    if (rc != SQLITE_DONE) {
-        if (error)
-            *error = connection.lastError(QStringLiteral("Saving a document value"));
-        return false;
-    }
-    return true;
+    return stepWrite(connection, s, QStringLiteral("Saving a document value"), error);
 }
 
 void PersistentStore::noteDocumentValue(const QString &key, const std::optional<QString> &value)
