@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/View.h"
@@ -46,6 +47,7 @@ Application::Application(QObject *parent) : QObject(parent)
         });
     }
     qApp->installEventFilter(this);
+    ApplicationStyle::install();
     if (auto *app = qobject_cast<QApplication *>(qApp))
         connect(app, &QApplication::focusChanged, this, &Application::focusChanged);
 }

@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationStyle.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/MenuItem.h"
@@ -134,4 +137,30 @@ TEST(MenuBarView, TitlesShowTheirAmpersandsAsTheyStand)
     EXPECT_EQ(item->qAction()->iconText(), QStringLiteral("A & B"));
     EXPECT_EQ(qmenu->actions().size(), 2);
     platform::Application::shared()->setMainMenu(nullptr);
+}
+
+// The overflow button's icon is read only when the button first needs it: a
+// bar too narrow for its menus still shows the style's own icon.
+TEST(MenuBarView, ABarTooNarrowForItsMenusShowsTheOverflowIcon)
+{
+    platform::Application::shared();
+    ASSERT_TRUE(qobject_cast<platform::ApplicationStyle *>(QApplication::style()));
+    Menu main;
+    for (int i = 0; i < 12; ++i)
+        addTopLevel(main, QStringLiteral("Menu number %1").arg(i), i + 1);
+    platform::MenuBarView bar(&main);
+    bar.setFrame(QRectF(0, 0, 160, bar.preferredHeight()));
+    bar.show();
+    QCoreApplication::processEvents();
+
+    auto *overflow = bar.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_TRUE(overflow->isVisible());
+    QStyle *base = static_cast<platform::ApplicationStyle *>(QApplication::style())->baseStyle();
+    const QImage expected =
+        base->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_FALSE(overflow->icon().isNull());
+    EXPECT_EQ(overflow->icon().pixmap(QSize(16, 16)).toImage(), expected);
+    EXPECT_FALSE(overflow->grab().isNull());
 }
