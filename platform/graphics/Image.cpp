@@ -101,6 +101,30 @@ bool namesFiles(const QByteArray &svg)
     return xml.hasError();
 }
 
+// The size an SVG's root element gives in whole pixels ("19", "20px"), as
+// the renderer would read it; nothing when it says it any other way.
+std::optional<QSizeF> declaredSvgSize(const QByteArray &svg)
+{
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"svg")
+        return std::nullopt;
+    auto length = [&](QLatin1StringView name) -> std::optional<int> {
+        QStringView value = xml.attributes().value(name).trimmed();
+        if (value.endsWith(u"px"))
+            value.chop(2);
+        bool ok = false;
+        const int whole = value.toInt(&ok);
+        return ok && whole > 0 ? std::optional<int>(whole) : std::nullopt;
+    };
+    const std::optional<int> width = length(QLatin1StringView("width"));
+    const std::optional<int> height = length(QLatin1StringView("height"));
+    if (!width || !height)
+        return std::nullopt;
+    return QSizeF(*width, *height);
+}
+
 // Qt's readers refuse by themselves pictures above a memory limit of their
 // own, which is below ours for four bytes a pixel.
 void allowPicturesWithinBounds()
@@ -322,7 +346,23 @@ Image Image::named(const QString &name)
         path = Resources::imagePath(mapped);
     if (path.isEmpty())
         path = Resources::imagePath(name);
-    Image image = fromFile(path);
+    Image image;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Image();
+    const QByteArray bytes = file.readAll();
+    // The application's own pictures (the bottom bar alone names some fifty,
+    // most of them for states and screens not shown yet): one that states its
+    // size is parsed when first drawn, not at its naming.
+    const std::optional<QSizeF> declared = looksLikeSvg(bytes) ? declaredSvgSize(bytes) : std::nullopt;
+    if (declared && withinBounds(*declared)) {
+        auto data = std::make_shared<Data>();
+        data->vector = bytes;
+        data->size = *declared;
+        image = Image(data);
+    } else {
+        image = fromData(bytes);
+    }
     if (image.isNull())
         return Image();
     image.d->name = name;

@@ -225,6 +225,53 @@ TEST_F(NamedImage, OneSharedObjectPerNameFoundWithOrWithoutExtension)
     EXPECT_EQ(badge.toQImage().size(), QSize(24, 16));
 }
 
+// Named artwork that states its size in whole pixels is read when first
+// drawn; it must measure and draw as the renderer reads it, and any other
+// way of stating the size still goes through the renderer.
+TEST_F(NamedImage, VectorArtworkMeasuresAsTheRendererReadsIt)
+{
+    struct Case {
+        const char *name;
+        const char *root;
+    };
+    const Case cases[] = {
+        {"whole", "width='12' height='8'"},
+        {"pixels", "width=' 12px' height='8px'"},
+        {"fractions", "width='12.7' height='8.2'"},
+        {"millimetres", "width='10mm' height='5mm'"},
+        {"viewbox", "viewBox='0 0 30 20'"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray bytes = QByteArray("<?xml version='1.0'?><!-- drawn --><svg xmlns='http://www.w3.org/2000/svg' ")
+            + c.root + "><rect x='0' y='0' width='1000' height='1000' fill='#00f'/></svg>";
+        QFile file(m_dir.filePath(QStringLiteral("images/%1.svg").arg(QLatin1String(c.name))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const Image named = Image::named(QString::fromLatin1(c.name));
+        const Image parsed = Image::fromData(bytes);
+        ASSERT_TRUE(named.isValid()) << c.name;
+        ASSERT_TRUE(parsed.isValid()) << c.name;
+        EXPECT_EQ(named.size(), parsed.size()) << c.name;
+        EXPECT_EQ(named.toQImage(), parsed.toQImage()) << c.name;
+    }
+
+    // Damaged artwork that states its size keeps it and draws nothing.
+    QFile broken(m_dir.filePath(QStringLiteral("images/broken.svg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<svg xmlns='http://www.w3.org/2000/svg' width='6' height='4'><rect width='6' height='");
+    broken.close();
+    const Image damaged = Image::named(QStringLiteral("broken"));
+    EXPECT_EQ(damaged.size(), QSizeF(6, 4));
+    QImage target = canvas(6, 4, Qt::white);
+    {
+        GraphicsContext context(&target, QSizeF(6, 4), true, false);
+        GraphicsContext::Scope scope(&context);
+        damaged.drawInRect(QRectF(0, 0, 6, 4));
+    }
+    EXPECT_EQ(target.pixelColor(3, 2), QColor(Qt::white));
+}
+
 TEST_F(NamedImage, NamesGoThroughTheLocalizableImagesTable)
 {
     const Image logo = Image::named(QStringLiteral("logo"));
