@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,14 @@ struct TempState {
     std::mutex mutex;
     QString folder;
     bool swept = false;
+
+    // A folder left empty goes with the process; one that still holds a file
+    // handed to another program stays for the sweep of a later run.
+    ~TempState()
+    {
+        if (!folder.isEmpty())
+            rmdir(QFile::encodeName(folder).constData());
+    }
 };
 
 TempState &tempState()
@@ -84,7 +93,9 @@ QString ensureFolder(TempState &s)
     s.folder = QFile::decodeName(pattern);
     if (!s.swept) {
         s.swept = true;
-        sweepStaleFolders(base);
+        // Housekeeping that reads the whole temporary folder, which may hold
+        // thousands of entries: not on the way to the first window.
+        QThreadPool::globalInstance()->start([base] { sweepStaleFolders(base); });
     }
     return s.folder;
 }

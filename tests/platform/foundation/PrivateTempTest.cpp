@@ -168,3 +168,41 @@ TEST_F(PrivateTempTest, ThePathHoldsNoQuoteCommaOrBackslash)
     PrivateTemp::removeFolder();
     EXPECT_TRUE(PrivateTemp::folder().startsWith(QDir::tempPath()));
 }
+
+// A process's folder goes with it when nothing was left in it; a file handed
+// to another program keeps it (the mail program may read it later). Each
+// process is one of gtest's re-runs of this program.
+TEST(PrivateTempAtExit, AnEmptyFolderGoesWithTheProcessAFolderInUseStays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start (with a temporary folder
+    // of its own): it learns where to leave its note from the environment the
+    // parent set before starting it.
+    if (!qEnvironmentVariableIsSet("PRIVATE_TEMP_TEST_NOTE"))
+        qputenv("PRIVATE_TEMP_TEST_NOTE", QFile::encodeName(QDir::temp().filePath(QStringLiteral("exit-note"))));
+    const QString noted = qEnvironmentVariable("PRIVATE_TEMP_TEST_NOTE");
+    for (const bool leaveAFile : {false, true}) {
+        EXPECT_EXIT(
+            {
+                const QString folder = PrivateTemp::folder();
+                if (leaveAFile)
+                    PrivateTemp::createFile(QStringLiteral("attachment.pdf"));
+                QFile note(noted);
+                if (folder.isEmpty() || !note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    std::exit(1);
+                note.write(QFile::encodeName(folder));
+                note.close();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        QFile note(noted);
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        const QString folder = QFile::decodeName(note.readAll());
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(folder), leaveAFile) << folder.toStdString();
+        if (leaveAFile)
+            QDir(folder).removeRecursively();
+    }
+    QFile::remove(noted);
+    qunsetenv("PRIVATE_TEMP_TEST_NOTE");
+}
