@@ -69,7 +69,26 @@ QStringList overrideFolders()
 
 QStringList Resources::folders()
 {
-    return foldersForExecutableIn(executableFolder());
+    // A window names a hundred pictures, each looked for through these
+    // folders: which of the places exist is learned once for each set of
+    // places (the override, the environment's list, the program's folder).
+    struct Known {
+        bool valid = false;
+        QString executable;
+        QStringList override;
+        QString environment;
+        QStringList folders;
+    };
+    static QMutex mutex;
+    static Known known;
+    const QString executable = executableFolder();
+    const QStringList override = overrideFolders();
+    const QString environment = qEnvironmentVariable("BILLWRIGHT_RESOURCES");
+    QMutexLocker lock(&mutex);
+    if (!known.valid || known.executable != executable || known.override != override
+        || known.environment != environment)
+        known = Known{true, executable, override, environment, foldersForExecutableIn(executable)};
+    return known.folders;
 }
 
 QString Resources::installedFolderFor(const QString &executableFolder)

@@ -250,7 +250,11 @@ bool PersistentStore::createFile(StoreError *error)
         std::swap(c, m_connection);
         const bool ok = m_connection->exec("PRAGMA page_size=4096", &e)
             && m_connection->exec("PRAGMA application_id=" + QByteArray::number(ApplicationId), &e)
-            && m_connection->exec("PRAGMA journal_mode=DELETE", &e)
+            // A file that fails halfway is removed, never opened: it needs no
+            // journal, and one flush once it is whole (below) in place of a
+            // flush for every step of the commit.
+            && m_connection->exec("PRAGMA journal_mode=OFF", &e)
+            && m_connection->exec("PRAGMA synchronous=OFF", &e)
             && m_connection->begin(true, &e)
             && m_connection->exec("CREATE TABLE zmeta(key TEXT PRIMARY KEY NOT NULL, value)", &e)
             && m_connection->exec("CREATE TABLE zentity(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)", &e)
@@ -271,6 +275,12 @@ bool PersistentStore::createFile(StoreError *error)
             c->rollback();
             return fail(e);
         }
+    }
+    {
+        QFile written(temporary);
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            return fail(StoreError(StoreError::CannotOpen,
+                                   QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
     }
     // Only a complete file takes the name, and never over a file that
     // appeared in the meantime.
