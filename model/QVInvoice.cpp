@@ -918,10 +918,18 @@ std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, 
         else
             itself[i] = true;
     };
-    // Many invoices: one pass over every line; few: their lines by the index.
+    // A large share of the invoices: one pass over every line; a few: their
+    // lines by the index. Reading a line by the index costs some four lines
+    // of the pass, so the pass wins from a quarter of the invoices on (every
+    // invoice's totals after opening, whatever the document's size).
     constexpr qsizetype Chunk = 256;
     bool ok = true;
-    if (wanted.size() > 4 * Chunk) {
+    bool onePass = false;
+    if (wanted.size() > Chunk) {
+        const qsizetype all = context->countForFetchRequest(platform::FetchRequest(QStringLiteral("Invoice")));
+        onePass = all <= 0 || wanted.size() * 4 >= all;
+    }
+    if (onePass) {
         platform::FetchRequest request(QStringLiteral("Item"));
         request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice != nil")));
         ok = context->readStoredValues(request, keys, collect);

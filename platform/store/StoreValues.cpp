@@ -190,6 +190,15 @@ QVariant StoreValues::coerce(AttributeType type, const QVariant &value)
 
 bool StoreValues::equals(const QVariant &a, const QVariant &b)
 {
+    // Two amounts, the commonest comparison (every cached total written is
+    // first compared with the one stored), without copying either out.
+    if (a.metaType() == QMetaType::fromType<Decimal>() && b.metaType() == QMetaType::fromType<Decimal>()) {
+        const auto *x = static_cast<const Decimal *>(a.constData());
+        const auto *y = static_cast<const Decimal *>(b.constData());
+        if (x->isNaN() || y->isNaN())
+            return x->isNaN() && y->isNaN();
+        return x->compare(*y) == 0;
+    }
     const bool nullA = isNull(a);
     const bool nullB = isNull(b);
     if (nullA || nullB)

@@ -194,3 +194,16 @@ TEST_F(InvoiceTotalsTest, StaleAndChangedLinesCountAsEachInvoiceCountsThem)
     }
     compare(ids);
 }
+
+// Most of the invoices of a larger document at once: their lines are read in
+// one pass over every line rather than by the index, with the same totals.
+TEST_F(InvoiceTotalsTest, ManyInvoicesAtOnceReadInOnePassEqualEachOnItsOwn)
+{
+    for (int copy = 0; copy < 3; ++copy)
+        writeVariedDocument();
+    settings(true, false);
+    ASSERT_TRUE(context->save());
+    const auto [single, bulk] = computeBothWays();
+    ASSERT_EQ(single.size(), 270);
+    EXPECT_EQ(single, bulk);
+}
