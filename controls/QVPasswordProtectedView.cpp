@@ -47,7 +47,18 @@ QVDocumentService *settingsDocument(QVPasswordProtectedDocument *document)
 
 QVPasswordProtectedView::QVPasswordProtectedView(const QRectF &frame) : platform::View(frame)
 {
-    awakeFromNib();
+}
+
+ZVLabel *QVPasswordProtectedView::message() const
+{
+    const_cast<QVPasswordProtectedView *>(this)->awakeFromNib();
+    return m_message;
+}
+
+platform::SecureTextField *QVPasswordProtectedView::password() const
+{
+    const_cast<QVPasswordProtectedView *>(this)->awakeFromNib();
+    return m_password;
 }
 
 QVPasswordProtectedView::~QVPasswordProtectedView() = default;
@@ -110,6 +121,7 @@ void QVPasswordProtectedView::resizeSubviewsWithOldSize(const QSizeF &oldSize)
 
 void QVPasswordProtectedView::show()
 {
+    awakeFromNib();
     m_fade.reset();
     if (m_tabs)
         m_tabs->setHidden(true);
@@ -135,6 +147,7 @@ void QVPasswordProtectedView::setHidden(bool hidden)
             focusWindow();
         return;
     }
+    awakeFromNib();
     platform::View::setHidden(false);
     if (wasHidden) {
         m_fade.reset();
@@ -182,6 +195,7 @@ void QVPasswordProtectedView::hide()
 {
     if (m_fade)
         return;
+    awakeFromNib();
     focusWindow();
     if (m_tabs)
         m_tabs->setHidden(false);
@@ -288,6 +302,8 @@ void QVPasswordProtectedView::drawRect(const QRectF &)
                                 resourceImage("borderPlaceholderBottomRight.png"), platform::CompositingOperation::SourceOver,
                                 1.0, false);
 
+    if (!m_password)
+        return;
     // The ring stands around the field whether or not it has the focus; its
     // bottom corners are drawn from each other's image, as in the other
     // blue-ringed fields.

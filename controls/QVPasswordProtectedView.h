@@ -53,8 +53,10 @@ public:
     // Keeps the prompt group centred on whole points.
     void resizeSubviewsWithOldSize(const QSizeF &oldSize) override;
 
-    ZVLabel *message() const { return m_message; }
-    platform::SecureTextField *password() const { return m_password; }
+    // The prompt and the field, built when first asked for or shown: most
+    // documents never lock, and every window has a cover.
+    ZVLabel *message() const;
+    platform::SecureTextField *password() const;
 
     // Shown through setHidden as well (the sidebar's reload does so): a cover
     // that appears takes the focus into its emptied field, and one that goes

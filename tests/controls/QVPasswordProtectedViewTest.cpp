@@ -145,6 +145,18 @@ TEST_F(PasswordProtectedViewTest, ThePromptAndFieldStandCentredInTheirGroup)
     EXPECT_EQ(group->frame(), QRectF(371, 339, 258, 30));
 }
 
+// A cover is built the first time it shows (as the sidebar's reload shows
+// it), centred in the size the window has by then.
+TEST_F(PasswordProtectedViewTest, TheCoverIsBuiltWhenFirstShownAtTheWindowsSizeThen)
+{
+    EXPECT_TRUE(cover->subviews().isEmpty());
+    cover->setFrame(QRectF(0, 0, 1000, 700));
+    cover->setHidden(false);
+    ASSERT_EQ(cover->subviews().size(), 1);
+    EXPECT_EQ(cover->subviews().front()->frame(), QRectF(371, 339, 258, 30));
+    EXPECT_EQ(fixture->window->firstResponder(), cover->password());
+}
+
 TEST_F(PasswordProtectedViewTest, ShowingCoversTheWindowAndEmptiesTheFocusedField)
 {
     cover->password()->setStringValue(QStringLiteral("left over"));
