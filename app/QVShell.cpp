@@ -1,12 +1,10 @@
 #include "app/QVShell.h"
 
 #include "app/QVMainMenu.h"
-#include "kit/ZVFonts.h"
 #include "platform/ui/Menu.h"
 
 QVShell::QVShell()
 {
-    ZVFonts::beginActivatingFonts();
     m_application.setDelegate(&m_delegate);
     m_application.setDocumentController(&m_documentController);
     m_mainMenu = QVMainMenu::build(&m_application, &m_delegate);
@@ -15,6 +13,5 @@ QVShell::QVShell()
 
 QVShell::~QVShell()
 {
-    ZVFonts::finishActivatingFonts();
     m_application.setMainMenu(nullptr);
 }

@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
-#include <future>
-
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
 
@@ -13,8 +11,6 @@ namespace {
 
 // Read and written on the main thread only, like every font request.
 bool g_fontsInitialized = false;
-// The activation begun ahead of the first request; whether every file took.
-std::future<bool> g_activation;
 
 bool fail(QString *error, const QString &message)
 {
@@ -29,38 +25,6 @@ bool isFontFile(const QFileInfo &file)
                                           QStringLiteral("otc"), QStringLiteral("pfb"), QStringLiteral("pfa"),
                                           QStringLiteral("t1")};
     return kSuffixes.contains(file.suffix().toLower());
-}
-
-// Adds the folder's own font files (not those of its subfolders) to this
-// process alone; nothing is installed for the user. Safe off the main thread:
-// the font database locks itself.
-bool activateFontFiles(const QString &fontsFolder)
-{
-    bool activated = true;
-    const QFileInfoList files = QDir(fontsFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
-    for (const QFileInfo &file : files) {
-        if (!isFontFile(file))
-            continue;
-        if (QFontDatabase::addApplicationFont(file.absoluteFilePath()) < 0)
-            activated = false;
-    }
-    return activated;
-}
-
-// The main thread's part once the files are added: what was resolved before
-// is looked up again, then each required font is checked.
-bool finishActivation(bool activated, QString *error, const QStringList *requiredFonts)
-{
-    platform::Font::clearCache();
-    if (!activated)
-        return fail(error, QStringLiteral("Failed to acivate fonts!"));
-    if (!requiredFonts)
-        return true;
-    for (const QString &name : *requiredFonts) {
-        if (!platform::Font::isAvailable(name))
-            return fail(error, QStringLiteral("Required font not found: %1").arg(name));
-    }
-    return true;
 }
 
 } // namespace
@@ -81,25 +45,30 @@ bool loadLocalFontsFromFolder(const QString &fontsFolder, QString *error, const 
     if (fontsFolder.isEmpty() || !info.exists())
         return fail(error, platform::localized(QStringLiteral("Failed to load fonts! Font folder not found...")));
 
-    return finishActivation(info.isDir() ? activateFontFiles(fontsFolder) : true, error, requiredFonts);
-}
+    // Only the folder's own files: fonts in subfolders stay inactive. The fonts
+    // are added to this process alone; nothing is installed for the user.
+    bool activated = true;
+    if (info.isDir()) {
+        const QFileInfoList files =
+            QDir(fontsFolder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+        for (const QFileInfo &file : files) {
+            if (!isFontFile(file))
+                continue;
+            if (QFontDatabase::addApplicationFont(file.absoluteFilePath()) < 0)
+                activated = false;
+        }
+    }
+    platform::Font::clearCache();
+    if (!activated)
+        return fail(error, QStringLiteral("Failed to acivate fonts!"));
 
-void ZVFonts::beginActivatingFonts()
-{
-    if (g_fontsInitialized || g_activation.valid())
-        return;
-    const QString folder = platform::Resources::path(QStringLiteral("fonts"));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    // Reading some twenty font files takes a few milliseconds the launch
-    // spends meanwhile making the document and its window.
-    g_activation = std::async(std::launch::async, [folder] { return activateFontFiles(folder); });
-}
-
-void ZVFonts::finishActivatingFonts()
-{
-    if (g_activation.valid())
-        g_activation.wait();
+    if (!requiredFonts)
+        return true;
+    for (const QString &name : *requiredFonts) {
+        if (!platform::Font::isAvailable(name))
+            return fail(error, QStringLiteral("Required font not found: %1").arg(name));
+    }
+    return true;
 }
 
 void ZVFonts::initializeFonts()
@@ -110,10 +79,7 @@ void ZVFonts::initializeFonts()
     g_fontsInitialized = true;
     QString error;
     const QStringList required = requiredFonts();
-    if (g_activation.valid())
-        finishActivation(g_activation.get(), &error, &required);
-    else
-        loadLocalFonts(&error, &required);
+    loadLocalFonts(&error, &required);
 }
 
 bool ZVFonts::fontsInitialized()

@@ -20,11 +20,6 @@ class ZVFonts {
 public:
     ZVFonts() = delete;
 
-    // Starts adding the fonts folder's files on another thread, so that the
-    // first request finds them added or waits for the rest; once per run.
-    static void beginActivatingFonts();
-    // Waits for an activation begun; before the application object goes.
-    static void finishActivatingFonts();
     static void initializeFonts();
     static bool fontsInitialized();
     // The PostScript names that must be available after activation, in order.

@@ -72,36 +72,6 @@ TEST(ZVFonts, AliasedFontsAndTheSystemFontFallback)
     }
 }
 
-// Activation begun at launch on another thread: the first request, made
-// while it may still run, finds every required font, and so does a
-// request made while another thread is still adding them.
-TEST(ZVFonts, ActivationBegunAheadServesTheFirstRequest)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            QStringList wrong;
-            ZVFonts::beginActivatingFonts();
-            if (ZVFonts::fontsInitialized())
-                wrong << QStringLiteral("initialized before the first request");
-            const platform::Font font = ZVFonts::myriadProSemiboldWithSize(11);
-            if (font.familyName() != QLatin1String("Open Sans") || font.isSystemFont())
-                wrong << QStringLiteral("got %1 (%2)").arg(font.fontName(), font.familyName());
-            for (const QString &name : ZVFonts::requiredFonts())
-                if (!platform::Font::isAvailable(name))
-                    wrong << name + QStringLiteral(" missing");
-            // Nothing is begun twice, and waiting again returns at once.
-            const int families = QFontDatabase::families().size();
-            ZVFonts::beginActivatingFonts();
-            ZVFonts::finishActivatingFonts();
-            if (QFontDatabase::families().size() != families)
-                wrong << QStringLiteral("activated again");
-            fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
-            std::exit(wrong.isEmpty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
 TEST(ZVFonts, LoadingReportsTheFirstProblem)
 {
     QString error;
