@@ -587,6 +587,8 @@ platform::View *QVPreferencesController::buildSecurityPane()
 
 void QVPreferencesController::buildSheets()
 {
+    // In every sheet Return presses OK and Escape presses Cancel, as in any
+    // dialog; a field's own action, where it has one, comes first.
     // The can't-find-card sheet.
     m_cantFindCardWindow = makeSheet(QSizeF(360, 110), this);
     {
@@ -594,7 +596,8 @@ void QVPreferencesController::buildSheets()
         makeLabel(content, QRectF(20, 16, 320, 40),
                   localizedString("Cannot find your own card in the address book."), platform::TextAlignment::Left)
             ->setLineBreakMode(platform::LineBreakMode::WordWrap);
-        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "myInfoCloseCantFindCardWindow:");
+        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "myInfoCloseCantFindCardWindow:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
 
     // Adding a currency.
@@ -611,8 +614,10 @@ void QVPreferencesController::buildSheets()
         content->addSubview(list);
         makeLabel(content, QRectF(10, 53, 80, 20), localizedString("Code:"));
         m_currenciesNewCode = makeField(content, QRectF(100, 52, 80, 22), this);
-        makeButton(content, QRectF(210, 100, 80, 26), localizedString("Cancel"), this, "currenciesAddCancel:");
-        makeButton(content, QRectF(300, 100, 80, 26), localizedString("OK"), this, "currenciesAddOk:");
+        makeButton(content, QRectF(210, 100, 80, 26), localizedString("Cancel"), this, "currenciesAddCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(300, 100, 80, 26), localizedString("OK"), this, "currenciesAddOk:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
 
     // The calendar's sheets.
@@ -621,8 +626,10 @@ void QVPreferencesController::buildSheets()
         platform::View *content = m_iCalCreateWindow->contentView();
         makeLabel(content, QRectF(10, 19, 110, 20), localizedString("Calendar name:"));
         m_iCalCreateName = makeField(content, QRectF(130, 18, 210, 22), this);
-        makeButton(content, QRectF(170, 70, 80, 26), localizedString("Cancel"), this, "iCalCreateCancel:");
-        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "iCalCreateOK:");
+        makeButton(content, QRectF(170, 70, 80, 26), localizedString("Cancel"), this, "iCalCreateCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "iCalCreateOK:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
     m_iCalRemoveEventsWindow = makeSheet(QSizeF(400, 110), this);
     {
@@ -666,16 +673,20 @@ void QVPreferencesController::buildSheets()
         }
         m_manualField = makeField(content, QRectF(150, 28, 110, 22), this);
         m_manualLabel = makeLabel(content, QRectF(266, 29, 80, 20), QString(), platform::TextAlignment::Left);
-        makeButton(content, QRectF(170, 110, 80, 26), localizedString("Cancel"), this, "currenciesManualCancel:");
-        makeButton(content, QRectF(260, 110, 80, 26), localizedString("OK"), this, "currenciesManualOk:");
+        makeButton(content, QRectF(170, 110, 80, 26), localizedString("Cancel"), this, "currenciesManualCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(260, 110, 80, 26), localizedString("OK"), this, "currenciesManualOk:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
     m_updateWindow = makeSheet(QSizeF(420, 120), this);
     {
         platform::View *content = m_updateWindow->contentView();
         m_updateLabel = makeLabel(content, QRectF(20, 16, 380, 50), QString(), platform::TextAlignment::Left);
         m_updateLabel->setLineBreakMode(platform::LineBreakMode::WordWrap);
-        makeButton(content, QRectF(230, 80, 80, 26), localizedString("Cancel"), this, "currenciesUpdateCancel:");
-        makeButton(content, QRectF(320, 80, 80, 26), localizedString("OK"), this, "currenciesUpdateOk:");
+        makeButton(content, QRectF(230, 80, 80, 26), localizedString("Cancel"), this, "currenciesUpdateCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(320, 80, 80, 26), localizedString("OK"), this, "currenciesUpdateOk:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
 
     // The password sheets: every field hides what is typed.
@@ -686,8 +697,10 @@ void QVPreferencesController::buildSheets()
         m_setPassword1 = makeSecureField(content, QRectF(160, 16, 200, 22));
         makeLabel(content, QRectF(10, 47, 140, 20), localizedString("Repeat password:"));
         m_setPassword2 = makeSecureField(content, QRectF(160, 46, 200, 22));
-        makeButton(content, QRectF(190, 90, 80, 26), localizedString("Cancel"), this, "securitySetPasswordCancel:");
-        makeButton(content, QRectF(280, 90, 80, 26), localizedString("OK"), this, "securitySetPasswordOK:");
+        makeButton(content, QRectF(190, 90, 80, 26), localizedString("Cancel"), this, "securitySetPasswordCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(280, 90, 80, 26), localizedString("OK"), this, "securitySetPasswordOK:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
     m_changePasswordWindow = makeSheet(QSizeF(380, 160), this);
     {
@@ -698,16 +711,20 @@ void QVPreferencesController::buildSheets()
         m_changePassword1 = makeSecureField(content, QRectF(160, 46, 200, 22));
         makeLabel(content, QRectF(10, 77, 140, 20), localizedString("Repeat password:"));
         m_changePassword2 = makeSecureField(content, QRectF(160, 76, 200, 22));
-        makeButton(content, QRectF(190, 120, 80, 26), localizedString("Cancel"), this, "securityChangePasswordCancel:");
-        makeButton(content, QRectF(280, 120, 80, 26), localizedString("OK"), this, "securityChangePasswordOK:");
+        makeButton(content, QRectF(190, 120, 80, 26), localizedString("Cancel"), this, "securityChangePasswordCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(280, 120, 80, 26), localizedString("OK"), this, "securityChangePasswordOK:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
     m_removePasswordWindow = makeSheet(QSizeF(380, 100), this);
     {
         platform::View *content = m_removePasswordWindow->contentView();
         makeLabel(content, QRectF(10, 17, 140, 20), localizedString("Password:"));
         m_removePassword = makeSecureField(content, QRectF(160, 16, 200, 22));
-        makeButton(content, QRectF(190, 60, 80, 26), localizedString("Cancel"), this, "securityRemovePasswordCancel:");
-        makeButton(content, QRectF(280, 60, 80, 26), localizedString("OK"), this, "securityRemovePasswordOK:");
+        makeButton(content, QRectF(190, 60, 80, 26), localizedString("Cancel"), this, "securityRemovePasswordCancel:")
+            ->setKeyEquivalent(QStringLiteral("\x1b"));
+        makeButton(content, QRectF(280, 60, 80, 26), localizedString("OK"), this, "securityRemovePasswordOK:")
+            ->setKeyEquivalent(QStringLiteral("\r"));
     }
 }
 

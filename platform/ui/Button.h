@@ -57,6 +57,12 @@ public:
     // Completes a click from code: flips a toggle and sends the action.
     void performClick();
 
+    // The key that presses the button when what has the keyboard does not
+    // take it: "\r" (Return or Enter) for a dialog's default button, "\x1b"
+    // (Escape) for its Cancel button; empty for none.
+    QString keyEquivalent() const { return m_keyEquivalent; }
+    void setKeyEquivalent(const QString &key) { m_keyEquivalent = key; }
+
     void mouseDown(const Event &event) override;
     void mouseDragged(const Event &event) override;
     void mouseUp(const Event &event) override;
@@ -80,6 +86,7 @@ private:
     unsigned m_highlightsBy = PushInCellMask | ChangeGrayCellMask;
     bool m_highlighted = false;
     bool m_tracking = false;
+    QString m_keyEquivalent;
 };
 
 } // namespace platform

@@ -734,9 +734,15 @@ void TextField::interpretKey(QKeyEvent *key, const Event &event)
         const bool stands = endSession(TextMovement::Return, true);
         if (!self)
             return;
-        // A refused text changed nothing: there is nothing to act on.
-        if (stands)
-            sendAction();
+        // A refused text changed nothing: there is nothing to act on. A field
+        // with no action of its own leaves Return to the dialog's default
+        // button.
+        if (stands) {
+            if (!action().isEmpty())
+                sendAction();
+            else if (Window *w = window())
+                w->performKeyEquivalent(QStringLiteral("\r"));
+        }
         if (self && m_editor->hasFocus() && !m_session) {
             m_editor->selectAll();
             startSession();
@@ -761,8 +767,11 @@ void TextField::interpretKey(QKeyEvent *key, const Event &event)
         return;
     }
     if (code == Event::KeyEscape) {
-        // Nothing else to do: the field offers no completions.
-        doCommandBySelector("cancelOperation:");
+        // The field offers no completions: the dialog's Cancel button, if
+        // any, takes what the delegate leaves.
+        if (!doCommandBySelector("cancelOperation:") && self)
+            if (Window *w = window())
+                w->performKeyEquivalent(QStringLiteral("\x1b"));
         return;
     }
     if (code == Event::KeyUpArrow && doCommandBySelector("moveUp:"))

@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Button.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +11,7 @@
 #include <algorithm>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
@@ -912,8 +915,36 @@ void Window::keyReleaseEvent(QKeyEvent *event)
     Application::shared()->handleQtKeyEvent(this, event);
 }
 
+bool Window::performKeyEquivalent(const QString &key)
+{
+    if (key.isEmpty() || !contentView())
+        return false;
+    std::vector<View *> pending{contentView()};
+    while (!pending.empty()) {
+        View *view = pending.back();
+        pending.pop_back();
+        if (view->isHidden())
+            continue;
+        auto *button = qobject_cast<Button *>(view);
+        if (button && button->isEnabled() && button->keyEquivalent() == key) {
+            button->performClick();
+            return true;
+        }
+        const QList<View *> &children = view->subviews();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(*it);
+    }
+    return false;
+}
+
 void Window::keyDown(const Event &event)
 {
+    const unsigned short code = event.keyCode();
+    // Nothing nearer took the key: the dialog's default or Cancel button does.
+    if ((code == Event::KeyReturn || code == Event::KeyEnter) && performKeyEquivalent(QStringLiteral("\r")))
+        return;
+    if (code == Event::KeyEscape && performKeyEquivalent(QStringLiteral("\x1b")))
+        return;
     if (event.keyCode() == Event::KeyTab) {
         if (event.modifierFlags() & Event::ShiftKeyMask)
             selectPreviousKeyView();

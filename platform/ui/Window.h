@@ -114,6 +114,11 @@ public:
     bool autorecalculatesKeyViewLoop() const { return m_autorecalculatesKeyViewLoop; }
     void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
 
+    // Presses the first shown, enabled button whose key equivalent is `key`
+    // ("\r", "\x1b"); false when there is none. The button's action may close
+    // or delete the window.
+    bool performKeyEquivalent(const QString &key);
+
     // Events. A mouse-down goes to the hit view (which first becomes first
     // responder when it accepts); drags and the up go to the same view; keys
     // go to the first responder after the menus' key equivalents.

@@ -10,8 +10,10 @@
 #include <QStyleHints>
 #include <QTest>
 #include <functional>
+#include <tuple>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/EventMonitor.h"
 #include "platform/ui/TextField.h"
@@ -268,4 +270,75 @@ TEST_F(WindowInputTest, TheKeyboardLeavesACellsEditorWhenItsRowIsMadeFirstRespon
     EXPECT_EQ(field->currentEditor(), nullptr) << "no caret left in the field";
     QWidget *focus = QApplication::focusWidget();
     EXPECT_FALSE(focus && (focus == field || field->isAncestorOf(focus)));
+}
+
+namespace {
+
+// Notes the actions sent to it, as a dialog's controller takes its buttons'.
+class InputActionTarget : public InputRootView {
+public:
+    using InputRootView::InputRootView;
+    bool respondsToAction(const QByteArray &action) const override
+    {
+        return action == "ok:" || action == "cancel:" || action == "fieldAction:"
+            || InputRootView::respondsToAction(action);
+    }
+    bool performAction(const QByteArray &action, QObject *sender) override
+    {
+        if (!respondsToAction(action) || action.isEmpty())
+            return InputRootView::performAction(action, sender);
+        sent.append(action);
+        return true;
+    }
+    QList<QByteArray> sent;
+};
+
+} // namespace
+
+// Return and Escape typed into a dialog press its OK and Cancel buttons,
+// from a plain field or from no field at all; a field with an action of its
+// own sends that on Return instead, and a hidden or disabled button is passed
+// over.
+TEST_F(WindowInputTest, ReturnAndEscapePressADialogsOkAndCancel)
+{
+    auto *target = new InputActionTarget(QRectF(0, 0, 400, 300));
+    root->addSubview(target);
+    auto *plain = new TextField(QRectF(20, 20, 200, 24));
+    auto *acting = new TextField(QRectF(20, 60, 200, 24));
+    acting->setTarget(target);
+    acting->setAction("fieldAction:");
+    auto *cancel = new platform::Button(QRectF(200, 200, 80, 26));
+    auto *ok = new platform::Button(QRectF(290, 200, 80, 26));
+    for (auto [button, action, key] : {std::tuple{cancel, "cancel:", "\x1b"}, std::tuple{ok, "ok:", "\r"}}) {
+        button->setTarget(target);
+        button->setAction(action);
+        button->setKeyEquivalent(QString::fromLatin1(key));
+    }
+    for (View *view : {static_cast<View *>(plain), static_cast<View *>(acting), static_cast<View *>(cancel),
+                       static_cast<View *>(ok)})
+        target->addSubview(view);
+    auto press = [&](Qt::Key key) { QTest::keyClick(handle(), key); };
+
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, centreOf(plain));
+    typeKeys(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(target->sent, (QList<QByteArray>{"ok:", "cancel:"}));
+    EXPECT_EQ(plain->stringValue(), QStringLiteral("secret"));
+
+    target->sent.clear();
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, centreOf(acting));
+    typeKeys(QStringLiteral("7"));
+    press(Qt::Key_Enter);
+    EXPECT_EQ(target->sent, (QList<QByteArray>{"fieldAction:"}));
+
+    // With nothing focused the window itself hands the keys on.
+    target->sent.clear();
+    ASSERT_TRUE(window->makeFirstResponder(window));
+    press(Qt::Key_Return);
+    ok->setEnabled(false);
+    cancel->setHidden(true);
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(target->sent, (QList<QByteArray>{"ok:"}));
 }
