@@ -346,11 +346,11 @@ Image Image::named(const QString &name)
         path = Resources::imagePath(mapped);
     if (path.isEmpty())
         path = Resources::imagePath(name);
-    Image image;
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return Image();
     const QByteArray bytes = file.readAll();
+    Image image;
     // The application's own pictures (the bottom bar alone names some fifty,
     // most of them for states and screens not shown yet): one that states its
     // size is parsed when first drawn, not at its naming.

@@ -1,7 +1,5 @@
 #include "platform/ui/Window.h"
 
-#include "platform/ui/Button.h"
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -945,7 +943,7 @@ void Window::keyDown(const Event &event)
         return;
     if (code == Event::KeyEscape && performKeyEquivalent(QStringLiteral("\x1b")))
         return;
-    if (event.keyCode() == Event::KeyTab) {
+    if (code == Event::KeyTab) {
         if (event.modifierFlags() & Event::ShiftKeyMask)
             selectPreviousKeyView();
         else
