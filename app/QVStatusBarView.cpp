@@ -1,6 +1,5 @@
 #include "app/QVStatusBarView.h"
 
-#include "kit/ZVGraphics.h"
 #include "kit/ZVGridList.h"
 #include "platform/graphics/Image.h"
 
@@ -62,13 +61,27 @@ void QVStatusBarView::sizeToFit()
 
 void QVStatusBarView::drawRect(const QRectF &)
 {
-    // Composed afresh on every draw: the bar is drawn seldom and its width
-    // follows the window.
+    // The pieces go straight into the bar, at the screen's own pixels. A
+    // picture of the whole width composed first would be made at the
+    // artwork's finest scale, two wide pictures of some 900 KB each on every
+    // draw of the bar, only to be scaled down again.
     const QRectF box = bounds();
-    const platform::Image background = ZVGraphics::imageFromLeftImage(
-        platform::Image::named(QStringLiteral("statusBarBackgroundLeft.png")),
-        platform::Image::named(QStringLiteral("statusBarBackgroundCenter.png")),
-        platform::Image::named(QStringLiteral("statusBarBackgroundRight.png")), int(box.width()), true);
-    if (background)
-        ZVGraphics::draw(background, this);
+    const platform::Image left = platform::Image::named(QStringLiteral("statusBarBackgroundLeft.png"));
+    const platform::Image middle = platform::Image::named(QStringLiteral("statusBarBackgroundCenter.png"));
+    const platform::Image right = platform::Image::named(QStringLiteral("statusBarBackgroundRight.png"));
+    const bool flipped = isFlipped();
+    const double leftWidth = left.size().width();
+    const double rightWidth = right.size().width();
+    const double middleWidth = box.width() - leftWidth - rightWidth;
+    const double top = box.top();
+    const double height = box.height();
+    if (left.isValid())
+        left.drawInRect(QRectF(box.left(), top, leftWidth, height), QRectF(), platform::CompositingOperation::SourceOver,
+                        1.0, flipped);
+    if (middle.isValid() && middleWidth > 0)
+        middle.drawInRect(QRectF(box.left() + leftWidth, top, middleWidth, height), QRectF(),
+                          platform::CompositingOperation::SourceOver, 1.0, flipped);
+    if (right.isValid())
+        right.drawInRect(QRectF(box.left() + leftWidth + middleWidth, top, rightWidth, height), QRectF(),
+                         platform::CompositingOperation::SourceOver, 1.0, flipped);
 }

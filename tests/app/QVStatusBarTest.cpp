@@ -7,8 +7,10 @@
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
 #include "app/QVStatusBarView.h"
+#include "kit/ZVGraphics.h"
 #include "kit/ZVGridList.h"
 #include "kit/ZVLabel.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
@@ -97,6 +99,49 @@ TEST(QVStatusBarView, TheAreasStandAtTheEdgesAndInTheMiddle)
     EXPECT_EQ(bar.leftGrid()->frame(), QRectF(0, 0, 300, 50));
     EXPECT_EQ(bar.centerGrid()->frame(), QRectF(450, 0, 400, 50));
     EXPECT_EQ(bar.rightGrid()->frame(), QRectF(850, 0, 450, 50));
+}
+
+// The bar draws its three pieces itself, at the screen's pixels: the same as
+// the pieces composed into one picture of its width and drawn into it.
+TEST(QVStatusBarView, TheBackgroundIsItsCapsAndTheMiddleStretchedBetweenThem)
+{
+    for (const double scale : {1.0, 2.0}) {
+        for (const double width : {640.0, 1201.0}) {
+            QVStatusBarView bar(QRectF(0, 0, width, 48));
+            const QImage drawn = bar.imageOfBounds(scale).convertToFormat(QImage::Format_ARGB32);
+
+            const QImage composed = [&] {
+                struct Composed : platform::View {
+                    using platform::View::View;
+                    bool isFlipped() const override { return true; }
+                    void drawRect(const QRectF &) override
+                    {
+                        ZVGraphics::draw(
+                            ZVGraphics::imageFromLeftImage(
+                                platform::Image::named(QStringLiteral("statusBarBackgroundLeft.png")),
+                                platform::Image::named(QStringLiteral("statusBarBackgroundCenter.png")),
+                                platform::Image::named(QStringLiteral("statusBarBackgroundRight.png")),
+                                int(bounds().width()), true),
+                            this);
+                    }
+                } view(QRectF(0, 0, width, 48));
+                return view.imageOfBounds(scale).convertToFormat(QImage::Format_ARGB32);
+            }();
+            ASSERT_EQ(drawn.size(), composed.size());
+            ASSERT_FALSE(drawn.isNull());
+            int worst = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y);
+                    const QRgb b = composed.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            EXPECT_LE(worst, 2) << "scale " << scale << ", width " << width;
+            // The top line is the dark rule, the bottom the end of the gradient.
+            EXPECT_LT(qGray(drawn.pixel(drawn.width() / 2, 0)), qGray(drawn.pixel(drawn.width() / 2, drawn.height() / 2)));
+        }
+    }
 }
 
 TEST(QVStatusBarController, TheRightAreaFillsFromTheRightEdgeAndEmptyAreasAreTwoHigh)
