@@ -1,10 +1,14 @@
 #include "app/QVShell.h"
 
 #include "app/QVMainMenu.h"
+#include "kit/ZVFonts.h"
 #include "platform/ui/Menu.h"
 
 QVShell::QVShell()
 {
+    // Before any font is asked for: the bundled fonts are then added as one
+    // folder, which the font cache serves without reading each file again.
+    ZVFonts::initializeFonts();
     m_application.setDelegate(&m_delegate);
     m_application.setDocumentController(&m_documentController);
     m_mainMenu = QVMainMenu::build(&m_application, &m_delegate);

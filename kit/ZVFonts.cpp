@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
+#include <algorithm>
+
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
 
@@ -39,11 +41,43 @@ bool loadLocalFonts(QString *error, const QStringList *requiredFonts)
     return loadLocalFontsFromFolder(folder, error, requiredFonts);
 }
 
+namespace {
+
+// Whether the folder holds font files alone, none of them in a subfolder:
+// then adding the folder whole adds exactly the fonts adding each file would.
+bool holdsFontFilesAlone(const QString &fontsFolder)
+{
+    const QFileInfoList entries = QDir(fontsFolder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return !entries.isEmpty()
+        && std::all_of(entries.cbegin(), entries.cend(),
+                       [](const QFileInfo &entry) { return entry.isFile() && entry.isReadable() && isFontFile(entry); });
+}
+
+bool requiredFontsAvailable(const QStringList &requiredFonts)
+{
+    return std::all_of(requiredFonts.cbegin(), requiredFonts.cend(),
+                       [](const QString &name) { return platform::Font::isAvailable(name); });
+}
+
+} // namespace
+
 bool loadLocalFontsFromFolder(const QString &fontsFolder, QString *error, const QStringList *requiredFonts)
 {
     const QFileInfo info(fontsFolder);
     if (fontsFolder.isEmpty() || !info.exists())
         return fail(error, platform::localized(QStringLiteral("Failed to load fonts! Font folder not found...")));
+
+    // A folder of fonts alone is added whole, which the font cache serves on
+    // later launches without reading the files again. That is only known to
+    // have worked when the fonts it must hold are then found: before the first
+    // font request. Otherwise each file is added.
+    if (info.isDir() && requiredFonts && !requiredFonts->isEmpty() && holdsFontFilesAlone(fontsFolder)
+        && platform::Font::addFontFolder(info.absoluteFilePath())) {
+        platform::Font::clearCache();
+        if (requiredFontsAvailable(*requiredFonts))
+            return true;
+    }
 
     // Only the folder's own files: fonts in subfolders stay inactive. The fonts
     // are added to this process alone; nothing is installed for the user.

@@ -1,6 +1,7 @@
 #include "platform/graphics/Font.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include <fontconfig/fontconfig.h>
 
 #include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/graphics/ShapedTextCache.h"
@@ -305,6 +308,14 @@ Font Font::boldSystemFont(double pointSize)
 bool Font::isAvailable(const QString &postScriptName)
 {
     return !postScriptName.isEmpty() && resolve(postScriptName).has_value();
+}
+
+bool Font::addFontFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(folder);
+    return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(path.constData())) == FcTrue;
 }
 
 void Font::clearCache()

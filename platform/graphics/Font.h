@@ -35,6 +35,13 @@ public:
     static bool isAvailable(const QString &postScriptName);
     // Forgets resolved names (after fonts were added to the process).
     static void clearCache();
+    // Adds the fonts of a folder, and of its subfolders, to this process
+    // through the system's font configuration, which keeps what it read of
+    // them in the user's font cache: a later launch reads that cache instead
+    // of every font file. Qt lists the fonts once, at the first font request,
+    // so fonts added after it stay unseen until fonts are added again another
+    // way. False when the folder could not be added.
+    static bool addFontFolder(const QString &folder);
 
     // A paint device of 72 dots per inch: fonts measured against it have one
     // unit per point.

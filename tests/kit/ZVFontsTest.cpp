@@ -7,38 +7,101 @@
 #include <gtest/gtest.h>
 
 #include "kit/ZVFonts.h"
+#include "platform/foundation/Resources.h"
 
-// The folder is activated once per process, for every window of it, so the
-// first request is watched in a process of its own (gtest's re-run of this
-// program) in which nothing has asked for a font yet.
+namespace {
+
+// The children below see no font of the system, only the ones they add, and
+// keep the font cache they write in a folder of their own: each is run in a
+// process of its own (gtest's re-run of this program) in which nothing has
+// asked for a font yet, so the setting is read when the first font is.
+class FontsOfTheirOwn {
+public:
+    FontsOfTheirOwn()
+    {
+        QFile configuration(m_folder.filePath(QStringLiteral("fonts.conf")));
+        if (configuration.open(QIODevice::WriteOnly))
+            configuration.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>%1</cachedir></fontconfig>\n")
+                                    .arg(m_folder.filePath(QStringLiteral("cache")).toHtmlEscaped())
+                                    .toUtf8());
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(configuration.fileName()));
+    }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+int activateOnFirstRequest()
+{
+    const FontsOfTheirOwn fonts;
+    QStringList wrong;
+    if (ZVFonts::fontsInitialized())
+        wrong << QStringLiteral("active before the first request");
+    const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
+    if (!ZVFonts::fontsInitialized())
+        wrong << QStringLiteral("not active after it");
+    if (font.pointSize() != 13 || font.fontName() != QLatin1String("MyriadPro-Regular")
+        || font.familyName() != QLatin1String("Open Sans"))
+        wrong << QStringLiteral("got %1 (%2) at %3").arg(font.fontName(), font.familyName()).arg(font.pointSize());
+    // Later requests find the fonts without activating anything again.
+    const int families = QFontDatabase::families().size();
+    if (ZVFonts::georgiaBoldWithSize(9).familyName() != QLatin1String("C059"))
+        wrong << QStringLiteral("Georgia-Bold is not C059");
+    if (QFontDatabase::families().size() != families)
+        wrong << QStringLiteral("a later request activated fonts again");
+    // Asked before any other font, the folder came whole, through the font
+    // configuration, which wrote its cache for the next launch: no file was
+    // added by itself.
+    if (QFontDatabase::removeAllApplicationFonts())
+        wrong << QStringLiteral("the fonts were added file by file");
+    if (QDir(fonts.path() + QStringLiteral("/cache")).entryList(QDir::Files).isEmpty())
+        wrong << QStringLiteral("no font cache was written");
+    fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+    return wrong.isEmpty() ? 0 : 1;
+}
+
+// A folder that does not bring the fonts it must hold, once added whole, has
+// its files added one by one: the way that works even after the fonts were
+// first listed, when a folder added whole stays unseen.
+int addFolderWithoutTheRequiredFonts()
+{
+    const FontsOfTheirOwn fonts;
+    QStringList wrong;
+    QTemporaryDir dir;
+    const QStringList required = {QStringLiteral("MyriadPro-Regular"), QStringLiteral("NoSuch-Font")};
+    const QString font = QDir(platform::Resources::path(QStringLiteral("fonts"))).filePath(QStringLiteral("OpenSans-Regular.ttf"));
+    if (!QFile::copy(font, dir.filePath(QStringLiteral("OpenSans-Regular.ttf"))))
+        wrong << QStringLiteral("no font to copy");
+    QString error;
+    if (loadLocalFontsFromFolder(dir.path(), &error, &required))
+        wrong << QStringLiteral("a missing font was found");
+    if (error != QLatin1String("Required font not found: NoSuch-Font"))
+        wrong << error;
+    if (!QFontDatabase::removeAllApplicationFonts())
+        wrong << QStringLiteral("no file was added by itself");
+    fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
+    return wrong.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+// The folder is activated once per process, for every window of it.
 TEST(ZVFonts, TheFirstRequestActivatesTheFolderOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            QStringList wrong;
-            if (ZVFonts::fontsInitialized())
-                wrong << QStringLiteral("active before the first request");
-            const platform::Font font = ZVFonts::myriadProRegularWithSize(13);
-            if (!ZVFonts::fontsInitialized())
-                wrong << QStringLiteral("not active after it");
-            if (font.pointSize() != 13 || font.fontName() != QLatin1String("MyriadPro-Regular")
-                || font.familyName() != QLatin1String("Open Sans"))
-                wrong << QStringLiteral("got %1 (%2) at %3").arg(font.fontName(), font.familyName()).arg(font.pointSize());
-            // Later requests find the fonts without activating anything again.
-            const int families = QFontDatabase::families().size();
-            if (ZVFonts::georgiaBoldWithSize(9).familyName() != QLatin1String("C059"))
-                wrong << QStringLiteral("Georgia-Bold is not C059");
-            if (QFontDatabase::families().size() != families)
-                wrong << QStringLiteral("a later request activated fonts again");
-            fprintf(stderr, "%s\n", qPrintable(wrong.join(QStringLiteral("; "))));
-            std::exit(wrong.isEmpty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(activateOnFirstRequest()), ::testing::ExitedWithCode(0), "");
     // In this process too, whatever ran before, a request leaves the folder active.
     ZVFonts::myriadProRegularWithSize(13);
     EXPECT_TRUE(ZVFonts::fontsInitialized());
 }
+
+TEST(ZVFonts, AFolderWithoutTheRequiredFontsIsAddedFileByFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(addFolderWithoutTheRequiredFonts()), ::testing::ExitedWithCode(0), "");
+}
+
 
 TEST(ZVFonts, AliasedFontsAndTheSystemFontFallback)
 {
