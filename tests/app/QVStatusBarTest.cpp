@@ -485,7 +485,7 @@ TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
     auto *search = new QVStatusBarSearchButton(QRectF(30, 2, 150, 45));
     search->sizeToFit();
     root->addSubview(search);
-    window->makeKeyWindow();
+    ASSERT_TRUE(uitest::activate(window));
     FakeList list(QStringList{QStringLiteral("All"), QStringLiteral("Company")});
     search->setTarget(&list);
 
@@ -503,6 +503,7 @@ TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
     EXPECT_EQ(list.categories, (QList<qint64>{0}));
 
     // Esc empties the field and searches with no phrase, at once.
+    ASSERT_TRUE(uitest::activate(window));
     uitest::key(window, QEvent::KeyPress, Qt::Key_Escape);
     ASSERT_EQ(list.phrases.size(), 2);
     EXPECT_TRUE(list.phrases.last().isNull());

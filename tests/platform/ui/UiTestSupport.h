@@ -3,6 +3,8 @@
 // Synthetic input for view tests: events are handed to the window's QWindow,
 // as the window system would, so that Qt's own routing (widget under the
 // pointer, implicit grab of the pressed widget) runs before ours.
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -75,6 +77,19 @@ inline platform::Window *makeWindow(double width = 400, double height = 300)
     for (int i = 0; i < 50 && !(w->windowHandle() && w->windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents();
     return w;
+}
+
+// Makes the window key and waits until the window system has made it the
+// active one, which keys typed into its fields need: a window that an earlier
+// test closed may hand the activation on a moment later.
+inline bool activate(platform::Window *window)
+{
+    window->makeKeyWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (QGuiApplication::focusWindow() != window->windowHandle() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QGuiApplication::focusWindow() == window->windowHandle();
 }
 
 } // namespace uitest
