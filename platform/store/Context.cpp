@@ -2064,6 +2064,45 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
     return rc == SQLITE_DONE;
 }
 
+std::optional<bool> Context::loadRowsInKeyOrder(const QByteArray &keysSql, const QByteArray &rowsSql,
+                                                const std::function<void(Statement &)> &bind,
+                                                std::vector<ManagedObject *> &out, StoreError *error)
+{
+    beginRead();
+    Statement *s = m_connection->cached(keysSql);
+    if (!s)
+        return std::nullopt;
+    // Each key with its place in the order.
+    std::vector<std::pair<qint64, size_t>> places;
+    {
+        ResetOnExit guard{s};
+        if (bind)
+            bind(*s);
+        int rc;
+        while ((rc = s->step()) == SQLITE_ROW)
+            places.emplace_back(s->columnInt64(0), places.size());
+        if (rc != SQLITE_DONE)
+            return std::nullopt;
+    }
+    std::vector<ManagedObject *> read;
+    read.reserve(places.size());
+    if (!loadRows(rowsSql, bind, read, error))
+        return false;
+    std::sort(places.begin(), places.end());
+    std::vector<ManagedObject *> placed(places.size(), nullptr);
+    for (ManagedObject *object : read) {
+        const auto at = std::lower_bound(places.begin(), places.end(), std::pair<qint64, size_t>(object->m_key, 0));
+        if (at != places.end() && at->first == object->m_key)
+            placed[at->second] = object;
+    }
+    out.reserve(out.size() + read.size());
+    for (ManagedObject *object : placed) {
+        if (object)
+            out.push_back(object);
+    }
+    return true;
+}
+
 bool Context::runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
                        StoreError *error)
 {
@@ -2147,6 +2186,14 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
             + "z_pk" + (sqlOrder && (request.fetchLimit() || request.fetchOffset()) ? " LIMIT ? OFFSET ?" : "");
         loaded = loadRowsKeysFirst(keysSql, entity, bind, rows, error);
     }
+    // Sorted by its own statement, SQLite would copy every whole row into
+    // its sorter (and out to files for a large table): the keys are sorted
+    // alone, and the rows read in the table's own order are put in theirs.
+    if (!loaded && sqlOrder && !order.isEmpty() && !request.fetchLimit() && !request.fetchOffset())
+        loaded = loadRowsInKeyOrder("SELECT z_pk FROM " + table.table + " WHERE " + where + " ORDER BY " + order + "z_pk",
+                                    "SELECT " + table.selectList + " FROM " + table.table + " WHERE " + where
+                                        + " ORDER BY z_pk",
+                                    bind, rows, error);
     if (!loaded)
         loaded = loadRows(sql, bind, rows, error);
     if (!*loaded)

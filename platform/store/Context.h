@@ -312,6 +312,12 @@ private:
     std::optional<bool> loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
                                           const std::function<void(Statement &)> &bind,
                                           std::vector<ManagedObject *> &out, StoreError *error);
+    // The same from a statement that reads only the keys, in order, and one
+    // that reads the rows by key: the rows in the keys' order. None (and
+    // nothing done) when the keys' statement cannot be made or run.
+    std::optional<bool> loadRowsInKeyOrder(const QByteArray &keysSql, const QByteArray &rowsSql,
+                                           const std::function<void(Statement &)> &bind,
+                                           std::vector<ManagedObject *> &out, StoreError *error);
     // A fetch reads keys first from this many objects of its table on, and
     // reads the other rows this many at a time.
     static constexpr qsizetype KeysFirstObjects = 1024;

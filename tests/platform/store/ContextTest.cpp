@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimeZone>
 #include <QTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
@@ -758,5 +759,62 @@ TEST(Context, StoredValuesComeInTheOrderAskedForThenByKey)
         error = StoreError();
         EXPECT_EQ(read({SortDescriptor(QLatin1String(key))}, &error), QList<qint64>{-2});
         EXPECT_EQ(error.code(), StoreError::InvalidRequest);
+    }
+}
+
+// A sorted fetch gives the order SQLite gives the stored rows (none first,
+// ties by key), whether the context has read the rows before or not, with
+// and without a condition.
+TEST(Context, SortedFetchesGiveTheStoresOrderWhetherTheRowsAreLoadedOrNot)
+{
+    TestStore t;
+    const QDateTime base(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
+    const QStringList names{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("\u00e9"),
+                            QString(), QStringLiteral("ab")};
+    for (int i = 0; i < 60; ++i) {
+        ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+        invoice->setValueForKey(i, QStringLiteral("status"));
+        if (i % 7)
+            invoice->setValueForKey(base.addDays((i * 13) % 11), QStringLiteral("dueDate"));
+        if (!names[i % names.size()].isNull())
+            invoice->setValueForKey(names[i % names.size()], QStringLiteral("identification"));
+    }
+    ASSERT_TRUE(t.context->save());
+
+    struct Case {
+        const char *condition;
+        QList<SortDescriptor> sorts;
+    };
+    const Case cases[] = {
+        {nullptr, {SortDescriptor(QStringLiteral("dueDate"))}},
+        {nullptr, {SortDescriptor(QStringLiteral("dueDate"), false)}},
+        {nullptr, {SortDescriptor(QStringLiteral("identification"), false), SortDescriptor(QStringLiteral("dueDate"))}},
+        {"status >= 17", {SortDescriptor(QStringLiteral("identification")), SortDescriptor(QStringLiteral("dueDate"), false)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition ? c.condition : "all");
+        t.close();
+        t.open();
+        FetchRequest request(QStringLiteral("Invoice"));
+        if (c.condition)
+            request.setPredicate(Predicate::predicateWithFormat(QString::fromLatin1(c.condition)));
+        request.setSortDescriptors(c.sorts);
+        QList<qint64> stored;
+        StoreError error;
+        ASSERT_TRUE(t.context->readStoredValues(request, {QStringLiteral("status")},
+                                                [&](const Context::StoredRow &row) {
+                                                    stored.append(row.integer(0).value_or(-1));
+                                                },
+                                                &error));
+        ASSERT_EQ(stored.size(), c.condition ? 43 : 60);
+        const auto statuses = [](const ObjectList &objects) {
+            QList<qint64> out;
+            for (ManagedObject *o : objects)
+                out.append(o->valueForKey(QStringLiteral("status")).toLongLong());
+            return out;
+        };
+        // Nothing read yet, then every row read already.
+        EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
+        EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
     }
 }
