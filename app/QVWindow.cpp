@@ -51,7 +51,8 @@ const QStringList &QVWindow::tabIdentifiers()
 
 QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)
 {
-    const QSizeF size = contentRect.size();
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    const QSizeF size = contentRect.size().expandedTo(QSizeF(MinimumWidth, MinimumHeight));
     auto *content = new QVMainWindowContentView(QRectF(QPointF(0, 0), size));
     content->setAutoresizesSubviews(true);
 

@@ -32,6 +32,10 @@ class QVWindow : public platform::Window {
 public:
     static constexpr double SidebarWidth = 200;
     static constexpr double BottomBarHeight = 48;
+    // The smallest content the window may be given: any narrower, the bottom
+    // bar's buttons would lie over its search field.
+    static constexpr int MinimumWidth = 700;
+    static constexpr int MinimumHeight = 480;
 
     // The identifiers of the content tab view's items, in order: the six
     // screens, then the page shown when no screen is.

@@ -101,11 +101,11 @@ QRectF Window::frame() const
 
 void Window::setFrame(const QRectF &frame)
 {
-    const QRect g = frame.toAlignedRect();
-    QWidget::setGeometry(g);
+    QWidget::setGeometry(frame.toAlignedRect());
     // Hidden windows get their resize event late; the content view must not.
+    // It takes the size the window got, which its minimum and maximum bound.
     if (m_contentView)
-        m_contentView->setFrame(QRectF(0, 0, g.width(), g.height()));
+        m_contentView->setFrame(QRectF(0, 0, width(), height()));
 }
 
 void Window::setFrameOrigin(const QPointF &origin)

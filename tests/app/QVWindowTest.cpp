@@ -225,6 +225,29 @@ TEST(QVWindowLayoutTest, SidebarAndBottomBarKeepTheirSizeAndTheScreensTakeTheRes
     EXPECT_EQ(window.tabs()->selectedTabViewItem()->identifier().toString(), QStringLiteral("Empty"));
 }
 
+// However small it is asked to be, the window keeps room for the bottom bar's
+// search field and buttons side by side; the window system is told the same,
+// for the user's resizing.
+TEST(QVWindowLayoutTest, TheWindowIsNeverNarrowerThanItsBottomBarNeeds)
+{
+    const QSize minimum(QVWindow::MinimumWidth, QVWindow::MinimumHeight);
+    QVWindow window(QRectF(100, 100, 900, 600));
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->minimumSize(), minimum);
+    for (const QSize &asked : {QSize(300, 200), QSize(650, 900), QSize(1000, 300)}) {
+        window.setFrame(QRectF(QPointF(100, 100), QSizeF(asked)));
+        QCoreApplication::processEvents();
+        const QSize expected = asked.expandedTo(minimum);
+        EXPECT_EQ(window.size(), expected) << asked.width() << "x" << asked.height();
+        EXPECT_EQ(window.bottomBarView()->frame().width(), double(expected.width()));
+    }
+    // A window asked to be smaller from the start is made at that size.
+    QVWindow small(QRectF(0, 0, 400, 300));
+    EXPECT_EQ(small.size(), minimum);
+    EXPECT_EQ(small.bottomBarView()->frame().width(), double(QVWindow::MinimumWidth));
+}
+
 // The lock screen lies over the whole window: while the document is not
 // locked nothing of it may show or take a click.
 TEST(QVWindowLayoutTest, TheHiddenLockScreenLeavesTheWindowToTheMouse)
@@ -301,9 +324,9 @@ TEST_F(QVWindowTest, TheVersionBrowserSilencesEveryDocumentAndGivesBackTheFrame)
     EXPECT_TRUE(third->isUndoWindowEnabled());
 
     // Without a saved frame the window stays where it is.
-    window->setFrame(QRectF(0, 0, 600, 400));
+    window->setFrame(QRectF(0, 0, 760, 520));
     document->showWindows();
-    EXPECT_EQ(window->frame(), QRectF(0, 0, 600, 400));
+    EXPECT_EQ(window->frame(), QRectF(0, 0, 760, 520));
 }
 
 TEST_F(QVWindowTest, TheLastClosedWindowTakesTheTimerMenuAndTheActionMenuAway)
