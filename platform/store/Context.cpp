@@ -2068,7 +2068,13 @@ std::optional<bool> Context::loadRowsInKeyOrder(const QByteArray &keysSql, const
                                                 const std::function<void(Statement &)> &bind,
                                                 std::vector<ManagedObject *> &out, StoreError *error)
 {
+    // Both statements must read one state of the file: without a read
+    // transaction, or when another commit ends it between them, the one
+    // sorted statement reads the rows.
     beginRead();
+    if (!m_reading)
+        return std::nullopt;
+    const quint64 snapshot = m_readCommits;
     Statement *s = m_connection->cached(keysSql);
     if (!s)
         return std::nullopt;
@@ -2088,6 +2094,8 @@ std::optional<bool> Context::loadRowsInKeyOrder(const QByteArray &keysSql, const
     read.reserve(places.size());
     if (!loadRows(rowsSql, bind, read, error))
         return false;
+    if (!m_reading || m_readCommits != snapshot)
+        return std::nullopt;
     std::sort(places.begin(), places.end());
     std::vector<ManagedObject *> placed(places.size(), nullptr);
     for (ManagedObject *object : read) {

@@ -313,8 +313,9 @@ private:
                                           const std::function<void(Statement &)> &bind,
                                           std::vector<ManagedObject *> &out, StoreError *error);
     // The same from a statement that reads only the keys, in order, and one
-    // that reads the rows by key: the rows in the keys' order. None (and
-    // nothing done) when the keys' statement cannot be made or run.
+    // that reads the rows by key: the rows in the keys' order. None when the
+    // keys' statement cannot be made or run, or the two statements may have
+    // read different states of the file (the rows read stay loaded).
     std::optional<bool> loadRowsInKeyOrder(const QByteArray &keysSql, const QByteArray &rowsSql,
                                            const std::function<void(Statement &)> &bind,
                                            std::vector<ManagedObject *> &out, StoreError *error);
