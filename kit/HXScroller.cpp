@@ -30,6 +30,13 @@ platform::Image loadFlipped(const char *name)
 HXScroller::HXScroller(const QRectF &frame)
     : Scroller(thickenedFrame(frame)), m_horizontalImages(frame.width() > frame.height())
 {
+}
+
+void HXScroller::loadImages()
+{
+    if (m_imagesLoaded)
+        return;
+    m_imagesLoaded = true;
     if (m_horizontalImages) {
         m_fillImg = loadFlipped("ScrollerFill_horiz.tiff");
         m_leftImg = loadFlipped("ScrollerLeft_horiz.tiff");
@@ -95,6 +102,7 @@ void HXScroller::drawRect(const QRectF &)
 
 void HXScroller::drawKnobSlotInRect(const QRectF &slotRect, bool)
 {
+    loadImages();
     QRectF arrowRect = rectForPart(IncrementLine);
     if (arrowRect.height() == 0)
         arrowRect = rectForPart(DecrementLine);
@@ -124,6 +132,7 @@ void HXScroller::drawKnobSlotInRect(const QRectF &slotRect, bool)
 
 void HXScroller::drawArrow(Arrow arrow, bool highlight)
 {
+    loadImages();
     const bool active = isActive();
     const bool horizontal = isHorizontal();
     if (arrow == IncrementArrow) {
@@ -156,6 +165,7 @@ void HXScroller::drawArrow(Arrow arrow, bool highlight)
 
 void HXScroller::drawKnob()
 {
+    loadImages();
     QRectF knob = rectForPart(Knob);
     const bool horizontal = isHorizontal();
     if (horizontal) {

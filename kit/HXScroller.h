@@ -37,8 +37,12 @@ protected:
 private:
     // Skips a piece without room, then draws it.
     void paint(const platform::Image &image, const QRectF &rect);
+    // Reads the picture set the first time a part is drawn: most scrollers
+    // of a window are never shown, or long after it opens.
+    void loadImages();
 
     bool m_horizontalImages;
+    bool m_imagesLoaded = false;
     platform::Image m_fillImg, m_leftImg, m_rightImg;
     platform::Image m_fillImgD, m_leftImgD, m_rightImgD;
     platform::Image m_leftArrow, m_rightArrow, m_leftArrowD, m_rightArrowD, m_leftArrowP, m_rightArrowP;
