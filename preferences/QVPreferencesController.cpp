@@ -159,6 +159,23 @@ platform::Button *makeButton(platform::View *pane, const QRectF &frame, const QS
     return button;
 }
 
+// A sheet's OK, which Return presses too, and its Cancel, which Escape does.
+platform::Button *makeOkButton(platform::View *pane, const QRectF &frame, platform::Responder *target,
+                               const QByteArray &action)
+{
+    platform::Button *button = makeButton(pane, frame, localizedString("OK"), target, action);
+    button->setKeyEquivalent(QStringLiteral("\r"));
+    return button;
+}
+
+platform::Button *makeCancelButton(platform::View *pane, const QRectF &frame, platform::Responder *target,
+                                   const QByteArray &action)
+{
+    platform::Button *button = makeButton(pane, frame, localizedString("Cancel"), target, action);
+    button->setKeyEquivalent(QStringLiteral("\x1b"));
+    return button;
+}
+
 FHCheckboxButton *makeCheckBox(platform::View *pane, const QRectF &frame, const QString &title,
                                platform::Responder *target, const QByteArray &action)
 {
@@ -596,8 +613,7 @@ void QVPreferencesController::buildSheets()
         makeLabel(content, QRectF(20, 16, 320, 40),
                   localizedString("Cannot find your own card in the address book."), platform::TextAlignment::Left)
             ->setLineBreakMode(platform::LineBreakMode::WordWrap);
-        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "myInfoCloseCantFindCardWindow:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeOkButton(content, QRectF(260, 70, 80, 26), this, "myInfoCloseCantFindCardWindow:");
     }
 
     // Adding a currency.
@@ -614,10 +630,8 @@ void QVPreferencesController::buildSheets()
         content->addSubview(list);
         makeLabel(content, QRectF(10, 53, 80, 20), localizedString("Code:"));
         m_currenciesNewCode = makeField(content, QRectF(100, 52, 80, 22), this);
-        makeButton(content, QRectF(210, 100, 80, 26), localizedString("Cancel"), this, "currenciesAddCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(300, 100, 80, 26), localizedString("OK"), this, "currenciesAddOk:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(210, 100, 80, 26), this, "currenciesAddCancel:");
+        makeOkButton(content, QRectF(300, 100, 80, 26), this, "currenciesAddOk:");
     }
 
     // The calendar's sheets.
@@ -626,10 +640,8 @@ void QVPreferencesController::buildSheets()
         platform::View *content = m_iCalCreateWindow->contentView();
         makeLabel(content, QRectF(10, 19, 110, 20), localizedString("Calendar name:"));
         m_iCalCreateName = makeField(content, QRectF(130, 18, 210, 22), this);
-        makeButton(content, QRectF(170, 70, 80, 26), localizedString("Cancel"), this, "iCalCreateCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(260, 70, 80, 26), localizedString("OK"), this, "iCalCreateOK:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(170, 70, 80, 26), this, "iCalCreateCancel:");
+        makeOkButton(content, QRectF(260, 70, 80, 26), this, "iCalCreateOK:");
     }
     m_iCalRemoveEventsWindow = makeSheet(QSizeF(400, 110), this);
     {
@@ -673,20 +685,16 @@ void QVPreferencesController::buildSheets()
         }
         m_manualField = makeField(content, QRectF(150, 28, 110, 22), this);
         m_manualLabel = makeLabel(content, QRectF(266, 29, 80, 20), QString(), platform::TextAlignment::Left);
-        makeButton(content, QRectF(170, 110, 80, 26), localizedString("Cancel"), this, "currenciesManualCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(260, 110, 80, 26), localizedString("OK"), this, "currenciesManualOk:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(170, 110, 80, 26), this, "currenciesManualCancel:");
+        makeOkButton(content, QRectF(260, 110, 80, 26), this, "currenciesManualOk:");
     }
     m_updateWindow = makeSheet(QSizeF(420, 120), this);
     {
         platform::View *content = m_updateWindow->contentView();
         m_updateLabel = makeLabel(content, QRectF(20, 16, 380, 50), QString(), platform::TextAlignment::Left);
         m_updateLabel->setLineBreakMode(platform::LineBreakMode::WordWrap);
-        makeButton(content, QRectF(230, 80, 80, 26), localizedString("Cancel"), this, "currenciesUpdateCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(320, 80, 80, 26), localizedString("OK"), this, "currenciesUpdateOk:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(230, 80, 80, 26), this, "currenciesUpdateCancel:");
+        makeOkButton(content, QRectF(320, 80, 80, 26), this, "currenciesUpdateOk:");
     }
 
     // The password sheets: every field hides what is typed.
@@ -697,10 +705,8 @@ void QVPreferencesController::buildSheets()
         m_setPassword1 = makeSecureField(content, QRectF(160, 16, 200, 22));
         makeLabel(content, QRectF(10, 47, 140, 20), localizedString("Repeat password:"));
         m_setPassword2 = makeSecureField(content, QRectF(160, 46, 200, 22));
-        makeButton(content, QRectF(190, 90, 80, 26), localizedString("Cancel"), this, "securitySetPasswordCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(280, 90, 80, 26), localizedString("OK"), this, "securitySetPasswordOK:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(190, 90, 80, 26), this, "securitySetPasswordCancel:");
+        makeOkButton(content, QRectF(280, 90, 80, 26), this, "securitySetPasswordOK:");
     }
     m_changePasswordWindow = makeSheet(QSizeF(380, 160), this);
     {
@@ -711,20 +717,16 @@ void QVPreferencesController::buildSheets()
         m_changePassword1 = makeSecureField(content, QRectF(160, 46, 200, 22));
         makeLabel(content, QRectF(10, 77, 140, 20), localizedString("Repeat password:"));
         m_changePassword2 = makeSecureField(content, QRectF(160, 76, 200, 22));
-        makeButton(content, QRectF(190, 120, 80, 26), localizedString("Cancel"), this, "securityChangePasswordCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(280, 120, 80, 26), localizedString("OK"), this, "securityChangePasswordOK:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(190, 120, 80, 26), this, "securityChangePasswordCancel:");
+        makeOkButton(content, QRectF(280, 120, 80, 26), this, "securityChangePasswordOK:");
     }
     m_removePasswordWindow = makeSheet(QSizeF(380, 100), this);
     {
         platform::View *content = m_removePasswordWindow->contentView();
         makeLabel(content, QRectF(10, 17, 140, 20), localizedString("Password:"));
         m_removePassword = makeSecureField(content, QRectF(160, 16, 200, 22));
-        makeButton(content, QRectF(190, 60, 80, 26), localizedString("Cancel"), this, "securityRemovePasswordCancel:")
-            ->setKeyEquivalent(QStringLiteral("\x1b"));
-        makeButton(content, QRectF(280, 60, 80, 26), localizedString("OK"), this, "securityRemovePasswordOK:")
-            ->setKeyEquivalent(QStringLiteral("\r"));
+        makeCancelButton(content, QRectF(190, 60, 80, 26), this, "securityRemovePasswordCancel:");
+        makeOkButton(content, QRectF(280, 60, 80, 26), this, "securityRemovePasswordOK:");
     }
 }
 
