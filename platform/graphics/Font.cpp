@@ -96,8 +96,10 @@ QString squeezed(const QString &text)
 // The style of a family with the weight and slant, or nothing.
 std::optional<QString> styleWith(const QString &family, int weight, bool italic)
 {
-    if (!QFontDatabase::hasFamily(family))
-        return std::nullopt;
+    // A family that is not there has no styles. (Not hasFamily: that asks
+    // fontconfig to resolve the name as an alias first, a substitution through
+    // every rule of its configuration for each call, and its answer would not
+    // change what is chosen here.)
     std::optional<QString> best;
     int bestDistance = 1000;
     for (const QString &style : QFontDatabase::styles(family)) {

@@ -235,7 +235,8 @@ bool PersistentStore::createFile(StoreError *error)
     const QString temporary = m_path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
     auto fail = [&](const StoreError &e) {
         QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            QFile::remove(temporary + QLatin1String(suffix));
         if (error)
             *error = e;
         return false;
@@ -248,13 +249,14 @@ bool PersistentStore::createFile(StoreError *error)
         StoreError e;
         m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         std::swap(c, m_connection);
-        const bool ok = m_connection->exec("PRAGMA page_size=4096", &e)
-            && m_connection->exec("PRAGMA application_id=" + QByteArray::number(ApplicationId), &e)
-            // A file that fails halfway is removed, never opened: it needs no
-            // journal, and one flush once it is whole (below) in place of a
-            // flush for every step of the commit.
-            && m_connection->exec("PRAGMA journal_mode=OFF", &e)
+        // A file that fails halfway is removed, never opened: it needs no
+        // journal, and one flush once it is whole (below) in place of a flush
+        // for every step of every commit. (Set first: the application id is
+        // written to the file at once.)
+        const bool ok = m_connection->exec("PRAGMA journal_mode=OFF", &e)
             && m_connection->exec("PRAGMA synchronous=OFF", &e)
+            && m_connection->exec("PRAGMA page_size=4096", &e)
+            && m_connection->exec("PRAGMA application_id=" + QByteArray::number(ApplicationId), &e)
             && m_connection->begin(true, &e)
             && m_connection->exec("CREATE TABLE zmeta(key TEXT PRIMARY KEY NOT NULL, value)", &e)
             && m_connection->exec("CREATE TABLE zentity(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE)", &e)
@@ -269,6 +271,14 @@ bool PersistentStore::createFile(StoreError *error)
             written = s.step() == SQLITE_DONE && m_connection->commit(&e);
             if (!written && !e)
                 e = m_connection->lastError(QStringLiteral("Creating the document"));
+            // The file opens in write-ahead mode: set here, it needs no
+            // journal and no flushes of its own when it is opened.
+            if (written) {
+                Statement mode(m_connection->handle(), "PRAGMA journal_mode=WAL");
+                written = mode.step() == SQLITE_ROW && mode.columnText(0) == QLatin1String("wal");
+                if (!written)
+                    e = m_connection->lastError(QStringLiteral("Creating the document"));
+            }
         }
         std::swap(c, m_connection);
         if (!written) {

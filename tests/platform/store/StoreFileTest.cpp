@@ -3,6 +3,7 @@
 #include "platform/store/FetchRequest.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -207,6 +208,18 @@ TEST(StoreFile, AnIntactFileCheckedMeanwhileSavesAndKeepsTheDocumentsValues)
 TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
 {
     TestStore t;
+    // A new file is made in write-ahead mode, with nothing of its making left
+    // beside it.
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("test.qvdb"), QStringLiteral("test.qvdb-shm"), QStringLiteral("test.qvdb-wal")}));
+    {
+        QFile file(t.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(20);
+        ASSERT_EQ(header.size(), 20);
+        EXPECT_EQ(int(header[18]), 2) << "the write version says write-ahead log";
+        EXPECT_EQ(int(header[19]), 2) << "the read version says write-ahead log";
+    }
     t.insert(QStringLiteral("Client"));
     ASSERT_TRUE(t.context->save());
     EXPECT_TRUE(QFileInfo::exists(t.path + QStringLiteral("-wal")));
