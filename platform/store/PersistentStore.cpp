@@ -3,6 +3,8 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Statement.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -128,6 +131,21 @@ bool tableExists(Connection &c, const QString &name)
     return s.isValid() && s.step() == SQLITE_ROW;
 }
 
+// Keeps a copy of a file just made, whole and not yet used, for the next new
+// file of its schema. The copy takes its name only once it is complete; a copy
+// that cannot be made is no loss.
+void keepAsTemplate(const QString &file, const QString &templatePath)
+{
+    const QFileInfo info(templatePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return;
+    const QString partial = templatePath + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (QFile::copy(file, partial)
+        && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(templatePath).constData()) == 0)
+        return;
+    QFile::remove(partial);
+}
+
 // Runs a cached statement that writes, ready for its next use; the
 // connection's error, named after `what`, when it fails.
 bool stepWrite(Connection &connection, Statement *s, const QString &what, StoreError *error)
@@ -168,33 +186,114 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     m_entityLayouts = std::move(layouts.entities);
 
     const QFileInfo info(path);
+    enum class Made { Before, Now, FromTemplate } made = Made::Before;
+    const QString pristine = templatePath(options);
     if (!info.exists()) {
         if (!options.createIfMissing || options.readOnly)
             return StoreError::report(error, StoreError::CannotOpen,
                                       QStringLiteral("The file \"%1\" does not exist.").arg(path));
-        if (!createFile(error))
+        bool copied = false;
+        if (!createFile(pristine, &copied, error))
             return false;
+        made = copied ? Made::FromTemplate : Made::Now;
     } else if (!info.isFile()) {
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("\"%1\" is not a file.").arg(path));
     }
-    if (!checkHeader(error))
+    auto openAndCheck = [&](Made how) {
+        if (!checkHeader(error))
+            return false;
+        m_connection = Connection::open(
+            path, options.readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite, error);
+        if (!m_connection)
+            return false;
+        // A file we may not write (locked, or on a read-only volume) still
+        // opens, for reading only.
+        Options effective = options;
+        if (sqlite3_db_readonly(m_connection->handle(), "main") == 1) {
+            m_readOnly = true;
+            effective.readOnly = true;
+        }
+        // A file this store has just made whole holds no damage to look for;
+        // one copied from a kept copy is checked page by page before use, as
+        // the copy may have been damaged where it was kept.
+        if (how == Made::Now)
+            effective.verifyIntegrity = false;
+        else if (how == Made::FromTemplate)
+            effective.verifyIntegrity = true, effective.checkIntegrityMeanwhile = false;
+        if (!readAndCheck(effective, error)) {
+            m_connection.reset();
+            return false;
+        }
+        return true;
+    };
+    if (openAndCheck(made))
+        return true;
+    if (made != Made::FromTemplate)
         return false;
-    m_connection = Connection::open(path, options.readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite,
-                                    error);
-    if (!m_connection)
+    // The kept copy was no good: it goes, and the file is made from nothing.
+    qCWarning(lcStore) << "the kept copy for new documents could not be used and is removed:" << pristine;
+    for (const QString &file : {path, pristine})
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(file + QLatin1String(suffix));
+    m_readOnly = options.readOnly;
+    m_documentValues.clear();
+    if (error)
+        *error = StoreError();
+    if (!createFile(QString(), nullptr, error))
         return false;
-    // A file we may not write (locked, or on a read-only volume) still opens,
-    // for reading only.
-    Options effective = options;
-    if (sqlite3_db_readonly(m_connection->handle(), "main") == 1) {
-        m_readOnly = true;
-        effective.readOnly = true;
+    return openAndCheck(Made::Now);
+}
+
+QString PersistentStore::templatePath(const Options &options) const
+{
+    if (options.newFileTemplateFolder.isEmpty())
+        return QString();
+    // Named after everything a new file's contents follow from, so that a
+    // copy is only ever used for the schema it was made with. The revision
+    // counts changes to how a new file is made.
+    constexpr int Revision = 1;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const QString &text) {
+        hash.addData(text.toUtf8());
+        hash.addData(QByteArrayView("\n", 1));
+    };
+    add(QStringLiteral("%1 %2 %3 %4").arg(Revision).arg(SchemaFormat).arg(ApplicationId).arg(m_model->versionName()));
+    for (const EntityDescription *entity : m_model->entities())
+        add(entity->name());
+    for (const TableLayout &table : m_tables) {
+        add(QString::fromUtf8(table.table));
+        for (const Column &column : table.columns)
+            add(QStringLiteral("%1 %2 %3").arg(column.name, QLatin1String(declaredType(column.type))).arg(int(column.kind)));
     }
-    if (!readAndCheck(effective, error)) {
-        m_connection.reset();
+    return options.newFileTemplateFolder + QStringLiteral("/new-document-")
+        + QString::fromLatin1(hash.result().toHex().left(32)) + QStringLiteral(".qvdb");
+}
+
+bool PersistentStore::copyTemplate(const QString &templatePath, const QString &temporary)
+{
+    if (!QFileInfo(templatePath).isFile() || !QFile::copy(templatePath, temporary))
         return false;
+    // The copy gets an identity of its own.
+    std::unique_ptr<Connection> c = Connection::open(temporary, Connection::Mode::ReadWrite, nullptr);
+    bool ok = c && c->exec("PRAGMA synchronous=OFF");
+    if (ok) {
+        m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+        Statement s(c->handle(), "UPDATE zmeta SET value = ? WHERE key = 'uuid'");
+        s.bindText(1, m_uuid);
+        ok = s.isValid() && s.step() == SQLITE_DONE && sqlite3_changes(c->handle()) == 1;
     }
-    return true;
+    if (ok) {
+        Statement s(c->handle(), "SELECT value FROM zmeta WHERE key = 'modelVersion'");
+        ok = s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == m_model->versionName();
+    }
+    c.reset();
+    if (!ok) {
+        qCWarning(lcStore) << "the kept copy for new documents could not be used and is removed:" << templatePath;
+        QFile::remove(templatePath);
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(temporary + QLatin1String(suffix));
+    }
+    return ok;
 }
 
 bool PersistentStore::checkHeader(StoreError *error) const
@@ -230,9 +329,12 @@ bool PersistentStore::checkHeader(StoreError *error) const
     return true;
 }
 
-bool PersistentStore::createFile(StoreError *error)
+bool PersistentStore::createFile(const QString &templatePath, bool *fromTemplate, StoreError *error)
 {
     const QString temporary = m_path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    const bool copied = !templatePath.isEmpty() && copyTemplate(templatePath, temporary);
+    if (fromTemplate)
+        *fromTemplate = copied;
     auto fail = [&](const StoreError &e) {
         QFile::remove(temporary);
         for (const char *suffix : {"-journal", "-wal", "-shm"})
@@ -241,7 +343,7 @@ bool PersistentStore::createFile(StoreError *error)
             *error = e;
         return false;
     };
-    {
+    if (!copied) {
         StoreError openError;
         std::unique_ptr<Connection> c = Connection::open(temporary, Connection::Mode::Create, &openError);
         if (!c)
@@ -292,6 +394,8 @@ bool PersistentStore::createFile(StoreError *error)
             return fail(StoreError(StoreError::CannotOpen,
                                    QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
     }
+    if (!copied && !templatePath.isEmpty())
+        keepAsTemplate(temporary, templatePath);
     // Only a complete file takes the name, and never over a file that
     // appeared in the meantime.
     if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
@@ -666,6 +770,7 @@ bool PersistentStore::loadEntities(StoreError *error)
                                       QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
     }
     m_entityIds.assign(m_model->entities().size(), 0);
+    m_entityById.clear();
     for (const EntityDescription *e : m_model->entities()) {
         const int id = ids.value(e->name());
         if (id <= 0)

@@ -52,6 +52,11 @@ public:
         // Earlier models of the same format, oldest first: a file written
         // with one of them is upgraded step by step in one transaction.
         std::vector<std::shared_ptr<const Model>> olderModels;
+        // A folder where a pristine copy of a new file is kept, one per schema:
+        // the next new file of the same schema is that copy, given an identity
+        // of its own, rather than made statement by statement. Empty: every
+        // new file is made from nothing.
+        QString newFileTemplateFolder;
     };
 
     struct Column {
@@ -138,7 +143,9 @@ public:
 private:
     PersistentStore() = default;
     bool setUp(const QString &path, std::shared_ptr<const Model> model, const Options &options, StoreError *error);
-    bool createFile(StoreError *error);
+    bool createFile(const QString &templatePath, bool *fromTemplate, StoreError *error);
+    bool copyTemplate(const QString &templatePath, const QString &temporary);
+    QString templatePath(const Options &options) const;
     bool checkHeader(StoreError *error) const;
     bool readAndCheck(const Options &options, StoreError *error);
     bool migrate(const QString &fromVersion, const Options &options, StoreError *error);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <cerrno>
@@ -82,6 +83,13 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
             || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
     if (!createIfMissing && (isFileImmutable(path) || writeProtected))
         options.readOnly = true;
+    // A new file is a copy of a pristine one kept in the user's cache, made
+    // the first time: far quicker than making every table anew.
+    if (createIfMissing) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty())
+            options.newFileTemplateFolder = cache + QStringLiteral("/new-documents");
+    }
     configureStoreOptions(options);
     std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
     if (!store)

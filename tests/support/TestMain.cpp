@@ -1,7 +1,8 @@
 // Every test program runs with a GUI application object on the offscreen
-// platform, in en_US and one time zone for Qt's local time and our formatters
-// alike: the zone TZ names (CTest runs the programs under more than one), else
-// Europe/Berlin. The tests hold in any zone.
+// platform, with temporary and cache folders of its own, in en_US and one
+// time zone for Qt's local time and our formatters alike: the zone TZ names
+// (CTest runs the programs under more than one), else Europe/Berlin. The
+// tests hold in any zone.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,8 +17,11 @@ int main(int argc, char **argv)
     // CTest runs programs side by side: each gets a temporary folder of its
     // own, so that a test counting or sweeping temporary files sees only its own.
     QTemporaryDir temporaryFolder;
-    if (temporaryFolder.isValid())
+    if (temporaryFolder.isValid()) {
         qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+        // What the application keeps in the user's cache, too.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/cache")));
+    }
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
         qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);
     platform::Locale::setCurrent(QStringLiteral("en_US"));

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -509,4 +511,126 @@ TEST(StoreFile, OnlyTablesAndOurIndexesMayCarryOurNames)
         {"key-not-the-row-id", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
                                "CREATE TABLE \"Client\" AS SELECT * FROM saved"},
     });
+}
+
+namespace {
+
+// The pristine copies kept in a folder.
+QStringList keptCopies(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void execSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST(StoreFile, NewFilesAreCopiesOfAPristineFileKeptPerSchemaEachWithItsOwnIdentity)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    PersistentStore::Options options;
+    options.newFileTemplateFolder = dir.filePath(QStringLiteral("kept"));
+    StoreError error;
+
+    auto first = PersistentStore::open(dir.filePath(QStringLiteral("a.qvdb")), model, options, &error);
+    ASSERT_TRUE(first) << error.message().toStdString();
+    const QStringList kept = keptCopies(options.newFileTemplateFolder);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    const QString pristine = options.newFileTemplateFolder + u'/' + kept.first();
+    // What the first document then holds stays out of the kept copy.
+    {
+        auto context = Context::create(first, Context::ConcurrencyType::Confinement);
+        context->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("Ada"), QStringLiteral("name"));
+        ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
+    }
+    // A mark in the kept copy shows which new files come from it.
+    execSql(pristine, "INSERT INTO zmeta(key, value) VALUES ('document.mark', 'kept')");
+    const QByteArray keptBytes = digest(pristine);
+
+    auto second = PersistentStore::open(dir.filePath(QStringLiteral("b.qvdb")), model, options, &error);
+    ASSERT_TRUE(second) << error.message().toStdString();
+    EXPECT_EQ(second->documentValue(QStringLiteral("mark")), QStringLiteral("kept"));
+    EXPECT_NE(second->identifier(), first->identifier());
+    EXPECT_FALSE(QUuid::fromString(second->identifier()).isNull());
+    EXPECT_EQ(digest(pristine), keptBytes) << "the kept copy is never written through a new file";
+    {
+        auto context = Context::create(second, Context::ConcurrencyType::Confinement);
+        FetchRequest clients(QStringLiteral("Client"));
+        EXPECT_TRUE(context->executeFetchRequest(clients, &error).isEmpty());
+        context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        EXPECT_TRUE(context->save(&error)) << error.message().toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new-*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // Another schema gets a copy of its own.
+    auto other = PersistentStore::open(dir.filePath(QStringLiteral("c.qvdb")), makeTestModel(QStringLiteral("9.0")),
+                                       options, &error);
+    ASSERT_TRUE(other) << error.message().toStdString();
+    EXPECT_FALSE(other->documentValue(QStringLiteral("mark")));
+    EXPECT_EQ(keptCopies(options.newFileTemplateFolder).size(), 2);
+}
+
+TEST(StoreFile, AKeptCopyThatIsNoGoodIsReplacedAndTheNewFileMadeFromNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &pristine)> spoil;
+    };
+    const Case cases[] = {
+        {"text", [](const QString &p) { writeFile(p, QByteArray("not a database\n").repeated(400)); }},
+        {"empty", [](const QString &p) { writeFile(p, QByteArray()); }},
+        {"cut off", [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.resize(f.size() / 2);
+         }},
+        {"a table missing", [](const QString &p) { execSql(p, "DROP TABLE \"Invoice\""); }},
+        {"no identity", [](const QString &p) { execSql(p, "DELETE FROM zmeta WHERE key = 'uuid'"); }},
+        {"another model", [](const QString &p) { execSql(p, "UPDATE zmeta SET value = '0.5' WHERE key = 'modelVersion'"); }},
+        {"damaged pages", [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             const qint64 pages = f.size() / 4096;
+             ASSERT_GT(pages, 3);
+             f.seek((pages - 1) * 4096);
+             f.write(QByteArray(4096, char(0x5A)));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto model = makeTestModel();
+        PersistentStore::Options options;
+        options.newFileTemplateFolder = dir.filePath(QStringLiteral("kept"));
+        StoreError error;
+        ASSERT_TRUE(PersistentStore::open(dir.filePath(QStringLiteral("a.qvdb")), model, options, &error));
+        ASSERT_EQ(keptCopies(options.newFileTemplateFolder).size(), 1);
+        const QString pristine = options.newFileTemplateFolder + u'/' + keptCopies(options.newFileTemplateFolder).first();
+        c.spoil(pristine);
+
+        const QString path = dir.filePath(QStringLiteral("b.qvdb"));
+        auto store = PersistentStore::open(path, model, options, &error);
+        ASSERT_TRUE(store) << error.message().toStdString();
+        EXPECT_FALSE(error) << error.message().toStdString();
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        context->insertNewObjectForEntityForName(QStringLiteral("Invoice"));
+        EXPECT_TRUE(context->save(&error)) << error.message().toStdString();
+        context.reset();
+        store.reset();
+        EXPECT_TRUE(PersistentStore::open(path, model, options, &error)) << error.message().toStdString();
+        // The spoilt copy is gone; the next new file makes a good one.
+        EXPECT_FALSE(QFileInfo::exists(pristine) && digest(pristine) == QByteArray());
+        ASSERT_TRUE(PersistentStore::open(dir.filePath(QStringLiteral("c.qvdb")), model, options, &error));
+        ASSERT_TRUE(PersistentStore::open(dir.filePath(QStringLiteral("d.qvdb")), model, options, &error))
+            << error.message().toStdString();
+        EXPECT_EQ(keptCopies(options.newFileTemplateFolder), QStringList({QFileInfo(pristine).fileName()}));
+    }
 }
