@@ -131,19 +131,56 @@ bool tableExists(Connection &c, const QString &name)
     return s.isValid() && s.step() == SQLITE_ROW;
 }
 
-// Keeps a copy of a file just made, whole and not yet used, for the next new
-// file of its schema. The copy takes its name only once it is complete; a copy
-// that cannot be made is no loss.
-void keepAsTemplate(const QString &file, const QString &templatePath)
+// The identity every kept copy of a new file carries in place of a
+// document's own (see keepAsTemplate): no document has it, since a document
+// with a null identity is refused.
+const QByteArray TemplateIdentity = QByteArrayLiteral("00000000-0000-0000-0000-000000000000");
+constexpr qint64 MaximumTemplateSize = 16 * 1024 * 1024;
+
+// Puts `to` in the one place `bytes` holds `from` (as long); false when it is
+// not there exactly once.
+bool replaceOnce(QByteArray &bytes, const QByteArray &from, const QByteArray &to)
 {
+    const qsizetype at = bytes.indexOf(from);
+    if (at < 0 || from.size() != to.size() || bytes.indexOf(from, at + 1) >= 0)
+        return false;
+    std::memcpy(bytes.data() + at, to.constData(), size_t(to.size()));
+    return true;
+}
+
+// Keeps a copy of a file just made, whole and not yet used, for the next new
+// file of its schema. Its identity, which appears once in the file (as a text
+// of the store's own table), is replaced by TemplateIdentity, and replaced in
+// turn by each new file's own: a new file is then made without opening it.
+// The copy takes its name only once it is complete; a copy that cannot be
+// made is no loss.
+void keepAsTemplate(const QString &file, const QString &identity, const QString &templatePath)
+{
+    QFile made(file);
+    if (!made.open(QIODevice::ReadOnly) || made.size() > MaximumTemplateSize)
+        return;
+    QByteArray bytes = made.readAll();
+    made.close();
+    if (!replaceOnce(bytes, identity.toLatin1(), TemplateIdentity))
+        return;
     const QFileInfo info(templatePath);
     if (!QDir().mkpath(info.absolutePath()))
         return;
     const QString partial = templatePath + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (QFile::copy(file, partial)
-        && ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(templatePath).constData()) == 0)
+    QFile copy(partial);
+    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy.write(bytes) == bytes.size()
+        && copy.flush();
+    copy.close();
+    if (!written || ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(templatePath).constData()) != 0) {
+        QFile::remove(partial);
         return;
-    QFile::remove(partial);
+    }
+    // The copies of other schemas are another version's, which makes its own
+    // again when it needs one.
+    const QDir folder = info.absoluteDir();
+    for (const QString &other : folder.entryList({QStringLiteral("new-document-*.qvdb")}, QDir::Files))
+        if (other != info.fileName())
+            QFile::remove(folder.filePath(other));
 }
 
 // Runs a cached statement that writes, ready for its next use; the
@@ -251,7 +288,7 @@ QString PersistentStore::templatePath(const Options &options) const
     // Named after everything a new file's contents follow from, so that a
     // copy is only ever used for the schema it was made with. The revision
     // counts changes to how a new file is made.
-    constexpr int Revision = 1;
+    constexpr int Revision = 2;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     auto add = [&hash](const QString &text) {
         hash.addData(text.toUtf8());
@@ -271,29 +308,27 @@ QString PersistentStore::templatePath(const Options &options) const
 
 bool PersistentStore::copyTemplate(const QString &templatePath, const QString &temporary)
 {
-    if (!QFileInfo(templatePath).isFile() || !QFile::copy(templatePath, temporary))
+    QFile kept(templatePath);
+    if (!kept.open(QIODevice::ReadOnly))
         return false;
-    // The copy gets an identity of its own.
-    std::unique_ptr<Connection> c = Connection::open(temporary, Connection::Mode::ReadWrite, nullptr);
-    bool ok = c && c->exec("PRAGMA synchronous=OFF");
-    if (ok) {
-        m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-        Statement s(c->handle(), "UPDATE zmeta SET value = ? WHERE key = 'uuid'");
-        s.bindText(1, m_uuid);
-        ok = s.isValid() && s.step() == SQLITE_DONE && sqlite3_changes(c->handle()) == 1;
-    }
-    if (ok) {
-        Statement s(c->handle(), "SELECT value FROM zmeta WHERE key = 'modelVersion'");
-        ok = s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == m_model->versionName();
-    }
-    c.reset();
+    // A kept copy is a new file with empty tables: one far larger is not ours.
+    QByteArray bytes = kept.size() <= MaximumTemplateSize ? kept.readAll() : QByteArray();
+    kept.close();
+    // The copy gets an identity of its own, in place of the one every kept
+    // copy carries.
+    const QString identity = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    QFile copy(temporary);
+    const bool ok = replaceOnce(bytes, TemplateIdentity, identity.toLatin1())
+        && copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy.write(bytes) == bytes.size() && copy.flush();
+    copy.close();
     if (!ok) {
         qCWarning(lcStore) << "the kept copy for new documents could not be used and is removed:" << templatePath;
         QFile::remove(templatePath);
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(temporary + QLatin1String(suffix));
+        QFile::remove(temporary);
+        return false;
     }
-    return ok;
+    m_uuid = identity;
+    return true;
 }
 
 bool PersistentStore::checkHeader(StoreError *error) const
@@ -395,7 +430,7 @@ bool PersistentStore::createFile(const QString &templatePath, bool *fromTemplate
                                    QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
     }
     if (!copied && !templatePath.isEmpty())
-        keepAsTemplate(temporary, templatePath);
+        keepAsTemplate(temporary, m_uuid, templatePath);
     // Only a complete file takes the name, and never over a file that
     // appeared in the meantime.
     if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)

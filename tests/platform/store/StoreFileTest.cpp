@@ -570,12 +570,15 @@ TEST(StoreFile, NewFilesAreCopiesOfAPristineFileKeptPerSchemaEachWithItsOwnIdent
     }
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.new-*")}, QDir::Files | QDir::Hidden), QStringList());
 
-    // Another schema gets a copy of its own.
+    // Another schema (another version of the program) gets a copy of its
+    // own, in place of the other.
     auto other = PersistentStore::open(dir.filePath(QStringLiteral("c.qvdb")), makeTestModel(QStringLiteral("9.0")),
                                        options, &error);
     ASSERT_TRUE(other) << error.message().toStdString();
     EXPECT_FALSE(other->documentValue(QStringLiteral("mark")));
-    EXPECT_EQ(keptCopies(options.newFileTemplateFolder).size(), 2);
+    const QStringList now = keptCopies(options.newFileTemplateFolder);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(now.first(), kept.first());
 }
 
 TEST(StoreFile, AKeptCopyThatIsNoGoodIsReplacedAndTheNewFileMadeFromNothing)
