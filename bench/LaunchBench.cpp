@@ -5,8 +5,9 @@
 // GeneratedDocument.h) of 1,000, 10,000 and 100,000 invoices, and with a new
 // empty document.
 //
-// Each run starts a child process: this program again, set up as the real
-// launch does, or the plain program. The child tells the moment after its
+// Each run starts a child process: bench/child/LaunchChild.cpp, which starts
+// as the application does and links what it links (and nothing of the
+// benchmark), or the plain program. The child tells the moment after its
 // first paint that shows invoices (cards or table rows of the invoices
 // screen; for an empty document the window's first paint) and its peak
 // memory; the time counts from just before the child is started, so loading
@@ -18,30 +19,15 @@
 
 #include "GeneratedDocument.h"
 
-#include "app/QVDocument.h"
-#include "app/QVGlobal.h"
-#include "app/QVShell.h"
-#include "app/QVWindow.h"
-#include "kit/QVGridView.h"
-#include "kit/ZVTableView.h"
-#include "screens/invoices/QVInvoiceGridView.h"
-#include "screens/invoices/QVInvoiceTableView.h"
-#include "screens/invoices/QVInvoicesController.h"
-#include "templates/FHTemplateClasses.h"
-
 #include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
-#include "platform/ui/ViewTableView.h"
-#include "platform/ui/Window.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,9 +38,6 @@
 
 namespace {
 
-const char *const ChildOption = "--launch-child";
-const char *const EmptyDocument = "--empty";
-
 qint64 monotonicNanoseconds()
 {
     timespec now = {};
@@ -62,95 +45,7 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Whether a table (the grid is one) has views for rows in sight in `window`.
-bool showsRows(const platform::ViewTableView *table, const platform::Window *window)
-{
-    return table && table->window() == window && !table->isHiddenOrHasHiddenAncestor()
-        && !table->rowsWithViews().empty();
-}
-
-// Watches the paints of the application's windows: the first one that shows
-// invoices (for an empty document, the first one of its window) is noted once
-// it is done, and the event loop ends.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(bool empty) : m_empty(empty) {}
-    qint64 shown = 0;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || m_pending)
-            return false;
-        auto *window = qobject_cast<platform::Window *>(watched);
-        QVDocument *document = window ? QVGlobal::documentForWindow(window) : nullptr;
-        if (!document)
-            return false;
-        // What this paint is about to draw.
-        if (!m_empty) {
-            QVInvoicesController *invoices = document->invoicesController();
-            const bool cards = invoices && invoices->gridView() && showsRows(invoices->gridView(), window);
-            const bool rows = invoices && invoices->tableView() && showsRows(invoices->tableView()->table(), window);
-            if (!cards && !rows)
-                return false;
-        }
-        m_pending = true;
-        QTimer::singleShot(0, this, [this] {
-            shown = monotonicNanoseconds();
-            QCoreApplication::quit();
-        });
-        return false;
-    }
-
-private:
-    bool m_empty = false;
-    bool m_pending = false;
-};
-
-// The child: the launch of the application, up to the first paint of the
-// invoices screen of the document (a new untitled one for EmptyDocument).
-int launchChild(int argc, char **argv, const char *document)
-{
-    QApplication qtApplication(argc, argv);
-    const bool empty = std::strcmp(document, EmptyDocument) == 0;
-    PaintWatch watch(empty);
-    qtApplication.installEventFilter(&watch);
-    QApplication::setApplicationName(QStringLiteral("Billwright"));
-    QApplication::setOrganizationName(QStringLiteral("billwright"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    FHTemplateClasses::registerWithDocumentModel();
-
-    QVShell shell;
-    QVDocumentController &documentController = shell.documentController();
-
-    platform::StoreError error;
-    auto *opened = qobject_cast<QVDocument *>(
-        empty ? documentController.openUntitledDocumentAndDisplay(true, &error)
-              : documentController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(document)),
-                                                                 true, &error));
-    if (!opened || !opened->mainWindow() || !opened->mainWindow()->isVisible()) {
-        std::fprintf(stderr, "the document did not open: %s\n", qPrintable(error.message()));
-        return 1;
-    }
-    // A launch that never shows its invoices fails.
-    QTimer::singleShot(60000, &qtApplication, &QCoreApplication::quit);
-    QApplication::exec();
-    if (!watch.shown) {
-        std::fprintf(stderr, "the invoices were never painted\n");
-        return 1;
-    }
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%lld %ld\n", static_cast<long long>(watch.shown), usage.ru_maxrss);
-    std::fflush(stdout);
-
-    // As at quit: whatever the window's set-up added (the stock templates of
-    // a document that had none) is saved, so the next launch finds it.
-    if (!empty)
-        documentController.saveAllDocuments();
-    documentController.closeAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return 0;
-}
+const char *const EmptyDocument = "--empty";
 
 struct Launch {
     double seconds = -1;
@@ -185,6 +80,11 @@ Launch launchOnce(const QString &program, const QStringList &arguments, const QT
     return launch;
 }
 
+QString childProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_launch_child");
+}
+
 QString rawProgram()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_raw_launch");
@@ -214,7 +114,7 @@ double median(std::vector<double> values)
 void launchBoth(benchmark::State &state, const QStringList &application, const std::function<QStringList()> &raw)
 {
     QTemporaryDir home;
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString self = childProgram();
     // One untimed launch of each first, so that no side pays alone for
     // reading the programs and the document from the disk.
     if (launchOnce(self, application, home).seconds < 0 || launchOnce(rawProgram(), raw(), home).seconds < 0) {
@@ -254,7 +154,7 @@ void BM_LaunchAndShowDocument(benchmark::State &state)
     QTemporaryDir dir;
     const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(0)));
     const QString statement = rawStatement(document);
-    launchBoth(state, {QString::fromLatin1(ChildOption), document}, [&] { return QStringList{document, statement}; });
+    launchBoth(state, {document}, [&] { return QStringList{document, statement}; });
 }
 BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -271,7 +171,7 @@ void BM_LaunchWithEmptyDocument(benchmark::State &state)
     sqlite3_close(db);
     const QStringList raw{file, QStringLiteral("SELECT number, client, date, dueDate, total, status FROM invoice "
                                               "ORDER BY dueDate")};
-    launchBoth(state, {QString::fromLatin1(ChildOption), QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
+    launchBoth(state, {QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
 }
 BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -279,8 +179,6 @@ BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], ChildOption) == 0)
-        return launchChild(argc, argv, argv[2]);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
