@@ -1,6 +1,5 @@
 #include "lib/CrashReporter/ZVFormRequest.h"
 
-#include <QNetworkRequest>
 
 ZVFormRequest::ZVFormRequest(const QUrl &url) : m_url(url) {}
 
@@ -67,16 +66,10 @@ QByteArray ZVFormRequest::contentType()
     return QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
 }
 
-QNetworkRequest ZVFormRequest::networkRequest(const QByteArray &userAgent) const
+QList<QPair<QByteArray, QByteArray>> ZVFormRequest::headers(const QByteArray &userAgent) const
 {
-    QNetworkRequest request(m_url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, postBody().size());
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    // A report goes where the setting says and nowhere else.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return request;
+    return {{QByteArrayLiteral("Content-Type"), contentType()},
+            {QByteArrayLiteral("Content-Length"), QByteArray::number(postBody().size())},
+            {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip")},
+            {QByteArrayLiteral("User-Agent"), userAgent}};
 }

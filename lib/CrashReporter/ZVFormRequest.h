@@ -6,8 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkRequest;
-
 // A POST of a URL-encoded form in UTF-8: named text values, in the order they
 // were set (setting a name again drops its earlier value and puts the name
 // last).
@@ -33,9 +31,9 @@ public:
     // "application/x-www-form-urlencoded; charset=utf-8".
     static QByteArray contentType();
 
-    // The request as the network layer sends it, with the content type,
-    // length, accepted encoding and user agent set.
-    QNetworkRequest networkRequest(const QByteArray &userAgent) const;
+    // The headers the request goes with: the content type, length, accepted
+    // encoding and user agent.
+    QList<QPair<QByteArray, QByteArray>> headers(const QByteArray &userAgent) const;
 
 private:
     QUrl m_url;

@@ -2,24 +2,29 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSysInfo>
+#include <QTimer>
 
 #include "platform/foundation/Locale.h"
+#include "platform/services/Network.h"
+#include "platform/services/NetworkCalls.h"
 
-ZVRequestQueue::ZVRequestQueue(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+ZVRequestQueue::ZVRequestQueue(QObject *parent) : QObject(parent) {}
 
 ZVRequestQueue::~ZVRequestQueue()
 {
     // Nobody hears of requests that end because the queue goes.
-    for (const auto &operation : m_operations) {
-        if (QNetworkReply *reply = operation->reply.data()) {
-            reply->disconnect(this);
-            reply->abort();
-        }
+    for (const auto &operation : m_operations)
+        cancelPost(operation.get());
+}
+
+void ZVRequestQueue::cancelPost(Operation *operation)
+{
+    if (QObject *post = operation->post.data()) {
+        if (const platform::NetworkCalls *network = platform::Network::calls())
+            network->cancel(post);
     }
+    operation->post = nullptr;
 }
 
 const ZVFormRequest *ZVRequestQueue::addRequest(std::unique_ptr<ZVFormRequest> request)
@@ -86,28 +91,30 @@ void ZVRequestQueue::startWaiting()
         Operation *operation = m_operations[i].get();
         if (operation->state != State::Waiting)
             continue;
-        QNetworkRequest request = operation->request->networkRequest(userAgent());
-        request.setTransferTimeout(m_idleTimeout);
         operation->state = State::Running;
-        QNetworkReply *reply = m_network->post(request, operation->request->postBody());
-        operation->reply = reply;
-        connect(reply, &QNetworkReply::finished, this, [this, operation]() { replyEnded(operation); });
+        QString why;
+        const platform::NetworkCalls *network = platform::Network::calls(&why);
+        if (!network) {
+            // Reported from the event loop, as an answer would be.
+            qWarning("The crash reports cannot be sent: %s", qPrintable(why));
+            QTimer::singleShot(0, this, [this, operation] { postEnded(operation, false); });
+            continue;
+        }
+        QPointer<ZVRequestQueue> guard(this);
+        operation->post = network->post(operation->request->url(), operation->request->headers(userAgent()),
+                                        operation->request->postBody(), m_idleTimeout,
+                                        [guard, operation](int status, bool transferred) {
+                                            if (guard)
+                                                guard->postEnded(operation, transferred && isDelivered(status));
+                                        });
     }
 }
 
-void ZVRequestQueue::replyEnded(Operation *operation)
+void ZVRequestQueue::postEnded(Operation *operation, bool delivered)
 {
     if (operation->state == State::Ended)
         return;
-    QNetworkReply *reply = operation->reply.data();
-    bool delivered = false;
-    if (reply) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        delivered = reply->error() == QNetworkReply::NoError && isDelivered(status);
-        reply->disconnect(this);
-        reply->deleteLater();
-    }
-    operation->reply = nullptr;
+    operation->post = nullptr;
     QPointer<ZVRequestQueue> guard(this);
     if (!end(operation, delivered))
         return;
@@ -139,12 +146,7 @@ void ZVRequestQueue::cancelAllRequests()
         Operation *operation = m_operations[i].get();
         if (operation->state == State::Ended)
             continue;
-        if (QNetworkReply *reply = operation->reply.data()) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-        operation->reply = nullptr;
+        cancelPost(operation);
         if (!end(operation, false))
             return;
     }

@@ -8,10 +8,9 @@
 
 #include "lib/CrashReporter/ZVFormRequest.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
-// A queue of form POSTs over Qt Network: made suspended, it runs at most
+// A queue of form POSTs over Qt Network (through the network module; when
+// that cannot be loaded, every request fails): made suspended, it runs at most
 // four requests at a time once told to go, and reports on the main thread.
 //
 // Every added request ends with exactly one requestFinished (the endpoint
@@ -62,18 +61,19 @@ private:
     enum class State { Waiting, Running, Ended };
     struct Operation {
         std::unique_ptr<ZVFormRequest> request;
-        QPointer<QNetworkReply> reply;
+        // The POST under way (see platform::NetworkCalls).
+        QPointer<QObject> post;
         State state = State::Waiting;
     };
 
     void startWaiting();
-    void replyEnded(Operation *operation);
+    void postEnded(Operation *operation, bool delivered);
+    void cancelPost(Operation *operation);
     // Ends the operation and reports it; false when the queue went away
     // while reporting.
     bool end(Operation *operation, bool delivered);
     void endIfEmpty();
 
-    QNetworkAccessManager *m_network = nullptr;
     std::vector<std::unique_ptr<Operation>> m_operations;
     bool m_suspended = true;
     bool m_finishedReported = false;

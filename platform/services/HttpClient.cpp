@@ -1,19 +1,31 @@
 #include "platform/services/HttpClient.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
+#include "platform/services/Network.h"
+#include "platform/services/NetworkCalls.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace platform {
 
 namespace {
 
-// How often a running request asks whether it is still wanted.
-constexpr int CancelPollInterval = 50;
+// Whether a host (as a URL gives it: IPv6 without brackets) is an address of
+// this computer's loopback.
+bool isLoopbackAddress(const QString &host)
+{
+    const QByteArray text = host.toLatin1();
+    in_addr v4 = {};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6 = {};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -27,10 +39,7 @@ bool HttpClient::isAllowedUrl(const QUrl &url)
     if (scheme != QLatin1String("http"))
         return false;
     const QString host = url.host().toLower();
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return host == QLatin1String("localhost") || isLoopbackAddress(host);
 }
 
 HttpResponse HttpClient::get(const QUrl &url, int timeoutMilliseconds, const std::function<bool()> &cancelled)
@@ -40,65 +49,13 @@ HttpResponse HttpClient::get(const QUrl &url, int timeoutMilliseconds, const std
         response.error = QStringLiteral("Only https addresses (or http on this computer) are asked.");
         return response;
     }
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(timeoutMilliseconds);
-
-    QEventLoop loop;
-    QPointer<QNetworkReply> reply = manager.get(request);
-    bool timedOut = false;
-    bool tooLarge = false;
-    bool stopped = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (reply->bytesAvailable() + response.body.size() > MaxBodySize) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        response.body += reply->readAll();
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    deadline.start(timeoutMilliseconds);
-    QTimer poll;
-    if (cancelled) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cancelled()) {
-                stopped = true;
-                reply->abort();
-            }
-        });
-        poll.start(CancelPollInterval);
+    QString why;
+    const NetworkCalls *network = Network::calls(&why);
+    if (!network) {
+        response.error = why;
+        return response;
     }
-    if (!reply->isFinished())
-        loop.exec();
-
-    if (!tooLarge && reply->bytesAvailable() + response.body.size() <= MaxBodySize)
-        response.body += reply->readAll();
-    else
-        tooLarge = true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    response.status = status.isValid() ? status.toInt() : 0;
-    if (tooLarge)
-        response.error = QStringLiteral("The answer is too large.");
-    else if (stopped)
-        response.error = QStringLiteral("The request was cancelled.");
-    else if (timedOut)
-        response.error = QStringLiteral("The request timed out.");
-    else if (reply->error() != QNetworkReply::NoError && response.status == 0)
-        response.error = reply->errorString();
-    if (!response.error.isEmpty())
-        response.body.clear();
-    delete reply.data();
-    return response;
+    return network->get(url, timeoutMilliseconds, MaxBodySize, cancelled);
 }
 
 } // namespace platform

@@ -19,11 +19,11 @@ struct HttpResponse {
     bool isSuccess() const { return error.isEmpty() && status >= 200 && status < 300; }
 };
 
-// Plain GET requests over Qt Network, made and waited for on the calling
-// thread (a thread of its own, never the main thread, where the wait would
-// hold up the screen). Certificate checks stay on, nothing is cached,
-// redirects are not followed, and an answer larger than MaxBodySize is cut
-// off as an error.
+// Plain GET requests over Qt Network (through the network module), made and
+// waited for on the calling thread (a thread of its own, never the main
+// thread, where the wait would hold up the screen). Certificate checks stay
+// on, nothing is cached, redirects are not followed, and an answer larger
+// than MaxBodySize is cut off as an error.
 //
 // Only addresses that keep what they carry private are asked: https, and
 // http to the loopback address (a local service, or a test's stand-in).

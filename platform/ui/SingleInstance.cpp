@@ -2,17 +2,23 @@
 
 #include <QCborArray>
 #include <QCborValue>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -21,6 +27,59 @@ namespace {
 
 constexpr char Acknowledgement = 'K';
 constexpr int SilentClientTimeout = 5000;
+
+// The socket address of a path; false when the path does not fit one.
+bool addressOf(const QString &path, sockaddr_un *address, socklen_t *length)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    std::memcpy(address->sun_path, encoded.constData(), size_t(encoded.size()));
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(encoded.size()) + 1);
+    return true;
+}
+
+// Waits until the socket can be read or written (`events`), or the deadline
+// passes; an error or hang-up counts as ready, for the next call to tell.
+bool waitFor(int descriptor, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd entry = {descriptor, events, 0};
+        const int ready = ::poll(&entry, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A socket connected to whoever listens at `path`, or -1: nobody listens, or
+// the listener's queue stays full until the deadline.
+int connectTo(const QString &path, const QDeadlineTimer &deadline)
+{
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!addressOf(path, &address, &length))
+        return -1;
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        return -1;
+    for (;;) {
+        if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), length) == 0)
+            return descriptor;
+        if (errno == EINTR)
+            continue;
+        // A full queue: the listener is there but busy.
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            QThread::msleep(5);
+            continue;
+        }
+        ::close(descriptor);
+        return -1;
+    }
+}
 
 QByteArray messageFor(const QStringList &files)
 {
@@ -39,8 +98,6 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
     : QObject(parent), m_serverName(serverName.isNull() ? defaultServerName() : serverName)
 {
 }
-
-SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultServerName()
 {
@@ -103,96 +160,176 @@ bool SingleInstance::sendToRunningInstance(const QStringList &files, int timeout
 {
     if (m_serverName.isEmpty())
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(timeout))
+    const QDeadlineTimer deadline(timeout);
+    const int descriptor = connectTo(m_serverName, deadline);
+    if (descriptor < 0)
         return false;
+    const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
     // The paths are for our own instance only.
-    if (!isPeerThisUser(socket.socketDescriptor())) {
-        socket.abort();
+    if (!isPeerThisUser(descriptor))
         return false;
-    }
-    socket.write(messageFor(files.mid(0, MaximumFiles)));
-    if (!socket.waitForBytesWritten(timeout))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeout))
+    const QByteArray message = messageFor(files.mid(0, MaximumFiles));
+    for (qsizetype sent = 0; sent < message.size();) {
+        const ssize_t written = ::send(descriptor, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+        if (written > 0)
+            sent += written;
+        else if (written < 0 && errno == EINTR)
+            continue;
+        else if (written < 0 && errno == EAGAIN && waitFor(descriptor, POLLOUT, deadline))
+            continue;
+        else
             return false;
     }
-    char answer = 0;
-    return socket.getChar(&answer) && answer == Acknowledgement;
+    for (;;) {
+        char answer = 0;
+        const ssize_t got = ::recv(descriptor, &answer, 1, 0);
+        if (got == 1)
+            return answer == Acknowledgement;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN && waitFor(descriptor, POLLIN, deadline))
+            continue;
+        return false;
+    }
+}
+
+// One connection of a later launch: what it sent so far.
+struct SingleInstance::Client {
+    QSocketNotifier *notifier = nullptr;
+    QByteArray received;
+};
+
+SingleInstance::~SingleInstance()
+{
+    while (!m_clients.empty())
+        drop(m_clients.begin()->first);
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        // The name goes with the instance, so that the next launch finds
+        // nobody rather than a socket left behind.
+        ::unlink(QFile::encodeName(m_serverName).constData());
+    }
 }
 
 bool SingleInstance::isListening() const
 {
-    return m_server && m_server->isListening();
+    return m_listener >= 0;
 }
 
 bool SingleInstance::listen()
 {
     if (isListening())
         return true;
-    if (m_serverName.isEmpty())
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!addressOf(m_serverName, &address, &length))
         return false;
-    if (!m_server) {
-        m_server = new QLocalServer(this);
-        m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    }
     // Someone answering means another instance runs; silence means any
-    // socket there was left behind. (Asked first: listening with access
-    // options would put a new socket over a live one.)
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        if (probe.waitForConnected(500)) {
-            probe.abort();
-            return false;
-        }
+    // socket there was left behind.
+    const int probe = connectTo(m_serverName, QDeadlineTimer(500));
+    if (probe >= 0) {
+        ::close(probe);
+        return false;
     }
-    QLocalServer::removeServer(m_serverName);
-    return m_server->listen(m_serverName);
+    ::unlink(address.sun_path);
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (descriptor < 0)
+        return false;
+    // Only this user may connect (the folder is private as well).
+    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), length) != 0
+        || ::chmod(address.sun_path, S_IRWXU) != 0 || ::listen(descriptor, 16) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    m_listener = descriptor;
+    m_listenerNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
+    return true;
 }
 
 void SingleInstance::acceptConnections()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!isPeerThisUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int descriptor = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (!isPeerThisUser(descriptor)) {
+            ::close(descriptor);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(SilentClientTimeout, socket, [socket] { socket->abort(); socket->deleteLater(); });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
+        auto client = std::make_unique<Client>();
+        client->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(client->notifier, &QSocketNotifier::activated, this, [this, descriptor] { readFrom(descriptor); });
+        // A launch that never finishes its message is not waited for.
+        QTimer::singleShot(SilentClientTimeout, client->notifier, [this, descriptor] { drop(descriptor); });
+        m_clients.emplace(descriptor, std::move(client));
+        readFrom(descriptor);
     }
 }
 
-void SingleInstance::readFrom(QLocalSocket *socket)
+void SingleInstance::drop(int descriptor)
 {
-    if (socket->property("done").toBool())
+    const auto found = m_clients.find(descriptor);
+    if (found == m_clients.end())
         return;
-    if (socket->bytesAvailable() < 4)
+    // The notifier may be the sender of the call under way.
+    found->second->notifier->setEnabled(false);
+    found->second->notifier->deleteLater();
+    m_clients.erase(found);
+    ::close(descriptor);
+}
+
+void SingleInstance::readFrom(int descriptor)
+{
+    const auto found = m_clients.find(descriptor);
+    if (found == m_clients.end())
         return;
-    uchar header[4];
-    socket->peek(reinterpret_cast<char *>(header), 4);
-    const quint32 size = qFromBigEndian<quint32>(header);
-    if (size > quint32(MaximumMessageSize)) {
-        socket->abort();
+    QByteArray &received = found->second->received;
+    bool ended = false;
+    for (;;) {
+        char chunk[4096];
+        const ssize_t got = ::recv(descriptor, chunk, sizeof(chunk), 0);
+        if (got > 0) {
+            received.append(chunk, got);
+            if (received.size() > 4 + qsizetype(MaximumMessageSize)) {
+                drop(descriptor);
+                return;
+            }
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno != EAGAIN) {
+            drop(descriptor);
+            return;
+        }
+        ended = got == 0;
+        break;
+    }
+    if (received.size() < 4) {
+        if (ended)
+            drop(descriptor);
         return;
     }
-    if (socket->bytesAvailable() < qint64(4 + size))
+    const quint32 size = qFromBigEndian<quint32>(received.constData());
+    if (size > quint32(MaximumMessageSize)) {
+        drop(descriptor);
         return;
-    socket->read(4);
-    const QByteArray body = socket->read(size);
-    socket->setProperty("done", true);
+    }
+    if (received.size() < qsizetype(4 + size)) {
+        if (ended)
+            drop(descriptor);
+        return;
+    }
+    const QByteArray body = received.mid(4, size);
 
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(body, &error);
     if (error.error != QCborError::NoError || !value.isArray()) {
-        socket->abort();
+        drop(descriptor);
         return;
     }
     QStringList files;
@@ -206,8 +343,10 @@ void SingleInstance::readFrom(QLocalSocket *socket)
             continue;
         files.append(QDir::cleanPath(path));
     }
-    socket->putChar(Acknowledgement);
-    socket->flush();
+    const char answer = Acknowledgement;
+    [[maybe_unused]] const ssize_t sent = ::send(descriptor, &answer, 1, MSG_NOSIGNAL);
+    drop(descriptor);
+    // Last: whoever hears it may end this instance.
     emit filesReceived(files);
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -25,6 +27,10 @@ namespace platform {
 // The message is a length-prefixed CBOR list of texts; the receiver reads it
 // strictly (texts only, absolute paths, bounded size and count) and answers
 // one byte, so that the sender knows the files arrived.
+//
+// Plain Unix domain sockets serve both sides: every launch goes through
+// here, and Qt's network module, with all it loads, would add to each launch
+// for this alone.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -79,11 +85,15 @@ signals:
     void filesReceived(const QStringList &files);
 
 private:
+    struct Client;
     void acceptConnections();
-    void readFrom(QLocalSocket *socket);
+    void readFrom(int descriptor);
+    void drop(int descriptor);
 
     QString m_serverName;
-    QLocalServer *m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier *m_listenerNotifier = nullptr;
+    std::map<int, std::unique_ptr<Client>> m_clients;
     PeerUserIdReader m_peerUserIdReader;
 };
 

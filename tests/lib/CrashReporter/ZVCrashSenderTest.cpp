@@ -1,7 +1,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -107,11 +106,13 @@ TEST(ZVCrashSenderTest, FormsAreEncodedByteForByteWithOnlyLettersDigitsAndThreeM
                                              "&comment=it%20crashed%20%7E%20at%20%5B1%5D"));
     EXPECT_EQ(ZVFormRequest::contentType(), QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
 
-    const QNetworkRequest network = request.networkRequest("Billwright 1.0 (Linux; debian 12; en_US)");
-    EXPECT_EQ(network.header(QNetworkRequest::ContentLengthHeader).toLongLong(), request.postBody().size());
-    EXPECT_EQ(network.rawHeader("Accept-Encoding"), QByteArray("gzip"));
-    EXPECT_EQ(network.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
-              int(QNetworkRequest::ManualRedirectPolicy));
+    const QList<QPair<QByteArray, QByteArray>> headers = request.headers("Billwright 1.0 (Linux; debian 12; en_US)");
+    const QList<QPair<QByteArray, QByteArray>> expected = {
+        {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"},
+        {"Content-Length", QByteArray::number(request.postBody().size())},
+        {"Accept-Encoding", "gzip"},
+        {"User-Agent", "Billwright 1.0 (Linux; debian 12; en_US)"}};
+    EXPECT_EQ(headers, expected);
 }
 
 TEST(ZVCrashSenderTest, TheFieldsOfEachReportFollowTheEmailAndCommentRules)

@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,13 +98,22 @@ TEST_F(SingleInstanceTest, GarbageIsDroppedAndTheInstanceKeepsServing)
     };
     for (const QByteArray &message : garbage) {
         asLaterLaunch([&] {
-            QLocalSocket socket;
-            socket.connectToServer(socketPath());
-            if (socket.waitForConnected(1000)) {
-                socket.write(message);
-                socket.waitForBytesWritten(1000);
-                socket.waitForReadyRead(300);
+            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(socketPath());
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
+                EXPECT_EQ(::send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL), message.size());
+                // The instance hangs up without an answer.
+                timeval wait = {1, 0};
+                ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+                char answer = 0;
+                EXPECT_EQ(::recv(socket, &answer, 1, 0), 0);
+            } else {
+                ADD_FAILURE() << "the instance does not listen";
             }
+            ::close(socket);
         });
     }
     EXPECT_EQ(received, 0);
@@ -111,6 +122,46 @@ TEST_F(SingleInstanceTest, GarbageIsDroppedAndTheInstanceKeepsServing)
     asLaterLaunch([&] { handed = SingleInstance(socketPath()).sendToRunningInstance({QStringLiteral("/ok.bw")}); });
     EXPECT_TRUE(handed);
     EXPECT_EQ(received, 1);
+}
+
+TEST_F(SingleInstanceTest, AMessageThatComesInPiecesIsHeardAndTheSocketGoesWithTheInstance)
+{
+    auto running = std::make_unique<SingleInstance>(socketPath());
+    ASSERT_TRUE(running->listen());
+    struct stat info = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "nobody else may connect";
+    QList<QStringList> received;
+    QObject::connect(running.get(), &SingleInstance::filesReceived,
+                     [&received](const QStringList &files) { received.append(files); });
+
+    // The length, then the list a byte at a time.
+    const QByteArray body = QByteArray::fromHex("81" "6a") + QByteArrayLiteral("/b/c.qvdb/");
+    QByteArray message(4, '\0');
+    message[3] = char(body.size());
+    message += body;
+    char answer = 0;
+    asLaterLaunch([&] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ASSERT_EQ(::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        for (char byte : message) {
+            ASSERT_EQ(::send(socket, &byte, 1, MSG_NOSIGNAL), 1);
+            ::usleep(2000);
+        }
+        EXPECT_EQ(::recv(socket, &answer, 1, 0), 1);
+        ::close(socket);
+    });
+    EXPECT_EQ(answer, 'K');
+    EXPECT_EQ(received, (QList<QStringList>{{QStringLiteral("/b/c.qvdb")}}));
+
+    running.reset();
+    EXPECT_FALSE(QFile::exists(socketPath()));
+    EXPECT_TRUE(SingleInstance(socketPath()).listen());
 }
 
 // --- nobody else may stand in for either side ---------------------------------
