@@ -14,6 +14,7 @@
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -263,8 +264,26 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         }
         return true;
     };
-    if (openAndCheck(made))
+    // A file made here is flushed to the disk while the caller goes on, and
+    // before anything is saved to it (every save waits for checkedIntact): a
+    // save's log would otherwise be on the disk before the file it is the log
+    // of, and a power cut could leave the log and no file.
+    auto flushMeanwhile = [this, &path] {
+        m_integrityCheck = std::async(std::launch::async, [path] {
+            const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
+            if (descriptor >= 0)
+                ::close(descriptor);
+            if (!flushed)
+                qCCritical(lcStore) << "a new document could not be written to the disk:" << path;
+            return flushed;
+        });
+    };
+    if (openAndCheck(made)) {
+        if (made != Made::Before)
+            flushMeanwhile();
         return true;
+    }
     if (made != Made::FromTemplate)
         return false;
     // The kept copy was no good: it goes, and the file is made from nothing.
@@ -276,9 +295,10 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     m_documentValues.clear();
     if (error)
         *error = StoreError();
-    if (!createFile(QString(), nullptr, error))
+    if (!createFile(QString(), nullptr, error) || !openAndCheck(Made::Now))
         return false;
-    return openAndCheck(Made::Now);
+    flushMeanwhile();
+    return true;
 }
 
 QString PersistentStore::templatePath(const Options &options) const
@@ -423,16 +443,11 @@ bool PersistentStore::createFile(const QString &templatePath, bool *fromTemplate
             return fail(e);
         }
     }
-    {
-        QFile written(temporary);
-        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
-            return fail(StoreError(StoreError::CannotOpen,
-                                   QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
-    }
     if (!copied && !templatePath.isEmpty())
         keepAsTemplate(temporary, m_uuid, templatePath);
     // Only a complete file takes the name, and never over a file that
-    // appeared in the meantime.
+    // appeared in the meantime. (It reaches the disk on a thread of its own
+    // meanwhile: see setUp.)
     if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
         return fail(StoreError(StoreError::CannotOpen,
                                QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
