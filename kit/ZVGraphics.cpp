@@ -26,14 +26,20 @@ void giveFlag(const Image &image, bool flipped)
         image.setFlipped(flipped);
 }
 
-// A new image as sharp as the sharpest of its sources.
-Image newImage(const QSizeF &size, std::initializer_list<const Image *> sources)
+// The pixels a point of the sharpest of the sources.
+double sharpestScale(std::initializer_list<const Image *> sources)
 {
     double scale = 1.0;
     for (const Image *source : sources)
         if (source && source->isValid())
             scale = std::max(scale, source->scale());
-    return Image(size, scale);
+    return scale;
+}
+
+// A new image as sharp as the sharpest of its sources.
+Image newImage(const QSizeF &size, std::initializer_list<const Image *> sources)
+{
+    return Image(size, sharpestScale(sources));
 }
 
 // Focuses a new image for a composition in the stated orientation: pieces
@@ -443,23 +449,29 @@ Image ZVGraphics::imageFromLeftImage(const Image &leftImage, const Image &middle
     giveFlag(right, flipped);
     const double w = toWidth;
     const QSizeF size(std::roundf(float(w)), std::roundf(float(middle.size().height())));
-    Image result = newImage(size, {&leftImage, &middle, &right});
     if (hasEmptySide(size))
-        return result;
-    const double leftWidth = leftImage.size().width();
-    const double rightWidth = right.size().width();
-    const double middleWidth = w - leftWidth - rightWidth;
-    lockFocusFlipped(result, flipped);
-    if (!leftImage.isNull())
-        leftImage.drawInRect(QRectF(QPointF(0, 0), leftImage.size()), imageRect(leftImage), kSourceOver, 1.0);
-    if (!middle.isNull())
-        middle.drawInRect(QRectF(leftWidth, 0, middleWidth, middle.size().height()), imageRect(middle), kSourceOver,
-                          1.0);
-    if (!right.isNull())
-        right.drawInRect(QRectF(QPointF(leftWidth + middleWidth, 0), right.size()), imageRect(right), kSourceOver,
-                         1.0);
-    result.unlockFocus();
-    return result;
+        return newImage(size, {&leftImage, &middle, &right});
+    // Composed when first drawn: the pictures of a button's states (pressed,
+    // hovered) mostly never are.
+    return Image::drawnLater(size, sharpestScale({&leftImage, &middle, &right}), [leftImage, middle, right, w, flipped](const Image &result) {
+        // The pieces' flags as at the composition's start, whatever was drawn since.
+        giveFlag(leftImage, flipped);
+        giveFlag(middle, flipped);
+        giveFlag(right, flipped);
+        const double leftWidth = leftImage.size().width();
+        const double rightWidth = right.size().width();
+        const double middleWidth = w - leftWidth - rightWidth;
+        lockFocusFlipped(result, flipped);
+        if (!leftImage.isNull())
+            leftImage.drawInRect(QRectF(QPointF(0, 0), leftImage.size()), imageRect(leftImage), kSourceOver, 1.0);
+        if (!middle.isNull())
+            middle.drawInRect(QRectF(leftWidth, 0, middleWidth, middle.size().height()), imageRect(middle),
+                              kSourceOver, 1.0);
+        if (!right.isNull())
+            right.drawInRect(QRectF(QPointF(leftWidth + middleWidth, 0), right.size()), imageRect(right), kSourceOver,
+                             1.0);
+        result.unlockFocus();
+    });
 }
 
 Image ZVGraphics::imageFromTopImage(const Image &topImage, const Image &middle, const Image &bottom, int toHeight,

@@ -194,16 +194,26 @@ struct Image::Data {
     QRectF renderedPart;
     QSizeF renderedSize;
 
+    // A picture drawn later (see drawnLater): how, and at which size and
+    // pixels a point, until it is drawn.
+    std::function<void(const Image &)> drawing;
+    QSizeF drawingSize;
+    double drawingScale = 1.0;
+
     bool isVector() const { return !vector.isEmpty(); }
     double vectorScale() const { return boundedScale(size, kVectorScale); }
     double scaleX() const
     {
+        if (pixels.isNull() && drawing)
+            return drawingScale;
         if (pixels.isNull() && isVector())
             return vectorScale();
         return size.width() > 0 ? pixels.width() / size.width() : 1.0;
     }
     double scaleY() const
     {
+        if (pixels.isNull() && drawing)
+            return drawingScale;
         if (pixels.isNull() && isVector())
             return vectorScale();
         return size.height() > 0 ? pixels.height() / size.height() : 1.0;
@@ -277,6 +287,38 @@ Image::Image(const QSizeF &sizeInPoints, double scale) : d(std::make_shared<Data
         d->pixels = QImage(pixelsCovering(d->size * scale), QImage::Format_ARGB32_Premultiplied);
         d->pixels.fill(Qt::transparent);
     }
+}
+
+Image Image::drawnLater(const QSizeF &sizeInPoints, double scale, std::function<void(const Image &)> drawing)
+{
+    Image image(QSizeF(0, 0), scale);
+    image.d->size = QSizeF(std::max(0.0, sizeInPoints.width()), std::max(0.0, sizeInPoints.height()));
+    if (image.d->size.isEmpty() || !drawing)
+        return Image(sizeInPoints, scale);
+    image.d->drawing = std::move(drawing);
+    image.d->drawingSize = image.d->size;
+    image.d->drawingScale = scale > 0 ? scale : 1.0;
+    return image;
+}
+
+void Image::drawPending() const
+{
+    if (!d || !d->drawing)
+        return;
+    // Taken first: the drawing focuses this image, which must not draw again.
+    const std::function<void(const Image &)> drawing = std::move(d->drawing);
+    d->drawing = nullptr;
+    // As Image(size, scale) would have made it, whatever size and flag it was
+    // given since: those are for drawing it, not for making it.
+    const QSizeF shown = d->size;
+    const bool flipped = d->flipped;
+    d->size = d->drawingSize;
+    d->flipped = false;
+    d->pixels = QImage(pixelsCovering(d->size * d->drawingScale), QImage::Format_ARGB32_Premultiplied);
+    d->pixels.fill(Qt::transparent);
+    drawing(*this);
+    d->size = shown;
+    d->flipped = flipped;
 }
 
 Image Image::fromQImage(const QImage &image, double scale)
@@ -377,7 +419,7 @@ void Image::clearNamedCache()
 
 bool Image::isValid() const
 {
-    return d && (!d->pixels.isNull() || d->isVector()) && d->size.width() > 0 && d->size.height() > 0;
+    return d && (!d->pixels.isNull() || d->isVector() || d->drawing) && d->size.width() > 0 && d->size.height() > 0;
 }
 
 bool Image::isVector() const
@@ -421,6 +463,7 @@ QImage Image::toQImage() const
 {
     if (!d)
         return QImage();
+    drawPending();
     d->makePixels();
     QImage pixels = d->pixels;
     pixels.setDevicePixelRatio(1.0);
@@ -431,6 +474,7 @@ void Image::setQImage(const QImage &image) const
 {
     if (!d || d->focusDepth > 0)
         return;
+    d->drawing = nullptr;
     d->pixels = image.isNull() ? QImage() : prepared(image);
     d->forgetVector();
 }
@@ -439,6 +483,7 @@ Image Image::copy() const
 {
     if (!d)
         return Image();
+    drawPending();
     auto data = std::make_shared<Data>();
     data->pixels = d->pixels.copy();
     data->size = d->size;
@@ -494,6 +539,7 @@ void Image::drawInRect(const QRectF &rect, const QRectF &fromRect, CompositingOp
     GraphicsContext *context = GraphicsContext::current();
     if (!context || !context->painter() || fraction <= 0)
         return;
+    drawPending();
     QRectF source = fromRect.isNull() ? QRectF(QPointF(0, 0), d->size) : fromRect.normalized();
     QRectF target = rect.normalized();
     if (source.isEmpty() || target.isEmpty())
@@ -582,6 +628,9 @@ void Image::lockFocus() const
 {
     if (!d)
         return;
+    // What is drawn into it goes over its own picture.
+    if (d->focusDepth == 0)
+        drawPending();
     if (d->focusDepth++ > 0) {
         GraphicsContext::push(d->focus.get());
         return;

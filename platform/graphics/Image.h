@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,12 @@ public:
     explicit Image(const QSizeF &sizeInPoints, double scale = 1.0);
 
     static Image fromQImage(const QImage &image, double scale = 1.0);
+
+    // A new picture like Image(size, scale) whose pixels `drawing` makes the
+    // first time they are needed (drawn, read, or drawn into), with the image
+    // focused by its own lockFocus. Until then it costs no pixels: pictures a
+    // view may never show (a button's pressed look) are made when they are.
+    static Image drawnLater(const QSizeF &sizeInPoints, double scale, std::function<void(const Image &)> drawing);
 
     // Pictures are read only within these bounds, which are checked against
     // the size the data declares before anything is decoded: a few bytes may
@@ -127,6 +134,8 @@ private:
     // Draws part of a vector picture (in points from its top) into the target.
     void drawVector(GraphicsContext &context, const QRectF &target, const QRectF &part,
                     CompositingOperation operation, double fraction, bool flipped) const;
+    // Makes the pixels of a picture drawn later, once.
+    void drawPending() const;
     std::shared_ptr<Data> d;
 };
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/foundation/StringTable.h"
@@ -139,6 +140,78 @@ TEST(Image, LockFocusDrawsIntoTheImageInItsOrientation)
         EXPECT_EQ(pixels.pixelColor(5, flipped ? 1 : 18), QColor(Qt::red));
         EXPECT_EQ(pixels.pixelColor(5, flipped ? 18 : 1).alpha(), 0);
     }
+}
+
+TEST(Image, APictureDrawnLaterIsDrawnOnceWhenFirstNeededAsIfDrawnAtOnce)
+{
+    // Red over the lower quarter of a 10 x 10 picture at 2 pixels a point,
+    // drawn into the image's own unflipped context.
+    int drawings = 0;
+    auto make = [&drawings] {
+        return Image::drawnLater(QSizeF(10, 10), 2.0, [&drawings](const Image &image) {
+            ++drawings;
+            image.lockFocus();
+            EXPECT_FALSE(GraphicsContext::current()->isFlipped());
+            GraphicsContext::current()->fillRect(QRectF(0, 0, 10, 2.5), platform::Color::red(),
+                                                 CompositingOperation::SourceOver);
+            image.unlockFocus();
+        });
+    };
+    const Image later = make();
+    EXPECT_EQ(drawings, 0);
+    EXPECT_TRUE(later.isValid());
+    EXPECT_EQ(later.size(), QSizeF(10, 10));
+    EXPECT_EQ(later.scale(), 2.0);
+    EXPECT_EQ(drawings, 0) << "nothing is drawn to tell its size, scale or validity";
+
+    // Whatever needs the pixels draws them, once; what the image was given to
+    // be drawn with (a flag, a size) does not change how it is made.
+    const struct {
+        const char *need;
+        std::function<QImage(const Image &)> pixelsOf;
+    } needs[] = {
+        {"read", [](const Image &image) { return image.toQImage(); }},
+        {"copied", [](const Image &image) { return image.copy().toQImage(); }},
+        {"drawn", [](const Image &image) {
+             image.setFlipped(true);
+             QImage target = canvas(20, 20);
+             {
+                 GraphicsContext context(&target, QSizeF(20, 20), true, false);
+                 GraphicsContext::Scope scope(&context);
+                 image.drawInRect(QRectF(0, 0, 20, 20));
+             }
+             EXPECT_TRUE(image.isFlipped());
+             return target;
+         }},
+        {"drawn into", [](const Image &image) {
+             image.setSize(QSizeF(5, 5));
+             image.lockFocus();
+             GraphicsContext::current()->fillRect(QRectF(0, 4, 1, 1), platform::Color::blue(),
+                                                  CompositingOperation::SourceOver);
+             image.unlockFocus();
+             EXPECT_EQ(image.size(), QSizeF(5, 5));
+             return image.toQImage();
+         }},
+    };
+    for (const auto &need : needs) {
+        SCOPED_TRACE(need.need);
+        drawings = 0;
+        const Image image = make();
+        const QImage pixels = need.pixelsOf(image);
+        EXPECT_EQ(drawings, 1);
+        ASSERT_EQ(pixels.size(), QSize(20, 20));
+        EXPECT_EQ(pixels.pixelColor(10, 18), QColor(Qt::red)) << "the bottom quarter is red";
+        EXPECT_EQ(pixels.pixelColor(10, 2).alpha(), 0);
+        image.toQImage();
+        EXPECT_EQ(drawings, 1);
+    }
+
+    // Pixels given before it was drawn take its place.
+    drawings = 0;
+    const Image replaced = make();
+    replaced.setQImage(canvas(4, 4, Qt::green));
+    EXPECT_EQ(replaced.toQImage().pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_EQ(drawings, 0);
 }
 
 TEST(Image, FileFormatsRoundTripAndBadDataIsAbsent)
