@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QHash>
 #include <QFileInfo>
 #include <QSet>
 
@@ -35,6 +36,34 @@ bool isFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
+}
+
+QMutex &listingsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, QSet<QString>> &listings()
+{
+    static QHash<QString, QSet<QString>> known;
+    return known;
+}
+
+// Whether the folder held a file of the name when its names were read: they
+// are read once, since a window names a hundred pictures, each looked for
+// under several names in several folders.
+bool folderHoldsFile(const QString &folder, const QString &name)
+{
+    if (name.contains(QLatin1Char('/')))
+        return isFile(folder + QLatin1Char('/') + name);
+    QMutexLocker lock(&listingsMutex());
+    auto found = listings().constFind(folder);
+    if (found == listings().constEnd()) {
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        found = listings().insert(folder, QSet<QString>(files.cbegin(), files.cend()));
+    }
+    return found->contains(name);
 }
 
 QStringList &searchOverride()
@@ -132,6 +161,12 @@ QStringList Resources::foldersForExecutableIn(const QString &executableFolder)
     return result;
 }
 
+void Resources::forgetListings()
+{
+    QMutexLocker lock(&listingsMutex());
+    listings().clear();
+}
+
 bool Resources::isSafeRelative(const QString &relative)
 {
     if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
@@ -173,7 +208,18 @@ QString Resources::imagePath(const QString &name)
             names << name + QLatin1String(extension);
     }
 
-    for (const QString &folder : folders()) {
+    const QStringList searched = folders();
+    for (const QString &folder : searched) {
+        for (const QString &subfolder : {QStringLiteral("/images"), QString()}) {
+            for (const QString &candidate : std::as_const(names)) {
+                if (folderHoldsFile(folder + subfolder, candidate))
+                    return QDir::cleanPath(folder + subfolder + QLatin1Char('/') + candidate);
+            }
+        }
+    }
+    // Not among the names read: asked of the file system itself, so that a
+    // file added since is found all the same.
+    for (const QString &folder : searched) {
         for (const QString &subfolder : {QStringLiteral("/images/"), QStringLiteral("/")}) {
             for (const QString &candidate : std::as_const(names)) {
                 const QString full = folder + subfolder + candidate;

@@ -42,6 +42,9 @@ public:
     // extension tries .png, .tiff, .pdf and .svg in that order. Null when
     // nothing is found.
     static QString imagePath(const QString &name);
+    // Forgets which files the folders were found to hold (imagePath reads each
+    // folder's names once, and asks the file system only for a name not there).
+    static void forgetListings();
 
 private:
     static bool isSafeRelative(const QString &relative);

@@ -415,6 +415,7 @@ Image Image::named(const QString &name)
 void Image::clearNamedCache()
 {
     namedImages().clear();
+    Resources::forgetListings();
 }
 
 bool Image::isValid() const
