@@ -1,16 +1,23 @@
 #include "platform/graphics/Image.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
 #include <QPainter>
 #include <QPaintEngine>
+#include <QRandomGenerator>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/graphics/GraphicsArchiveTypes.h"
 #include "platform/foundation/Resources.h"
@@ -30,6 +37,66 @@ QHash<QString, Image> &namedImages()
 {
     static QHash<QString, Image> images;
     return images;
+}
+
+QMutex &renderedPixelsFolderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &renderedPixelsFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Pixels kept between runs (see Image::setRenderedPixelsFolder): a header of
+// the magic, the width and the height, then the premultiplied ARGB rows.
+constexpr char kRenderedMagic[8] = {'B', 'W', 'P', 'X', '0', '0', '0', '1'};
+constexpr int kRenderedHeader = 16;
+// Larger pictures are stretched pieces more than icons: not kept.
+constexpr int kLargestKeptSide = 256;
+
+bool readKeptPixels(const QString &path, const QSize &pixelSize, QImage *pixels)
+{
+    QFile file(path);
+    const qint64 bytes = qint64(pixelSize.width()) * pixelSize.height() * 4;
+    if (!file.open(QIODevice::ReadOnly) || file.size() != kRenderedHeader + bytes)
+        return false;
+    const QByteArray data = file.readAll();
+    if (data.size() != kRenderedHeader + bytes || std::memcmp(data.constData(), kRenderedMagic, 8) != 0
+        || qFromBigEndian<quint32>(data.constData() + 8) != quint32(pixelSize.width())
+        || qFromBigEndian<quint32>(data.constData() + 12) != quint32(pixelSize.height()))
+        return false;
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return false;
+    const char *row = data.constData() + kRenderedHeader;
+    for (int y = 0; y < image.height(); ++y, row += image.width() * 4)
+        std::memcpy(image.scanLine(y), row, size_t(image.width()) * 4);
+    *pixels = image;
+    return true;
+}
+
+void keepPixels(const QString &path, const QImage &pixels)
+{
+    QByteArray data(kRenderedHeader, Qt::Uninitialized);
+    std::memcpy(data.data(), kRenderedMagic, 8);
+    qToBigEndian<quint32>(quint32(pixels.width()), data.data() + 8);
+    qToBigEndian<quint32>(quint32(pixels.height()), data.data() + 12);
+    for (int y = 0; y < pixels.height(); ++y)
+        data.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4);
+    // Whole or not at all, also for another instance reading it meanwhile.
+    const QString partial = path + QStringLiteral(".part-") + QString::number(QRandomGenerator::global()->generate64(), 16);
+    QFile file(partial);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size() && file.flush()) {
+        file.close();
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) == 0)
+            return;
+    }
+    file.close();
+    QFile::remove(partial);
 }
 
 bool looksLikeSvg(const QByteArray &data)
@@ -187,6 +254,7 @@ struct Image::Data {
     int focusDepth = 0;
     // A vector picture: its SVG data, and the renderer made from it.
     QByteArray vector;
+    QByteArray vectorDigest;
     std::unique_ptr<QSvgRenderer> renderer;
     // The part of the vector picture last made into pixels to be drawn, at the
     // size in pixels it was drawn at.
@@ -229,6 +297,7 @@ struct Image::Data {
     void forgetVector()
     {
         vector.clear();
+        vectorDigest.clear();
         renderer.reset();
         rendered = QImage();
     }
@@ -250,11 +319,40 @@ struct Image::Data {
         pixels = made;
     }
 
+    // Where the pixels of the whole picture at the size are kept between runs;
+    // empty when they are not kept: nowhere set, or drawn out of proportion
+    // (a stretched piece, drawn at any width) or large.
+    QString keptPixelsPath(const QRectF &part, const QSize &pixelSize)
+    {
+        if (part != QRectF(QPointF(0, 0), size) || size.isEmpty() || pixelSize.width() > kLargestKeptSide
+            || pixelSize.height() > kLargestKeptSide
+            || std::abs(pixelSize.height() - size.height() * pixelSize.width() / size.width()) > 1.0)
+            return QString();
+        QString folder;
+        {
+            QMutexLocker lock(&renderedPixelsFolderMutex());
+            folder = renderedPixelsFolder();
+        }
+        if (folder.isEmpty())
+            return QString();
+        // Named after the picture's own bytes: a changed picture is another.
+        if (vectorDigest.isEmpty())
+            vectorDigest = QCryptographicHash::hash(vector, QCryptographicHash::Sha256).toHex().left(32);
+        return folder + QLatin1Char('/') + QString::fromLatin1(vectorDigest)
+            + QStringLiteral("-%1x%2.pixels").arg(pixelSize.width()).arg(pixelSize.height());
+    }
+
     // The part of the vector picture (in points, from its top) in pixels of the size.
     const QImage &renderedPixels(const QRectF &part, const QSize &pixelSize)
     {
         if (!rendered.isNull() && renderedPart == part && renderedSize == size && rendered.size() == pixelSize)
             return rendered;
+        const QString kept = keptPixelsPath(part, pixelSize);
+        if (!kept.isEmpty() && readKeptPixels(kept, pixelSize, &rendered)) {
+            renderedPart = part;
+            renderedSize = size;
+            return rendered;
+        }
         rendered = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
         if (rendered.isNull())
             return rendered;
@@ -267,6 +365,8 @@ struct Image::Data {
         painter.end();
         renderedPart = part;
         renderedSize = size;
+        if (!kept.isEmpty())
+            keepPixels(kept, rendered);
         return rendered;
     }
 };
@@ -410,6 +510,14 @@ Image Image::named(const QString &name)
     image.d->name = name;
     cache.insert(name, image);
     return image;
+}
+
+void Image::setRenderedPixelsFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        return;
+    QMutexLocker lock(&renderedPixelsFolderMutex());
+    renderedPixelsFolder() = folder;
 }
 
 void Image::clearNamedCache()

@@ -79,6 +79,12 @@ public:
     // Forgets the shared named images (after the resource folders changed).
     static void clearNamedCache();
 
+    // A folder where the pixels made of vector pictures drawn at their own
+    // proportions (icons, the ends of bars) are kept between runs, so that a
+    // window's pictures are read rather than drawn from their shapes again.
+    // Empty (the default): nothing is kept.
+    static void setRenderedPixelsFolder(const QString &folder);
+
     bool isNull() const { return !d; }
     explicit operator bool() const { return bool(d); }
     // Whether there is a picture that can be drawn.

@@ -1,11 +1,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -212,6 +214,59 @@ TEST(Image, APictureDrawnLaterIsDrawnOnceWhenFirstNeededAsIfDrawnAtOnce)
     replaced.setQImage(canvas(4, 4, Qt::green));
     EXPECT_EQ(replaced.toQImage().pixelColor(1, 1), QColor(Qt::green));
     EXPECT_EQ(drawings, 0);
+}
+
+TEST(Image, VectorPixelsDrawnInProportionAreKeptForTheNextRun)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Image::setRenderedPixelsFolder(folder.path());
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
+                           "<rect width='8' height='4' fill='#00f'/></svg>";
+    // Drawn into a context of one pixel a point, at the picture's own size or stretched.
+    auto draw = [](const Image &image, const QSizeF &at) {
+        QImage target = canvas(int(at.width()), int(at.height()));
+        GraphicsContext context(&target, at, true, false);
+        GraphicsContext::Scope scope(&context);
+        image.drawInRect(QRectF(QPointF(0, 0), at));
+        return target;
+    };
+    auto kept = [&folder] { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); };
+
+    EXPECT_EQ(draw(Image::fromData(svg), QSizeF(40, 4)).pixelColor(20, 2), QColor(Qt::blue));
+    EXPECT_TRUE(kept().isEmpty()) << "a stretched picture is drawn at any width: not kept";
+    EXPECT_EQ(draw(Image::fromData(svg), QSizeF(8, 4)).pixelColor(4, 2), QColor(Qt::blue));
+    ASSERT_EQ(kept().size(), 1);
+    const QString file = folder.filePath(kept().first());
+
+    // The next picture of the same bytes is read from what was kept.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.size(), 16 + 8 * 4 * 4);
+        for (qsizetype i = 16; i < bytes.size(); i += 4)
+            std::memcpy(bytes.data() + i, "\x00\xff\x00\xff", 4); // opaque green, B G R A in memory
+        f.seek(0);
+        f.write(bytes);
+    }
+    EXPECT_EQ(draw(Image::fromData(svg), QSizeF(8, 4)).pixelColor(4, 2), QColor(Qt::green));
+    // Another picture is not.
+    const QByteArray red = QByteArray(svg).replace("#00f", "#f00");
+    EXPECT_EQ(draw(Image::fromData(red), QSizeF(8, 4)).pixelColor(4, 2), QColor(Qt::red));
+
+    // What is cut off or not ours is drawn again and kept anew.
+    for (const QByteArray &damage : {QByteArray("BWPX0001"), QByteArray(16 + 8 * 4 * 4, 'x')}) {
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damage);
+        }
+        EXPECT_EQ(draw(Image::fromData(svg), QSizeF(8, 4)).pixelColor(4, 2), QColor(Qt::blue));
+        EXPECT_EQ(QFileInfo(file).size(), 16 + 8 * 4 * 4);
+    }
+    EXPECT_EQ(kept().size(), 2) << "no partial files are left";
+    Image::setRenderedPixelsFolder(QString());
 }
 
 TEST(Image, FileFormatsRoundTripAndBadDataIsAbsent)
