@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <mutex>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -24,14 +25,21 @@ namespace platform {
 [[maybe_unused]] static const bool kFontArchiveTypesRegistered = GraphicsArchiveTypes::registerAll();
 
 struct Font::Metrics {
-    explicit Metrics(const QFont &font) : metrics(font, Font::referenceDevice())
+    explicit Metrics(const QFont &font) : metrics(font, Font::referenceDevice()) {}
+    // Measured when first asked for: measuring loads the face at the size,
+    // and many fonts are made for views that are not shown yet.
+    const Metrics &measured()
     {
-        ascent = metrics.ascent();
-        descent = metrics.descent();
-        leading = std::max(0.0, metrics.leading());
-        lineHeight = std::ceil(ascent + descent + leading - 1e-6);
-        ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        std::call_once(once, [this] {
+            ascent = metrics.ascent();
+            descent = metrics.descent();
+            leading = std::max(0.0, metrics.leading());
+            lineHeight = std::ceil(ascent + descent + leading - 1e-6);
+            ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+        });
+        return *this;
     }
+    std::once_flag once;
     QFontMetricsF metrics;
     double ascent = 0;
     double descent = 0;
@@ -391,37 +399,37 @@ QFont Font::qfontForDevice(const QPaintDevice *device) const
 
 double Font::ascender() const
 {
-    return m_metrics ? m_metrics->ascent : 0.0;
+    return m_metrics ? m_metrics->measured().ascent : 0.0;
 }
 
 double Font::descender() const
 {
-    return m_metrics ? -m_metrics->descent : 0.0;
+    return m_metrics ? -m_metrics->measured().descent : 0.0;
 }
 
 double Font::leading() const
 {
-    return m_metrics ? m_metrics->leading : 0.0;
+    return m_metrics ? m_metrics->measured().leading : 0.0;
 }
 
 double Font::lineHeight() const
 {
-    return m_metrics ? m_metrics->lineHeight : 0.0;
+    return m_metrics ? m_metrics->measured().lineHeight : 0.0;
 }
 
 double Font::capHeight() const
 {
-    return m_metrics ? m_metrics->metrics.capHeight() : 0.0;
+    return m_metrics ? m_metrics->measured().metrics.capHeight() : 0.0;
 }
 
 double Font::xHeight() const
 {
-    return m_metrics ? m_metrics->metrics.xHeight() : 0.0;
+    return m_metrics ? m_metrics->measured().metrics.xHeight() : 0.0;
 }
 
 double Font::ellipsisWidth() const
 {
-    return m_metrics ? m_metrics->ellipsis : 0.0;
+    return m_metrics ? m_metrics->measured().ellipsis : 0.0;
 }
 
 double Font::widthOfString(const QString &text) const
