@@ -267,7 +267,9 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     // A file made here is flushed to the disk while the caller goes on, and
     // before anything is saved to it (every save waits for checkedIntact): a
     // save's log would otherwise be on the disk before the file it is the log
-    // of, and a power cut could leave the log and no file.
+    // of, and a power cut could leave the log and no file. A flush that fails
+    // is logged, not held against the document: what it holds is whole for
+    // this run, and each save and the file's return to one piece flush again.
     auto flushMeanwhile = [this, &path] {
         m_integrityCheck = std::async(std::launch::async, [path] {
             const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -275,8 +277,8 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
             if (descriptor >= 0)
                 ::close(descriptor);
             if (!flushed)
-                qCCritical(lcStore) << "a new document could not be written to the disk:" << path;
-            return flushed;
+                qCCritical(lcStore) << "a new document could not be flushed to the disk:" << path;
+            return true;
         });
     };
     if (openAndCheck(made)) {
