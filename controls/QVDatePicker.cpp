@@ -202,9 +202,20 @@ void QVDatePicker::updateBackground()
 
 void QVDatePicker::drawRect(const QRectF &dirtyRect)
 {
-    if (m_drawsBackground)
-        updateBackground();
-    else
+    if (m_drawsBackground) {
+        // Made again only for another size or orientation: a new picture asks
+        // for another drawing, which would make it again, for ever.
+        const QSizeF size = bounds().size();
+        const bool flipped = m_background->isFlipped();
+        if (!m_backgroundMade || size != m_backgroundSize || flipped != m_backgroundFlipped) {
+            updateBackground();
+            m_backgroundMade = true;
+            m_backgroundSize = size;
+            m_backgroundFlipped = flipped;
+        }
+    } else {
         m_background->setImage(Image());
+        m_backgroundMade = false;
+    }
     View::drawRect(dirtyRect);
 }

@@ -63,6 +63,10 @@ protected:
 private:
     bool m_editable = true;
     bool m_drawsBackground = true;
+    // What the background picture was last made for.
+    bool m_backgroundMade = false;
+    QSizeF m_backgroundSize;
+    bool m_backgroundFlipped = false;
     // Set while the date is given from outside, so that the field's change
     // does not count as the user's.
     bool m_settingDate = false;

@@ -1,0 +1,75 @@
+// A window nobody touches draws nothing: every screen, once shown and
+// settled, stays still until something changes (a view that made a new
+// picture of itself while drawing asked for another drawing, for ever, and
+// kept a core busy).
+
+#include "tests/journeys/JourneyFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace {
+
+// Counts the drawings of the widgets of one window, but the one with the
+// keyboard focus (a text field's cursor blinks).
+class DrawingCounter : public QObject {
+public:
+    explicit DrawingCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~DrawingCounter() override { qApp->removeEventFilter(this); }
+
+    QStringList drawn;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = event->type() == QEvent::Paint ? qobject_cast<QWidget *>(watched) : nullptr;
+        if (widget && m_window && widget->window() == m_window && !widget->hasFocus())
+            drawn.append(QString::fromLatin1(widget->metaObject()->className()));
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+using IdleJourney = JourneyFixture;
+
+TEST_F(IdleJourney, EveryScreenStaysStillOnceShown)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
+        if (!candidate->items().isEmpty()) {
+            invoice = candidate;
+            break;
+        }
+    ASSERT_NE(invoice, nullptr);
+    QVGroupsController *groups = document->groupsController();
+    const struct {
+        const char *screen;
+        std::function<void()> show;
+    } screens[] = {
+        {"invoices", [&] { groups->selectInvoices(); }},
+        {"an invoice", [&] { document->invoicesController()->switchToInvoiceInfoView(invoice); }},
+        {"recurring", [&] { groups->selectRecurring(); }},
+        {"inventory", [&] { groups->selectInventory(); }},
+        {"clients", [&] { groups->selectClients(); }},
+        {"projects", [&] { groups->selectProjects(); }},
+        {"reports", [&] { groups->selectReports(); }},
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        screen.show();
+        wait(200);
+        DrawingCounter counter(window);
+        wait(250);
+        EXPECT_TRUE(counter.drawn.isEmpty()) << counter.drawn.size() << " drawings, the first of "
+                                             << counter.drawn.value(0).toStdString();
+    }
+}
+
+} // namespace
