@@ -1,7 +1,7 @@
-// A window nobody touches draws nothing: every screen, once shown and
-// settled, stays still until something changes (a view that made a new
-// picture of itself while drawing asked for another drawing, for ever, and
-// kept a core busy).
+// A window nobody touches stays still: every screen, once shown and settled,
+// draws again only when something changes (a view that made a new picture of
+// itself while drawing asked for another drawing, for ever, and kept a core
+// busy).
 
 #include "tests/journeys/JourneyFixture.h"
 
@@ -16,19 +16,22 @@
 
 namespace {
 
-// Counts the drawings of the widgets of one window, but the one with the
-// keyboard focus (a text field's cursor blinks).
+// Counts the drawing passes of one window (each repaints whatever is marked
+// for it), and names the widgets drawn in them.
 class DrawingCounter : public QObject {
 public:
     explicit DrawingCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
     ~DrawingCounter() override { qApp->removeEventFilter(this); }
 
+    int passes = 0;
     QStringList drawn;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::UpdateRequest && watched == m_window)
+            ++passes;
         auto *widget = event->type() == QEvent::Paint ? qobject_cast<QWidget *>(watched) : nullptr;
-        if (widget && m_window && widget->window() == m_window && !widget->hasFocus())
+        if (widget && m_window && widget->window() == m_window && drawn.size() < 5)
             drawn.append(QString::fromLatin1(widget->metaObject()->className()));
         return false;
     }
@@ -67,8 +70,11 @@ TEST_F(IdleJourney, EveryScreenStaysStillOnceShown)
         wait(200);
         DrawingCounter counter(window);
         wait(250);
-        EXPECT_TRUE(counter.drawn.isEmpty()) << counter.drawn.size() << " drawings, the first of "
-                                             << counter.drawn.value(0).toStdString();
+        // A text field's cursor blinks, and a change that comes late (a total
+        // worked out meanwhile) draws once; a window that draws itself again
+        // and again makes hundreds of passes.
+        EXPECT_LE(counter.passes, 2) << "drawn " << counter.passes << " times, among others "
+                                     << counter.drawn.join(QStringLiteral(", ")).toStdString();
     }
 }
 
