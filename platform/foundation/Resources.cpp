@@ -4,11 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QHash>
 #include <QFileInfo>
 #include <QSet>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -60,8 +65,23 @@ bool folderHoldsFile(const QString &folder, const QString &name)
     QMutexLocker lock(&listingsMutex());
     auto found = listings().constFind(folder);
     if (found == listings().constEnd()) {
-        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        found = listings().insert(folder, QSet<QString>(files.cbegin(), files.cend()));
+        // Read straight from the directory: Qt's listing would sort the
+        // names and look at each file, for a set that needs neither.
+        QSet<QString> files;
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (DIR *directory = ::opendir(encoded.constData())) {
+            while (const dirent *entry = ::readdir(directory)) {
+                bool regular = entry->d_type == DT_REG;
+                if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                    struct stat info = {};
+                    regular = ::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+                }
+                if (regular)
+                    files.insert(QFile::decodeName(entry->d_name));
+            }
+            ::closedir(directory);
+        }
+        found = listings().insert(folder, files);
     }
     return found->contains(name);
 }
