@@ -453,7 +453,8 @@ Image ZVGraphics::imageFromLeftImage(const Image &leftImage, const Image &middle
         return newImage(size, {&leftImage, &middle, &right});
     // Composed when first drawn: the pictures of a button's states (pressed,
     // hovered) mostly never are.
-    return Image::drawnLater(size, sharpestScale({&leftImage, &middle, &right}), [leftImage, middle, right, w, flipped](const Image &result) {
+    const double scale = sharpestScale({&leftImage, &middle, &right});
+    return Image::drawnLater(size, scale, [leftImage, middle, right, w, flipped](const Image &result) {
         // The pieces' flags as at the composition's start, whatever was drawn since.
         giveFlag(leftImage, flipped);
         giveFlag(middle, flipped);

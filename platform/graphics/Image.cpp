@@ -9,14 +9,13 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QPainter>
+#include <QSaveFile>
 #include <QPaintEngine>
-#include <QRandomGenerator>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/graphics/GraphicsArchiveTypes.h"
@@ -88,15 +87,9 @@ void keepPixels(const QString &path, const QImage &pixels)
     for (int y = 0; y < pixels.height(); ++y)
         data.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4);
     // Whole or not at all, also for another instance reading it meanwhile.
-    const QString partial = path + QStringLiteral(".part-") + QString::number(QRandomGenerator::global()->generate64(), 16);
-    QFile file(partial);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size() && file.flush()) {
-        file.close();
-        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) == 0)
-            return;
-    }
-    file.close();
-    QFile::remove(partial);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
+        file.commit();
 }
 
 bool looksLikeSvg(const QByteArray &data)
@@ -391,14 +384,15 @@ Image::Image(const QSizeF &sizeInPoints, double scale) : d(std::make_shared<Data
 
 Image Image::drawnLater(const QSizeF &sizeInPoints, double scale, std::function<void(const Image &)> drawing)
 {
-    Image image(QSizeF(0, 0), scale);
-    image.d->size = QSizeF(std::max(0.0, sizeInPoints.width()), std::max(0.0, sizeInPoints.height()));
-    if (image.d->size.isEmpty() || !drawing)
+    const QSizeF size(std::max(0.0, sizeInPoints.width()), std::max(0.0, sizeInPoints.height()));
+    if (size.isEmpty() || !drawing)
         return Image(sizeInPoints, scale);
-    image.d->drawing = std::move(drawing);
-    image.d->drawingSize = image.d->size;
-    image.d->drawingScale = scale > 0 ? scale : 1.0;
-    return image;
+    auto data = std::make_shared<Data>();
+    data->size = size;
+    data->drawing = std::move(drawing);
+    data->drawingSize = size;
+    data->drawingScale = scale > 0 ? scale : 1.0;
+    return Image(data);
 }
 
 void Image::drawPending() const

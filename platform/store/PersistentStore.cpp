@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -153,8 +153,8 @@ bool replaceOnce(QByteArray &bytes, const QByteArray &from, const QByteArray &to
 // file of its schema. Its identity, which appears once in the file (as a text
 // of the store's own table), is replaced by TemplateIdentity, and replaced in
 // turn by each new file's own: a new file is then made without opening it.
-// The copy takes its name only once it is complete; a copy that cannot be
-// made is no loss.
+// The copy takes its name only once it is complete (QSaveFile); a copy that
+// cannot be made is no loss.
 void keepAsTemplate(const QString &file, const QString &identity, const QString &templatePath)
 {
     QFile made(file);
@@ -167,15 +167,9 @@ void keepAsTemplate(const QString &file, const QString &identity, const QString 
     const QFileInfo info(templatePath);
     if (!QDir().mkpath(info.absolutePath()))
         return;
-    const QString partial = templatePath + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128);
-    QFile copy(partial);
-    const bool written = copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) && copy.write(bytes) == bytes.size()
-        && copy.flush();
-    copy.close();
-    if (!written || ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(templatePath).constData()) != 0) {
-        QFile::remove(partial);
+    QSaveFile copy(templatePath);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
         return;
-    }
     // The copies of other schemas are another version's, which makes its own
     // again when it needs one.
     const QDir folder = info.absoluteDir();
@@ -225,11 +219,12 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
 
     const QFileInfo info(path);
     enum class Made { Before, Now, FromTemplate } made = Made::Before;
-    const QString pristine = templatePath(options);
+    QString pristine;
     if (!info.exists()) {
         if (!options.createIfMissing || options.readOnly)
             return StoreError::report(error, StoreError::CannotOpen,
                                       QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        pristine = templatePath(options);
         bool copied = false;
         if (!createFile(pristine, &copied, error))
             return false;
@@ -409,9 +404,9 @@ bool PersistentStore::createFile(const QString &templatePath, bool *fromTemplate
         m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         std::swap(c, m_connection);
         // A file that fails halfway is removed, never opened: it needs no
-        // journal, and one flush once it is whole (below) in place of a flush
-        // for every step of every commit. (Set first: the application id is
-        // written to the file at once.)
+        // journal, and one flush once it is whole (see setUp) in place of a
+        // flush for every step of every commit. (Set first: the application
+        // id is written to the file at once.)
         const bool ok = m_connection->exec("PRAGMA journal_mode=OFF", &e)
             && m_connection->exec("PRAGMA synchronous=OFF", &e)
             && m_connection->exec("PRAGMA page_size=4096", &e)
