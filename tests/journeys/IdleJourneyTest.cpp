@@ -6,8 +6,6 @@
 #include "tests/journeys/JourneyFixture.h"
 
 #include "app/QVGroupsController.h"
-#include "model/QVDatabase.h"
-#include "model/QVInvoice.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QPointer>
@@ -44,12 +42,7 @@ using IdleJourney = JourneyFixture;
 
 TEST_F(IdleJourney, EveryScreenStaysStillOnceShown)
 {
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-        if (!candidate->items().isEmpty()) {
-            invoice = candidate;
-            break;
-        }
+    QVInvoice *invoice = invoiceWithLines();
     ASSERT_NE(invoice, nullptr);
     QVGroupsController *groups = document->groupsController();
     const struct {

@@ -7,6 +7,9 @@
 
 #include "tests/app/SampleDocumentFixture.h"
 
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -123,6 +126,16 @@ protected:
     {
         QTest::qWait(ms);
         settle();
+    }
+
+    // The first invoice of the sample (by due date, not archived) that has
+    // lines; none when it has no such invoice.
+    QVInvoice *invoiceWithLines() const
+    {
+        for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
+            if (!candidate->items().isEmpty())
+                return candidate;
+        return nullptr;
     }
 
     // Waits until the condition holds or the time is up; says whether it held.

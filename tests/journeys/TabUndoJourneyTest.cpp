@@ -72,12 +72,7 @@ protected:
 TEST_P(TabUndoJourney, CtrlZAfterTabUndoesTheCommittedEdit)
 {
     const TabUndoCase &c = GetParam();
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-        if (!candidate->items().isEmpty()) {
-            invoice = candidate;
-            break;
-        }
+    QVInvoice *invoice = invoiceWithLines();
     ASSERT_NE(invoice, nullptr);
     document->groupsController()->selectInvoices();
     document->invoicesController()->switchToInvoiceInfoView(invoice);

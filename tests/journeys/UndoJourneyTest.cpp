@@ -69,12 +69,7 @@ protected:
 
 TEST_F(UndoJourney, OneCtrlZUndoesOneTypedDiscountAndTheNoticeGoes)
 {
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
-        if (!candidate->items().isEmpty()) {
-            invoice = candidate;
-            break;
-        }
+    QVInvoice *invoice = invoiceWithLines();
     ASSERT_NE(invoice, nullptr);
     document->groupsController()->selectInvoices();
     document->invoicesController()->switchToInvoiceInfoView(invoice);

@@ -23,6 +23,21 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString socketPath() const { return dir.filePath(QStringLiteral("instance.sock")); }
 
+    // A plain socket connected to the instance, as a launch would be (-1 when
+    // nobody listens): for sending what a launch of ours never would.
+    int connectedSocket() const
+    {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0)
+            return socket;
+        ::close(socket);
+        return -1;
+    }
+
     // Runs `work` on a thread of its own (a later launch) while this thread
     // serves the running instance's event loop.
     template <typename Work>
@@ -98,22 +113,18 @@ TEST_F(SingleInstanceTest, GarbageIsDroppedAndTheInstanceKeepsServing)
     };
     for (const QByteArray &message : garbage) {
         asLaterLaunch([&] {
-            const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            const QByteArray path = QFile::encodeName(socketPath());
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-            if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
+            const int socket = connectedSocket();
+            if (socket >= 0) {
                 EXPECT_EQ(::send(socket, message.constData(), size_t(message.size()), MSG_NOSIGNAL), message.size());
                 // The instance hangs up without an answer.
                 timeval wait = {1, 0};
                 ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
                 char answer = 0;
                 EXPECT_EQ(::recv(socket, &answer, 1, 0), 0);
+                ::close(socket);
             } else {
                 ADD_FAILURE() << "the instance does not listen";
             }
-            ::close(socket);
         });
     }
     EXPECT_EQ(received, 0);
@@ -143,12 +154,8 @@ TEST_F(SingleInstanceTest, AMessageThatComesInPiecesIsHeardAndTheSocketGoesWithT
     message += body;
     char answer = 0;
     asLaterLaunch([&] {
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(socketPath());
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        ASSERT_EQ(::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+        const int socket = connectedSocket();
+        ASSERT_GE(socket, 0);
         for (char byte : message) {
             ASSERT_EQ(::send(socket, &byte, 1, MSG_NOSIGNAL), 1);
             ::usleep(2000);
