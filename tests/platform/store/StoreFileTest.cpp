@@ -34,6 +34,18 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// Scribbles over the last page of a file of at least `pages` pages, where the
+// newest rows live.
+void scribbleOverLastPage(const QString &path, qint64 pages)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 count = f.size() / 4096;
+    ASSERT_GE(count, pages);
+    f.seek((count - 1) * 4096);
+    f.write(QByteArray(4096, char(0x5A)));
+}
+
 // A saved store with some rows, closed again.
 void makeStore(const QString &path, std::shared_ptr<const Model> model, int clients = 20)
 {
@@ -122,14 +134,9 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
     auto model = makeTestModel();
     const QString path = dir.filePath(QStringLiteral("d.qvdb"));
     makeStore(path, model, 400);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    const qint64 pages = f.size() / 4096;
-    ASSERT_GT(pages, 6);
-    // Scribble over the last page, where the newest rows live.
-    f.seek((pages - 1) * 4096);
-    f.write(QByteArray(4096, char(0x5A)));
-    f.close();
+    scribbleOverLastPage(path, 7);
+    if (HasFatalFailure())
+        return;
     const QByteArray before = digest(path);
 
     StoreError error;
@@ -598,14 +605,7 @@ TEST(StoreFile, AKeptCopyThatIsNoGoodIsReplacedAndTheNewFileMadeFromNothing)
         {"a table missing", [](const QString &p) { execSql(p, "DROP TABLE \"Invoice\""); }},
         {"no identity", [](const QString &p) { execSql(p, "DELETE FROM zmeta WHERE key = 'uuid'"); }},
         {"another model", [](const QString &p) { execSql(p, "UPDATE zmeta SET value = '0.5' WHERE key = 'modelVersion'"); }},
-        {"damaged pages", [](const QString &p) {
-             QFile f(p);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             const qint64 pages = f.size() / 4096;
-             ASSERT_GT(pages, 3);
-             f.seek((pages - 1) * 4096);
-             f.write(QByteArray(4096, char(0x5A)));
-         }},
+        {"damaged pages", [](const QString &p) { scribbleOverLastPage(p, 4); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
