@@ -389,6 +389,8 @@ const char *relationRequest(ManagedObject *relation, const char *byProject, cons
 // The invoices of a fetch template in the order of `sort`. The store sorts
 // them while the context has no unsaved invoices, and the context sorts
 // them in memory otherwise; both give the order of the sort descriptors.
+constexpr quint64 ListBatchSize = 200;
+
 ObjectList fetchSortedWithRequest(const QString &requestName, const QVariantMap &substitutionVariables,
                                   const QList<platform::SortDescriptor> &sort, Context *context)
 {
@@ -402,6 +404,8 @@ ObjectList fetchSortedWithRequest(const QString &requestName, const QVariantMap 
     request->setIncludesSubentities(false);
     request->setEntity(entity);
     request->setSortDescriptors(sort);
+    // A list shows a screenful of a long answer at a time.
+    request->setFetchBatchSize(ListBatchSize);
     platform::StoreError error;
     ObjectList result = context->executeFetchRequest(*request, &error);
     return error ? ObjectList() : result;

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <sqlite3.h>
@@ -968,6 +969,8 @@ ManagedObject *Context::objectFromRow(const Statement &row, std::vector<ManagedO
 bool Context::fire(ManagedObject *object)
 {
     if (!object->has(ManagedObject::Fault))
+        return true;
+    if (object->m_batch && fireBatch(object))
         return true;
     const PersistentStore::TableLayout &table = m_store->tableLayout(object->m_entity);
     beginRead();
@@ -2064,7 +2067,237 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
     return rc == SQLITE_DONE;
 }
 
-std::optional<bool> Context::loadRowsInKeyOrder(const QByteArray &keysSql, const QByteArray &rowsSql,
+namespace {
+
+// A sort value as SQLite orders it: nothing first, then numbers by value,
+// then texts by their UTF-16 code units (the "utf16order" collation).
+struct SortValue {
+    enum Rank : unsigned char { Null, Number, Text };
+    Rank rank = Null;
+    bool integral = false;
+    qint64 integer = 0;
+    double real = 0;
+    // A text: its UTF-8 bytes, in the keys' text pool.
+    quint32 offset = 0;
+    quint32 bytes = 0;
+};
+
+int compareSortValues(const SortValue &a, const SortValue &b, const QByteArray &texts)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+    case SortValue::Null:
+        return 0;
+    case SortValue::Number: {
+        if (a.integral && b.integral)
+            return a.integer < b.integer ? -1 : a.integer > b.integer;
+        // A long double holds every 64-bit integer and every double exactly.
+        const long double x = a.integral ? static_cast<long double>(a.integer) : static_cast<long double>(a.real);
+        const long double y = b.integral ? static_cast<long double>(b.integer) : static_cast<long double>(b.real);
+        return x < y ? -1 : x > y;
+    }
+    case SortValue::Text: {
+        // Without characters beyond the Basic Multilingual Plane (which the
+        // reading turns away), UTF-8 bytes order as UTF-16 code units do.
+        const int compared = std::memcmp(texts.constData() + a.offset, texts.constData() + b.offset,
+                                         std::min(a.bytes, b.bytes));
+        if (compared)
+            return compared < 0 ? -1 : 1;
+        return a.bytes < b.bytes ? -1 : a.bytes > b.bytes;
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool Context::orderedKeys(const KeyOrder &order, const std::function<void(Statement &)> &bind,
+                          std::vector<std::pair<qint64, int>> &keys)
+{
+    keys.clear();
+    if (!order.columns.empty()) {
+        QByteArray sql = "SELECT z_pk, z_ent";
+        for (const KeyOrder::Column &column : order.columns)
+            sql += ", " + column.name;
+        Statement *s = m_connection->cached(sql + ' ' + order.from);
+        if (!s)
+            return false;
+        const size_t width = order.columns.size();
+        std::vector<SortValue> values;
+        QByteArray texts;
+        bool sortable = true;
+        int rc;
+        {
+            ResetOnExit guard{s};
+            if (bind)
+                bind(*s);
+            sqlite3_stmt *statement = s->handle();
+            while (sortable && (rc = s->step()) == SQLITE_ROW) {
+                keys.emplace_back(sqlite3_column_int64(statement, 0), int(sqlite3_column_int64(statement, 1)));
+                for (size_t c = 0; c < width && sortable; ++c) {
+                    const int column = int(c) + 2;
+                    SortValue &value = values.emplace_back();
+                    switch (sqlite3_column_type(statement, column)) {
+                    case SQLITE_NULL:
+                        break;
+                    case SQLITE_INTEGER:
+                        value.rank = SortValue::Number;
+                        value.integral = true;
+                        value.integer = sqlite3_column_int64(statement, column);
+                        break;
+                    case SQLITE_FLOAT:
+                        value.rank = SortValue::Number;
+                        value.real = sqlite3_column_double(statement, column);
+                        break;
+                    case SQLITE_TEXT: {
+                        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+                        const int bytes = sqlite3_column_bytes(statement, column);
+                        // A column without its collation, or a character
+                        // that UTF-16 writes in two units: SQLite sorts.
+                        if (!order.columns[c].text || texts.size() + bytes > std::numeric_limits<qint32>::max()
+                            || std::any_of(text, text + bytes, [](char b) { return uchar(b) >= 0xF0; })) {
+                            sortable = false;
+                            break;
+                        }
+                        value.rank = SortValue::Text;
+                        value.offset = quint32(texts.size());
+                        value.bytes = quint32(bytes);
+                        texts.append(text, bytes);
+                        break;
+                    }
+                    default:
+                        sortable = false; // bytes: SQLite sorts
+                    }
+                }
+            }
+        }
+        if (sortable) {
+            if (rc != SQLITE_DONE)
+                return false;
+            std::vector<quint32> places(keys.size());
+            for (size_t i = 0; i < places.size(); ++i)
+                places[i] = quint32(i);
+            std::sort(places.begin(), places.end(), [&](quint32 a, quint32 b) {
+                for (size_t c = 0; c < width; ++c) {
+                    int compared = compareSortValues(values[a * width + c], values[b * width + c], texts);
+                    if (!order.columns[c].ascending)
+                        compared = -compared;
+                    if (compared)
+                        return compared < 0;
+                }
+                return keys[a].first < keys[b].first;
+            });
+            std::vector<std::pair<qint64, int>> sorted;
+            sorted.reserve(keys.size());
+            for (quint32 place : places)
+                sorted.push_back(keys[place]);
+            keys = std::move(sorted);
+            return true;
+        }
+        keys.clear();
+    }
+    Statement *s = m_connection->cached("SELECT z_pk, z_ent " + order.from + " ORDER BY " + order.order + "z_pk");
+    if (!s)
+        return false;
+    ResetOnExit guard{s};
+    if (bind)
+        bind(*s);
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW)
+        keys.emplace_back(s->columnInt64(0), int(s->columnInt64(1)));
+    return rc == SQLITE_DONE;
+}
+
+bool Context::loadKeysAsFaults(const KeyOrder &order, const EntityDescription *entity,
+                               const std::function<void(Statement &)> &bind, int batchSize,
+                               std::vector<ManagedObject *> &out, StoreError *error)
+{
+    beginRead();
+    std::vector<std::pair<qint64, int>> keys;
+    if (!orderedKeys(order, bind, keys)) {
+        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
+        noteStoreError(e);
+        if (error)
+            *error = e;
+        return false;
+    }
+    m_lastBatchId = quint16(m_lastBatchId + 1 ? m_lastBatchId + 1 : 1);
+    FaultBatch &batch = m_faultBatches[m_lastBatchId % m_faultBatches.size()];
+    batch.id = m_lastBatchId;
+    batch.size = std::clamp(batchSize, 1, int(KeysFirstBatch));
+    batch.entity = entity;
+    batch.keys.clear();
+    batch.byKey.clear();
+    out.reserve(out.size() + keys.size());
+    for (const auto &[key, entityId] : keys) {
+        const EntityDescription *rowEntity = m_store->entityForId(entityId);
+        if (!rowEntity || rowEntity->isAbstract())
+            continue;
+        ManagedObject *object = registered(rowEntity, key);
+        if (!object) {
+            object = adopt(rowEntity, key, true);
+            object->set(ManagedObject::InStore, true);
+        }
+        if (object->has(ManagedObject::Fault)) {
+            object->m_batch = batch.id;
+            batch.byKey.emplace_back(key, quint32(batch.keys.size()));
+            batch.keys.push_back(key);
+        }
+        out.push_back(object);
+    }
+    std::sort(batch.byKey.begin(), batch.byKey.end());
+    return true;
+}
+
+bool Context::fireBatch(ManagedObject *object)
+{
+    const quint16 id = object->m_batch;
+    object->m_batch = 0;
+    const FaultBatch &batch = m_faultBatches[id % m_faultBatches.size()];
+    if (batch.id != id)
+        return false;
+    const auto at = std::lower_bound(batch.byKey.begin(), batch.byKey.end(), std::pair<qint64, quint32>(object->m_key, 0));
+    if (at == batch.byKey.end() || at->first != object->m_key)
+        return false;
+    // The fault, and the faults of the same answer that follow it.
+    std::vector<ManagedObject *> picked{object};
+    for (size_t slot = at->second + 1; slot < batch.keys.size() && picked.size() < size_t(batch.size); ++slot) {
+        ManagedObject *next = registered(batch.entity, batch.keys[slot]);
+        if (next && next->m_batch == id && next->has(ManagedObject::Fault) && !next->has(ManagedObject::Forgotten)) {
+            next->m_batch = 0;
+            picked.push_back(next);
+        }
+    }
+    const PersistentStore::TableLayout &table = m_store->tableLayout(batch.entity);
+    QByteArray marks;
+    for (int i = 0; i < KeysFirstBatch; ++i)
+        marks += i ? ",?" : "?";
+    beginRead();
+    Statement *s =
+        m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+    if (!s)
+        return false;
+    std::vector<ManagedObject *> awakened;
+    int rc;
+    {
+        ResetOnExit guard{s};
+        for (int i = 0; i < KeysFirstBatch; ++i)
+            s->bindInt64(i + 1, picked[std::min(size_t(i), picked.size() - 1)]->m_key);
+        TextPool texts;
+        while ((rc = s->step()) == SQLITE_ROW)
+            objectFromRow(*s, awakened, &texts);
+    }
+    if (rc != SQLITE_DONE)
+        noteStoreError(m_connection->lastError(QStringLiteral("Reading an object")));
+    // Hooks run once the statement is done, so that they may fetch too.
+    for (ManagedObject *o : awakened)
+        o->awakeFromFetch();
+    // A row not read leaves its object a fault, to be read on its own.
+    return !object->has(ManagedObject::Fault);
+}
+
+std::optional<bool> Context::loadRowsInKeyOrder(const KeyOrder &order, const QByteArray &rowsSql,
                                                 const std::function<void(Statement &)> &bind,
                                                 std::vector<ManagedObject *> &out, StoreError *error)
 {
@@ -2075,21 +2308,14 @@ std::optional<bool> Context::loadRowsInKeyOrder(const QByteArray &keysSql, const
     if (!m_reading)
         return std::nullopt;
     const quint64 snapshot = m_readCommits;
-    Statement *s = m_connection->cached(keysSql);
-    if (!s)
+    std::vector<std::pair<qint64, int>> keys;
+    if (!orderedKeys(order, bind, keys))
         return std::nullopt;
     // Each key with its place in the order.
     std::vector<std::pair<qint64, size_t>> places;
-    {
-        ResetOnExit guard{s};
-        if (bind)
-            bind(*s);
-        int rc;
-        while ((rc = s->step()) == SQLITE_ROW)
-            places.emplace_back(s->columnInt64(0), places.size());
-        if (rc != SQLITE_DONE)
-            return std::nullopt;
-    }
+    places.reserve(keys.size());
+    for (const auto &[key, entityId] : keys)
+        places.emplace_back(key, places.size());
     std::vector<ManagedObject *> read;
     read.reserve(places.size());
     if (!loadRows(rowsSql, bind, read, error))
@@ -2142,6 +2368,7 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
     // are the stored ones and every key is a stored, plainly ordered column.
     bool sqlOrder = sqlPredicate && !dirty;
     QByteArray order;
+    KeyOrder keyOrder;
     for (const SortDescriptor &sort : request.sortDescriptors()) {
         const AttributeDescription *a = entity->attributeNamed(sort.key());
         if (!a || a->isTransient() || sort.comparison() != SortDescriptor::Comparison::Plain) {
@@ -2165,10 +2392,14 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
         if (!sqlOrder)
             break;
         order += quoted(a->name());
-        if (a->attributeType() == AttributeType::String)
+        const bool text = a->attributeType() == AttributeType::String;
+        if (text)
             order += " COLLATE utf16order";
         order += sort.ascending() ? " ASC, " : " DESC, ";
+        keyOrder.columns.push_back({quoted(a->name()), sort.ascending(), text});
     }
+    keyOrder.from = "FROM " + table.table + " WHERE " + where;
+    keyOrder.order = order;
     QByteArray sql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE " + where + " ORDER BY " + order
         + "z_pk";
     if (sqlOrder && (request.fetchLimit() || request.fetchOffset())) {
@@ -2189,7 +2420,11 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
     // come first and only the rows not loaded yet are read: the others'
     // rows would be read for nothing.
     std::optional<bool> loaded;
-    if (m_identity[size_t(tableOf(entity))].size() >= KeysFirstObjects) {
+    const bool paged = sqlOrder && !request.fetchLimit() && !request.fetchOffset();
+    if (paged && request.fetchBatchSize()) {
+        loaded = loadKeysAsFaults(keyOrder, entity, bind, int(std::min<quint64>(request.fetchBatchSize(), INT_MAX)), rows,
+                                  error);
+    } else if (m_identity[size_t(tableOf(entity))].size() >= KeysFirstObjects) {
         const QByteArray keysSql = "SELECT z_pk, z_ent FROM " + table.table + " WHERE " + where + " ORDER BY " + order
             + "z_pk" + (sqlOrder && (request.fetchLimit() || request.fetchOffset()) ? " LIMIT ? OFFSET ?" : "");
         loaded = loadRowsKeysFirst(keysSql, entity, bind, rows, error);
@@ -2198,7 +2433,7 @@ bool Context::runFetch(const FetchRequest &request, const EntityDescription *ent
     // its sorter (and out to files for a large table): the keys are sorted
     // alone, and the rows read in the table's own order are put in theirs.
     if (!loaded && sqlOrder && !order.isEmpty() && !request.fetchLimit() && !request.fetchOffset())
-        loaded = loadRowsInKeyOrder("SELECT z_pk FROM " + table.table + " WHERE " + where + " ORDER BY " + order + "z_pk",
+        loaded = loadRowsInKeyOrder(keyOrder,
                                     "SELECT " + table.selectList + " FROM " + table.table + " WHERE " + where
                                         + " ORDER BY z_pk",
                                     bind, rows, error);

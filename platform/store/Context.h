@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -301,6 +302,28 @@ private:
     void indexToOnes(ManagedObject *object);
 
     // Fetching.
+    // Where a fetch's rows are and how they are ordered: `from` is the
+    // statement's "FROM ... WHERE ..." and `order` its ORDER BY list before
+    // the key; `columns` the same sorts one by one (a text one compared
+    // with the "utf16order" collation).
+    struct KeyOrder {
+        struct Column {
+            QByteArray name;
+            bool ascending = true;
+            bool text = false;
+        };
+        QByteArray from;
+        QByteArray order;
+        std::vector<Column> columns;
+    };
+    // The keys and entities of the rows in order, then by key. Sorted here:
+    // SQLite's sorter copies each row into a record and compares records in
+    // its virtual machine, several times slower. SQLite sorts when there is
+    // no sort, or a value is one that is not compared here (bytes, a text in
+    // a number's column, a character beyond the Basic Multilingual Plane).
+    // False when a statement fails.
+    bool orderedKeys(const KeyOrder &order, const std::function<void(Statement &)> &bind,
+                     std::vector<std::pair<qint64, int>> &keys);
     bool runFetch(const FetchRequest &request, const EntityDescription *entity, ObjectList &out,
                   StoreError *error);
     bool loadRows(const QByteArray &sql, const std::function<void(Statement &)> &bind,
@@ -316,9 +339,19 @@ private:
     // that reads the rows by key: the rows in the keys' order. None when the
     // keys' statement cannot be made or run, or the two statements may have
     // read different states of the file (the rows read stay loaded).
-    std::optional<bool> loadRowsInKeyOrder(const QByteArray &keysSql, const QByteArray &rowsSql,
+    std::optional<bool> loadRowsInKeyOrder(const KeyOrder &order, const QByteArray &rowsSql,
                                            const std::function<void(Statement &)> &bind,
                                            std::vector<ManagedObject *> &out, StoreError *error);
+    // The same from a statement that reads only the keys and entities of
+    // the rows: the objects not loaded yet are left faults, tied to this
+    // answer so that firing one loads `batchSize` of them (see fireBatch).
+    bool loadKeysAsFaults(const KeyOrder &order, const EntityDescription *entity,
+                          const std::function<void(Statement &)> &bind, int batchSize,
+                          std::vector<ManagedObject *> &out, StoreError *error);
+    // Fires the fault with the faults that follow it in the answer it was
+    // left in, in one statement; false when the answer is no longer known
+    // or the fault's row was not read.
+    bool fireBatch(ManagedObject *object);
     // A fetch reads keys first from this many objects of its table on, and
     // reads the other rows this many at a time.
     static constexpr qsizetype KeysFirstObjects = 1024;
@@ -341,6 +374,20 @@ private:
     MergePolicy m_mergePolicy = MergePolicy::Error;
     std::unique_ptr<UndoManager> m_undoManager;
     quint64 m_undoObserver = 0;
+
+    // The answers of the latest fetches that left faults: their keys in
+    // order, and by key. An answer is known by its number, in the slot of
+    // that number modulo the count; a later answer takes an earlier one's
+    // slot, and the faults of the earlier one then fire one by one.
+    struct FaultBatch {
+        quint16 id = 0;
+        int size = 0;
+        const EntityDescription *entity = nullptr;
+        std::vector<qint64> keys;
+        std::vector<std::pair<qint64, quint32>> byKey;
+    };
+    std::array<FaultBatch, 8> m_faultBatches;
+    quint16 m_lastBatchId = 0;
 
     // Where loaded objects' value blocks come from once the context loads in bulk.
     LoadArena m_loadArena;

@@ -32,6 +32,13 @@ public:
     void setFetchLimit(quint64 limit) { m_limit = limit; }
     quint64 fetchOffset() const { return m_offset; }
     void setFetchOffset(quint64 offset) { m_offset = offset; }
+    // With a batch size, a fetch the store can order answers every object
+    // not loaded yet as a fault, and the first touch of one of them loads it
+    // and the faults that follow it in the answer, this many in all: a long
+    // list costs its keys until its objects are looked at. 0: every object
+    // is loaded at once.
+    quint64 fetchBatchSize() const { return m_batchSize; }
+    void setFetchBatchSize(quint64 size) { m_batchSize = size; }
     bool includesSubentities() const { return m_includesSubentities; }
     void setIncludesSubentities(bool includes) { m_includesSubentities = includes; }
 
@@ -42,6 +49,7 @@ private:
     QList<SortDescriptor> m_sortDescriptors;
     quint64 m_limit = 0;
     quint64 m_offset = 0;
+    quint64 m_batchSize = 0;
     bool m_includesSubentities = true;
 };
 

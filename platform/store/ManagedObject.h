@@ -165,6 +165,8 @@ private:
     ObjectValues m_values;
     qint32 m_version = 0;
     quint16 m_flags = 0;
+    // The fetch answer a fault was left in (see Context::fireBatch); 0: none.
+    quint16 m_batch = 0;
 };
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -266,7 +267,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     // is logged, not held against the document: what it holds is whole for
     // this run, and each save and the file's return to one piece flush again.
     auto flushMeanwhile = [this, &path] {
-        m_integrityCheck = std::async(std::launch::async, [path] {
+        startIntegrityWork([path] {
             const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
             const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
             if (descriptor >= 0)
@@ -591,7 +592,13 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         // On a connection of its own, which reads the file as it is now:
         // nothing is written to it before the answer is in.
         const QString path = m_path;
-        m_integrityCheck = std::async(std::launch::async, [path] {
+        startIntegrityWork([path, gate = integrityGate()] {
+            if (gate)
+                gate();
+            // The answer is wanted only before the first save, which waits
+            // for it: meanwhile the check gives way to the window, which
+            // would otherwise share a busy core with it while it is shown.
+            ::setpriority(PRIO_PROCESS, ::gettid(), 19);
             std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
             if (!own)
                 return false;
@@ -924,6 +931,98 @@ bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
             return false;
     }
     return true;
+}
+
+std::function<void()> &PersistentStore::integrityGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+void PersistentStore::setIntegrityCheckGateForTesting(std::function<void()> gate)
+{
+    integrityGate() = std::move(gate);
+}
+
+template <typename Work>
+void PersistentStore::startIntegrityWork(Work work)
+{
+    auto notice = std::make_shared<IntegrityNotice>();
+    m_integrityNotice = notice;
+    m_integrityCheck = std::async(std::launch::async, [work = std::move(work), notice] {
+        const bool answer = work();
+        notice->finished();
+        return answer;
+    });
+}
+
+void PersistentStore::IntegrityNotice::finished()
+{
+    QMutexLocker locked(&lock);
+    done = true;
+    if (receiver)
+        post(receiver);
+}
+
+void PersistentStore::IntegrityNotice::post(QObject *to)
+{
+    // Delivered only if still wanted then: forgetIntegrityNotice may come
+    // between the posting and the delivery.
+    QMetaObject::invokeMethod(
+        to,
+        [notice = shared_from_this()] {
+            std::function<void()> run;
+            {
+                QMutexLocker locked(&notice->lock);
+                run = std::move(notice->then);
+                notice->then = nullptr;
+                notice->receiver = nullptr;
+            }
+            if (run)
+                run();
+        },
+        Qt::QueuedConnection);
+}
+
+bool PersistentStore::integrityKnown()
+{
+    QMutexLocker lock(&m_integrityLock);
+    return !m_integrityCheck.valid() || m_integrityCheck.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void PersistentStore::whenIntegrityKnown(QObject *receiver, std::function<void()> then)
+{
+    std::shared_ptr<IntegrityNotice> notice;
+    {
+        QMutexLocker lock(&m_integrityLock);
+        notice = m_integrityNotice;
+    }
+    if (!notice) {
+        // No check was started: the answer is known.
+        notice = std::make_shared<IntegrityNotice>();
+        notice->done = true;
+        QMutexLocker lock(&m_integrityLock);
+        m_integrityNotice = notice;
+    }
+    QMutexLocker locked(&notice->lock);
+    notice->receiver = receiver;
+    notice->then = std::move(then);
+    if (notice->done)
+        notice->post(receiver);
+}
+
+void PersistentStore::forgetIntegrityNotice()
+{
+    std::shared_ptr<IntegrityNotice> notice;
+    {
+        QMutexLocker lock(&m_integrityLock);
+        notice = m_integrityNotice;
+    }
+    if (!notice)
+        return;
+    QMutexLocker locked(&notice->lock);
+    notice->receiver = nullptr;
+    notice->then = nullptr;
 }
 
 bool PersistentStore::checkedIntact(StoreError *error)

@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -135,6 +137,16 @@ public:
     // Whether the check of every page (see Options) found the file intact,
     // once it is done; true without a check. A damaged file is marked so.
     bool checkedIntact(StoreError *error = nullptr);
+    // Whether the check has answered, so that checkedIntact will not wait.
+    bool integrityKnown();
+    // Runs `then` on `receiver`'s thread once the check has answered (soon
+    // after, when it has already); it replaces an earlier one. The receiver
+    // calls forgetIntegrityNotice before it goes.
+    void whenIntegrityKnown(QObject *receiver, std::function<void()> then);
+    void forgetIntegrityNotice();
+    // Runs first on the thread of every check started from now on, so that
+    // a test can hold a check back; none by default.
+    static void setIntegrityCheckGateForTesting(std::function<void()> gate);
 
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
@@ -167,7 +179,22 @@ private:
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
     std::atomic<bool> m_damaged{false};
+    // Who is told when the check on its thread ends.
+    struct IntegrityNotice : std::enable_shared_from_this<IntegrityNotice> {
+        QMutex lock;
+        bool done = false;
+        QObject *receiver = nullptr;
+        std::function<void()> then;
+        void finished();
+        // Posts the delivery of `then` to `to`; with the lock held.
+        void post(QObject *to);
+    };
+    // A check or flush on a thread of its own, telling `notice` when done.
+    template <typename Work>
+    void startIntegrityWork(Work work);
+    static std::function<void()> &integrityGate();
     QMutex m_integrityLock;
+    std::shared_ptr<IntegrityNotice> m_integrityNotice;
     std::future<bool> m_integrityCheck;
     bool m_intact = true;
     mutable QMutex m_documentValuesLock;

@@ -60,6 +60,8 @@ Document::~Document()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_autosaveTimer.stop();
+    if (m_store)
+        m_store->forgetIntegrityNotice();
     m_context.reset();
     m_store.reset();
     removeTemporaryFile();
@@ -97,6 +99,8 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
     std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
     if (!context)
         return false;
+    if (m_store)
+        m_store->forgetIntegrityNotice();
     m_store = std::move(store);
     setManagedObjectContext(std::move(context));
     return true;
@@ -104,6 +108,8 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
 
 void Document::releaseStore()
 {
+    if (m_store)
+        m_store->forgetIntegrityNotice();
     setManagedObjectContext(nullptr);
     m_store.reset();
 }
@@ -184,6 +190,19 @@ bool Document::readFromUrl(const QUrl &url, StoreError *error)
     // are of no use to anyone.
     removeStaleCopies(path);
     return true;
+}
+
+bool Document::integrityKnown() const
+{
+    return !m_store || m_store->integrityKnown();
+}
+
+void Document::whenIntegrityKnown(std::function<void()> then)
+{
+    if (m_store)
+        m_store->whenIntegrityKnown(this, std::move(then));
+    else
+        QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
 }
 
 bool Document::checkedIntact(StoreError *error)
@@ -584,7 +603,10 @@ void Document::close()
 {
     if (m_closed)
         return;
-    if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()) {
+    // A file that proved damaged when it was read is never written to: there
+    // is no save to try (the refusal says why).
+    if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
+        && checkedIntact(nullptr)) {
         StoreError error;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
             presentError(error.message());

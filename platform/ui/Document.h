@@ -49,6 +49,10 @@ public:
     // Whether the file read proved intact, once its check is done (true
     // without a store); whoever reads a document asks before showing it.
     bool checkedIntact(StoreError *error);
+    // Whether that check has answered; and `then` run on this document's
+    // thread once it has (not at all once the document is gone).
+    bool integrityKnown() const;
+    void whenIntegrityKnown(std::function<void()> then);
     // An untitled document holding a copy of the original's data (saved first).
     bool initUntitledCopyOf(Document &original, StoreError *error);
 

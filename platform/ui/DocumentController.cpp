@@ -120,11 +120,15 @@ Document *DocumentController::openDocumentPresentingError(const QUrl &url)
 {
     StoreError error;
     Document *document = openDocumentWithContentsOfUrl(url, true, &error);
-    if (!document) {
-        const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString();
-        presentError(localized(QStringLiteral("The document “%1” could not be opened.")).arg(name), error.message());
-    }
+    if (!document)
+        presentOpenError(url, error);
     return document;
+}
+
+void DocumentController::presentOpenError(const QUrl &url, const StoreError &error)
+{
+    const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString();
+    presentError(localized(QStringLiteral("The document “%1” could not be opened.")).arg(name), error.message());
 }
 
 void DocumentController::presentError(const QString &message, const QString &reason)
@@ -166,10 +170,28 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
         return nullptr;
     Document *made = document.get();
     addDocument(std::move(document));
-    // The file's pages are checked while its window is made; a damaged
-    // file is refused before its window shows or anything is written to it.
+    // The file's pages are checked while its window is made. A large file's
+    // check can outlast that: the window shows meanwhile, and should the
+    // file prove damaged, it closes with the reason. Nothing is written to
+    // the file before the answer (every save waits for it).
     if (display)
         made->makeWindowControllers();
+    if (display && !made->integrityKnown()) {
+        QPointer<Document> shown(made);
+        made->whenIntegrityKnown([this, shown, url] {
+            if (!shown)
+                return;
+            StoreError damage;
+            if (shown->checkedIntact(&damage)) {
+                noteNewRecentDocumentURL(shown->fileUrl());
+                return;
+            }
+            shown->close();
+            presentOpenError(url, damage);
+        });
+        made->showWindows();
+        return made;
+    }
     if (!made->checkedIntact(error)) {
         made->close();
         return nullptr;

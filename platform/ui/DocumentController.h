@@ -51,6 +51,8 @@ public:
     void setDocumentFileTypes(const QStringList &types) { m_fileTypes = types; }
     // Shows a failure to open or make a document.
     virtual void presentError(const QString &message, const QString &reason);
+    // That the document at `url` could not be opened, and why.
+    void presentOpenError(const QUrl &url, const StoreError &error);
 
     Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
     Document *openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error);

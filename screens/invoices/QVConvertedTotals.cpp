@@ -6,6 +6,10 @@
 #include "model/QVCurrencyRate.h"
 #include "model/QVInvoice.h"
 #include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 
 #include <algorithm>
@@ -18,15 +22,29 @@ QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
 
 QVConvertedTotals::Share QVConvertedTotals::Conversion::shareOf(const QVInvoice *invoice)
 {
+    platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
+    if (!context) {
+        Share share;
+        share.kind = Share::None;
+        return share;
+    }
+    return shareOf(context, invoice->total().value_or(platform::Decimal()), invoice->client());
+}
+
+QVConvertedTotals::Share QVConvertedTotals::Conversion::shareOf(platform::Context *context, platform::Decimal total,
+                                                                QVClient *client)
+{
+    return shareInCurrency(context, total,
+                           client ? dynamic_cast<QVCurrency *>(client->relatedObject(QStringLiteral("currency")))
+                                  : nullptr);
+}
+
+QVConvertedTotals::Share QVConvertedTotals::Conversion::shareInCurrency(platform::Context *context,
+                                                                        platform::Decimal total, QVCurrency *own)
+{
     Share share;
     share.kind = Share::None;
-    platform::Context *context = invoice ? invoice->managedObjectContext() : nullptr;
-    if (!context)
-        return share;
-    platform::Decimal total = invoice->total().value_or(platform::Decimal());
     // An invoice's currency is its client's, else the document's default.
-    QVClient *client = invoice->client();
-    QVCurrency *own = client ? dynamic_cast<QVCurrency *>(client->relatedObject(QStringLiteral("currency"))) : nullptr;
     if (!own) {
         if (context != defaultContext) {
             defaultContext = context;
@@ -120,6 +138,8 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
     m_all.clear();
     m_allShares.clear();
     m_prepared = 0;
+    m_storedRead = false;
+    m_stored.reset();
     m_allSum.reset();
     m_context = context;
     m_currency = currency;
@@ -149,8 +169,92 @@ const QVConvertedTotals::Share *QVConvertedTotals::keptShareAt(qsizetype positio
     return &share;
 }
 
+std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::storedTotals(const platform::EntityDescription *entity)
+{
+    // One reading serves every list of the context (the live and archived
+    // invoices are two) while the file and the context stay as they were.
+    static std::weak_ptr<const StoredTotals> last;
+    const quint64 commits = platform::Context::commitsOfProcess();
+    if (std::shared_ptr<const StoredTotals> kept = last.lock()) {
+        if (kept->context == m_context && kept->entity == entity->rootEntity() && kept->commits == commits
+            && kept->changeSerial == m_context->changeSerial())
+            return kept;
+    }
+    auto read = std::make_shared<StoredTotals>();
+    read->context = m_context;
+    read->entity = entity->rootEntity();
+    read->commits = commits;
+    read->changeSerial = m_context->changeSerial();
+    static const QStringList keys = {QStringLiteral("total"), QStringLiteral("client")};
+    platform::FetchRequest request(read->entity->name());
+    // The rows come in key order, as the lookups want them.
+    const bool ok = m_context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+        read->rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
+    });
+    if (!ok)
+        return nullptr;
+    last = read;
+    return read;
+}
+
+void QVConvertedTotals::readStoredShares()
+{
+    if (m_storedRead)
+        return;
+    m_storedRead = true;
+    // The invoices of the list not loaded yet: a fault's stored values are
+    // the ones it would load.
+    std::vector<qsizetype> faults;
+    const platform::EntityDescription *entity = nullptr;
+    for (qsizetype position = 0; position < m_all.size(); ++position) {
+        const platform::ManagedObject *object = platform::StoreValues::toObject(m_all.at(position));
+        if (!object || !object->isFault() || m_allShares.at(position).kind != Share::Unread
+            || object->managedObjectContext() != m_context || !dynamic_cast<const QVInvoice *>(object))
+            continue;
+        entity = object->entity();
+        faults.push_back(position);
+    }
+    // A few are loaded one by one as they are summed.
+    if (faults.size() <= size_t(StoredReadFrom) || !entity)
+        return;
+    // Kept with the list, for the context's other lists to share.
+    m_stored = storedTotals(entity);
+    const std::shared_ptr<const StoredTotals> &stored = m_stored;
+    if (!stored)
+        return;
+    const platform::RelationshipDescription *toClient = entity->relationshipNamed(QStringLiteral("client"));
+    const platform::EntityDescription *clientEntity = toClient ? toClient->destinationEntity() : nullptr;
+    const QString storeIdentifier = m_context->persistentStore()->identifier();
+    // Each client's currency once.
+    QHash<qint64, QVCurrency *> currencies;
+    for (qsizetype position : faults) {
+        const platform::ManagedObject *object = platform::StoreValues::toObject(m_all.at(position));
+        // Loaded meanwhile (reading a client can load anything): its own
+        // values count.
+        if (!object->isFault())
+            continue;
+        const qint64 key = object->objectID().key();
+        const auto row = std::lower_bound(stored->rows.begin(), stored->rows.end(), key,
+                                          [](const StoredTotals::Row &r, qint64 k) { return r.key < k; });
+        if (row == stored->rows.end() || row->key != key)
+            continue;
+        QVCurrency *own = nullptr;
+        if (row->client && clientEntity) {
+            auto known = currencies.constFind(row->client);
+            if (known == currencies.constEnd()) {
+                auto *client = dynamic_cast<QVClient *>(
+                    m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier)));
+                known = currencies.insert(row->client, client ? client->currencyRelationship() : nullptr);
+            }
+            own = known.value();
+        }
+        m_allShares[position] = m_conversion->shareInCurrency(m_context, row->total, own);
+    }
+}
+
 bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
 {
+    readStoredShares();
     std::optional<Conversion> afresh;
     const qsizetype count = m_all.size();
     qsizetype position = 0;
@@ -241,6 +345,8 @@ platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVaria
             m_all = *list;
             m_allShares = QList<Share>(m_all.size());
             m_prepared = 0;
+            m_storedRead = false;
+            m_stored.reset();
             m_allSum.reset();
         }
         // All of the kept list, as a search that finds everything leaves
@@ -273,8 +379,11 @@ bool QVConvertedTotals::prepare(const QVariantList &all, QVCurrency *currency, q
         m_all = all;
         m_allShares = QList<Share>(m_all.size());
         m_prepared = 0;
+        m_storedRead = false;
+        m_stored.reset();
         m_allSum.reset();
     }
+    readStoredShares();
     const qsizetype end = std::min(m_all.size(), m_prepared + std::max<qsizetype>(count, 0));
     for (; m_prepared < end; ++m_prepared) {
         if (const platform::ManagedObject *object = platform::StoreValues::toObject(m_all.at(m_prepared)))

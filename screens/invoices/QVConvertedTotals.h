@@ -6,16 +6,20 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "model/QVDecimalNumberBehavior.h"
 #include "platform/foundation/Decimal.h"
 
+class QVClient;
 class QVCurrency;
 class QVInvoice;
 
 namespace platform {
 class Context;
+class EntityDescription;
 class ManagedObject;
 } // namespace platform
 
@@ -70,6 +74,9 @@ private:
         QStringList codes;
         explicit Conversion(QVCurrency *currency);
         Share shareOf(const QVInvoice *invoice);
+        Share shareOf(platform::Context *context, platform::Decimal total, QVClient *client);
+        // With `own` the invoice's currency; none for the document's default.
+        Share shareInCurrency(platform::Context *context, platform::Decimal total, QVCurrency *own);
     };
     // Sums shares, counting the left-out ones by code.
     class Adder;
@@ -83,6 +90,25 @@ private:
     // The share of the object kept at a position of m_all; null when it
     // cannot be kept.
     const Share *keptShareAt(qsizetype position, const platform::ManagedObject *object);
+    // The stored total and client of every invoice of a table, by key.
+    struct StoredTotals {
+        struct Row {
+            qint64 key = 0;
+            platform::Decimal total;
+            qint64 client = 0; // 0: none
+        };
+        platform::Context *context = nullptr;
+        const platform::EntityDescription *entity = nullptr;
+        quint64 commits = 0;
+        quint64 changeSerial = 0;
+        std::vector<Row> rows;
+    };
+    std::shared_ptr<const StoredTotals> storedTotals(const platform::EntityDescription *entity);
+    // Reads the shares of the invoices of m_all that are not loaded yet
+    // from the store in one pass, when there are many: loading each would
+    // cost far more than its share. Once per m_all.
+    void readStoredShares();
+    static constexpr qsizetype StoredReadFrom = 256;
     // Sums `shown` by positions in m_all; false when `shown` is no part of it.
     bool sumByPosition(const QVariantList &shown, Adder &adder);
     template <typename Invoices, typename ObjectOf>
@@ -104,6 +130,9 @@ private:
     QList<Share> m_allShares;
     // How far prepare got in m_all.
     qsizetype m_prepared = 0;
+    // Whether readStoredShares ran for m_all, and what it read.
+    bool m_storedRead = false;
+    std::shared_ptr<const StoredTotals> m_stored;
     // The sum of all of m_all, once summed, and what it left out.
     std::optional<platform::Decimal> m_allSum;
     QMap<QString, int> m_allLeftOut;

@@ -10,20 +10,24 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/reports/QVReportsController.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/QVTemplateEditorController.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -203,6 +207,77 @@ TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)
         EXPECT_EQ(bytes(path), before);
     }
     EXPECT_TRUE(controller->documents().isEmpty());
+}
+
+// Damage that only the check of every page finds: the check may answer
+// before the window is made (the file is refused at once) or after it shows
+// (the window closes, with the reason). Either way no document stays, no
+// page of the file is written (its header notes the opening), and it is not
+// remembered as a recent document.
+TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    for (int i = 0; i < 400; ++i)
+        addClient(document, QStringLiteral("Client %1 with a name long enough to fill pages").arg(i));
+    const QString path = saveAs(document, QStringLiteral("deep.qvdb"));
+    closeWindow(document);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 8 * 4096);
+        file.seek(file.size() - 4096);
+        file.write(QByteArray(4096, char(0x5A)));
+    }
+    const QByteArray before = bytes(path);
+    controller->clearRecentDocuments();
+    QStringList told;
+    platform::Alert::setResponderForTesting([&told](const platform::Alert &alert) {
+        told.append(alert.messageText());
+        return 1000;
+    });
+    for (bool heldBack : {false, true}) {
+        SCOPED_TRACE(heldBack);
+        told.clear();
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        if (heldBack)
+            platform::PersistentStore::setIntegrityCheckGateForTesting([released] { released.wait(); });
+        platform::StoreError error;
+        platform::Document *opened =
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error);
+        platform::PersistentStore::setIntegrityCheckGateForTesting({});
+        if (heldBack) {
+            // Shown while the check goes on; refused once it answers.
+            auto *shown = qobject_cast<QVDocument *>(opened);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_NE(shown->mainWindow(), nullptr);
+            EXPECT_TRUE(shown->mainWindow()->isVisible());
+            settle();
+            EXPECT_TRUE(told.isEmpty()) << "told when the answer comes, not before";
+            release.set_value();
+            QElapsedTimer waited;
+            waited.start();
+            while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” could not be opened.")});
+        } else if (opened) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” could not be opened.")});
+        } else {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
+        }
+        settle();
+        EXPECT_TRUE(controller->documents().isEmpty());
+        const QByteArray after = bytes(path);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after.mid(100) == before.mid(100)) << "only the header's counters change";
+        EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
+    }
+    platform::Alert::setResponderForTesting({});
 }
 
 TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)

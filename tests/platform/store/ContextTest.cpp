@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QEventLoop>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace platform;
 using namespace storetest;
@@ -764,57 +765,145 @@ TEST(Context, StoredValuesComeInTheOrderAskedForThenByKey)
 
 // A sorted fetch gives the order SQLite gives the stored rows (none first,
 // ties by key), whether the context has read the rows before or not, with
-// and without a condition.
+// and without a condition, loaded at once or left as faults. The texts
+// include characters on both sides of the surrogates, which UTF-16 and
+// UTF-8 order differently: one beyond the Basic Multilingual Plane lies in
+// a row that the condition leaves out.
 TEST(Context, SortedFetchesGiveTheStoresOrderWhetherTheRowsAreLoadedOrNot)
 {
     TestStore t;
     const QDateTime base(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
     const QStringList names{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("\u00e9"),
-                            QString(), QStringLiteral("ab")};
+                            QString(), QStringLiteral("ab"), QStringLiteral("\uff21"), QStringLiteral("a\uff21")};
     for (int i = 0; i < 60; ++i) {
         ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
         invoice->setValueForKey(i, QStringLiteral("status"));
         if (i % 7)
             invoice->setValueForKey(base.addDays((i * 13) % 11), QStringLiteral("dueDate"));
-        if (!names[i % names.size()].isNull())
+        if (i == 3)
+            invoice->setValueForKey(QString::fromUcs4(U"a\U0001F600"), QStringLiteral("identification"));
+        else if (!names[i % names.size()].isNull())
             invoice->setValueForKey(names[i % names.size()], QStringLiteral("identification"));
     }
     ASSERT_TRUE(t.context->save());
+    t.close();
+    {
+        // A number in the text column is stored as a text, and a text in
+        // the number column orders after every number.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(t.path).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "UPDATE \"Invoice\" SET identification = 10 WHERE status = 40;"
+                               "UPDATE \"Invoice\" SET dueDate = 'soon' WHERE status = 5;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    t.open();
 
     struct Case {
         const char *condition;
         QList<SortDescriptor> sorts;
+        qsizetype rows;
     };
+    const QList<SortDescriptor> byName{SortDescriptor(QStringLiteral("identification"))};
     const Case cases[] = {
-        {nullptr, {SortDescriptor(QStringLiteral("dueDate"))}},
-        {nullptr, {SortDescriptor(QStringLiteral("dueDate"), false)}},
-        {nullptr, {SortDescriptor(QStringLiteral("identification"), false), SortDescriptor(QStringLiteral("dueDate"))}},
-        {"status >= 17", {SortDescriptor(QStringLiteral("identification")), SortDescriptor(QStringLiteral("dueDate"), false)}},
+        {nullptr, {SortDescriptor(QStringLiteral("dueDate"))}, 60},
+        {nullptr, {SortDescriptor(QStringLiteral("dueDate"), false)}, 60},
+        {nullptr, {SortDescriptor(QStringLiteral("identification"), false), SortDescriptor(QStringLiteral("dueDate"))}, 60},
+        {"status >= 17", {SortDescriptor(QStringLiteral("identification")), SortDescriptor(QStringLiteral("dueDate"), false)}, 43},
+        {"status >= 17", {SortDescriptor(QStringLiteral("identification"), false)}, 43},
+        {"status >= 6", {SortDescriptor(QStringLiteral("dueDate"), false), SortDescriptor(QStringLiteral("status"))}, 54},
+        // Both sides of the surrogates, and beyond.
+        {"status < 8 AND status != 5", byName, 7},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.condition ? c.condition : "all");
-        t.close();
-        t.open();
-        FetchRequest request(QStringLiteral("Invoice"));
-        if (c.condition)
-            request.setPredicate(Predicate::predicateWithFormat(QString::fromLatin1(c.condition)));
-        request.setSortDescriptors(c.sorts);
-        QList<qint64> stored;
-        StoreError error;
-        ASSERT_TRUE(t.context->readStoredValues(request, {QStringLiteral("status")},
-                                                [&](const Context::StoredRow &row) {
-                                                    stored.append(row.integer(0).value_or(-1));
-                                                },
-                                                &error));
-        ASSERT_EQ(stored.size(), c.condition ? 43 : 60);
-        const auto statuses = [](const ObjectList &objects) {
-            QList<qint64> out;
-            for (ManagedObject *o : objects)
-                out.append(o->valueForKey(QStringLiteral("status")).toLongLong());
-            return out;
-        };
-        // Nothing read yet, then every row read already.
-        EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
-        EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
+    for (int batch : {0, 7}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.condition ? c.condition : "all");
+            SCOPED_TRACE(batch);
+            t.close();
+            t.open();
+            FetchRequest request(QStringLiteral("Invoice"));
+            request.setFetchBatchSize(quint64(batch));
+            if (c.condition)
+                request.setPredicate(Predicate::predicateWithFormat(QString::fromLatin1(c.condition)));
+            request.setSortDescriptors(c.sorts);
+            QList<qint64> stored;
+            StoreError error;
+            ASSERT_TRUE(t.context->readStoredValues(request, {QStringLiteral("status")},
+                                                    [&](const Context::StoredRow &row) {
+                                                        stored.append(row.integer(0).value_or(-1));
+                                                    },
+                                                    &error));
+            ASSERT_EQ(stored.size(), c.rows);
+            const auto statuses = [](const ObjectList &objects) {
+                QList<qint64> out;
+                for (ManagedObject *o : objects)
+                    out.append(o->valueForKey(QStringLiteral("status")).toLongLong());
+                return out;
+            };
+            // Nothing read yet, then every row read already.
+            EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
+            EXPECT_EQ(statuses(t.context->executeFetchRequest(request)), stored);
+        }
     }
+}
+
+// A fetch with a batch size answers faults, in the store's order; touching
+// one loads it and the ones after it in the answer, a batch at a time, with
+// the values a plain fetch gives.
+TEST(Context, ABatchedFetchLoadsItsFaultsABatchAtATime)
+{
+    TestStore t;
+    for (int i = 0; i < 25; ++i) {
+        ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+        invoice->setValueForKey(i, QStringLiteral("status"));
+        invoice->setValueForKey(QStringLiteral("N%1").arg(i), QStringLiteral("identification"));
+    }
+    ASSERT_TRUE(t.context->save());
+    t.close();
+    t.open();
+    FetchRequest request(QStringLiteral("Invoice"));
+    request.setSortDescriptors({SortDescriptor(QStringLiteral("status"), false)});
+    request.setFetchBatchSize(10);
+    const ObjectList answer = t.context->executeFetchRequest(request);
+    ASSERT_EQ(answer.size(), 25);
+    const auto faults = [&] {
+        QString marks;
+        for (ManagedObject *o : answer)
+            marks += o->isFault() ? QLatin1Char('f') : QLatin1Char('-');
+        return marks;
+    };
+    EXPECT_EQ(faults(), QString(25, QLatin1Char('f')));
+    EXPECT_EQ(answer[3]->valueForKey(QStringLiteral("status")).toInt(), 21);
+    EXPECT_EQ(faults(), QStringLiteral("fff----------ffffffffffff"));
+    EXPECT_EQ(answer[20]->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("N4"));
+    EXPECT_EQ(faults(), QStringLiteral("fff----------fffffff-----"));
+    // A later answer takes over the faults it shares with this one.
+    FetchRequest again = request;
+    again.setSortDescriptors({SortDescriptor(QStringLiteral("status"))});
+    const ObjectList second = t.context->executeFetchRequest(again);
+    ASSERT_EQ(second.size(), 25);
+    EXPECT_EQ(second[0], answer[24]);
+    EXPECT_EQ(second[0]->valueForKey(QStringLiteral("status")).toInt(), 0);
+    EXPECT_EQ(faults(), QStringLiteral("fff----------fffffff-----")) << "the loaded ones come first in this answer";
+    EXPECT_EQ(second[5]->valueForKey(QStringLiteral("status")).toInt(), 5);
+    EXPECT_EQ(faults(), QString(25, QLatin1Char('-'))) << "the ten faults left, from the sixth on in this answer";
+    QList<int> statuses;
+    for (ManagedObject *o : answer)
+        statuses.append(o->valueForKey(QStringLiteral("status")).toInt());
+    QList<int> expected;
+    for (int i = 24; i >= 0; --i)
+        expected.append(i);
+    EXPECT_EQ(statuses, expected);
+
+    // With unsaved changes in the table the answer is sorted in memory, every
+    // object loaded.
+    t.close();
+    t.open();
+    t.insert(QStringLiteral("Invoice"))->setValueForKey(99, QStringLiteral("status"));
+    const ObjectList dirty = t.context->executeFetchRequest(request);
+    ASSERT_EQ(dirty.size(), 26);
+    EXPECT_EQ(dirty[0]->valueForKey(QStringLiteral("status")).toInt(), 99);
+    EXPECT_FALSE(dirty[25]->isFault());
 }

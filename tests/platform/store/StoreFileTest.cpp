@@ -2,10 +2,12 @@
 
 #include "platform/store/FetchRequest.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -181,6 +183,33 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
         EXPECT_FALSE(store->checkedIntact(&checkError));
         EXPECT_EQ(checkError.code(), StoreError::Corrupt);
         EXPECT_TRUE(store->isDamaged());
+    }
+    // Whoever asks to be told of the answer is told once, on its own thread,
+    // whether the check ends before or after the asking; one who forgets
+    // the asking is not told.
+    for (bool forget : {false, true}) {
+        SCOPED_TRACE(forget);
+        PersistentStore::Options meanwhile;
+        meanwhile.verifyIntegrity = true;
+        meanwhile.checkIntegrityMeanwhile = true;
+        auto store = PersistentStore::open(path, model, meanwhile, &error);
+        ASSERT_TRUE(store);
+        QObject receiver;
+        int told = 0;
+        bool intact = true;
+        store->whenIntegrityKnown(&receiver, [&] {
+            ++told;
+            EXPECT_EQ(QThread::currentThread(), receiver.thread());
+            EXPECT_TRUE(store->integrityKnown());
+            intact = store->checkedIntact();
+        });
+        if (forget)
+            store->forgetIntegrityNotice();
+        store->checkedIntact(); // the check ends
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(told, forget ? 0 : 1);
+        EXPECT_EQ(intact, forget);
     }
 }
 

@@ -11,10 +11,14 @@
 #include "kit/ZVFormatting.h"
 #include "kit/ZVLabel.h"
 #include "model/QVCurrency.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVCurrencyRate.h"
+#include "model/QVDocModel.h"
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Decimal.h"
+#include "platform/store/Context.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuItem.h"
@@ -29,9 +33,11 @@
 #include "platform/ui/DraggingSession.h"
 
 #include <QDrag>
+#include <algorithm>
 #include <functional>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 
 using namespace invoicescreentest;
@@ -443,6 +449,79 @@ TEST_F(InvoiceGridTest, TotalsConvertedAheadFollowEveryChangeBeforeTheSum)
             }
         }
     }
+}
+
+// A long list fresh from the file is summed from the stored totals, without
+// loading its invoices, to the same sum and the same left-out counts as the
+// invoices loaded give.
+TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
+{
+    QVCurrency *home = db->getDefaultCurrency();
+    ASSERT_NE(home, nullptr);
+    QVCurrency *euro = db->createCurrency();
+    euro->setCode(home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    QVCurrency *yen = db->createCurrency();
+    yen->setCode(QStringLiteral("JPY"));
+    db->getCurrencyRateFromCurrency(euro, home)->setOneFromInTo(Decimal::fromParts(10837, -4));
+    for (int i = 0; i < 300; ++i) {
+        // Every third without a client; of the others, some in euros, some in yen.
+        QVInvoice *invoice = make({QStringLiteral("%1").arg(i), i % 3 ? QStringLiteral("Client %1").arg(i) : QString(),
+                                   1, false, i % 40 - 20, 17 + 13 * (i % 23)});
+        if (i % 3 == 1)
+            invoice->client()->setCurrencyRelationship(i % 2 ? euro : yen);
+    }
+    const QString path = saveAs(document, QStringLiteral("many.qvdb"));
+    const QString copy = dir.filePath(QStringLiteral("many-copy.qvdb"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    // A context of its own, which no screen has read from.
+    platform::StoreError error;
+    std::shared_ptr<platform::PersistentStore> store = platform::PersistentStore::open(copy, QVDocModel::model(), &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    std::unique_ptr<platform::Context> context =
+        platform::Context::create(store, platform::Context::ConcurrencyType::MainQueue, &error);
+    ASSERT_TRUE(context) << error.message().toStdString();
+    QVCurrency *freshHome = QVContextDatabase::getDefaultCurrencyInContext(context.get());
+    ASSERT_NE(freshHome, nullptr);
+    const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, context.get());
+    ASSERT_EQ(invoices.size(), 300);
+    const auto faults = [&] {
+        return std::count_if(invoices.begin(), invoices.end(), [](QVInvoice *invoice) { return invoice->isFault(); });
+    };
+    ASSERT_GT(faults(), 250);
+    const QVariantList all = variants(invoices);
+    QVariantList some;
+    for (qsizetype i = 0; i < all.size(); i += 3)
+        some.append(all.at(i));
+    QVConvertedTotals kept;
+    QMap<QString, int> leftOut;
+    QMap<QString, int> someLeftOut;
+    const Decimal sum = kept.sum(all, all, freshHome, &leftOut);
+    const Decimal someSum = kept.sum(some, all, freshHome, &someLeftOut);
+    EXPECT_GT(faults(), 250) << "summed without loading the invoices";
+
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(freshHome->code());
+    Decimal expected;
+    Decimal someExpected;
+    int yenInvoices = 0;
+    int someYenInvoices = 0;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        const std::optional<Decimal> converted = invoices[i]->convertedTotal(freshHome);
+        if (converted)
+            expected = expected.add(*converted, &behavior);
+        else
+            ++yenInvoices;
+        if (i % 3 == 0) {
+            if (converted)
+                someExpected = someExpected.add(*converted, &behavior);
+            else
+                ++someYenInvoices;
+        }
+    }
+    EXPECT_EQ(sum.compare(expected), 0) << sum.toString().toStdString() << " " << expected.toString().toStdString();
+    EXPECT_EQ(someSum.compare(someExpected), 0);
+    EXPECT_EQ(yenInvoices, 50);
+    EXPECT_EQ(leftOut, (QMap<QString, int>{{QStringLiteral("JPY"), yenInvoices}}));
+    EXPECT_EQ(someLeftOut, (QMap<QString, int>{{QStringLiteral("JPY"), someYenInvoices}}));
 }
 
 TEST_F(InvoiceGridTest, ShowingTotalsWithoutARateChangesNothingInTheDocument)
