@@ -2007,6 +2007,10 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
             }
             unread.emplace_back(found.size(), key);
             found.push_back(nullptr);
+            // Mostly not loaded so far (the rest of a long answer is likely
+            // the same): the keys read no further.
+            if (found.size() == KeysFirstSample && unread.size() * 4 > found.size())
+                return std::nullopt;
         }
     }
     if (rc != SQLITE_DONE) {

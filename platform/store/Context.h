@@ -356,6 +356,8 @@ private:
     // reads the other rows this many at a time.
     static constexpr qsizetype KeysFirstObjects = 1024;
     static constexpr int KeysFirstBatch = 200;
+    // How many keys tell whether most rows are loaded already.
+    static constexpr size_t KeysFirstSample = 4096;
     void noteStoreError(const StoreError &error);
     void beginRead();
     void endRead();

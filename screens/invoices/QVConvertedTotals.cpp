@@ -175,13 +175,15 @@ std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::stored
     // invoices are two) while the file and the context stay as they were.
     static std::weak_ptr<const StoredTotals> last;
     const quint64 commits = platform::Context::commitsOfProcess();
+    const QString store = m_context->persistentStore()->identifier();
     if (std::shared_ptr<const StoredTotals> kept = last.lock()) {
-        if (kept->context == m_context && kept->entity == entity->rootEntity() && kept->commits == commits
-            && kept->changeSerial == m_context->changeSerial())
+        if (kept->context == m_context && kept->store == store && kept->entity == entity->rootEntity()
+            && kept->commits == commits && kept->changeSerial == m_context->changeSerial())
             return kept;
     }
     auto read = std::make_shared<StoredTotals>();
     read->context = m_context;
+    read->store = store;
     read->entity = entity->rootEntity();
     read->commits = commits;
     read->changeSerial = m_context->changeSerial();

@@ -97,7 +97,11 @@ private:
             platform::Decimal total;
             qint64 client = 0; // 0: none
         };
+        // Whose file, as it was: the context's (and its store's, should
+        // another context come to have the same address), the commits of the
+        // process and the context's changes.
         platform::Context *context = nullptr;
+        QString store;
         const platform::EntityDescription *entity = nullptr;
         quint64 commits = 0;
         quint64 changeSerial = 0;
