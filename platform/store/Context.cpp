@@ -1946,13 +1946,8 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
 {
     beginRead();
     Statement *s = m_connection->cached(sql);
-    if (!s) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
-    }
+    if (!s)
+        return readFailed(error, QStringLiteral("Fetching"));
     std::vector<ManagedObject *> awakened;
     TextPool texts;
     int rc;
@@ -1964,12 +1959,8 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
             if (ManagedObject *o = objectFromRow(*s, awakened, &texts))
                 out.push_back(o);
         }
-        if (rc != SQLITE_DONE) {
-            const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
-            noteStoreError(e);
-            if (error)
-                *error = e;
-        }
+        if (rc != SQLITE_DONE)
+            readFailed(error, QStringLiteral("Fetching"));
     }
     // Hooks run once the statement is done, so that they may fetch too.
     for (ManagedObject *o : awakened)
@@ -1977,11 +1968,22 @@ bool Context::loadRows(const QByteArray &sql, const std::function<void(Statement
     return rc == SQLITE_DONE;
 }
 
+Statement *Context::rowsByKeyStatement(const EntityDescription *entity)
+{
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    static const QByteArray marks = [] {
+        QByteArray list;
+        for (int i = 0; i < KeysFirstBatch; ++i)
+            list += i ? ",?" : "?";
+        return list;
+    }();
+    return m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+}
+
 std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const EntityDescription *entity,
                                                const std::function<void(Statement &)> &bind,
                                                std::vector<ManagedObject *> &out, StoreError *error)
 {
-    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
     beginRead();
     Statement *s = m_connection->cached(keysSql);
     if (!s)
@@ -2014,11 +2016,7 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
         }
     }
     if (rc != SQLITE_DONE) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
+        return readFailed(error, QStringLiteral("Fetching"));
     }
     // Mostly rows not loaded: one reading of them all costs less.
     if (unread.size() > size_t(KeysFirstBatch) && unread.size() * 4 > found.size())
@@ -2030,11 +2028,7 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
         for (const auto &[slot, key] : unread)
             byKey.emplace_back(key, slot);
         std::sort(byKey.begin(), byKey.end());
-        QByteArray marks;
-        for (int i = 0; i < KeysFirstBatch; ++i)
-            marks += i ? ",?" : "?";
-        Statement *rowsStatement =
-            m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+        Statement *rowsStatement = rowsByKeyStatement(entity);
         if (!rowsStatement)
             return std::nullopt;
         QHash<qint64, ManagedObject *> read;
@@ -2050,10 +2044,7 @@ std::optional<bool> Context::loadRowsKeysFirst(const QByteArray &keysSql, const 
                     read.insert(key, object);
             }
             if (rc != SQLITE_DONE) {
-                const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
-                noteStoreError(e);
-                if (error)
-                    *error = e;
+                readFailed(error, QStringLiteral("Fetching"));
                 break;
             }
         }
@@ -2220,11 +2211,7 @@ bool Context::loadKeysAsFaults(const KeyOrder &order, const EntityDescription *e
     beginRead();
     std::vector<std::pair<qint64, int>> keys;
     if (!orderedKeys(order, bind, keys)) {
-        const StoreError e = m_connection->lastError(QStringLiteral("Fetching"));
-        noteStoreError(e);
-        if (error)
-            *error = e;
-        return false;
+        return readFailed(error, QStringLiteral("Fetching"));
     }
     m_lastBatchId = quint16(m_lastBatchId + 1 ? m_lastBatchId + 1 : 1);
     FaultBatch &batch = m_faultBatches[m_lastBatchId % m_faultBatches.size()];
@@ -2273,13 +2260,8 @@ bool Context::fireBatch(ManagedObject *object)
             picked.push_back(next);
         }
     }
-    const PersistentStore::TableLayout &table = m_store->tableLayout(batch.entity);
-    QByteArray marks;
-    for (int i = 0; i < KeysFirstBatch; ++i)
-        marks += i ? ",?" : "?";
     beginRead();
-    Statement *s =
-        m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')');
+    Statement *s = rowsByKeyStatement(batch.entity);
     if (!s)
         return false;
     std::vector<ManagedObject *> awakened;
@@ -2678,9 +2660,9 @@ bool Context::eachStoredRow(Statement *s, qsizetype values, const std::function<
     return true;
 }
 
-bool Context::readFailed(StoreError *error)
+bool Context::readFailed(StoreError *error, const QString &what)
 {
-    const StoreError e = m_connection->lastError(QStringLiteral("Reading values"));
+    const StoreError e = m_connection->lastError(what);
     noteStoreError(e);
     if (error)
         *error = e;

@@ -225,8 +225,9 @@ private:
     // Hands on every row of a statement of the stored values' reads.
     bool eachStoredRow(Statement *s, qsizetype values, const std::function<void(const StoredRow &row)> &each,
                        StoreError *error);
-    // Notes the connection's last error as a failed read; always false.
-    bool readFailed(StoreError *error);
+    // Notes the connection's last error as a failed read (of `what`);
+    // always false.
+    bool readFailed(StoreError *error, const QString &what = QStringLiteral("Reading values"));
 
     // The unsaved changes of one kind, counted by root entity, so that a
     // fetch tells at once whether its table has any.
@@ -352,6 +353,9 @@ private:
     // left in, in one statement; false when the answer is no longer known
     // or the fault's row was not read.
     bool fireBatch(ManagedObject *object);
+    // The cached statement that reads up to KeysFirstBatch rows of the
+    // entity's table by key (a key may repeat to fill the list).
+    Statement *rowsByKeyStatement(const EntityDescription *entity);
     // A fetch reads keys first from this many objects of its table on, and
     // reads the other rows this many at a time.
     static constexpr qsizetype KeysFirstObjects = 1024;

@@ -50,6 +50,28 @@ platform::Event key(unsigned short code)
     return platform::Event::keyEvent(platform::Event::KeyDown, code, QString(), QString(), 0, nullptr);
 }
 
+// The document's own currency, another with a stored rate to it, and the
+// yen without any rate.
+struct Currencies {
+    QVCurrency *home = nullptr;
+    QVCurrency *euro = nullptr;
+    QVCurrency *yen = nullptr;
+};
+
+Currencies threeCurrencies(QVDatabase *db)
+{
+    Currencies made;
+    made.home = db->getDefaultCurrency();
+    if (!made.home)
+        return made;
+    made.euro = db->createCurrency();
+    made.euro->setCode(made.home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
+    made.yen = db->createCurrency();
+    made.yen->setCode(QStringLiteral("JPY"));
+    db->getCurrencyRateFromCurrency(made.euro, made.home)->setOneFromInTo(Decimal::fromParts(10837, -4));
+    return made;
+}
+
 } // namespace
 
 TEST(InvoiceGridHeaderLine, CountsAndSumsInTheDefaultCurrency)
@@ -353,13 +375,11 @@ TEST_F(InvoiceGridTest, SearchByClientIgnoresCaseInBothLists)
 
 TEST_F(InvoiceGridTest, SumsConvertEachInvoiceAsTheInvoiceDoes)
 {
-    QVCurrency *home = db->getDefaultCurrency();
+    const Currencies currencies = threeCurrencies(db);
+    QVCurrency *home = currencies.home;
     ASSERT_NE(home, nullptr);
-    QVCurrency *euro = db->createCurrency();
-    euro->setCode(home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
-    QVCurrency *yen = db->createCurrency();
-    yen->setCode(QStringLiteral("JPY"));
-    db->getCurrencyRateFromCurrency(euro, home)->setOneFromInTo(Decimal::fromParts(10837, -4));
+    QVCurrency *euro = currencies.euro;
+    QVCurrency *yen = currencies.yen;
     // The yen has no rate yet: its totals stay out of the sum, counted.
     QList<QVInvoice *> invoices;
     for (int i = 0; i < 9; ++i) {
@@ -456,13 +476,11 @@ TEST_F(InvoiceGridTest, TotalsConvertedAheadFollowEveryChangeBeforeTheSum)
 // invoices loaded give.
 TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
 {
-    QVCurrency *home = db->getDefaultCurrency();
+    const Currencies currencies = threeCurrencies(db);
+    QVCurrency *home = currencies.home;
     ASSERT_NE(home, nullptr);
-    QVCurrency *euro = db->createCurrency();
-    euro->setCode(home->code() == QStringLiteral("EUR") ? QStringLiteral("CHF") : QStringLiteral("EUR"));
-    QVCurrency *yen = db->createCurrency();
-    yen->setCode(QStringLiteral("JPY"));
-    db->getCurrencyRateFromCurrency(euro, home)->setOneFromInTo(Decimal::fromParts(10837, -4));
+    QVCurrency *euro = currencies.euro;
+    QVCurrency *yen = currencies.yen;
     for (int i = 0; i < 300; ++i) {
         // Every third without a client; of the others, some in euros, some in yen.
         QVInvoice *invoice = make({QStringLiteral("%1").arg(i), i % 3 ? QStringLiteral("Client %1").arg(i) : QString(),
