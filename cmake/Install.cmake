@@ -3,9 +3,9 @@
 # platform/foundation/Resources), and what the desktop needs to list it, show
 # its icon and open .qvdb documents with it.
 install(TARGETS billwright RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The network module, where the program looks for it: lib/billwright beside
+# The network and printer modules, where the program looks for them: lib/billwright beside
 # the program's folder.
-install(TARGETS billwright_network LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}/../lib/billwright)
+install(TARGETS billwright_network billwright_printer LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}/../lib/billwright)
 
 # The resources of the source tree, less the seeds (the stores made of them
 # are installed instead) and the desktop's files, which go to their own places.

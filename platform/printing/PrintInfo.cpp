@@ -2,12 +2,12 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <cmath>
 #include <mutex>
 
 #include "platform/foundation/Locale.h"
+#include "platform/printing/PrinterCalls.h"
+#include "platform/printing/PrinterModule.h"
 
 namespace platform {
 
@@ -161,21 +161,11 @@ QRectF PrintInfo::imageablePageBounds() const
     } else {
         // Only a real printer has margins it cannot print on; asking it may
         // take a moment, but this is asked once per job.
-        const QPrinterInfo printerInfo = m_printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                                 : QPrinterInfo::printerInfo(m_printerName);
-        if (!printerInfo.isNull()) {
-            QPrinter printer(printerInfo, QPrinter::HighResolution);
-            const QPageLayout::Orientation o = m_orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                                      : QPageLayout::Portrait;
-            QSizeF portrait = m_paperSize;
-            if (portrait.width() > portrait.height())
-                portrait.transpose();
-            printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point), o, QMarginsF(),
-                                              QPageLayout::Point));
-            QPageLayout layout = printer.pageLayout();
-            layout.setUnits(QPageLayout::Point);
-            hardware = layout.minimumMargins();
-        }
+        QSizeF portrait = m_paperSize;
+        if (portrait.width() > portrait.height())
+            portrait.transpose();
+        if (const PrinterCalls *printer = PrinterModule::calls())
+            printer->minimumMargins(m_printerName, portrait, m_orientation == Orientation::Landscape, &hardware);
     }
     const QRectF bounds = paper.marginsRemoved(hardware);
     return bounds.isValid() ? bounds : paper;

@@ -8,9 +8,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -21,6 +18,8 @@
 #include <cmath>
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/printing/PrinterCalls.h"
+#include "platform/printing/PrinterModule.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -240,57 +239,35 @@ bool PrintOperation::runSave(const std::vector<QRectF> &sheets)
 
 bool PrintOperation::runPrint(const std::vector<QRectF> &sheets)
 {
-    QPrinterInfo printerInfo = m_info.printerName().isEmpty() ? QPrinterInfo::defaultPrinter()
-                                                              : QPrinterInfo::printerInfo(m_info.printerName());
-    QPrinter printer(QPrinter::HighResolution);
-    if (!printerInfo.isNull())
-        printer.setPrinterName(printerInfo.printerName());
-    printer.setDocName(m_jobTitle);
-    printer.setCreator(QStringLiteral("Billwright"));
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutFor(m_info));
-    printer.setFromTo(1, int(sheets.size()));
-    if (m_showsPrintPanel) {
-        bool accepted = false;
-        if (panelRunner()) {
-            accepted = panelRunner()(printer, m_panelParent.data());
-        } else {
-            QPrintDialog dialog(&printer, m_panelParent.data());
-            dialog.setMinMax(1, int(sheets.size()));
-            accepted = dialog.exec() == QDialog::Accepted;
-        }
-        if (!accepted) {
-            m_cancelled = true;
-            return fail(QStringLiteral("Printing was cancelled."));
-        }
-        m_info.setPrinterName(printer.printerName());
-    }
-    if (!printer.isValid())
-        return fail(QStringLiteral("No printer is available."));
-
-    // The panel may narrow the job to a range of pages.
-    std::vector<QRectF> chosen = sheets;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        const int from = std::max(1, printer.fromPage());
-        const int to = std::min(int(sheets.size()), printer.toPage() > 0 ? printer.toPage() : int(sheets.size()));
-        chosen.clear();
-        for (int page = from; page <= to; ++page)
-            chosen.push_back(sheets[size_t(page - 1)]);
-        if (chosen.empty())
-            return fail(QStringLiteral("The chosen pages are not in the document."));
-    }
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return fail(QStringLiteral("The printer could not be started."));
-    const double unitsPerPoint = printer.resolution() / 72.0;
-    painter.scale(unitsPerPoint, unitsPerPoint);
+    QString loadError;
+    const PrinterCalls *printer = PrinterModule::calls(&loadError);
+    if (!printer)
+        return fail(loadError);
+    PrinterJob job;
+    job.title = m_jobTitle;
+    job.printerName = m_info.printerName();
+    job.layout = pageLayoutFor(m_info);
+    job.sheetCount = int(sheets.size());
+    job.showsPanel = m_showsPrintPanel;
+    job.panelParent = m_panelParent.data();
+    job.panelRunner = panelRunner();
     // Placement is computed over the whole job, so a narrowed range keeps
     // each page where it would have been.
-    const bool drawn = printPages(painter, chosen, sheets.size() == 1, [&printer] { return printer.newPage(); });
-    const bool ended = painter.end();
-    if (!drawn || !ended || printer.printerState() == QPrinter::Error)
-        return fail(QStringLiteral("The printer reported an error."));
+    job.draw = [this, &sheets](QPainter &painter, const std::vector<int> &chosen, const std::function<bool()> &newPage) {
+        std::vector<QRectF> pages;
+        pages.reserve(chosen.size());
+        for (const int sheet : chosen)
+            pages.push_back(sheets[size_t(sheet)]);
+        return printPages(painter, pages, sheets.size() == 1, newPage);
+    };
+    PrinterOutcome outcome;
+    const bool printed = printer->print(job, &outcome);
+    if (!outcome.printerName.isEmpty())
+        m_info.setPrinterName(outcome.printerName);
+    if (!printed) {
+        m_cancelled = outcome.cancelled;
+        return fail(outcome.error);
+    }
     return true;
 }
 

@@ -13,9 +13,108 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <libical/ical.h>
 
+#include "BuildConfig.h"
+
 namespace platform {
+
+namespace {
+
+// libical, loaded the first time a calendar is read or written: watching the
+// calendars' folder needs none of it, and most launches do no more.
+#define BILLWRIGHT_ICAL_FUNCTIONS(X) \
+    X(icalcomponent_add_component) \
+    X(icalcomponent_add_property) \
+    X(icalcomponent_as_ical_string_r) \
+    X(icalcomponent_free) \
+    X(icalcomponent_get_dtend) \
+    X(icalcomponent_get_dtstart) \
+    X(icalcomponent_get_first_component) \
+    X(icalcomponent_get_first_property) \
+    X(icalcomponent_get_next_component) \
+    X(icalcomponent_get_next_property) \
+    X(icalcomponent_get_summary) \
+    X(icalcomponent_get_uid) \
+    X(icalcomponent_isa) \
+    X(icalcomponent_new) \
+    X(icalcomponent_remove_component) \
+    X(icaldurationtype_as_int) \
+    X(icaldurationtype_from_int) \
+    X(icalerror_clear_errno) \
+    X(icalparser_parse_string) \
+    X(icalproperty_get_rrule) \
+    X(icalproperty_get_trigger) \
+    X(icalproperty_get_value_as_string) \
+    X(icalproperty_get_x) \
+    X(icalproperty_get_x_name) \
+    X(icalproperty_new_action) \
+    X(icalproperty_new_description) \
+    X(icalproperty_new_dtend) \
+    X(icalproperty_new_dtstamp) \
+    X(icalproperty_new_dtstart) \
+    X(icalproperty_new_prodid) \
+    X(icalproperty_new_rrule) \
+    X(icalproperty_new_summary) \
+    X(icalproperty_new_trigger) \
+    X(icalproperty_new_uid) \
+    X(icalproperty_new_version) \
+    X(icalproperty_new_x) \
+    X(icalproperty_set_x_name) \
+    X(icalrecur_iterator_free) \
+    X(icalrecur_iterator_new) \
+    X(icalrecur_iterator_next) \
+    X(icalrecur_iterator_set_start) \
+    X(icalrecurrencetype_clear) \
+    X(icaltime_as_timet_with_zone) \
+    X(icaltime_convert_to_zone) \
+    X(icaltime_from_timet_with_zone) \
+    X(icaltime_is_null_time) \
+    X(icaltimezone_get_utc_timezone) \
+    X(icaltriggertype_from_int)
+
+struct IcalFunctions {
+    bool loaded = false;
+#define X(name) decltype(&::name) name = nullptr;
+    BILLWRIGHT_ICAL_FUNCTIONS(X)
+#undef X
+};
+
+IcalFunctions loadIcal()
+{
+    IcalFunctions functions;
+    void *library = dlopen(BILLWRIGHT_LIBICAL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return functions;
+    bool complete = true;
+#define X(name)                                                                    \
+    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && functions.name;
+    BILLWRIGHT_ICAL_FUNCTIONS(X)
+#undef X
+    // Kept loaded: parsed components may outlive any one call.
+    functions.loaded = complete;
+    return functions;
+}
+
+const IcalFunctions &ical()
+{
+    static const IcalFunctions functions = loadIcal();
+    return functions;
+}
+
+bool icalMissing(QString *error)
+{
+    if (ical().loaded)
+        return false;
+    if (error)
+        *error = QStringLiteral("The calendar library (%1) could not be loaded.")
+                     .arg(QLatin1String(BILLWRIGHT_LIBICAL_SONAME));
+    return true;
+}
+
+} // namespace
 
 const QString CalendarStore::CalendarsChangedExternallyNotification =
     QStringLiteral("CalCalendarsChangedExternallyNotification");
@@ -31,7 +130,7 @@ struct ComponentDeleter {
     void operator()(icalcomponent *component) const
     {
         if (component)
-            icalcomponent_free(component);
+            ical().icalcomponent_free(component);
     }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
@@ -59,39 +158,39 @@ Component parseCalendar(const QByteArray &data, bool *own = nullptr)
 {
     if (own)
         *own = false;
-    if (data.contains('\0'))
+    if (data.contains('\0') || !ical().loaded)
         return nullptr;
-    Component root(icalparser_parse_string(data.constData()));
+    Component root(ical().icalparser_parse_string(data.constData()));
     // Errors of a bad file stay with that file.
-    icalerror_clear_errno();
+    ical().icalerror_clear_errno();
     if (!root)
         return nullptr;
-    if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+    if (ical().icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         if (own)
             *own = true;
         return root;
     }
     // Several calendars in one file: the first is read; the file is not ours
     // to rewrite.
-    icalcomponent *first = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
+    icalcomponent *first = ical().icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
     if (!first)
         return nullptr;
-    icalcomponent_remove_component(root.get(), first);
+    ical().icalcomponent_remove_component(root.get(), first);
     return Component(first);
 }
 
 QString calendarProperty(icalcomponent *calendar, icalproperty_kind kind)
 {
-    icalproperty *property = icalcomponent_get_first_property(calendar, kind);
-    return property ? text(icalproperty_get_value_as_string(property)) : QString();
+    icalproperty *property = ical().icalcomponent_get_first_property(calendar, kind);
+    return property ? text(ical().icalproperty_get_value_as_string(property)) : QString();
 }
 
 QString xProperty(icalcomponent *calendar, const char *name)
 {
-    for (icalproperty *property = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); property;
-         property = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
-        if (qstrcmp(icalproperty_get_x_name(property), name) == 0)
-            return text(icalproperty_get_x(property));
+    for (icalproperty *property = ical().icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); property;
+         property = ical().icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+        if (qstrcmp(ical().icalproperty_get_x_name(property), name) == 0)
+            return text(ical().icalproperty_get_x(property));
     }
     return QString();
 }
@@ -117,18 +216,18 @@ CalendarStoreCalendar describe(icalcomponent *calendar, const QFileInfo &file)
 
 icaltimezone *utc()
 {
-    return icaltimezone_get_utc_timezone();
+    return ical().icaltimezone_get_utc_timezone();
 }
 
 icaltimetype toIcalTime(Date date)
 {
-    return icaltime_from_timet_with_zone(time_t(std::floor(date.secondsSinceEpoch())), 0, utc());
+    return ical().icaltime_from_timet_with_zone(time_t(std::floor(date.secondsSinceEpoch())), 0, utc());
 }
 
 Date fromIcalTime(const icaltimetype &time)
 {
     const icaltimezone *zone = time.zone ? time.zone : utc();
-    return Date(double(icaltime_as_timet_with_zone(time, zone)));
+    return Date(double(ical().icaltime_as_timet_with_zone(time, zone)));
 }
 
 icalrecurrencetype_frequency toIcalFrequency(CalendarStoreEvent::Frequency frequency)
@@ -166,35 +265,35 @@ CalendarStoreEvent::Frequency fromIcalFrequency(icalrecurrencetype_frequency fre
 
 icalcomponent *makeEvent(const CalendarStoreEvent &event, const QString &uid)
 {
-    icalcomponent *component = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent *component = ical().icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QByteArray uidText = uid.toUtf8();
     const QByteArray title = event.title.toUtf8();
-    icalcomponent_add_property(component, icalproperty_new_uid(uidText.constData()));
-    icalcomponent_add_property(component, icalproperty_new_dtstamp(toIcalTime(Clock::now())));
-    icalcomponent_add_property(component, icalproperty_new_summary(title.constData()));
-    icalcomponent_add_property(component, icalproperty_new_dtstart(toIcalTime(event.start)));
-    icalcomponent_add_property(component, icalproperty_new_dtend(toIcalTime(event.end)));
+    ical().icalcomponent_add_property(component, ical().icalproperty_new_uid(uidText.constData()));
+    ical().icalcomponent_add_property(component, ical().icalproperty_new_dtstamp(toIcalTime(Clock::now())));
+    ical().icalcomponent_add_property(component, ical().icalproperty_new_summary(title.constData()));
+    ical().icalcomponent_add_property(component, ical().icalproperty_new_dtstart(toIcalTime(event.start)));
+    ical().icalcomponent_add_property(component, ical().icalproperty_new_dtend(toIcalTime(event.end)));
     if (event.frequency != CalendarStoreEvent::Frequency::None) {
         icalrecurrencetype rule;
-        icalrecurrencetype_clear(&rule);
+        ical().icalrecurrencetype_clear(&rule);
         rule.freq = toIcalFrequency(event.frequency);
         rule.interval = short(std::clamp(event.interval, 1, 1000));
-        icalcomponent_add_property(component, icalproperty_new_rrule(rule));
+        ical().icalcomponent_add_property(component, ical().icalproperty_new_rrule(rule));
     }
     if (event.alarm != CalendarStoreEvent::Alarm::None) {
-        icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
+        icalcomponent *alarm = ical().icalcomponent_new(ICAL_VALARM_COMPONENT);
+        ical().icalcomponent_add_property(alarm, ical().icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        ical().icalcomponent_add_property(alarm, ical().icalproperty_new_description(title.constData()));
         if (event.alarm == CalendarStoreEvent::Alarm::Relative) {
-            icaltriggertype trigger = icaltriggertype_from_int(0);
-            trigger.duration = icaldurationtype_from_int(int(std::clamp<qint64>(event.alarmOffset, -INT32_MAX, INT32_MAX)));
-            icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+            icaltriggertype trigger = ical().icaltriggertype_from_int(0);
+            trigger.duration = ical().icaldurationtype_from_int(int(std::clamp<qint64>(event.alarmOffset, -INT32_MAX, INT32_MAX)));
+            ical().icalcomponent_add_property(alarm, ical().icalproperty_new_trigger(trigger));
         } else if (event.alarmDate) {
-            icaltriggertype trigger = icaltriggertype_from_int(0);
+            icaltriggertype trigger = ical().icaltriggertype_from_int(0);
             trigger.time = toIcalTime(*event.alarmDate);
-            icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+            ical().icalcomponent_add_property(alarm, ical().icalproperty_new_trigger(trigger));
         }
-        icalcomponent_add_component(component, alarm);
+        ical().icalcomponent_add_component(component, alarm);
     }
     return component;
 }
@@ -203,30 +302,30 @@ CalendarStoreEvent readEvent(icalcomponent *component, const QString &calendarUi
 {
     CalendarStoreEvent event;
     event.calendarUid = calendarUid;
-    event.uid = text(icalcomponent_get_uid(component));
-    event.title = text(icalcomponent_get_summary(component));
-    const icaltimetype start = icalcomponent_get_dtstart(component);
-    event.start = icaltime_is_null_time(start) ? Date() : fromIcalTime(start);
-    const icaltimetype end = icalcomponent_get_dtend(component);
-    event.end = icaltime_is_null_time(end) ? event.start : fromIcalTime(end);
+    event.uid = text(ical().icalcomponent_get_uid(component));
+    event.title = text(ical().icalcomponent_get_summary(component));
+    const icaltimetype start = ical().icalcomponent_get_dtstart(component);
+    event.start = ical().icaltime_is_null_time(start) ? Date() : fromIcalTime(start);
+    const icaltimetype end = ical().icalcomponent_get_dtend(component);
+    event.end = ical().icaltime_is_null_time(end) ? event.start : fromIcalTime(end);
     event.occurrenceStart = event.start;
-    if (icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+    if (icalproperty *rrule = ical().icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = ical().icalproperty_get_rrule(rrule);
         event.frequency = fromIcalFrequency(rule.freq);
         event.interval = std::max<int>(1, rule.interval);
     }
-    if (icalcomponent *alarm = icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
-        icalproperty *triggerProperty = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    if (icalcomponent *alarm = ical().icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
+        icalproperty *triggerProperty = ical().icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
         if (!triggerProperty) {
             event.alarm = CalendarStoreEvent::Alarm::Absolute;
         } else {
-            const icaltriggertype trigger = icalproperty_get_trigger(triggerProperty);
-            if (!icaltime_is_null_time(trigger.time)) {
+            const icaltriggertype trigger = ical().icalproperty_get_trigger(triggerProperty);
+            if (!ical().icaltime_is_null_time(trigger.time)) {
                 event.alarm = CalendarStoreEvent::Alarm::Absolute;
                 event.alarmDate = fromIcalTime(trigger.time);
             } else {
                 event.alarm = CalendarStoreEvent::Alarm::Relative;
-                event.alarmOffset = icaldurationtype_as_int(trigger.duration);
+                event.alarmOffset = ical().icaldurationtype_as_int(trigger.duration);
             }
         }
     }
@@ -238,34 +337,34 @@ void appendOccurrences(icalcomponent *component, const QString &calendarUid, Dat
                        QList<CalendarStoreEvent> &out)
 {
     // Alternative dates of single occurrences belong to their event.
-    if (icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+    if (ical().icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
         return;
     const CalendarStoreEvent event = readEvent(component, calendarUid);
     if (event.uid.isEmpty())
         return;
-    icalproperty *rrule = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
-    const icaltimetype start = icalcomponent_get_dtstart(component);
-    if (!rrule || icaltime_is_null_time(start)) {
+    icalproperty *rrule = ical().icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
+    const icaltimetype start = ical().icalcomponent_get_dtstart(component);
+    if (!rrule || ical().icaltime_is_null_time(start)) {
         if (event.start >= from && event.start <= to)
             out.append(event);
         return;
     }
-    icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(rrule), start);
+    icalrecur_iterator *iterator = ical().icalrecur_iterator_new(ical().icalproperty_get_rrule(rrule), start);
     if (!iterator) {
-        icalerror_clear_errno();
+        ical().icalerror_clear_errno();
         return;
     }
     // Rules without a count may start right at the window.
     if (from > event.start) {
-        icaltimetype jump = icaltime_from_timet_with_zone(time_t(std::floor(from.secondsSinceEpoch())), 0, utc());
+        icaltimetype jump = ical().icaltime_from_timet_with_zone(time_t(std::floor(from.secondsSinceEpoch())), 0, utc());
         if (start.zone)
-            jump = icaltime_convert_to_zone(jump, const_cast<icaltimezone *>(start.zone));
-        icalrecur_iterator_set_start(iterator, jump);
-        icalerror_clear_errno();
+            jump = ical().icaltime_convert_to_zone(jump, const_cast<icaltimezone *>(start.zone));
+        ical().icalrecur_iterator_set_start(iterator, jump);
+        ical().icalerror_clear_errno();
     }
     for (int i = 0; i < CalendarStore::MaxOccurrences; ++i) {
-        const icaltimetype next = icalrecur_iterator_next(iterator);
-        if (icaltime_is_null_time(next))
+        const icaltimetype next = ical().icalrecur_iterator_next(iterator);
+        if (ical().icaltime_is_null_time(next))
             break;
         const Date at = fromIcalTime(next);
         if (at > to)
@@ -276,13 +375,13 @@ void appendOccurrences(icalcomponent *component, const QString &calendarUid, Dat
         occurrence.occurrenceStart = at;
         out.append(occurrence);
     }
-    icalrecur_iterator_free(iterator);
-    icalerror_clear_errno();
+    ical().icalrecur_iterator_free(iterator);
+    ical().icalerror_clear_errno();
 }
 
 bool writeCalendar(const QString &path, icalcomponent *calendar, QString *error)
 {
-    char *serialized = icalcomponent_as_ical_string_r(calendar);
+    char *serialized = ical().icalcomponent_as_ical_string_r(calendar);
     if (!serialized) {
         if (error)
             *error = QStringLiteral("The calendar could not be written.");
@@ -359,6 +458,8 @@ std::optional<CalendarStoreCalendar> CalendarStore::calendarWithUID(const QStrin
 
 std::optional<CalendarStoreCalendar> CalendarStore::createCalendar(const QString &title, QString *error)
 {
+    if (icalMissing(error))
+        return std::nullopt;
     if (!QDir().mkpath(m_folder)) {
         if (error)
             *error = QStringLiteral("The calendars folder cannot be made.");
@@ -366,15 +467,15 @@ std::optional<CalendarStoreCalendar> CalendarStore::createCalendar(const QString
     }
     const QString uid = Uuid::createString();
     const QString path = QDir(m_folder).filePath(uid + kSuffix);
-    Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    Component calendar(ical().icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    ical().icalcomponent_add_property(calendar.get(), ical().icalproperty_new_prodid(kProductId));
+    ical().icalcomponent_add_property(calendar.get(), ical().icalproperty_new_version("2.0"));
     const QByteArray uidText = uid.toUtf8();
-    icalcomponent_add_property(calendar.get(), icalproperty_new_uid(uidText.constData()));
+    ical().icalcomponent_add_property(calendar.get(), ical().icalproperty_new_uid(uidText.constData()));
     const QByteArray titleText = title.toUtf8();
-    icalproperty *name = icalproperty_new_x(titleText.constData());
-    icalproperty_set_x_name(name, kTitleProperty);
-    icalcomponent_add_property(calendar.get(), name);
+    icalproperty *name = ical().icalproperty_new_x(titleText.constData());
+    ical().icalproperty_set_x_name(name, kTitleProperty);
+    ical().icalcomponent_add_property(calendar.get(), name);
     if (!writeCalendar(path, calendar.get(), error))
         return std::nullopt;
     rememberOwnWrite();
@@ -383,6 +484,8 @@ std::optional<CalendarStoreCalendar> CalendarStore::createCalendar(const QString
 
 QString CalendarStore::saveEvent(const CalendarStoreEvent &event, QString *error)
 {
+    if (icalMissing(error))
+        return QString();
     const std::optional<CalendarStoreCalendar> calendar = calendarWithUID(event.calendarUid);
     if (!calendar || !calendar->writable) {
         if (error)
@@ -400,16 +503,16 @@ QString CalendarStore::saveEvent(const CalendarStoreEvent &event, QString *error
     const QString uid = event.uid.isEmpty() ? Uuid::createString() : event.uid;
     // A saved event replaces the one of its UID.
     QList<icalcomponent *> old;
-    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
-         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
-        if (text(icalcomponent_get_uid(each)) == uid)
+    for (icalcomponent *each = ical().icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = ical().icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(ical().icalcomponent_get_uid(each)) == uid)
             old.append(each);
     }
     for (icalcomponent *each : old) {
-        icalcomponent_remove_component(component.get(), each);
-        icalcomponent_free(each);
+        ical().icalcomponent_remove_component(component.get(), each);
+        ical().icalcomponent_free(each);
     }
-    icalcomponent_add_component(component.get(), makeEvent(event, uid));
+    ical().icalcomponent_add_component(component.get(), makeEvent(event, uid));
     if (!writeCalendar(calendar->path, component.get(), error))
         return QString();
     rememberOwnWrite();
@@ -418,6 +521,8 @@ QString CalendarStore::saveEvent(const CalendarStoreEvent &event, QString *error
 
 bool CalendarStore::removeEvent(const QString &calendarUid, const QString &eventUid, QString *error)
 {
+    if (icalMissing(error))
+        return false;
     const std::optional<CalendarStoreCalendar> calendar = calendarWithUID(calendarUid);
     if (!calendar || !calendar->writable || eventUid.isEmpty()) {
         if (error)
@@ -433,9 +538,9 @@ bool CalendarStore::removeEvent(const QString &calendarUid, const QString &event
         return false;
     }
     QList<icalcomponent *> found;
-    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
-         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
-        if (text(icalcomponent_get_uid(each)) == eventUid)
+    for (icalcomponent *each = ical().icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = ical().icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(ical().icalcomponent_get_uid(each)) == eventUid)
             found.append(each);
     }
     if (found.isEmpty()) {
@@ -444,8 +549,8 @@ bool CalendarStore::removeEvent(const QString &calendarUid, const QString &event
         return false;
     }
     for (icalcomponent *each : found) {
-        icalcomponent_remove_component(component.get(), each);
-        icalcomponent_free(each);
+        ical().icalcomponent_remove_component(component.get(), each);
+        ical().icalcomponent_free(each);
     }
     if (!writeCalendar(calendar->path, component.get(), error))
         return false;
@@ -461,10 +566,10 @@ std::optional<CalendarStoreEvent> CalendarStore::eventWithUID(const QString &cal
     Component component = data ? parseCalendar(*data) : nullptr;
     if (!component || eventUid.isEmpty())
         return std::nullopt;
-    for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
-         each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
-        if (text(icalcomponent_get_uid(each)) == eventUid
-            && !icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY))
+    for (icalcomponent *each = ical().icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+         each = ical().icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT)) {
+        if (text(ical().icalcomponent_get_uid(each)) == eventUid
+            && !ical().icalcomponent_get_first_property(each, ICAL_RECURRENCEID_PROPERTY))
             return readEvent(each, calendar->uid);
     }
     return std::nullopt;
@@ -482,8 +587,8 @@ QList<CalendarStoreEvent> CalendarStore::events(const QStringList &calendarUids,
         Component component = data ? parseCalendar(*data) : nullptr;
         if (!component)
             continue;
-        for (icalcomponent *each = icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
-             each = icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT))
+        for (icalcomponent *each = ical().icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;
+             each = ical().icalcomponent_get_next_component(component.get(), ICAL_VEVENT_COMPONENT))
             appendOccurrences(each, calendar.uid, from, to, result);
     }
     std::stable_sort(result.begin(), result.end(), [](const CalendarStoreEvent &a, const CalendarStoreEvent &b) {
