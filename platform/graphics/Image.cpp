@@ -163,21 +163,123 @@ bool namesFiles(const QByteArray &svg)
 
 // The size an SVG's root element gives in whole pixels ("19", "20px"), as
 // the renderer would read it; nothing when it says it any other way.
+// A whole number of pixels, as an SVG's width or height states it.
+std::optional<int> wholeLength(QStringView value)
+{
+    value = value.trimmed();
+    if (value.endsWith(u"px"))
+        value.chop(2);
+    bool ok = false;
+    const int whole = value.toInt(&ok);
+    return ok && whole > 0 ? std::optional<int>(whole) : std::nullopt;
+}
+
+// What declaredSvgSize answers, read without an XML reader in the plain case
+// that the application's own artwork is: an optional byte order mark, XML
+// declaration, comments and processing instructions, a DOCTYPE without an
+// internal subset, then "<svg" and its attributes. Anything else (entities, a
+// prefixed root, markup it does not know) is left to the reader: nullopt.
+// Setting up that reader costs more than the rest of naming a picture.
+std::optional<std::optional<QSizeF>> scannedSvgSize(const QByteArray &svg)
+{
+    const char *p = svg.constData();
+    const char *const end = p + svg.size();
+    auto startsWith = [&](const char *text) {
+        const size_t length = std::strlen(text);
+        return size_t(end - p) >= length && std::memcmp(p, text, length) == 0;
+    };
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    auto skipSpace = [&] {
+        while (p < end && isSpace(*p))
+            ++p;
+    };
+    auto skipPast = [&](const char *text) {
+        const QByteArrayView rest(p, end - p);
+        const qsizetype at = rest.indexOf(QByteArrayView(text));
+        if (at < 0)
+            return false;
+        p += at + qsizetype(std::strlen(text));
+        return true;
+    };
+    if (startsWith("\xEF\xBB\xBF"))
+        p += 3;
+    // Space before an XML declaration is an error the reader reports.
+    if (p < end && isSpace(*p))
+        return std::nullopt;
+    for (;;) {
+        skipSpace();
+        if (startsWith("<?")) {
+            if (!skipPast("?>"))
+                return std::nullopt;
+        } else if (startsWith("<!--")) {
+            if (!skipPast("-->"))
+                return std::nullopt;
+        } else if (startsWith("<!DOCTYPE")) {
+            const char *close = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+            if (!close || std::memchr(p, '[', size_t(close - p)))
+                return std::nullopt;
+            p = close + 1;
+        } else {
+            break;
+        }
+    }
+    if (!startsWith("<svg") || end - p < 5 || !(isSpace(p[4]) || p[4] == '>' || p[4] == '/'))
+        return std::nullopt;
+    p += 4;
+    std::optional<QByteArrayView> width;
+    std::optional<QByteArrayView> height;
+    for (;;) {
+        skipSpace();
+        if (p >= end)
+            return std::nullopt;
+        if (*p == '>' || *p == '/')
+            break;
+        const char *name = p;
+        while (p < end && !isSpace(*p) && *p != '=' && *p != '>' && *p != '/')
+            ++p;
+        const QByteArrayView attribute(name, p - name);
+        skipSpace();
+        if (p >= end || *p != '=' || attribute.isEmpty())
+            return std::nullopt;
+        ++p;
+        skipSpace();
+        if (p >= end || (*p != '\'' && *p != '"'))
+            return std::nullopt;
+        const char quote = *p++;
+        const char *close = static_cast<const char *>(std::memchr(p, quote, size_t(end - p)));
+        if (!close)
+            return std::nullopt;
+        const QByteArrayView value(p, close - p);
+        p = close + 1;
+        if (value.contains('&') || value.contains('<'))
+            return std::nullopt;
+        std::optional<QByteArrayView> *slot = attribute == "width" ? &width : attribute == "height" ? &height : nullptr;
+        if (slot) {
+            // A repeated attribute is an error the reader reports.
+            if (*slot)
+                return std::nullopt;
+            *slot = value;
+        }
+    }
+    if (!width || !height)
+        return std::optional<QSizeF>();
+    const std::optional<int> w = wholeLength(QString::fromUtf8(*width));
+    const std::optional<int> h = wholeLength(QString::fromUtf8(*height));
+    if (!w || !h)
+        return std::optional<QSizeF>();
+    return std::optional<QSizeF>(QSizeF(*w, *h));
+}
+
 std::optional<QSizeF> declaredSvgSize(const QByteArray &svg)
 {
+    if (const std::optional<std::optional<QSizeF>> scanned = scannedSvgSize(svg))
+        return *scanned;
     QXmlStreamReader xml(svg);
     while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
     }
     if (xml.tokenType() != QXmlStreamReader::StartElement || xml.name() != u"svg")
         return std::nullopt;
-    auto length = [&](QLatin1StringView name) -> std::optional<int> {
-        QStringView value = xml.attributes().value(name).trimmed();
-        if (value.endsWith(u"px"))
-            value.chop(2);
-        bool ok = false;
-        const int whole = value.toInt(&ok);
-        return ok && whole > 0 ? std::optional<int>(whole) : std::nullopt;
-    };
+    auto length = [&](QLatin1StringView name) { return wholeLength(xml.attributes().value(name)); };
     const std::optional<int> width = length(QLatin1StringView("width"));
     const std::optional<int> height = length(QLatin1StringView("height"));
     if (!width || !height)

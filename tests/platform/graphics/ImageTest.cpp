@@ -361,6 +361,7 @@ TEST_F(NamedImage, VectorArtworkMeasuresAsTheRendererReadsIt)
     struct Case {
         const char *name;
         const char *root;
+        const char *head = "<?xml version='1.0'?><!-- drawn -->";
     };
     const Case cases[] = {
         {"whole", "width='12' height='8'"},
@@ -368,10 +369,15 @@ TEST_F(NamedImage, VectorArtworkMeasuresAsTheRendererReadsIt)
         {"fractions", "width='12.7' height='8.2'"},
         {"millimetres", "width='10mm' height='5mm'"},
         {"viewbox", "viewBox='0 0 30 20'"},
+        {"spread", "\n width = \"12\"\n\theight=\"8\"", "<?xml version='1.0'?>\n<!-- a <svg width='1'> -->\n<?tool x?>\n"},
+        {"doctype", "width='12' height='8'",
+         "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>"},
+        {"entity", "width='&w;' height='8'", "<!DOCTYPE svg [<!ENTITY w '12'>]>"},
+        {"reference", "width='1&#50;' height='8'", ""},
     };
     for (const Case &c : cases) {
-        const QByteArray bytes = QByteArray("<?xml version='1.0'?><!-- drawn --><svg xmlns='http://www.w3.org/2000/svg' ")
-            + c.root + "><rect x='0' y='0' width='1000' height='1000' fill='#00f'/></svg>";
+        const QByteArray bytes = QByteArray(c.head) + "<svg xmlns='http://www.w3.org/2000/svg' " + c.root
+            + "><rect x='0' y='0' width='1000' height='1000' fill='#00f'/></svg>";
         QFile file(m_dir.filePath(QStringLiteral("images/%1.svg").arg(QLatin1String(c.name))));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
