@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sqlite3.h>
@@ -558,11 +559,22 @@ int Document::removeStaleCopies(const QString &destination)
         ::close(fd);
         return stale;
     };
+    // The names alone, read as they come: a folder of many files is not
+    // looked at file by file, nor sorted, for the rare copy among them.
+    QStringList entries;
+    const QByteArray start = QFile::encodeName(QLatin1Char('.') + name + QLatin1Char('.'));
+    if (DIR *listing = ::opendir(QFile::encodeName(folder.absolutePath()).constData())) {
+        while (const dirent *each = ::readdir(listing)) {
+            if (std::strncmp(each->d_name, start.constData(), size_t(start.size())) != 0)
+                continue;
+            const QString entry = QFile::decodeName(each->d_name);
+            if (isCopyNameFor(entry, name))
+                entries.append(entry);
+        }
+        ::closedir(listing);
+    }
     int removed = 0;
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        if (!isCopyNameFor(entry, name))
-            continue;
+    for (const QString &entry : std::as_const(entries)) {
         const QByteArray path = QFile::encodeName(folder.filePath(entry));
         if (!leftover(path))
             continue;
