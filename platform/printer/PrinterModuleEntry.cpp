@@ -50,7 +50,9 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     QPrinter printer(QPrinter::HighResolution);
     if (!info.isNull())
         printer.setPrinterName(info.printerName());
-    printer.setDocName(job.title);
+    // Qt also names the file of "Print to File" after the document: an
+    // invoice number such as "2020/00992" would point into a folder.
+    printer.setDocName(QString(job.title).replace(QLatin1Char('/'), QLatin1Char('-')));
     printer.setCreator(QStringLiteral("Billwright"));
     printer.setFullPage(true);
     printer.setPageLayout(job.layout);

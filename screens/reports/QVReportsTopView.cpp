@@ -1,5 +1,7 @@
 #include "screens/reports/QVReportsTopView.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <cmath>
 
@@ -17,6 +19,14 @@
 using platform::Date;
 
 namespace {
+
+// Where the row of criteria sits in the bar (whose coordinates count from
+// its bottom), where its two lines go when it must break, and the least room
+// kept at the bar's edges.
+constexpr double RowY = 20;
+constexpr double UpperLineY = 34;
+constexpr double LowerLineY = 7;
+constexpr double EdgeMargin = 10;
 
 QVGrayLabel *caption(const char *text, const QRectF &frame)
 {
@@ -131,17 +141,34 @@ void QVReportsTopView::adjustPositions()
 {
     const QList<platform::View *> row = {m_typeLabel, m_reportType, m_timeLabel, m_timePeriod,
                                          m_fromLabel, m_dateFrom,   m_toLabel,   m_dateTo};
+    // Lays out captions and fields from `first` to `last` (inclusive) on one
+    // line at `y`, centred a little left of the middle but never beyond
+    // the bar's left edge.
+    const auto place = [this, &row](qsizetype first, qsizetype last, double y) {
+        double width = 0;
+        for (qsizetype i = first; i <= last; ++i)
+            width += row[i]->frame().width() + (i == last ? 0 : (i % 2 == 0 ? smallSpacing() : spacing()));
+        double x = std::max(EdgeMargin, roundedPoint((bounds().width() - width) / 2) - 30);
+        for (qsizetype i = first; i <= last; ++i) {
+            QRectF f = row[i]->frame();
+            f.moveLeft(x);
+            f.moveTop(y);
+            row[i]->setFrame(f);
+            // Captions sit close to their fields; fields keep apart from the
+            // next caption.
+            x += f.width() + (i % 2 == 0 ? smallSpacing() : spacing());
+        }
+    };
     double total = 4 * smallSpacing() + 3 * spacing();
     for (platform::View *view : row)
         total += view->frame().width();
-    double x = roundedPoint((bounds().width() - total) / 2) - 30;
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        QRectF f = row[i]->frame();
-        f.moveLeft(x);
-        row[i]->setFrame(f);
-        // Captions sit close to their fields; fields keep apart from the
-        // next caption.
-        x += f.width() + (i % 2 == 0 ? smallSpacing() : spacing());
+    // A bar too narrow for the whole row (a narrow window) puts the dates
+    // under the report and its period rather than cutting them off.
+    if (total + 2 * EdgeMargin <= bounds().width()) {
+        place(0, row.size() - 1, RowY);
+    } else {
+        place(0, 3, UpperLineY);
+        place(4, row.size() - 1, LowerLineY);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -268,14 +269,19 @@ TEST_F(PrintOperationTest, ACancelledPrintPanelPrintsNothing)
     PrintInfo info = pdfJob(QString(), QSizeF(200, 300));
     info.setJobDisposition(PrintInfo::JobDisposition::Print);
     int asked = 0;
-    PrintOperation::setPrintPanelRunner([&asked](QPrinter &, QWidget *) {
+    QString documentName;
+    PrintOperation::setPrintPanelRunner([&asked, &documentName](QPrinter &printer, QWidget *) {
         ++asked;
+        documentName = printer.docName();
         return false;
     });
     PrintOperation operation(&view, info);
+    // Qt names the file of "Print to File" after the document.
+    operation.setJobTitle(QStringLiteral("2020/00992"));
     EXPECT_FALSE(operation.runOperation());
     EXPECT_TRUE(operation.wasCancelled());
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(documentName, QStringLiteral("2020-00992")) << "a slash would name a folder";
     EXPECT_TRUE(view.dirtyRects.empty());
     PrintOperation::setPrintPanelRunner({});
 }

@@ -356,6 +356,32 @@ TEST_F(Reports, TheCriteriaRowIsCentredAndItsFieldsWidenWithTheBar)
     EXPECT_EQ(shrinking.dateFrom()->frame().width(), 118);
 }
 
+// However narrow the window, every caption and field stays inside the bar:
+// the row keeps clear of the left edge, and breaks in two when it cannot fit.
+TEST_F(Reports, TheCriteriaRowStaysInsideANarrowBar)
+{
+    for (const double width : {740.0, 500.0}) {
+        // As a window narrowed from 1000 points would have it.
+        QVReportsTopView bar(QRectF(0, 0, width, 60));
+        bar.doResize(width / 1000.0);
+        bar.adjustPositions();
+        const QList<platform::View *> views = {bar.typeLabel(), bar.reportType(), bar.timeLabel(),
+                                               bar.timePeriod(), bar.dateFrom(),  bar.dateTo()};
+        for (platform::View *view : views) {
+            EXPECT_GE(view->frame().left(), 10) << width;
+            EXPECT_LE(view->frame().right(), width - 10) << width;
+            EXPECT_GE(view->frame().y(), 0) << width;
+            EXPECT_LE(view->frame().y() + view->frame().height(), 60) << width;
+        }
+        const bool broken = width < 700;
+        EXPECT_EQ(bar.dateFrom()->frame().y() < bar.reportType()->frame().y(), broken) << width;
+        EXPECT_EQ(bar.reportType()->frame().y(), bar.timePeriod()->frame().y()) << width;
+        EXPECT_EQ(bar.dateFrom()->frame().y(), bar.dateTo()->frame().y()) << width;
+        EXPECT_LT(bar.reportType()->frame().right(), bar.timeLabel()->frame().left()) << width;
+        EXPECT_LT(bar.dateFrom()->frame().right(), bar.dateTo()->frame().left()) << width;
+    }
+}
+
 // ---- Reports ---------------------------------------------------------------------------
 
 TEST_F(Reports, InvoicesGroupByCurrencyWithTheDefaultFirstAndAnOverallTotal)
