@@ -473,6 +473,13 @@ Window *View::window() const
     return qobject_cast<Window *>(QWidget::window());
 }
 
+bool View::windowIsExposed() const
+{
+    const QWidget *top = QWidget::window();
+    const QWindow *handle = top ? top->windowHandle() : nullptr;
+    return handle && handle->isExposed();
+}
+
 void View::viewWillMoveToSuperview(View *)
 {
 }

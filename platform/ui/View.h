@@ -75,6 +75,9 @@ public:
     bool isDescendantOf(const View *view) const;
     // The window the view is in (also through non-view parents); null when none.
     Window *window() const;
+    // Whether the window holding the view is on screen: its first frame
+    // drawn, and not hidden or minimised since.
+    bool windowIsExposed() const;
     virtual void viewWillMoveToSuperview(View *newSuperview);
     virtual void viewDidMoveToSuperview();
     virtual void viewDidMoveToWindow();

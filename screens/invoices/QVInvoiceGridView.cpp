@@ -33,6 +33,9 @@ using platform::Pasteboard;
 
 namespace {
 
+// How often search preparation looks whether its window is on screen yet.
+constexpr int ExposureWait = 50;
+
 QVInvoice *invoiceOf(const QVariant &entry)
 {
     return dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(entry));
@@ -97,6 +100,16 @@ void QVInvoiceGridView::reload()
 
 void QVInvoiceGridView::prepareSearch()
 {
+    // The window's first frame goes first: the list is wanted on screen
+    // before anything is made ready for a search (on X11 the window shows
+    // only after a round trip to the server, long after a timer of no
+    // interval has fired). Meanwhile, and while the window is hidden, a
+    // slice only looks again a little later.
+    if (!windowIsExposed()) {
+        m_preparing->setInterval(ExposureWait);
+        return;
+    }
+    m_preparing->setInterval(0);
     QVDocument *document = QVGlobal::documentForView(this);
     QVDatabase *database = document ? document->database() : nullptr;
     if (!database) {

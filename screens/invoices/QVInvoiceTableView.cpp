@@ -52,6 +52,9 @@ using platform::TableColumn;
 
 namespace {
 
+// How often search preparation looks whether its window is on screen yet.
+constexpr int ExposureWait = 50;
+
 using Comparison = SortDescriptor::Comparison;
 
 // The fifteen columns in the order they are made; the sort key and how the
@@ -349,6 +352,16 @@ void QVInvoiceTableView::reload()
 
 void QVInvoiceTableView::prepareSearch()
 {
+    // The window's first frame goes first: the list is wanted on screen
+    // before anything is made ready for a search (on X11 the window shows
+    // only after a round trip to the server, long after a timer of no
+    // interval has fired). Meanwhile, and while the window is hidden, a
+    // slice only looks again a little later.
+    if (!windowIsExposed()) {
+        m_preparing->setInterval(ExposureWait);
+        return;
+    }
+    m_preparing->setInterval(0);
     // Lists of a table no document shows any more are not read.
     QVDocument *document = QVGlobal::documentForView(this);
     if (!document || !document->database()) {

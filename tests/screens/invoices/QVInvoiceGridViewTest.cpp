@@ -633,3 +633,51 @@ TEST_F(InvoiceGridTest, InvoicesDraggedFromAnotherWindowArriveAsTheSameInvoices)
         EXPECT_EQ(invoice->total().value_or(Decimal()).compare(Decimal::fromInt64(42)), 0);
     }
 }
+
+// Nothing is read for a search while the window is not on screen: its first
+// frame goes first. Once the window shows, every invoice is made ready.
+TEST_F(InvoiceGridTest, ASearchIsMadeReadyOnlyOnceTheWindowIsOnScreen)
+{
+    // Enough that the header sums what the cards in view leave unread from
+    // the file, without reading it.
+    for (int i = 0; i < 600; ++i)
+        make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i)});
+    const QString path = saveAs(document, QStringLiteral("ready.qvdb"));
+    const QString copy = dir.filePath(QStringLiteral("ready-copy.qvdb"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    platform::StoreError error;
+    std::shared_ptr<platform::PersistentStore> store = platform::PersistentStore::open(copy, QVDocModel::model(), &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    std::unique_ptr<platform::Context> context =
+        platform::Context::create(store, platform::Context::ConcurrencyType::MainQueue, &error);
+    ASSERT_TRUE(context) << error.message().toStdString();
+    const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, context.get());
+    ASSERT_EQ(invoices.size(), 600);
+    const auto faults = [&] {
+        return std::count_if(invoices.begin(), invoices.end(), [](QVInvoice *invoice) { return invoice->isFault(); });
+    };
+    const auto spin = [](int milliseconds, const std::function<bool()> &until) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < milliseconds && !until())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+
+    window->orderOut();
+    spin(200, [&] { return !window->isVisible(); });
+    grid->setItems(variants(invoices));
+    grid->setArchivedItems({});
+    grid->reload();
+    // The cards in view are read; the rest wait.
+    const qsizetype waiting = faults();
+    ASSERT_GT(waiting, 0);
+    spin(300, [] { return false; });
+    EXPECT_EQ(faults(), waiting) << "made ready before the window showed";
+
+    window->orderFront();
+    spin(5000, [&] { return faults() == 0; });
+    EXPECT_EQ(faults(), 0) << "made ready once the window showed";
+    // The screen empties its grid before the invoices' context goes.
+    grid->setItems({});
+    grid->reload();
+}
