@@ -22,6 +22,7 @@
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceSearch.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/invoices/QVPreparationSlices.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -33,9 +34,6 @@ using platform::Pasteboard;
 
 namespace {
 
-// How often search preparation looks whether its window is on screen yet.
-constexpr int ExposureWait = 50;
-
 QVInvoice *invoiceOf(const QVariant &entry)
 {
     return dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(entry));
@@ -46,11 +44,7 @@ QVInvoice *invoiceOf(const QVariant &entry)
 QVInvoiceGridView::QVInvoiceGridView(const QRectF &frame)
     : QVInvoiceScreenGridView(frame, reuseIdentifier(), QVGridViewItem::classOf<QVInvoiceGridViewItem>())
 {
-    // A timer of no interval fires once the window system's events are
-    // handled: keys and paints go first, between slices.
-    m_preparing = new QTimer(this);
-    m_preparing->setInterval(0);
-    connect(m_preparing, &QTimer::timeout, this, [this] { prepareSearch(); });
+    m_preparing = new QVPreparationSlices(this, [this] { prepareSearch(); });
 }
 
 QVInvoiceGridView::~QVInvoiceGridView() = default;
@@ -100,16 +94,6 @@ void QVInvoiceGridView::reload()
 
 void QVInvoiceGridView::prepareSearch()
 {
-    // The window's first frame goes first: the list is wanted on screen
-    // before anything is made ready for a search (on X11 the window shows
-    // only after a round trip to the server, long after a timer of no
-    // interval has fired). Meanwhile, and while the window is hidden, a
-    // slice only looks again a little later.
-    if (!windowIsExposed()) {
-        m_preparing->setInterval(ExposureWait);
-        return;
-    }
-    m_preparing->setInterval(0);
     QVDocument *document = QVGlobal::documentForView(this);
     QVDatabase *database = document ? document->database() : nullptr;
     if (!database) {

@@ -3,7 +3,6 @@
 #include <QMap>
 
 #include <QPointer>
-#include <QTimer>
 #include <QString>
 
 #include "platform/foundation/Decimal.h"
@@ -15,6 +14,7 @@
 class QVCurrency;
 class QVGridViewItem;
 class QVInvoice;
+class QVPreparationSlices;
 class QVInvoiceGridViewItem;
 class QVInvoicesController;
 
@@ -89,7 +89,7 @@ private:
     void prepareSearch();
 
     QVInvoiceListSearch m_listSearch;
-    QTimer *m_preparing = nullptr;
+    QVPreparationSlices *m_preparing = nullptr;
     // The header line's sums of the live and the archived invoices, kept
     // between the keystrokes of a search.
     mutable QVConvertedTotals m_totals[2];

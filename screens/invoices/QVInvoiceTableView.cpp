@@ -34,6 +34,7 @@
 #include "screens/invoices/QVInvoiceTableViewHeaderView.h"
 #include "screens/invoices/QVInvoiceTableViewImageCell.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/invoices/QVPreparationSlices.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -51,9 +52,6 @@ using platform::StyledText;
 using platform::TableColumn;
 
 namespace {
-
-// How often search preparation looks whether its window is on screen yet.
-constexpr int ExposureWait = 50;
 
 using Comparison = SortDescriptor::Comparison;
 
@@ -178,11 +176,7 @@ QVInvoiceTableView::QVInvoiceTableView(const QRectF &frame)
     m_archive = new QVTableViewArchiveLine(QRectF(0, -100, frame.width(), 19));
     m_archive->setAutoresizingMask(WidthSizable);
     m_archive->changeActions()->addTarget(this, &QVInvoiceTableView::archiveChanged);
-    // A timer of no interval fires once the window system's events are
-    // handled: keys and paints go first, between slices.
-    m_preparing = new QTimer(this);
-    m_preparing->setInterval(0);
-    connect(m_preparing, &QTimer::timeout, this, [this] { prepareSearch(); });
+    m_preparing = new QVPreparationSlices(this, [this] { prepareSearch(); });
     // Each item of the header menu toggles its own column(s); the item tells which.
     for (const MenuEntry &layout : menuEntries()) {
         registerAction(QByteArray(layout.action), [this](QObject *sender) {
@@ -352,16 +346,6 @@ void QVInvoiceTableView::reload()
 
 void QVInvoiceTableView::prepareSearch()
 {
-    // The window's first frame goes first: the list is wanted on screen
-    // before anything is made ready for a search (on X11 the window shows
-    // only after a round trip to the server, long after a timer of no
-    // interval has fired). Meanwhile, and while the window is hidden, a
-    // slice only looks again a little later.
-    if (!windowIsExposed()) {
-        m_preparing->setInterval(ExposureWait);
-        return;
-    }
-    m_preparing->setInterval(0);
     // Lists of a table no document shows any more are not read.
     QVDocument *document = QVGlobal::documentForView(this);
     if (!document || !document->database()) {

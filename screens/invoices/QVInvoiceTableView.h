@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 #include "screens/invoices/QVInvoiceScreenTableView.h"
 
 class QVInvoice;
+class QVPreparationSlices;
 class QVInvoicesController;
 
 namespace platform {
@@ -131,5 +131,5 @@ private:
     void prepareSearch();
 
     QVInvoiceListSearch m_listSearch;
-    QTimer *m_preparing = nullptr;
+    QVPreparationSlices *m_preparing = nullptr;
 };

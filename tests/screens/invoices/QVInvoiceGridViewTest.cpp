@@ -133,6 +133,39 @@ protected:
         grid->reload();
     }
 
+    // The document saved, and its copy opened in a context of its own, which
+    // no screen has read from: its live invoices, by due date, are faults
+    // until touched.
+    struct FreshRead {
+        std::shared_ptr<platform::PersistentStore> store;
+        std::unique_ptr<platform::Context> context;
+        QList<QVInvoice *> invoices;
+    };
+    FreshRead readAfresh(const QString &name)
+    {
+        FreshRead fresh;
+        const QString path = saveAs(document, name + QStringLiteral(".qvdb"));
+        const QString copy = dir.filePath(name + QStringLiteral("-copy.qvdb"));
+        if (!QFile::copy(path, copy)) {
+            ADD_FAILURE() << "the saved document could not be copied";
+            return fresh;
+        }
+        platform::StoreError error;
+        fresh.store = platform::PersistentStore::open(copy, QVDocModel::model(), &error);
+        if (fresh.store)
+            fresh.context = platform::Context::create(fresh.store, platform::Context::ConcurrencyType::MainQueue, &error);
+        if (!fresh.context) {
+            ADD_FAILURE() << error.message().toStdString();
+            return fresh;
+        }
+        fresh.invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, fresh.context.get());
+        return fresh;
+    }
+    static qsizetype faultsAmong(const QList<QVInvoice *> &invoices)
+    {
+        return std::count_if(invoices.begin(), invoices.end(), [](QVInvoice *invoice) { return invoice->isFault(); });
+    }
+
     QVInvoiceGridScrollView *scroll = nullptr;
     QVInvoiceGridViewTitle *strip = nullptr;
     QVInvoiceGridView *grid = nullptr;
@@ -488,23 +521,13 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
         if (i % 3 == 1)
             invoice->client()->setCurrencyRelationship(i % 2 ? euro : yen);
     }
-    const QString path = saveAs(document, QStringLiteral("many.qvdb"));
-    const QString copy = dir.filePath(QStringLiteral("many-copy.qvdb"));
-    ASSERT_TRUE(QFile::copy(path, copy));
-    // A context of its own, which no screen has read from.
-    platform::StoreError error;
-    std::shared_ptr<platform::PersistentStore> store = platform::PersistentStore::open(copy, QVDocModel::model(), &error);
-    ASSERT_TRUE(store) << error.message().toStdString();
-    std::unique_ptr<platform::Context> context =
-        platform::Context::create(store, platform::Context::ConcurrencyType::MainQueue, &error);
-    ASSERT_TRUE(context) << error.message().toStdString();
-    QVCurrency *freshHome = QVContextDatabase::getDefaultCurrencyInContext(context.get());
+    const FreshRead fresh = readAfresh(QStringLiteral("many"));
+    ASSERT_TRUE(fresh.context);
+    QVCurrency *freshHome = QVContextDatabase::getDefaultCurrencyInContext(fresh.context.get());
     ASSERT_NE(freshHome, nullptr);
-    const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, context.get());
+    const QList<QVInvoice *> &invoices = fresh.invoices;
     ASSERT_EQ(invoices.size(), 300);
-    const auto faults = [&] {
-        return std::count_if(invoices.begin(), invoices.end(), [](QVInvoice *invoice) { return invoice->isFault(); });
-    };
+    const auto faults = [&] { return faultsAmong(invoices); };
     ASSERT_GT(faults(), 250);
     const QVariantList all = variants(invoices);
     QVariantList some;
@@ -642,20 +665,10 @@ TEST_F(InvoiceGridTest, ASearchIsMadeReadyOnlyOnceTheWindowIsOnScreen)
     // the file, without reading it.
     for (int i = 0; i < 600; ++i)
         make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i)});
-    const QString path = saveAs(document, QStringLiteral("ready.qvdb"));
-    const QString copy = dir.filePath(QStringLiteral("ready-copy.qvdb"));
-    ASSERT_TRUE(QFile::copy(path, copy));
-    platform::StoreError error;
-    std::shared_ptr<platform::PersistentStore> store = platform::PersistentStore::open(copy, QVDocModel::model(), &error);
-    ASSERT_TRUE(store) << error.message().toStdString();
-    std::unique_ptr<platform::Context> context =
-        platform::Context::create(store, platform::Context::ConcurrencyType::MainQueue, &error);
-    ASSERT_TRUE(context) << error.message().toStdString();
-    const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, context.get());
+    const FreshRead fresh = readAfresh(QStringLiteral("ready"));
+    const QList<QVInvoice *> &invoices = fresh.invoices;
     ASSERT_EQ(invoices.size(), 600);
-    const auto faults = [&] {
-        return std::count_if(invoices.begin(), invoices.end(), [](QVInvoice *invoice) { return invoice->isFault(); });
-    };
+    const auto faults = [&] { return faultsAmong(invoices); };
     const auto spin = [](int milliseconds, const std::function<bool()> &until) {
         QElapsedTimer waited;
         waited.start();
