@@ -10,4 +10,10 @@ public:
     // `defaults` null: the standard user defaults (recent documents).
     explicit QVDocumentController(platform::UserDefaults *defaults = nullptr, QObject *parent = nullptr);
     ~QVDocumentController() override;
+
+    // Starts reading what a launch is about to show while the application
+    // sets itself up: the documents it opens (`opening`); with none, the most
+    // recent one, which the application reopens; and with no recent one
+    // either, the file of a new document, for the welcome window's New.
+    static void prepareLaunch(const QList<QUrl> &opening);
 };

@@ -16,6 +16,7 @@
 #include "app/QVShell.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/Resources.h"
+#include "platform/store/StorePreparation.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowRestoration.h"
@@ -85,12 +86,6 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("billwright"));
     // From here on a crash leaves a log, which the next launch offers to send.
     ZVCrashReporter::installCrashHandler();
-    // The icon theme has ours once installed; a build run in place draws it
-    // from the artwork.
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
-    // Closing a window decides about quitting through the delegate.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // One application per user session: a later launch hands its files over.
     const QStringList files = filesFromArguments(QApplication::arguments());
@@ -98,6 +93,25 @@ int main(int argc, char **argv)
     if (instance.sendToRunningInstance(files))
         return 0;
     instance.listen();
+
+    // What opens: the documents open at the last quit, then the files named
+    // now. Their files are read while the application sets itself up.
+    platform::WindowRestoration &restoration = platform::WindowRestoration::shared();
+    QList<QUrl> opening;
+    for (const QUrl &url : restoration.openDocuments()) {
+        if (QFileInfo::exists(url.toLocalFile()))
+            opening.append(url);
+    }
+    for (const QString &file : files)
+        opening.append(QUrl::fromLocalFile(file));
+    QVDocumentController::prepareLaunch(opening);
+
+    // The icon theme has ours once installed; a build run in place draws it
+    // from the artwork.
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
+    // Closing a window decides about quitting through the delegate.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     FHTemplateClasses::registerWithDocumentModel();
 
@@ -120,13 +134,8 @@ int main(int argc, char **argv)
     QObject::connect(&qtApplication, &QGuiApplication::lastWindowClosed, &delegate,
                      [&delegate]() { delegate.lastWindowClosed(); });
 
-    // The documents open at the last quit come back, then the files named now.
-    platform::WindowRestoration &restoration = platform::WindowRestoration::shared();
-    for (const QUrl &url : restoration.openDocuments()) {
-        if (QFileInfo::exists(url.toLocalFile()))
-            documentController.openDocumentPresentingError(url);
-    }
-    openFiles(documentController, files);
+    for (const QUrl &url : std::as_const(opening))
+        documentController.openDocumentPresentingError(url);
     // Nothing restored, nothing opened and no welcome window: the user would
     // see nothing at all, so the application acts as when it is reopened.
     QTimer::singleShot(0, &delegate, [&delegate]() { delegate.ensureSomethingVisible(); });
@@ -143,6 +152,8 @@ int main(int argc, char **argv)
     restoration.saveAll(open);
     documentController.saveAllDocuments();
     documentController.closeAllDocuments();
+    // A new document's file made ready for a New that never came.
+    platform::StorePreparation::discardAll();
     // Closed documents go away once control returns to the loop, which has
     // ended: let them go now, while everything they use is still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,6 +6,7 @@
 // window's first paint) and its peak memory.
 
 #include "app/QVDocument.h"
+#include "app/QVDocumentController.h"
 #include "app/QVGlobal.h"
 #include "app/QVShell.h"
 #include "app/QVWindow.h"
@@ -18,6 +19,7 @@
 #include "templates/FHTemplateClasses.h"
 
 #include "platform/foundation/Resources.h"
+#include "platform/store/StorePreparation.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
@@ -101,15 +103,19 @@ int launchChild(int argc, char **argv, const char *document)
     QApplication::setOrganizationName(QStringLiteral("billwright"));
     QGuiApplication::setDesktopFileName(QStringLiteral("billwright"));
     ZVCrashReporter::installCrashHandler();
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
     platform::SingleInstance instance;
     if (instance.sendToRunningInstance({})) {
         std::fprintf(stderr, "another instance of the application answered\n");
         return 1;
     }
     instance.listen();
+    // As the application does with the document it opens at launch (a new
+    // untitled one stands for the welcome window's New).
+    const QUrl url = empty ? QUrl() : QUrl::fromLocalFile(QString::fromLocal8Bit(document));
+    QVDocumentController::prepareLaunch(empty ? QList<QUrl>() : QList<QUrl>{url});
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     FHTemplateClasses::registerWithDocumentModel();
 
     QVShell shell;
@@ -118,8 +124,7 @@ int launchChild(int argc, char **argv, const char *document)
     platform::StoreError error;
     auto *opened = qobject_cast<QVDocument *>(
         empty ? documentController.openUntitledDocumentAndDisplay(true, &error)
-              : documentController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(document)),
-                                                                 true, &error));
+              : documentController.openDocumentWithContentsOfUrl(url, true, &error));
     if (!opened || !opened->mainWindow() || !opened->mainWindow()->isVisible()) {
         std::fprintf(stderr, "the document did not open: %s\n", qPrintable(error.message()));
         return 1;
@@ -141,6 +146,7 @@ int launchChild(int argc, char **argv, const char *document)
     if (!empty)
         documentController.saveAllDocuments();
     documentController.closeAllDocuments();
+    platform::StorePreparation::discardAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,5 +1,10 @@
 #include "platform/foundation/Locale.h"
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/NumberFormatter.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <unicode/timezone.h>
@@ -89,6 +94,14 @@ void Locale::setTimeZoneId(const QString &id)
     QMutexLocker lock(&state.mutex);
     ensureInitialised(state);
     state.timeZone = id;
+}
+
+void Locale::loadFormattingData()
+{
+    NumberFormatter amount(NumberFormatter::Style::Currency);
+    amount.setCurrencyCode(NumberFormatter::localeCurrencyCode());
+    amount.stringFromNumber(Decimal(1234));
+    DateFormatter(DateFormatter::Style::Medium, DateFormatter::Style::None).string(Date());
 }
 
 } // namespace platform

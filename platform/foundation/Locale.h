@@ -18,6 +18,12 @@ public:
     // The Olson identifier of the user's time zone ("Europe/Berlin").
     static QString timeZoneId();
     static void setTimeZoneId(const QString &id);
+
+    // Reads what the first amounts and dates shown need of ICU's data (the
+    // locale's symbols, a currency's and a date's formats), so that a thread
+    // can do it while the first window is built: ICU keeps the data it read
+    // for every thread.
+    static void loadFormattingData();
 };
 
 } // namespace platform

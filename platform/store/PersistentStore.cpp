@@ -588,24 +588,9 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         Statement s(c.handle(), "PRAGMA quick_check");
         if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
             return StoreError::report(error, StoreError::Corrupt, damaged);
-    } else if (options.verifyIntegrity) {
-        // On a connection of its own, which reads the file as it is now:
-        // nothing is written to it before the answer is in.
-        const QString path = m_path;
-        startIntegrityWork([path, gate = integrityGate()] {
-            if (gate)
-                gate();
-            // The answer is wanted only before the first save, which waits
-            // for it: meanwhile the check gives way to the window, which
-            // would otherwise share a busy core with it while it is shown.
-            ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
-            if (!own)
-                return false;
-            Statement s(own->handle(), "PRAGMA quick_check");
-            return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
-        });
     }
+    const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
+        && version == m_model->versionName();
     if (version != m_model->versionName()) {
         bool known = false;
         for (const auto &older : options.olderModels)
@@ -668,6 +653,26 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         StoreError e;
         if (!c.exec("PRAGMA journal_mode=WAL", &e))
             return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+    }
+    if (checkMeanwhile) {
+        // On a connection of its own, which reads the file as it is now:
+        // nothing is written to it before the answer is in. It starts once
+        // the file is in WAL mode, where its long read holds up no writer:
+        // begun before, it kept the switch to WAL waiting till it was done.
+        const QString path = m_path;
+        startIntegrityWork([path, gate = integrityGate()] {
+            if (gate)
+                gate();
+            // The answer is wanted only before the first save, which waits
+            // for it: meanwhile the check gives way to the window, which
+            // would otherwise share a busy core with it while it is shown.
+            ::setpriority(PRIO_PROCESS, ::gettid(), 19);
+            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+            if (!own)
+                return false;
+            Statement s(own->handle(), "PRAGMA quick_check");
+            return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
+        });
     }
     return true;
 }
@@ -868,8 +873,10 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
 
 PersistentStore::~PersistentStore()
 {
-    // The check reads the file; it ends before the file goes back to one piece.
+    // The check reads the file; it ends before the file goes back to one piece,
+    // which no other connection of ours may hold open.
     checkedIntact();
+    m_spareConnection.reset();
     if (m_connection && !m_readOnly) {
         // Back to one self-contained file at rest.
         m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -888,11 +895,24 @@ QVariantMap PersistentStore::metadata() const
 
 std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) const
 {
+    {
+        QMutexLocker lock(&m_spareLock);
+        if (m_spareConnection)
+            return std::move(m_spareConnection);
+    }
     std::unique_ptr<Connection> c =
         Connection::open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite, error);
     if (c)
         c->exec("PRAGMA synchronous=FULL");
     return c;
+}
+
+void PersistentStore::prepareConnection()
+{
+    std::unique_ptr<Connection> c = openConnection(nullptr);
+    QMutexLocker lock(&m_spareLock);
+    if (!m_spareConnection)
+        m_spareConnection = std::move(c);
 }
 
 std::optional<qint64> PersistentStore::allocateKey(const EntityDescription *entity, StoreError *error)

@@ -104,6 +104,9 @@ public:
 
     // A new connection on the file for one context.
     std::unique_ptr<Connection> openConnection(StoreError *error) const;
+    // Opens the connection the next openConnection hands out, so that whoever
+    // opens the store ahead of time (on another thread) opens that one too.
+    void prepareConnection();
 
     // A key for a new object, unique in its root entity's table for good;
     // none (and the counter unchanged) once the table's keys have reached the
@@ -197,6 +200,8 @@ private:
     std::shared_ptr<IntegrityNotice> m_integrityNotice;
     std::future<bool> m_integrityCheck;
     bool m_intact = true;
+    mutable QMutex m_spareLock;
+    mutable std::unique_ptr<Connection> m_spareConnection;
     mutable QMutex m_documentValuesLock;
     QHash<QString, QString> m_documentValues;
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
+#include "platform/store/StorePreparation.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
@@ -42,6 +43,12 @@ QString canonical(const QUrl &url)
     return resolved.isEmpty() ? QFileInfo(path).absoluteFilePath() : resolved;
 }
 
+QString newUntitledPath()
+{
+    return PrivateTemp::filePath(
+        QStringLiteral("untitled-%1.billwright").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
 QDateTime modificationDateOf(const QString &path)
 {
     const QFileInfo info(path);
@@ -68,7 +75,7 @@ Document::~Document()
     removeTemporaryFile();
 }
 
-bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile)
+PersistentStore::Options Document::storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile)
 {
     PersistentStore::Options options;
     options.createIfMissing = createIfMissing;
@@ -93,10 +100,44 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
         if (!cache.isEmpty())
             options.newFileTemplateFolder = cache + QStringLiteral("/new-documents");
     }
+    return options;
+}
+
+void Document::prepareToRead(const QUrl &url, std::function<std::shared_ptr<const Model>()> model)
+{
+    if (!url.isLocalFile())
+        return;
+    const QString path = url.toLocalFile();
+    StorePreparation::prepare(path, std::move(model), storeOptions(path, false, true));
+}
+
+void Document::prepareUntitled(std::function<std::shared_ptr<const Model>()> model)
+{
+    const QString path = newUntitledPath();
+    if (!path.isEmpty())
+        StorePreparation::prepareUntitled(path, std::move(model), storeOptions(path, true, false));
+}
+
+bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile)
+{
+    PersistentStore::Options options = storeOptions(path, createIfMissing, checkMeanwhile);
     configureStoreOptions(options);
-    std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
-    if (!store)
-        return false;
+    std::shared_ptr<PersistentStore> store;
+    if (std::optional<StorePreparation::Opened> prepared = StorePreparation::take(path, m_model, options)) {
+        if (!prepared->store) {
+            if (error)
+                *error = prepared->error;
+            return false;
+        }
+        store = std::move(prepared->store);
+    } else {
+        store = PersistentStore::open(path, m_model, options, error);
+    }
+    return store && adoptStore(std::move(store), error);
+}
+
+bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error)
+{
     std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
     if (!context)
         return false;
@@ -125,16 +166,6 @@ void Document::removeTemporaryFile()
     m_temporaryPath.clear();
 }
 
-namespace {
-
-QString newUntitledPath()
-{
-    return PrivateTemp::filePath(
-        QStringLiteral("untitled-%1.billwright").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-}
-
-} // namespace
-
 bool Document::initUntitledCopyOf(Document &original, StoreError *error)
 {
     const QString path = newUntitledPath();
@@ -158,14 +189,24 @@ bool Document::initUntitledCopyOf(Document &original, StoreError *error)
 
 bool Document::initUntitled(StoreError *error)
 {
-    const QString path = newUntitledPath();
-    if (path.isEmpty())
-        return StoreError::report(error, StoreError::CannotOpen,
-                                  QStringLiteral("No temporary folder for a new document."));
-    m_temporaryPath = path;
-    if (!openStore(path, true, error)) {
-        removeTemporaryFile();
-        return false;
+    PersistentStore::Options options = storeOptions(QString(), true, false);
+    configureStoreOptions(options);
+    if (std::optional<StorePreparation::Opened> prepared = StorePreparation::takeUntitled(m_model, options)) {
+        m_temporaryPath = prepared->path;
+        if (!adoptStore(std::move(prepared->store), error)) {
+            removeTemporaryFile();
+            return false;
+        }
+    } else {
+        const QString path = newUntitledPath();
+        if (path.isEmpty())
+            return StoreError::report(error, StoreError::CannotOpen,
+                                      QStringLiteral("No temporary folder for a new document."));
+        m_temporaryPath = path;
+        if (!openStore(path, true, error)) {
+            removeTemporaryFile();
+            return false;
+        }
     }
     m_fileUrl = QUrl();
     m_changeCount = 0;

@@ -53,6 +53,12 @@ public:
     // thread once it has (not at all once the document is gone).
     bool integrityKnown() const;
     void whenIntegrityKnown(std::function<void()> then);
+    // Start reading the file at `url`, or making the file of a document made
+    // with New, on a thread of its own while the application sets itself up:
+    // readFromUrl and initUntitled take what was prepared, when they open it
+    // with the same model and options (see StorePreparation).
+    static void prepareToRead(const QUrl &url, std::function<std::shared_ptr<const Model>()> model);
+    static void prepareUntitled(std::function<std::shared_ptr<const Model>()> model);
     // An untitled document holding a copy of the original's data (saved first).
     bool initUntitledCopyOf(Document &original, StoreError *error);
 
@@ -164,6 +170,10 @@ protected:
 
 private:
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
+    // Makes the store's main context the document's.
+    bool adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error);
+    // The options every opening of a document's file starts from.
+    static PersistentStore::Options storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile);
     void releaseStore();
     void removeTemporaryFile();
     void contextChanged();

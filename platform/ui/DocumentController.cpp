@@ -276,9 +276,14 @@ void DocumentController::closeAllDocuments()
 
 QList<QUrl> DocumentController::recentDocumentURLs() const
 {
+    return recentDocumentURLsIn(defaults(), m_maximumRecent);
+}
+
+QList<QUrl> DocumentController::recentDocumentURLsIn(UserDefaults &defaults, int maximum)
+{
     // Whatever is stored is read strictly: only texts naming absolute local paths.
     QList<QUrl> urls;
-    const QVariantList stored = defaults().arrayForKey(RecentDocumentsKey);
+    const QVariantList stored = defaults.arrayForKey(RecentDocumentsKey);
     for (const QVariant &entry : stored) {
         if (entry.typeId() != QMetaType::QString)
             continue;
@@ -288,7 +293,7 @@ QList<QUrl> DocumentController::recentDocumentURLs() const
         const QUrl url = QUrl::fromLocalFile(path);
         if (!urls.contains(url))
             urls.append(url);
-        if (urls.size() >= m_maximumRecent)
+        if (urls.size() >= maximum)
             break;
     }
     return urls;

@@ -71,6 +71,8 @@ public:
 
     // Recent documents.
     QList<QUrl> recentDocumentURLs() const;
+    // The list as `defaults` keep it, read before any controller is made.
+    static QList<QUrl> recentDocumentURLsIn(UserDefaults &defaults, int maximum);
     void noteNewRecentDocumentURL(const QUrl &url);
     void clearRecentDocuments();
     int maximumRecentDocumentCount() const { return m_maximumRecent; }

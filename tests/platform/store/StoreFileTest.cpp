@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <sqlite3.h>
@@ -241,6 +242,31 @@ TEST(StoreFile, AnIntactFileCheckedMeanwhileSavesAndKeepsTheDocumentsValues)
     EXPECT_TRUE(context->save(&error));
     EXPECT_EQ(PersistentStore::metadataForFile(path).value_or(QVariantMap()).value(QStringLiteral("document.mark")),
               QStringLiteral("2"));
+}
+
+TEST(StoreFile, ACheckMeanwhileBeginsOnceTheFileIsInWriteAheadMode)
+{
+    TestStore t;
+    const QString path = t.path;
+    t.close();
+    // Begun before the switch to WAL, the check's long read kept the switch
+    // (and with it the opening) waiting till the whole file was read.
+    std::atomic<int> formatSeen{-1};
+    PersistentStore::setIntegrityCheckGateForTesting([&formatSeen, path] {
+        QFile file(path);
+        const QByteArray header = file.open(QIODevice::ReadOnly) ? file.read(20) : QByteArray();
+        if (header.size() == 20)
+            formatSeen = int(uchar(header.at(18)));
+    });
+    PersistentStore::Options meanwhile;
+    meanwhile.verifyIntegrity = true;
+    meanwhile.checkIntegrityMeanwhile = true;
+    StoreError error;
+    auto store = PersistentStore::open(path, makeTestModel(), meanwhile, &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    EXPECT_TRUE(store->checkedIntact());
+    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+    EXPECT_EQ(formatSeen.load(), 2); // the header's mark of WAL mode
 }
 
 TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)

@@ -1,4 +1,5 @@
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PrivateTemp.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
@@ -6,6 +7,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/StorePreparation.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
@@ -354,6 +356,73 @@ TEST_F(DocumentTest, AnUntitledDocumentStaysEditedThroughAutosaveUntilItHasAName
     document->updateChangeCount(Document::ChangeType::Undone);
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_TRUE(document->hasUnautosavedChanges()) << "the file still holds the change";
+}
+
+// The untitled documents' files in the private temporary folder.
+QStringList untitledFiles()
+{
+    return QDir(PrivateTemp::folder()).entryList({QStringLiteral("untitled-*.billwright")}, QDir::Files | QDir::Hidden);
+}
+
+// A launch reads the files it opens while it sets itself up: a document takes
+// what was read meanwhile, and meets the same answers it would have met
+// reading the file itself.
+TEST_F(DocumentTest, WhatALaunchPreparesIsWhatItsDocumentsOpen)
+{
+    const auto model = [] { return clientModel(); };
+    savedDocument(QStringLiteral("ready.bw"), {QStringLiteral("Ada")})->close();
+    const QString junkPath = dir.filePath(QStringLiteral("junk.bw"));
+    QFile junk(junkPath);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+
+    // A file read meanwhile opens from that reading, to be edited and saved.
+    Document::prepareToRead(url(QStringLiteral("ready.bw")), model);
+    StoreError error;
+    Document *ready = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("ready.bw")), false, &error);
+    ASSERT_NE(ready, nullptr) << error.message().toStdString();
+    EXPECT_FALSE(ready->isLockedOrInReadOnlyMode());
+    EXPECT_EQ(clientNames(ready->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+    addClient(ready, QStringLiteral("Bo"));
+    ASSERT_TRUE(ready->save(&error)) << error.message().toStdString();
+    ready->close();
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("ready.bw"))), (QStringList{"Ada", "Bo"}));
+
+    // A file that is no document is refused as it would be otherwise.
+    Document::prepareToRead(QUrl::fromLocalFile(junkPath), model);
+    EXPECT_EQ(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(junkPath), false, &error), nullptr);
+    EXPECT_EQ(error.code(), StoreError::NotAStore);
+    EXPECT_EQ(QFileInfo(junkPath).size(), 4096);
+
+    // A file that became read-only after it was prepared opens read-only: what
+    // was prepared for writing is dropped.
+    const QString path = dir.filePath(QStringLiteral("ready.bw"));
+    Document::prepareToRead(url(QStringLiteral("ready.bw")), model);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    Document *readOnly = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("ready.bw")), false, &error);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NE(readOnly, nullptr) << error.message().toStdString();
+    EXPECT_TRUE(readOnly->isStoreReadOnly());
+    readOnly->close();
+
+    // A new document's file made meanwhile is the next new document's; one
+    // nobody asked for goes at the end.
+    const QStringList before = untitledFiles();
+    Document::prepareUntitled(model);
+    Document *fresh = controller->openUntitledDocumentAndDisplay(false, &error);
+    ASSERT_NE(fresh, nullptr) << error.message().toStdString();
+    EXPECT_EQ(untitledFiles().size(), before.size() + 1);
+    addClient(fresh, QStringLiteral("Cy"));
+    ASSERT_TRUE(fresh->saveToUrl(url(QStringLiteral("fresh.bw")), Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("fresh.bw"))), QStringList{QStringLiteral("Cy")});
+    EXPECT_EQ(untitledFiles(), before);
+    Document::prepareUntitled(model);
+    Document::prepareToRead(url(QStringLiteral("fresh.bw")), model);
+    StorePreparation::discardAll();
+    EXPECT_EQ(untitledFiles(), before);
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("fresh.bw"))), QStringList{QStringLiteral("Cy")});
 }
 
 TEST_F(DocumentTest, UntitledDocumentsAreNumberedWithTheLowestFreeNumber)
