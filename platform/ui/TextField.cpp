@@ -154,9 +154,16 @@ protected:
         QLineEdit::inputMethodEvent(event);
     }
 
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        m_field->applyEditorFont();
+        QLineEdit::dragEnterEvent(event);
+    }
+
     void dropEvent(QDropEvent *event) override
     {
         const QMimeData *data = event->mimeData();
+        m_field->applyEditorFont();
         if (data && data->hasText() && !isReadOnly()) {
             const int at = cursorPositionAt(event->position().toPoint());
             if (!m_field->shouldChangeTextInRange(Range{at, 0}, data->text())) {
@@ -169,6 +176,7 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override
     {
+        m_field->applyEditorFont();
         QLineEdit::focusInEvent(event);
         const Qt::FocusReason reason = event->reason();
         if (!m_field->m_session) {
@@ -359,10 +367,16 @@ void TextField::setEnabled(bool enabled)
     applyEditorLook();
 }
 
-void TextField::applyEditorLook()
+void TextField::applyEditorFont()
 {
     if (m_font)
         m_editor->setFont(m_font.qfontForDevice(m_editor));
+}
+
+void TextField::applyEditorLook()
+{
+    if (m_session || m_editor->hasFocus())
+        applyEditorFont();
     QPalette palette = m_editor->palette();
     QColor text = m_textColor ? m_textColor.toQColor() : QColor(Qt::black);
     if (!isEnabled())
@@ -490,6 +504,7 @@ QLineEdit *TextField::currentEditor() const
 
 void TextField::startSession()
 {
+    applyEditorFont();
     m_session = true;
     m_begun = false;
     m_textAtSessionStart = m_editor->text();

@@ -175,6 +175,10 @@ private:
     // typed, with something left to undo (redo).
     bool ownsTextUndo(bool redo) const;
     void applyEditorLook();
+    // The editor's font is the field's only while it edits: outside a session
+    // the field draws its text itself, and a line editor given a font lays
+    // its text out again and loads the font's glyphs, for nothing.
+    void applyEditorFont();
     void layoutEditor();
     Range selectedRange() const;
     TextAttributes baseAttributes() const;
