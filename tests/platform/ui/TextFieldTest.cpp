@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextFieldDelegate.h"
@@ -123,6 +124,26 @@ TEST_F(TextFieldFixture, TextSetByCodeDuringASessionIsWhereAbortReturns)
     key(Qt::Key_unknown, "x");
     EXPECT_TRUE(field->abortEditing());
     EXPECT_EQ(field->stringValue(), QString("code"));
+}
+
+// The editor is given the field's font as a session starts (an idle field
+// draws its text itself), and every change of font while it edits.
+TEST_F(TextFieldFixture, AnEditingSessionTypesInTheFieldsFont)
+{
+    const auto sameFont = [](const QFont &a, const QFont &b) {
+        return a.family() == b.family() && a.pointSizeF() == b.pointSizeF() && a.pixelSize() == b.pixelSize()
+            && a.weight() == b.weight() && a.italic() == b.italic();
+    };
+    field->setStringValue("mmmm");
+    const platform::Font bold = platform::Font::boldSystemFont(17);
+    field->setFont(bold);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    QLineEdit *editor = field->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(sameFont(editor->font(), bold.qfontForDevice(editor)));
+    const platform::Font small = platform::Font::systemFont(9);
+    field->setFont(small);
+    EXPECT_TRUE(sameFont(editor->font(), small.qfontForDevice(editor)));
 }
 
 TEST_F(TextFieldFixture, DisabledFieldsTakeNoFocus)
