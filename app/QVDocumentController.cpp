@@ -3,6 +3,7 @@
 #include "app/QVDocument.h"
 #include "model/QVDocModel.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QFileInfo>
@@ -31,8 +32,12 @@ void QVDocumentController::prepareLaunch(const QList<QUrl> &opening)
     }
     if (!any && opening.isEmpty())
         platform::Document::prepareUntitled(model);
-    // The first amounts and dates shown need ICU's data for the locale: read
-    // meanwhile too. The thread is waited for at exit, should the
-    // application end first.
-    static std::future<void> formats = std::async(std::launch::async, &platform::Locale::loadFormattingData);
+    // Read meanwhile too: ICU's data for the locale, which the first amounts
+    // and dates shown need, and the names in the artwork's folders, where the
+    // first window looks for a hundred pictures. The thread is waited for at
+    // exit, should the application end first.
+    static std::future<void> warmed = std::async(std::launch::async, [] {
+        platform::Locale::loadFormattingData();
+        platform::Resources::imagePath(QStringLiteral("QVPopUpWindowArrowTop"));
+    });
 }
