@@ -5,6 +5,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/store/StorePreparation.h"
 
 #include <QFileInfo>
 #include <future>
@@ -16,6 +17,18 @@ QVDocumentController::QVDocumentController(platform::UserDefaults *defaults, QOb
 }
 
 QVDocumentController::~QVDocumentController() = default;
+
+namespace {
+
+// The thread that reads what the first window needs; it asks the application
+// object where the artwork is, so it ends before that object does.
+std::future<void> &launchWarmUp()
+{
+    static std::future<void> warmUp;
+    return warmUp;
+}
+
+} // namespace
 
 void QVDocumentController::prepareLaunch(const QList<QUrl> &opening)
 {
@@ -34,10 +47,18 @@ void QVDocumentController::prepareLaunch(const QList<QUrl> &opening)
         platform::Document::prepareUntitled(model);
     // Read meanwhile too: ICU's data for the locale, which the first amounts
     // and dates shown need, and the names in the artwork's folders, where the
-    // first window looks for a hundred pictures. The thread is waited for at
-    // exit, should the application end first.
-    static std::future<void> warmed = std::async(std::launch::async, [] {
-        platform::Locale::loadFormattingData();
-        platform::Resources::imagePath(QStringLiteral("QVPopUpWindowArrowTop"));
-    });
+    // first window looks for a hundred pictures.
+    if (!launchWarmUp().valid()) {
+        launchWarmUp() = std::async(std::launch::async, [] {
+            platform::Locale::loadFormattingData();
+            platform::Resources::imagePath(QStringLiteral("QVPopUpWindowArrowTop"));
+        });
+    }
+}
+
+void QVDocumentController::endLaunchPreparation()
+{
+    if (launchWarmUp().valid())
+        launchWarmUp().wait();
+    platform::StorePreparation::discardAll();
 }

@@ -16,4 +16,8 @@ public:
     // recent one, which the application reopens; and with no recent one
     // either, the file of a new document, for the welcome window's New.
     static void prepareLaunch(const QList<QUrl> &opening);
+    // At quit, before the application object goes: waits for what is still
+    // being read, and closes what was prepared and never taken (a new
+    // document's file for a New that never came).
+    static void endLaunchPreparation();
 };

@@ -16,7 +16,6 @@
 #include "app/QVShell.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/Resources.h"
-#include "platform/store/StorePreparation.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/WindowRestoration.h"
@@ -152,8 +151,7 @@ int main(int argc, char **argv)
     restoration.saveAll(open);
     documentController.saveAllDocuments();
     documentController.closeAllDocuments();
-    // A new document's file made ready for a New that never came.
-    platform::StorePreparation::discardAll();
+    QVDocumentController::endLaunchPreparation();
     // Closed documents go away once control returns to the loop, which has
     // ended: let them go now, while everything they use is still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -19,7 +19,6 @@
 #include "templates/FHTemplateClasses.h"
 
 #include "platform/foundation/Resources.h"
-#include "platform/store/StorePreparation.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
@@ -146,7 +145,7 @@ int launchChild(int argc, char **argv, const char *document)
     if (!empty)
         documentController.saveAllDocuments();
     documentController.closeAllDocuments();
-    platform::StorePreparation::discardAll();
+    QVDocumentController::endLaunchPreparation();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
