@@ -102,6 +102,11 @@ QString rawStatement(const QString &path)
         .arg(invoice);
 }
 
+// Launches of each program in a round: a launch varies by a third from one
+// to the next on a busy machine, and the round's median of a few flipped the
+// goals' verdicts from run to run.
+constexpr int LaunchesPerRound = 12;
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -156,7 +161,7 @@ void BM_LaunchAndShowDocument(benchmark::State &state)
     const QString statement = rawStatement(document);
     launchBoth(state, {document}, [&] { return QStringList{document, statement}; });
 }
-BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
 
 // A new untitled document; the plain program reads a file with an empty
 // table of invoices.
@@ -173,7 +178,7 @@ void BM_LaunchWithEmptyDocument(benchmark::State &state)
                                               "ORDER BY dueDate")};
     launchBoth(state, {QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
 }
-BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
 
 } // namespace
 
