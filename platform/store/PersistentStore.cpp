@@ -287,8 +287,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     // The kept copy was no good: it goes, and the file is made from nothing.
     qCWarning(lcStore) << "the kept copy for new documents could not be used and is removed:" << pristine;
     for (const QString &file : {path, pristine})
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
+        removeFileAndLogs(file);
     m_readOnly = options.readOnly;
     m_documentValues.clear();
     if (error)
@@ -839,6 +838,12 @@ bool PersistentStore::loadEntities(StoreError *error)
         m_entityById.insert(id, e);
     }
     return true;
+}
+
+void PersistentStore::removeFileAndLogs(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
 }
 
 std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path, StoreError *error)

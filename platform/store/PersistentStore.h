@@ -87,6 +87,8 @@ public:
     {
         return open(path, std::move(model), Options(), error);
     }
+    // Removes a store file with the journal and logs SQLite keeps beside it.
+    static void removeFileAndLogs(const QString &path);
     // The model version and store UUID a file says it was written with,
     // read without changing the file; nothing for a file that is not ours.
     static std::optional<QVariantMap> metadataForFile(const QString &path, StoreError *error = nullptr);

@@ -1,6 +1,5 @@
 #include "platform/store/StorePreparation.h"
 
-#include <QFile>
 #include <QMutex>
 #include <future>
 #include <vector>
@@ -17,12 +16,6 @@ struct Prepared {
     std::shared_future<StorePreparation::Opened> opened;
 };
 
-void removeFileAndLogs(const QString &path)
-{
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
 // Closes a store nobody took; an untitled one's file goes with it.
 void discard(Prepared &prepared)
 {
@@ -30,7 +23,7 @@ void discard(Prepared &prepared)
     prepared.opened = {};
     opened.store.reset();
     if (prepared.untitled)
-        removeFileAndLogs(prepared.path);
+        PersistentStore::removeFileAndLogs(prepared.path);
 }
 
 class Registry {
@@ -61,7 +54,7 @@ public:
                               if (opened.store)
                                   opened.store->prepareConnection();
                               else if (untitled)
-                                  removeFileAndLogs(path);
+                                  PersistentStore::removeFileAndLogs(path);
                               return opened;
                           }).share();
         m_prepared.push_back(std::move(prepared));

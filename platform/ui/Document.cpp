@@ -191,22 +191,21 @@ bool Document::initUntitled(StoreError *error)
 {
     PersistentStore::Options options = storeOptions(QString(), true, false);
     configureStoreOptions(options);
+    std::shared_ptr<PersistentStore> store;
     if (std::optional<StorePreparation::Opened> prepared = StorePreparation::takeUntitled(m_model, options)) {
         m_temporaryPath = prepared->path;
-        if (!adoptStore(std::move(prepared->store), error)) {
-            removeTemporaryFile();
-            return false;
-        }
+        store = std::move(prepared->store);
     } else {
         const QString path = newUntitledPath();
         if (path.isEmpty())
             return StoreError::report(error, StoreError::CannotOpen,
                                       QStringLiteral("No temporary folder for a new document."));
         m_temporaryPath = path;
-        if (!openStore(path, true, error)) {
-            removeTemporaryFile();
-            return false;
-        }
+        store = PersistentStore::open(path, m_model, options, error);
+    }
+    if (!store || !adoptStore(std::move(store), error)) {
+        removeTemporaryFile();
+        return false;
     }
     m_fileUrl = QUrl();
     m_changeCount = 0;

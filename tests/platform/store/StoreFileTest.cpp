@@ -65,6 +65,15 @@ void makeStore(const QString &path, std::shared_ptr<const Model> model, int clie
     ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
 }
 
+// Every page checked, on a thread of its own while the store opens.
+PersistentStore::Options checkedMeanwhile()
+{
+    PersistentStore::Options options;
+    options.verifyIntegrity = true;
+    options.checkIntegrityMeanwhile = true;
+    return options;
+}
+
 struct BadCase {
     const char *name;
     StoreError::Code code;
@@ -170,9 +179,7 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
     // Checked meanwhile, the file opens at once; the check's answer refuses
     // it, and a save waits for that answer, writing nothing.
     {
-        PersistentStore::Options meanwhile;
-        meanwhile.verifyIntegrity = true;
-        meanwhile.checkIntegrityMeanwhile = true;
+        const PersistentStore::Options meanwhile = checkedMeanwhile();
         auto store = PersistentStore::open(path, model, meanwhile, &error);
         ASSERT_TRUE(store);
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
@@ -190,9 +197,7 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
     // the asking is not told.
     for (bool forget : {false, true}) {
         SCOPED_TRACE(forget);
-        PersistentStore::Options meanwhile;
-        meanwhile.verifyIntegrity = true;
-        meanwhile.checkIntegrityMeanwhile = true;
+        const PersistentStore::Options meanwhile = checkedMeanwhile();
         auto store = PersistentStore::open(path, model, meanwhile, &error);
         ASSERT_TRUE(store);
         QObject receiver;
@@ -223,9 +228,7 @@ TEST(StoreFile, AnIntactFileCheckedMeanwhileSavesAndKeepsTheDocumentsValues)
     const QString path = t.path;
     t.close();
 
-    PersistentStore::Options meanwhile;
-    meanwhile.verifyIntegrity = true;
-    meanwhile.checkIntegrityMeanwhile = true;
+    const PersistentStore::Options meanwhile = checkedMeanwhile();
     StoreError error;
     auto store = PersistentStore::open(path, makeTestModel(), meanwhile, &error);
     ASSERT_TRUE(store) << error.message().toStdString();
@@ -258,14 +261,13 @@ TEST(StoreFile, ACheckMeanwhileBeginsOnceTheFileIsInWriteAheadMode)
         if (header.size() == 20)
             formatSeen = int(uchar(header.at(18)));
     });
-    PersistentStore::Options meanwhile;
-    meanwhile.verifyIntegrity = true;
-    meanwhile.checkIntegrityMeanwhile = true;
+    const PersistentStore::Options meanwhile = checkedMeanwhile();
     StoreError error;
     auto store = PersistentStore::open(path, makeTestModel(), meanwhile, &error);
+    // The check took the gate as it started; no later test may meet it.
+    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
     ASSERT_TRUE(store) << error.message().toStdString();
     EXPECT_TRUE(store->checkedIntact());
-    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
     EXPECT_EQ(formatSeen.load(), 2); // the header's mark of WAL mode
 }
 
