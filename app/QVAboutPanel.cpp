@@ -10,6 +10,7 @@
 #include "app/QVApplication.h"
 #include "platform/foundation/Resources.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/ui/VectorIconEngine.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -24,7 +25,7 @@ QPixmap applicationIcon(qreal devicePixelRatio)
     const QString artwork = platform::Resources::path(QStringLiteral("icons/billwright.svg"));
     if (artwork.isNull())
         return QPixmap();
-    return QIcon(artwork).pixmap(QSize(QVAboutPanel::IconSize, QVAboutPanel::IconSize), devicePixelRatio);
+    return platform::VectorIconEngine::icon(artwork).pixmap(QSize(QVAboutPanel::IconSize, QVAboutPanel::IconSize), devicePixelRatio);
 }
 
 } // namespace

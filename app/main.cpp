@@ -18,6 +18,7 @@
 #include "platform/foundation/Resources.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/VectorIconEngine.h"
 #include "platform/ui/WindowRestoration.h"
 #include "templates/FHTemplateClasses.h"
 
@@ -106,9 +107,9 @@ int main(int argc, char **argv)
     QVDocumentController::prepareLaunch(opening);
 
     // The icon theme has ours once installed; a build run in place draws it
-    // from the artwork.
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
+    // from the artwork, when the window system first asks for it.
+    const QString artwork = platform::Resources::path(QStringLiteral("icons/billwright.svg"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("billwright"), platform::VectorIconEngine::icon(artwork)));
     // Closing a window decides about quitting through the delegate.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

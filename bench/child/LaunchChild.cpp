@@ -20,6 +20,7 @@
 
 #include "platform/foundation/Resources.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/VectorIconEngine.h"
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
 
@@ -112,8 +113,8 @@ int launchChild(int argc, char **argv, const char *document)
     // untitled one stands for the welcome window's New).
     const QUrl url = empty ? QUrl() : QUrl::fromLocalFile(QString::fromLocal8Bit(document));
     QVDocumentController::prepareLaunch(empty ? QList<QUrl>() : QList<QUrl>{url});
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("billwright"), QIcon(platform::Resources::path(QStringLiteral("icons/billwright.svg")))));
+    const QString artwork = platform::Resources::path(QStringLiteral("icons/billwright.svg"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("billwright"), platform::VectorIconEngine::icon(artwork)));
     QGuiApplication::setQuitOnLastWindowClosed(false);
     FHTemplateClasses::registerWithDocumentModel();
 

@@ -314,12 +314,15 @@ void DocumentController::noteNewRecentDocumentURL(const QUrl &url)
     if (!url.isLocalFile())
         return;
     const QUrl clean = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    QList<QUrl> urls = recentDocumentURLs();
+    const QList<QUrl> before = recentDocumentURLs();
+    QList<QUrl> urls = before;
     urls.removeAll(clean);
     urls.prepend(clean);
     while (urls.size() > m_maximumRecent)
         urls.removeLast();
-    storeRecent(urls);
+    // Reopening the most recent document, as most launches do, writes nothing.
+    if (urls != before)
+        storeRecent(urls);
 }
 
 void DocumentController::clearRecentDocuments()

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -583,6 +584,13 @@ TEST_F(DocumentTest, RecentDocumentsAreNewestFirstWithoutRepeatsAndReadStrictly)
     for (const char *name : {"a", "b", "c", "a", "d"})
         controller->noteNewRecentDocumentURL(url(QString::fromLatin1(name)));
     EXPECT_EQ(controller->recentDocumentURLs(), (QList<QUrl>{url("d"), url("a"), url("c")}));
+    // Reopening the newest one, as most launches do, changes nothing and writes nothing.
+    QSignalSpy changed(controller.get(), &DocumentController::recentDocumentsChanged);
+    controller->noteNewRecentDocumentURL(url("d"));
+    EXPECT_EQ(changed.count(), 0);
+    controller->noteNewRecentDocumentURL(url("c"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(controller->recentDocumentURLs(), (QList<QUrl>{url("c"), url("d"), url("a")}));
 
     defaults->setObject(QVariantList{QStringLiteral("relative/path"), 42, dir.filePath(QStringLiteral("ok"))},
                         DocumentController::RecentDocumentsKey);
