@@ -689,8 +689,8 @@ void QVDocument::windowControllerDidLoadNib()
     if (!app || (!app->isInVersions() && !app->isReverting()))
         setUndoWindowEnabled(true);
 
-    // 15.-18.
-    QVStatusMenuController::sharedInstance()->showStatusMenu(this);
+    // 15.-18. The status item waits until the window is up
+    // (completeOpening): its rows read the timers of every open document.
     startServiceTimers();
     updateRecurringInvoices();
     updateCurrencies();
@@ -729,6 +729,7 @@ void QVDocument::completeOpening()
     if (m_openingCompleted || !m_windowLoaded || m_closingWindow || isClosed() || !m_database)
         return;
     m_openingCompleted = true;
+    QVStatusMenuController::sharedInstance()->showStatusMenu(this);
     platform::Context *context = managedObjectContext();
     if (context)
         context->disableUndoRegistration();

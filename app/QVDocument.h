@@ -156,8 +156,8 @@ public:
     void makeWindowControllers() override;
     // The window set-up, in its fixed order, once the window exists.
     void windowControllerDidLoadNib();
-    // What the window's first showing does not need: the document's stock
-    // templates and the template editor. Runs once.
+    // What the window's first showing does not need: the status item, the
+    // document's stock templates and the template editor. Runs once.
     void completeOpening();
     void showWindows() override;
     // Keeps the window's state before the document lets go of its parts.

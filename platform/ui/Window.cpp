@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -849,6 +850,13 @@ bool Window::event(QEvent *event)
             Application::shared()->setKeyWindow(this);
             if (canBecomeMainWindow())
                 Application::shared()->setMainWindow(this);
+        } else if ((m_styleMask & NonactivatingPanel) && !QApplication::activePopupWidget()) {
+            // A platform without a window manager activates every window it
+            // shows, hints or not: the window the user typed in keeps the
+            // keyboard. Not while a pop-up is open, which holds it itself.
+            Window *key = Application::shared()->keyWindow();
+            if (key && key != this && key->isVisible())
+                key->activateWindow();
         }
         break;
     case QEvent::Enter:
