@@ -275,6 +275,16 @@ void QVGroupsController::reloadGroups()
 
 void QVGroupsController::reload()
 {
+    reload(true);
+}
+
+void QVGroupsController::reloadKeepingScreen()
+{
+    reload(false);
+}
+
+void QVGroupsController::reload(bool screenToo)
+{
     QPointer<QVGroupsController> self(this);
     const QPointer<QVController> before = m_currentController;
     reloadGroups();
@@ -285,7 +295,7 @@ void QVGroupsController::reload()
         doc->removeActionMenu();
     if (QVController *current = m_currentController.data()) {
         // A screen the rebuild has just switched in filled its lists then.
-        if (current == before.data())
+        if (screenToo && current == before.data())
             current->reload();
         if (!self)
             return;

@@ -105,6 +105,9 @@ public:
     void reloadGroups();
     // The rows, then the current screen again, its action menu and the lock.
     void reload();
+    // As reload, but a screen that stays current keeps what it shows: for
+    // callers that have just filled it from the same data.
+    void reloadKeepingScreen();
     // Redraws the rows without rebuilding them.
     void refresh();
     // Lets go of the project rows: their objects go with the document's
@@ -202,6 +205,7 @@ private:
     void showInBackground(const QString &tab, QVController *controller);
     void setProjectStatus(qint64 status);
     void reloadProjectsScreenIfCurrent();
+    void reload(bool screenToo);
     void expandedStateChanged(const platform::Notification &notification, bool expanded);
     void showPasswordView();
     void hidePasswordViewWithoutAnimation();

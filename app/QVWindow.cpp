@@ -167,8 +167,10 @@ void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
             groups->restoreStateWithCoder(coder);
         if (QVStatusBarController *bar = document->statusBarController())
             bar->restoreStateWithCoder(coder);
+        // The screen shown was filled as the window loaded, or as the
+        // sidebar's selection above switched to it, from the same data.
         if (QVGroupsController *groups = document->groupsController())
-            groups->reload();
+            groups->reloadKeepingScreen();
         // Every screen built looks; only the one that was current finds its
         // entry, and the sidebar's selection has just built that one.
         // A locked document brings back no selection of its data.

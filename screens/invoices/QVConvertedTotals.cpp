@@ -10,8 +10,10 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectID.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
 
+#include <QSet>
 #include <algorithm>
 
 QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
@@ -227,6 +229,30 @@ void QVConvertedTotals::readStoredShares()
     const platform::RelationshipDescription *toClient = entity->relationshipNamed(QStringLiteral("client"));
     const platform::EntityDescription *clientEntity = toClient ? toClient->destinationEntity() : nullptr;
     const QString storeIdentifier = m_context->persistentStore()->identifier();
+    // The clients not loaded yet in a few readings, not one each.
+    if (clientEntity) {
+        QSet<qint64> seen;
+        QVariantList clients;
+        for (qsizetype position : faults) {
+            const qint64 key = platform::StoreValues::toObject(m_all.at(position))->objectID().key();
+            const auto row = std::lower_bound(stored->rows.begin(), stored->rows.end(), key,
+                                              [](const StoredTotals::Row &r, qint64 k) { return r.key < k; });
+            if (row == stored->rows.end() || row->key != key || !row->client || seen.contains(row->client))
+                continue;
+            seen.insert(row->client);
+            platform::ManagedObject *client =
+                m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier));
+            if (client && client->isFault())
+                clients.append(platform::StoreValues::fromObject(client));
+        }
+        constexpr qsizetype Chunk = 256;
+        for (qsizetype first = 0; clients.size() > 1 && first < clients.size(); first += Chunk) {
+            platform::FetchRequest request(clientEntity->name());
+            request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"),
+                                                                          {QVariant(clients.mid(first, Chunk))}));
+            m_context->executeFetchRequest(request);
+        }
+    }
     // Each client's currency once.
     QHash<qint64, QVCurrency *> currencies;
     for (qsizetype position : faults) {

@@ -1690,12 +1690,16 @@ void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
     if (!self)
         return;
 
+    // A list already shown for the same owner was just filled.
+    const bool ownerKept = !project && !client;
     switch (tabKnown ? tab : QVInvoicesTabGrid) {
     case QVInvoicesTabGrid:
-        switchToGridView();
+        if (!ownerKept || shownTab() != gridViewIdentifier())
+            switchToGridView();
         break;
     case QVInvoicesTabTable:
-        switchToTableView();
+        if (!ownerKept || shownTab() != tableViewIdentifier())
+            switchToTableView();
         break;
     case QVInvoicesTabInfo:
         if (invoices.size() == 1) {
