@@ -478,7 +478,17 @@ void ViewTableView::updateVisibleViews()
         }
     }
     const int columns = numberOfColumns();
+    std::vector<int> missing;
     for (int row = range.location; row < range.location + range.length; ++row) {
+        if (!m_rowViews.count(row))
+            missing.push_back(row);
+    }
+    if (!missing.empty()) {
+        willMakeViewsForRows(missing);
+        if (!self)
+            return;
+    }
+    for (int row : missing) {
         if (m_rowViews.count(row))
             continue;
         std::vector<QPointer<View>> views(static_cast<size_t>(columns));

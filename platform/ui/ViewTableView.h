@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <vector>
+#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
@@ -215,6 +216,9 @@ protected:
     void postSelectionDidChange();
     // Asks the delegate for the view of a cell; the table places it.
     virtual View *viewForTableColumn(TableColumn *column, int row);
+    // The rows of `rows` without views are about to get them, one cell at a
+    // time: a table can read what they show in one go first.
+    virtual void willMakeViewsForRows(const std::vector<int> &rows) { (void)rows; }
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

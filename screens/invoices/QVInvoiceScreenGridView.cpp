@@ -2,6 +2,11 @@
 
 #include "kit/QVEditCommands.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
@@ -36,6 +41,35 @@ void QVInvoiceScreenGridView::reloadData()
         }
     });
     QVGridView::reloadData();
+}
+
+void QVInvoiceScreenGridView::willMakeViewsForRows(const std::vector<int> &rows)
+{
+    QVariantList faults;
+    platform::Context *context = nullptr;
+    const std::vector<platform::TableColumn *> columns = tableColumns();
+    for (int row : rows) {
+        for (int position = 0; position < int(columns.size()); ++position) {
+            if (columns[size_t(position)]->identifier() == QStringLiteral("Space"))
+                continue;
+            const int index = realIndexFromRow(row, position);
+            const int archived = index >= 0 ? -1 : realArchiveIndexFromRow(row, position);
+            const QVariant item = index >= 0 ? displayItems().value(index)
+                                             : archived >= 0 ? displayArchivedItems().value(archived) : QVariant();
+            platform::ManagedObject *invoice = platform::StoreValues::toObject(item);
+            if (!invoice || !invoice->isFault())
+                continue;
+            if (!context)
+                context = invoice->managedObjectContext();
+            if (context && invoice->managedObjectContext() == context)
+                faults.append(item);
+        }
+    }
+    if (!context || faults.size() < 2)
+        return;
+    platform::FetchRequest request(platform::StoreValues::toObject(faults.first())->entity()->name());
+    request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(faults)}));
+    context->executeFetchRequest(request);
 }
 
 void QVInvoiceScreenGridView::cacheReload()

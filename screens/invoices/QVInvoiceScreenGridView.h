@@ -33,6 +33,8 @@ public:
     // The cards give up their invoices before the rows are asked for again,
     // so that a card kept for reuse holds no invoice that may go away.
     void reloadData() override;
+    // The invoices of the cards about to be made in one reading, not one each.
+    void willMakeViewsForRows(const std::vector<int> &rows) override;
     // The cards on hand reread their texts; rows, lists and selection stay.
     void cacheReload();
 
