@@ -477,11 +477,15 @@ void QVInvoice::amountsInContext(const QList<QVInvoice *> &invoices, const std::
 
 QVCurrency *QVInvoice::currency() const
 {
-    if (QVClient *invoiceClient = client()) {
-        if (QVCurrency *clientCurrency = invoiceClient->currencyRelationship())
+    return currencyOfClient(client(), managedObjectContext());
+}
+
+QVCurrency *QVInvoice::currencyOfClient(const QVClient *client, platform::Context *context)
+{
+    if (client) {
+        if (QVCurrency *clientCurrency = client->currencyRelationship())
             return clientCurrency;
     }
-    platform::Context *context = managedObjectContext();
     if (!context)
         return nullptr;
     return QVContextDatabase::getDefaultCurrencyInContext(context);

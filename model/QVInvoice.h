@@ -131,6 +131,9 @@ public:
     static std::vector<Amounts> amountsOfInvoices(const QList<QVInvoice *> &invoices);
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
+    // What currency() answers for an invoice of the client in the context,
+    // for invoices known by their stored values only.
+    static QVCurrency *currencyOfClient(const QVClient *client, platform::Context *context);
     // The stored total converted into the currency; none when the document
     // holds no rate from the invoice's currency to it.
     std::optional<platform::Decimal> convertedTotal(QVCurrency *currency) const;

@@ -13,6 +13,7 @@
 #include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
 #include "model/QVDecimalNumberBehavior.h"
+#include "platform/store/Context.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/reports/QVReportsItemView.h"
@@ -181,6 +182,7 @@ void QVReport::removeAllRows()
     m_rows.clear();
     m_prototype.reset();
     m_wrapHeights.clear();
+    m_ownerHeights.clear();
     if (!m_reportView)
         return;
     m_reportView->removeAllViews();
@@ -196,6 +198,7 @@ platform::View *QVReport::makeLaidOutRow(int row)
 {
     if (row < 0 || size_t(row) >= m_rows.size())
         return nullptr;
+    prepareRows(std::span<const Entry>(m_rows).subspan(size_t(row)));
     QVReportsItemView *view = makeRow(m_rows[size_t(row)]);
     if (view)
         placeFields(view);
@@ -205,7 +208,10 @@ platform::View *QVReport::makeLaidOutRow(int row)
 bool QVReport::refillRow(platform::View *view, int row)
 {
     auto *itemView = qobject_cast<QVReportsItemView *>(view);
-    if (!itemView || row < 0 || size_t(row) >= m_rows.size() || !fillRow(itemView, m_rows[size_t(row)]))
+    if (!itemView || row < 0 || size_t(row) >= m_rows.size())
+        return false;
+    prepareRows(std::span<const Entry>(m_rows).subspan(size_t(row)));
+    if (!fillRow(itemView, m_rows[size_t(row)]))
         return false;
     placeFields(itemView);
     return true;
@@ -215,9 +221,25 @@ double QVReport::rowHeight(int row)
 {
     if (!m_prototype || row < 0 || size_t(row) >= m_rows.size())
         return 32;
+    const Entry &entry = m_rows[size_t(row)];
+    // Every row's height is asked for at each layout, and the owner's texts
+    // can change only with the document.
+    double *known = nullptr;
+    if (entry.owner) {
+        QVDatabase *db = database();
+        const quint64 serial = db && db->context() ? db->context()->changeSerial() : 0;
+        if (serial != m_ownerHeightsSerial) {
+            m_ownerHeights.clear();
+            m_ownerHeightsSerial = serial;
+        }
+        const qsizetype before = m_ownerHeights.size();
+        known = &m_ownerHeights[entry.owner];
+        if (m_ownerHeights.size() == before)
+            return *known;
+    }
     // As QVReportsItemView::sizeToFit finds it once the row is made: the
     // lowest wrapping field plus 8, or 32 without one.
-    const QHash<QString, QString> texts = wrappingTexts(m_rows[size_t(row)]);
+    const QHash<QString, QString> texts = wrappingTexts(entry);
     double lowest = -1;
     for (const auto &[id, field] : m_prototype->fields()) {
         auto *text = qobject_cast<QVTextView *>(field);
@@ -230,7 +252,10 @@ double QVReport::rowHeight(int row)
             at = heights.insert(value, text->heightFittingText(value, text->frame().width()));
         lowest = std::max(lowest, text->frame().y() + *at);
     }
-    return lowest < 0 ? 32 : lowest + 8;
+    const double height = lowest < 0 ? 32 : lowest + 8;
+    if (known)
+        *known = height;
+    return height;
 }
 
 QVReportsItemView *QVReport::makeRow(const Entry &)
@@ -292,45 +317,61 @@ void QVReport::reloadGroupedByCurrency()
         updateViewFrames();
         return;
     }
-    std::vector<Entry> remaining = entries();
+    m_rows = entries();
     QVCurrency *defaultCurrency = db->getDefaultCurrency();
-    for (Entry &entry : remaining) {
-        if (!entry.currency)
-            entry.currency = defaultCurrency;
-    }
-    QVCurrency *current = defaultCurrency;
-    std::vector<Group> groups;
-    // Each currency's code read once, not once per entry and pass.
-    QHash<const QVCurrency *, QString> codes;
-    const auto codeOf = [&codes](const QVCurrency *currency) {
-        auto known = codes.constFind(currency);
-        if (known == codes.cend())
-            known = codes.insert(currency, currency ? currency->code() : QString());
+    // Entries group by their currency's code: each entry's code by number,
+    // each currency's code read once.
+    QHash<QString, int> numbers;
+    QHash<const QVCurrency *, int> numberOfCurrency;
+    const auto numberOf = [&](const QVCurrency *currency) {
+        auto known = numberOfCurrency.constFind(currency);
+        if (known == numberOfCurrency.cend()) {
+            const QString code = currency ? currency->code() : QString();
+            auto number = numbers.constFind(code);
+            if (number == numbers.cend())
+                number = numbers.insert(code, int(numbers.size()));
+            known = numberOfCurrency.insert(currency, number.value());
+        }
         return known.value();
     };
-    while (!remaining.empty()) {
+    const size_t count = m_rows.size();
+    std::vector<int> codeNumbers(count);
+    for (size_t i = 0; i < count; ++i) {
+        Entry &entry = m_rows[i];
+        if (!entry.currency)
+            entry.currency = defaultCurrency;
+        codeNumbers[i] = numberOf(entry.currency);
+    }
+    // The default currency's group first, then the group of the last entry
+    // not in one yet, and so on; each group's entries in their order.
+    std::vector<Group> groups;
+    std::vector<bool> grouped(size_t(numbers.size()), false);
+    std::vector<quint32> order;
+    order.reserve(count);
+    if (m_reportView)
+        m_reportView->reserveItems(count + size_t(numbers.size()) + 1);
+    size_t last = count;
+    QVCurrency *current = defaultCurrency;
+    while (order.size() < count) {
+        const int number = numberOf(current);
         const QString code = current ? current->code() : QString();
-        Group group{current, {}};
-        const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(code);
-        int count = 0;
-        std::vector<Entry> rest;
-        for (Entry &entry : remaining) {
-            const QString entryCode = codeOf(entry.currency);
-            if (entryCode != code) {
-                rest.push_back(std::move(entry));
-                continue;
+        if (size_t(number) < grouped.size() && !grouped[size_t(number)]) {
+            grouped[size_t(number)] = true;
+            Group group{current, {}};
+            const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(code);
+            for (size_t i = 0; i < count; ++i) {
+                if (codeNumbers[i] != number)
+                    continue;
+                const Entry &entry = m_rows[i];
+                group.sums.resize(std::max(group.sums.size(), entry.amounts.size()));
+                for (size_t a = 0; a < entry.amounts.size(); ++a)
+                    group.sums[a] = group.sums[a].add(entry.amounts[a], &rounding);
+                if (m_reportView)
+                    m_reportView->addRow(int(order.size()));
+                order.push_back(quint32(i));
             }
-            ++count;
-            group.sums.resize(std::max(group.sums.size(), entry.amounts.size()));
-            for (size_t i = 0; i < entry.amounts.size(); ++i)
-                group.sums[i] = group.sums[i].add(entry.amounts[i], &rounding);
-            if (!m_prototype)
-                m_prototype.reset(makeRow(entry));
-            m_rows.push_back(std::move(entry));
-            if (m_reportView)
-                m_reportView->addRow(int(m_rows.size() - 1));
-        }
-        if (count > 0) {
+            if (std::optional<std::vector<Decimal>> read = readSums(code))
+                group.sums = std::move(*read);
             if (QVReportsTotalView *total = makeTotalRow(false)) {
                 total->setAmounts(group.sums, code);
                 total->setCurrencyCode(code);
@@ -338,13 +379,33 @@ void QVReport::reloadGroupedByCurrency()
             }
             groups.push_back(group);
         }
-        // Every pass takes at least the entries of the currency it starts
-        // from, so the loop ends.
-        if (!rest.empty() && count == 0 && current == rest.back().currency)
+        while (last > 0 && grouped[size_t(codeNumbers[last - 1])])
+            --last;
+        if (last == 0)
             break;
-        remaining = std::move(rest);
-        if (!remaining.empty())
-            current = remaining.back().currency;
+        current = m_rows[last - 1].currency;
+    }
+    // The entries by row number: moved along the permutation's cycles, so
+    // that no second list of them is made.
+    std::vector<bool> placed(count, false);
+    for (size_t start = 0; start < count; ++start) {
+        if (placed[start])
+            continue;
+        placed[start] = true;
+        if (order[start] == start)
+            continue;
+        Entry held = std::move(m_rows[start]);
+        size_t to = start;
+        for (size_t from = order[to]; from != start; from = order[to]) {
+            m_rows[to] = std::move(m_rows[from]);
+            to = from;
+            placed[to] = true;
+        }
+        m_rows[to] = std::move(held);
+    }
+    if (!m_rows.empty()) {
+        prepareRows(std::span<const Entry>(m_rows));
+        m_prototype.reset(makeRow(m_rows.front()));
     }
     if (groups.size() > 1) {
         const QString code = defaultCurrency ? defaultCurrency->code() : QString();
@@ -374,6 +435,7 @@ void QVReport::updateViewFrames(QObject *)
         return;
     m_fieldRects.clear();
     m_wrapHeights.clear();
+    m_ownerHeights.clear();
     // The rows' fields as a made row has them: the prototype, or the first
     // row of a report that makes its rows at once.
     QVReportsItemView *first = m_prototype.get();

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/foundation/Date.h"
@@ -75,6 +76,10 @@ protected:
         QVariant object;
         QVCurrency *currency = nullptr;
         std::vector<platform::Decimal> amounts;
+        // The object whose texts fill the row's wrapping fields when it is
+        // not the row's own (an invoice's client): the rows of one owner are
+        // measured once. None: every row is measured by its own texts.
+        const platform::ManagedObject *owner = nullptr;
     };
     struct Group {
         QVCurrency *currency = nullptr;
@@ -118,10 +123,19 @@ protected:
     // The grouped reports: the entries, one row per entry, and the total rows.
     virtual std::vector<Entry> entries() { return {}; }
     virtual QVReportsItemView *makeRow(const Entry &entry);
+    // Before the row of the first entry is made or filled, with the entries
+    // of the rows below it: a report whose rows read objects not loaded yet
+    // loads those of the rows about to be shown at once (nothing by default).
+    virtual void prepareRows(std::span<const Entry>) {}
     // Shows the entry in a row made before for another one; false when the
     // row is not of the report's kind.
     virtual bool fillRow(QVReportsItemView *, const Entry &) { return false; }
     virtual QVReportsTotalView *makeTotalRow(bool overall);
+    // The sums of the group of a currency's code as the report added them
+    // up while it read its entries (each step rounded in the currency, in
+    // the entries' order), for entries made without their amounts; none:
+    // the group adds up its entries' amounts.
+    virtual std::optional<std::vector<platform::Decimal>> readSums(const QString &) const { return std::nullopt; }
     // The overall sums in the default currency: every group's sums converted
     // and added with the default currency's rounding.
     // A group whose currency has no stored rate to the default one is left
@@ -163,8 +177,11 @@ private:
     // column being dragged.
     QHash<QString, QRectF> m_fieldRects;
     QString m_dragged;
-    // Heights of wrapping texts by field and text at the current columns.
+    // Heights of wrapping texts by field and text at the current columns,
+    // and row heights by owner while the document is unchanged.
     QHash<QString, QHash<QString, double>> m_wrapHeights;
+    QHash<const platform::ManagedObject *, double> m_ownerHeights;
+    quint64 m_ownerHeightsSerial = 0;
     QPointer<QVReportsView> m_reportView;
     QPointer<QVDocument> m_document;
     std::optional<platform::Date> m_fromDate;

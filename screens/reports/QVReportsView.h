@@ -48,6 +48,9 @@ public:
     };
     void setRowSource(RowSource source);
     void addRow(int row);
+    // Room for this many items in all, so that adding rows by the hundred
+    // thousand does not move the list at every growth.
+    void reserveItems(size_t count) { m_items.reserve(count); }
     // The list takes the view over.
     void addView(platform::View *view);
     // A view the list shows but does not own (the printed heading and strips).

@@ -989,3 +989,96 @@ TEST_F(Reports, FiguresReadAtOnceAreEachObjectsOwnAndFollowEveryChange)
     settle();
     EXPECT_EQ(summary(), paid) << "the deletion undone";
 }
+
+// In the store's order the invoices report reads the invoices' stored values
+// and loads only the invoices it shows. Its rows and totals are those the
+// loaded invoices give, to the cent, whether the invoices are loaded or
+// faults, also in a window just opened: with an invoice without a client, a
+// client without a currency (the default one), two currencies of one code
+// (one group), a total with more digits than its currency keeps (each step
+// of the sum rounded), archived invoices, a partial payment in another
+// currency, a recurring invoice and an invoice after the period.
+TEST_F(Reports, InvoicesReadFromTheStoreShowWhatTheLoadedInvoicesShow)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *berlin = client(QStringLiteral("Berlin GmbH"), eur);
+    QVClient *tokyo = client(QStringLiteral("Tokyo KK"), jpy);
+    QVClient *paris = client(QStringLiteral("Paris SA"), currency("EUR", "1.10"));
+    QList<QVInvoice *> invoices = {
+        invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "100.10"),
+        invoice(QStringLiteral("2"), day(2024, 3, 3), nullptr, "7.77"),
+        invoice(QStringLiteral("3"), day(2024, 3, 4), berlin, "50.05"),
+        invoice(QStringLiteral("4"), day(2024, 3, 5), tokyo, "1001"),
+        invoice(QStringLiteral("5"), day(2024, 3, 6), paris, "19.99"),
+        invoice(QStringLiteral("6"), day(2024, 3, 7), tokyo, "10"),
+        invoice(QStringLiteral("7"), day(2024, 3, 8), acme, "0.45", QVInvoiceStatusDraft),
+        invoice(QStringLiteral("8"), day(2024, 4, 2), acme, "99"),
+    };
+    invoices[1]->setArchived(true);
+    invoices[3]->setArchived(true);
+    invoices[3]->setTotal(dec("1000.5"));
+    invoices[5]->setTotal(dec("10.5"));
+    invoices[5]->setTotalDiscount(dec("0.25"));
+    payment(day(2024, 3, 9), "20", QStringLiteral("JPY"), invoices[2]);
+    QVRecurringInvoice *recurring = db->createRecurringInvoice();
+    recurring->setDate(day(2024, 3, 10));
+    recurring->setClient(acme);
+    recurring->setTotal(dec("162"));
+    platform::Context *context = db->context();
+    ASSERT_TRUE(context->save());
+    reports->header()->clearSorts();
+    const auto fresh = [this] {
+        reports->clean();
+        return show(2);
+    };
+
+    // What the invoices give as objects: a change the report does not show
+    // has it fetch them.
+    invoices[0]->setNotes(QStringLiteral("unsaved"));
+    const QList<QStringList> loaded = fresh();
+    context->rollback();
+    ASSERT_EQ(loaded.size(), 11) << "seven invoices, three currencies and the overall total";
+    EXPECT_EQ(loaded[8].value(0), QStringLiteral("5")) << "both euros in one group";
+    EXPECT_EQ(loaded[9].value(0), QStringLiteral("Total (EUR):"));
+    EXPECT_EQ(loaded[6].value(3), money("1012", "JPY")) << "1000.5 and 10.5, each step rounded in yen";
+
+    struct Case {
+        const char *invoices;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"loaded", [] {}},
+        {"faults", [&] { context->reset(); }},
+        {"some loaded", [&] {
+             context->reset();
+             invoices[3]->total();
+             invoices[4]->client();
+         }},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        EXPECT_EQ(fresh(), loaded) << c.invoices;
+    }
+    context->reset();
+    fresh();
+    EXPECT_TRUE(recurring->isFault()) << "an invoice not shown is not loaded";
+    EXPECT_TRUE(invoices[7]->isFault());
+
+    // A copy opened: the report made first in its new window.
+    const QString copy = dir.filePath(QStringLiteral("copy.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), platform::Document::SaveOperation::SaveTo, &error))
+        << error.message().toStdString();
+    QVDocument *again = open(copy);
+    ASSERT_NE(again, nullptr);
+    QVReportsController *other = again->reportsController();
+    again->groupsController()->selectReports();
+    other->topView()->dateFrom()->setDate(day(2024, 3, 1));
+    other->topView()->dateTo()->setDate(day(2024, 3, 31));
+    other->header()->clearSorts();
+    other->setCurrentReport(2);
+    QList<QStringList> shown;
+    for (int i = 0; i < other->report()->rowCount(); ++i)
+        shown.append(texts(other->report()->rowView(i)));
+    EXPECT_EQ(shown, loaded) << "a copy opened";
+}
