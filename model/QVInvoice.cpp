@@ -863,23 +863,15 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
 void QVInvoice::loadClients(const QList<QVInvoice *> &invoices, platform::Context *context)
 {
     QSet<platform::ManagedObject *> seen;
-    QVariantList faults;
+    platform::ObjectList faults;
     for (QVInvoice *invoice : invoices) {
         QVClient *owner = invoice->client();
         if (owner && owner->isFault() && !seen.contains(owner)) {
             seen.insert(owner);
-            faults.append(platform::StoreValues::fromObject(owner));
+            faults.append(owner);
         }
     }
-    if (faults.size() < 2)
-        return;
-    constexpr qsizetype Chunk = 256;
-    for (qsizetype first = 0; first < faults.size(); first += Chunk) {
-        platform::FetchRequest request(QStringLiteral("Client"));
-        request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"),
-                                                                      {QVariant(faults.mid(first, Chunk))}));
-        context->executeFetchRequest(request);
-    }
+    context->loadFaults(faults);
 }
 
 std::vector<bool> QVInvoice::readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,

@@ -1385,6 +1385,57 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
     return set;
 }
 
+void Context::readRowsOfKeys(const EntityDescription *entity, std::vector<qint64> &keys)
+{
+    if (keys.empty())
+        return;
+    QByteArray marks;
+    for (int i = 0; i < KeysPerReading; ++i)
+        marks += i ? ",?" : "?";
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    std::sort(keys.begin(), keys.end());
+    std::vector<ManagedObject *> awakened;
+    const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
+    for (size_t first = 0; first < keys.size(); first += KeysPerReading) {
+        beginRead();
+        Statement *s = m_connection->cached(rowsSql);
+        if (!s) {
+            noteStoreError(m_connection->lastError(QStringLiteral("Reading objects")));
+            break;
+        }
+        ResetOnExit guard{s};
+        for (size_t i = 0; i < size_t(KeysPerReading); ++i)
+            s->bindInt64(int(i) + 1, keys[std::min(first + i, keys.size() - 1)]);
+        TextPool texts;
+        int rc;
+        while ((rc = s->step()) == SQLITE_ROW)
+            objectFromRow(*s, awakened, &texts);
+        if (rc != SQLITE_DONE) {
+            noteStoreError(m_connection->lastError(QStringLiteral("Reading objects")));
+            break;
+        }
+    }
+    // Hooks run once the statements are done, so that they may fetch too.
+    for (ManagedObject *member : awakened)
+        member->awakeFromFetch();
+}
+
+void Context::loadFaults(const ObjectList &objects)
+{
+    QHash<const EntityDescription *, std::vector<qint64>> faults;
+    for (ManagedObject *object : objects) {
+        if (object && object->m_context == this && object->has(ManagedObject::Fault)
+            && object->has(ManagedObject::InStore) && !object->has(ManagedObject::Forgotten)
+            && !object->has(ManagedObject::Deleted))
+            faults[object->m_entity->rootEntity()].push_back(object->m_key);
+    }
+    for (auto group = faults.begin(); group != faults.end(); ++group) {
+        // One alone loads as it is first touched.
+        if (group.value().size() > 1)
+            readRowsOfKeys(group.key(), group.value());
+    }
+}
+
 void Context::prefetchToManyRelationship(const ObjectList &objects, const QString &key)
 {
     // The owners still to load, by relationship and key; rows name their
@@ -1412,43 +1463,12 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
     }
     // Keys go to SQLite a fixed number at a time, so one prepared statement
     // serves every batch (the last one repeats its final key).
-    constexpr int Batch = 200;
+    constexpr int Batch = KeysPerReading;
     QByteArray marks;
     for (int i = 0; i < Batch; ++i)
         marks += i ? ",?" : "?";
-    // Reads the rows of the keys into their objects, in key order.
-    const auto readRows = [&](const EntityDescription *destination, std::vector<qint64> &unread) {
-        if (unread.empty())
-            return;
-        const PersistentStore::TableLayout &table = m_store->tableLayout(destination);
-        std::sort(unread.begin(), unread.end());
-        std::vector<ManagedObject *> awakened;
-        const QByteArray rowsSql = "SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk IN (" + marks + ')';
-        for (size_t first = 0; first < unread.size(); first += Batch) {
-            beginRead();
-            Statement *s = m_connection->cached(rowsSql);
-            if (!s) {
-                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
-                break;
-            }
-            ResetOnExit guard{s};
-            for (size_t i = 0; i < size_t(Batch); ++i)
-                s->bindInt64(int(i) + 1, unread[std::min(first + i, unread.size() - 1)]);
-            TextPool texts;
-            int rc;
-            while ((rc = s->step()) == SQLITE_ROW)
-                objectFromRow(*s, awakened, &texts);
-            if (rc != SQLITE_DONE) {
-                noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
-                break;
-            }
-        }
-        // Hooks run once the statements are done, so that they may fetch too.
-        for (ManagedObject *member : awakened)
-            member->awakeFromFetch();
-    };
     for (auto group = faultMembers.begin(); group != faultMembers.end(); ++group)
-        readRows(group.key(), group.value());
+        readRowsOfKeys(group.key(), group.value());
     for (auto group = owners.cbegin(); group != owners.cend(); ++group) {
         const RelationshipDescription *r = group.key();
         const QHash<qint64, ManagedObject *> &byKey = group.value();
@@ -1507,7 +1527,7 @@ void Context::prefetchToManyRelationship(const ObjectList &objects, const QStrin
         // What could not be read is left to load one object at a time.
         if (!complete)
             continue;
-        readRows(destination, unread);
+        readRowsOfKeys(destination, unread);
         for (auto owner = byKey.cbegin(); owner != byKey.cend(); ++owner) {
             ManagedObject *object = owner.value();
             // A hook of a member may have loaded the relationship meanwhile.

@@ -171,6 +171,9 @@ public:
     // saved are left as they are; of a relationship loaded already, only
     // the rows of the members not loaded yet are read.
     void prefetchToManyRelationship(const ObjectList &objects, const QString &key);
+    // Loads the objects of the list that are still faults in a few reads of
+    // the store instead of one each (a list about to show them).
+    void loadFaults(const ObjectList &objects);
     // Whether this context has unsaved insertions, updates or deletions of
     // objects that share the entity's table.
     bool hasChangesForEntity(const EntityDescription *entity) const;
@@ -223,6 +226,10 @@ private:
     class TextPool;
 
     // Hands on every row of a statement of the stored values' reads.
+    // Reads the rows of the keys of the entity's table into their objects,
+    // a fixed number of keys at a time (one prepared statement serves all).
+    void readRowsOfKeys(const EntityDescription *entity, std::vector<qint64> &keys);
+    static constexpr int KeysPerReading = 200;
     bool eachStoredRow(Statement *s, qsizetype values, const std::function<void(const StoredRow &row)> &each,
                        StoreError *error);
     // Notes the connection's last error as a failed read (of `what`);

@@ -10,7 +10,6 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ObjectID.h"
 #include "platform/store/PersistentStore.h"
-#include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
 
 #include <QSet>
@@ -229,42 +228,31 @@ void QVConvertedTotals::readStoredShares()
     const platform::RelationshipDescription *toClient = entity->relationshipNamed(QStringLiteral("client"));
     const platform::EntityDescription *clientEntity = toClient ? toClient->destinationEntity() : nullptr;
     const QString storeIdentifier = m_context->persistentStore()->identifier();
-    // The clients not loaded yet in a few readings, not one each.
-    if (clientEntity) {
-        QSet<qint64> seen;
-        QVariantList clients;
-        for (qsizetype position : faults) {
-            const qint64 key = platform::StoreValues::toObject(m_all.at(position))->objectID().key();
-            const auto row = std::lower_bound(stored->rows.begin(), stored->rows.end(), key,
-                                              [](const StoredTotals::Row &r, qint64 k) { return r.key < k; });
-            if (row == stored->rows.end() || row->key != key || !row->client || seen.contains(row->client))
-                continue;
-            seen.insert(row->client);
-            platform::ManagedObject *client =
-                m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier));
-            if (client && client->isFault())
-                clients.append(platform::StoreValues::fromObject(client));
-        }
-        constexpr qsizetype Chunk = 256;
-        for (qsizetype first = 0; clients.size() > 1 && first < clients.size(); first += Chunk) {
-            platform::FetchRequest request(clientEntity->name());
-            request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"),
-                                                                          {QVariant(clients.mid(first, Chunk))}));
-            m_context->executeFetchRequest(request);
-        }
-    }
-    // Each client's currency once.
-    QHash<qint64, QVCurrency *> currencies;
+    // Each invoice's stored row, and the clients they name.
+    std::vector<std::pair<qsizetype, const StoredTotals::Row *>> found;
+    found.reserve(faults.size());
+    QSet<qint64> named;
+    platform::ObjectList clients;
     for (qsizetype position : faults) {
-        const platform::ManagedObject *object = platform::StoreValues::toObject(m_all.at(position));
-        // Loaded meanwhile (reading a client can load anything): its own
-        // values count.
-        if (!object->isFault())
-            continue;
-        const qint64 key = object->objectID().key();
+        const qint64 key = platform::StoreValues::toObject(m_all.at(position))->objectID().key();
         const auto row = std::lower_bound(stored->rows.begin(), stored->rows.end(), key,
                                           [](const StoredTotals::Row &r, qint64 k) { return r.key < k; });
         if (row == stored->rows.end() || row->key != key)
+            continue;
+        found.emplace_back(position, &*row);
+        if (row->client && clientEntity && !named.contains(row->client)) {
+            named.insert(row->client);
+            clients.append(m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier)));
+        }
+    }
+    // The clients not loaded yet in a few readings, not one each.
+    m_context->loadFaults(clients);
+    // Each client's currency once.
+    QHash<qint64, QVCurrency *> currencies;
+    for (const auto &[position, row] : found) {
+        // Loaded meanwhile (reading a client can load anything): its own
+        // values count.
+        if (!platform::StoreValues::toObject(m_all.at(position))->isFault())
             continue;
         QVCurrency *own = nullptr;
         if (row->client && clientEntity) {

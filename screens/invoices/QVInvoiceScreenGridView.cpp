@@ -3,10 +3,7 @@
 #include "kit/QVEditCommands.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/store/Context.h"
-#include "platform/store/EntityDescription.h"
-#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
-#include "platform/store/Predicate.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
@@ -45,8 +42,7 @@ void QVInvoiceScreenGridView::reloadData()
 
 void QVInvoiceScreenGridView::willMakeViewsForRows(const std::vector<int> &rows)
 {
-    QVariantList faults;
-    platform::Context *context = nullptr;
+    platform::ObjectList invoices;
     const std::vector<platform::TableColumn *> columns = tableColumns();
     for (int row : rows) {
         for (int position = 0; position < int(columns.size()); ++position) {
@@ -56,20 +52,12 @@ void QVInvoiceScreenGridView::willMakeViewsForRows(const std::vector<int> &rows)
             const int archived = index >= 0 ? -1 : realArchiveIndexFromRow(row, position);
             const QVariant item = index >= 0 ? displayItems().value(index)
                                              : archived >= 0 ? displayArchivedItems().value(archived) : QVariant();
-            platform::ManagedObject *invoice = platform::StoreValues::toObject(item);
-            if (!invoice || !invoice->isFault())
-                continue;
-            if (!context)
-                context = invoice->managedObjectContext();
-            if (context && invoice->managedObjectContext() == context)
-                faults.append(item);
+            if (platform::ManagedObject *invoice = platform::StoreValues::toObject(item))
+                invoices.append(invoice);
         }
     }
-    if (!context || faults.size() < 2)
-        return;
-    platform::FetchRequest request(platform::StoreValues::toObject(faults.first())->entity()->name());
-    request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(faults)}));
-    context->executeFetchRequest(request);
+    if (platform::Context *context = invoices.isEmpty() ? nullptr : invoices.first()->managedObjectContext())
+        context->loadFaults(invoices);
 }
 
 void QVInvoiceScreenGridView::cacheReload()

@@ -203,15 +203,13 @@ void QVInvoicesReport::prepareRows(std::span<const Entry> entries)
         return;
     // The invoices of the rows about to be shown in one reading rather than
     // one each, or a batch each that other lists made in their order.
-    QVariantList faults;
+    platform::ObjectList faults;
     for (const Entry &entry : entries.first(std::min<size_t>(entries.size(), InvoiceRowsBatch))) {
         platform::ManagedObject *invoice = invoiceOf(entry);
         if (invoice && invoice->isFault())
-            faults.append(platform::StoreValues::fromObject(invoice));
+            faults.append(invoice);
     }
-    platform::FetchRequest request(QStringLiteral("Invoice"));
-    request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(faults)}));
-    context->executeFetchRequest(request);
+    context->loadFaults(faults);
 }
 
 QVReportsItemView *QVInvoicesReport::makeRow(const Entry &entry)

@@ -124,6 +124,44 @@ TEST(ContextPrefetch, MembersLoadedAsKeysAreReadAndStoredValuesComeInTheirOrder)
     EXPECT_EQ(amounts, stored);
 }
 
+// Faults given together are read in a few readings, more than one batch of
+// keys among them; each then holds its stored values. What is not a fault of
+// this context (another context's, one already loaded) is left alone.
+TEST(ContextPrefetch, FaultsLoadTogetherWithTheirStoredValues)
+{
+    TestStore t;
+    ASSERT_TRUE(t.context);
+    ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+    for (int p = 0; p < 450; ++p) {
+        ManagedObject *payment = t.insert(QStringLiteral("Payment"));
+        payment->setValueForKey(QVariant::fromValue(Decimal(p)), QStringLiteral("amount"));
+        payment->setRelatedObject(invoice, QStringLiteral("invoice"));
+    }
+    ASSERT_TRUE(t.context->save());
+    auto context = Context::create(t.store, Context::ConcurrencyType::Confinement);
+    auto other = Context::create(t.store, Context::ConcurrencyType::Confinement);
+    const ObjectList invoices = allOf(*context, QStringLiteral("Invoice"));
+    ASSERT_EQ(invoices.size(), 1);
+    ObjectList payments = invoices[0]->relatedObjects(QStringLiteral("payments"));
+    ASSERT_EQ(payments.size(), 450);
+    ASSERT_TRUE(payments[7]->isFault());
+    const Decimal loaded = payments[3]->valueForKey(QStringLiteral("amount")).value<Decimal>();
+    ObjectList elsewhere = allOf(*other, QStringLiteral("Invoice"))[0]->relatedObjects(QStringLiteral("payments"));
+    ASSERT_TRUE(elsewhere[0]->isFault());
+
+    context->loadFaults(payments + ObjectList{elsewhere[0], nullptr});
+    QSet<QString> amounts;
+    for (ManagedObject *payment : payments) {
+        EXPECT_FALSE(payment->isFault());
+        amounts.insert(payment->valueForKey(QStringLiteral("amount")).value<Decimal>().toString());
+    }
+    EXPECT_EQ(amounts.size(), 450);
+    EXPECT_TRUE(amounts.contains(QStringLiteral("449")));
+    EXPECT_EQ(payments[3]->valueForKey(QStringLiteral("amount")).value<Decimal>().compare(loaded), 0);
+    EXPECT_TRUE(elsewhere[0]->isFault()) << "another context's object";
+    EXPECT_TRUE(context->updatedObjects().isEmpty()) << "loading is no change";
+}
+
 // A kept answer is dropped by a change of the context, its save, or the end
 // of the read it came from; never handed out stale.
 TEST(ContextRemembered, AnyChangeOrNewReadDropsTheKeptAnswer)
