@@ -3,6 +3,8 @@
 #include "platform/store/Statement.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace platform {
@@ -34,6 +36,9 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
         break;
+    case Mode::ReadOnlyAtRest:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        break;
     case Mode::ReadWrite:
         flags |= SQLITE_OPEN_READWRITE;
         break;
@@ -41,7 +46,11 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
     }
-    const QByteArray file = QFile::encodeName(path);
+    // As a URI, every character of the path that means something there
+    // ('?', '#', '%') is escaped.
+    const QByteArray file = mode == Mode::ReadOnlyAtRest
+        ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded) + "?immutable=1"
+        : QFile::encodeName(path);
     const int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db)) : QStringLiteral("out of memory");

@@ -18,7 +18,12 @@ class Statement;
 // and a cache of prepared statements.
 class Connection {
 public:
-    enum class Mode { ReadWrite, ReadOnly, Create };
+    // ReadOnlyAtRest reads a file that nobody writes while it is open (a
+    // write-protected document with no write-ahead log beside it) without
+    // locks and without the log's shared-memory file: a read-only
+    // connection could not remove that file after it, nor make it at all in
+    // a folder it may not write.
+    enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
     ~Connection();

@@ -236,8 +236,15 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     auto openAndCheck = [&](Made how) {
         if (!checkHeader(error))
             return false;
-        m_connection = Connection::open(
-            path, options.readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite, error);
+        // A file in write-ahead mode with no log beside it is whole in
+        // itself: the file stays in that mode between sessions.
+        const bool atRest = isInWriteAheadModeAtRest(path);
+        m_readAtRest = options.readOnly && atRest;
+        m_connection = Connection::open(path,
+                                        options.readOnly ? (atRest ? Connection::Mode::ReadOnlyAtRest
+                                                                   : Connection::Mode::ReadOnly)
+                                                         : Connection::Mode::ReadWrite,
+                                        error);
         if (!m_connection)
             return false;
         // A file we may not write (locked, or on a read-only volume) still
@@ -246,6 +253,12 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         if (sqlite3_db_readonly(m_connection->handle(), "main") == 1) {
             m_readOnly = true;
             effective.readOnly = true;
+            if (atRest && !m_readAtRest) {
+                m_readAtRest = true;
+                m_connection = Connection::open(path, Connection::Mode::ReadOnlyAtRest, error);
+                if (!m_connection)
+                    return false;
+            }
         }
         // A file this store has just made whole holds no damage to look for;
         // one copied from a kept copy is checked page by page before use, as
@@ -659,14 +672,15 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         // the file is in WAL mode, where its long read holds up no writer:
         // begun before, it kept the switch to WAL waiting till it was done.
         const QString path = m_path;
-        startIntegrityWork([path, gate = integrityGate()] {
+        const Connection::Mode mode = readOnlyMode();
+        startIntegrityWork([path, mode, gate = integrityGate()] {
             if (gate)
                 gate();
             // The answer is wanted only before the first save, which waits
             // for it: meanwhile the check gives way to the window, which
             // would otherwise share a busy core with it while it is shown.
             ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+            std::unique_ptr<Connection> own = Connection::open(path, mode, nullptr);
             if (!own)
                 return false;
             Statement s(own->handle(), "PRAGMA quick_check");
@@ -840,6 +854,16 @@ bool PersistentStore::loadEntities(StoreError *error)
     return true;
 }
 
+bool PersistentStore::isInWriteAheadModeAtRest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header[18] == 2 && header[19] == 2
+        && !QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
 void PersistentStore::removeFileAndLogs(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
@@ -883,9 +907,13 @@ PersistentStore::~PersistentStore()
     checkedIntact();
     m_spareConnection.reset();
     if (m_connection && !m_readOnly) {
-        // Back to one self-contained file at rest.
+        // Back to one self-contained file at rest: everything in the log
+        // goes into the file, and the log and its index go once the last
+        // connection closes. The file stays in write-ahead mode: switching
+        // it back, and again at the next opening, rewrote its header through
+        // a journal each time, with four flushes to the disk each way, even
+        // after a session that changed nothing.
         m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        m_connection->exec("PRAGMA journal_mode=DELETE");
     }
 }
 
@@ -906,7 +934,7 @@ std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) c
             return std::move(m_spareConnection);
     }
     std::unique_ptr<Connection> c =
-        Connection::open(m_path, m_readOnly ? Connection::Mode::ReadOnly : Connection::Mode::ReadWrite, error);
+        Connection::open(m_path, m_readOnly ? readOnlyMode() : Connection::Mode::ReadWrite, error);
     if (c)
         c->exec("PRAGMA synchronous=FULL");
     return c;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/Connection.h"
 #include "platform/store/Model.h"
 #include "platform/store/ObjectID.h"
 #include "platform/store/StoreError.h"
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace platform {
-
-class Connection;
 
 // One document file: an SQLite database in our own schema.
 //
@@ -175,6 +174,13 @@ private:
     QString m_uuid;
     std::shared_ptr<const Model> m_model;
     bool m_readOnly = false;
+    // Read-only, and the file had no write-ahead log beside it when opened.
+    bool m_readAtRest = false;
+    Connection::Mode readOnlyMode() const
+    {
+        return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;
+    }
+    static bool isInWriteAheadModeAtRest(const QString &path);
     std::unique_ptr<Connection> m_connection;
     std::vector<TableLayout> m_tables;      // by root entity position in model().rootEntities()
     std::vector<int> m_tableOfEntity;        // by entity index

@@ -295,13 +295,23 @@ TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
     auto meta = PersistentStore::metadataForFile(t.path);
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->value(QStringLiteral("modelVersion")).toString(), QStringLiteral("2.0"));
+    // A session that changes nothing leaves the file exactly as it was, and
+    // nothing beside it.
+    const QByteArray before = digest(t.path);
+    t.open();
+    ASSERT_TRUE(t.context);
+    EXPECT_EQ(t.context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(), 1);
+    t.close();
+    EXPECT_EQ(digest(t.path), before);
+    EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("test.qvdb")});
 }
 
 TEST(StoreFile, ReadOnlyStoresReadButNeverWrite)
 {
     QTemporaryDir dir;
     auto model = makeTestModel();
-    const QString path = dir.filePath(QStringLiteral("ro.qvdb"));
+    // A name with what a URI would read otherwise.
+    const QString path = dir.filePath(QStringLiteral("ro #1?%20 \u00e9.qvdb"));
     makeStore(path, model, 3);
     const QByteArray before = digest(path);
     PersistentStore::Options options;
@@ -319,6 +329,22 @@ TEST(StoreFile, ReadOnlyStoresReadButNeverWrite)
     context.reset();
     store.reset();
     EXPECT_EQ(digest(path), before);
+    // Nothing is left beside the file: a read-only reader could not remove it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    {
+        // A file being written elsewhere is read with its log: what was
+        // saved there and not yet moved into the file is seen.
+        auto writer = PersistentStore::open(path, model, &error);
+        ASSERT_TRUE(writer) << qPrintable(error.message());
+        auto writing = Context::create(writer, Context::ConcurrencyType::Confinement);
+        writing->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("logged"), QStringLiteral("name"));
+        ASSERT_TRUE(writing->save(&error)) << qPrintable(error.message());
+        auto reader = PersistentStore::open(path, model, options, &error);
+        ASSERT_TRUE(reader) << qPrintable(error.message());
+        auto reading = Context::create(reader, Context::ConcurrencyType::Confinement);
+        EXPECT_EQ(reading->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(), 4);
+    }
     // A read-only file of an older version cannot be upgraded, and says so.
     makeStore(dir.filePath(QStringLiteral("old.qvdb")), makeTestModel(QStringLiteral("1.0"), false), 1);
     options.olderModels = {makeTestModel(QStringLiteral("1.0"), false)};
