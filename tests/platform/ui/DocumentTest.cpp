@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -275,6 +276,12 @@ TEST_F(DocumentTest, ReadOnlyFileOpensAndIsNeverWritten)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     if (QFileInfo(path).isWritable())
         GTEST_SKIP() << "the file stays writable for this user";
+    // In a folder that may not be written either, where nothing can be made
+    // beside the file.
+    const QFileDevice::Permissions folder = QFile::permissions(dir.path());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), folder); });
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     Document *readOnly = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("ro.bw")), false, nullptr);
     ASSERT_NE(readOnly, nullptr);
     EXPECT_TRUE(readOnly->isLockedOrInReadOnlyMode());
@@ -285,6 +292,7 @@ TEST_F(DocumentTest, ReadOnlyFileOpensAndIsNeverWritten)
     readOnly->close();
     EXPECT_EQ(QFileInfo(path).lastModified(), before);
     EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Ivy")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 TEST_F(DocumentTest, DuplicateIsAnEditedUntitledCopy)
