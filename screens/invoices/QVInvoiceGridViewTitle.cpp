@@ -23,6 +23,10 @@ void QVInvoiceGridViewTitle::drawRect(const QRectF &)
         ZVGraphics::draw(background, bounds(), true);
     if (m_text.isNull())
         return;
-    ZVGraphics::drawText(m_text, bounds(), ZVFonts::helveticaWithSize(12), 2, Color::deviceRGB(1, 1, 1, 1),
+    // A line longer than the strip is cut short inside a margin, not against
+    // the strip's edges.
+    constexpr qreal Margin = 10;
+    ZVGraphics::drawText(m_text, bounds().adjusted(Margin, 0, -Margin, 0), ZVFonts::helveticaWithSize(12), 2,
+                         Color::deviceRGB(1, 1, 1, 1),
                          Color::deviceRGB(0, 0, 0, 0.35), 1.0f);
 }
