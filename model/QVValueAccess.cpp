@@ -1,5 +1,6 @@
 #include "model/QVValueAccess.h"
 
+#include "platform/store/AttributeDescription.h"
 #include "platform/store/ManagedObject.h"
 
 #include <QByteArray>
@@ -57,7 +58,12 @@ QVariant QVValueAccess::fromDecimal(const std::optional<Decimal> &value)
 
 std::optional<Decimal> QVValueAccess::decimal(const platform::ManagedObject *object, const QString &key)
 {
-    return toDecimal(stored(object, key));
+    const platform::AttributeDescription *attribute = object ? object->attributeForKey(key) : nullptr;
+    if (!attribute)
+        return std::nullopt;
+    if (attribute->attributeType() == platform::AttributeType::Decimal)
+        return object->decimalAttributeValue(attribute);
+    return toDecimal(object->attributeValue(attribute));
 }
 
 Decimal QVValueAccess::decimalOrZero(const platform::ManagedObject *object, const QString &key)
@@ -67,7 +73,18 @@ Decimal QVValueAccess::decimalOrZero(const platform::ManagedObject *object, cons
 
 std::optional<qint64> QVValueAccess::integer(const platform::ManagedObject *object, const QString &key)
 {
-    const QVariant value = stored(object, key);
+    const platform::AttributeDescription *attribute = object ? object->attributeForKey(key) : nullptr;
+    if (!attribute)
+        return std::nullopt;
+    switch (attribute->attributeType()) {
+    case platform::AttributeType::Integer16:
+    case platform::AttributeType::Integer32:
+    case platform::AttributeType::Integer64:
+        return object->integerAttributeValue(attribute);
+    default:
+        break;
+    }
+    const QVariant value = object->attributeValue(attribute);
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     if (value.metaType() == QMetaType::fromType<Decimal>())
@@ -89,7 +106,12 @@ std::optional<bool> QVValueAccess::boolean(const platform::ManagedObject *object
 
 std::optional<platform::Date> QVValueAccess::date(const platform::ManagedObject *object, const QString &key)
 {
-    const QVariant value = stored(object, key);
+    const platform::AttributeDescription *attribute = object ? object->attributeForKey(key) : nullptr;
+    if (!attribute)
+        return std::nullopt;
+    if (attribute->attributeType() == platform::AttributeType::Date)
+        return object->dateAttributeValue(attribute);
+    const QVariant value = object->attributeValue(attribute);
     if (value.metaType() == QMetaType::fromType<platform::Date>())
         return value.value<platform::Date>();
     return std::nullopt;

@@ -1,5 +1,8 @@
 #include "platform/store/ManagedObject.h"
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/KeyValueException.h"
@@ -138,6 +141,24 @@ QVariant ManagedObject::attributeValue(const AttributeDescription *attribute) co
 {
     fire();
     return m_values.attribute(layout(), attribute->index());
+}
+
+std::optional<Decimal> ManagedObject::decimalAttributeValue(const AttributeDescription *attribute) const
+{
+    fire();
+    return m_values.decimalAttribute(layout(), attribute->index());
+}
+
+std::optional<Date> ManagedObject::dateAttributeValue(const AttributeDescription *attribute) const
+{
+    fire();
+    return m_values.dateAttribute(layout(), attribute->index());
+}
+
+std::optional<qint64> ManagedObject::integerAttributeValue(const AttributeDescription *attribute) const
+{
+    fire();
+    return m_values.integerAttribute(layout(), attribute->index());
 }
 
 ManagedObject *ManagedObject::toOneValue(const RelationshipDescription *relationship) const

@@ -129,6 +129,11 @@ public:
     const AttributeDescription *attributeForKey(const QString &key) const;
     const RelationshipDescription *relationshipForKey(const QString &key) const;
     QVariant attributeValue(const AttributeDescription *attribute) const;
+    // The same without a QVariant, for the accessors read most (a report
+    // reads a few of every invoice): the attribute must be of that type.
+    std::optional<Decimal> decimalAttributeValue(const AttributeDescription *attribute) const;
+    std::optional<Date> dateAttributeValue(const AttributeDescription *attribute) const;
+    std::optional<qint64> integerAttributeValue(const AttributeDescription *attribute) const;
     ManagedObject *toOneValue(const RelationshipDescription *relationship) const;
 
 private:

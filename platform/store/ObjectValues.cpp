@@ -386,6 +386,24 @@ QVariant ObjectValues::attribute(const Layout &layout, int index) const
     return QVariant();
 }
 
+std::optional<Decimal> ObjectValues::decimalAttribute(const Layout &layout, int index) const
+{
+    Q_ASSERT(layout.kind(index) == Kind::Decimal);
+    return has(index) ? std::optional<Decimal>(decimalAt(unitOf(layout, index))) : std::nullopt;
+}
+
+std::optional<Date> ObjectValues::dateAttribute(const Layout &layout, int index) const
+{
+    Q_ASSERT(layout.kind(index) == Kind::Date);
+    return has(index) ? std::optional<Date>(Date(doubleAt(unitOf(layout, index)))) : std::nullopt;
+}
+
+std::optional<qint64> ObjectValues::integerAttribute(const Layout &layout, int index) const
+{
+    Q_ASSERT(layout.kind(index) == Kind::Integer);
+    return has(index) ? std::optional<qint64>(qint64(*unitOf(layout, index))) : std::nullopt;
+}
+
 void ObjectValues::setAttribute(const Layout &layout, int index, const QVariant &value)
 {
     const Kind kind = layout.kind(index);

@@ -5,11 +5,13 @@
 #include <QVariant>
 #include <QtGlobal>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace platform {
 
+class Date;
 class Decimal;
 class ManagedObject;
 class ObjectSet;
@@ -100,6 +102,11 @@ public:
     // Attributes: an invalid QVariant when absent. `value` must have the
     // attribute's own form (StoreValues::coerce); invalid removes it.
     QVariant attribute(const Layout &layout, int index) const;
+    // The same, without a QVariant, for an attribute stored as that kind
+    // (a decimal, a date, an integer); nothing when absent.
+    std::optional<Decimal> decimalAttribute(const Layout &layout, int index) const;
+    std::optional<Date> dateAttribute(const Layout &layout, int index) const;
+    std::optional<qint64> integerAttribute(const Layout &layout, int index) const;
     void setAttribute(const Layout &layout, int index, const QVariant &value);
 
     // Relationships, by the relationship's index; absent reads as null.
