@@ -223,9 +223,23 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
             return routeMouse(static_cast<QMouseEvent *>(event));
+        case QEvent::MouseButtonRelease: {
+            if (routeMouse(static_cast<QMouseEvent *>(event)))
+                return true;
+            // The editor places its cursor where it was clicked; a click
+            // then takes the whole part under it, so that what is typed
+            // replaces that part (a cursor inside a whole year would refuse
+            // every digit). A drag keeps the text it selected.
+            QPointer<DatePicker> self(this);
+            QPointer<QObject> lineEdit(m_lineEdit);
+            lineEdit->event(event);
+            auto *edit = qobject_cast<QLineEdit *>(lineEdit.data());
+            if (self && edit && !edit->hasSelectedText() && m_edit->currentSection() != QDateTimeEdit::NoSection)
+                m_edit->setSelectedSection(m_edit->currentSection());
+            return true;
+        }
         default:
             break;
         }

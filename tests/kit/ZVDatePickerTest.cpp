@@ -115,6 +115,21 @@ TEST_F(PickerFixture, ClickReportedBeforeThePartUnderTheMouseIsSelected)
     EXPECT_EQ(picker->editor()->currentSection(), QDateTimeEdit::YearSection);
 }
 
+TEST_F(PickerFixture, TypedDigitsReplaceThePartClickedOn)
+{
+    const QString shown = picker->editor()->text();
+    const qsizetype at = shown.indexOf(QLatin1String("2024"));
+    ASSERT_GE(at, 0) << shown.toStdString();
+    const QFontMetrics metrics(picker->editor()->font());
+    const int x = metrics.horizontalAdvance(shown.left(at)) + metrics.horizontalAdvance(QLatin1String("20"));
+    uitest::click(window, QPointF(10 + x + 2, 22));
+    ASSERT_EQ(picker->editor()->currentSection(), QDateTimeEdit::YearSection);
+    for (const char digit : {'2', '0', '0', '0'})
+        uitest::key(window, QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QLatin1Char(digit)));
+    uitest::key(window, QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(picker->editor()->date(), QDate(2000, 3, 15));
+}
+
 TEST_F(PickerFixture, FocusChangesAreReported)
 {
     ASSERT_TRUE(window->makeFirstResponder(picker));
