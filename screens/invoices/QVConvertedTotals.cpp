@@ -245,8 +245,22 @@ void QVConvertedTotals::readStoredShares()
             clients.append(m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier)));
         }
     }
-    // The clients not loaded yet in a few readings, not one each.
-    m_context->loadFaults(clients);
+    // The currency a client not loaded yet names, from its stored row:
+    // loading hundreds of clients for that one key cost more than the sum.
+    const bool anyUnloaded = std::any_of(clients.cbegin(), clients.cend(), [](const platform::ManagedObject *client) {
+        return client && client->isFault();
+    });
+    QHash<qint64, qint64> storedCurrencies;
+    const platform::RelationshipDescription *toCurrency =
+        clientEntity ? clientEntity->relationshipNamed(QStringLiteral("currency")) : nullptr;
+    const platform::EntityDescription *currencyEntity = toCurrency ? toCurrency->destinationEntity() : nullptr;
+    const bool currenciesRead = anyUnloaded && currencyEntity
+        && m_context->readStoredValues(platform::FetchRequest(clientEntity->name()), {QStringLiteral("currency")},
+                                       [&](const platform::Context::StoredRow &row) {
+                                           storedCurrencies.insert(row.key(), row.integer(0).value_or(0));
+                                       });
+    if (anyUnloaded && !currenciesRead)
+        m_context->loadFaults(clients);
     // Each client's currency once.
     QHash<qint64, QVCurrency *> currencies;
     for (const auto &[position, row] : found) {
@@ -260,7 +274,18 @@ void QVConvertedTotals::readStoredShares()
             if (known == currencies.constEnd()) {
                 auto *client = dynamic_cast<QVClient *>(
                     m_context->objectWithID(platform::ObjectID(clientEntity, row->client, storeIdentifier)));
-                known = currencies.insert(row->client, client ? client->currencyRelationship() : nullptr);
+                QVCurrency *currency = nullptr;
+                if (client && client->isFault() && currenciesRead) {
+                    // As currencyRelationship has it: none names the
+                    // document's default.
+                    const qint64 key = storedCurrencies.value(row->client);
+                    currency = key ? dynamic_cast<QVCurrency *>(m_context->objectWithID(
+                                         platform::ObjectID(currencyEntity, key, storeIdentifier)))
+                                   : QVContextDatabase::getDefaultCurrencyInContext(m_context);
+                } else if (client) {
+                    currency = client->currencyRelationship();
+                }
+                known = currencies.insert(row->client, currency);
             }
             own = known.value();
         }

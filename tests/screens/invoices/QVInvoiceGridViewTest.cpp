@@ -18,6 +18,8 @@
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Event.h"
@@ -529,6 +531,20 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
     ASSERT_EQ(invoices.size(), 300);
     const auto faults = [&] { return faultsAmong(invoices); };
     ASSERT_GT(faults(), 250);
+    // One client, loaded and changed and not saved, is in yen now: its
+    // invoice, still not loaded, follows the client as it is, not as stored.
+    platform::FetchRequest named(QStringLiteral("Client"));
+    named.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("company == %@"), {QStringLiteral("Client 5")}));
+    const platform::ObjectList changed = fresh.context->executeFetchRequest(named);
+    ASSERT_EQ(changed.size(), 1);
+    dynamic_cast<QVClient *>(changed.first())
+        ->setCurrencyRelationship(QVContextDatabase::getCurrencyWithCode(QStringLiteral("JPY"), fresh.context.get()));
+    const auto loadedClients = [&] {
+        const platform::ObjectList registered = fresh.context->registeredObjects();
+        return std::count_if(registered.begin(), registered.end(), [](platform::ManagedObject *object) {
+            return dynamic_cast<QVClient *>(object) && !object->isFault();
+        });
+    };
     const QVariantList all = variants(invoices);
     QVariantList some;
     for (qsizetype i = 0; i < all.size(); i += 3)
@@ -539,6 +555,7 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
     const Decimal sum = kept.sum(all, all, freshHome, &leftOut);
     const Decimal someSum = kept.sum(some, all, freshHome, &someLeftOut);
     EXPECT_GT(faults(), 250) << "summed without loading the invoices";
+    EXPECT_LT(loadedClients(), 10) << "nor their clients";
 
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(freshHome->code());
     Decimal expected;
@@ -560,7 +577,7 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
     }
     EXPECT_EQ(sum.compare(expected), 0) << sum.toString().toStdString() << " " << expected.toString().toStdString();
     EXPECT_EQ(someSum.compare(someExpected), 0);
-    EXPECT_EQ(yenInvoices, 50);
+    EXPECT_EQ(yenInvoices, 51);
     EXPECT_EQ(leftOut, (QMap<QString, int>{{QStringLiteral("JPY"), yenInvoices}}));
     EXPECT_EQ(someLeftOut, (QMap<QString, int>{{QStringLiteral("JPY"), someYenInvoices}}));
 }
