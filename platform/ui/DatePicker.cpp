@@ -234,7 +234,8 @@ bool DatePicker::eventFilter(QObject *watched, QEvent *event)
             // every digit). A drag keeps the text it selected.
             QPointer<DatePicker> self(this);
             QPointer<QObject> lineEdit(m_lineEdit);
-            lineEdit->event(event);
+            if (lineEdit)
+                lineEdit->event(event);
             auto *edit = qobject_cast<QLineEdit *>(lineEdit.data());
             if (self && edit && !edit->hasSelectedText() && m_edit->currentSection() != QDateTimeEdit::NoSection)
                 m_edit->setSelectedSection(m_edit->currentSection());
