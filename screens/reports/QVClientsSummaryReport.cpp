@@ -1,6 +1,6 @@
 #include "screens/reports/QVClientsSummaryReport.h"
 
-#include <QSet>
+#include <QHash>
 #include <cmath>
 
 #include "model/QVClient.h"
@@ -31,7 +31,6 @@ QVariantList QVClientsSummaryReport::reportData()
 {
     m_counted.clear();
     m_amounts.clear();
-    m_amountAt.clear();
     QVDatabase *db = database();
     if (!db)
         return {};
@@ -47,18 +46,23 @@ QVariantList QVClientsSummaryReport::reportData()
     // Every invoice's figures once, however many rows count it, read for
     // all invoices at once; and the projects' lines not invoiced yet.
     std::vector<QList<QVInvoice *>> counted;
+    std::vector<std::vector<qsizetype>> positions;
     QList<QVInvoice *> invoices;
     QList<QVProject *> projects;
-    m_amountAt.clear();
+    // Where each invoice's figures go, however many rows count it.
+    QHash<QVInvoice *, qsizetype> amountAt;
     for (QVClient *client : clients) {
         counted.push_back(client->invoicesFromDate(from, to));
+        positions.emplace_back();
+        positions.back().reserve(size_t(counted.back().size()));
         for (QVInvoice *invoice : counted.back()) {
-            const qsizetype known = m_amountAt.size();
-            qsizetype &at = m_amountAt[invoice];
-            if (m_amountAt.size() != known) {
+            const qsizetype known = amountAt.size();
+            qsizetype &at = amountAt[invoice];
+            if (amountAt.size() != known) {
                 at = invoices.size();
                 invoices.append(invoice);
             }
+            positions.back().push_back(at);
         }
         projects += client->projectsRelationships();
     }
@@ -78,8 +82,8 @@ QVariantList QVClientsSummaryReport::reportData()
         Decimal paid;
         Decimal unpaid;
         Decimal overdue;
-        for (QVInvoice *invoice : counted[size_t(c)]) {
-            const QVInvoice::Amounts &figures = m_amounts[size_t(m_amountAt.value(invoice))];
+        for (const qsizetype at : positions[size_t(c)]) {
+            const QVInvoice::Amounts &figures = m_amounts[size_t(at)];
             invoiced = invoiced.add(figures.total, &rounding);
             paid = paid.add(figures.paid, &rounding);
             unpaid = unpaid.add(figures.unpaid, &rounding);
@@ -96,7 +100,7 @@ QVariantList QVClientsSummaryReport::reportData()
             {QStringLiteral("unpaid"), QVariant::fromValue(unpaid)},
             {QStringLiteral("overdue"), QVariant::fromValue(overdue)},
         });
-        m_counted.push_back(Counted{client, code, counted[size_t(c)], uninvoiced});
+        m_counted.push_back(Counted{client, code, counted[size_t(c)], std::move(positions[size_t(c)]), uninvoiced});
     }
     platform::SortDescriptor::sortValues(data, sortOrder({}));
     // The counted invoices follow the rows' order.
@@ -165,7 +169,8 @@ std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group
     // Each group again, counting every invoice only where it is met first
     // (groups in their order, clients in the order of the report).
     std::vector<Group> distinct;
-    QSet<QVInvoice *> seen;
+    // By place in m_amounts, where every counted invoice has its figures.
+    std::vector<bool> seen(m_amounts.size(), false);
     for (const Group &group : groups) {
         const QString code = group.currency ? group.currency->code() : QString();
         const QVDecimalNumberBehavior rounding = QVDecimalNumberBehavior::behaviorWithCurrencyCode(code);
@@ -174,14 +179,12 @@ std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group
             if (counted.currencyCode != code)
                 continue;
             sums.sums[1] = sums.sums[1].add(counted.uninvoiced, &rounding);
-            for (QVInvoice *invoice : counted.invoices) {
-                if (seen.contains(invoice))
+            for (const qsizetype at : counted.at) {
+                if (size_t(at) >= seen.size() || seen[size_t(at)])
                     continue;
-                seen.insert(invoice);
+                seen[size_t(at)] = true;
                 // The figures the rows were made of, read once.
-                const auto kept = m_amountAt.constFind(invoice);
-                const QVInvoice::Amounts figures = kept != m_amountAt.cend() ? m_amounts[size_t(kept.value())]
-                                                                              : invoice->amounts();
+                const QVInvoice::Amounts &figures = m_amounts[size_t(at)];
                 sums.sums[0] = sums.sums[0].add(figures.total, &rounding);
                 sums.sums[2] = sums.sums[2].add(figures.paid, &rounding);
                 sums.sums[3] = sums.sums[3].add(figures.unpaid, &rounding);

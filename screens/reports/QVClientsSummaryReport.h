@@ -36,11 +36,11 @@ private:
         QVClient *client = nullptr;
         QString currencyCode;
         QList<QVInvoice *> invoices;
+        // Where each invoice's figures are in m_amounts.
+        std::vector<qsizetype> at;
         platform::Decimal uninvoiced;
     };
     std::vector<Counted> m_counted;
-    // Each counted invoice's figures, as the rows have them, and where in
-    // the list an invoice's are.
+    // Each counted invoice's figures, as the rows have them.
     std::vector<QVInvoice::Amounts> m_amounts;
-    QHash<QVInvoice *, qsizetype> m_amountAt;
 };
