@@ -31,7 +31,11 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
 {
     std::unique_ptr<Connection> c(new Connection);
     c->m_path = path;
-    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+    // A connection is used by one thread at a time: each context has its
+    // own, used on its own thread, and one opened elsewhere is handed over
+    // whole. So SQLite's lock around every call on it is left out: taken for
+    // every column of every row, it cost a quarter of a large report.
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
