@@ -518,7 +518,13 @@ void QVReport::placeFields(QVReportsTotalView *total) const
         return;
     }
     label->setHidden(false);
+    // Its whole text, cut short where it would run into the first amount
+    // (a total leaving several currencies out names them all).
+    label->sizeToFit();
     QRectF f = label->frame();
+    const double room = *leftmost - totalLabelGap() - QVReportsTotalView::LabelMargin;
+    if (f.width() > room)
+        f.setWidth(std::max(room, 0.0));
     f.moveLeft(*leftmost - f.width() - totalLabelGap());
     label->setFrame(f);
 }

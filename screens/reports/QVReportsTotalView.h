@@ -25,6 +25,8 @@ public:
     ~QVReportsTotalView() override;
 
     bool isFlipped() const override { return true; }
+    // How far from the row's left edge a long label is cut short.
+    static constexpr double LabelMargin = 10;
     void sizeToFit() override;
     void drawRect(const QRectF &) override {}
 

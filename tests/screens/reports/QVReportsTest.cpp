@@ -543,6 +543,14 @@ TEST_F(Reports, OverallRowsLeaveOutAndNameACurrencyWithoutARate)
     ASSERT_FALSE(billed.isEmpty());
     EXPECT_EQ(billed.last().value(0), title);
     EXPECT_EQ(billed.last().value(1), money("100", "USD"));
+    // Its label is wider than the room left of the amounts: it is cut
+    // short there rather than written over them.
+    QVReport *report = reports->report();
+    auto *total = qobject_cast<QVReportsTotalView *>(report->rowView(report->rowCount() - 1));
+    ASSERT_NE(total, nullptr);
+    const QRectF label = total->totalLabel()->frame();
+    EXPECT_GE(label.left(), 0);
+    EXPECT_LT(label.right(), total->amountField(QStringLiteral("billed"))->frame().x());
 }
 
 // A recurring invoice is what invoices are made from: no report bills it.
