@@ -225,11 +225,11 @@ private:
     struct FetchPlan;
     class TextPool;
 
-    // Hands on every row of a statement of the stored values' reads.
     // Reads the rows of the keys of the entity's table into their objects,
     // a fixed number of keys at a time (one prepared statement serves all).
     void readRowsOfKeys(const EntityDescription *entity, std::vector<qint64> &keys);
     static constexpr int KeysPerReading = 200;
+    // Hands on every row of a statement of the stored values' reads.
     bool eachStoredRow(Statement *s, qsizetype values, const std::function<void(const StoredRow &row)> &each,
                        StoreError *error);
     // Notes the connection's last error as a failed read (of `what`);

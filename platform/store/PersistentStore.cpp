@@ -234,11 +234,11 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("\"%1\" is not a file.").arg(path));
     }
     auto openAndCheck = [&](Made how) {
-        if (!checkHeader(error))
-            return false;
         // A file in write-ahead mode with no log beside it is whole in
         // itself: the file stays in that mode between sessions.
-        const bool atRest = isInWriteAheadModeAtRest(path);
+        bool atRest = false;
+        if (!checkHeader(error, &atRest))
+            return false;
         m_readAtRest = options.readOnly && atRest;
         m_connection = Connection::open(path,
                                         options.readOnly ? (atRest ? Connection::Mode::ReadOnlyAtRest
@@ -361,7 +361,7 @@ bool PersistentStore::copyTemplate(const QString &templatePath, const QString &t
     return true;
 }
 
-bool PersistentStore::checkHeader(StoreError *error) const
+bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -391,6 +391,8 @@ bool PersistentStore::checkHeader(StoreError *error) const
     if (sizeValid && (!wal.exists() || wal.size() == 0) && qint64(pages) * pageSize > size)
         return StoreError::report(error, StoreError::Corrupt,
                                   QStringLiteral("The document \"%1\" is incomplete: it was cut off.").arg(m_path));
+    if (writeAheadAtRest)
+        *writeAheadAtRest = bytes[18] == 2 && bytes[19] == 2 && !wal.exists();
     return true;
 }
 
@@ -852,16 +854,6 @@ bool PersistentStore::loadEntities(StoreError *error)
         m_entityById.insert(id, e);
     }
     return true;
-}
-
-bool PersistentStore::isInWriteAheadModeAtRest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && header[18] == 2 && header[19] == 2
-        && !QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
 void PersistentStore::removeFileAndLogs(const QString &path)

@@ -162,7 +162,9 @@ private:
     bool createFile(const QString &templatePath, bool *fromTemplate, StoreError *error);
     bool copyTemplate(const QString &templatePath, const QString &temporary);
     QString templatePath(const Options &options) const;
-    bool checkHeader(StoreError *error) const;
+    // `writeAheadAtRest`: whether the file is in write-ahead mode with no
+    // log beside it.
+    bool checkHeader(StoreError *error, bool *writeAheadAtRest = nullptr) const;
     bool readAndCheck(const Options &options, StoreError *error);
     bool migrate(const QString &fromVersion, const Options &options, StoreError *error);
     bool bringSchemaTo(const Model &model, StoreError *error);
@@ -180,7 +182,6 @@ private:
     {
         return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;
     }
-    static bool isInWriteAheadModeAtRest(const QString &path);
     std::unique_ptr<Connection> m_connection;
     std::vector<TableLayout> m_tables;      // by root entity position in model().rootEntities()
     std::vector<int> m_tableOfEntity;        // by entity index

@@ -11,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <vector>
-#include <vector>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"

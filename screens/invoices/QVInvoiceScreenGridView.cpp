@@ -48,16 +48,28 @@ void QVInvoiceScreenGridView::willMakeViewsForRows(const std::vector<int> &rows)
         for (int position = 0; position < int(columns.size()); ++position) {
             if (columns[size_t(position)]->identifier() == QStringLiteral("Space"))
                 continue;
-            const int index = realIndexFromRow(row, position);
-            const int archived = index >= 0 ? -1 : realArchiveIndexFromRow(row, position);
-            const QVariant item = index >= 0 ? displayItems().value(index)
-                                             : archived >= 0 ? displayArchivedItems().value(archived) : QVariant();
-            if (platform::ManagedObject *invoice = platform::StoreValues::toObject(item))
+            if (platform::ManagedObject *invoice = invoiceAt(row, position, nullptr))
                 invoices.append(invoice);
         }
     }
     if (platform::Context *context = invoices.isEmpty() ? nullptr : invoices.first()->managedObjectContext())
         context->loadFaults(invoices);
+}
+
+platform::ManagedObject *QVInvoiceScreenGridView::invoiceAt(int row, int position, int *index) const
+{
+    const int live = realIndexFromRow(row, position);
+    if (live >= 0) {
+        if (index)
+            *index = live;
+        return platform::StoreValues::toObject(displayItems().value(live));
+    }
+    const int archived = realArchiveIndexFromRow(row, position);
+    if (archived < 0)
+        return nullptr;
+    if (index)
+        *index = int(displayItems().size()) + archived;
+    return platform::StoreValues::toObject(displayArchivedItems().value(archived));
 }
 
 void QVInvoiceScreenGridView::cacheReload()
@@ -89,17 +101,10 @@ platform::View *QVInvoiceScreenGridView::tableViewViewForTableColumn(platform::V
             break;
         ++position;
     }
-    platform::ManagedObject *invoice = nullptr;
-    int index = realIndexFromRow(row, position);
-    if (index >= 0) {
-        invoice = platform::StoreValues::toObject(displayItems().value(index));
-    } else {
-        const int archived = realArchiveIndexFromRow(row, position);
-        if (archived < 0)
-            return nullptr;
-        invoice = platform::StoreValues::toObject(displayArchivedItems().value(archived));
-        index = int(displayItems().size()) + archived;
-    }
+    int index = -1;
+    platform::ManagedObject *invoice = invoiceAt(row, position, &index);
+    if (index < 0)
+        return nullptr;
     auto *cell = qobject_cast<QVGridViewItem *>(makeViewWithIdentifier(m_reuseName));
     if (!cell) {
         cell = new QVGridViewItem(QRectF(QPointF(0, 0), itemSize()));

@@ -59,6 +59,9 @@ protected:
     QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName, QVGridViewItem::ViewClass cardClass);
 
     virtual QVInvoiceScreenController *screenController() const = 0;
+    // The invoice of a cell (live or archived) and, in `index`, its place
+    // among all of them; null, and `index` unchanged, for an empty cell.
+    platform::ManagedObject *invoiceAt(int row, int position, int *index) const;
     // The invoices of the kind among the entries, in their order.
     template <class Invoice>
     static QList<Invoice *> invoicesOf(const QVariantList &entries)

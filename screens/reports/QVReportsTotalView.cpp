@@ -6,8 +6,6 @@
 #include "platform/foundation/StringTable.h"
 #include "screens/reports/QVReportsFields.h"
 
-#include <algorithm>
-
 QVReportsTotalView::QVReportsTotalView(const QRectF &frame) : View(frame) {}
 
 QVReportsTotalView::~QVReportsTotalView() = default;
@@ -70,17 +68,9 @@ void QVReportsTotalView::setAmounts(const std::vector<platform::Decimal> &amount
 
 void QVReportsTotalView::sizeToFit()
 {
-    if (m_totalLabel) {
-        // The label's right edge stays where the layout put it, left of the
-        // first amount: a longer text grows to the left, and is cut short
-        // at the row's margin rather than written over the amounts.
-        const QRectF placed = m_totalLabel->frame();
-        m_totalLabel->sizeToFit();
-        QRectF f = m_totalLabel->frame();
-        f.setLeft(std::max(placed.right() - f.width(), std::min(LabelMargin, placed.right())));
-        f.setRight(placed.right());
-        m_totalLabel->setFrame(f);
-    }
+    // The label keeps the frame the report's layout gave it (see
+    // QVReport::placeFields): sized to its text there, left of the first
+    // amount.
     QRectF f = frame();
     f.setHeight(48);
     setFrame(f);
