@@ -130,6 +130,8 @@ constexpr double VigourOfShake = 0.01;
 // the window keeps drawing while thousands come in.
 constexpr int CacheRecordsPerSend = 256;
 constexpr qint64 CacheWriteStepNanoseconds = 4'000'000;
+// How often results waiting for the check of the file look again.
+constexpr int CacheWriteRetryMilliseconds = 50;
 
 // New windows step this far down and right from the last one.
 constexpr double CascadeStep = 22;
@@ -1833,6 +1835,13 @@ void QVDocument::noteChangesForTotals(const platform::Notification &notification
 void QVDocument::writeCacheResultsStep()
 {
     m_cacheWriteScheduled = false;
+    // Writing results saves, and a save waits for the check of every page:
+    // until that has answered, the results wait instead of the window.
+    if (!m_cacheResults.empty() && !integrityKnown()) {
+        m_cacheWriteScheduled = true;
+        QTimer::singleShot(CacheWriteRetryMilliseconds, this, [this] { writeCacheResultsStep(); });
+        return;
+    }
     QPointer<QVDocument> self(this);
     QElapsedTimer step;
     step.start();

@@ -213,6 +213,8 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     m_path = path;
     m_model = std::move(model);
     m_readOnly = options.readOnly;
+    if (options.holdIntegrityCheck)
+        m_integrityHold = std::make_shared<IntegrityHold>();
     Layouts layouts = buildLayouts(*m_model);
     m_tables = std::move(layouts.tables);
     m_tableOfEntity = std::move(layouts.tableOfEntity);
@@ -994,7 +996,9 @@ void PersistentStore::startIntegrityWork(Work work)
 {
     auto notice = std::make_shared<IntegrityNotice>();
     m_integrityNotice = notice;
-    m_integrityCheck = std::async(std::launch::async, [work = std::move(work), notice] {
+    m_integrityCheck = std::async(std::launch::async, [work = std::move(work), notice, hold = m_integrityHold] {
+        if (hold)
+            hold->wait();
         const bool answer = work();
         notice->finished();
         return answer;
@@ -1070,8 +1074,31 @@ void PersistentStore::forgetIntegrityNotice()
     notice->then = nullptr;
 }
 
+void PersistentStore::releaseIntegrityCheck()
+{
+    if (m_integrityHold)
+        m_integrityHold->release();
+}
+
+void PersistentStore::IntegrityHold::release()
+{
+    {
+        std::lock_guard<std::mutex> locked(lock);
+        open = true;
+    }
+    opened.notify_all();
+}
+
+void PersistentStore::IntegrityHold::wait()
+{
+    std::unique_lock<std::mutex> locked(lock);
+    opened.wait(locked, [this] { return open; });
+}
+
 bool PersistentStore::checkedIntact(StoreError *error)
 {
+    // Whoever needs the answer waits for the check, not for its release.
+    releaseIntegrityCheck();
     QMutexLocker lock(&m_integrityLock);
     if (m_integrityCheck.valid()) {
         m_intact = m_integrityCheck.get();

@@ -13,9 +13,11 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,11 @@ public:
         // are checked on a thread of their own while the caller goes on
         // reading. checkedIntact tells the answer; every save waits for it.
         bool checkIntegrityMeanwhile = false;
+        // The check made meanwhile, or the flush of a file made now, waits
+        // for releaseIntegrityCheck, or for the first call that needs its
+        // answer: a window being built and shown does not share the machine
+        // with it.
+        bool holdIntegrityCheck = false;
         // Earlier models of the same format, oldest first: a file written
         // with one of them is upgraded step by step in one transaction.
         std::vector<std::shared_ptr<const Model>> olderModels;
@@ -148,6 +155,8 @@ public:
     // calls forgetIntegrityNotice before it goes.
     void whenIntegrityKnown(QObject *receiver, std::function<void()> then);
     void forgetIntegrityNotice();
+    // Lets a check held back (see Options) start; nothing without one.
+    void releaseIntegrityCheck();
     // Runs first on the thread of every check started from now on, so that
     // a test can hold a check back; none by default.
     static void setIntegrityCheckGateForTesting(std::function<void()> gate);
@@ -201,6 +210,16 @@ private:
         // Posts the delivery of `then` to `to`; with the lock held.
         void post(QObject *to);
     };
+    // Opened once, by releaseIntegrityCheck or by whatever waits for the
+    // answer; the work held back waits for it on its own thread.
+    struct IntegrityHold {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        void release();
+        void wait();
+    };
+    std::shared_ptr<IntegrityHold> m_integrityHold;
     // A check or flush on a thread of its own, telling `notice` when done.
     template <typename Work>
     void startIntegrityWork(Work work);

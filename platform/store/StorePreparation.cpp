@@ -153,7 +153,8 @@ void StorePreparation::discardAll()
 bool StorePreparation::sameOptions(const PersistentStore::Options &a, const PersistentStore::Options &b)
 {
     return a.createIfMissing == b.createIfMissing && a.readOnly == b.readOnly && a.verifyIntegrity == b.verifyIntegrity
-        && a.checkIntegrityMeanwhile == b.checkIntegrityMeanwhile && a.olderModels == b.olderModels
+        && a.checkIntegrityMeanwhile == b.checkIntegrityMeanwhile && a.holdIntegrityCheck == b.holdIntegrityCheck
+        && a.olderModels == b.olderModels
         && a.newFileTemplateFolder == b.newFileTemplateFolder;
 }
 

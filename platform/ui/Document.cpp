@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
 
 #include <cerrno>
@@ -33,6 +34,9 @@ namespace platform {
 const QString Document::FileIsOpenDomain = QStringLiteral("FileIsOpen");
 
 namespace {
+
+// The longest a shown document's check waits for its window's first paint.
+constexpr int IntegrityCheckHoldMilliseconds = 2000;
 
 QString canonical(const QUrl &url)
 {
@@ -83,6 +87,9 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
     // met halfway through an edit.
     options.verifyIntegrity = true;
     options.checkIntegrityMeanwhile = checkMeanwhile;
+    // The check of a file opened meanwhile, and the flush of a file made
+    // now, start once its window has first painted (see showWindows).
+    options.holdIntegrityCheck = true;
     // A file we may not write, or one marked immutable, opens for reading
     // only. So does a file whose mode gives nobody write access: the
     // superuser could write it, but its owner plainly meant it to stay.
@@ -678,13 +685,30 @@ void Document::close()
 
 void Document::showWindows()
 {
+    Window *first = nullptr;
     for (const QPointer<Window> &window : std::as_const(m_windows)) {
         if (!window)
             continue;
+        if (!first)
+            first = window;
         window->show();
         window->raise();
         window->activateWindow();
     }
+    if (!m_store)
+        return;
+    if (!first || first->hasBeenPainted()) {
+        m_store->releaseIntegrityCheck();
+        return;
+    }
+    auto release = [this] {
+        if (m_store)
+            m_store->releaseIntegrityCheck();
+    };
+    connect(first, &Window::didFinishFirstPaint, this, release, Qt::SingleShotConnection);
+    // A window shown minimised, or on a display that never asks it to
+    // paint, does not hold the check back for long.
+    QTimer::singleShot(IntegrityCheckHoldMilliseconds, this, release);
 }
 
 void Document::addWindow(Window *window)

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <algorithm>
@@ -862,6 +863,17 @@ bool Window::event(QEvent *event)
     case QEvent::Enter:
     case QEvent::Leave:
         return true;
+    case QEvent::Paint:
+        // The window paints before its views do: the paint is done once
+        // control is back in the event loop.
+        if (!m_firstPaintSeen) {
+            m_firstPaintSeen = true;
+            QTimer::singleShot(0, this, [this] {
+                m_painted = true;
+                emit didFinishFirstPaint();
+            });
+        }
+        break;
     default:
         break;
     }

@@ -77,6 +77,8 @@ public:
     // Asks the delegate, then closes.
     void performClose();
     bool isVisibleWindow() const { return isVisible(); }
+    // Whether the first paint is done (see didFinishFirstPaint).
+    bool hasBeenPainted() const { return m_painted; }
 
     // Key and main window.
     virtual bool canBecomeKeyWindow() const;
@@ -186,6 +188,8 @@ signals:
     void didMove();
     void willClose();
     void didEndLiveResize();
+    // Once, after the window's first paint is done.
+    void didFinishFirstPaint();
 
 protected:
     bool event(QEvent *event) override;
@@ -226,6 +230,8 @@ private:
     bool m_cursorRectsValid = false;
     bool m_rebuildingCursorRects = false;
     bool m_closing = false;
+    bool m_firstPaintSeen = false;
+    bool m_painted = false;
     WindowDelegate *m_delegate = nullptr;
     Responder *m_windowController = nullptr;
     Responder *m_document = nullptr;

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QRegularExpression>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <future>
@@ -278,6 +279,39 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
         EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
     }
     platform::Alert::setResponderForTesting({});
+}
+
+// The check of every page waits until the window has first painted, so
+// that it does not share the machine with the window being built; a save
+// made before that still waits for its answer.
+TEST_F(QVDocumentTest, TheCheckOfAnOpenedFileStartsAfterItsWindowsFirstPaint)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    addClient(document, QStringLiteral("Acme"));
+    const QString path = saveAs(document, QStringLiteral("painted.qvdb"));
+    closeWindow(document);
+
+    // What the check saw as it began: 1 once the window had painted. The
+    // window's flag is read after the hold's release, which orders it.
+    auto window = std::make_shared<std::atomic<platform::Window *>>(nullptr);
+    auto sawPainted = std::make_shared<std::atomic<int>>(-1);
+    platform::PersistentStore::setIntegrityCheckGateForTesting([window, sawPainted] {
+        platform::Window *shown = window->load();
+        *sawPainted = shown && shown->hasBeenPainted() ? 1 : 0;
+    });
+    QVDocument *opened = open(path);
+    platform::PersistentStore::setIntegrityCheckGateForTesting({});
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->mainWindow(), nullptr);
+    window->store(opened->mainWindow());
+    QElapsedTimer waited;
+    waited.start();
+    while (!opened->integrityKnown() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(opened->integrityKnown());
+    EXPECT_EQ(sawPainted->load(), 1);
+    EXPECT_TRUE(opened->checkedIntact(nullptr));
 }
 
 TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)

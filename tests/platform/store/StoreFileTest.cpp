@@ -11,10 +11,12 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -269,6 +271,43 @@ TEST(StoreFile, ACheckMeanwhileBeginsOnceTheFileIsInWriteAheadMode)
     ASSERT_TRUE(store) << error.message().toStdString();
     EXPECT_TRUE(store->checkedIntact());
     EXPECT_EQ(formatSeen.load(), 2); // the header's mark of WAL mode
+}
+
+// A check held back starts once released, or as soon as something needs its
+// answer: a save, or the store going away, never waits for a release that
+// may not come.
+TEST(StoreFile, AHeldCheckStartsOnReleaseOrWhenItsAnswerIsNeeded)
+{
+    TestStore t;
+    const QString path = t.path;
+    t.close();
+    PersistentStore::Options held = checkedMeanwhile();
+    held.holdIntegrityCheck = true;
+    for (const char *how : {"released", "answer needed", "store closed"}) {
+        SCOPED_TRACE(how);
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        PersistentStore::setIntegrityCheckGateForTesting([started] { *started = true; });
+        StoreError error;
+        auto store = PersistentStore::open(path, makeTestModel(), held, &error);
+        PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+        ASSERT_TRUE(store) << error.message().toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(started->load());
+        EXPECT_FALSE(store->integrityKnown());
+        if (QByteArray(how) == "released") {
+            store->releaseIntegrityCheck();
+            for (int i = 0; i < 500 && !store->integrityKnown(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(store->integrityKnown());
+            EXPECT_TRUE(started->load());
+        } else if (QByteArray(how) == "answer needed") {
+            EXPECT_TRUE(store->checkedIntact());
+            EXPECT_TRUE(started->load());
+        } else {
+            store.reset();
+            EXPECT_TRUE(started->load());
+        }
+    }
 }
 
 TEST(StoreFile, WriteAheadLogWhileOpenSingleFileAtRest)
