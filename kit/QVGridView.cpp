@@ -55,7 +55,7 @@ QVGridView::QVGridView(const QRectF &frame)
     setDataSource(this);
     setDelegate(this);
     setFocusRingType(1);
-    connect(this, &View::frameDidChange, this, [this](View *) { frameChanged(); });
+    connect(this, &View::frameDidChange, this, [this](View *) { fitColumnsToClip(); });
 }
 
 QVGridView::~QVGridView()
@@ -201,17 +201,11 @@ double QVGridView::tableViewHeightOfRow(platform::ViewTableView *, int row)
 
 // --- layout and reloading -------------------------------------------------
 
-void QVGridView::frameChanged()
+std::vector<double> QVGridView::columnWidthsForClip() const
 {
-    // Adding columns may size the frame, which comes back here.
-    if (m_buildingColumns)
-        return;
-    m_buildingColumns = true;
-    removeAllTableColumns();
-
     // Single precision and whole-number division, as the layout was first
     // worked out; only the clip view's width matters, not the grid's own.
-    platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(this);
+    platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(const_cast<QVGridView *>(this));
     const float clipWidth = scrollView ? float(scrollView->contentView()->frame().width()) : 0.0f;
     const float w = float(m_itemSize.width());
     float available = clipWidth - 10.0f;
@@ -226,17 +220,44 @@ void QVGridView::frameChanged()
     if (n > 1)
         spacing = std::trunc((available - float(n) * w) / float(n - 1));
 
-    auto add = [this](const QString &identifier, double width) {
-        platform::TableColumn *column = addTableColumn(identifier, width);
-        column->setTitle(identifier);
-    };
-    add(kSpace, m_leftBorder);
+    std::vector<double> widths;
+    widths.reserve(size_t(std::max(0, 2 * n + 1)));
+    widths.push_back(m_leftBorder);
     for (int32_t i = 0; i < n; ++i) {
-        add(kItem, w);
+        widths.push_back(w);
         if (i < n - 1)
-            add(kSpace, spacing);
+            widths.push_back(spacing);
     }
-    add(kSpace, m_rightBorder);
+    widths.push_back(m_rightBorder);
+    return widths;
+}
+
+void QVGridView::fitColumnsToClip()
+{
+    if (m_buildingColumns)
+        return;
+    const std::vector<double> widths = columnWidthsForClip();
+    bool same = int(widths.size()) == numberOfColumns();
+    for (int i = 0; same && i < int(widths.size()); ++i)
+        same = tableColumnAt(i)->width() == widths[size_t(i)];
+    if (!same)
+        frameChanged();
+}
+
+void QVGridView::frameChanged()
+{
+    // Adding columns may size the frame, which comes back here.
+    if (m_buildingColumns)
+        return;
+    m_buildingColumns = true;
+    removeAllTableColumns();
+    const std::vector<double> widths = columnWidthsForClip();
+    for (size_t i = 0; i < widths.size(); ++i) {
+        // Borders and gaps stand at the even places, cards at the odd ones.
+        const QString &identifier = i % 2 == 1 && i + 1 < widths.size() ? kItem : kSpace;
+        platform::TableColumn *column = addTableColumn(identifier, widths[i]);
+        column->setTitle(identifier);
+    }
     m_buildingColumns = false;
     reloadData();
 }

@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "kit/QVGridViewArchiveLine.h"
 #include "kit/QVGridViewSelectionView.h"
@@ -73,8 +74,12 @@ public:
     void updateArchiveLine();
     // Reloads everything; subclasses narrow the display lists and then call it.
     virtual void reload();
-    // Rebuilds the columns for the clip view's width (on every frame change).
+    // Rebuilds the columns for the clip view's width, and reloads.
     void frameChanged();
+    // The same when the columns no longer fit the clip view (on every frame
+    // change); nothing otherwise: rows added or taken away change the
+    // grid's height, and the cards shown stay as they are.
+    void fitColumnsToClip();
     void reloadData() override;
 
     // Data source and delegate.
@@ -157,4 +162,9 @@ private:
     QString m_message;
     double m_arrowRightInset = 0;
     bool m_buildingColumns = false;
+
+private:
+    // The widths of the columns for the clip view's width: the left border,
+    // then cards and the gaps between them, then the right border.
+    std::vector<double> columnWidthsForClip() const;
 };

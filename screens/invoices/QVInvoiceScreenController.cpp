@@ -349,7 +349,9 @@ void QVInvoiceScreenController::ensureAwake()
         v.gridScrollView->awakeFromNib();
     if (v.grid) {
         v.grid->awakeFromNib();
-        v.grid->frameChanged();
+        // Its list is loaded when it is shown: columns that already fit are
+        // not rebuilt, nor its cards made for a list about to be replaced.
+        v.grid->fitColumnsToClip();
     }
     if (v.table)
         v.table->awakeFromNib();

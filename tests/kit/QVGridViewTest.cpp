@@ -227,6 +227,26 @@ TEST(GridLayout, OnlyTheCardsInSightAreMade)
     EXPECT_LE(f.grid->cellsMade, made + 4);
 }
 
+// Rows added change the grid's height, not its columns: the cards in sight
+// stay, and are not made again; a new width still rebuilds the columns.
+TEST(GridLayout, MoreRowsKeepTheColumnsAndTheCardsInSight)
+{
+    GridFixture f(1000, 700);
+    f.fill(10, 0);
+    const std::vector<double> widths = f.columnWidths();
+    const int made = f.grid->cellsMade;
+    ASSERT_GT(made, 0);
+    const double height = f.grid->frame().height();
+    f.grid->setDisplayItems(names("more", 40));
+    f.grid->noteNumberOfRowsChanged();
+    EXPECT_GT(f.grid->frame().height(), height);
+    EXPECT_EQ(f.columnWidths(), widths);
+    EXPECT_EQ(f.grid->cellsMade, made) << "the cards in sight were made again";
+    f.scrollView->setFrameSize(QSizeF(700, 700));
+    EXPECT_EQ(f.columnWidths(), (std::vector<double>{50, 193, 204, 193, 50}));
+    EXPECT_EQ(f.grid->realNumberOfColumns(), 2);
+}
+
 // --- index arithmetic ----------------------------------------------------------
 
 TEST(GridIndexes, LatticeOfLiveAndArchivedItems)
