@@ -698,17 +698,20 @@ void Document::showWindows()
     if (!m_store)
         return;
     if (!first || first->hasBeenPainted()) {
-        m_store->releaseIntegrityCheck();
+        releaseIntegrityCheck();
         return;
     }
-    auto release = [this] {
-        if (m_store)
-            m_store->releaseIntegrityCheck();
-    };
+    auto release = [this] { releaseIntegrityCheck(); };
     connect(first, &Window::didFinishFirstPaint, this, release, Qt::SingleShotConnection);
     // A window shown minimised, or on a display that never asks it to
     // paint, does not hold the check back for long.
     QTimer::singleShot(IntegrityCheckHoldMilliseconds, this, release);
+}
+
+void Document::releaseIntegrityCheck()
+{
+    if (m_store)
+        m_store->releaseIntegrityCheck();
 }
 
 void Document::addWindow(Window *window)

@@ -53,6 +53,10 @@ public:
     // thread once it has (not at all once the document is gone).
     bool integrityKnown() const;
     void whenIntegrityKnown(std::function<void()> then);
+    // The check (or a new file's flush) waits until the first window has
+    // painted (see showWindows); a document read without a window lets it
+    // start at once.
+    void releaseIntegrityCheck();
     // Start reading the file at `url`, or making the file of a document made
     // with New, on a thread of its own while the application sets itself up:
     // readFromUrl and initUntitled take what was prepared, when they open it

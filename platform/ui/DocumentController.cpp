@@ -152,6 +152,8 @@ Document *DocumentController::openUntitledDocumentAndDisplay(bool display, Store
     if (display) {
         made->makeWindowControllers();
         made->showWindows();
+    } else {
+        made->releaseIntegrityCheck();
     }
     return made;
 }

@@ -14,10 +14,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -116,6 +118,12 @@ TEST_F(DocumentTest, NewDocumentCountsChangesAndSaveAsMovesItToTheFile)
     EXPECT_TRUE(document->isUntitled());
     EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
     EXPECT_FALSE(document->isDocumentEdited());
+    // No window will paint: the new file's flush is not held back for one.
+    QElapsedTimer flushing;
+    flushing.start();
+    while (!document->integrityKnown() && flushing.elapsed() < 10000)
+        QThread::msleep(5);
+    EXPECT_TRUE(document->integrityKnown());
 
     addClient(document, QStringLiteral("Ada"));
     EXPECT_TRUE(document->isDocumentEdited());
