@@ -172,10 +172,10 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
         return nullptr;
     Document *made = document.get();
     addDocument(std::move(document));
-    // The file's pages are checked while its window is made. A large file's
-    // check can outlast that: the window shows meanwhile, and should the
-    // file prove damaged, it closes with the reason. Nothing is written to
-    // the file before the answer (every save waits for it).
+    // The file's pages are checked once its window has first painted, so
+    // that the check does not slow the window down: should the file prove
+    // damaged, the window closes with the reason. Nothing is written to the
+    // file before the answer (every save waits for it).
     if (display)
         made->makeWindowControllers();
     if (display && !made->integrityKnown()) {
