@@ -201,11 +201,11 @@ double QVGridView::tableViewHeightOfRow(platform::ViewTableView *, int row)
 
 // --- layout and reloading -------------------------------------------------
 
-std::vector<double> QVGridView::columnWidthsForClip() const
+std::vector<double> QVGridView::columnWidthsForClip()
 {
     // Single precision and whole-number division, as the layout was first
     // worked out; only the clip view's width matters, not the grid's own.
-    platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(const_cast<QVGridView *>(this));
+    platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(this);
     const float clipWidth = scrollView ? float(scrollView->contentView()->frame().width()) : 0.0f;
     const float w = float(m_itemSize.width());
     float available = clipWidth - 10.0f;
@@ -241,17 +241,20 @@ void QVGridView::fitColumnsToClip()
     for (int i = 0; same && i < int(widths.size()); ++i)
         same = tableColumnAt(i)->width() == widths[size_t(i)];
     if (!same)
-        frameChanged();
+        buildColumns(widths);
 }
 
 void QVGridView::frameChanged()
 {
+    if (!m_buildingColumns)
+        buildColumns(columnWidthsForClip());
+}
+
+void QVGridView::buildColumns(const std::vector<double> &widths)
+{
     // Adding columns may size the frame, which comes back here.
-    if (m_buildingColumns)
-        return;
     m_buildingColumns = true;
     removeAllTableColumns();
-    const std::vector<double> widths = columnWidthsForClip();
     for (size_t i = 0; i < widths.size(); ++i) {
         // Borders and gaps stand at the even places, cards at the odd ones.
         const QString &identifier = i % 2 == 1 && i + 1 < widths.size() ? kItem : kSpace;

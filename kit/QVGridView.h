@@ -143,6 +143,11 @@ protected:
 
 private:
     void endDrag();
+    // The widths of the columns for the clip view's width: the left border,
+    // then cards and the gaps between them, then the right border.
+    std::vector<double> columnWidthsForClip();
+    // Makes those columns, then reloads.
+    void buildColumns(const std::vector<double> &widths);
 
     QSizeF m_itemSize;
     double m_leftBorder = 50;
@@ -162,9 +167,4 @@ private:
     QString m_message;
     double m_arrowRightInset = 0;
     bool m_buildingColumns = false;
-
-private:
-    // The widths of the columns for the clip view's width: the left border,
-    // then cards and the gaps between them, then the right border.
-    std::vector<double> columnWidthsForClip() const;
 };

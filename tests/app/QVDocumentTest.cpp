@@ -36,14 +36,28 @@
 
 namespace {
 
-using QVDocumentTest = QVDocumentFixture;
-
 QVClient *addClient(QVDocument *document, const QString &company)
 {
     QVClient *client = document->database()->createClient();
     client->setCompanyValue(company);
     return client;
 }
+
+class QVDocumentTest : public QVDocumentFixture {
+protected:
+    // The file several tests start from: a new document with one client,
+    // saved under `name` and closed. Empty when no document could be made.
+    QString savedWithOneClient(const QString &name)
+    {
+        QVDocument *document = newDocument();
+        if (!document)
+            return QString();
+        addClient(document, QStringLiteral("Acme"));
+        const QString path = saveAs(document, name);
+        closeWindow(document);
+        return path;
+    }
+};
 
 QStringList companies(QVDocument *document)
 {
@@ -160,11 +174,8 @@ TEST_F(QVDocumentTest, ClosingAndReopeningShowsTheSameData)
 TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)
 {
     // A document to damage.
-    QVDocument *document = newDocument();
-    ASSERT_NE(document, nullptr);
-    addClient(document, QStringLiteral("Acme"));
-    const QString good = saveAs(document, QStringLiteral("good.qvdb"));
-    closeWindow(document);
+    const QString good = savedWithOneClient(QStringLiteral("good.qvdb"));
+    ASSERT_FALSE(good.isEmpty());
     QByteArray damaged = bytes(good);
     ASSERT_GT(damaged.size(), 8192);
     for (qsizetype i = 4096; i < damaged.size(); i += 7)
@@ -286,11 +297,8 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
 // made before that still waits for its answer.
 TEST_F(QVDocumentTest, TheCheckOfAnOpenedFileStartsAfterItsWindowsFirstPaint)
 {
-    QVDocument *document = newDocument();
-    ASSERT_NE(document, nullptr);
-    addClient(document, QStringLiteral("Acme"));
-    const QString path = saveAs(document, QStringLiteral("painted.qvdb"));
-    closeWindow(document);
+    const QString path = savedWithOneClient(QStringLiteral("painted.qvdb"));
+    ASSERT_FALSE(path.isEmpty());
 
     // What the check saw as it began: 1 once the window had painted. The
     // window's flag is read after the hold's release, which orders it.
@@ -316,11 +324,8 @@ TEST_F(QVDocumentTest, TheCheckOfAnOpenedFileStartsAfterItsWindowsFirstPaint)
 
 TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)
 {
-    QVDocument *document = newDocument();
-    ASSERT_NE(document, nullptr);
-    addClient(document, QStringLiteral("Acme"));
-    const QString protectedPath = saveAs(document, QStringLiteral("protected.qvdb"));
-    closeWindow(document);
+    const QString protectedPath = savedWithOneClient(QStringLiteral("protected.qvdb"));
+    ASSERT_FALSE(protectedPath.isEmpty());
     const QString immutablePath = dir.filePath(QStringLiteral("immutable.qvdb"));
     ASSERT_TRUE(QFile::copy(protectedPath, immutablePath));
     ASSERT_TRUE(QFile::setPermissions(protectedPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
