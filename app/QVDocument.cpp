@@ -315,8 +315,11 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     observeCalendars(false);
     const bool hasContext = context != nullptr;
     // The objects of the old context go with it (a revert, or Save As, which
-    // reopens the copy): nothing on show may keep pointing at them.
+    // reopens the copy): nothing on show may keep pointing at them. What the
+    // window shows is found again among the new ones, which Save As sets
+    // after it has let go of the old ones.
     if (m_windowLoaded) {
+        keepScreenState();
         if (m_templateEditorController)
             m_templateEditorController->templates().setManagedObjectContext(nullptr);
         cleanScreens();
@@ -373,7 +376,10 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     if (m_windowLoaded && !m_closingWindow) {
         if (m_templateEditorController)
             m_templateEditorController->templates().setManagedObjectContext(managedObjectContext());
-        if (m_groupsController)
+        // Bringing back the screen reloads the sidebar and the screen.
+        if (m_keptScreenState)
+            restoreKeptScreenState();
+        else if (m_groupsController)
             m_groupsController->reload();
     }
 }
@@ -395,6 +401,8 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     QVApplication *app = application();
     if (app)
         app->setReverting(true);
+    // Kept before the screens let go of the objects they show.
+    keepScreenState();
     disableDocumentStuff();
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(nullptr);
@@ -409,6 +417,7 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
         // The file could not be read again (damaged or gone since): the
         // document has nothing left to show, so it says why and its window
         // closes; the file stays as it is.
+        m_keptScreenState.reset();
         presentError(failure.message());
         if (m_mainWindow)
             QTimer::singleShot(0, m_mainWindow.data(), [window = m_mainWindow] {
@@ -419,6 +428,8 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
             QTimer::singleShot(0, this, [this] { close(); });
         return false;
     }
+    // A revert that kept the old context shows its objects again.
+    restoreKeptScreenState();
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -1241,6 +1252,27 @@ void QVDocument::shouldCloseWindowController()
         templates.setAutomaticallyRearrangesObjects(false);
         templates.setAutomaticallyPreparesContent(false);
     }
+}
+
+void QVDocument::keepScreenState()
+{
+    if (m_keptScreenState || !m_windowLoaded || m_closingWindow || !m_mainWindow)
+        return;
+    QVariantMap state;
+    m_mainWindow->encodeRestorableStateWithCoder(state);
+    m_keptScreenState = state;
+}
+
+void QVDocument::restoreKeptScreenState()
+{
+    if (!m_keptScreenState)
+        return;
+    const QVariantMap state = *m_keptScreenState;
+    m_keptScreenState.reset();
+    // Objects no longer there (a revert to before they were made) are not
+    // found: their screen shows its list instead.
+    if (m_mainWindow && managedObjectContext())
+        m_mainWindow->restoreScreensWithCoder(state);
 }
 
 void QVDocument::cleanScreens()

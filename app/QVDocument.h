@@ -395,6 +395,10 @@ private:
     void registerRestorableState(bool restore);
     void unregisterRestorableState();
     void cleanScreens();
+    // What the window shows, kept while the document's objects are read
+    // again into a new context (Save As, revert) and then shown from them.
+    void keepScreenState();
+    void restoreKeptScreenState();
     // Places a new main window down and right of the last document window.
     void cascadeMainWindow(QVWindow *window) const;
     bool isCurrentDocument() const;
@@ -467,6 +471,7 @@ private:
     // From the window's set-up on, asking for a screen builds it.
     bool m_screensEnabled = false;
     bool m_closingWindow = false;
+    std::optional<QVariantMap> m_keptScreenState;
     QUrl m_restorationUrl;
     platform::PrintInfo m_printInfo = platform::PrintInfo::sharedPrintInfo();
     std::optional<platform::PrintInfo> m_templatePrintInfo;

@@ -160,6 +160,17 @@ void QVWindow::encodeRestorableStateWithCoder(QVariantMap &coder) const
 
 void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
 {
+    restoreScreensWithCoder(coder);
+    const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
+    if (values.size() == 4) {
+        const QRectF stored(values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble());
+        if (isSaneFrame(stored))
+            setFrame(stored);
+    }
+}
+
+void QVWindow::restoreScreensWithCoder(const QVariantMap &coder)
+{
     if (QVDocument *document = QVGlobal::documentForWindow(this)) {
         if (QVDatabase *database = document->database())
             database->getTemplates();
@@ -181,11 +192,5 @@ void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
             for (Screen screen : screens)
                 if (QVController *controller = document->loadedScreen(screen))
                     controller->restoreStateWithCoder(coder);
-    }
-    const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
-    if (values.size() == 4) {
-        const QRectF stored(values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble());
-        if (isSaneFrame(stored))
-            setFrame(stored);
     }
 }

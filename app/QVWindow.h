@@ -66,6 +66,9 @@ public:
     // the window's own (its frame).
     void encodeRestorableStateWithCoder(QVariantMap &coder) const;
     void restoreStateWithCoder(const QVariantMap &coder);
+    // The same without the frame: the screens of a window that stays where
+    // it is, after its document's objects were read again.
+    void restoreScreensWithCoder(const QVariantMap &coder);
 
 private:
     platform::TabView *m_tabs = nullptr;

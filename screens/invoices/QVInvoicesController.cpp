@@ -483,8 +483,9 @@ bool QVInvoicesController::reloadInfoTab()
         arrows->setRightDisabled(!several);
         arrows->update();
     }
-    if (v.openInvoice && !v.openInvoice->managedObjectContext()) {
-        // The invoice went (its creation was undone, say): back to the list.
+    if (!v.openInvoice || !v.openInvoice->managedObjectContext()) {
+        // The invoice went (its creation was undone, say, or the screen was
+        // cleaned for a new context): back to the list.
         informBackButton();
         if (!self)
             return false;
@@ -544,8 +545,9 @@ void QVInvoicesController::clean()
     setClient(nullptr);
     if (!self)
         return;
-    if (v.grid)
-        v.grid->selectionChangedActions()->clearActions();
+    // The grid's selection list stays: it holds the grid's own header and
+    // this screen's buttons, which both outlive the objects shown, and the
+    // screen's entry goes with the screen.
     if (ZVButton *back = backButton())
         back->clickActions()->clearActions();
     if (v.grid) {
