@@ -14,6 +14,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/reports/QVReportsController.h"
@@ -407,6 +408,27 @@ TEST_F(QVDocumentTest, RevertReadsTheFileAgainAndRestartsTheServices)
 
     // Closing the window stops them for good.
     closeWindow(document);
+}
+
+// A new document has no file to go back to: the screen it showed, emptied
+// for the revert, shows the same invoice again.
+TEST_F(QVDocumentTest, ARevertWithNoFileLeavesTheScreenAsItWas)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVInvoice *invoice = document->database()->createInvoice();
+    QVInvoicesController *invoices = document->invoicesController();
+    invoices->switchToInvoiceInfoView(invoice);
+    settle();
+    ASSERT_TRUE(invoices->isInInvoicesInfoView());
+
+    platform::StoreError error;
+    EXPECT_FALSE(document->revertToContentsOfUrl(QUrl(), &error));
+    settle();
+    EXPECT_TRUE(invoices->isInInvoicesInfoView());
+    EXPECT_EQ(invoices->openInvoice(), invoice);
+    ASSERT_NE(invoices->infoView(), nullptr);
+    EXPECT_EQ(invoices->infoView()->invoice(), invoice);
 }
 
 TEST_F(QVDocumentTest, ARevertThatCannotReadTheFileSaysWhyAndClosesTheDocument)
