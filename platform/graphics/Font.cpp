@@ -101,6 +101,13 @@ QString squeezed(const QString &text)
     return out;
 }
 
+// Whether a style of a family leans: italic, and oblique too (Qt's italic()
+// answers no for an oblique style, such as DejaVu Sans Oblique).
+bool isSlanted(const QString &family, const QString &style)
+{
+    return QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
+}
+
 // The style of a family with the weight and slant, or nothing.
 std::optional<QString> styleWith(const QString &family, int weight, bool italic)
 {
@@ -111,7 +118,7 @@ std::optional<QString> styleWith(const QString &family, int weight, bool italic)
     std::optional<QString> best;
     int bestDistance = 1000;
     for (const QString &style : QFontDatabase::styles(family)) {
-        if (QFontDatabase::italic(family, style) != italic)
+        if (isSlanted(family, style) != italic)
             continue;
         const int distance = std::abs(QFontDatabase::weight(family, style) - weight);
         // A face a step away is another font (semibold is not bold): only near matches count.
@@ -248,7 +255,7 @@ Font Font::namedUncached(const QString &postScriptName, double pointSize)
     const int weight = QFontDatabase::weight(face->family, face->style);
     if (weight > 0)
         qfont.setWeight(QFont::Weight(weight));
-    qfont.setItalic(QFontDatabase::italic(face->family, face->style));
+    qfont.setItalic(isSlanted(face->family, face->style));
     Font font;
     font.m_font = preparedFont(qfont, pointSize);
     font.m_name = postScriptName;
@@ -348,7 +355,7 @@ bool Font::isItalic() const
     if (!m_valid)
         return false;
     if (!m_font.styleName().isEmpty())
-        return QFontDatabase::italic(m_font.family(), m_font.styleName());
+        return isSlanted(m_font.family(), m_font.styleName());
     return m_font.italic();
 }
 

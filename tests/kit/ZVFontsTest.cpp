@@ -173,3 +173,27 @@ TEST(ZVFonts, LoadingReportsTheFirstProblem)
     error.clear();
     EXPECT_TRUE(loadLocalFonts(&error, &all)) << error.toStdString();
 }
+
+// With the application's folder active a family lists its styles in another
+// order (DejaVu Sans: "Oblique" before "Book"); a name for an upright face
+// still gets an upright one, and an oblique style serves a slanted name.
+TEST(ZVFonts, UprightNamesGetUprightFacesAndSlantedNamesSlantedOnes)
+{
+    ZVFonts::initializeFonts();
+    struct Case {
+        platform::Font font;
+        bool leans;
+    };
+    const Case cases[] = {
+        {ZVFonts::lucidaGrandeWithSize(12), false},    {ZVFonts::helveticaWithSize(12), false},
+        {ZVFonts::helveticaObliqueSize(12), true},     {ZVFonts::myriadProRegularWithSize(12), false},
+        {ZVFonts::myriadProItalicWithSize(12), true},  {ZVFonts::georgiaItalicWithSize(12), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font.fontName().toStdString());
+        ASSERT_FALSE(c.font.isNull());
+        const QFont face = QFontDatabase::font(c.font.familyName(), c.font.styleName(), 12);
+        EXPECT_EQ(face.style() != QFont::StyleNormal, c.leans) << c.font.styleName().toStdString();
+        EXPECT_EQ(c.font.isItalic(), c.leans);
+    }
+}
