@@ -118,14 +118,12 @@ std::optional<QString> styleWith(const QString &family, int weight, bool italic)
     std::optional<QString> best;
     int bestDistance = 1000;
     for (const QString &style : QFontDatabase::styles(family)) {
-        if (isSlanted(family, style) != italic)
-            continue;
         const int distance = std::abs(QFontDatabase::weight(family, style) - weight);
         // A face a step away is another font (semibold is not bold): only near matches count.
-        if (distance <= 50 && distance < bestDistance) {
-            best = style;
-            bestDistance = distance;
-        }
+        if (distance > 50 || distance >= bestDistance || isSlanted(family, style) != italic)
+            continue;
+        best = style;
+        bestDistance = distance;
     }
     return best;
 }
