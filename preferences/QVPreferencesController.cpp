@@ -910,7 +910,11 @@ void QVPreferencesController::endSheet(platform::Window *sheet)
 
 void QVPreferencesController::focus(platform::Window *sheet, platform::TextField *field)
 {
+    // A sheet shown again keeps its field as first responder, which would
+    // leave the shown value unselected: what is typed must replace it, not
+    // run on into another number.
     sheet->makeFirstResponder(field);
+    field->selectText();
 }
 
 void QVPreferencesController::clearPasswordFields()

@@ -297,6 +297,22 @@ TEST_F(InputJourney, ADoubleClickOnACurrencyLetsAnExchangeRateBeTyped)
     ASSERT_NE(rate, nullptr);
     ASSERT_TRUE(rate->inFromOneTo().has_value());
     EXPECT_EQ(rate->inFromOneTo()->toString(), QStringLiteral("1.25"));
+
+    // The question about the other way is turned down; the sheet opened
+    // again shows the rate chosen whole, so what is typed replaces it
+    // rather than running on into another number ("1.251.5" reads 1251.5).
+    platform::Window *question = prefs->currenciesUpdateWindow();
+    ASSERT_TRUE(waitFor([&] { return question->isVisible(); }));
+    for (platform::Button *button : viewsOf<platform::Button>(question))
+        if (button->title() == QStringLiteral("Cancel"))
+            click(button);
+    ASSERT_TRUE(waitFor([&] { return !question->isVisible(); }));
+    doubleClick(table, qtPoint(table, table->rectOfRow(row).center()));
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    type(QStringLiteral("1.5"));
+    click(ok);
+    ASSERT_TRUE(rate->inFromOneTo().has_value());
+    EXPECT_EQ(rate->inFromOneTo()->toString(), QStringLiteral("1.5"));
 }
 
 TEST_F(InputJourney, TenQuickClicksOnTheCalendarsArrowMoveTenMonths)
