@@ -10,7 +10,7 @@ packages=(cmake g++ ninja-build pkg-config ccache lld
   libsqlite3-dev libicu-dev libboost-dev libical-dev libxss-dev libsodium-dev libplist-dev libfontconfig-dev
   googletest libgtest-dev libbenchmark-dev poppler-utils xdg-utils xvfb xdotool
   desktop-file-utils shared-mime-info
-  fonts-open-sans fonts-urw-base35 fonts-dejavu-core fonts-humor-sans)
+  fonts-open-sans fonts-urw-base35 fonts-dejavu-core fonts-dejavu-extra fonts-humor-sans)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 
@@ -35,11 +37,18 @@ struct Font::Metrics {
             descent = metrics.descent();
             leading = std::max(0.0, metrics.leading());
             lineHeight = std::ceil(ascent + descent + leading - 1e-6);
-            ellipsis = metrics.horizontalAdvance(QChar(0x2026));
         });
         return *this;
     }
+    // Apart, and only when text is cut: a face without the ellipsis (the
+    // handwriting one) has Qt look up and load its fallback faces for it.
+    double ellipsisWidth()
+    {
+        std::call_once(ellipsisOnce, [this] { ellipsis = metrics.horizontalAdvance(QChar(0x2026)); });
+        return ellipsis;
+    }
     std::once_flag once;
+    std::once_flag ellipsisOnce;
     QFontMetricsF metrics;
     double ascent = 0;
     double descent = 0;
@@ -108,24 +117,71 @@ bool isSlanted(const QString &family, const QString &style)
     return QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
 }
 
-// The style of a family with the weight and slant, or nothing.
+// How wide a style of a family is, as fontconfig's width (100 is normal):
+// a family can hold condensed faces under its own name, DejaVu Sans does, and
+// one of them is no face for a name that means the family's plain one.
+int widthOf(const QString &family, const QString &style)
+{
+    const QByteArray familyName = family.toUtf8();
+    const QByteArray styleName = style.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familyName.constData()));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>(styleName.constData()));
+    FcObjectSet *objects = FcObjectSetBuild(FC_STYLE, FC_WIDTH, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    int width = FC_WIDTH_NORMAL;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        // A face answers to every style name it lists ("Condensed,Book"); the
+        // style is the one it gives first, as the font database names it.
+        FcChar8 *first = nullptr;
+        int faceWidth = FC_WIDTH_NORMAL;
+        if (FcPatternGetString(fonts->fonts[i], FC_STYLE, 0, &first) != FcResultMatch
+            || QString::fromUtf8(reinterpret_cast<const char *>(first)) != style)
+            continue;
+        if (FcPatternGetInteger(fonts->fonts[i], FC_WIDTH, 0, &faceWidth) == FcResultMatch)
+            width = faceWidth;
+        break;
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return width;
+}
+
+// The style of a family with the weight and slant, or nothing; of several
+// near ones, the one of the width nearest normal, then of the weight nearest.
 std::optional<QString> styleWith(const QString &family, int weight, bool italic)
 {
     // A family that is not there has no styles. (Not hasFamily: that asks
     // fontconfig to resolve the name as an alias first, a substitution through
     // every rule of its configuration for each call, and its answer would not
     // change what is chosen here.)
-    std::optional<QString> best;
-    int bestDistance = 1000;
+    std::vector<std::pair<QString, int>> near; // style, weight distance
     for (const QString &style : QFontDatabase::styles(family)) {
         const int distance = std::abs(QFontDatabase::weight(family, style) - weight);
         // A face a step away is another font (semibold is not bold): only near matches count.
-        if (distance > 50 || distance >= bestDistance || isSlanted(family, style) != italic)
-            continue;
-        best = style;
-        bestDistance = distance;
+        if (distance <= 50 && isSlanted(family, style) == italic)
+            near.emplace_back(style, distance);
     }
-    return best;
+    if (near.empty())
+        return std::nullopt;
+    if (near.size() == 1)
+        return near.front().first;
+    // Widths are asked only here: most families have one face per weight and slant.
+    const auto rank = [&family](const std::pair<QString, int> &candidate) {
+        return std::make_pair(std::abs(widthOf(family, candidate.first) - FC_WIDTH_NORMAL), candidate.second);
+    };
+    auto best = near.cbegin();
+    auto bestRank = rank(*best);
+    for (auto it = std::next(near.cbegin()); it != near.cend(); ++it) {
+        const auto itRank = rank(*it);
+        if (itRank < bestRank) {
+            best = it;
+            bestRank = itRank;
+        }
+    }
+    return best->first;
 }
 
 std::optional<Face> resolveAlias(const Alias &alias)
@@ -434,7 +490,7 @@ double Font::xHeight() const
 
 double Font::ellipsisWidth() const
 {
-    return m_metrics ? m_metrics->measured().ellipsis : 0.0;
+    return m_metrics ? m_metrics->ellipsisWidth() : 0.0;
 }
 
 double Font::widthOfString(const QString &text) const

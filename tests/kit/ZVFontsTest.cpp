@@ -197,3 +197,36 @@ TEST(ZVFonts, UprightNamesGetUprightFacesAndSlantedNamesSlantedOnes)
         EXPECT_EQ(c.font.isItalic(), c.leans);
     }
 }
+
+// DejaVu Sans holds its condensed faces under its own name (fonts-dejavu-extra),
+// listed before some of the faces of normal width ("Condensed Bold Oblique"
+// before "Bold Oblique"): a name or a font of the family still gets its face of
+// normal width.
+TEST(ZVFonts, PlainNamesGetFacesOfNormalWidth)
+{
+    ZVFonts::initializeFonts();
+    const QString family = QStringLiteral("DejaVu Sans");
+    if (!QFontDatabase::styles(family).contains(QStringLiteral("Condensed Bold Oblique")))
+        GTEST_SKIP() << "no condensed face of DejaVu Sans is installed";
+    QFont boldOblique(family);
+    boldOblique.setWeight(QFont::Bold);
+    boldOblique.setItalic(true);
+    QFont oblique(family);
+    oblique.setItalic(true);
+    struct Case {
+        platform::Font font;
+        const char *style;
+    };
+    const Case cases[] = {
+        {ZVFonts::lucidaGrandeWithSize(12), "Book"},
+        {ZVFonts::lucidaGrandeBoldWithSize(12), "Bold"},
+        {platform::Font::fromQFont(boldOblique, 12), "Bold Oblique"},
+        {platform::Font::fromQFont(oblique, 12), "Oblique"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font.fontName().toStdString());
+        ASSERT_FALSE(c.font.isNull());
+        EXPECT_EQ(c.font.familyName(), family);
+        EXPECT_EQ(c.font.styleName(), QString::fromLatin1(c.style));
+    }
+}
