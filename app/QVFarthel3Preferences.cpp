@@ -1,6 +1,8 @@
 #include "app/QVFarthel3Preferences.h"
 
+#include "BuildConfig.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SystemLibrary.h"
 
 #include <QFile>
 #include <cerrno>
@@ -54,44 +56,76 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
     return data;
 }
 
+// libplist, loaded when a binary property list is first read rather than at
+// every launch.
+struct PlistCalls {
+    bool loaded = false;
+    decltype(&::plist_from_bin) fromBin = nullptr;
+    decltype(&::plist_free) free = nullptr;
+    decltype(&::plist_get_node_type) nodeType = nullptr;
+    decltype(&::plist_dict_get_item) dictItem = nullptr;
+    decltype(&::plist_get_string_ptr) stringPointer = nullptr;
+    decltype(&::plist_get_uint_val) unsignedValue = nullptr;
+    decltype(&::plist_get_data_ptr) dataPointer = nullptr;
+};
+
+const PlistCalls &plist()
+{
+    static const PlistCalls calls = [] {
+        static const platform::SystemLibrary library(BILLWRIGHT_PLIST_SONAME);
+        PlistCalls made;
+        made.loaded = library.resolve("plist_from_bin", made.fromBin) && library.resolve("plist_free", made.free)
+            && library.resolve("plist_get_node_type", made.nodeType)
+            && library.resolve("plist_dict_get_item", made.dictItem)
+            && library.resolve("plist_get_string_ptr", made.stringPointer)
+            && library.resolve("plist_get_uint_val", made.unsignedValue)
+            && library.resolve("plist_get_data_ptr", made.dataPointer);
+        return made;
+    }();
+    return calls;
+}
+
 struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
+    void operator()(plist_t node) const { plist().free(node); }
 };
 
 // A binary property list through libplist; only the wanted keys of the
 // top-level dictionary are looked at.
 QVariantMap fromBinary(const QByteArray &data)
 {
+    // Without the library a binary file reads as one without the keys.
+    if (!plist().loaded)
+        return {};
     plist_t raw = nullptr;
-    plist_from_bin(data.constData(), uint32_t(data.size()), &raw);
+    plist().fromBin(data.constData(), uint32_t(data.size()), &raw);
     const std::unique_ptr<void, PlistFree> root(raw);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
+    if (!root || plist().nodeType(root.get()) != PLIST_DICT)
         return {};
     QVariantMap values;
     QStringList keys = QVFarthel3Preferences::textKeys();
     keys << QVFarthel3Preferences::LogoKey;
     for (const QString &key : std::as_const(keys)) {
         const QByteArray name = key.toLatin1();
-        plist_t node = plist_dict_get_item(root.get(), name.constData());
+        plist_t node = plist().dictItem(root.get(), name.constData());
         if (!node)
             continue;
-        switch (plist_get_node_type(node)) {
+        switch (plist().nodeType(node)) {
         case PLIST_STRING: {
             uint64_t length = 0;
-            const char *text = plist_get_string_ptr(node, &length);
+            const char *text = plist().stringPointer(node, &length);
             if (text && length <= uint64_t(QVFarthel3Preferences::MaxTextLength) * 4)
                 values.insert(key, QString::fromUtf8(text, qsizetype(length)));
             break;
         }
         case PLIST_UINT: {
             uint64_t number = 0;
-            plist_get_uint_val(node, &number);
+            plist().unsignedValue(node, &number);
             values.insert(key, QVariant::fromValue<qulonglong>(number));
             break;
         }
         case PLIST_DATA: {
             uint64_t length = 0;
-            const char *bytes = plist_get_data_ptr(node, &length);
+            const char *bytes = plist().dataPointer(node, &length);
             if (bytes && length <= uint64_t(QVFarthel3Preferences::MaxFileBytes))
                 values.insert(key, QByteArray(bytes, qsizetype(length)));
             break;

@@ -6,6 +6,7 @@
 #include "kit/ZVConvert.h"
 #include "kit/ZVFunctions.h"
 #include "kit/ZVGraphics.h"
+#include "platform/foundation/SystemLibrary.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/AddressBook.h"
 #include "platform/services/CalendarStore.h"
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 #include <sodium.h>
+
+#include "BuildConfig.h"
 
 QVPreferences::QVPreferences() = default;
 
@@ -326,10 +329,40 @@ std::optional<platform::CalendarStoreCalendar> QVPreferences::calendar() const
 
 namespace {
 
+// libsodium, loaded when a lock password is first set or typed rather than at
+// every launch.
+struct SodiumCalls {
+    bool ready = false;
+    decltype(&::sodium_init) init = nullptr;
+    decltype(&::randombytes_buf) randomBytes = nullptr;
+    decltype(&::crypto_generichash) genericHash = nullptr;
+    decltype(&::sodium_memcmp) memoryCompare = nullptr;
+    decltype(&::sodium_memzero) memoryZero = nullptr;
+    decltype(&::crypto_pwhash_str) passwordHash = nullptr;
+    decltype(&::crypto_pwhash_str_verify) passwordVerify = nullptr;
+};
+
+const SodiumCalls &sodium()
+{
+    static const SodiumCalls calls = [] {
+        static const platform::SystemLibrary library(BILLWRIGHT_SODIUM_SONAME);
+        SodiumCalls made;
+        const bool resolved = library.resolve("sodium_init", made.init)
+            && library.resolve("randombytes_buf", made.randomBytes)
+            && library.resolve("crypto_generichash", made.genericHash)
+            && library.resolve("sodium_memcmp", made.memoryCompare)
+            && library.resolve("sodium_memzero", made.memoryZero)
+            && library.resolve("crypto_pwhash_str", made.passwordHash)
+            && library.resolve("crypto_pwhash_str_verify", made.passwordVerify);
+        made.ready = resolved && made.init() >= 0;
+        return made;
+    }();
+    return calls;
+}
+
 bool sodiumReady()
 {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
+    return sodium().ready;
 }
 
 bool isPasswordHash(const QString &stored)
@@ -342,14 +375,14 @@ bool isPasswordHash(const QString &stored)
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 {
     unsigned char key[crypto_generichash_KEYBYTES];
-    randombytes_buf(key, sizeof key);
+    sodium().randomBytes(key, sizeof key);
     unsigned char da[crypto_generichash_BYTES];
     unsigned char db[crypto_generichash_BYTES];
-    crypto_generichash(da, sizeof da, reinterpret_cast<const unsigned char *>(a.constData()), quint64(a.size()), key,
+    sodium().genericHash(da, sizeof da, reinterpret_cast<const unsigned char *>(a.constData()), quint64(a.size()), key,
                        sizeof key);
-    crypto_generichash(db, sizeof db, reinterpret_cast<const unsigned char *>(b.constData()), quint64(b.size()), key,
+    sodium().genericHash(db, sizeof db, reinterpret_cast<const unsigned char *>(b.constData()), quint64(b.size()), key,
                        sizeof key);
-    return sodium_memcmp(da, db, sizeof da) == 0;
+    return sodium().memoryCompare(da, db, sizeof da) == 0;
 }
 
 } // namespace
@@ -364,9 +397,9 @@ bool QVPreferences::setLockPassword(const QString &password)
         return false;
     QByteArray typed = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    const int result = crypto_pwhash_str(hash, typed.constData(), quint64(typed.size()),
+    const int result = sodium().passwordHash(hash, typed.constData(), quint64(typed.size()),
                                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    sodium_memzero(typed.data(), size_t(typed.size()));
+    sodium().memoryZero(typed.data(), size_t(typed.size()));
     if (result != 0)
         return false;
     setPassword(QString::fromLatin1(hash));
@@ -394,7 +427,7 @@ bool QVPreferences::testLockPassword(const QString &typed)
     bool matches = false;
     if (isPasswordHash(stored)) {
         const QByteArray hash = stored.toLatin1();
-        matches = crypto_pwhash_str_verify(hash.constData(), text.constData(), quint64(text.size())) == 0;
+        matches = sodium().passwordVerify(hash.constData(), text.constData(), quint64(text.size())) == 0;
     } else {
         // Written as typed by an older version: accepted this once, then
         // kept only as its hash.
@@ -406,7 +439,7 @@ bool QVPreferences::testLockPassword(const QString &typed)
             QVContextDatabase::enableUndoRegistrationInContext(context);
         }
     }
-    sodium_memzero(text.data(), size_t(text.size()));
+    sodium().memoryZero(text.data(), size_t(text.size()));
     return matches;
 }
 
