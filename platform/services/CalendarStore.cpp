@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SystemLibrary.h"
 #include "platform/foundation/Uuid.h"
 
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 #include <libical/ical.h>
 
 #include "BuildConfig.h"
@@ -83,17 +83,12 @@ struct IcalFunctions {
 
 IcalFunctions loadIcal()
 {
+    static const SystemLibrary library(BILLWRIGHT_LIBICAL_SONAME);
     IcalFunctions functions;
-    void *library = dlopen(BILLWRIGHT_LIBICAL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return functions;
-    bool complete = true;
-#define X(name)                                                                    \
-    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-    complete = complete && functions.name;
+    bool complete = library.isLoaded();
+#define X(name) complete = library.resolve(#name, functions.name) && complete;
     BILLWRIGHT_ICAL_FUNCTIONS(X)
 #undef X
-    // Kept loaded: parsed components may outlive any one call.
     functions.loaded = complete;
     return functions;
 }
