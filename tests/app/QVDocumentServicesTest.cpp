@@ -549,7 +549,11 @@ TEST_F(RecurringGenerationTest, APassIsBoundedAndStopsWhileARecurringInvoiceIsEd
     document->updateRecurringInvoices();
     document->updateRecurringInvoices();
     const int caughtUp = invoiceCount(document);
-    EXPECT_EQ(caughtUp, before + int(platform::Calendar().daysBetween(local(2020, 11, 1), local(2024, 5, 15))));
+    // One invoice for each day the clock passed since the first date (the
+    // instant of now itself is not yet passed). Counted in Berlin, where both
+    // instants are at noon: in the time zone the test runs in they can fall
+    // on other days, so its calendar days between them may be one fewer.
+    EXPECT_EQ(caughtUp, before + int(QDate(2020, 11, 1).daysTo(QDate(2024, 5, 15))));
     document->updateRecurringInvoices();
     EXPECT_EQ(invoiceCount(document), caughtUp);
 

@@ -97,11 +97,13 @@ TEST(PrintInfoTest, ASavedJobReachesTheWholePaperAndThePrinterMarginsLimitAPrint
 
 TEST(PrintInfoTest, TheSharedSettingsAreCopies)
 {
-    PrintInfo shared = PrintInfo::sharedPrintInfo();
-    shared.setTopMargin(3);
-    EXPECT_NE(PrintInfo::sharedPrintInfo().topMargin(), 3);
+    const PrintInfo original = PrintInfo::sharedPrintInfo();
+    PrintInfo shared = original;
+    shared.setTopMargin(original.topMargin() + 3);
+    EXPECT_EQ(PrintInfo::sharedPrintInfo().topMargin(), original.topMargin());
     PrintInfo::setSharedPrintInfo(shared);
-    EXPECT_EQ(PrintInfo::sharedPrintInfo().topMargin(), 3);
+    EXPECT_EQ(PrintInfo::sharedPrintInfo().topMargin(), original.topMargin() + 3);
+    PrintInfo::setSharedPrintInfo(original);
 }
 
 // The sheet shows a real dialog; the test picks in it and presses a button.

@@ -140,15 +140,17 @@ TEST_F(QVNewTimerWindowTest, CreateMakesAStoppedMainTimerAsOneUndoableStep)
     ASSERT_TRUE(window->reload());
     ASSERT_EQ(window->selectedProject(), project);
 
+    // The window is shared: count this test's beeps only.
+    const int beepsBefore = window->beepCount();
     type(QString());
     window->createTimer();
-    EXPECT_EQ(window->beepCount(), 1);
+    EXPECT_EQ(window->beepCount(), beepsBefore + 1);
     EXPECT_TRUE(project->activeProjectTimers().isEmpty());
 
     // Spaces alone are a description.
     type(QStringLiteral("   "));
     window->createTimer();
-    EXPECT_EQ(window->beepCount(), 1);
+    EXPECT_EQ(window->beepCount(), beepsBefore + 1);
     const QList<QVTimer *> timers = project->activeProjectTimers();
     ASSERT_EQ(timers.size(), 1);
     QVTimer *timer = timers.first();
