@@ -144,14 +144,16 @@ QList<quint8> QVInvoiceListSearch::rowsFound(const Table &table, const QVInvoice
     const bool inClient = category != 1 && category != 3;
     const QString folded = search.foldedPhrase();
     QList<quint8> found(table.rows, 0);
+    quint8 *const hits = found.data(); // one detach, not one a row
     if (inClient) {
         QList<quint8> named(table.names.size(), 0);
         for (qsizetype name = 0; name < table.names.size(); ++name)
             named[name] = table.names.at(name).contains(folded) ? 1 : 0;
+        const qint32 *const clients = table.clients.constData();
         for (qsizetype row = 0; row < table.rows; ++row) {
-            const qint32 client = table.clients.at(row);
+            const qint32 client = clients[row];
             if (client >= 0 && named.at(client))
-                found[row] = 1;
+                hits[row] = 1;
         }
     }
     if (!inNumber && !inOrder)
@@ -172,7 +174,7 @@ QList<quint8> QVInvoiceListSearch::rowsFound(const Table &table, const QVInvoice
         const bool number = at < table.fields.at(2 * row + 1);
         const qsizetype textEnd = table.fields.at(number ? 2 * row + 1 : 2 * row + 2);
         if (at + length <= textEnd && (number ? inNumber : inOrder)) {
-            found[row] = 1;
+            hits[row] = 1;
             from = textEnd;
         } else {
             from = at + 1;
@@ -195,28 +197,44 @@ QList<qsizetype> QVInvoiceListSearch::positionsFound(Part part, const QVInvoiceS
     // stayed the same, among texts that stayed the same.
     const bool narrowing = current && last.valid && last.generation == m_keys.generation()
         && search.narrows(last.phrase, last.category) && sameList;
-    const QList<quint8> rows = tabled ? rowsFound(last.table, search) : QList<quint8>();
     QList<qsizetype> found;
-    found.reserve(narrowing ? last.found.size() : invoices.size());
-    const auto consider = [&](qsizetype position) {
-        QVInvoice *invoice = invoices.at(position);
-        if (!invoice)
-            return;
-        if (tabled) {
-            if (rows.at(position))
-                found.append(position);
-            return;
+    if (tabled) {
+        // The table has answered for every row: a plain pass keeps its hits
+        // (appending to a QList one position at a time cost as much as the
+        // search itself on a long list).
+        const QList<quint8> rows = rowsFound(last.table, search);
+        found.resize(narrowing ? last.found.size() : invoices.size());
+        qsizetype *const begin = found.data();
+        qsizetype *out = begin;
+        const auto keep = [&](qsizetype position) {
+            *out = position;
+            out += (rows.at(position) && invoices.at(position)) ? 1 : 0;
+        };
+        if (narrowing) {
+            for (qsizetype position : std::as_const(last.found))
+                keep(position);
+        } else {
+            for (qsizetype position = 0; position < invoices.size(); ++position)
+                keep(position);
         }
-        const bool kept = current && invoice->managedObjectContext() == context;
-        if (search.matchesKeys(kept ? m_keys.keptKeysOf(invoice) : QVInvoiceSearchKeys::readKeys(invoice)))
-            found.append(position);
-    };
-    if (narrowing) {
-        for (qsizetype position : std::as_const(last.found))
-            consider(position);
+        found.resize(out - begin);
     } else {
-        for (qsizetype position = 0; position < invoices.size(); ++position)
-            consider(position);
+        found.reserve(narrowing ? last.found.size() : invoices.size());
+        const auto consider = [&](qsizetype position) {
+            QVInvoice *invoice = invoices.at(position);
+            if (!invoice)
+                return;
+            const bool kept = current && invoice->managedObjectContext() == context;
+            if (search.matchesKeys(kept ? m_keys.keptKeysOf(invoice) : QVInvoiceSearchKeys::readKeys(invoice)))
+                found.append(position);
+        };
+        if (narrowing) {
+            for (qsizetype position : std::as_const(last.found))
+                consider(position);
+        } else {
+            for (qsizetype position = 0; position < invoices.size(); ++position)
+                consider(position);
+        }
     }
     last.valid = current;
     if (current) {
