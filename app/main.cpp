@@ -15,6 +15,7 @@
 #include "app/QVDocumentController.h"
 #include "app/QVShell.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
+#include "platform/foundation/LargePages.h"
 #include "platform/foundation/Resources.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
@@ -78,6 +79,8 @@ void openFiles(QVDocumentController &controller, const QStringList &files)
 
 int main(int argc, char **argv)
 {
+    // Before anything fills the heap: the launch fills it in large pages.
+    platform::LargePages::reserveHeap();
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Billwright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Billwright"));

@@ -18,6 +18,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 #include "templates/FHTemplateClasses.h"
 
+#include "platform/foundation/LargePages.h"
 #include "platform/foundation/Resources.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/VectorIconEngine.h"
@@ -93,6 +94,7 @@ private:
 // invoices screen of the document (a new untitled one for EmptyDocument).
 int launchChild(int argc, char **argv, const char *document)
 {
+    platform::LargePages::reserveHeap();
     QApplication qtApplication(argc, argv);
     const bool empty = std::strcmp(document, EmptyDocument) == 0;
     PaintWatch watch(empty);

@@ -1,0 +1,106 @@
+#include "platform/foundation/LargePages.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+void *g_start = nullptr;
+std::size_t g_size = 0;
+
+// The first line of a small file of the kernel's, or an empty string.
+std::string firstLine(const char *path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    char buffer[256];
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer - 1);
+    ::close(descriptor);
+    if (got <= 0)
+        return {};
+    buffer[got] = '\0';
+    std::string line(buffer);
+    const auto end = line.find('\n');
+    return end == std::string::npos ? line : line.substr(0, end);
+}
+
+// Whether the kernel gives large pages to a region that asks for them: its
+// mode is the bracketed word, "[always]", "[madvise]" or "[never]".
+bool largePagesOnRequest()
+{
+    const std::string mode = firstLine("/sys/kernel/mm/transparent_hugepage/enabled");
+    return mode.find("[always]") != std::string::npos || mode.find("[madvise]") != std::string::npos;
+}
+
+std::size_t largePageSize()
+{
+    const std::string size = firstLine("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    const unsigned long long bytes = std::strtoull(size.c_str(), nullptr, 10);
+    // A power of two, or the common 2 MiB.
+    return bytes >= 4096 && (bytes & (bytes - 1)) == 0 ? std::size_t(bytes) : std::size_t(2) << 20;
+}
+
+} // namespace
+
+bool LargePages::reserveHeap(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    if (g_start || bytes == 0)
+        return g_start != nullptr;
+    if (!largePagesOnRequest())
+        return false;
+    const std::size_t page = largePageSize();
+    // What glibc's own adjustment of these reaches once a program has freed
+    // a few large blocks; fixed now, since setting the pad below ends it.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // The heap grows by `bytes` beyond what a block asks for; a block larger
+    // than its free top makes it grow now, and freed it leaves the whole
+    // reserve as the top, which the allocator keeps (the pad is kept free).
+    mallopt(M_TOP_PAD, int(bytes));
+    const struct mallinfo2 info = mallinfo2();
+    void *block = std::malloc(info.keepcost + 4096);
+    if (!block)
+        return false;
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const auto from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~std::uintptr_t(page - 1);
+    const std::uintptr_t to = end & ~std::uintptr_t(page - 1);
+    std::free(block);
+    // A heap that could not grow in place (its block came from elsewhere)
+    // has no reserve to mark.
+    if (reinterpret_cast<std::uintptr_t>(block) >= end || to <= from || to - from > 2 * bytes)
+        return false;
+    if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) != 0)
+        return false;
+    g_start = reinterpret_cast<void *>(from);
+    g_size = to - from;
+    return true;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+void *LargePages::reserveStart()
+{
+    return g_start;
+}
+
+std::size_t LargePages::reserveSize()
+{
+    return g_size;
+}
+
+} // namespace platform
