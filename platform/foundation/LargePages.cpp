@@ -1,7 +1,7 @@
 #include "platform/foundation/LargePages.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <fcntl.h>
@@ -10,6 +10,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
+// mallinfo2 came with glibc 2.33.
+#if __GLIBC_PREREQ(2, 33) && defined(MADV_HUGEPAGE)
+#define BILLWRIGHT_LARGE_PAGES 1
+#endif
 #endif
 
 namespace platform {
@@ -18,6 +22,8 @@ namespace {
 
 void *g_start = nullptr;
 std::size_t g_size = 0;
+
+#if defined(BILLWRIGHT_LARGE_PAGES)
 
 // The first line of a small file of the kernel's, or an empty string.
 std::string firstLine(const char *path)
@@ -52,11 +58,13 @@ std::size_t largePageSize()
     return bytes >= 4096 && (bytes & (bytes - 1)) == 0 ? std::size_t(bytes) : std::size_t(2) << 20;
 }
 
+#endif
+
 } // namespace
 
 bool LargePages::reserveHeap(std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(BILLWRIGHT_LARGE_PAGES)
     if (g_start || bytes == 0)
         return g_start != nullptr;
     if (!largePagesOnRequest())
@@ -69,18 +77,20 @@ bool LargePages::reserveHeap(std::size_t bytes)
     // The heap grows by `bytes` beyond what a block asks for; a block larger
     // than its free top makes it grow now, and freed it leaves the whole
     // reserve as the top, which the allocator keeps (the pad is kept free).
+    bytes = std::min<std::size_t>(bytes, std::size_t(1) << 30);
     mallopt(M_TOP_PAD, int(bytes));
     const struct mallinfo2 info = mallinfo2();
     void *block = std::malloc(info.keepcost + 4096);
     if (!block)
         return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    const auto from = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~std::uintptr_t(page - 1);
-    const std::uintptr_t to = end & ~std::uintptr_t(page - 1);
     std::free(block);
+    const std::uintptr_t from = (at + page - 1) & ~std::uintptr_t(page - 1);
+    const std::uintptr_t to = end & ~std::uintptr_t(page - 1);
     // A heap that could not grow in place (its block came from elsewhere)
     // has no reserve to mark.
-    if (reinterpret_cast<std::uintptr_t>(block) >= end || to <= from || to - from > 2 * bytes)
+    if (at >= end || to <= from || to - from > 2 * bytes)
         return false;
     if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE) != 0)
         return false;
