@@ -76,6 +76,11 @@ TEST_F(SidebarScreenshotTest, TheSampleDocumentsWindowShowsItsScreensAndOpenProj
     late->setName(QStringLiteral("Label reprint"));
     late->setStatus(QVProjectStatusActive);
     late->setDueDate(platform::now().addingSeconds(-5 * 86400));
+    // The sample's own projects are due when it was built (one by default,
+    // with no date of its own): a build a day old would make them late too.
+    for (QVProject *project : document->database()->getProjects())
+        if (project != late)
+            project->setDueDate(platform::now().addingSeconds(30 * 86400));
     document->preferences()->setGroupsExpandedProjects(true);
     window->setFrame(QRectF(60, 60, 1000, 660));
     window->show();
