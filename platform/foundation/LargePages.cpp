@@ -70,22 +70,29 @@ bool LargePages::reserveHeap(std::size_t bytes)
     if (!largePagesOnRequest())
         return false;
     const std::size_t page = largePageSize();
-    // What glibc's own adjustment of these reaches once a program has freed
-    // a few large blocks; fixed now, since setting the pad below ends it.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // The heap grows by `bytes` beyond what a block asks for; a block larger
-    // than its free top makes it grow now, and freed it leaves the whole
-    // reserve as the top, which the allocator keeps (the pad is kept free).
+    // than all its free space makes it grow now, and freed it leaves the
+    // whole reserve as the top, which the allocator keeps (the pad is kept
+    // free). At a program's start the free space is a few pages.
+    constexpr std::size_t LargestFromHeap = std::size_t(32) << 20;
     bytes = std::min<std::size_t>(bytes, std::size_t(1) << 30);
-    mallopt(M_TOP_PAD, int(bytes));
     const struct mallinfo2 info = mallinfo2();
-    void *block = std::malloc(info.keepcost + 4096);
+    const std::size_t probe = info.fordblks + 4096;
+    if (probe >= LargestFromHeap)
+        return false;
+    // What glibc's own adjustment of these reaches once a program has freed
+    // a few large blocks; fixed now, since setting the pad ends it.
+    mallopt(M_MMAP_THRESHOLD, int(LargestFromHeap));
+    mallopt(M_TRIM_THRESHOLD, int(2 * LargestFromHeap));
+    mallopt(M_TOP_PAD, int(bytes));
+    void *block = std::malloc(probe);
     if (!block)
         return false;
     const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     std::free(block);
+    // Where the heap ends once the block is back: freeing it trims the top
+    // to the pad.
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t from = (at + page - 1) & ~std::uintptr_t(page - 1);
     const std::uintptr_t to = end & ~std::uintptr_t(page - 1);
     // A heap that could not grow in place (its block came from elsewhere)
