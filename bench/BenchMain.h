@@ -1,8 +1,8 @@
 #pragma once
 
-// The main of a benchmark program: the Qt application object its benchmarks
-// need (drawing ones run offscreen unless told otherwise), then every
-// benchmark asked for on the command line.
+// The main of a benchmark program: the process set up as the application's,
+// the Qt application object its benchmarks need (drawing ones run offscreen
+// unless told otherwise), then every benchmark asked for on the command line.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <type_traits>
+
+#include "platform/foundation/LargePages.h"
 
 namespace benchmain {
 
@@ -21,6 +23,8 @@ int run(int argc, char **argv, Fixture **fixture = nullptr)
 {
     if (!std::is_same_v<Application, QCoreApplication> && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The process is set up as the application's: its heap in large pages.
+    platform::LargePages::reserveHeap();
     Application application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
