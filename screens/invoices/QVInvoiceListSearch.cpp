@@ -197,44 +197,40 @@ QList<qsizetype> QVInvoiceListSearch::positionsFound(Part part, const QVInvoiceS
     // stayed the same, among texts that stayed the same.
     const bool narrowing = current && last.valid && last.generation == m_keys.generation()
         && search.narrows(last.phrase, last.category) && sameList;
+    // Each position a search looks at: those the shorter phrase found, or all.
+    const auto eachPosition = [&](auto &&visit) {
+        if (narrowing) {
+            for (qsizetype position : std::as_const(last.found))
+                visit(position);
+        } else {
+            for (qsizetype position = 0; position < invoices.size(); ++position)
+                visit(position);
+        }
+    };
     QList<qsizetype> found;
     if (tabled) {
         // The table has answered for every row: a plain pass keeps its hits
-        // (appending to a QList one position at a time cost as much as the
-        // search itself on a long list).
+        // (appending to a QList one position at a time cost half as much as
+        // the search itself on a long list).
         const QList<quint8> rows = rowsFound(last.table, search);
         found.resize(narrowing ? last.found.size() : invoices.size());
         qsizetype *const begin = found.data();
         qsizetype *out = begin;
-        const auto keep = [&](qsizetype position) {
+        eachPosition([&](qsizetype position) {
             *out = position;
             out += (rows.at(position) && invoices.at(position)) ? 1 : 0;
-        };
-        if (narrowing) {
-            for (qsizetype position : std::as_const(last.found))
-                keep(position);
-        } else {
-            for (qsizetype position = 0; position < invoices.size(); ++position)
-                keep(position);
-        }
+        });
         found.resize(out - begin);
     } else {
         found.reserve(narrowing ? last.found.size() : invoices.size());
-        const auto consider = [&](qsizetype position) {
+        eachPosition([&](qsizetype position) {
             QVInvoice *invoice = invoices.at(position);
             if (!invoice)
                 return;
             const bool kept = current && invoice->managedObjectContext() == context;
             if (search.matchesKeys(kept ? m_keys.keptKeysOf(invoice) : QVInvoiceSearchKeys::readKeys(invoice)))
                 found.append(position);
-        };
-        if (narrowing) {
-            for (qsizetype position : std::as_const(last.found))
-                consider(position);
-        } else {
-            for (qsizetype position = 0; position < invoices.size(); ++position)
-                consider(position);
-        }
+        });
     }
     last.valid = current;
     if (current) {
