@@ -2,13 +2,18 @@
 
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <unicode/ucnv.h>
 
 namespace platform {
 
@@ -21,8 +26,9 @@ namespace {
 // One content line: "[group.]NAME;PARAM=VALUE;...:value".
 struct ContentLine {
     QString name;                       // upper case, without the group
-    QHash<QString, QStringList> params; // upper-case keys; bare 2.1 parameters under ""
-    QString value;                      // still escaped
+    QHash<QString, QStringList> params; // upper-case keys and values; bare 2.1 parameters under ""
+    QByteArray value;                   // as the file has it: still encoded and escaped
+    bool quotedPrintable = false;
 };
 
 const QLatin1StringView kQuotedPrintable("QUOTED-PRINTABLE");
@@ -74,6 +80,27 @@ private:
     bool m_found = false;
 };
 
+// Where the line that starts at `start` ends, and where the next one begins.
+// A line ends at LF, CR LF, or a CR alone (old Mac files); CRs before an LF
+// all belong to the line ending, since files that went through a text-mode
+// write more than once end their lines in CR CR LF.
+std::pair<qsizetype, qsizetype> lineEnd(const QByteArray &data, qsizetype start)
+{
+    const char *bytes = data.constData();
+    const qsizetype size = data.size();
+    qsizetype end = start;
+    while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+        ++end;
+    qsizetype next = end;
+    while (next < size && bytes[next] == '\r')
+        ++next;
+    if (next < size && bytes[next] == '\n')
+        ++next;
+    else if (next > end + 1)
+        next = end + 1; // CRs without an LF: each ends a line of its own
+    return {end, next};
+}
+
 // Joins folded lines (a continuation starts with a space or tab) and the soft
 // line breaks of quoted-printable values, in one pass over the data.
 QList<QByteArray> unfold(const QByteArray &data)
@@ -85,14 +112,8 @@ QList<QByteArray> unfold(const QByteArray &data)
     bool softBreak = false;
     qsizetype start = 0;
     while (start <= data.size()) {
-        qsizetype end = data.indexOf('\n', start);
-        if (end < 0)
-            end = data.size();
-        qsizetype rawEnd = end;
-        if (rawEnd > start && data.at(rawEnd - 1) == '\r')
-            --rawEnd;
-        const QByteArrayView raw(data.constData() + start, rawEnd - start);
-        start = end + 1;
+        const auto [end, next] = lineEnd(data, start);
+        const QByteArrayView raw(data.constData() + start, end - start);
         if (haveCurrent && (softBreak || (!raw.isEmpty() && (raw.at(0) == ' ' || raw.at(0) == '\t')))) {
             current.append(softBreak ? raw : raw.sliced(1));
         } else {
@@ -105,49 +126,51 @@ QList<QByteArray> unfold(const QByteArray &data)
         softBreak = current.endsWith('=') && encoding.quotedPrintable(current);
         if (softBreak)
             current.chop(1);
-        if (end == data.size())
+        if (next >= data.size())
             break;
+        start = next;
     }
     if (haveCurrent)
         lines.append(current);
     return lines;
 }
 
-std::optional<ContentLine> parseLine(const QString &line)
+std::optional<ContentLine> parseLine(const QByteArray &line)
 {
     ContentLine result;
     qsizetype i = 0;
     const qsizetype n = line.size();
-    while (i < n && line.at(i) != u';' && line.at(i) != u':')
+    while (i < n && line.at(i) != ';' && line.at(i) != ':')
         ++i;
     if (i >= n)
         return std::nullopt;
-    QString name = line.left(i).trimmed().toUpper();
+    QString name = QString::fromLatin1(line.left(i)).trimmed().toUpper();
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0)
         name = name.mid(dot + 1);
     if (name.isEmpty())
         return std::nullopt;
     result.name = name;
-    while (i < n && line.at(i) == u';') {
+    while (i < n && line.at(i) == ';') {
         ++i;
-        QString param;
+        QByteArray param;
         bool quoted = false;
         while (i < n) {
-            const QChar c = line.at(i);
-            if (c == u'"')
+            const char c = line.at(i);
+            if (c == '"')
                 quoted = !quoted;
-            else if (!quoted && (c == u';' || c == u':'))
+            else if (!quoted && (c == ';' || c == ':'))
                 break;
             param.append(c);
             ++i;
         }
-        const qsizetype eq = param.indexOf(u'=');
+        const QString text = QString::fromUtf8(param);
+        const qsizetype eq = text.indexOf(u'=');
         if (eq < 0) {
-            result.params[QString()].append(param.trimmed().toUpper());
+            result.params[QString()].append(text.trimmed().toUpper());
         } else {
-            const QString key = param.left(eq).trimmed().toUpper();
-            for (QString v : param.mid(eq + 1).split(u',')) {
+            const QString key = text.left(eq).trimmed().toUpper();
+            for (QString v : text.mid(eq + 1).split(u',')) {
                 v = v.trimmed();
                 if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
                     v = v.mid(1, v.size() - 2);
@@ -155,9 +178,10 @@ std::optional<ContentLine> parseLine(const QString &line)
             }
         }
     }
-    if (i >= n || line.at(i) != u':')
+    if (i >= n || line.at(i) != ':')
         return std::nullopt;
     result.value = line.mid(i + 1);
+    result.quotedPrintable = hasQuotedPrintable(line);
     return result;
 }
 
@@ -226,30 +250,149 @@ QByteArray decodeQuotedPrintable(const QByteArray &text)
     return out;
 }
 
-QByteArray decodeBase64(const QString &text)
+struct ConverterCloser {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// The bytes in the named character set; nothing when ICU does not know the
+// set or, when `strict`, a byte does not belong to it (else such bytes
+// become U+FFFD).
+std::optional<QString> convert(const QByteArray &bytes, const QByteArray &charset, bool strict)
 {
-    QByteArray compact = text.toLatin1();
-    compact.replace(' ', QByteArray()).replace('\t', QByteArray());
-    const auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? *decoded : QByteArray();
+    if (bytes.size() > std::numeric_limits<int32_t>::max() / 4)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(charset.constData(), &status));
+    if (U_FAILURE(status) || !converter)
+        return std::nullopt;
+    if (strict)
+        ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    // At most one UTF-16 unit per byte in every set a card declares, but for
+    // the four-byte ones; twice the bytes is always room enough.
+    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()),
+                                         int32_t(text.size()), bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
+// A value's text. Cards name their character set (CHARSET, mostly in 2.1
+// files) or are UTF-8; bytes that are neither are read as Windows-1252, which
+// older programs write without saying so (and which holds ISO-8859-1).
+QString decodeText(const QByteArray &bytes, const QString &charset)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    if (!charset.isEmpty())
+        if (const std::optional<QString> text = convert(bytes, charset.toLatin1(), true))
+            return *text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return convert(bytes, "windows-1252", false).value_or(QString::fromLatin1(bytes));
+}
+
+// The text of a line's value, decoded but still escaped.
+QString valueText(const ContentLine &line)
+{
+    return decodeText(line.quotedPrintable ? decodeQuotedPrintable(line.value) : line.value,
+                      line.params.value(QStringLiteral("CHARSET")).value(0));
+}
+
+int base64Digit(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+// Base64 as the common readers take it: white space anywhere, padding in
+// the middle (pieces encoded one after another), a stray "=", and a last
+// character or two that make no whole byte are passed over. More than a
+// couple of characters outside the alphabet make it no base64 at all.
+QByteArray decodeBase64(const QByteArray &text)
+{
+    constexpr int kMaxStray = 2;
+    QByteArray out;
+    out.reserve(text.size() * 3 / 4);
+    quint32 bits = 0;
+    int bitCount = 0;
+    int digitsInQuantum = 0;
+    int stray = 0;
+    for (const char c : text) {
+        const int digit = base64Digit(c);
+        if (digit >= 0) {
+            bits = (bits << 6) | quint32(digit);
+            bitCount += 6;
+            digitsInQuantum = (digitsInQuantum + 1) % 4;
+            if (bitCount >= 8) {
+                bitCount -= 8;
+                out.append(char((bits >> bitCount) & 0xff));
+            }
+        } else if (c == '=') {
+            // Padding ends a quantum and its spare bits; "=" elsewhere is a stray.
+            if (digitsInQuantum >= 2) {
+                bitCount = 0;
+                digitsInQuantum = 0;
+            }
+        } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && ++stray > kMaxStray) {
+            return QByteArray();
+        }
+        bits &= (1u << bitCount) - 1;
+    }
+    return out;
+}
+
+bool isBase64Encoded(const ContentLine &line)
+{
+    return hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("B"))
+        || hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("BASE64"));
 }
 
 QByteArray photoData(const ContentLine &line)
 {
-    if (hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("B"))
-        || hasParam(line, QStringLiteral("ENCODING"), QStringLiteral("BASE64")))
+    if (isBase64Encoded(line))
         return decodeBase64(line.value);
     // vCard 4: an inline data URI; any other URI is a link, never followed.
-    if (line.value.startsWith(QStringLiteral("data:"), Qt::CaseInsensitive)) {
-        const qsizetype comma = line.value.indexOf(u',');
+    const QByteArray &value = line.value;
+    if (value.left(5).toLower() == "data:") {
+        const qsizetype comma = value.indexOf(',');
         if (comma < 0)
             return QByteArray();
-        const QString header = line.value.mid(5, comma - 5);
-        if (!header.endsWith(QStringLiteral(";base64"), Qt::CaseInsensitive))
+        const QByteArray header = value.mid(5, comma - 5);
+        if (!header.toLower().endsWith(";base64"))
             return QByteArray();
-        return decodeBase64(line.value.mid(comma + 1));
+        return decodeBase64(value.mid(comma + 1));
     }
     return QByteArray();
+}
+
+// Whether a raw line continues the base64 value before it: vCard 2.1 ends
+// such a value with an empty line, and some of its writers do not indent the
+// lines in between.
+bool continuesBase64(const QByteArray &raw)
+{
+    if (raw.trimmed().isEmpty())
+        return false;
+    for (const char c : raw)
+        if (base64Digit(c) < 0 && c != '=' && c != ' ' && c != '\t')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -365,13 +508,9 @@ QList<AddressBookPerson> AddressBook::people() const
     for (const QString &path : vcardFiles(m_folder)) {
         QList<AddressBookPerson> cards;
         cardsFromVCardData(readBounded(path), &cards, nullptr);
-        const QString fileName = QFileInfo(path).fileName();
-        for (qsizetype i = 0; i < cards.size(); ++i) {
+        for (const AddressBookPerson &card : std::as_const(cards)) {
             if (all.size() >= MaxPeople)
                 return all;
-            AddressBookPerson &card = cards[i];
-            if (card.uid.isEmpty())
-                card.uid = fileName + QLatin1Char('#') + QString::number(i + 1);
             if (seen.contains(card.uid))
                 continue;
             seen.insert(card.uid);
@@ -431,53 +570,120 @@ int AddressBook::defaultNameOrdering() const
     return int(UserDefaults::standardUserDefaults().integerForKey(NameOrderingKey));
 }
 
-void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *peopleOut,
-                                     QList<AddressBookGroup> *groupsOut)
+namespace {
+
+// How much the card prefers a value: PREF=1 (vCard 4) to 100, TYPE=pref
+// (vCard 3) and a bare PREF (vCard 2.1) count as 1, no preference as 101.
+int preference(const ContentLine &line)
 {
-    QList<AddressBookPerson> discardPeople;
-    QList<AddressBookPerson> &people = peopleOut ? *peopleOut : discardPeople;
-    if (data.size() > MaxFileSize)
-        return;
-    std::optional<AddressBookPerson> card;
-    AddressBookGroup groupCard;
-    bool isGroup = false;
-    for (const QByteArray &rawLine : unfold(data)) {
-        const bool quotedPrintable = hasQuotedPrintable(rawLine);
-        std::optional<ContentLine> line = parseLine(QString::fromUtf8(rawLine));
-        if (!line)
-            continue;
-        if (quotedPrintable) {
-            const qsizetype colon = rawLine.indexOf(':');
-            line->value = QString::fromUtf8(decodeQuotedPrintable(rawLine.mid(colon + 1)));
-        }
-        const QString &name = line->name;
-        if (name == QLatin1String("BEGIN") && line->value.trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
-            card = AddressBookPerson();
-            groupCard = AddressBookGroup();
-            isGroup = false;
-            continue;
-        }
-        if (!card)
-            continue;
-        if (name == QLatin1String("END")) {
-            if (!isGroup)
-                people.append(*card);
-            else if (groupsOut && !groupCard.name.isEmpty())
-                groupsOut->append(groupCard);
-            card.reset();
-            continue;
-        }
-        if (name == QLatin1String("FN")) {
-            groupCard.name = unescape(line->value).trimmed();
-        } else if (name == QLatin1String("MEMBER") || name == QLatin1String("X-ADDRESSBOOKSERVER-MEMBER")) {
-            const QString uid = memberUid(line->value);
-            if (!uid.isEmpty() && !groupCard.memberUids.contains(uid))
-                groupCard.memberUids.append(uid);
-        } else if (name == QLatin1String("CATEGORIES")) {
+    bool ok = false;
+    const int rank = line.params.value(QStringLiteral("PREF")).value(0).toInt(&ok);
+    if (ok && rank >= 1 && rank <= 100)
+        return rank;
+    return hasParam(line, QStringLiteral("TYPE"), QStringLiteral("PREF")) ? 1 : 101;
+}
+
+// The card's lines of one property, the preferred first, else in card order.
+QList<const ContentLine *> linesNamed(const QList<ContentLine> &lines, QLatin1StringView name)
+{
+    QList<const ContentLine *> found;
+    for (const ContentLine &line : lines)
+        if (line.name == name)
+            found.append(&line);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ContentLine *a, const ContentLine *b) { return preference(*a) < preference(*b); });
+    return found;
+}
+
+QString firstText(const QList<ContentLine> &lines, QLatin1StringView name)
+{
+    for (const ContentLine *line : linesNamed(lines, name)) {
+        const QString text = unescape(valueText(*line)).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
+
+// The delivery lines of an address as a letter carries them, one a line.
+QString deliveryLines(const QStringList &parts)
+{
+    QStringList lines;
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.value(i).trimmed();
+        if (!part.isEmpty())
+            lines.append(part);
+    }
+    return lines.join(u'\n');
+}
+
+struct Card {
+    QList<ContentLine> lines;
+    // The line a 2.1 base64 value goes on in, or -1.
+    qsizetype base64Line = -1;
+};
+
+void readPerson(const Card &card, AddressBookPerson &person)
+{
+    const QList<ContentLine> &lines = card.lines;
+    const QStringList name = [&] {
+        const QList<const ContentLine *> found = linesNamed(lines, QLatin1StringView("N"));
+        return found.isEmpty() ? QStringList() : components(valueText(*found.first()));
+    }();
+    person.lastName = name.value(0);
+    person.firstName = name.value(1);
+    if (const QList<const ContentLine *> orgs = linesNamed(lines, QLatin1StringView("ORG")); !orgs.isEmpty())
+        person.organization = components(valueText(*orgs.first())).value(0).trimmed();
+    // Without a structured name, the formatted one; a company card's
+    // formatted name is mostly its organisation, which is no person's name.
+    if (person.firstName.trimmed().isEmpty() && person.lastName.trimmed().isEmpty()) {
+        person.firstName.clear();
+        person.lastName.clear();
+        const QString formatted = firstText(lines, QLatin1StringView("FN"));
+        if (formatted.compare(person.organization, Qt::CaseInsensitive) != 0)
+            person.firstName = formatted;
+    }
+    for (const ContentLine *line : linesNamed(lines, QLatin1StringView("EMAIL"))) {
+        const QString email = unescape(valueText(*line)).trimmed();
+        if (!email.isEmpty())
+            person.emails.append(email);
+    }
+    for (const ContentLine *line : linesNamed(lines, QLatin1StringView("TEL"))) {
+        QString phone = unescape(valueText(*line)).trimmed();
+        if (phone.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
+            phone = phone.mid(4);
+        if (!phone.isEmpty())
+            person.phones.append(phone);
+    }
+    for (const ContentLine *line : linesNamed(lines, QLatin1StringView("ADR"))) {
+        const QStringList parts = components(valueText(*line));
+        AddressBookAddress address;
+        address.street = deliveryLines(parts);
+        address.city = parts.value(3).trimmed();
+        address.region = parts.value(4).trimmed();
+        address.postalCode = parts.value(5).trimmed();
+        address.country = parts.value(6).trimmed();
+        person.addresses.append(address);
+    }
+    for (const ContentLine *line : linesNamed(lines, QLatin1StringView("PHOTO"))) {
+        person.imageData = photoData(*line);
+        if (!person.imageData.isEmpty())
+            break;
+    }
+    for (const ContentLine &line : lines) {
+        if (line.name == QLatin1String("UID") && person.uid.isEmpty()) {
+            person.uid = unescape(valueText(line)).trimmed();
+        } else if (line.name == QLatin1String("X-ABSHOWAS")) {
+            person.isCompany = valueText(line).trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
+        } else if (line.name == QLatin1String("KIND") || line.name == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) {
+            const QString kind = valueText(line).trimmed().toLower();
+            if (kind == QLatin1String("org") || kind == QLatin1String("organization"))
+                person.isCompany = true;
+        } else if (line.name == QLatin1String("CATEGORIES")) {
             // Categories are separated by unescaped commas.
             QString current;
             QStringList found;
-            const QString &value = line->value;
+            const QString value = valueText(line);
             for (qsizetype c = 0; c < value.size(); ++c) {
                 if (value.at(c) == u'\\' && c + 1 < value.size()) {
                     current.append(value.at(c));
@@ -491,47 +697,98 @@ void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPe
             }
             found.append(unescape(current).trimmed());
             for (const QString &category : std::as_const(found))
-                if (!category.isEmpty() && !card->categories.contains(category))
-                    card->categories.append(category);
+                if (!category.isEmpty() && !person.categories.contains(category))
+                    person.categories.append(category);
         }
-        if (name == QLatin1String("UID")) {
-            card->uid = unescape(line->value);
-        } else if (name == QLatin1String("N")) {
-            const QStringList parts = components(line->value);
-            card->lastName = parts.value(0);
-            card->firstName = parts.value(1);
-        } else if (name == QLatin1String("ORG")) {
-            card->organization = components(line->value).value(0);
-        } else if (name == QLatin1String("EMAIL")) {
-            const QString email = unescape(line->value).trimmed();
-            if (!email.isEmpty())
-                card->emails.append(email);
-        } else if (name == QLatin1String("TEL")) {
-            QString phone = unescape(line->value).trimmed();
-            if (phone.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive))
-                phone = phone.mid(4);
-            if (!phone.isEmpty())
-                card->phones.append(phone);
-        } else if (name == QLatin1String("ADR")) {
-            const QStringList parts = components(line->value);
-            AddressBookAddress address;
-            address.street = parts.value(2);
-            address.city = parts.value(3);
-            address.postalCode = parts.value(5);
-            address.country = parts.value(6);
-            card->addresses.append(address);
-        } else if (name == QLatin1String("PHOTO")) {
-            if (card->imageData.isEmpty())
-                card->imageData = photoData(*line);
-        } else if (name == QLatin1String("X-ABSHOWAS")) {
-            card->isCompany = line->value.trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
-        } else if (name == QLatin1String("KIND") || name == QLatin1String("X-ADDRESSBOOKSERVER-KIND")) {
-            const QString kind = line->value.trimmed().toLower();
-            if (kind == QLatin1String("org") || kind == QLatin1String("organization"))
-                card->isCompany = true;
-            else if (kind == QLatin1String("group"))
-                isGroup = true;
+    }
+    if (person.uid.isEmpty())
+        person.uid = AddressBook::contentIdentifier(person);
+}
+
+void readGroup(const Card &card, AddressBookGroup &group)
+{
+    group.name = firstText(card.lines, QLatin1StringView("FN"));
+    for (const ContentLine &line : card.lines) {
+        if (line.name != QLatin1String("MEMBER") && line.name != QLatin1String("X-ADDRESSBOOKSERVER-MEMBER"))
+            continue;
+        const QString uid = memberUid(valueText(line));
+        if (!uid.isEmpty() && !group.memberUids.contains(uid))
+            group.memberUids.append(uid);
+    }
+}
+
+bool isGroupCard(const Card &card)
+{
+    for (const ContentLine &line : card.lines)
+        if ((line.name == QLatin1String("KIND") || line.name == QLatin1String("X-ADDRESSBOOKSERVER-KIND"))
+            && valueText(line).trimmed().compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString AddressBook::contentIdentifier(const AddressBookPerson &person)
+{
+    const auto normal = [](const QString &text) {
+        return text.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+    };
+    QStringList said = {normal(person.lastName), normal(person.firstName), normal(person.organization),
+                        normal(person.emails.value(0))};
+    if (said.join(QString()).isEmpty()) {
+        for (const QString &phone : person.phones)
+            said.append(normal(phone));
+        for (const AddressBookAddress &address : person.addresses)
+            said.append(normal(QStringList{address.street, address.postalCode, address.city, address.region,
+                                           address.country}
+                                   .join(u'\n')));
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(said.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("card:") + QString::fromLatin1(digest.left(40));
+}
+
+void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *peopleOut,
+                                     QList<AddressBookGroup> *groupsOut)
+{
+    if (data.size() > MaxFileSize)
+        return;
+    // Programs on Windows start their UTF-8 files with a byte order mark.
+    const QByteArray text = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    std::optional<Card> card;
+    for (const QByteArray &rawLine : unfold(text)) {
+        std::optional<ContentLine> line = parseLine(rawLine);
+        if (!line) {
+            if (card && card->base64Line >= 0 && continuesBase64(rawLine))
+                card->lines[card->base64Line].value.append(rawLine);
+            else if (card)
+                card->base64Line = -1;
+            continue;
         }
+        const QString &name = line->name;
+        if (name == QLatin1String("BEGIN")
+            && valueText(*line).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+            card = Card();
+            continue;
+        }
+        if (!card)
+            continue;
+        if (name == QLatin1String("END")) {
+            if (isGroupCard(*card)) {
+                AddressBookGroup group;
+                readGroup(*card, group);
+                if (groupsOut && !group.name.isEmpty())
+                    groupsOut->append(group);
+            } else if (peopleOut) {
+                AddressBookPerson person;
+                readPerson(*card, person);
+                peopleOut->append(person);
+            }
+            card.reset();
+            continue;
+        }
+        card->base64Line = isBase64Encoded(*line) ? card->lines.size() : -1;
+        card->lines.append(std::move(*line));
     }
 }
 

@@ -8,18 +8,28 @@
 
 namespace platform {
 
-// One postal address of a card.
+// One postal address of a card. The street holds every delivery line of the
+// card's address (post office box, extended address, street), one a line, in
+// the order the card gives them.
 struct AddressBookAddress {
     QString street;
     QString city;
     QString postalCode;
     QString country;
+    // The state, province or region.
+    QString region;
 };
 
 // One card of the address book, as far as the application reads it. Values
-// the card lacks are empty texts and empty lists.
+// the card lacks are empty texts and empty lists. Where a card has a value
+// more than once, the preferred one (PREF, TYPE=pref) counts, else the first;
+// lists hold their values in that order.
 struct AddressBookPerson {
+    // The card's UID; for a card without one, an identifier made of what the
+    // card says (contentIdentifier), the same in whatever file it sits.
     QString uid;
+    // From the structured name (N); a card without one is known by its
+    // formatted name (FN), which then stands as the first name, as written.
     QString firstName;
     QString lastName;
     QString organization;
@@ -85,9 +95,8 @@ public:
     std::optional<AddressBookPerson> me() const;
 
     // Every card of the folder's vCard files (".vcf", ".vcard"), files by
-    // name, cards in file order; links are not followed. A card without UID
-    // gets one made of its file name and place, so that it can be told apart
-    // from the others the next time; a UID seen before keeps its first card.
+    // name, cards in file order; links are not followed. A UID seen before
+    // keeps its first card, so the same card in two files is listed once.
     QList<AddressBookPerson> people() const;
     // The group cards of the folder, then the categories the cards name that
     // no group card has, sorted by name without regard to case.
@@ -105,6 +114,13 @@ public:
     static QList<AddressBookPerson> peopleFromFile(const QString &path);
     // The cards of vCard text, in order. Malformed lines are skipped.
     static QList<AddressBookPerson> peopleFromVCardData(const QByteArray &data);
+
+    // The identifier of a card without UID, made of what it says: its name,
+    // organisation and e-mail address, compared without regard to case and
+    // spacing (its phones and addresses only when it has none of these).
+    // Exported files mostly carry no UID, and the same card exported again,
+    // or downloaded twice, must be known as the card it was.
+    static QString contentIdentifier(const AddressBookPerson &person);
 
 private:
     QString m_folder;

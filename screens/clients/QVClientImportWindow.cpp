@@ -140,7 +140,12 @@ QString QVClientImportWindow::displayNameForPerson(const AddressBookPerson &pers
         return person.organization;
     if (!person.isCompany && !fullName.isEmpty())
         return fullName;
-    return person.organization.isEmpty() ? fullName : person.organization;
+    if (!person.organization.isEmpty())
+        return person.organization;
+    if (!fullName.isEmpty())
+        return fullName;
+    // A card that names no one is still told apart by how it is reached.
+    return person.emails.isEmpty() ? person.phones.value(0) : person.emails.constFirst();
 }
 
 QString QVClientImportWindow::fullNameForPerson(const AddressBookPerson &person) const
@@ -158,9 +163,14 @@ QString QVClientImportWindow::addressForPerson(const AddressBookPerson &person)
     if (person.addresses.isEmpty())
         return QString();
     const platform::AddressBookAddress &address = person.addresses.constFirst();
+    // Where an address names a state or province, its postal code follows
+    // that (New York, NY, 10007); elsewhere the code comes before the city.
+    const QStringList order = address.region.trimmed().isEmpty()
+        ? QStringList{address.street, address.postalCode, address.city, address.country}
+        : QStringList{address.street, address.city, address.region, address.postalCode, address.country};
     QStringList parts;
-    for (const QString &part : {address.street, address.postalCode, address.city, address.country})
-        if (!part.isEmpty())
+    for (const QString &part : order)
+        if (!part.trimmed().isEmpty())
             parts.append(part);
     return parts.join(QStringLiteral(", "));
 }
@@ -421,7 +431,11 @@ QList<QVClient *> QVClientImportWindow::importPeople(const QList<AddressBookPers
         if (!client)
             continue;
         client->setAbUID(person.uid);
-        client->setFullNameValue(fullNameForPerson(person));
+        // A card without names shows as what reaches it rather than as a blank row.
+        const QString fullName = fullNameForPerson(person);
+        client->setFullNameValue(fullName.isEmpty() && person.organization.trimmed().isEmpty()
+                                     ? displayNameForPerson(person)
+                                     : fullName);
         client->setCompanyValue(person.organization);
         // A card that names an organisation is one when the document makes
         // new clients companies.

@@ -77,7 +77,9 @@ public:
     QString displayNameForPerson(const platform::AddressBookPerson &person) const;
     static QString fullNameForPerson(const platform::AddressBookPerson &person, int nameOrdering);
     static QString displayNameForPerson(const platform::AddressBookPerson &person, int nameOrdering);
-    // "street, ZIP, city, country" of the parts there are.
+    // The first address, of the parts there are: "street, ZIP, city,
+    // country", or "street, city, region, ZIP, country" where it names a
+    // region. The street keeps every delivery line of the card.
     static QString addressForPerson(const platform::AddressBookPerson &person);
     // The text compared by the filter: lower case, without accents.
     static QString foldedForSearch(const QString &text);

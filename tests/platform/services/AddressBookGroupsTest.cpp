@@ -6,6 +6,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/platform/services/VCardFixtures.h"
 
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,24 +104,55 @@ TEST_F(AddressBookGroupsTest, AnEmptyOrMissingFolderHasNoPeopleAndNoGroups)
     }
 }
 
-TEST_F(AddressBookGroupsTest, CardsWithoutUidGetOneThatStaysTheSame)
+// Exported files mostly carry no UID: such a card is known by what it says,
+// whatever file it sits in and wherever in it.
+TEST_F(AddressBookGroupsTest, CardsWithoutUidAreKnownByWhatTheySay)
 {
-    QFile file(QDir(folder).filePath(QStringLiteral("plain.vcf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:One;Card;;;\r\nEND:VCARD\r\n"
-               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Two;Card;;;\r\nEND:VCARD\r\n");
-    file.close();
-    AddressBook book(folder);
-    QStringList uids;
-    for (const AddressBookPerson &person : book.people())
-        if (person.lastName == QLatin1String("One") || person.lastName == QLatin1String("Two"))
-            uids.append(person.uid);
-    EXPECT_EQ(uids, QStringList({QStringLiteral("plain.vcf#1"), QStringLiteral("plain.vcf#2")}));
-    QStringList again;
-    for (const AddressBookPerson &person : book.people())
-        if (person.lastName == QLatin1String("One") || person.lastName == QLatin1String("Two"))
-            again.append(person.uid);
-    EXPECT_EQ(again, uids);
+    const auto card = [](const QByteArray &lines) { return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n"; };
+    const QByteArray one = card("N:One;Card;;;\r\nEMAIL:one@example.com\r\n");
+    const QByteArray two = card("N:Two;Card;;;\r\nORG:Two Ltd\r\n");
+    const QByteArray three = card("FN:Card Three\r\n");
+    const QByteArray added = card("N:Added;New;;;\r\n");
+    const auto write = [this](const QString &name, const QByteArray &data) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    };
+    const auto uids = [this] {
+        QHash<QString, QStringList> byName;
+        for (const AddressBookPerson &person : AddressBook(folder).people())
+            byName[person.lastName + person.firstName].append(person.uid);
+        return byName;
+    };
+    write(QStringLiteral("plain.vcf"), one + two + three);
+    const QHash<QString, QStringList> first = uids();
+    const QStringList names = {QStringLiteral("OneCard"), QStringLiteral("TwoCard"), QStringLiteral("Card Three")};
+    for (const QString &name : names)
+        ASSERT_EQ(first.value(name).size(), 1) << name.toStdString();
+    EXPECT_NE(first.value(names[0]), first.value(names[1]));
+    EXPECT_NE(first.value(names[1]), first.value(names[2]));
+
+    // Exported again with a new card first, and downloaded a second time.
+    write(QStringLiteral("plain.vcf"), added + one + two + three);
+    write(QStringLiteral("plain (1).vcf"), three + two + one + added);
+    const QHash<QString, QStringList> again = uids();
+    for (const QString &name : names)
+        EXPECT_EQ(again.value(name), first.value(name)) << name.toStdString();
+    ASSERT_EQ(again.value(QStringLiteral("AddedNew")).size(), 1);
+    QStringList before;
+    for (const QStringList &each : first)
+        before += each;
+    EXPECT_FALSE(before.contains(again.value(QStringLiteral("AddedNew")).first()));
+
+    // Case and spacing make no other card; another e-mail or organisation does.
+    const auto uid = [](const QByteArray &data) { return AddressBook::peopleFromVCardData(data).value(0).uid; };
+    EXPECT_EQ(uid(card("N:ONE;  card;;;\r\nEMAIL:One@Example.com\r\n")), first.value(names[0]).first());
+    EXPECT_NE(uid(card("N:One;Card;;;\r\nEMAIL:other@example.com\r\n")), first.value(names[0]).first());
+    EXPECT_NE(uid(card("N:Two;Card;;;\r\nORG:Three Ltd\r\n")), first.value(names[1]).first());
+    // Cards that say nothing of these are told apart by their phones.
+    EXPECT_NE(uid(card("TEL:+1 555 0100\r\n")), uid(card("TEL:+1 555 0199\r\n")));
+    // A UID is kept as the card gives it.
+    EXPECT_EQ(uid(card("UID:given-1\r\nN:One;Card;;;\r\n")), QStringLiteral("given-1"));
 }
 
 TEST_F(AddressBookGroupsTest, LinksAndOversizedFilesAreNotRead)

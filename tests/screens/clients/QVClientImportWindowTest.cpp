@@ -134,9 +134,14 @@ TEST_F(ImportWindowTest, NamesFollowTheCardAndTheOrdering)
 
     AddressBookPerson address;
     address.addresses.append({QStringLiteral("Long Street 5"), QString(), QStringLiteral("4000"),
-                              QStringLiteral("South Africa")});
+                              QStringLiteral("South Africa"), QString()});
     EXPECT_EQ(QVClientImportWindow::addressForPerson(address), QStringLiteral("Long Street 5, 4000, South Africa"));
-    address.addresses[0] = {QString(), QString(), QString(), QString()};
+    address.addresses[0] = {QStringLiteral("1 Main St\nApt 2"), QStringLiteral("Springfield"), QStringLiteral("62701"),
+                            QStringLiteral("USA"), QStringLiteral("IL")};
+    EXPECT_EQ(QVClientImportWindow::addressForPerson(address),
+              QStringLiteral("1 Main St\nApt 2, Springfield, IL, 62701, USA"))
+        << "the postal code after the state";
+    address.addresses[0] = {QString(), QString(), QString(), QString(), QString()};
     EXPECT_EQ(QVClientImportWindow::addressForPerson(address), QString());
 }
 
@@ -201,5 +206,113 @@ TEST_F(ImportWindowTest, AnEmptyAddressBookHasTheRootAloneAndNothingToImport)
     EXPECT_TRUE(window->contactNames().isEmpty());
     EXPECT_FALSE(window->isImportEnabled());
     window->closeWindow();
+    window->setAddressBook(book.get());
+}
+
+namespace {
+
+QByteArray exportedCard(const QByteArray &lines)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n";
+}
+
+bool writeExport(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+// Exported files mostly carry no UID: a card the document has a client of is
+// not offered again, whether it comes back in a new export with other cards
+// before it or in a second download of the same file.
+TEST_F(ImportWindowTest, ACardWithoutUidIsImportedOnceWhateverFileItComesIn)
+{
+    window->closeWindow();
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QByteArray ada = exportedCard("N:Lovelace;Ada;;;\r\nEMAIL:ada@example.com\r\n");
+    const QByteArray alan = exportedCard("N:Turing;Alan;;;\r\nORG:NPL\r\n");
+    const QByteArray grace = exportedCard("FN:Grace Hopper\r\nTEL:+1 555 0100\r\n");
+    const QByteArray edsger = exportedCard("N:Dijkstra;Edsger;;;\r\n");
+    const QString file = QDir(exports).filePath(QStringLiteral("contacts.vcf"));
+    ASSERT_TRUE(writeExport(file, ada + alan + grace));
+    AddressBook exported(exports);
+    window->setAddressBook(&exported);
+    const qsizetype before = count(document, QStringLiteral("Client"));
+
+    window->showForWindow(document->mainWindow());
+    EXPECT_EQ(window->contactNames(),
+              QStringList({QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("Grace Hopper")}));
+    window->selectContactRows({0, 1, 2});
+    window->importClicked();
+    EXPECT_EQ(count(document, QStringLiteral("Client")), before + 3);
+
+    ASSERT_TRUE(writeExport(file, edsger + ada + alan + grace));
+    window->showForWindow(document->mainWindow());
+    EXPECT_EQ(window->contactNames(), QStringList{QStringLiteral("Edsger Dijkstra")});
+    window->selectContactRows({0});
+    window->importClicked();
+    EXPECT_EQ(count(document, QStringLiteral("Client")), before + 4);
+
+    ASSERT_TRUE(writeExport(QDir(exports).filePath(QStringLiteral("contacts (1).vcf")), grace + edsger + ada + alan));
+    window->showForWindow(document->mainWindow());
+    EXPECT_TRUE(window->contactNames().isEmpty());
+    window->closeWindow();
+    window->setAddressBook(book.get());
+}
+
+// Cards as other programs write them become clients with every part they
+// say: the formatted name where the structured one is missing, the e-mail
+// of a card that names no one, the first organisation, every address line.
+TEST_F(ImportWindowTest, ClientsOfExportedCardsHaveTheirNamesAndWholeAddresses)
+{
+    struct Case {
+        const char *name;
+        QByteArray card;
+        QString listed;
+        QString fullName;
+        QString company;
+        QString address;
+    };
+    const QList<Case> cases = {
+        {"FN alone (RFC 2426)",
+         "FN:Frank Dawson\r\nORG:Lotus Development Corporation\r\n"
+         "ADR;TYPE=WORK,POSTAL,PARCEL:;;6544 Battleford Drive\r\n ;Raleigh;NC;27613-3502;U.S.A.\r\n",
+         "Frank Dawson", "Frank Dawson", "Lotus Development Corporation",
+         "6544 Battleford Drive, Raleigh, NC, 27613-3502, U.S.A."},
+        {"nothing but an e-mail", "EMAIL;TYPE=INTERNET:someone@example.com\r\n", "someone@example.com",
+         "someone@example.com", "", ""},
+        {"the street in the extended part",
+         "N:Doe;Jane;;;\r\nADR;TYPE=WORK:;222 Broadway;Suite 100;New York;NY;98765;USA\r\n", "Jane Doe", "Jane Doe",
+         "", "222 Broadway\nSuite 100, New York, NY, 98765, USA"},
+        {"the whole address in the extended part",
+         "N:Berg;Per;;;\r\nADR;TYPE=HOME:;Storgatan 1\\, 111 22 Stockholm;;;;;\r\n", "Per Berg", "Per Berg", "",
+         "Storgatan 1, 111 22 Stockholm"},
+        {"two organisations", "N:Olsen;Kari;;;\r\nORG:First AS\r\nORG:Second AS\r\n", "Kari Olsen", "Kari Olsen",
+         "First AS", ""},
+        {"lines ending in CR CR LF",
+         "N:Li;Wei;;;\r\r\nADR;TYPE=HOME:;;Long Street 5;Cape Town;;8001;South Africa\r\r\n", "Wei Li", "Wei Li", "",
+         "Long Street 5, 8001, Cape Town, South Africa"},
+    };
+    window->closeWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(writeExport(folder.filePath(QStringLiteral("card.vcf")), exportedCard(c.card)));
+        AddressBook one(folder.path());
+        window->setAddressBook(&one);
+        window->showForWindow(document->mainWindow());
+        ASSERT_EQ(window->contactNames(), QStringList{c.listed});
+        window->selectContactRows({0});
+        window->importClicked();
+        QVClient *client = clientWithUid(one.people().value(0).uid);
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->displayName(), c.listed);
+        EXPECT_EQ(client->fullNameValue(), c.fullName);
+        EXPECT_EQ(client->companyValue(), c.company);
+        EXPECT_EQ(client->addressValue(), c.address);
+    }
     window->setAddressBook(book.get());
 }
