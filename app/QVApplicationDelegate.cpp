@@ -155,14 +155,27 @@ bool QVApplicationDelegate::reviewUntitledDocuments()
 
 bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
 {
-    if (!document || document->isClosed() || document->isClosingWindow() || !document->isUntitled()
+    // A damaged file takes no save: its changes are lost like a new
+    // document's unless they go to another file.
+    const bool damaged = document && document->isStoreDamaged();
+    if (!document || document->isClosed() || document->isClosingWindow() || !(document->isUntitled() || damaged)
         || !document->isDocumentEdited())
         return true;
     platform::Alert alert;
-    alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))
-                             .arg(document->displayName()));
-    alert.setInformativeText(platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
-    alert.addButtonWithTitle(platform::localized(QStringLiteral("Save…")));
+    if (damaged) {
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is damaged, and your changes cannot "
+                                                                "be saved to it."))
+                                 .arg(document->displayName()));
+        alert.setInformativeText(platform::localized(QStringLiteral(
+            "Save As writes everything that can still be read, with your changes, to a new file. Your changes will be "
+            "lost if you don't save them.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
+    } else {
+        alert.setMessageText(platform::localized(QStringLiteral("Do you want to save the changes made to the document “%1”?"))
+                                 .arg(document->displayName()));
+        alert.setInformativeText(platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save…")));
+    }
     alert.addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
     alert.addButtonWithTitle(platform::localized(QStringLiteral("Don't Save")));
     const int answer = alert.runModal();

@@ -637,6 +637,16 @@ QList<QVInvoice::LineAmounts> QVInvoice::liveLines() const
     return lines;
 }
 
+bool QVInvoice::linesReadWhole(platform::Context *context) const
+{
+    if (context->failedToRead(this))
+        return false;
+    for (const platform::ManagedObject *member : relatedObjects(kItems))
+        if (context->failedToRead(member))
+            return false;
+    return true;
+}
+
 void QVInvoice::LineSums::add(const Decimal &total, const std::optional<Decimal> &tax,
                               const QVDecimalNumberBehavior &behavior, const TaxSettings &taxes)
 {
@@ -752,11 +762,15 @@ void QVInvoice::updateCachedValues()
     // One currency and one reading of the settings serve all six steps.
     const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
     const TaxSettings taxes = taxSettings();
+    // Lines that could not be read count as none: the totals the invoice had
+    // stay rather than sums of what happened to read.
     if (const std::optional<LineSums> stored = storedLineSums(context, behavior, taxes)) {
         storeCachedValues(*stored, behavior, taxes);
         return;
     }
     const QList<LineAmounts> lines = liveLines();
+    if (!linesReadWhole(context))
+        return;
     storeCachedValues(sumLines(lines, behavior, taxes), behavior, taxes);
 }
 
@@ -855,7 +869,8 @@ void QVInvoice::updateCachedValuesInContext(const QList<QVInvoice *> &invoices, 
             invoice->storeCachedValues(sums[size_t(i)], behavior, taxes);
         } else {
             const QList<LineAmounts> own = invoice->liveLines();
-            invoice->storeCachedValues(sumLines(own, behavior, taxes), behavior, taxes);
+            if (invoice->linesReadWhole(context))
+                invoice->storeCachedValues(sumLines(own, behavior, taxes), behavior, taxes);
         }
     }
 }

@@ -240,6 +240,9 @@ private:
     // read object by object.
     // This invoice's line sums from the store, as sumLines(liveLines()) has
     // them; none when its lines must be read as objects.
+    // Whether the lines liveLines found are all the file holds: no read of
+    // them, nor of the list of them, failed.
+    bool linesReadWhole(platform::Context *context) const;
     std::optional<LineSums> storedLineSums(platform::Context *context, const QVDecimalNumberBehavior &behavior,
                                            const TaxSettings &taxes) const;
     static std::vector<bool> readStoredSums(const QList<QVInvoice *> &invoices, platform::Context *context,

@@ -989,8 +989,10 @@ bool Context::fire(ManagedObject *object)
         object->awakeFromFetch();
         return true;
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         noteStoreError(m_connection->lastError(QStringLiteral("Reading an object")));
+        m_unreadable.insert(object);
+    }
     // The row is gone (deleted by another context, or a dangling reference):
     // the object reads as empty rather than failing its caller.
     qCWarning(lcStore) << "no row for" << object->objectID().URIText();
@@ -1362,8 +1364,10 @@ ObjectSet &Context::toManySet(ManagedObject *object, const RelationshipDescripti
                     rows.emplace_back(e, s->columnInt64(0));
             }
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             noteStoreError(m_connection->lastError(QStringLiteral("Reading a relationship")));
+            m_unreadable.insert(object);
+        }
         for (const auto &[entity, key] : rows) {
             ManagedObject *member = faultFor(entity, key);
             // A loaded member knows better than the store where it belongs now.
@@ -2713,7 +2717,9 @@ bool Context::save(StoreError *error)
         return StoreError::report(error, StoreError::ReadOnly, QStringLiteral("The document is read-only."));
     if (m_store->isDamaged())
         return StoreError::report(error, StoreError::Corrupt,
-                                  QStringLiteral("The document is damaged and cannot be saved."));
+                                  QStringLiteral("The document is damaged and cannot be saved. Choose Save As to save "
+                                                 "everything that can still be read, with your changes, to a new "
+                                                 "file."));
     for (ManagedObject *o : std::as_const(m_deleted)) {
         for (const RelationshipDescription *r : o->m_entity->relationships()) {
             if (r->deleteRule() != DeleteRule::Deny)
@@ -2738,7 +2744,7 @@ bool Context::save(StoreError *error)
         return false;
     }
     if (!writeChanges(&e) || !m_store->saveKeyCounters(*m_connection, &e)
-        || (writesValue && !PersistentStore::writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
+        || (writesValue && !m_store->writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
         || !m_connection->commit(&e)) {
         m_connection->rollback();
         noteStoreError(e);
@@ -2779,6 +2785,35 @@ bool Context::save(StoreError *error)
     info.insert(DeletedObjectsKey, QVariant::fromValue(deleted));
     NotificationCenter::defaultCenter().postNotificationName(DidSaveNotification, this, info);
     return true;
+}
+
+bool Context::writeChangesInto(const QString &path, StoreError *error)
+{
+    processPendingChanges();
+    std::unique_ptr<Connection> other = Connection::open(path, Connection::Mode::ReadWrite, error);
+    if (!other)
+        return false;
+    endRead();
+    // The rows go where the context's own would; its objects keep the state
+    // of the file it reads.
+    std::vector<std::pair<ManagedObject *, qint32>> versions;
+    for (ManagedObject *o : updatedObjects())
+        versions.emplace_back(o, o->m_version);
+    const MergePolicy policy = m_mergePolicy;
+    m_mergePolicy = MergePolicy::Overwrite;
+    std::swap(m_connection, other);
+    StoreError e;
+    const bool written = m_connection->begin(true, &e) && writeChanges(&e)
+        && m_store->saveKeyCounters(*m_connection, &e) && m_connection->commit(&e);
+    if (!written)
+        m_connection->rollback();
+    std::swap(m_connection, other);
+    m_mergePolicy = policy;
+    for (const auto &[object, version] : versions)
+        object->m_version = version;
+    if (!written && error)
+        *error = e;
+    return written;
 }
 
 bool Context::writeChanges(StoreError *error)

@@ -97,7 +97,16 @@ public:
     // objects inserted, updated and deleted since the last call.
     void processPendingChanges();
     bool save(StoreError *error = nullptr);
+    // Writes the unsaved changes into another file of the same store (a copy
+    // of it, with the same keys), in one transaction; the context goes on
+    // holding them as unsaved. For a copy of a file that can no longer be
+    // written: a change of a row the copy lacks writes the object whole.
+    bool writeChangesInto(const QString &path, StoreError *error = nullptr);
     bool hasChanges() const;
+    // Whether reading the object's row, or one of its to-many relationships,
+    // failed: what it shows of them is not what the file holds, and a figure
+    // worked out from it stands on rows that read as missing.
+    bool failedToRead(const ManagedObject *object) const { return m_unreadable.contains(object); }
     // Every save from now on writes value() under `key` among the store's
     // document values (PersistentStore::documentValue) in its own
     // transaction, so that the value always describes the data saved with
@@ -370,6 +379,7 @@ private:
     // How many keys tell whether most rows are loaded already.
     static constexpr size_t KeysFirstSample = 4096;
     void noteStoreError(const StoreError &error);
+    QSet<const ManagedObject *> m_unreadable;
     void beginRead();
     void endRead();
 

@@ -283,10 +283,16 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     // this run, and each save and the file's return to one piece flush again.
     auto flushMeanwhile = [this, &path] {
         startIntegrityWork([path] {
-            const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            const bool flushed = descriptor >= 0 && ::fsync(descriptor) == 0;
-            if (descriptor >= 0)
-                ::close(descriptor);
+            // Through SQLite's own descriptor, not one of ours: closing any
+            // descriptor of the file would drop every POSIX lock the process
+            // holds on it, and another program's connection would take the
+            // file for unused. SQLite keeps a closed connection's descriptor
+            // open while other connections of the process hold locks.
+            std::unique_ptr<Connection> own = Connection::open(path, Connection::Mode::ReadOnly, nullptr);
+            sqlite3_file *file = nullptr;
+            const bool flushed = own
+                && sqlite3_file_control(own->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK
+                && file && file->pMethods && file->pMethods->xSync(file, SQLITE_SYNC_FULL) == SQLITE_OK;
             if (!flushed)
                 qCCritical(lcStore) << "a new document could not be flushed to the disk:" << path;
             return true;
@@ -599,14 +605,20 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         return StoreError::report(error, StoreError::NewerVersion, newer);
     if (!checkSchemaObjects(options, error))
         return false;
-    // A file to upgrade is checked before anything is written to it.
-    if (options.verifyIntegrity && !(options.checkIntegrityMeanwhile && version == m_model->versionName())) {
+    // A file to upgrade is checked before anything is written to it; so is
+    // one to be put in write-ahead mode, which rewrites its header.
+    bool writeAhead = false;
+    {
+        Statement mode(c.handle(), "PRAGMA journal_mode");
+        writeAhead = mode.isValid() && mode.step() == SQLITE_ROW && mode.columnText(0) == QLatin1String("wal");
+    }
+    const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
+        && version == m_model->versionName() && (writeAhead || options.readOnly);
+    if (options.verifyIntegrity && !checkMeanwhile) {
         Statement s(c.handle(), "PRAGMA quick_check");
         if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
             return StoreError::report(error, StoreError::Corrupt, damaged);
     }
-    const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
-        && version == m_model->versionName();
     if (version != m_model->versionName()) {
         bool known = false;
         for (const auto &older : options.olderModels)
@@ -760,10 +772,17 @@ bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *err
     }
     // A view, a virtual table or a trigger in the place of one of our tables
     // would hide its rows and fail every save that touches it.
-    Statement s(m_connection->handle(), "SELECT type, name, tbl_name, rootpage FROM sqlite_schema");
+    Statement s(m_connection->handle(), "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema");
     int rc = SQLITE_DONE;
+    const QHash<QString, QByteArray> guards = valueGuards();
+    qsizetype guardsFound = 0;
     while (s.isValid() && (rc = s.step()) == SQLITE_ROW) {
         const QString type = s.columnText(0);
+        if (type == QLatin1String("trigger")) {
+            const auto guard = guards.constFind(s.columnText(1));
+            if (guard != guards.constEnd() && s.columnText(4).toUtf8() == guard.value())
+                ++guardsFound;
+        }
         const QString name = s.columnText(1).toLower();
         const auto index = indexes.constFind(name);
         const bool ours = tables.contains(name) || index != indexes.constEnd();
@@ -777,7 +796,30 @@ bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *err
     }
     if (!s.isValid() || rc != SQLITE_DONE)
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+    m_valuesGuarded = guardsFound == guards.size();
+    // Values in a file that others could change unseen vouch for nothing.
+    if (!m_valuesGuarded) {
+        QMutexLocker lock(&m_documentValuesLock);
+        m_documentValues.clear();
+    }
     return true;
+}
+
+QHash<QString, QByteArray> PersistentStore::valueGuards() const
+{
+    QHash<QString, QByteArray> guards;
+    // Compared as SQLite keeps it in the schema, character for character:
+    // a trigger of that name that does anything else is none of ours. The
+    // keys are compared by range, so that the trigger calls no function.
+    const QByteArray clear = " BEGIN DELETE FROM zmeta WHERE key >= '" + DocumentValuePrefix.toUtf8() + "' AND key < '"
+        + DocumentValuePrefix.chopped(1).toUtf8() + "/'; END";
+    for (const TableLayout &table : m_tables) {
+        for (const char *change : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString name = QStringLiteral("zguard_%1_%2").arg(table.root->name(), QLatin1String(change).toString().toLower());
+            guards.insert(name, "CREATE TRIGGER " + quoted(name) + " AFTER " + change + " ON " + table.table + clear);
+        }
+    }
+    return guards;
 }
 
 bool PersistentStore::checkTables(StoreError *error)
@@ -1110,6 +1152,34 @@ bool PersistentStore::checkedIntact(StoreError *error)
     return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
 }
 
+void PersistentStore::markDamaged()
+{
+    if (!m_damaged.exchange(true))
+        postDamageNotice();
+}
+
+void PersistentStore::whenDamaged(QObject *receiver, std::function<void()> then)
+{
+    {
+        QMutexLocker lock(&m_damageNoticeLock);
+        m_damageReceiver = receiver;
+        m_damageNotice = receiver ? std::move(then) : nullptr;
+    }
+    if (receiver && m_damaged.load())
+        postDamageNotice();
+}
+
+void PersistentStore::postDamageNotice()
+{
+    QMutexLocker lock(&m_damageNoticeLock);
+    if (!m_damageReceiver || !m_damageNotice)
+        return;
+    // Posted to the receiver, so that a receiver gone before the delivery
+    // takes its call with it.
+    QMetaObject::invokeMethod(m_damageReceiver, std::move(m_damageNotice), Qt::QueuedConnection);
+    m_damageNotice = nullptr;
+}
+
 std::optional<QString> PersistentStore::documentValue(const QString &key) const
 {
     QMutexLocker lock(&m_documentValuesLock);
@@ -1122,6 +1192,15 @@ std::optional<QString> PersistentStore::documentValue(const QString &key) const
 bool PersistentStore::writeDocumentValue(Connection &connection, const QString &key,
                                          const std::optional<QString> &value, StoreError *error)
 {
+    if (value && !m_valuesGuarded) {
+        const QHash<QString, QByteArray> guards = valueGuards();
+        for (auto guard = guards.constBegin(); guard != guards.constEnd(); ++guard) {
+            StoreError e;
+            if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(guard.key()), &e) || !connection.exec(guard.value(), &e))
+                return StoreError::report(error, e.code() ? e.code() : StoreError::Internal,
+                                          QStringLiteral("Saving a document value: %1").arg(e.message()));
+        }
+    }
     Statement *s = value ? connection.cached("INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, ?)")
                          : connection.cached("DELETE FROM zmeta WHERE key = ?");
     if (!s)
@@ -1134,6 +1213,8 @@ bool PersistentStore::writeDocumentValue(Connection &connection, const QString &
 
 void PersistentStore::noteDocumentValue(const QString &key, const std::optional<QString> &value)
 {
+    if (value)
+        m_valuesGuarded = true;
     QMutexLocker lock(&m_documentValuesLock);
     if (value)
         m_documentValues.insert(key, *value);

@@ -138,11 +138,16 @@ public:
     // (apart from the store's own entries), as the file holds it: read at
     // opening, then as the last save wrote it. An upgrade of the file drops
     // every such value, since it may say something of data it changes.
+    // Such a value vouches for data only we wrote: triggers kept in the file
+    // (which our own connections never fire) remove every value at any
+    // write by another program, and a file without all of them intact
+    // opens without its values.
     std::optional<QString> documentValue(const QString &key) const;
-    // Writes the value (none: removes it) within the caller's transaction;
+    // Writes the value (none: removes it) within the caller's transaction,
+    // with the triggers that guard it where the file lacks them;
     // noteDocumentValue records it once that transaction is in.
-    static bool writeDocumentValue(Connection &connection, const QString &key, const std::optional<QString> &value,
-                                   StoreError *error);
+    bool writeDocumentValue(Connection &connection, const QString &key, const std::optional<QString> &value,
+                            StoreError *error);
     void noteDocumentValue(const QString &key, const std::optional<QString> &value);
 
     // Whether the check of every page (see Options) found the file intact,
@@ -163,7 +168,12 @@ public:
 
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
-    void markDamaged() { m_damaged.store(true); }
+    // From any thread; the first time, `then` of whenDamaged is posted.
+    void markDamaged();
+    // Runs `then` on `receiver`'s thread once, when damage is first met
+    // (soon after, when it has been met already); it replaces an earlier
+    // one, and a null receiver takes it back.
+    void whenDamaged(QObject *receiver, std::function<void()> then);
 
 private:
     PersistentStore() = default;
@@ -200,6 +210,10 @@ private:
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
     std::atomic<bool> m_damaged{false};
+    QMutex m_damageNoticeLock;
+    QObject *m_damageReceiver = nullptr;
+    std::function<void()> m_damageNotice;
+    void postDamageNotice();
     // Who is told when the check on its thread ends.
     struct IntegrityNotice : std::enable_shared_from_this<IntegrityNotice> {
         QMutex lock;
@@ -232,6 +246,11 @@ private:
     mutable std::unique_ptr<Connection> m_spareConnection;
     mutable QMutex m_documentValuesLock;
     QHash<QString, QString> m_documentValues;
+    // Whether the file holds every trigger that clears the document's values
+    // at another program's write, each as we write it.
+    std::atomic<bool> m_valuesGuarded{false};
+    // The statements that make those triggers, by trigger name.
+    QHash<QString, QByteArray> valueGuards() const;
 };
 
 } // namespace platform

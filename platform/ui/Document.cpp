@@ -7,7 +7,9 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/StorePreparation.h"
+#include "platform/store/StoreRepair.h"
 #include "platform/store/UndoManager.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
 
@@ -23,9 +25,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sqlite3.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +72,10 @@ Document::~Document()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_autosaveTimer.stop();
-    if (m_store)
+    if (m_store) {
         m_store->forgetIntegrityNotice();
+        m_store->whenDamaged(nullptr, nullptr);
+    }
     m_context.reset();
     m_store.reset();
     removeTemporaryFile();
@@ -148,17 +150,54 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
     if (!context)
         return false;
-    if (m_store)
+    if (m_store) {
         m_store->forgetIntegrityNotice();
+        m_store->whenDamaged(nullptr, nullptr);
+    }
     m_store = std::move(store);
     setManagedObjectContext(std::move(context));
+    m_damagePresented = false;
+    m_store->whenDamaged(this, [this] {
+        // Damage found by the opening's check is the opening's to tell
+        // (its window closes); this is damage met afterwards.
+        if (!m_closed && m_store && m_store->integrityKnown() && m_store->checkedIntact(nullptr))
+            presentDamage();
+    });
     return true;
+}
+
+bool Document::isStoreDamaged() const
+{
+    return m_store && m_store->isDamaged();
+}
+
+void Document::presentDamage()
+{
+    if (m_damagePresented)
+        return;
+    m_damagePresented = true;
+    log(QStringLiteral("ERROR: the document \"%1\" is damaged: some of its data can no longer be read.").arg(displayName()));
+    Window *window = nullptr;
+    for (const QPointer<Window> &each : std::as_const(m_windows))
+        if (each && !window)
+            window = each;
+    auto *alert = new Alert(this);
+    alert->setAlertStyle(Alert::Critical);
+    alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(displayName()));
+    alert->setInformativeText(localized(QStringLiteral(
+        "Some of its data can no longer be read, so it cannot be saved. Totals that would need what cannot be read "
+        "keep the values they had. Choose File > Save As… to save everything that can still be read, with your "
+        "changes, to a new file.")));
+    alert->addButtonWithTitle(localized(QStringLiteral("OK")));
+    alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
 }
 
 void Document::releaseStore()
 {
-    if (m_store)
+    if (m_store) {
         m_store->forgetIntegrityNotice();
+        m_store->whenDamaged(nullptr, nullptr);
+    }
     setManagedObjectContext(nullptr);
     m_store.reset();
 }
@@ -361,13 +400,14 @@ bool Document::isFileImmutable(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // Asked of the path, never through a descriptor of our own: closing any
+    // descriptor of a file drops every POSIX lock the process holds on it,
+    // SQLite's among them, and another program's connection would then take
+    // the file for unused and delete the log our saves go to.
+    struct statx info = {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) != 0)
         return false;
-    int flags = 0;
-    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    ::close(fd);
-    return read && (flags & FS_IMMUTABLE_FL) != 0;
+    return (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (info.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
 bool Document::isStoreReadOnly() const
@@ -402,7 +442,9 @@ void Document::autosaveTimerFired()
 void Document::autosaveWithImplicitCancellability(bool, const std::function<void(const StoreError &)> &completion)
 {
     StoreError error;
-    if (!m_closed && m_context && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly())
+    // A damaged file takes no save; the user was told, and closing asks.
+    if (!m_closed && m_context && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
+        && !isStoreDamaged())
         saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
     if (completion)
         completion(error);
@@ -445,8 +487,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && !validateSaveUrl(url, &refusal))
         return StoreError::report(error, StoreError::CannotOpen, refusal);
 
-    // Everything goes to the current file first: a copy is taken of it.
-    if (!isStoreReadOnly() || m_context->hasChanges()) {
+    const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
+    if (!inPlace && isStoreDamaged()) {
+        // The damaged file gets no save: the copy is made of what still
+        // reads of it, and carries the changes it could not take.
+        if (!writeReadableCopy(target, error))
+            return false;
+    } else if (!isStoreReadOnly() || m_context->hasChanges()) {
+        // Everything goes to the current file first: a copy is taken of it.
         if (isStoreReadOnly())
             return StoreError::report(error, StoreError::ReadOnly,
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
@@ -461,8 +509,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         return true;
     }
 
-    const QString target = QFileInfo(url.toLocalFile()).absoluteFilePath();
-    if (!copyStoreFile(m_store->path(), target, error))
+    if (!isStoreDamaged() && !copyStoreFile(m_store->path(), target, error))
         return false;
     if (operation == SaveOperation::SaveTo)
         return true;
@@ -483,6 +530,23 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     emit fileUrlChanged(m_fileUrl);
     if (m_controller)
         m_controller->noteNewRecentDocumentURL(m_fileUrl);
+    return true;
+}
+
+bool Document::writeReadableCopy(const QString &target, StoreError *error)
+{
+    removeStaleCopies(target);
+    const std::optional<StoreRepair::Result> copied = StoreRepair::writeReadableCopy(m_store->path(), target, error);
+    if (!copied)
+        return false;
+    if (!m_context->writeChangesInto(target, error)) {
+        // Half a copy is no copy of the session: nothing stays at the name.
+        QFile::remove(target);
+        return false;
+    }
+    if (!copied->incompleteTables.isEmpty())
+        log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
+                .arg(target, copied->incompleteTables.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -665,7 +729,7 @@ void Document::close()
     // A file that proved damaged when it was read is never written to: there
     // is no save to try (the refusal says why).
     if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
-        && checkedIntact(nullptr)) {
+        && checkedIntact(nullptr) && !isStoreDamaged()) {
         StoreError error;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
             presentError(error.message());

@@ -101,6 +101,9 @@ public:
     // An older version shown read-only; we keep no versions, so never.
     virtual bool isInViewingMode() const { return false; }
     bool isStoreReadOnly() const;
+    // Whether a read of the open file met damage: it is never written again,
+    // and Save As writes what still reads, with the unsaved changes.
+    bool isStoreDamaged() const;
     // Immutable, in viewing mode, or a store we may only read.
     virtual bool isLockedOrInReadOnlyMode() const;
 
@@ -171,6 +174,9 @@ protected:
     virtual void setManagedObjectContext(std::unique_ptr<Context> context);
     // Writes the context to the store; true when nothing was to be written.
     virtual bool writeContents(StoreError *error);
+    // Damage met in the open file after its check: said once, with what the
+    // user can do (an alert on the document's window).
+    virtual void presentDamage();
 
 private:
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
@@ -179,6 +185,10 @@ private:
     // The options every opening of a document's file starts from.
     static PersistentStore::Options storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile);
     void releaseStore();
+    // Save As or Save To of a damaged file: what still reads, then the
+    // context's unsaved changes, into `target`.
+    bool writeReadableCopy(const QString &target, StoreError *error);
+    bool m_damagePresented = false;
     void removeTemporaryFile();
     void contextChanged();
     void autosaveTimerFired();

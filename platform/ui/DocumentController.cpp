@@ -1,5 +1,7 @@
 #include "platform/ui/DocumentController.h"
 
+#include "platform/store/StoreRepair.h"
+
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -128,7 +130,46 @@ Document *DocumentController::openDocumentPresentingError(const QUrl &url)
 void DocumentController::presentOpenError(const QUrl &url, const StoreError &error)
 {
     const QString name = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toString();
+    if (error.code() == StoreError::Corrupt && url.isLocalFile()) {
+        offerRepairedCopy(url, error);
+        return;
+    }
     presentError(localized(QStringLiteral("The document “%1” could not be opened.")).arg(name), error.message());
+}
+
+Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreError &damage)
+{
+    const QString path = url.toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    Alert ask;
+    ask.setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(name));
+    ask.setInformativeText(
+        localized(QStringLiteral("%1\n\nBillwright can open a repaired copy holding everything that can still be "
+                                 "read. The damaged file stays as it is."))
+            .arg(damage.message()));
+    ask.addButtonWithTitle(localized(QStringLiteral("Open Repaired Copy")));
+    ask.addButtonWithTitle(localized(QStringLiteral("Cancel")));
+    if (ask.runModal() != Alert::FirstButtonReturn)
+        return nullptr;
+
+    StoreError error;
+    const QString copy = StoreRepair::repairedCopyPath(path);
+    const std::optional<StoreRepair::Result> repaired = StoreRepair::writeReadableCopy(path, copy, &error);
+    Document *document = nullptr;
+    if (repaired)
+        document = openDocumentWithContentsOfUrl(QUrl::fromLocalFile(copy), true, &error);
+    if (!document) {
+        presentError(localized(QStringLiteral("No repaired copy of the document “%1” could be opened.")).arg(name),
+                     error.message());
+        return nullptr;
+    }
+    if (!repaired->incompleteTables.isEmpty()) {
+        presentError(localized(QStringLiteral("Some data of “%1” could not be read.")).arg(name),
+                     localized(QStringLiteral("The repaired copy “%1” lacks what could not be read of: %2. Check its "
+                                              "invoices, clients and projects before you rely on them."))
+                         .arg(QFileInfo(copy).fileName(), repaired->incompleteTables.join(QStringLiteral(", "))));
+    }
+    return document;
 }
 
 void DocumentController::presentError(const QString &message, const QString &reason)

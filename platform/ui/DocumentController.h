@@ -51,8 +51,13 @@ public:
     void setDocumentFileTypes(const QStringList &types) { m_fileTypes = types; }
     // Shows a failure to open or make a document.
     virtual void presentError(const QString &message, const QString &reason);
-    // That the document at `url` could not be opened, and why.
+    // That the document at `url` could not be opened, and why; for a damaged
+    // file, the offer of a repaired copy.
     void presentOpenError(const QUrl &url, const StoreError &error);
+    // Asks whether to make and open a copy of the damaged file at `url` from
+    // everything that still reads, and says what could not be read; the
+    // copy opened, if any.
+    Document *offerRepairedCopy(const QUrl &url, const StoreError &damage);
 
     Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
     Document *openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error);

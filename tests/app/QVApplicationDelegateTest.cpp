@@ -213,6 +213,30 @@ TEST_F(Shell, QuittingWithAnUnsavedNewDocumentAsksFirst)
     EXPECT_TRUE(defaults().boolForKey(HasDocumentsKey));
 }
 
+// A file met damaged takes no save: its unsaved changes are asked about as
+// a new document's are, with Save As as the way to keep them.
+TEST_F(Shell, QuittingWithChangesToADamagedDocumentAsksFirst)
+{
+    QVDocument *document = openDocument(false);
+    ASSERT_NE(document, nullptr);
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(dir.filePath(QStringLiteral("failing.qvdb"))),
+                                    platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    document->updateChangeCount(platform::Document::ChangeType::Done);
+    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow)
+        << "changes to a sound file are saved in place at quit";
+    EXPECT_TRUE(alerts.isEmpty());
+
+    document->persistentStore()->markDamaged();
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0], QStringLiteral("The document “failing” is damaged, and your changes cannot be saved to it."));
+    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+}
+
 TEST_F(Shell, ClosingTheWindowOfAnUnsavedNewDocumentAsksFirst)
 {
     QVDocument *document = openDocument(true);

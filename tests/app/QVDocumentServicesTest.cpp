@@ -23,6 +23,7 @@
 #include "screens/recurring/QVRecurringController.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimeZone>
 
@@ -425,8 +426,9 @@ TEST_F(DocumentServicesTest, AChangeOfWhatTotalsFollowFromClearsTheMarkUntilThey
 }
 
 // A file without the mark (written by an earlier version, or saved while
-// totals were pending) gets the pass over every invoice at opening, and the
-// mark once it is done; a file with it is opened without the pass.
+// totals were pending), or changed by another program since we marked it,
+// gets the pass over every invoice at opening, and the mark once it is done;
+// a file with it is opened without the pass.
 TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
 {
     QVDocument *document = newDocument();
@@ -446,15 +448,37 @@ TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
               QVDocument::TotalsCurrentVersion)
         << "closing keeps the work of the pass";
 
-    for (const bool keepMark : {true, false}) {
+    // Every stored total made wrong, as by a write of ours (our connections
+    // fire no triggers) or by another program's; then, from the cases,
+    // another change.
+    const struct {
+        const char *change;
+        bool ours;
+        const char *sql;
+        bool recomputed;
+    } cases[] = {
+        {"a write of ours", true, "", false},
+        {"the mark removed", true, "DELETE FROM zmeta WHERE key = 'document.totalsCurrent'", true},
+        {"another program's change of the tax settings", false, "UPDATE \"Preferences\" SET taxesEnabled = 0", true},
+        {"another program's new line",
+         false,
+         "CREATE TEMP TABLE line AS SELECT * FROM \"Item\" WHERE invoice IS NOT NULL LIMIT 1;"
+         "UPDATE line SET z_pk = z_pk + 1000, price = '500';"
+         "INSERT INTO \"Item\" SELECT * FROM line",
+         true},
+        {"another program's write, then a trigger of ours dropped", true,
+         "DROP TRIGGER \"zguard_Item_update\"", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        if (c.ours)
+            sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         ASSERT_EQ(sqlite3_exec(db, "UPDATE \"Invoice\" SET total = '999'", nullptr, nullptr, nullptr), SQLITE_OK);
-        if (!keepMark) {
-            ASSERT_EQ(sqlite3_exec(db, "DELETE FROM zmeta WHERE key = 'document.totalsCurrent'", nullptr, nullptr,
-                                   nullptr),
-                      SQLITE_OK);
-        }
+        char *message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
         sqlite3_close(db);
 
         QVDocument *opened = open(path);
@@ -463,10 +487,57 @@ TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
         const QList<QVInvoice *> invoices = opened->database()->getInvoices();
         ASSERT_EQ(invoices.size(), 5);
         for (QVInvoice *invoice : invoices)
-            EXPECT_EQ(invoice->total() == dec("999"), keepMark) << "mark kept: " << keepMark;
+            EXPECT_EQ(invoice->total() == dec("999"), !c.recomputed);
+        if (c.recomputed) {
+            EXPECT_EQ(allTotals(invoices), mainThreadTotals(opened, invoices));
+        }
         EXPECT_TRUE(markedCurrent(opened));
         closeWindow(opened);
     }
+}
+
+// Lines that can no longer be read (the disk failed under the open file)
+// are not lines that add up to nothing: the invoice keeps the totals it had.
+TEST_F(DocumentServicesTest, TotalsAreNeverWorkedOutFromLinesThatFailedToRead)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    for (int n = 0; n < 3; ++n)
+        invoiceWithLines(document, n + 1);
+    settleCache(document);
+    const QString path = saveAs(document, QStringLiteral("failing.qvdb"));
+    closeWindow(document);
+
+    QVDocument *opened = open(path);
+    ASSERT_NE(opened, nullptr);
+    settleCache(opened);
+    const QList<QVInvoice *> invoices = opened->database()->getInvoices();
+    ASSERT_EQ(invoices.size(), 3);
+    const QList<QStringList> before = allTotals(invoices);
+    ASSERT_NE(invoices[0]->total(), dec("0"));
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *root = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'Item'", -1, &root, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
+    const qint64 page = sqlite3_column_int64(root, 0);
+    sqlite3_finalize(root);
+    sqlite3_close(db);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * 4096));
+        ASSERT_EQ(file.write(QByteArray(4096, '\x6B')), 4096);
+    }
+    platform::Alert::setResponderForTesting([](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+    auto noResponder = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
+    QVInvoice::updateCachedValuesOfInvoices(invoices);
+    invoices[1]->updateCachedValues();
+    EXPECT_TRUE(opened->isStoreDamaged());
+    EXPECT_EQ(allTotals(invoices), before);
+    closeWindow(opened);
 }
 
 // ---- Recurring invoices ------------------------------------------------------------

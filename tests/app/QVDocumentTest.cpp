@@ -247,7 +247,7 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
     QStringList told;
     platform::Alert::setResponderForTesting([&told](const platform::Alert &alert) {
         told.append(alert.messageText());
-        return 1000;
+        return int(platform::Alert::SecondButtonReturn); // no repaired copy
     });
     for (bool heldBack : {false, true}) {
         SCOPED_TRACE(heldBack);
@@ -273,13 +273,13 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
             waited.start();
             while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” could not be opened.")});
+            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
         } else if (opened) {
             QElapsedTimer waited;
             waited.start();
             while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” could not be opened.")});
+            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
         } else {
             EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
         }
@@ -287,7 +287,7 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
         EXPECT_TRUE(controller->documents().isEmpty());
         const QByteArray after = bytes(path);
         EXPECT_EQ(after.size(), before.size());
-        EXPECT_TRUE(after.mid(100) == before.mid(100)) << "only the header's counters change";
+        EXPECT_TRUE(after == before) << "nothing is written to a file before its check answers";
         EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
     }
     platform::Alert::setResponderForTesting({});

@@ -681,12 +681,15 @@ TEST(StoreFile, NewFilesAreCopiesOfAPristineFileKeptPerSchemaEachWithItsOwnIdent
         ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
     }
     // A mark in the kept copy shows which new files come from it.
-    execSql(pristine, "INSERT INTO zmeta(key, value) VALUES ('document.mark', 'kept')");
+    execSql(pristine, "INSERT INTO zmeta(key, value) VALUES ('test.mark', 'kept')");
     const QByteArray keptBytes = digest(pristine);
 
     auto second = PersistentStore::open(dir.filePath(QStringLiteral("b.qvdb")), model, options, &error);
     ASSERT_TRUE(second) << error.message().toStdString();
-    EXPECT_EQ(second->documentValue(QStringLiteral("mark")), QStringLiteral("kept"));
+    const auto markOf = [](const QString &file) {
+        return PersistentStore::metadataForFile(file).value_or(QVariantMap()).value(QStringLiteral("test.mark"));
+    };
+    EXPECT_EQ(markOf(dir.filePath(QStringLiteral("b.qvdb"))), QStringLiteral("kept"));
     EXPECT_NE(second->identifier(), first->identifier());
     EXPECT_FALSE(QUuid::fromString(second->identifier()).isNull());
     EXPECT_EQ(digest(pristine), keptBytes) << "the kept copy is never written through a new file";
@@ -704,7 +707,7 @@ TEST(StoreFile, NewFilesAreCopiesOfAPristineFileKeptPerSchemaEachWithItsOwnIdent
     auto other = PersistentStore::open(dir.filePath(QStringLiteral("c.qvdb")), makeTestModel(QStringLiteral("9.0")),
                                        options, &error);
     ASSERT_TRUE(other) << error.message().toStdString();
-    EXPECT_FALSE(other->documentValue(QStringLiteral("mark")));
+    EXPECT_FALSE(markOf(dir.filePath(QStringLiteral("c.qvdb"))).isValid());
     const QStringList now = keptCopies(options.newFileTemplateFolder);
     ASSERT_EQ(now.size(), 1);
     EXPECT_NE(now.first(), kept.first());

@@ -8,15 +8,18 @@
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StorePreparation.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +146,237 @@ TEST_F(DocumentTest, NewDocumentCountsChangesAndSaveAsMovesItToTheFile)
     addClient(document, QStringLiteral("Bo"));
     ASSERT_TRUE(document->save(&error));
     EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("a.bw"))), (QStringList{"Ada", "Bo"}));
+}
+
+// What another program's SQLite reads of a file, as a user's own look with
+// the sqlite3 shell does.
+QString readWithSqliteShell(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(shell.readAllStandardError()));
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+// While a document is open, another program's read must not find the file
+// unused: it would fold the log into the file and delete it, and every save
+// after went into a deleted log, lost at the next crash.
+TEST_F(DocumentTest, AnotherProgramsReadLeavesTheOpenDocumentsLogAndLaterSavesInPlace)
+{
+    const QString saved = dir.filePath(QStringLiteral("shared.bw"));
+    savedDocument(QStringLiteral("shared.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const struct {
+        const char *name;
+        std::function<Document *()> open;
+    } cases[] = {
+        {"a file opened", [&] { return controller->openDocumentWithContentsOfUrl(url(QStringLiteral("shared.bw")), false, nullptr); }},
+        {"a new document", [&] {
+             Document *made = controller->openUntitledDocumentAndDisplay(false, nullptr);
+             if (made)
+                 addClient(made, QStringLiteral("Ada"));
+             return made;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document *document = c.open();
+        ASSERT_NE(document, nullptr);
+        // The opening's check, or a new file's flush, has run and ended.
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        ASSERT_TRUE(document->save(nullptr));
+        const QString path = document->managedObjectContext()->persistentStore()->path();
+        // What the window asks all the time.
+        EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+
+        EXPECT_EQ(readWithSqliteShell(path, QStringLiteral("SELECT count(*) FROM Client")), QStringLiteral("1"));
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "the log of the open document was deleted";
+
+        addClient(document, QStringLiteral("Bo"));
+        ASSERT_TRUE(document->save(nullptr));
+        EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+        // Seen by another program now, with this one still running: a save
+        // into a deleted log would be seen by nobody, and lost at a crash.
+        EXPECT_EQ(readWithSqliteShell(path, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)")),
+                  QStringLiteral("Ada,Bo"));
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(namesInFile(saved), (QStringList{"Ada", "Bo"}));
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A leaf page in the middle of the clients' rows, as plain SQLite finds it.
+qint64 middleClientPage(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    qint64 page = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' "
+                               "ORDER BY pageno LIMIT 1 OFFSET 4",
+                               -1, &s, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            page = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+void overwriteBytes(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList manyClients()
+{
+    QStringList names;
+    for (int n = 0; n < 1200; ++n)
+        names.append(QStringLiteral("Client %1 of a good many").arg(n, 4, 10, QLatin1Char('0')));
+    return names;
+}
+
+// A file whose check fails is never written to, and is offered as a copy of
+// what still reads; the user is told what could not be read.
+TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
+{
+    const struct {
+        const char *file;
+        bool writeAheadAtRest;
+        bool rowsLost;
+    } cases[] = {
+        {"a file in rollback mode, as other programs leave it, a page of clients lost", false, true},
+        {"a file left in write-ahead mode, its count of free pages wrong", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QStringLiteral("%1.bw").arg(c.writeAheadAtRest ? QStringLiteral("wal") : QStringLiteral("rollback"));
+        const QString path = dir.filePath(name);
+        savedDocument(name, manyClients());
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.writeAheadAtRest) {
+            ASSERT_NE(controller->openDocumentWithContentsOfUrl(url(name), false, nullptr), nullptr);
+            controller->closeAllDocuments();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            // As SQLite makes a file, and as other programs leave it.
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        if (c.rowsLost) {
+            const qint64 page = middleClientPage(path);
+            ASSERT_GT(page, 0);
+            overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x5A'));
+        } else {
+            overwriteBytes(path, 36, QByteArray("\x00\x00\x02\x00", 4));
+        }
+        const QByteArray damaged = fileDigest(path);
+
+        QStringList told;
+        Alert::setResponderForTesting([&told](const Alert &alert) {
+            told.append(alert.messageText());
+            return int(Alert::FirstButtonReturn);
+        });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        controller->openDocumentPresentingError(url(name));
+        QElapsedTimer waiting;
+        waiting.start();
+        while (controller->documents().size() != 1 || controller->documents().first()->fileUrl() == url(name)) {
+            if (waiting.elapsed() > 20000)
+                break;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(controller->documents().size(), 1);
+        const QString copy = dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(" (repaired).bw"));
+        EXPECT_EQ(controller->documents().first()->fileUrl(), QUrl::fromLocalFile(copy));
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.first(), QStringLiteral("The document “%1” is damaged.").arg(name));
+        EXPECT_EQ(told.size() > 1, c.rowsLost) << told.join(u'|').toStdString();
+        if (c.rowsLost) {
+            EXPECT_EQ(told.last(), QStringLiteral("Some data of “%1” could not be read.").arg(name));
+        }
+        EXPECT_EQ(fileDigest(path), damaged) << "nothing is written to a file before its check answers";
+        const QStringList names = clientNames(controller->documents().first()->managedObjectContext());
+        if (c.rowsLost) {
+            // A page holds a hundred rows or so.
+            EXPECT_LT(names.size(), 1200);
+            EXPECT_GT(names.size(), 1000);
+        } else {
+            EXPECT_EQ(names, manyClients());
+        }
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Damage met after the opening's check: the user is told once; a save in
+// place is refused, and Save As writes what still reads with the session's
+// changes to a new file, which then opens clean.
+TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithTheChanges)
+{
+    const QString path = dir.filePath(QStringLiteral("failing.bw"));
+    savedDocument(QStringLiteral("failing.bw"), manyClients());
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("failing.bw")), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    addClient(document, QStringLiteral("Zed, added before"));
+    ASSERT_TRUE(document->save(&error));
+
+    QStringList told;
+    Alert::setResponderForTesting([&told](const Alert &alert) {
+        told.append(alert.messageText());
+        return int(Alert::FirstButtonReturn);
+    });
+    auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+    // The disk fails under the open document.
+    const qint64 page = middleClientPage(path);
+    ASSERT_GT(page, 0);
+    overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x33'));
+    clientNames(document->managedObjectContext());
+    addClient(document, QStringLiteral("Zoe, added after"));
+    clientNames(document->managedObjectContext());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(document->isStoreDamaged());
+    EXPECT_EQ(told, QStringList{QStringLiteral("The document “failing” is damaged.")});
+
+    EXPECT_FALSE(document->save(&error));
+    EXPECT_TRUE(error.message().contains(QStringLiteral("Save As"))) << error.message().toStdString();
+    EXPECT_TRUE(document->isDocumentEdited());
+    error = StoreError();
+    ASSERT_TRUE(document->saveToUrl(url(QStringLiteral("rescued.bw")), Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    EXPECT_FALSE(document->isStoreDamaged());
+    EXPECT_FALSE(document->isDocumentEdited());
+    const QStringList rescued = namesInFile(dir.filePath(QStringLiteral("rescued.bw")));
+    EXPECT_TRUE(rescued.contains(QStringLiteral("Zoe, added after")));
+    EXPECT_TRUE(rescued.contains(QStringLiteral("Zed, added before")));
+    EXPECT_GT(rescued.size(), 1000);
+    EXPECT_LT(rescued.size(), 1202);
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_F(DocumentTest, AutosaveWritesInPlaceAfterTheLastChange)
