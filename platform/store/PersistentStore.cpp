@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -692,10 +691,6 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         startIntegrityWork([path, mode, gate = integrityGate()] {
             if (gate)
                 gate();
-            // The answer is wanted only before the first save, which waits
-            // for it: meanwhile the check gives way to the window, which
-            // would otherwise share a busy core with it while it is shown.
-            ::setpriority(PRIO_PROCESS, ::gettid(), 19);
             std::unique_ptr<Connection> own = Connection::open(path, mode, nullptr);
             if (!own)
                 return false;

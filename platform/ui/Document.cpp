@@ -89,9 +89,10 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
     // met halfway through an edit.
     options.verifyIntegrity = true;
     options.checkIntegrityMeanwhile = checkMeanwhile;
-    // The check of a file opened meanwhile, and the flush of a file made
-    // now, start once its window has first painted (see showWindows).
-    options.holdIntegrityCheck = true;
+    // The flush of a file made now starts once its window has first painted
+    // (see showWindows). The check of a file opened starts at once: its
+    // window waits for the answer before it shows.
+    options.holdIntegrityCheck = createIfMissing;
     // A file we may not write, or one marked immutable, opens for reading
     // only. So does a file whose mode gives nobody write access: the
     // superuser could write it, but its owner plainly meant it to stay.

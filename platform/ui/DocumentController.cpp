@@ -143,10 +143,12 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
     const QString name = QFileInfo(path).fileName();
     Alert ask;
     ask.setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(name));
-    ask.setInformativeText(
-        localized(QStringLiteral("%1\n\nBillwright can open a repaired copy holding everything that can still be "
-                                 "read. The damaged file stays as it is."))
-            .arg(damage.message()));
+    // The reason only where it says more than the title (a file cut off).
+    const QString offer = localized(
+        QStringLiteral("Billwright can open a repaired copy holding everything that can still be read. The damaged "
+                       "file stays as it is."));
+    const bool plain = damage.message().endsWith(QStringLiteral(" is damaged."));
+    ask.setInformativeText(plain ? offer : damage.message() + QStringLiteral("\n\n") + offer);
     ask.addButtonWithTitle(localized(QStringLiteral("Open Repaired Copy")));
     ask.addButtonWithTitle(localized(QStringLiteral("Cancel")));
     if (ask.runModal() != Alert::FirstButtonReturn)
@@ -213,28 +215,12 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
         return nullptr;
     Document *made = document.get();
     addDocument(std::move(document));
-    // The file's pages are checked once its window has first painted, so
-    // that the check does not slow the window down: should the file prove
-    // damaged, the window closes with the reason. Nothing is written to the
-    // file before the answer (every save waits for it).
+    // The file's pages are checked on a thread of their own while its
+    // window is built; the window shows only once the answer is in, so that
+    // nothing of a damaged file is ever shown. Nothing is written to the
+    // file before the answer either (every save waits for it).
     if (display)
         made->makeWindowControllers();
-    if (display && !made->integrityKnown()) {
-        QPointer<Document> shown(made);
-        made->whenIntegrityKnown([this, shown, url] {
-            if (!shown)
-                return;
-            StoreError damage;
-            if (shown->checkedIntact(&damage)) {
-                noteNewRecentDocumentURL(shown->fileUrl());
-                return;
-            }
-            shown->close();
-            presentOpenError(url, damage);
-        });
-        made->showWindows();
-        return made;
-    }
     if (!made->checkedIntact(error)) {
         made->close();
         return nullptr;

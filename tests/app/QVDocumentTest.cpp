@@ -29,7 +29,10 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <QApplication>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -249,78 +252,53 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
         told.append(alert.messageText());
         return int(platform::Alert::SecondButtonReturn); // no repaired copy
     });
-    for (bool heldBack : {false, true}) {
-        SCOPED_TRACE(heldBack);
+    for (bool slowCheck : {false, true}) {
+        SCOPED_TRACE(slowCheck);
         told.clear();
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        if (heldBack)
-            platform::PersistentStore::setIntegrityCheckGateForTesting([released] { released.wait(); });
+        // A check that takes its time: the window waits for it all the same.
+        if (slowCheck)
+            platform::PersistentStore::setIntegrityCheckGateForTesting(
+                [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
         platform::StoreError error;
         platform::Document *opened =
             controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error);
         platform::PersistentStore::setIntegrityCheckGateForTesting({});
-        if (heldBack) {
-            // Shown while the check goes on; refused once it answers.
-            auto *shown = qobject_cast<QVDocument *>(opened);
-            ASSERT_NE(shown, nullptr);
-            ASSERT_NE(shown->mainWindow(), nullptr);
-            EXPECT_TRUE(shown->mainWindow()->isVisible());
-            settle();
-            EXPECT_TRUE(told.isEmpty()) << "told when the answer comes, not before";
-            release.set_value();
-            QElapsedTimer waited;
-            waited.start();
-            while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
-        } else if (opened) {
-            QElapsedTimer waited;
-            waited.start();
-            while (!controller->documents().isEmpty() && waited.elapsed() < 10000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
-        } else {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
-        }
+        EXPECT_EQ(opened, nullptr) << "nothing of a damaged file is shown";
+        EXPECT_EQ(error.code(), platform::StoreError::Corrupt);
+        EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(widget->isVisible() && widget->windowTitle().contains(QStringLiteral("deep")));
+        // Told, with the offer of a repaired copy (declined here).
+        controller->presentOpenError(QUrl::fromLocalFile(path), error);
+        EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
         settle();
         EXPECT_TRUE(controller->documents().isEmpty());
         const QByteArray after = bytes(path);
-        EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before) << "nothing is written to a file before its check answers";
         EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
     }
     platform::Alert::setResponderForTesting({});
 }
 
-// The check of every page waits until the window has first painted, so
-// that it does not share the machine with the window being built; a save
-// made before that still waits for its answer.
-TEST_F(QVDocumentTest, TheCheckOfAnOpenedFileStartsAfterItsWindowsFirstPaint)
+// The check of every page runs while the window is built, and the window
+// shows only once it has answered, however long it takes.
+TEST_F(QVDocumentTest, AnOpenedFilesWindowShowsOnlyOnceItsCheckHasAnswered)
 {
     const QString path = savedWithOneClient(QStringLiteral("painted.qvdb"));
     ASSERT_FALSE(path.isEmpty());
-
-    // What the check saw as it began: 1 once the window had painted. The
-    // window's flag is read after the hold's release, which orders it.
-    auto window = std::make_shared<std::atomic<platform::Window *>>(nullptr);
-    auto sawPainted = std::make_shared<std::atomic<int>>(-1);
-    platform::PersistentStore::setIntegrityCheckGateForTesting([window, sawPainted] {
-        platform::Window *shown = window->load();
-        *sawPainted = shown && shown->hasBeenPainted() ? 1 : 0;
+    auto checked = std::make_shared<std::atomic<bool>>(false);
+    platform::PersistentStore::setIntegrityCheckGateForTesting([checked] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        *checked = true;
     });
     QVDocument *opened = open(path);
     platform::PersistentStore::setIntegrityCheckGateForTesting({});
     ASSERT_NE(opened, nullptr);
-    ASSERT_NE(opened->mainWindow(), nullptr);
-    window->store(opened->mainWindow());
-    QElapsedTimer waited;
-    waited.start();
-    while (!opened->integrityKnown() && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_TRUE(checked->load());
     EXPECT_TRUE(opened->integrityKnown());
-    EXPECT_EQ(sawPainted->load(), 1);
     EXPECT_TRUE(opened->checkedIntact(nullptr));
+    ASSERT_NE(opened->mainWindow(), nullptr);
+    EXPECT_TRUE(opened->mainWindow()->isVisible());
 }
 
 TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)
