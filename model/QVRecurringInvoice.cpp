@@ -12,6 +12,7 @@
 #include "kit/ZVConvert.h"
 #include "kit/ZVDate.h"
 #include "kit/ZVFunctions.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/services/CalendarStore.h"
 
@@ -63,6 +64,60 @@ void setRepetition(CalendarStoreEvent &event, qint64 repeatInterval)
         return;
     event.frequency = rules[repeatInterval - 1].frequency;
     event.interval = rules[repeatInterval - 1].interval;
+}
+
+// Noon of the date's day in the calendar's zone: the event keeps a stated
+// hour on the invoice's day, not the time of day the date was taken at.
+platform::Date noonOfDay(platform::Date date, const platform::Calendar &calendar)
+{
+    const platform::DateComponents day = calendar.components(date);
+    platform::DateComponents noon;
+    noon.year = day.year;
+    noon.month = day.month;
+    noon.day = day.day;
+    noon.hour = 12;
+    return calendar.date(noon).value_or(date);
+}
+
+// Monthly and yearly invoices move on from the date of the last one, so a day
+// past the end of a shorter month stays where that month put it (31 January,
+// 28 February, 28 March, ...), where a rule on the 31st would skip February
+// and others would go to its last day. The event follows the invoices: its
+// rule repeats on the day the dates settle on, and the dates before that
+// are extra occurrences in place of the rule's own of those months.
+void followSchedule(CalendarStoreEvent &event, platform::Date date, qint64 repeatInterval,
+                    const platform::Calendar &calendar)
+{
+    int months = 0;
+    if (event.frequency == CalendarStoreEvent::Frequency::Monthly)
+        months = event.interval;
+    else if (event.frequency == CalendarStoreEvent::Frequency::Yearly)
+        months = 12 * event.interval;
+    if (months <= 0)
+        return;
+    // Eight years hold a leap day and every round of months an interval
+    // visits; the day can only fall, and has settled by then.
+    const int steps = 8 * 12 / months;
+    QList<platform::Date> dates{date};
+    for (int i = 0; i < steps; ++i)
+        dates.append(QVDatabase::dateByAddingRepeatInterval(dates.last(), repeatInterval));
+    const int settled = calendar.components(dates.last()).day.value_or(0);
+    if (settled == 0 || calendar.components(date).day == settled)
+        return;
+    event.monthDay = settled;
+    for (qsizetype k = 1; k < dates.size() && calendar.components(dates[k]).day != settled; ++k) {
+        event.extraStarts.append(noonOfDay(dates[k], calendar));
+        platform::DateComponents ruleDay = calendar.components(dates[k]);
+        ruleDay.day = settled;
+        ruleDay.hour = 12;
+        ruleDay.minute = 0;
+        ruleDay.second = 0;
+        ruleDay.weekday.reset();
+        ruleDay.weekOfYear.reset();
+        ruleDay.yearForWeekOfYear.reset();
+        if (const std::optional<platform::Date> except = calendar.date(ruleDay))
+            event.exceptStarts.append(*except);
+    }
 }
 
 // The settings of the document that owns the context, or null.
@@ -164,15 +219,25 @@ void QVRecurringInvoice::createICalEvent()
         event.alarm = CalendarStoreEvent::Alarm::Relative;
         event.alarmOffset = reminderOffset(type);
     }
+    const platform::Calendar userCalendar;
     setRepetition(event, repeatInterval().value_or(0));
-    event.start = *start;
-    event.end = *start;
+    followSchedule(event, *start, repeatInterval().value_or(0), userCalendar);
+    event.timeZone = userCalendar.timeZoneId();
+    event.start = noonOfDay(*start, userCalendar);
+    event.end = event.start;
     event.title = iCalEventTitle();
+    // The event this invoice had before it was changed, saved again.
+    if (eventUID().isEmpty() && !m_removedEventUID.isEmpty()) {
+        event.uid = m_removedEventUID;
+        event.sequence = m_removedEventSequence + 1;
+    }
 
     // The UID is kept only for an event the calendar holds.
     const QString uid = platform::CalendarStore::defaultCalendarStore().saveEvent(event);
     if (uid.isEmpty())
         return;
+    m_removedEventUID.clear();
+    m_removedEventSequence = 0;
     QVContextDatabase::disableUndoRegistrationInContext(context);
     setEventUID(uid);
     QVContextDatabase::enableUndoRegistrationInContext(context);
@@ -187,9 +252,13 @@ void QVRecurringInvoice::deleteICalEvent()
     const QString uid = eventUID();
     if (!calendar || uid.isEmpty())
         return;
+    platform::CalendarStore &store = platform::CalendarStore::defaultCalendarStore();
+    const std::optional<CalendarStoreEvent> stored = store.eventWithUID(calendar->uid, uid);
     // By its UID, wherever its dates have moved to.
-    if (!platform::CalendarStore::defaultCalendarStore().removeEvent(calendar->uid, uid))
+    if (!store.removeEvent(calendar->uid, uid))
         return;
+    m_removedEventUID = uid;
+    m_removedEventSequence = stored ? stored->sequence : 0;
     QVContextDatabase::disableUndoRegistrationInContext(context);
     setEventUID(QString());
     QVContextDatabase::enableUndoRegistrationInContext(context);

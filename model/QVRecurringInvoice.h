@@ -34,7 +34,11 @@ public:
 
     // Makes the calendar event of the settings' calendar (title, start,
     // alarm and repetition from this invoice) and keeps its UID, once the
-    // calendar has taken it. Does not remove an event made before.
+    // calendar has taken it. Does not remove an event made before. The event
+    // is at noon of the user's zone on the invoice's day, and its
+    // occurrences fall on the days the invoices are made. Made again after
+    // deleteICalEvent, it takes the UID of the event removed, so calendars
+    // that took the file in see the same event changed rather than a new one.
     void createICalEvent() override;
     // Removes the event of eventUID, every occurrence, and forgets the UID.
     // A UID whose event is not there any more (or a calendar that refuses
@@ -46,4 +50,9 @@ public:
 
     // A copy never shares the event of its original.
     QStringList attributesToCopy() const override;
+
+private:
+    // The event deleteICalEvent removed last, for the next createICalEvent.
+    QString m_removedEventUID;
+    int m_removedEventSequence = 0;
 };

@@ -33,17 +33,25 @@ namespace {
     X(icalcomponent_get_dtstart) \
     X(icalcomponent_get_first_component) \
     X(icalcomponent_get_first_property) \
+    X(icalcomponent_get_sequence) \
     X(icalcomponent_get_next_component) \
     X(icalcomponent_get_next_property) \
     X(icalcomponent_get_summary) \
     X(icalcomponent_get_uid) \
     X(icalcomponent_isa) \
     X(icalcomponent_new) \
+    X(icalcomponent_new_clone) \
     X(icalcomponent_remove_component) \
     X(icaldurationtype_as_int) \
     X(icaldurationtype_from_int) \
     X(icalerror_clear_errno) \
+    X(icalparameter_get_tzid) \
+    X(icalparameter_new_tzid) \
     X(icalparser_parse_string) \
+    X(icalproperty_add_parameter) \
+    X(icalproperty_get_datetime_with_component) \
+    X(icalproperty_get_first_parameter) \
+    X(icalperiodtype_null_period) \
     X(icalproperty_get_rrule) \
     X(icalproperty_get_trigger) \
     X(icalproperty_get_value_as_string) \
@@ -54,13 +62,18 @@ namespace {
     X(icalproperty_new_dtend) \
     X(icalproperty_new_dtstamp) \
     X(icalproperty_new_dtstart) \
+    X(icalproperty_new_exdate) \
     X(icalproperty_new_prodid) \
+    X(icalproperty_new_rdate) \
     X(icalproperty_new_rrule) \
+    X(icalproperty_new_sequence) \
     X(icalproperty_new_summary) \
     X(icalproperty_new_trigger) \
     X(icalproperty_new_uid) \
     X(icalproperty_new_version) \
     X(icalproperty_new_x) \
+    X(icalproperty_get_tzid) \
+    X(icalproperty_set_tzid) \
     X(icalproperty_set_x_name) \
     X(icalrecur_iterator_free) \
     X(icalrecur_iterator_new) \
@@ -71,6 +84,8 @@ namespace {
     X(icaltime_convert_to_zone) \
     X(icaltime_from_timet_with_zone) \
     X(icaltime_is_null_time) \
+    X(icaltimezone_get_builtin_timezone) \
+    X(icaltimezone_get_component) \
     X(icaltimezone_get_utc_timezone) \
     X(icaltriggertype_from_int)
 
@@ -258,23 +273,130 @@ CalendarStoreEvent::Frequency fromIcalFrequency(icalrecurrencetype_frequency fre
     }
 }
 
+// The zone whose clock an event keeps, as libical knows it; null for UTC
+// and for a zone libical does not know (the event then keeps UTC, as
+// events of earlier versions did).
+icaltimezone *zoneNamed(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    icaltimezone *zone = ical().icaltimezone_get_builtin_timezone(name.toUtf8().constData());
+    ical().icalerror_clear_errno();
+    return zone == utc() ? nullptr : zone;
+}
+
+// Where an event keeps a zone's clock, its times are that clock's readings
+// with a TZID naming the zone by its IANA name (libical's own TZIDs carry a
+// prefix of its making that other programs would not find in their zone
+// database); the calendar holds the zone's VTIMEZONE under that name.
+struct EventClock {
+    icaltimezone *zone = nullptr;
+    QByteArray name;
+
+    icaltimetype time(Date date) const
+    {
+        if (!zone)
+            return toIcalTime(date);
+        icaltimetype local =
+            ical().icaltime_from_timet_with_zone(time_t(std::floor(date.secondsSinceEpoch())), 0, zone);
+        local.zone = nullptr;
+        return local;
+    }
+
+    icalproperty *named(icalproperty *property) const
+    {
+        if (zone)
+            ical().icalproperty_add_parameter(property, ical().icalparameter_new_tzid(name.constData()));
+        return property;
+    }
+};
+
+EventClock clockOf(const CalendarStoreEvent &event)
+{
+    EventClock clock;
+    clock.zone = zoneNamed(event.timeZone);
+    if (clock.zone)
+        clock.name = event.timeZone.toUtf8();
+    return clock;
+}
+
+// Puts the zone's VTIMEZONE into the calendar, before its events, unless it
+// has one of that name.
+void addTimeZone(icalcomponent *calendar, const EventClock &clock)
+{
+    if (!clock.zone)
+        return;
+    for (icalcomponent *each = ical().icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); each;
+         each = ical().icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty *tzid = ical().icalcomponent_get_first_property(each, ICAL_TZID_PROPERTY);
+        if (tzid && clock.name == ical().icalproperty_get_tzid(tzid))
+            return;
+    }
+    icalcomponent *definition = ical().icaltimezone_get_component(clock.zone);
+    if (!definition)
+        return;
+    icalcomponent *copy = ical().icalcomponent_new_clone(definition);
+    if (icalproperty *tzid = ical().icalcomponent_get_first_property(copy, ICAL_TZID_PROPERTY))
+        ical().icalproperty_set_tzid(tzid, clock.name.constData());
+    QList<icalcomponent *> events;
+    for (icalcomponent *each = ical().icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); each;
+         each = ical().icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+        events.append(each);
+    for (icalcomponent *each : std::as_const(events))
+        ical().icalcomponent_remove_component(calendar, each);
+    ical().icalcomponent_add_component(calendar, copy);
+    for (icalcomponent *each : std::as_const(events))
+        ical().icalcomponent_add_component(calendar, each);
+}
+
 icalcomponent *makeEvent(const CalendarStoreEvent &event, const QString &uid)
 {
+    const EventClock clock = clockOf(event);
     icalcomponent *component = ical().icalcomponent_new(ICAL_VEVENT_COMPONENT);
     const QByteArray uidText = uid.toUtf8();
     const QByteArray title = event.title.toUtf8();
     ical().icalcomponent_add_property(component, ical().icalproperty_new_uid(uidText.constData()));
     ical().icalcomponent_add_property(component, ical().icalproperty_new_dtstamp(toIcalTime(Clock::now())));
+    if (event.sequence > 0)
+        ical().icalcomponent_add_property(component, ical().icalproperty_new_sequence(event.sequence));
     ical().icalcomponent_add_property(component, ical().icalproperty_new_summary(title.constData()));
-    ical().icalcomponent_add_property(component, ical().icalproperty_new_dtstart(toIcalTime(event.start)));
-    ical().icalcomponent_add_property(component, ical().icalproperty_new_dtend(toIcalTime(event.end)));
+    const icaltimetype start = clock.time(event.start);
+    ical().icalcomponent_add_property(component, clock.named(ical().icalproperty_new_dtstart(start)));
+    ical().icalcomponent_add_property(component, clock.named(ical().icalproperty_new_dtend(clock.time(event.end))));
+    const bool byMonthDay = event.monthDay >= 1 && event.monthDay <= 31
+        && (event.frequency == CalendarStoreEvent::Frequency::Monthly
+            || event.frequency == CalendarStoreEvent::Frequency::Yearly);
     if (event.frequency != CalendarStoreEvent::Frequency::None) {
         icalrecurrencetype rule;
         ical().icalrecurrencetype_clear(&rule);
         rule.freq = toIcalFrequency(event.frequency);
         rule.interval = short(std::clamp(event.interval, 1, 1000));
+        if (byMonthDay) {
+            rule.by_month_day[0] = short(event.monthDay);
+            rule.by_month_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            // Yearly, on that day of the start's month only.
+            if (event.frequency == CalendarStoreEvent::Frequency::Yearly) {
+                rule.by_month[0] = short(start.month);
+                rule.by_month[1] = ICAL_RECURRENCE_ARRAY_MAX;
+            }
+        }
         ical().icalcomponent_add_property(component, ical().icalproperty_new_rrule(rule));
     }
+    // Extra and left-out dates are written in UTC: libical 3.0 expands both
+    // without their TZID, and the instant is the same to every reader. A
+    // start off its rule's day is an extra date too, since libical's
+    // expansion only counts a start that its rule makes.
+    QList<Date> extraStarts = event.extraStarts;
+    if (byMonthDay && event.monthDay != start.day && !extraStarts.contains(event.start))
+        extraStarts.prepend(event.start);
+    for (const Date &extra : std::as_const(extraStarts)) {
+        icaldatetimeperiodtype when;
+        when.time = toIcalTime(extra);
+        when.period = ical().icalperiodtype_null_period();
+        ical().icalcomponent_add_property(component, ical().icalproperty_new_rdate(when));
+    }
+    for (const Date &except : event.exceptStarts)
+        ical().icalcomponent_add_property(component, ical().icalproperty_new_exdate(toIcalTime(except)));
     if (event.alarm != CalendarStoreEvent::Alarm::None) {
         icalcomponent *alarm = ical().icalcomponent_new(ICAL_VALARM_COMPONENT);
         ical().icalcomponent_add_property(alarm, ical().icalproperty_new_action(ICAL_ACTION_DISPLAY));
@@ -293,6 +415,20 @@ icalcomponent *makeEvent(const CalendarStoreEvent &event, const QString &uid)
     return component;
 }
 
+// The dates of one kind of date property (RDATE, EXDATE) in their zones.
+QList<Date> datesOf(icalcomponent *component, icalproperty_kind kind)
+{
+    QList<Date> dates;
+    for (icalproperty *property = ical().icalcomponent_get_first_property(component, kind); property;
+         property = ical().icalcomponent_get_next_property(component, kind)) {
+        const icaltimetype time = ical().icalproperty_get_datetime_with_component(property, component);
+        if (!ical().icaltime_is_null_time(time))
+            dates.append(fromIcalTime(time));
+    }
+    ical().icalerror_clear_errno();
+    return dates;
+}
+
 CalendarStoreEvent readEvent(icalcomponent *component, const QString &calendarUid)
 {
     CalendarStoreEvent event;
@@ -304,11 +440,20 @@ CalendarStoreEvent readEvent(icalcomponent *component, const QString &calendarUi
     const icaltimetype end = ical().icalcomponent_get_dtend(component);
     event.end = ical().icaltime_is_null_time(end) ? event.start : fromIcalTime(end);
     event.occurrenceStart = event.start;
+    if (icalproperty *dtstart = ical().icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY))
+        if (icalparameter *tzid = ical().icalproperty_get_first_parameter(dtstart, ICAL_TZID_PARAMETER))
+            event.timeZone = text(ical().icalparameter_get_tzid(tzid));
+    event.sequence = std::max(0, ical().icalcomponent_get_sequence(component));
     if (icalproperty *rrule = ical().icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = ical().icalproperty_get_rrule(rrule);
         event.frequency = fromIcalFrequency(rule.freq);
         event.interval = std::max<int>(1, rule.interval);
+        if (rule.by_month_day[0] >= 1 && rule.by_month_day[0] <= 31)
+            event.monthDay = rule.by_month_day[0];
     }
+    event.extraStarts = datesOf(component, ICAL_RDATE_PROPERTY);
+    event.extraStarts.removeAll(event.start);
+    event.exceptStarts = datesOf(component, ICAL_EXDATE_PROPERTY);
     if (icalcomponent *alarm = ical().icalcomponent_get_first_component(component, ICAL_VALARM_COMPONENT)) {
         icalproperty *triggerProperty = ical().icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
         if (!triggerProperty) {
@@ -327,7 +472,8 @@ CalendarStoreEvent readEvent(icalcomponent *component, const QString &calendarUi
     return event;
 }
 
-// The occurrences of one event that start between `from` and `to`.
+// The occurrences of one event that start between `from` and `to`: its
+// start, those of its rule and its extra dates, less its exceptions.
 void appendOccurrences(icalcomponent *component, const QString &calendarUid, Date from, Date to,
                        QList<CalendarStoreEvent> &out)
 {
@@ -337,41 +483,49 @@ void appendOccurrences(icalcomponent *component, const QString &calendarUid, Dat
     const CalendarStoreEvent event = readEvent(component, calendarUid);
     if (event.uid.isEmpty())
         return;
+    QList<Date> starts;
+    const auto take = [&](Date at) {
+        if (at >= from && at <= to && !event.exceptStarts.contains(at) && starts.size() < CalendarStore::MaxOccurrences)
+            starts.append(at);
+    };
+    take(event.start);
+    for (const Date &extra : event.extraStarts)
+        take(extra);
     icalproperty *rrule = ical().icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY);
     const icaltimetype start = ical().icalcomponent_get_dtstart(component);
-    if (!rrule || ical().icaltime_is_null_time(start)) {
-        if (event.start >= from && event.start <= to)
-            out.append(event);
-        return;
+    if (rrule && !ical().icaltime_is_null_time(start)) {
+        icalrecur_iterator *iterator = ical().icalrecur_iterator_new(ical().icalproperty_get_rrule(rrule), start);
+        if (iterator) {
+            // Rules without a count may start right at the window.
+            if (from > event.start) {
+                icaltimetype jump =
+                    ical().icaltime_from_timet_with_zone(time_t(std::floor(from.secondsSinceEpoch())), 0, utc());
+                if (start.zone)
+                    jump = ical().icaltime_convert_to_zone(jump, const_cast<icaltimezone *>(start.zone));
+                ical().icalrecur_iterator_set_start(iterator, jump);
+                ical().icalerror_clear_errno();
+            }
+            for (int i = 0; i < CalendarStore::MaxOccurrences; ++i) {
+                const icaltimetype next = ical().icalrecur_iterator_next(iterator);
+                if (ical().icaltime_is_null_time(next))
+                    break;
+                const Date at = fromIcalTime(next);
+                if (at > to)
+                    break;
+                take(at);
+            }
+            ical().icalrecur_iterator_free(iterator);
+        }
     }
-    icalrecur_iterator *iterator = ical().icalrecur_iterator_new(ical().icalproperty_get_rrule(rrule), start);
-    if (!iterator) {
-        ical().icalerror_clear_errno();
-        return;
-    }
-    // Rules without a count may start right at the window.
-    if (from > event.start) {
-        icaltimetype jump = ical().icaltime_from_timet_with_zone(time_t(std::floor(from.secondsSinceEpoch())), 0, utc());
-        if (start.zone)
-            jump = ical().icaltime_convert_to_zone(jump, const_cast<icaltimezone *>(start.zone));
-        ical().icalrecur_iterator_set_start(iterator, jump);
-        ical().icalerror_clear_errno();
-    }
-    for (int i = 0; i < CalendarStore::MaxOccurrences; ++i) {
-        const icaltimetype next = ical().icalrecur_iterator_next(iterator);
-        if (ical().icaltime_is_null_time(next))
-            break;
-        const Date at = fromIcalTime(next);
-        if (at > to)
-            break;
-        if (at < from)
-            continue;
+    ical().icalerror_clear_errno();
+    // The start is mostly an occurrence of the rule too.
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const Date &at : std::as_const(starts)) {
         CalendarStoreEvent occurrence = event;
         occurrence.occurrenceStart = at;
         out.append(occurrence);
     }
-    ical().icalrecur_iterator_free(iterator);
-    ical().icalerror_clear_errno();
 }
 
 bool writeCalendar(const QString &path, icalcomponent *calendar, QString *error)
@@ -496,6 +650,7 @@ QString CalendarStore::saveEvent(const CalendarStoreEvent &event, QString *error
         return QString();
     }
     const QString uid = event.uid.isEmpty() ? Uuid::createString() : event.uid;
+    addTimeZone(component.get(), clockOf(event));
     // A saved event replaces the one of its UID.
     QList<icalcomponent *> old;
     for (icalcomponent *each = ical().icalcomponent_get_first_component(component.get(), ICAL_VEVENT_COMPONENT); each;

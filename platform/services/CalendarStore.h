@@ -36,10 +36,24 @@ struct CalendarStoreEvent {
     QString title;
     Date start;
     Date end;
+    // The zone (an IANA name) whose clock the event keeps: its start, end and
+    // repetition are written as that zone's local times, so that it repeats
+    // on the same day and hour there across clock changes. Empty: UTC.
+    QString timeZone;
     // The repetition: none, or every `interval` days, weeks, months or years
     // without end.
     Frequency frequency = Frequency::None;
     int interval = 1;
+    // A monthly or yearly repetition on this day of the month (and, yearly,
+    // of the start's month) rather than on the start's day; 0 for the
+    // start's day. The start itself is always an occurrence.
+    int monthDay = 0;
+    // Occurrences besides those of the repetition (RDATE), and occurrences
+    // of the repetition that are left out (EXDATE).
+    QList<Date> extraStarts;
+    QList<Date> exceptStarts;
+    // The revision of an event saved again under its UID (SEQUENCE).
+    int sequence = 0;
     // At most one alarm: relative to the start (negative is before it), or at
     // a date, which may be absent (an alarm without a trigger date).
     Alarm alarm = Alarm::None;

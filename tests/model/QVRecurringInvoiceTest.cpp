@@ -1,4 +1,5 @@
 #include "DatabaseTestFixture.h"
+#include "TestSupport.h"
 
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
@@ -7,7 +8,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QTimeZone>
+#include <libical/ical.h>
 
 using namespace databasetest;
 using modeltest::dec;
@@ -248,6 +251,140 @@ TEST_F(RecurringInvoiceTest, TheEventIsRemovedByItsUidWhereverItsDateMoved)
     prefs->setICalSyncEnabled(false);
     single->deleteICalEvent();
     EXPECT_FALSE(single->eventUID().isEmpty());
+}
+
+// The days, in the zone, on which libical expands the events of a UID in a
+// calendar file between two dates, and the clock times they fall at.
+struct LibicalExpansion {
+    QTimeZone zone;
+    QStringList days;
+    QSet<QTime> times;
+};
+
+void collectOccurrence(icalcomponent *, icaltime_span *span, void *data)
+{
+    auto *expansion = static_cast<LibicalExpansion *>(data);
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(span->start, expansion->zone);
+    expansion->days.append(at.date().toString(Qt::ISODate));
+    expansion->times.insert(at.time());
+}
+
+LibicalExpansion expandWithLibical(const QString &path, const QString &uid, Date from, Date to, const QTimeZone &zone)
+{
+    LibicalExpansion expansion{zone, {}, {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return expansion;
+    const QByteArray data = file.readAll();
+    icalcomponent *root = icalparser_parse_string(data.constData());
+    icaltimezone *utc = icaltimezone_get_utc_timezone();
+    for (icalcomponent *event = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); event;
+         event = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+        if (QString::fromUtf8(icalcomponent_get_uid(event)) != uid)
+            continue;
+        icalcomponent_foreach_recurrence(
+            event, icaltime_from_timet_with_zone(time_t(from.secondsSinceEpoch()), 0, utc),
+            icaltime_from_timet_with_zone(time_t(to.secondsSinceEpoch()), 0, utc), collectOccurrence, &expansion);
+    }
+    icalcomponent_free(root);
+    std::sort(expansion.days.begin(), expansion.days.end());
+    return expansion;
+}
+
+// Each kind of repetition, from the last days of months long and short, at
+// the start and the end of the day, in zones west and east of UTC with and
+// without clock changes: the calendar file, expanded by libical, has its
+// events on the days the invoices are made, at noon of the user's zone.
+TEST_F(RecurringInvoiceTest, TheEventsFallOnTheDaysTheInvoicesAreMade)
+{
+    const struct {
+        const char *zone;
+        QTime time; // of the recurring invoice's date
+    } zones[] = {
+        {"Europe/Berlin", QTime(0, 0)},
+        {"America/Los_Angeles", QTime(23, 30)},
+        {"Pacific/Auckland", QTime(0, 30)},
+    };
+    const QList<QDate> firstDays = {
+        QDate(2027, 1, 28), QDate(2027, 1, 29), QDate(2027, 1, 30), QDate(2027, 1, 31),  // February follows
+        QDate(2027, 3, 28), QDate(2027, 3, 29), QDate(2027, 3, 30), QDate(2027, 3, 31),  // thirty days follow
+        QDate(2027, 8, 28), QDate(2027, 8, 29), QDate(2027, 8, 30), QDate(2027, 8, 31),  // a leap February in six months
+        QDate(2027, 12, 28), QDate(2027, 12, 29), QDate(2027, 12, 30), QDate(2027, 12, 31), // a leap February next
+        QDate(2028, 2, 28), QDate(2028, 2, 29),                                          // a leap day, yearly
+    };
+    for (const auto &z : zones) {
+        testsupport::TimeZoneGuard zone{QString::fromLatin1(z.zone)};
+        const QTimeZone qtZone(z.zone);
+        const platform::Calendar calendarHere;
+        for (const QDate &firstDay : firstDays) {
+            for (qint64 kind = 1; kind <= 9; ++kind) {
+                SCOPED_TRACE(testing::Message() << z.zone << " " << firstDay.toString(Qt::ISODate).toStdString()
+                                                << " repeat " << kind);
+                const Date first = Date::fromDateTime(QDateTime(firstDay, z.time, qtZone));
+                const Date last = calendarHere.addingMonths(first, 24);
+                const QString lastDay = QDateTime::fromSecsSinceEpoch(qint64(last.secondsSinceEpoch()), qtZone)
+                                            .date()
+                                            .toString(Qt::ISODate);
+                QStringList made;
+                for (Date next = first; next <= last; next = QVDatabase::dateByAddingRepeatInterval(next, kind))
+                    made.append(QDateTime::fromSecsSinceEpoch(qint64(next.secondsSinceEpoch()), qtZone)
+                                    .date()
+                                    .toString(Qt::ISODate));
+
+                QVRecurringInvoice *r = recurring(first, kind);
+                r->createICalEvent();
+                ASSERT_FALSE(r->eventUID().isEmpty());
+                const Date from = calendarHere.addingDays(first, -2);
+                const Date to = calendarHere.addingDays(last, 2);
+                LibicalExpansion expanded = expandWithLibical(calendar.path, r->eventUID(), from, to, qtZone);
+                QStringList inRange;
+                for (const QString &day : std::as_const(expanded.days))
+                    if (day >= made.first() && day <= lastDay)
+                        inRange.append(day);
+                EXPECT_EQ(inRange.join(u' ').toStdString(), made.join(u' ').toStdString());
+                EXPECT_EQ(expanded.times, QSet<QTime>{QTime(12, 0)});
+
+                // The store reads its own file the same way.
+                QStringList stored;
+                for (const CalendarStoreEvent &e : CalendarStore::defaultCalendarStore().events({calendar.uid}, from, to)) {
+                    const QString day = QDateTime::fromSecsSinceEpoch(qint64(e.occurrenceStart.secondsSinceEpoch()), qtZone)
+                                            .date()
+                                            .toString(Qt::ISODate);
+                    if (e.uid == r->eventUID() && day >= made.first() && day <= lastDay)
+                        stored.append(day);
+                }
+                EXPECT_EQ(stored.join(u' ').toStdString(), made.join(u' ').toStdString());
+                r->deleteICalEvent();
+                ASSERT_TRUE(r->eventUID().isEmpty());
+            }
+        }
+    }
+}
+
+// Saving a recurring invoice removes its event and makes it again; the
+// event keeps its UID, so calendars that took the file in see it change
+// rather than a new event at every save.
+TEST_F(RecurringInvoiceTest, TheEventKeepsItsUidAcrossSaves)
+{
+    QVRecurringInvoice *r = recurring(local(2027, 1, 31, 9));
+    r->createICalEvent();
+    const QString uid = r->eventUID();
+    ASSERT_FALSE(uid.isEmpty());
+    for (int save = 1; save <= 2; ++save) {
+        r->deleteICalEvent();
+        r->setDate(local(2027, 2, save, 9));
+        r->createICalEvent();
+        EXPECT_EQ(r->eventUID(), uid);
+        const std::optional<CalendarStoreEvent> event = storedEvent(uid);
+        ASSERT_TRUE(event.has_value());
+        EXPECT_EQ(event->start, local(2027, 2, save));
+        EXPECT_EQ(event->sequence, save) << "each save a new revision";
+        EXPECT_EQ(CalendarStore::defaultCalendarStore().events({calendar.uid}, local(2027, 1, 1), local(2027, 2, 28)).size(), 1);
+    }
+    // Another invoice, or a copy, has an event of its own.
+    QVRecurringInvoice *other = recurring(local(2027, 1, 31));
+    other->createICalEvent();
+    EXPECT_NE(other->eventUID(), uid);
 }
 
 TEST_F(RecurringInvoiceTest, TheSettingsCalendarIsTheStoresCalendarWhileSyncIsOn)

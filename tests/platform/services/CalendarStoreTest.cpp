@@ -274,3 +274,47 @@ TEST_F(CalendarStoreTest, ChangesOfOthersAreNotifiedButOurOwnWritesAreNot)
 }
 
 } // namespace
+
+// An event that keeps a zone's clock is written in that zone's local time,
+// named by its IANA name and defined in the file, and repeats at that hour
+// across the zone's clock changes; its extra and left-out dates count.
+TEST_F(CalendarStoreTest, AnEventKeepsTheClockOfItsZone)
+{
+    const CalendarStoreCalendar calendar = makeCalendar();
+    const QTimeZone berlin("Europe/Berlin");
+    const auto noon = [&berlin](int year, int month, int day) {
+        return Date::fromDateTime(QDateTime(QDate(year, month, day), QTime(12, 0), berlin));
+    };
+    CalendarStoreEvent made = event(calendar, noon(2027, 1, 31), CalendarStoreEvent::Frequency::Monthly);
+    made.timeZone = QStringLiteral("Europe/Berlin");
+    made.monthDay = 28;
+    made.extraStarts = {noon(2027, 3, 30)};
+    made.exceptStarts = {noon(2027, 3, 28)};
+    made.sequence = 3;
+    const QString uid = store->saveEvent(made);
+    ASSERT_FALSE(uid.isEmpty());
+
+    QFile file(calendar.path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll().replace("\r\n ", "");
+    EXPECT_TRUE(text.contains("DTSTART;TZID=Europe/Berlin:20270131T120000\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n")) << text.constData();
+    EXPECT_TRUE(text.contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=28\r\n")) << text.constData();
+    EXPECT_LT(text.indexOf("BEGIN:VTIMEZONE"), text.indexOf("BEGIN:VEVENT"));
+
+    const std::optional<CalendarStoreEvent> read = CalendarStore(store->folder()).eventWithUID(calendar.uid, uid);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->timeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(read->start, noon(2027, 1, 31));
+    EXPECT_EQ(read->monthDay, 28);
+    EXPECT_EQ(read->extraStarts, made.extraStarts);
+    EXPECT_EQ(read->exceptStarts, made.exceptStarts);
+    EXPECT_EQ(read->sequence, 3);
+
+    // Noon in winter and in summer; the start although the rule is on the 28th.
+    QList<Date> starts;
+    for (const CalendarStoreEvent &e : store->events({calendar.uid}, noon(2027, 1, 1), noon(2027, 7, 1)))
+        starts.append(e.occurrenceStart);
+    EXPECT_EQ(starts, QList<Date>({noon(2027, 1, 31), noon(2027, 2, 28), noon(2027, 3, 30), noon(2027, 4, 28),
+                                   noon(2027, 5, 28), noon(2027, 6, 28)}));
+}

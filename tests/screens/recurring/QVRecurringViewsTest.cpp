@@ -159,8 +159,8 @@ TEST_F(RecurringViews, TheHeaderSavesTheReminderDateAndRenewsTheEvent)
     EXPECT_EQ(r->reminderType().value_or(-1), 8);
     EXPECT_EQ(r->reminderValue(), QStringLiteral("2014-03-01 09:00:00 +0000"));
     EXPECT_FALSE(header->reminderValueLabel()->isHidden());
-    EXPECT_EQ(eventUIDsInFile(), QStringList{r->eventUID()}) << "one event, made anew";
-    EXPECT_NE(r->eventUID(), before);
+    EXPECT_EQ(eventUIDsInFile(), QStringList{before}) << "one event, made anew under its UID";
+    EXPECT_EQ(r->eventUID(), before);
 
     header->reminderButton()->setSelectedIndex(0);
     header->reminderTypeChanged(nullptr);
