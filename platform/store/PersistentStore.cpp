@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -1145,6 +1146,28 @@ bool PersistentStore::checkedIntact(StoreError *error)
     if (m_intact)
         return true;
     return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+}
+
+bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
+{
+    if (!m_connection || m_readOnly || isDamaged())
+        return true;
+    // FULL waits (through the busy handler) for readers of older states and
+    // syncs the file; the log's frames stay for reuse rather than being cut
+    // off and grown again at every save. The wait is short: a reader on the
+    // caller's own thread ends only once the caller returns.
+    sqlite3_busy_timeout(m_connection->handle(), std::max(0, waitMilliseconds));
+    Statement s(m_connection->handle(), "PRAGMA wal_checkpoint(FULL)");
+    const int rc = s.isValid() ? s.step() : SQLITE_ERROR;
+    sqlite3_busy_timeout(m_connection->handle(), 10000);
+    if (rc != SQLITE_ROW)
+        return StoreError::report(error, StoreError::Internal,
+                                  m_connection->lastError(QStringLiteral("Writing the document's log into it")).message());
+    if (s.columnInt64(0) != 0)
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document \"%1\" is busy: its last save stays in its log for now.")
+                                      .arg(m_path));
+    return true;
 }
 
 void PersistentStore::markDamaged()

@@ -166,6 +166,14 @@ public:
     // a test can hold a check back; none by default.
     static void setIntegrityCheckGateForTesting(std::function<void()> gate);
 
+    // Folds what the write-ahead log holds into the file itself and flushes
+    // it, so that the file alone holds every save made so far (a copy of it
+    // taken now is complete). Waits up to `waitMilliseconds` for readers of
+    // older states to finish; false when some of the log could not be
+    // folded in (it stays in the log, as safe as before). From the thread
+    // that owns the store.
+    bool checkpoint(int waitMilliseconds, StoreError *error = nullptr);
+
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
     // From any thread; the first time, `then` of whenDamaged is posted.

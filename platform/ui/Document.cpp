@@ -503,6 +503,11 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
             return false;
     }
     if (inPlace) {
+        // The file alone then holds everything saved: a copy of it taken
+        // after Save (a backup, a sync tool, a mail) is complete. A log that
+        // cannot be folded in now stays safe beside it.
+        if (!isUntitled())
+            foldLogIntoFile(0);
         changesWritten();
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
@@ -532,6 +537,28 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (m_controller)
         m_controller->noteNewRecentDocumentURL(m_fileUrl);
     return true;
+}
+
+void Document::foldLogIntoFile(int attempt)
+{
+    if (!m_store || m_closed)
+        return;
+    constexpr int Attempts = 20;
+    StoreError busy;
+    if (m_store->checkpoint(attempt == 0 ? 200 : 50, &busy))
+        return;
+    // A reader of this thread holds an older state until the event loop
+    // runs again: the rest goes in from there.
+    if (attempt + 1 >= Attempts) {
+        log(QStringLiteral("WARNING: %1").arg(busy.message()));
+        return;
+    }
+    QPointer<Document> self(this);
+    const std::shared_ptr<PersistentStore> store = m_store;
+    QTimer::singleShot(100, this, [self, store, attempt] {
+        if (self && self->m_store == store)
+            self->foldLogIntoFile(attempt + 1);
+    });
 }
 
 bool Document::writeReadableCopy(const QString &target, StoreError *error)

@@ -189,6 +189,9 @@ private:
     // context's unsaved changes, into `target`.
     bool writeReadableCopy(const QString &target, StoreError *error);
     bool m_damagePresented = false;
+    // After a save: the log folded into the file, at once or, when readers
+    // of older states hold it up, as soon as they let go.
+    void foldLogIntoFile(int attempt);
     void removeTemporaryFile();
     void contextChanged();
     void autosaveTimerFired();

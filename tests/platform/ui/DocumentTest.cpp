@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -377,6 +378,48 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     EXPECT_GT(rescued.size(), 1000);
     EXPECT_LT(rescued.size(), 1202);
     EXPECT_EQ(told.size(), 1);
+}
+
+// After a save the file alone holds everything saved: a copy of just the
+// file, taken by another program while the document stays open, is whole,
+// also when a reader of an older state held the log up at the save.
+TEST_F(DocumentTest, AfterASaveTheFileAloneHoldsEverythingSaved)
+{
+    savedDocument(QStringLiteral("held.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const bool readerHoldsOn : {false, true}) {
+        SCOPED_TRACE(readerHoldsOn);
+        Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("held.bw")), false, nullptr);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        // Another context of this thread reads, and keeps its state until
+        // the event loop runs.
+        std::unique_ptr<Context> reader =
+            Context::create(document->managedObjectContext()->persistentStorePointer(), Context::ConcurrencyType::MainQueue);
+        if (readerHoldsOn)
+            clientNames(reader.get());
+        const QString name = readerHoldsOn ? QStringLiteral("Cy") : QStringLiteral("Bo");
+        addClient(document, name);
+        StoreError error;
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        QElapsedTimer waiting;
+        waiting.start();
+        // As the application's loop does: it waits for events when idle.
+        QTimer tick;
+        tick.start(20);
+        while (waiting.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Copied by another program, the file without its log.
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.bw").arg(name));
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), {dir.filePath(QStringLiteral("held.bw")), copy});
+        ASSERT_TRUE(cp.waitForFinished(10000));
+        EXPECT_TRUE(namesInFile(copy).contains(name)) << namesInFile(copy).join(u',').toStdString();
+        reader.reset();
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DocumentTest, AutosaveWritesInPlaceAfterTheLastChange)
