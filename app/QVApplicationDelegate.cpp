@@ -158,11 +158,23 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
     // A damaged file takes no save: its changes are lost like a new
     // document's unless they go to another file.
     const bool damaged = document && document->isStoreDamaged();
-    if (!document || document->isClosed() || document->isClosingWindow() || !(document->isUntitled() || damaged)
-        || !document->isDocumentEdited())
+    // A file gone from under the document leaves all it held in the window,
+    // saved or not; one replaced by another program's takes no save without
+    // the user's word.
+    const bool gone = document && !document->isUntitled() && document->isFileGone();
+    const bool replaced = document && !document->isUntitled() && !gone && document->isFileGoneOrReplaced();
+    if (!document || document->isClosed() || document->isClosingWindow()
+        || !(document->isUntitled() || damaged || gone || replaced) || (!document->isDocumentEdited() && !gone))
         return true;
     platform::Alert alert;
-    if (damaged) {
+    if (gone || replaced) {
+        alert.setMessageText(platform::localized(gone ? QStringLiteral("The document “%1” can no longer be found.")
+                                                      : QStringLiteral("The document “%1” was replaced by another program."))
+                                 .arg(document->displayName()));
+        alert.setInformativeText(platform::localized(QStringLiteral(
+            "Save As writes what this window holds to a file of your choice. It will be lost if you don't save it.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
+    } else if (damaged) {
         alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is damaged, and your changes cannot "
                                                                 "be saved to it."))
                                  .arg(document->displayName()));

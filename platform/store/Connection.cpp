@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace platform {
@@ -165,6 +170,66 @@ StoreError Connection::lastError(const QString &what) const
 {
     const int rc = sqlite3_extended_errcode(m_db);
     return StoreError(codeFor(rc), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error)
+{
+    const QFileInfo target(destination);
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                              + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    auto removeTemporary = [&temporary] {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+    };
+    sqlite3 *to = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
+    bool ok = rc == SQLITE_OK;
+    QString failure;
+    if (ok) {
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from.handle(), "main");
+        if (!backup) {
+            ok = false;
+            failure = QString::fromUtf8(sqlite3_errmsg(to));
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            ok = rc == SQLITE_DONE;
+            if (!ok)
+                failure = QString::fromUtf8(sqlite3_errstr(rc));
+        }
+    } else {
+        failure = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(rc));
+    }
+    // One self-contained file at rest, whatever the source's journal was.
+    if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ok = false;
+        failure = QString::fromUtf8(sqlite3_errmsg(to));
+    }
+    sqlite3_close_v2(to);
+    if (ok) {
+        QFile file(temporary);
+        ok = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+        if (!ok)
+            failure = QStringLiteral("The copy could not be written to disk.");
+    }
+    if (ok) {
+        // A stale journal beside the old file would be applied to the new one.
+        QFile::remove(destination + QStringLiteral("-wal"));
+        QFile::remove(destination + QStringLiteral("-shm"));
+        QFile::remove(destination + QStringLiteral("-journal"));
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+            ok = false;
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (!ok) {
+        removeTemporary();
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("The document could not be copied to \"%1\": %2")
+                                      .arg(destination, failure));
+    }
+    return true;
 }
 
 } // namespace platform

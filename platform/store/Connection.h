@@ -26,6 +26,11 @@ public:
     enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    // Copies the database `from` reads through SQLite's online backup into
+    // `destination`, replaced in one step, as one self-contained file. The
+    // copy is written beside the target as ".<name>.<32 hex digits>.tmp"
+    // first and flushed before it takes the name.
+    static bool backupInto(Connection &from, const QString &destination, StoreError *error);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

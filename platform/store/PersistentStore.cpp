@@ -1148,6 +1148,13 @@ bool PersistentStore::checkedIntact(StoreError *error)
     return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
 }
 
+bool PersistentStore::writeCopyAsRead(const QString &destination, StoreError *error)
+{
+    if (!m_connection)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    return Connection::backupInto(*m_connection, destination, error);
+}
+
 bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
 {
     if (!m_connection || m_readOnly || isDamaged())

@@ -174,6 +174,11 @@ public:
     // that owns the store.
     bool checkpoint(int waitMilliseconds, StoreError *error = nullptr);
 
+    // Copies the file as this store reads it (through its own connection,
+    // whatever the path now names) into `destination` by SQLite's backup,
+    // replacing it in one step. For a file replaced or deleted under us.
+    bool writeCopyAsRead(const QString &destination, StoreError *error);
+
     // Set when SQLite reports damage; a damaged store refuses to save.
     bool isDamaged() const { return m_damaged.load(); }
     // From any thread; the first time, `then` of whenDamaged is posted.

@@ -10,6 +10,8 @@
 #include "platform/store/StoreRepair.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CopiesUnderWay.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Window.h"
 
@@ -57,6 +59,35 @@ QDateTime modificationDateOf(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.lastModified() : QDateTime();
+}
+
+// Where the process's open file of that device and inode is now, as the
+// kernel names it (" (deleted)" after it when unlinked); empty when none is
+// open. Each descriptor is looked at through its link in /proc, which opens
+// nothing: closing a descriptor of the document would drop SQLite's locks.
+QString openFileLocation(quint64 device, quint64 inode)
+{
+    QString found;
+    DIR *listing = ::opendir("/proc/self/fd");
+    if (!listing)
+        return found;
+    while (const dirent *each = ::readdir(listing)) {
+        if (each->d_name[0] == '.')
+            continue;
+        const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + each->d_name;
+        struct stat info = {};
+        if (::stat(link.constData(), &info) != 0 || !S_ISREG(info.st_mode) || quint64(info.st_dev) != device
+            || quint64(info.st_ino) != inode)
+            continue;
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length > 0) {
+            found = QFile::decodeName(QByteArray(target, int(length)));
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
 }
 
 } // namespace
@@ -167,6 +198,145 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     return true;
 }
 
+void Document::rememberFileIdentity()
+{
+    struct stat info = {};
+    m_fileIdentityKnown = !m_fileUrl.isEmpty() && ::stat(QFile::encodeName(m_fileUrl.toLocalFile()).constData(), &info) == 0;
+    m_fileDevice = m_fileIdentityKnown ? quint64(info.st_dev) : 0;
+    m_fileInode = m_fileIdentityKnown ? quint64(info.st_ino) : 0;
+    m_fileChangeNoticed = false;
+}
+
+bool Document::isFileGoneOrReplaced() const
+{
+    const FileChange change = fileChangeOnDisk(nullptr);
+    return change == FileChange::Gone || change == FileChange::Replaced;
+}
+
+bool Document::isFileGone() const
+{
+    return fileChangeOnDisk(nullptr) == FileChange::Gone;
+}
+
+Document::FileChange Document::fileChangeOnDisk(QString *movedTo) const
+{
+    if (isUntitled() || !m_fileIdentityKnown || !m_store)
+        return FileChange::None;
+    struct stat info = {};
+    const bool exists = ::stat(QFile::encodeName(m_fileUrl.toLocalFile()).constData(), &info) == 0;
+    if (exists && quint64(info.st_dev) == m_fileDevice && quint64(info.st_ino) == m_fileInode)
+        return FileChange::None;
+    const QString where = openFileLocation(m_fileDevice, m_fileInode);
+    if (where.isEmpty() || where.endsWith(QLatin1String(" (deleted)")) || !QFileInfo(where).isAbsolute())
+        return exists ? FileChange::Replaced : FileChange::Gone;
+    if (movedTo)
+        *movedTo = where;
+    return FileChange::Moved;
+}
+
+bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
+{
+    QString movedTo;
+    const FileChange change = fileChangeOnDisk(&movedTo);
+    if (change == FileChange::None)
+        return true;
+    if (change == FileChange::Moved)
+        return followMovedFile(movedTo, error);
+    const QString name = displayName();
+    const QString refusal = change == FileChange::Replaced
+        ? QStringLiteral("The document \"%1\" was replaced by another program; it was not saved.").arg(name)
+        : QStringLiteral("The document \"%1\" can no longer be found; it was not saved.").arg(name);
+    // Asked once per change unless the user saves or closes: autosave does
+    // not nag.
+    if (!ask && m_fileChangeNoticed)
+        return StoreError::report(error, StoreError::CannotOpen, refusal);
+    m_fileChangeNoticed = true;
+    Alert alert;
+    alert.setAlertStyle(Alert::Critical);
+    if (change == FileChange::Replaced) {
+        alert.setMessageText(localized(QStringLiteral("The document “%1” was replaced by another program.")).arg(name));
+        alert.setInformativeText(localized(QStringLiteral(
+            "Another program (a sync or backup program, or another copy of Billwright) put a different file in its "
+            "place. Keep your version to save it over the other file, or revert to the version on disk and lose the "
+            "changes made here.")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Keep My Version")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Revert")));
+    } else {
+        alert.setMessageText(localized(QStringLiteral("The document “%1” can no longer be found.")).arg(name));
+        alert.setInformativeText(localized(QStringLiteral(
+            "It was deleted, or moved to another disk, while it was open. What it held, and the changes made here, "
+            "are only in this window now: save it where it was, or somewhere else.")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Save Where It Was")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Save As…")));
+        alert.addButtonWithTitle(localized(QStringLiteral("Cancel")));
+    }
+    QPointer<Document> self(this);
+    const int answer = alert.runModal();
+    if (!self)
+        return false;
+    if (answer == Alert::FirstButtonReturn)
+        return writeOwnVersionInPlace(error);
+    if (change == FileChange::Replaced && answer == Alert::SecondButtonReturn) {
+        StoreError reverting;
+        if (!revertToContentsOfUrl(m_fileUrl, &reverting))
+            return StoreError::report(error, reverting.code(), reverting.message());
+        return true;
+    }
+    if (change == FileChange::Gone && answer == Alert::SecondButtonReturn) {
+        QTimer::singleShot(0, this, [self] {
+            if (self && Application::existing())
+                Application::existing()->sendAction("saveAsAction:", nullptr, self);
+        });
+    }
+    return StoreError::report(error, StoreError::CannotOpen, refusal);
+}
+
+bool Document::followMovedFile(const QString &path, StoreError *error)
+{
+    // What is unsaved goes first to the log beside the old name, which the
+    // closing connection folds into the file where it is now.
+    if (!writeContents(error))
+        return false;
+    const QString oldPath = m_fileUrl.toLocalFile();
+    releaseStore();
+    // The emptied log and its index stay by the old name when SQLite could
+    // not remove them as the last connection closed; where no file of that
+    // name is left, they belong to nothing.
+    const QFileInfo oldLog(oldPath + QStringLiteral("-wal"));
+    if (!QFileInfo::exists(oldPath) && oldLog.exists() && oldLog.size() == 0) {
+        QFile::remove(oldLog.filePath());
+        QFile::remove(oldPath + QStringLiteral("-shm"));
+    }
+    if (!openStore(path, false, error)) {
+        presentError(error ? error->message() : QString());
+        return false;
+    }
+    m_fileUrl = QUrl::fromLocalFile(path);
+    m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
+    changesWritten();
+    emit fileUrlChanged(m_fileUrl);
+    if (m_controller)
+        m_controller->noteNewRecentDocumentURL(m_fileUrl);
+    return true;
+}
+
+bool Document::writeOwnVersionInPlace(StoreError *error)
+{
+    const QString path = m_fileUrl.toLocalFile();
+    if (!writeContents(error) || !m_store->writeCopyAsRead(path, error))
+        return false;
+    releaseStore();
+    if (!openStore(path, false, error)) {
+        presentError(error ? error->message() : QString());
+        return false;
+    }
+    m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
+    changesWritten();
+    return true;
+}
+
 bool Document::isStoreDamaged() const
 {
     return m_store && m_store->isDamaged();
@@ -271,6 +441,7 @@ bool Document::readFromUrl(const QUrl &url, StoreError *error)
         return false;
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
     m_changeCount = 0;
     m_changesSinceMade = 0;
     refreshEditedMark();
@@ -440,12 +611,15 @@ void Document::autosaveTimerFired()
     });
 }
 
-void Document::autosaveWithImplicitCancellability(bool, const std::function<void(const StoreError &)> &completion)
+void Document::autosaveWithImplicitCancellability(bool cancellable,
+                                                  const std::function<void(const StoreError &)> &completion)
 {
     StoreError error;
-    // A damaged file takes no save; the user was told, and closing asks.
+    // A damaged file takes no save; the user was told, and closing asks. So
+    // does quitting for a file replaced or gone (the autosave of a timer
+    // asks about it).
     if (!m_closed && m_context && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
-        && !isStoreDamaged())
+        && !isStoreDamaged() && (cancellable || !isFileGoneOrReplaced()))
         saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
     if (completion)
         completion(error);
@@ -484,6 +658,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && !url.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
+    // The file on disk must still be the one open: a save into a file that
+    // was replaced, moved or deleted would be seen by nobody.
+    if (inPlace && !isUntitled() && !reconcileWithFileOnDisk(operation != SaveOperation::Autosave, error))
+        return false;
+    if (!m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     QString refusal;
     if (!inPlace && !validateSaveUrl(url, &refusal))
         return StoreError::report(error, StoreError::CannotOpen, refusal);
@@ -531,6 +711,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     removeTemporaryFile();
     m_fileUrl = QUrl::fromLocalFile(target);
     m_fileModificationDate = modificationDateOf(target);
+    rememberFileIdentity();
     updateChangeCount(ChangeType::Cleared);
     m_autosaveTimer.stop();
     emit fileUrlChanged(m_fileUrl);
@@ -564,6 +745,7 @@ void Document::foldLogIntoFile(int attempt)
 bool Document::writeReadableCopy(const QString &target, StoreError *error)
 {
     removeStaleCopies(target);
+    const CopiesUnderWay::Note underWay(target);
     const std::optional<StoreRepair::Result> copied = StoreRepair::writeReadableCopy(m_store->path(), target, error);
     if (!copied)
         return false;
@@ -584,63 +766,8 @@ bool Document::copyStoreFile(const QString &source, const QString &destination, 
     if (!from)
         return false;
     removeStaleCopies(destination);
-    const QFileInfo target(destination);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                              + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
-    auto removeTemporary = [&temporary] {
-        QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-    };
-    sqlite3 *to = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
-    bool ok = rc == SQLITE_OK;
-    QString failure;
-    if (ok) {
-        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from->handle(), "main");
-        if (!backup) {
-            ok = false;
-            failure = QString::fromUtf8(sqlite3_errmsg(to));
-        } else {
-            rc = sqlite3_backup_step(backup, -1);
-            sqlite3_backup_finish(backup);
-            ok = rc == SQLITE_DONE;
-            if (!ok)
-                failure = QString::fromUtf8(sqlite3_errstr(rc));
-        }
-    } else {
-        failure = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(rc));
-    }
-    // One self-contained file at rest, whatever the source's journal was.
-    if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        ok = false;
-        failure = QString::fromUtf8(sqlite3_errmsg(to));
-    }
-    sqlite3_close_v2(to);
-    from.reset();
-    if (ok) {
-        QFile file(temporary);
-        ok = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-        if (!ok)
-            failure = QStringLiteral("The copy could not be written to disk.");
-    }
-    if (ok) {
-        // A stale journal beside the old file would be applied to the new one.
-        QFile::remove(destination + QStringLiteral("-wal"));
-        QFile::remove(destination + QStringLiteral("-shm"));
-        QFile::remove(destination + QStringLiteral("-journal"));
-        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
-            ok = false;
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-        }
-    }
-    if (!ok) {
-        removeTemporary();
-        return StoreError::report(error, StoreError::CannotOpen,
-                                  QStringLiteral("The document could not be copied to \"%1\": %2")
-                                      .arg(destination, failure));
-    }
-    return true;
+    const CopiesUnderWay::Note underWay(destination);
+    return Connection::backupInto(*from, destination, error);
 }
 
 namespace {
@@ -746,6 +873,7 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
         return false;
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
     updateChangeCount(ChangeType::Cleared);
     return true;
 }
@@ -757,7 +885,7 @@ void Document::close()
     // A file that proved damaged when it was read is never written to: there
     // is no save to try (the refusal says why).
     if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
-        && checkedIntact(nullptr) && !isStoreDamaged()) {
+        && checkedIntact(nullptr) && !isStoreDamaged() && !isFileGoneOrReplaced()) {
         StoreError error;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
             presentError(error.message());
@@ -815,6 +943,17 @@ void Document::addWindow(Window *window)
             return;
     m_windows.append(window);
     window->setDocumentResponder(this);
+    // Coming back to the window is when a user meets a file that another
+    // program replaced, moved or deleted meanwhile.
+    connect(window, &Window::didBecomeKey, this, [this] {
+        if (m_closed || m_fileChangeNoticed || fileChangeOnDisk(nullptr) == FileChange::None)
+            return;
+        QPointer<Document> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && !self->m_closed)
+                self->reconcileWithFileOnDisk(false, nullptr);
+        });
+    });
     showEditedMark(window, isDocumentEdited());
 }
 

@@ -104,6 +104,11 @@ public:
     // Whether a read of the open file met damage: it is never written again,
     // and Save As writes what still reads, with the unsaved changes.
     bool isStoreDamaged() const;
+    // Whether the document's name now leads to another file (a sync
+    // program's copy put in its place) or to none: a save in place asks first.
+    bool isFileGoneOrReplaced() const;
+    // Gone: what the document held, saved or not, is only in its window.
+    bool isFileGone() const;
     // Immutable, in viewing mode, or a store we may only read.
     virtual bool isLockedOrInReadOnlyMode() const;
 
@@ -189,6 +194,22 @@ private:
     // context's unsaved changes, into `target`.
     bool writeReadableCopy(const QString &target, StoreError *error);
     bool m_damagePresented = false;
+    // The file the document has open, by device and inode, to tell when the
+    // name no longer leads to it.
+    enum class FileChange { None, Moved, Replaced, Gone };
+    void rememberFileIdentity();
+    FileChange fileChangeOnDisk(QString *movedTo) const;
+    // Before a save in place: follows a file moved within its disk, and asks
+    // about one replaced or gone (once per change when not `ask`); true when
+    // the save may go on.
+    bool reconcileWithFileOnDisk(bool ask, StoreError *error);
+    bool followMovedFile(const QString &path, StoreError *error);
+    // Writes what this document holds over whatever now has its name.
+    bool writeOwnVersionInPlace(StoreError *error);
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
+    bool m_fileIdentityKnown = false;
+    bool m_fileChangeNoticed = false;
     // After a save: the log folded into the file, at once or, when readers
     // of older states hold it up, as soon as they let go.
     void foldLogIntoFile(int attempt);

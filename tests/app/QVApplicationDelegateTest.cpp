@@ -237,6 +237,25 @@ TEST_F(Shell, QuittingWithChangesToADamagedDocumentAsksFirst)
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
 }
 
+// A file deleted (or moved to another disk) under an open document leaves
+// all it held in the window: quitting asks, changed or not.
+TEST_F(Shell, QuittingWithADocumentWhoseFileIsGoneAsksFirst)
+{
+    QVDocument *document = openDocument(false);
+    ASSERT_NE(document, nullptr);
+    const QString path = dir.filePath(QStringLiteral("gone.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    ASSERT_TRUE(QFile::remove(path));
+    alertAnswer = platform::Alert::SecondButtonReturn; // Cancel
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0], QStringLiteral("The document “gone” can no longer be found."));
+    alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+}
+
 TEST_F(Shell, ClosingTheWindowOfAnUnsavedNewDocumentAsksFirst)
 {
     QVDocument *document = openDocument(true);

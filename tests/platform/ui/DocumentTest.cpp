@@ -422,6 +422,79 @@ TEST_F(DocumentTest, AfterASaveTheFileAloneHoldsEverythingSaved)
     }
 }
 
+// What other programs do to an open document's file on a desktop: a file
+// manager moves it, a sync program renames its own copy over it, or the
+// file is deleted. A save never goes into a file nobody will see again.
+TEST_F(DocumentTest, ASaveFollowsAMovedFileAndAsksAboutOneReplacedOrGone)
+{
+    const struct {
+        const char *change;
+        int answer;
+        QStringList inFileAfterSave;
+        QStringList shownAfterSave;
+        const char *asked;
+    } cases[] = {
+        {"moved within its folder's disk", 0, {"Ada", "Bo"}, {"Ada", "Bo"}, nullptr},
+        {"replaced, my version kept", Alert::FirstButtonReturn, {"Ada", "Bo"}, {"Ada", "Bo"},
+         "The document “f” was replaced by another program."},
+        {"replaced, reverted", Alert::SecondButtonReturn, {"Theirs"}, {"Theirs"},
+         "The document “f” was replaced by another program."},
+        {"deleted, saved where it was", Alert::FirstButtonReturn, {"Ada", "Bo"}, {"Ada", "Bo"},
+         "The document “f” can no longer be found."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        const QString path = dir.filePath(QStringLiteral("f.bw"));
+        savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+
+        const QString change = QString::fromUtf8(c.change);
+        QString where = path;
+        if (change.startsWith(QLatin1String("moved"))) {
+            where = dir.filePath(QStringLiteral("moved/f.bw"));
+            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
+        } else if (change.startsWith(QLatin1String("replaced"))) {
+            ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
+                                  QFile::encodeName(path).constData()),
+                      0);
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        QStringList asked;
+        Alert::setResponderForTesting([&asked, &c](const Alert &alert) {
+            asked.append(alert.messageText());
+            return c.answer;
+        });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        addClient(document, QStringLiteral("Bo"));
+        StoreError error;
+        EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+        EXPECT_EQ(asked, c.asked ? QStringList{QString::fromUtf8(c.asked)} : QStringList());
+        EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(where));
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(clientNames(document->managedObjectContext()), c.shownAfterSave);
+        // Read by another program while the document stays open.
+        EXPECT_EQ(readWithSqliteShell(where, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)")),
+                  c.inFileAfterSave.join(u','));
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(namesInFile(where), c.inFileAfterSave);
+        if (change.startsWith(QLatin1String("moved"))) {
+            EXPECT_EQ(controller->recentDocumentURLs().value(0), QUrl::fromLocalFile(where));
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "no log is left by the old name";
+        }
+    }
+}
+
 TEST_F(DocumentTest, AutosaveWritesInPlaceAfterTheLastChange)
 {
     Document *document = savedDocument(QStringLiteral("auto.bw"), {});
