@@ -1,0 +1,91 @@
+// A copy beside its target is noted while it is written: a process killed
+// meanwhile leaves the note, and a later launch removes the partial copy,
+// whether or not that target is ever opened again.
+
+#include "platform/ui/CopiesUnderWay.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <optional>
+#include <unistd.h>
+
+using platform::CopiesUnderWay;
+
+namespace {
+
+void writeCopy(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+}
+
+// The partial copy and its journal as a copy to `target` writes them.
+QStringList partialCopiesBeside(const QString &target, const char *digits)
+{
+    const QFileInfo info(target);
+    const QString copy = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+                         + QString::fromLatin1(digits) + QStringLiteral(".tmp");
+    return {copy, copy + QStringLiteral("-journal")};
+}
+
+} // namespace
+
+TEST(CopiesUnderWayTest, TheCopyOfAKilledProcessGoesAtTheNextLaunchOneUnderWayStays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start, with a temporary folder
+    // of its own: the notes' folder and the target come from the environment
+    // the parent set before starting it.
+    if (!qEnvironmentVariableIsSet("COPIES_UNDER_WAY_TEST_FOLDER")) {
+        const QString folder = QDir::temp().filePath(QStringLiteral("copies-under-way"));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/state")));
+        qputenv("COPIES_UNDER_WAY_TEST_FOLDER", QFile::encodeName(folder));
+    }
+    const QString folder = qEnvironmentVariable("COPIES_UNDER_WAY_TEST_FOLDER");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
+    const QString killedTarget = folder + QStringLiteral("/killed.qvdb");
+    const QString runningTarget = folder + QStringLiteral("/running.qvdb");
+
+    // A process killed while its copy is written: no destructor runs.
+    EXPECT_EXIT(
+        {
+            CopiesUnderWay::Note note(killedTarget);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const QStringList killedCopies = partialCopiesBeside(killedTarget, "00112233445566778899aabbccddeeff");
+    for (const QString &copy : killedCopies)
+        writeCopy(copy);
+    // A copy under way in a process that runs (this one).
+    std::optional<CopiesUnderWay::Note> running(std::in_place, runningTarget);
+    const QStringList runningCopies = partialCopiesBeside(runningTarget, "ffeeddccbbaa99887766554433221100");
+    for (const QString &copy : runningCopies)
+        writeCopy(copy);
+
+    EXPECT_EQ(CopiesUnderWay::removeLeftovers(), 2);
+    for (const QString &copy : killedCopies)
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    for (const QString &copy : runningCopies)
+        EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+    // The killed process's note went with its copies; the running one's stays.
+    const QDir notes(CopiesUnderWay::folder());
+    EXPECT_EQ(notes.entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // A copy that ends takes its note with it.
+    running.reset();
+    EXPECT_TRUE(notes.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(CopiesUnderWay::removeLeftovers(), 0);
+
+    qputenv("XDG_STATE_HOME", stateHome);
+    if (stateHome.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    QDir(folder).removeRecursively();
+    qunsetenv("COPIES_UNDER_WAY_TEST_FOLDER");
+}
