@@ -68,7 +68,7 @@ QVInAppStatusItemHost::~QVInAppStatusItemHost()
 void QVInAppStatusItemHost::mainTimerChanged()
 {
     if (m_controller)
-        m_view->setTimer(m_controller->mainTimer());
+        m_view->setTimer(m_controller->shownMainTimer());
 }
 
 void QVInAppStatusItemHost::menuChanged()

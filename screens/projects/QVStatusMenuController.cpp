@@ -128,7 +128,31 @@ void QVStatusMenuController::setContextsProvider(ContextsProvider provider)
     m_contextsProvider = std::move(provider);
 }
 
+bool QVStatusMenuController::isBehindLock(const platform::ManagedObject *object)
+{
+    if (!object)
+        return false;
+    QVDocument *document = QVGlobal::documentByContext(object->owningContext());
+    return document && document->isLockedWithPassword();
+}
+
+QVTimer *QVStatusMenuController::shownMainTimer() const
+{
+    return isBehindLock(m_mainTimer) ? nullptr : m_mainTimer;
+}
+
 QList<platform::Context *> QVStatusMenuController::openContexts() const
+{
+    QList<platform::Context *> contexts = allOpenContexts();
+    // A locked document shows nothing of itself, here as in its window.
+    contexts.removeIf([](platform::Context *context) {
+        QVDocument *document = QVGlobal::documentByContext(context);
+        return document && document->isLockedWithPassword();
+    });
+    return contexts;
+}
+
+QList<platform::Context *> QVStatusMenuController::allOpenContexts() const
 {
     if (m_contextsProvider)
         return m_contextsProvider();
@@ -204,6 +228,7 @@ void QVStatusMenuController::reloadStatusMenu()
 QList<QVTimer *> QVStatusMenuController::fetchRecentTimers()
 {
     QList<QVTimer *> list = QVTimersPool::sharedInstance()->timersInPool();
+    list.removeIf([](QVTimer *timer) { return isBehindLock(timer); });
     QVTimer *main = m_mainTimer;
     if (main && !main->managedObjectContext()) {
         main = nullptr;
@@ -231,7 +256,7 @@ QList<QVTimer *> QVStatusMenuController::fetchRecentTimers()
         main = nullptr;
         setMainTimer(nullptr);
     }
-    if (main) {
+    if (main && !isBehindLock(main)) {
         const qsizetype at = list.indexOf(main);
         if (at >= 0) {
             list.move(at, 0);
@@ -341,7 +366,7 @@ void QVStatusMenuController::toggleMainTimer()
 
 void QVStatusMenuController::toggleTimer(QVTimer *timer)
 {
-    if (!timer || !timer->managedObjectContext())
+    if (!timer || !timer->managedObjectContext() || isBehindLock(timer))
         return;
     QVTimersPool *pool = QVTimersPool::sharedInstance();
     if (pool->timerIsActive(timer))
@@ -362,7 +387,7 @@ void QVStatusMenuController::addNewTimer(QObject *)
 
 void QVStatusMenuController::timerClicked(QVTimer *timer)
 {
-    if (!timer || !timer->project())
+    if (!timer || !timer->project() || isBehindLock(timer))
         return;
     QVDocument *document = QVGlobal::documentByContext(timer->managedObjectContext());
     QPointer<QVStatusMenuController> alive = this;
@@ -440,8 +465,8 @@ QString QVStatusMenuController::projectText(QVProject *project)
 
 QString QVStatusMenuController::toolTip() const
 {
-    if (!m_mainTimer)
+    QVTimer *main = shownMainTimer();
+    if (!main)
         return QStringLiteral("Billwright");
-    return QStringLiteral("%1 \u2013 %2")
-        .arg(timerDescription(m_mainTimer), timeText(m_mainTimer->secondsIntegerValue(), true));
+    return QStringLiteral("%1 \u2013 %2").arg(timerDescription(main), timeText(main->secondsIntegerValue(), true));
 }

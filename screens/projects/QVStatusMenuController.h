@@ -15,6 +15,7 @@ class QVTimer;
 
 namespace platform {
 class Context;
+class ManagedObject;
 }
 
 // The menu-bar timer of the process, shared by every open document: the item
@@ -61,7 +62,9 @@ public:
     // the open documents; the default asks the document controller.
     using ContextsProvider = std::function<QList<platform::Context *>()>;
     void setContextsProvider(ContextsProvider provider);
+    // Those of documents behind their lock screen are left out.
     QList<platform::Context *> openContexts() const;
+    QList<platform::Context *> allOpenContexts() const;
 
     ~QVStatusMenuController() override;
 
@@ -92,6 +95,11 @@ public:
     void documentWillClose(platform::Context *context);
 
     QVTimer *mainTimer() const { return m_mainTimer; }
+    // The main timer as the item shows it: none while its document is
+    // locked, whose timers are neither shown nor run until it is opened.
+    QVTimer *shownMainTimer() const;
+    // Whether the object belongs to a document behind its lock screen.
+    static bool isBehindLock(const platform::ManagedObject *object);
     void setMainTimer(QVTimer *timer);
     void resetMainView() { setMainTimer(nullptr); }
     // Starts the main timer when it stands, stops it when it runs.

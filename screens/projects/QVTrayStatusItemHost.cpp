@@ -105,7 +105,7 @@ QVTrayStatusItemHost::~QVTrayStatusItemHost()
 
 void QVTrayStatusItemHost::mainTimerChanged()
 {
-    QVTimer *timer = m_controller ? m_controller->mainTimer() : nullptr;
+    QVTimer *timer = m_controller ? m_controller->shownMainTimer() : nullptr;
     const bool running = timer && QVTimersPool::sharedInstance()->timerIsActive(timer);
     m_icon->setIcon(iconNamed(running ? QStringLiteral("statusBarTimerPauseButton.png")
                                       : QStringLiteral("statusBarTimerPlayButton.png")));
@@ -159,7 +159,7 @@ void QVTrayStatusItemHost::rebuildMenu()
     QVStatusMenuController *controller = m_controller;
     QVTimersPool *pool = QVTimersPool::sharedInstance();
 
-    if (QVTimer *main = controller->mainTimer()) {
+    if (QVTimer *main = controller->shownMainTimer()) {
         const bool running = pool->timerIsActive(main);
         const QString title =
             QStringLiteral("%1 %2 (%3)")

@@ -13,10 +13,12 @@
 #include "kit/ZVTableView.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVInventory.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
+#include "model/QVRecurringInvoice.h"
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -28,7 +30,11 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Scroller.h"
 #include "platform/ui/TableColumn.h"
+#include "app/QVStatusBarButton.h"
+#include "app/QVStatusBarController.h"
+#include "controls/QVBlackPopUpMenuItem.h"
 #include "screens/clients/QVClientImportWindow.h"
+#include "screens/invoices/QVInvoicesController.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/projects/QVInAppStatusItemHost.h"
 #include "screens/projects/QVInventoryController.h"
@@ -195,6 +201,60 @@ TEST_F(TimerMenuJourney, AClickOnTheItemOpensItsMenuUnderItAndTheRowsAct)
     EXPECT_NE(made, timer);
 }
 
+TEST_F(TimerMenuJourney, ALockedDocumentsTimersAreNeitherShownNorRun)
+{
+    ASSERT_NE(host, nullptr);
+    // The sample with a password, saved and opened again: it opens locked.
+    QVDatabase *database = document->database();
+    database->disableUndoRegistration();
+    ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("Open Sesame")));
+    database->enableUndoRegistration();
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    const QString path = document->filePath();
+    closeWindow(document);
+    document = open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->isLockedWithPassword());
+    window = document->mainWindow();
+    showAndActivate(window);
+    QPointer<QVDocument> shown = document;
+    menu->setContextsProvider([shown] {
+        QList<platform::Context *> contexts;
+        if (shown)
+            contexts.append(shown->managedObjectContext());
+        return contexts;
+    });
+    // The item as the reopened document's window shows it.
+    menu->hideStatusMenu(nullptr);
+    menu->showStatusMenu(document);
+    host = dynamic_cast<QVInAppStatusItemHost *>(menu->statusItem());
+    ASSERT_NE(host, nullptr);
+    const QList<QVTimer *> timers =
+        QVContextDatabase::getAllUninvoicedTimersByUpdateDateWithLimit(5, document->managedObjectContext());
+    ASSERT_FALSE(timers.isEmpty()) << "the sample has timers without invoice";
+    QVTimer *timer = timers.constFirst();
+    // The item keeps the timer last run, here one of the locked document.
+    menu->setMainTimer(timer);
+    settle();
+
+    QVStatusMenuView *item = host->statusMenuView();
+    EXPECT_EQ(item->timer(), nullptr) << "the item shows no timer of a locked document";
+    click(item->control());
+    EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(timer)) << "its play control runs nothing";
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    QMenu *opened = openMenu();
+    for (const QVStatusMenuController::Row &row : menu->rows()) {
+        EXPECT_EQ(row.timer, nullptr) << "no timer of the locked document is listed";
+        EXPECT_EQ(row.project, nullptr) << "no project of the locked document is listed";
+    }
+    EXPECT_EQ(timerRow(), nullptr);
+    if (opened->isVisible())
+        key(Qt::Key_Escape);
+    EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(timer));
+}
+
 // ---- A new catalogue entry's tax ------------------------------------------------------------
 
 class CatalogueJourney : public JourneyFixture {};
@@ -295,6 +355,58 @@ TEST_F(ProjectListJourney, TheInvoicedItemsBandStaysDrawnWhenTheListReloads)
         for (int x = 0; x < std::min(200, picture.width()); ++x)
             dark += qGray(picture.pixel(x, y)) < 160 ? 1 : 0;
     EXPECT_GT(dark, 20) << "the band is drawn blank";
+}
+
+// ---- An invoice made from a project -------------------------------------------------------------
+
+TEST_F(ProjectListJourney, FromAllTakesTheNextNumberAndOpensTheInvoiceWithItsTotal)
+{
+    QVProjectsController *projects = document->projectsController();
+    document->groupsController()->selectProjects();
+    projects->switchToTableView();
+    wait(50);
+    QVProjectTableView *table = projects->tableView();
+    ASSERT_NE(table, nullptr);
+    int found = -1;
+    for (int row = 0; row < table->table()->numberOfRows() && found < 0; ++row) {
+        QVProject *candidate = table->projectAtRow(row);
+        for (QVItem *item : candidate ? candidate->items() : QList<QVItem *>())
+            if (!item->invoice())
+                found = row;
+    }
+    ASSERT_GE(found, 0) << "the sample has a project with items to invoice";
+    const QRectF rect = table->table()->rectOfRow(found);
+    doubleClick(table->table(), QPoint(int(rect.x()) + 150, int(rect.center().y())));
+    wait(50);
+
+    QVDatabase *db = document->database();
+    QVPreferences *preferences = db->getPreferences();
+    const QString counter = preferences->nextInvoiceNumber();
+    const QList<QVInvoice *> before = db->getInvoices();
+    click(document->statusBarController()->invoiceButton());
+    QVBlackPopUpMenuItem *fromAll = projects->fromAllMenuItem();
+    ASSERT_TRUE(fromAll && fromAll->isVisible());
+    click(fromAll);
+    wait(50);
+
+    QVInvoice *made = nullptr;
+    for (QVInvoice *invoice : db->getInvoices())
+        if (!before.contains(invoice) && !dynamic_cast<QVRecurringInvoice *>(invoice))
+            made = invoice;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->identification(), counter);
+    // The counter moved on: the next invoice gets a number of its own.
+    EXPECT_NE(preferences->nextInvoiceNumber(), counter);
+    QVInvoice *next = db->createInvoice();
+    EXPECT_NE(next->identification(), counter);
+    db->deleteObject(next);
+
+    QVInvoicesController *invoices = document->invoicesController();
+    EXPECT_TRUE(invoices->isInInvoicesInfoView()) << "the new invoice opens in the editor";
+    EXPECT_EQ(invoices->openInvoice(), made);
+    // Its stored total, which the lists' sums read, is its total.
+    EXPECT_FALSE(made->total().value_or(Decimal()).isZero());
+    EXPECT_EQ(made->total().value_or(Decimal()), made->cacheTotal());
 }
 
 // ---- The projects table at its full width ---------------------------------------------------
