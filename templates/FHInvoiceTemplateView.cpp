@@ -40,6 +40,7 @@
 #include "platform/ui/Window.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -98,7 +99,9 @@ FHInvoiceTemplateView::FHInvoiceTemplateView(const QRectF &frame) : platform::Vi
 FHInvoiceTemplateView::~FHInvoiceTemplateView()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    removeAllSubviews();
+    // A destructor delivers no queued events: the widgets around this one
+    // may be half taken down themselves.
+    takeDownElementViews();
 }
 
 bool FHInvoiceTemplateView::becomeFirstResponder()
@@ -203,6 +206,33 @@ void FHInvoiceTemplateView::addSubviewInFront(platform::View *view)
 }
 
 void FHInvoiceTemplateView::removeAllSubviews()
+{
+    if (subviews().isEmpty())
+        return;
+    // Qt queues an event for every widget it makes (a polish request) and
+    // for every widget it shows (a repaint to come), and a widget deleted
+    // while one of its events is still queued has Qt search the whole queue
+    // for them. Views built and taken down again before the event loop ran
+    // (a page reloaded right after it was built, a thumbnail's offscreen
+    // canvas, a document closed as it opens or prints) would each search a
+    // queue as long as the page. Delivered first, in one pass for each kind,
+    // they leave the views nothing queued. The canvas takes no updates
+    // meanwhile: a view asking to be drawn joins Qt's list of widgets to
+    // draw, which every widget deleted has Qt search too.
+    QPointer<FHInvoiceTemplateView> self(this);
+    const bool suspendUpdates = updatesEnabled();
+    if (suspendUpdates)
+        setUpdatesEnabled(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    if (!self)
+        return;
+    takeDownElementViews();
+    if (self && suspendUpdates)
+        setUpdatesEnabled(true);
+}
+
+void FHInvoiceTemplateView::takeDownElementViews()
 {
     // Every element keeps its view's stacking position (the view's index,
     // which is what each would write as the topmost one if the views came

@@ -160,6 +160,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Lets the elements go and deletes their views.
+    void takeDownElementViews();
     void changeBackground(const QString &key, const std::optional<platform::Color> &color);
     void placeNewElementView(FHDraggableContainer *view, int type, FHInvoiceElementClass *element);
     bool isDraggingInWindow() const;

@@ -15,8 +15,11 @@
 #include "platform/ui/Menu.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMimeData>
+#include <QSet>
 #include <QUrl>
 
 using namespace editortest;
@@ -213,6 +216,76 @@ TEST_F(CanvasTest, TakingAPageDownMovesNoViewOutOfTheWindowAndKeepsTheStackingOr
     EXPECT_EQ(elements.last()->orderNr(), Count - 2);
     ASSERT_EQ(canvas()->elementViews().size(), Count);
     EXPECT_EQ(canvas()->elementViews().last()->element(), elements.first());
+}
+
+// Notes which of the events Qt queues for every widget (a polish request when
+// it is made, a repaint when it is shown) reached each element view, and how
+// many views of a canvas other than `shown` took their polish request.
+class QueuedViewEvents : public QObject {
+public:
+    explicit QueuedViewEvents(const FHInvoiceTemplateView *shown) : m_shown(shown)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QueuedViewEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QHash<quintptr, QSet<int>> reached;
+    int polishedElsewhere = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::PolishRequest && event->type() != QEvent::UpdateLater)
+            return false;
+        if (auto *view = dynamic_cast<FHDraggableContainer *>(watched)) {
+            reached[quintptr(view)].insert(event->type());
+            if (event->type() == QEvent::PolishRequest && view->superview() != m_shown)
+                ++polishedElsewhere;
+        }
+        return false;
+    }
+
+private:
+    const FHInvoiceTemplateView *m_shown;
+};
+
+TEST_F(CanvasTest, TakingAPageDownLeavesNoEventQueuedForItsViews)
+{
+    // Qt searches its whole queue of posted events for every widget deleted
+    // while an event of its is still queued, and the queue holds two for
+    // each view of a page built since the event loop last ran: a page closed
+    // or reloaded before then would cost the square of its size.
+    window->makeKeyAndOrderFront();
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    constexpr int Count = 300;
+    for (int i = 0; i < Count; ++i)
+        addElement(pageOf(t, 0), FHInvoiceElementClass::Rectangle, QRectF(i % 500, i % 800, 20, 10), i);
+    show(t);
+    ASSERT_TRUE(canvas()->isVisible());
+    QList<quintptr> views;
+    for (FHDraggableContainer *view : canvas()->elementViews())
+        views.append(quintptr(view));
+    ASSERT_EQ(views.size(), Count);
+    QueuedViewEvents events(canvas());
+    canvas()->removeAllSubviews();
+    int wentWithEventsQueued = 0;
+    for (quintptr view : std::as_const(views))
+        if (events.reached.value(view) != QSet<int>{QEvent::PolishRequest, QEvent::UpdateLater})
+            ++wentWithEventsQueued;
+    EXPECT_EQ(wentWithEventsQueued, 0);
+}
+
+TEST_F(CanvasTest, TheThumbnailsOffscreenCanvasLeavesNoEventQueuedForItsViews)
+{
+    // The canvas a thumbnail is drawn on builds its views and takes them
+    // down again before the event loop runs.
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    constexpr int Count = 300;
+    for (int i = 0; i < Count; ++i)
+        addElement(pageOf(t, 0), FHInvoiceElementClass::Rectangle, QRectF(i % 500, i % 800, 20, 10), i);
+    show(t);
+    QueuedViewEvents events(canvas());
+    canvas()->updateAllPreviewImages();
+    EXPECT_EQ(events.polishedElsewhere, Count) << "views of the offscreen canvas went with their polish request queued";
 }
 
 TEST_F(CanvasTest, OneVisibleTableOfEachKindPerTemplate)
