@@ -1,3 +1,4 @@
+#include "FileDamage.h"
 #include "LocalQuoteServer.h"
 #include "QVDocumentTestFixture.h"
 
@@ -516,21 +517,9 @@ TEST_F(DocumentServicesTest, TotalsAreNeverWorkedOutFromLinesThatFailedToRead)
     const QList<QStringList> before = allTotals(invoices);
     ASSERT_NE(invoices[0]->total(), dec("0"));
 
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *root = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'Item'", -1, &root, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(root), SQLITE_ROW);
-    const qint64 page = sqlite3_column_int64(root, 0);
-    sqlite3_finalize(root);
-    sqlite3_close(db);
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((page - 1) * 4096));
-        ASSERT_EQ(file.write(QByteArray(4096, '\x6B')), 4096);
-    }
+    const qint64 page = testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Item'");
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096, QByteArray(4096, '\x6B')));
     platform::Alert::setResponderForTesting([](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
     auto noResponder = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
     QVInvoice::updateCachedValuesOfInvoices(invoices);

@@ -1,3 +1,4 @@
+#include "FileDamage.h"
 #include "TestModel.h"
 
 #include "platform/store/FetchRequest.h"
@@ -16,38 +17,6 @@ using namespace platform;
 using namespace storetest;
 
 namespace {
-
-QByteArray repairDigest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Answers one number from a file read with plain SQLite.
-qint64 repairQueryNumber(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    qint64 value = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            value = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
-// Writes `bytes` at `offset`, as a failing disk would leave a page.
-void repairOverwrite(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(offset));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // The names of the clients a file holds, read through a checked store.
 QStringList repairClientNames(const QString &path, StoreError *error)
@@ -82,20 +51,20 @@ TEST(StoreRepair, TheCopyHoldsEveryRowThatReadsAndOpensClean)
     const Case cases[] = {
         {"a leaf page of the clients in the middle",
          [](const QString &path) {
-             const qint64 page = repairQueryNumber(
+             const qint64 page = testsupport::sqliteNumber(
                  path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno "
                        "LIMIT 1 OFFSET 5");
              ASSERT_GT(page, 0);
-             repairOverwrite(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5'));
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
          },
          false},
         {"the header's count of free pages",
-         [](const QString &path) { repairOverwrite(path, 36, QByteArray("\x00\x00\x01\x00", 4)); }, true},
+         [](const QString &path) { ASSERT_TRUE(testsupport::overwriteBytes(path, 36, QByteArray("\x00\x00\x01\x00", 4))); }, true},
         {"the root page of the payments",
          [](const QString &path) {
-             const qint64 root = repairQueryNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Payment'");
+             const qint64 root = testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Payment'");
              ASSERT_GT(root, 0);
-             repairOverwrite(path, (root - 1) * 4096, QByteArray(4096, '\x7F'));
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096, QByteArray(4096, '\x7F')));
          },
          true},
     };
@@ -113,15 +82,15 @@ TEST(StoreRepair, TheCopyHoldsEveryRowThatReadsAndOpensClean)
         const QString path = t.path;
         t.close();
         c.spoil(path);
-        ASSERT_NE(repairQueryNumber(path, "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1)
+        ASSERT_NE(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1)
             << "the damage shows in the check";
-        const QByteArray damaged = repairDigest(path);
+        const QByteArray damaged = testsupport::fileDigest(path);
 
         const QString copy = StoreRepair::repairedCopyPath(path);
         EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("test (repaired).qvdb"));
         const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(path, copy, &error);
         ASSERT_TRUE(result) << error.message().toStdString();
-        EXPECT_EQ(repairDigest(path), damaged) << "the damaged file is only read";
+        EXPECT_EQ(testsupport::fileDigest(path), damaged) << "the damaged file is only read";
         EXPECT_EQ(result->incompleteTables.contains(QStringLiteral("Client")), !c.clientsComplete)
             << result->incompleteTables.join(u',').toStdString();
 
@@ -135,7 +104,7 @@ TEST(StoreRepair, TheCopyHoldsEveryRowThatReadsAndOpensClean)
             EXPECT_LT(names.size(), Clients);
             EXPECT_GT(names.size(), Clients - 100);
         }
-        EXPECT_EQ(repairQueryNumber(copy, "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"), 1);
         EXPECT_EQ(StoreRepair::repairedCopyPath(path), QFileInfo(path).absolutePath() + QStringLiteral("/test (repaired 2).qvdb"));
     }
 }
@@ -149,7 +118,7 @@ TEST(StoreRepair, AFileWithoutItsListOfTablesGivesNoCopy)
     ASSERT_TRUE(t.context->save());
     const QString path = t.path;
     t.close();
-    repairOverwrite(path, 100, QByteArray(3996, '\x11'));
+    ASSERT_TRUE(testsupport::overwriteBytes(path, 100, QByteArray(3996, '\x11')));
     StoreError error;
     const QString copy = StoreRepair::repairedCopyPath(path);
     EXPECT_FALSE(StoreRepair::writeReadableCopy(path, copy, &error));

@@ -1,3 +1,4 @@
+#include "FileDamage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "platform/foundation/UserDefaults.h"
@@ -210,40 +211,11 @@ TEST_F(DocumentTest, AnotherProgramsReadLeavesTheOpenDocumentsLogAndLaterSavesIn
     EXPECT_EQ(namesInFile(saved), (QStringList{"Ada", "Bo"}));
 }
 
-QByteArray fileDigest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // A leaf page in the middle of the clients' rows, as plain SQLite finds it.
 qint64 middleClientPage(const QString &path)
 {
-    sqlite3 *db = nullptr;
-    qint64 page = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' "
-                               "ORDER BY pageno LIMIT 1 OFFSET 4",
-                               -1, &s, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(s) == SQLITE_ROW)
-            page = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return page;
-}
-
-void overwriteBytes(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.seek(offset));
-    ASSERT_EQ(f.write(bytes), bytes.size());
+    return testsupport::sqliteNumber(
+        path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 4");
 }
 
 QStringList manyClients()
@@ -287,11 +259,11 @@ TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
         if (c.rowsLost) {
             const qint64 page = middleClientPage(path);
             ASSERT_GT(page, 0);
-            overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x5A'));
+            ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x5A')));
         } else {
-            overwriteBytes(path, 36, QByteArray("\x00\x00\x02\x00", 4));
+            ASSERT_TRUE(testsupport::overwriteBytes(path, 36, QByteArray("\x00\x00\x02\x00", 4)));
         }
-        const QByteArray damaged = fileDigest(path);
+        const QByteArray damaged = testsupport::fileDigest(path);
 
         QStringList told;
         Alert::setResponderForTesting([&told](const Alert &alert) {
@@ -316,7 +288,7 @@ TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
         if (c.rowsLost) {
             EXPECT_EQ(told.last(), QStringLiteral("Some data of “%1” could not be read.").arg(name));
         }
-        EXPECT_EQ(fileDigest(path), damaged) << "nothing is written to a file before its check answers";
+        EXPECT_EQ(testsupport::fileDigest(path), damaged) << "nothing is written to a file before its check answers";
         const QStringList names = clientNames(controller->documents().first()->managedObjectContext());
         if (c.rowsLost) {
             // A page holds a hundred rows or so.
@@ -355,7 +327,7 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     // The disk fails under the open document.
     const qint64 page = middleClientPage(path);
     ASSERT_GT(page, 0);
-    overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x33'));
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x33')));
     clientNames(document->managedObjectContext());
     addClient(document, QStringLiteral("Zoe, added after"));
     clientNames(document->managedObjectContext());
