@@ -549,6 +549,11 @@ void QVFarthel3Importer::finalTransferToDocument(const QVFarthel3Reader &data, c
         }
         return documentTemplates.isEmpty() ? nullptr : documentTemplates.first();
     };
+    // An imported invoice keeps its number unless the document already has
+    // it: two invoices never share one.
+    QSet<QString> numbers;
+    for (const QVInvoice *existing : database->getInvoices())
+        numbers.insert(existing->identification());
     for (const Record &record : data.records(QVFarthel3Reader::InvoiceEntity)) {
         auto *invoice = dynamic_cast<QVInvoice *>(context->insertNewObjectForEntityForName(QStringLiteral("Invoice")));
         if (!invoice)
@@ -558,6 +563,9 @@ void QVFarthel3Importer::finalTransferToDocument(const QVFarthel3Reader &data, c
         if (const std::optional<platform::Date> dueDate = dateValue(record, "dueDate"))
             invoice->setDueDate(dueDate);
         invoice->setIdentification(textValue(record, "nr"));
+        if (invoice->identification().isEmpty() || numbers.contains(invoice->identification()))
+            database->takeNextInvoiceNumber(invoice);
+        numbers.insert(invoice->identification());
         invoice->setNotes(textValue(record, "comments"));
         if (const std::optional<platform::Decimal> taxes = fraction(decimalValue(record, "tax2")))
             invoice->setTaxes(taxes);

@@ -417,7 +417,7 @@ QVHistory *QVDatabase::createHistoryWithCurrentDate()
     return history;
 }
 
-QVInvoice *QVDatabase::createInvoice()
+QVInvoice *QVDatabase::createUnnumberedInvoice()
 {
     auto *invoice = insertObject<QVInvoice>(m_context, "Invoice");
     if (invoice) {
@@ -426,14 +426,59 @@ QVInvoice *QVDatabase::createInvoice()
         const ObjectList templates = getTemplates();
         if (!templates.isEmpty())
             invoice->setRelatedObject(templates.first(), kTemplate);
-        const QString number = m_document && m_document->preferences()
-                                   ? m_document->preferences()->nextInvoiceNumber()
-                                   : QString();
-        if (!ZVFunctions::isEmptyString(number))
-            invoice->setIdentification(number);
     }
     refreshSidebar();
     return invoice;
+}
+
+QVInvoice *QVDatabase::createInvoice()
+{
+    QVInvoice *invoice = createUnnumberedInvoice();
+    if (invoice)
+        takeNextInvoiceNumber(invoice, false);
+    return invoice;
+}
+
+bool QVDatabase::isInvoiceNumberTaken(const QString &number, const QVInvoice *besides)
+{
+    for (const QVInvoice *other : getInvoices()) {
+        if (other != besides && !other->isDeleted() && !dynamic_cast<const QVRecurringInvoice *>(other)
+            && other->identification() == number)
+            return true;
+    }
+    return false;
+}
+
+void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)
+{
+    QVPreferences *preferences = m_document ? m_document->preferences() : nullptr;
+    if (!invoice || !preferences)
+        return;
+    QSet<QString> taken;
+    for (const QVInvoice *other : getInvoices()) {
+        if (other != invoice && !other->isDeleted() && !dynamic_cast<const QVRecurringInvoice *>(other))
+            taken.insert(other->identification());
+    }
+    QString number = preferences->nextInvoiceNumber();
+    // The counter is left alone (and the undo registration too) when its
+    // number is free and only proposed.
+    const bool counterMoves = moveCounterOn || taken.contains(number);
+    if (counterMoves)
+        disableUndoRegistration();
+    // A counter without digits does not move: it is handed out as it is.
+    for (qsizetype tries = 0; !ZVFunctions::isEmptyString(number) && taken.contains(number) && tries < 1000000; ++tries) {
+        preferences->increaseNextInvoiceNumber();
+        const QString next = preferences->nextInvoiceNumber();
+        if (next == number)
+            break;
+        number = next;
+    }
+    if (moveCounterOn && !ZVFunctions::isEmptyString(number))
+        preferences->increaseNextInvoiceNumber();
+    if (counterMoves)
+        enableUndoRegistration();
+    if (!ZVFunctions::isEmptyString(number))
+        invoice->setIdentification(number);
 }
 
 QVRecurringInvoice *QVDatabase::createRecurringInvoice()
@@ -661,7 +706,7 @@ QVObject *QVDatabase::createObjectForEntityName(const QString &entityName)
     if (entityName == QLatin1String("Project"))
         return createProject();
     if (entityName == QLatin1String("Invoice"))
-        return createInvoice();
+        return createUnnumberedInvoice();
     if (entityName == QLatin1String("RecurringInvoice"))
         return createRecurringInvoice();
     if (entityName == QLatin1String("Client"))
@@ -706,11 +751,7 @@ QVObject *QVDatabase::buildFromCopyDictionary(const QVariantMap &source)
         return object;
     const platform::EntityDescription *entity = object->entity();
 
-    QVariantMap dictionary = source;
-    if (entityName == QLatin1String("Invoice") && !dictionary.contains(kIdentification)) {
-        const QVariant number = object->valueForKey(kIdentification);
-        dictionary.insert(kIdentification, number.isValid() ? number : QVCopyDictionary::nullValue());
-    }
+    const QVariantMap &dictionary = source;
 
     for (const QString &key : object->attributesToCopy()) {
         const platform::AttributeDescription *attribute = entity->attributeNamed(key);
@@ -759,6 +800,15 @@ QVObject *QVDatabase::buildFromCopyDictionary(const QVariantMap &source)
                 object->addRelatedObject(target, key);
             else
                 object->setRelatedObject(target, key);
+        }
+    }
+    // Two invoices of a document never share a number: a copy whose number
+    // is taken here (or that has none) gets the next free one.
+    if (entityName == QLatin1String("Invoice")) {
+        if (auto *invoice = dynamic_cast<QVInvoice *>(object)) {
+            const QString number = invoice->identification();
+            if (ZVFunctions::isEmptyString(number) || isInvoiceNumberTaken(number, invoice))
+                takeNextInvoiceNumber(invoice);
         }
     }
     return object;
@@ -951,8 +1001,9 @@ QVInvoice *QVDatabase::createInvoiceFromRecurringCopyDictionary(const QVariantMa
     auto *invoice = dynamic_cast<QVInvoice *>(objectFromCopyDictionary(invoiceDictionary, {QStringLiteral("Invoice")}));
     if (!invoice)
         return nullptr;
-    if (QVPreferences *preferences = documentPreferences())
-        preferences->increaseNextInvoiceNumber();
+    // A new invoice starts as a draft with nothing paid, whatever the
+    // recurring invoice was copied from.
+    invoice->setStatus(qint64(QVInvoiceStatusDraft));
     auto *recurring = dynamic_cast<QVRecurringInvoice *>(objectFromCopyDictionaryByURIRepresentation(dictionary));
     if (recurring && recurring->date()) {
         const platform::Date next = dateByAddingRepeatInterval(*recurring->date(), recurring->repeatInterval());
@@ -969,9 +1020,14 @@ QVRecurringInvoice *QVDatabase::createRecurringFromInvoiceCopyDictionary(const Q
         return nullptr;
     QVariantMap recurringDictionary = dictionary;
     recurringDictionary.insert(kEntity, QStringLiteral("RecurringInvoice"));
+
     auto *recurring = dynamic_cast<QVRecurringInvoice *>(
         objectFromCopyDictionary(recurringDictionary, {QStringLiteral("RecurringInvoice")}));
-    if (recurring)
+    if (recurring) {
         recurring->setRepeatInterval(5);
+        // What it makes starts as a draft: a payment of the invoice it was
+        // made from pays none of them.
+        recurring->setStatus(qint64(QVInvoiceStatusDraft));
+    }
     return recurring;
 }

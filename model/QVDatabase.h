@@ -148,9 +148,18 @@ public:
     QVProject *createProject();
     QVHistory *createHistory();
     QVHistory *createHistoryWithCurrentDate();
-    // With the first template and the next invoice number (not advanced);
+    // With the first template and the next free invoice number, proposed:
+    // the counter moves past it once the number is confirmed in the editor;
     // refreshes the sidebar.
     QVInvoice *createInvoice();
+    // Gives the invoice the counter's number, or the first one after it that
+    // no other invoice of the document bears, and moves the counter onto it
+    // (proposed) or past it (taken), outside the undo history: a number
+    // handed out stays used.
+    void takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn = true);
+    // Whether another invoice of the document (not a recurring one) bears
+    // the number.
+    bool isInvoiceNumberTaken(const QString &number, const QVInvoice *besides);
     QVRecurringInvoice *createRecurringInvoice();
     QVClient *createClient();
     QVPayment *createPayment();
@@ -210,6 +219,7 @@ public:
 
 private:
     QVObject *createObjectForEntityName(const QString &entityName);
+    QVInvoice *createUnnumberedInvoice();
     QVObject *buildFromCopyDictionary(const QVariantMap &dictionary);
     void refreshSidebar();
     QVPreferences *documentPreferences();

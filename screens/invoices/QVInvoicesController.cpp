@@ -1227,19 +1227,9 @@ void QVInvoicesController::pasteFromClipboard(bool asNewInvoices)
 
 void QVInvoicesController::makeNewInvoice(QVInvoice *invoice)
 {
+    // Its number is already its own: a copy whose number another invoice
+    // bears gets the next free one as it is built.
     invoice->setStatusValue(QVInvoiceStatusDraft);
-    QVDocument *doc = document();
-    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
-    QVDatabase *db = database();
-    if (!preferences || !db)
-        return;
-    const QString number = preferences->nextInvoiceNumber();
-    invoice->setIdentification(number);
-    // The counter moves on at once, outside the undo history as it does when
-    // a number is confirmed, so that the next new invoice does not take it too.
-    db->disableUndoRegistration();
-    preferences->increaseNextInvoiceNumber();
-    db->enableUndoRegistration();
 }
 
 void QVInvoicesController::delete_(QObject *sender)

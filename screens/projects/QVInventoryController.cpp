@@ -361,6 +361,8 @@ QVInvoice *QVInventoryController::actionCreateInvoice(QObject *)
     db->beginUndoGroupingWithName(platform::localized(QStringLiteral("Create invoice")));
     QVInvoice *invoice = db->createInvoice();
     if (invoice) {
+        // Nothing confirms its number in the editor: it is taken at once.
+        db->takeNextInvoiceNumber(invoice);
         invoice->setArchived(false);
         QVHistory::addInvoiceCreatedRecord(invoice);
         const platform::Date now = platform::now();
@@ -369,6 +371,8 @@ QVInvoice *QVInventoryController::actionCreateInvoice(QObject *)
         for (QVInventory *entry : entries)
             if (QVItem *item = entry->createItem())
                 item->setInvoice(invoice);
+        // Its totals are there at once: the lists' sums read the stored ones.
+        invoice->updateCachedValues();
     }
     db->endUndoGrouping();
     QPointer<QVInventoryController> self(this);

@@ -547,6 +547,8 @@ QVInvoice *QVProjectView::createInvoiceFromItems(const QVariantList &chosen, con
     database->beginUndoGroupingWithName(platform::localized(undoName));
     QVInvoice *invoice = database->createInvoice();
     if (invoice) {
+        // Nothing confirms its number in the editor: it is taken at once.
+        database->takeNextInvoiceNumber(invoice);
         invoice->setProject(m_project);
         invoice->setClient(m_project ? m_project->client() : nullptr);
         invoice->setArchived(false);
@@ -567,6 +569,8 @@ QVInvoice *QVProjectView::createInvoiceFromItems(const QVariantList &chosen, con
             line->setInvoice(invoice);
         }
         invoice->setProject(m_project);
+        // Its totals are there at once: the lists' sums read the stored ones.
+        invoice->updateCachedValues();
     }
     database->endUndoGrouping();
     if (invoice)
@@ -615,12 +619,18 @@ void QVProjectView::openInvoice(QVInvoice *invoice)
         groups->selectInvoicesInBackground();
     if (!doc)
         return;
-    if (QVInvoicesController *invoices = doc->invoicesController()) {
-        invoices->setProject(m_project);
-        invoices->reload();
-        if (doc)
-            invoices->selectInvoices({invoice});
-    }
+    QPointer<QVInvoicesController> invoices(doc->invoicesController());
+    if (!invoices)
+        return;
+    invoices->setProject(m_project);
+    invoices->reload();
+    if (!invoices)
+        return;
+    invoices->selectInvoices({invoice});
+    // The new invoice opens in the editor, where its lines can be checked
+    // before it is sent.
+    if (invoices)
+        invoices->switchToInvoiceInfoView(invoice);
 }
 
 void QVProjectView::selectedToInventory(QObject *)

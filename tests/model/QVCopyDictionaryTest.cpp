@@ -61,8 +61,11 @@ TEST_F(CopyDictionaryTest, TheWriterCarriesEveryAttributeAndEmptyLists)
     EXPECT_FALSE(platform::Archive::encode(d).isNull());
 }
 
-TEST_F(CopyDictionaryTest, AnInvoicePastedIntoItsOwnDocumentKeepsNumberItemsAndLinks)
+TEST_F(CopyDictionaryTest, AnInvoicePastedIntoItsOwnDocumentKeepsItemsAndLinksAndTakesAFreeNumber)
 {
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    preferences->setNextInvoiceNumber(QStringLiteral("N-1"));
     QVInvoice *source = richInvoice();
     // Through the archive, as a paste does.
     const QVariantMap d = platform::Archive::decode(platform::Archive::encode(db.copyDictionaryForObject(source))).toMap();
@@ -70,7 +73,9 @@ TEST_F(CopyDictionaryTest, AnInvoicePastedIntoItsOwnDocumentKeepsNumberItemsAndL
     auto *copy = dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(d, {QStringLiteral("Invoice")}));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, source);
-    EXPECT_EQ(copy->identification(), QStringLiteral("INV-7"));
+    // Its number is the source's: the copy takes the next one.
+    EXPECT_EQ(copy->identification(), QStringLiteral("N-1"));
+    EXPECT_EQ(source->identification(), QStringLiteral("INV-7"));
     EXPECT_EQ(copy->client(), client);
     EXPECT_EQ(copy->project(), project);
     EXPECT_EQ(copy->relatedObject(QStringLiteral("account")), account);
@@ -85,16 +90,28 @@ TEST_F(CopyDictionaryTest, AnInvoicePastedIntoItsOwnDocumentKeepsNumberItemsAndL
     }
     EXPECT_EQ(source->items().size(), 2);
 
-    // Without a number in the dictionary the next invoice number is used.
-    QVPreferences *preferences = db.getPreferences();
-    doc.settings = preferences;
-    preferences->setNextInvoiceNumber(QStringLiteral("N-1"));
-    QVariantMap unnumbered = d;
-    unnumbered.remove(QStringLiteral("identification"));
-    EXPECT_EQ(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(unnumbered))->identification(), QStringLiteral("N-1"));
-    QVariantMap nullNumber = d;
-    nullNumber.insert(QStringLiteral("identification"), QVCopyDictionary::nullValue());
-    EXPECT_TRUE(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(nullNumber))->identification().isNull());
+    // Without a number, or with one no invoice bears, as the cases say;
+    // each number taken moves the counter on.
+    struct Case {
+        QVariant number; // invalid: none in the dictionary
+        const char *expected;
+    };
+    const Case cases[] = {
+        {QVariant(), "N-2"},
+        {QVCopyDictionary::nullValue(), "N-3"},
+        {QStringLiteral("N-1"), "N-4"},
+        {QStringLiteral("INV-99"), "INV-99"},
+    };
+    for (const Case &c : cases) {
+        QVariantMap numbered = d;
+        if (c.number.isValid())
+            numbered.insert(QStringLiteral("identification"), c.number);
+        else
+            numbered.remove(QStringLiteral("identification"));
+        EXPECT_EQ(dynamic_cast<QVInvoice *>(db.objectFromCopyDictionary(numbered))->identification(),
+                  QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(preferences->nextInvoiceNumber(), QStringLiteral("N-5"));
     // The paste list accepts only its own entity.
     EXPECT_EQ(db.objectFromCopyDictionary(d, {QStringLiteral("Client")}), nullptr);
 }
@@ -275,6 +292,25 @@ TEST_F(CopyDictionaryTest, RecurringInvoicesStepToTheirNextDate)
     }
     // Each new invoice took the next number, which then advanced.
     EXPECT_EQ(preferences->nextInvoiceNumber(), QStringLiteral("INV-0047"));
+}
+
+TEST_F(CopyDictionaryTest, AnInvoiceMadeThroughARecurringOneStartsAsADraftWithNothingPaid)
+{
+    QVPreferences *preferences = db.getPreferences();
+    doc.settings = preferences;
+    preferences->setNextInvoiceNumber(QStringLiteral("INV-0042"));
+    for (const qint64 status : {qint64(QVInvoiceStatusDraft), qint64(QVInvoiceStatusSent), qint64(QVInvoiceStatusPaid)}) {
+        SCOPED_TRACE(status);
+        QVInvoice *source = richInvoice();
+        source->setStatus(status);
+        auto *recurring = db.createRecurringFromInvoiceCopyDictionary(db.copyDictionaryForObject(source));
+        ASSERT_NE(recurring, nullptr);
+        EXPECT_EQ(recurring->statusValue(), QVInvoiceStatusDraft);
+        QVInvoice *made = db.createInvoiceFromRecurringCopyDictionary(db.copyDictionaryForObject(recurring));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->statusValue(), QVInvoiceStatusDraft);
+        EXPECT_TRUE(made->payments().isEmpty());
+    }
 }
 
 TEST_F(CopyDictionaryTest, ConvertingReaders)

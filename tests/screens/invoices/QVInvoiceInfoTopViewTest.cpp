@@ -43,7 +43,7 @@ TEST_F(InvoiceHeaderTest, TheCounterAdvancesOnlyWhenTheNumberIsLeftEqualToIt)
         {"INV-99", "INV-99", "INV-100"},
         {"", "7", "8"},
         {"inv-0042", "INV-0042", "inv-0042"}, // letter case differs
-        {"INV-0042", "", "INV-0042"},         // nothing typed
+        {"INV-0050", "", "INV-0050"},         // nothing typed
         {"   ", "   ", nullptr},              // spaces count as a number: advanced
     };
     for (const Case &c : cases) {
