@@ -4,9 +4,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -260,6 +263,33 @@ namespace {
 // Lives for the process; its window must not outlive the application object
 // in a static's destructor.
 QVPreferencesController *g_preferencesController = nullptr;
+
+class SelectsAllOnFocus : public QObject {
+public:
+    explicit SelectsAllOnFocus(QLineEdit *editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // After the click that gave the focus has placed the caret.
+        if (event->type() == QEvent::FocusIn) {
+            QPointer<QLineEdit> editor(m_editor);
+            QTimer::singleShot(0, this, [editor] {
+                if (editor && editor->hasFocus())
+                    editor->selectAll();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QLineEdit> m_editor;
+};
 
 } // namespace
 
@@ -630,6 +660,11 @@ void QVPreferencesController::buildSheets()
         content->addSubview(list);
         makeLabel(content, QRectF(10, 53, 80, 20), localizedString("Code:"));
         m_currenciesNewCode = makeField(content, QRectF(100, 52, 80, 22), this);
+        // The code the title filled in is replaced by what is typed, never
+        // run into it ("EUREUR"): the field's text is all selected as it
+        // takes the focus, a click into it included.
+        if (auto *editor = m_currenciesNewCode->findChild<QLineEdit *>())
+            new SelectsAllOnFocus(editor);
         makeCancelButton(content, QRectF(210, 100, 80, 26), this, "currenciesAddCancel:");
         makeOkButton(content, QRectF(300, 100, 80, 26), this, "currenciesAddOk:");
     }
@@ -679,12 +714,14 @@ void QVPreferencesController::buildSheets()
     {
         platform::View *content = m_manualWindow->contentView();
         for (int row = 0; row < 2; ++row) {
-            m_manualRows[row] = makeButton(content, QRectF(20, 16 + row * 26, 120, 22), QString(), this,
+            m_manualRows[row] = makeButton(content, QRectF(20, 16 + row * 26, 124, 22), QString(), this,
                                            "currenciesManualMatrixChanged:");
             m_manualRows[row]->setButtonType(platform::Button::ButtonType::PushOnPushOff);
         }
         m_manualField = makeField(content, QRectF(150, 28, 110, 22), this);
         m_manualLabel = makeLabel(content, QRectF(266, 29, 80, 20), QString(), platform::TextAlignment::Left);
+        m_manualExplanation = makeLabel(content, QRectF(20, 72, 320, 34), QString(), platform::TextAlignment::Left);
+        m_manualExplanation->setLineBreakMode(platform::LineBreakMode::WordWrap);
         makeCancelButton(content, QRectF(170, 110, 80, 26), this, "currenciesManualCancel:");
         makeOkButton(content, QRectF(260, 110, 80, 26), this, "currenciesManualOk:");
     }
@@ -1253,11 +1290,22 @@ void QVPreferencesController::taxesEnableDisable()
     updateTaxesEnable();
     QPointer<QVPreferencesController> self(this);
     QPointer<QVDocument> document(prefDoc());
+    recomputeTotals(document);
     post(TaxesEnableDisableNotification);
     if (self && document) {
         if (QVGroupsController *groups = document->groupsController())
             groups->reload();
     }
+}
+
+void QVPreferencesController::recomputeTotals(QVDocument *document)
+{
+    // Every invoice's stored totals (which cards, tables, sums and reports
+    // read) follow the document's tax settings at once, issued ones too: the
+    // rows an invoice shows are always those of the current settings, and
+    // only totals worked out under them add up from those rows.
+    if (document)
+        document->updateInvoicesCache();
 }
 
 void QVPreferencesController::taxesCombineChanged()
@@ -1271,6 +1319,7 @@ void QVPreferencesController::taxesCombineChanged()
     }
     updateTaxesEnable();
     QPointer<QVDocument> document(prefDoc());
+    recomputeTotals(document);
     post(TaxesEnableDisableNotification);
     if (document) {
         if (QVGroupsController *groups = document->groupsController())
@@ -1848,6 +1897,20 @@ void QVPreferencesController::currenciesAddOk()
         endSheet(m_currenciesNewWindow);
         return;
     }
+    // Codes are the three capital letters of ISO 4217: they are shown in
+    // every amount and rate, and fetched rates are found by them.
+    static const QRegularExpression isoCode(QStringLiteral("^[A-Z]{3}$"));
+    if (!isoCode.match(code).hasMatch()) {
+        platform::Alert alert;
+        alert.setMessageText(localizedString("Error"));
+        alert.setInformativeText(localizedString("A currency code is three capital letters, such as EUR or GBP"));
+        alert.addButtonWithTitle(localizedString("OK"));
+        QPointer<QVPreferencesController> self(this);
+        alert.runModal();
+        if (self)
+            focus(m_currenciesNewWindow, m_currenciesNewCode);
+        return;
+    }
     if (db->getCurrencyWithCode(code)) {
         platform::Alert alert;
         alert.setMessageText(localizedString("Error"));
@@ -2131,8 +2194,10 @@ void QVPreferencesController::currenciesManualEdit()
     if (!currency || !defaultOne || !db)
         return;
     m_manualRow = 0;
-    m_manualRows[0]->setTitle(localizedString("1 %1 =").arg(currency->code()));
-    m_manualRows[1]->setTitle(localizedString("1 %1 =").arg(defaultOne->code()));
+    // Each choice says the whole rate it stands for, so that it is plain
+    // which way the typed number reads.
+    m_manualRows[0]->setTitle(localizedString("1 %1 = ... %2").arg(currency->code(), defaultOne->code()));
+    m_manualRows[1]->setTitle(localizedString("1 %1 = ... %2").arg(defaultOne->code(), currency->code()));
     currenciesManualMatrixChanged(0);
     beginSheet(m_manualWindow);
     focus(m_manualWindow, m_manualField);
@@ -2152,6 +2217,10 @@ void QVPreferencesController::currenciesManualMatrixChanged(int row)
     const std::optional<Decimal> value = !rate ? std::nullopt : m_manualRow == 0 ? rate->inFromOneTo() : rate->oneFromInTo();
     m_manualField->setStringValue(value ? ZVFunctions::decimalFormatter(*value) : QString());
     m_manualLabel->setStringValue(m_manualRow == 0 ? defaultOne->code() : currency->code());
+    const QString unit = m_manualRow == 0 ? currency->code() : defaultOne->code();
+    const QString priced = m_manualRow == 0 ? defaultOne->code() : currency->code();
+    m_manualExplanation->setStringValue(
+        localizedString("Type how many %1 one %2 is worth: 1 %2 = this number of %1.").arg(priced, unit));
     focus(m_manualWindow, m_manualField);
 }
 
@@ -2183,6 +2252,11 @@ void QVPreferencesController::currenciesManualOk()
     }
     m_currenciesTable->reloadData();
     endSheet(m_manualWindow);
+    // The sums converted with the rate follow it at once.
+    QPointer<QVPreferencesController> self(this);
+    post(CurrenciesChangedNotification);
+    if (!self)
+        return;
 
     const std::optional<Decimal> reverse = reverseRate(*value);
     if (!reverse)
@@ -2228,6 +2302,7 @@ void QVPreferencesController::currenciesUpdateOk()
     }
     m_currenciesTable->reloadData();
     endSheet(m_updateWindow);
+    post(CurrenciesChangedNotification);
 }
 
 void QVPreferencesController::currenciesUpdateCancel()

@@ -161,6 +161,8 @@ public:
     platform::Button *taxesRemoveButton() const { return m_taxesRemove; }
     platform::ViewTableView *taxesTable() const { return m_taxesTable; }
     const QList<QVTax *> &taxes() const { return m_taxes; }
+    // The stored totals of every invoice after a change of the tax settings.
+    static void recomputeTotals(QVDocument *document);
     void taxesEnableDisable();
     void taxesCombineChanged();
     void taxesAdd();
@@ -241,6 +243,7 @@ public:
     platform::Button *currenciesManualRow(int row) const { return m_manualRows[row == 0 ? 0 : 1]; }
     platform::TextField *currenciesManualField() const { return m_manualField; }
     platform::TextField *currenciesManualLabel() const { return m_manualLabel; }
+    platform::TextField *currenciesManualExplanation() const { return m_manualExplanation; }
     platform::Window *currenciesUpdateWindow() const { return m_updateWindow; }
     platform::TextField *currenciesUpdateLabel() const { return m_updateLabel; }
     int currenciesManualSelectedRow() const { return m_manualRow; }
@@ -416,6 +419,7 @@ private:
     int m_manualRow = 0;
     platform::TextField *m_manualField = nullptr;
     platform::TextField *m_manualLabel = nullptr;
+    platform::TextField *m_manualExplanation = nullptr;
     platform::Window *m_updateWindow = nullptr;
     platform::TextField *m_updateLabel = nullptr;
 

@@ -1,6 +1,10 @@
 #include "screens/invoices/QVInvoiceScreenGridView.h"
 
+#include "app/QVDocument.h"
+#include "app/QVExchangeRates.h"
+#include "app/QVGlobal.h"
 #include "kit/QVEditCommands.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/store/Context.h"
 #include "platform/store/ManagedObject.h"
@@ -20,7 +24,29 @@ QVInvoiceScreenGridView::QVInvoiceScreenGridView(const QRectF &frame, const QStr
     QVEditCommands::forward(this, [this]() -> platform::Responder * { return screenController(); });
 }
 
-QVInvoiceScreenGridView::~QVInvoiceScreenGridView() = default;
+QVInvoiceScreenGridView::~QVInvoiceScreenGridView()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void QVInvoiceScreenGridView::viewDidMoveToWindow()
+{
+    QVGridView::viewDidMoveToWindow();
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (!document || m_ratesDocument == document)
+        return;
+    platform::NotificationCenter &center = platform::NotificationCenter::defaultCenter();
+    if (m_ratesDocument)
+        center.removeObserver(this, QVExchangeRates::CurrenciesChangedNotification, m_ratesDocument.data());
+    m_ratesDocument = document;
+    QPointer<QVInvoiceScreenGridView> self(this);
+    center.addObserver(this, QVExchangeRates::CurrenciesChangedNotification, static_cast<const void *>(document),
+                       [self](const platform::Notification &) {
+                           // A changed rate changes the converted sums at once.
+                           if (self)
+                               self->updateTitle();
+                       });
+}
 
 bool QVInvoiceScreenGridView::carriesType(const QMimeData *data, const QString &type)
 {

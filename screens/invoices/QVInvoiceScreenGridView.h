@@ -57,6 +57,9 @@ public:
 protected:
     // The grid's cells are reused under the name and hold cards of the class.
     QVInvoiceScreenGridView(const QRectF &frame, const QString &reuseName, QVGridViewItem::ViewClass cardClass);
+    // Follows its document's exchange rates: the header's sums are converted
+    // with them.
+    void viewDidMoveToWindow() override;
 
     virtual QVInvoiceScreenController *screenController() const = 0;
     // The invoice of a cell (live or archived) and, in `index`, its place
@@ -83,4 +86,5 @@ private:
     QString m_reuseName;
     QVGridViewItem::ViewClass m_cardClass;
     QPointer<QVInvoiceGridViewTitle> m_title;
+    QPointer<QObject> m_ratesDocument;
 };

@@ -19,6 +19,7 @@
 #include "model/QVItem.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
+#include "kit/FHCheckboxButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTableView.h"
@@ -27,7 +28,9 @@
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewItem.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -37,6 +40,8 @@
 #include "screens/projects/QVProjectsController.h"
 
 #include <QPointer>
+
+using platform::Decimal;
 
 namespace {
 
@@ -313,6 +318,102 @@ TEST_F(InputJourney, ADoubleClickOnACurrencyLetsAnExchangeRateBeTyped)
     click(ok);
     ASSERT_TRUE(rate->inFromOneTo().has_value());
     EXPECT_EQ(rate->inFromOneTo()->toString(), QStringLiteral("1.5"));
+}
+
+TEST_F(InputJourney, ATypedExchangeRateReachesTheInvoicesHeaderAtOnce)
+{
+    document->groupsController()->selectInvoices();
+    QVInvoicesController *invoices = document->invoicesController();
+    invoices->switchToGridView();
+    settle();
+    QVInvoiceGridView *grid = invoices->gridView();
+    ASSERT_TRUE(grid && grid->title());
+    const QString before = grid->title()->text();
+    ASSERT_EQ(before, grid->headerLine());
+
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::CurrenciesPane);
+    QVDatabase *database = document->database();
+    QVCurrency *defaultOne = database->getDefaultCurrency();
+    int row = -1;
+    for (int i = 0; i < prefs->currencies().size() && row < 0; ++i) {
+        QVCurrency *currency = prefs->currencies().at(i);
+        // A currency some invoice of the sample is billed in.
+        for (QVInvoice *invoice : database->getInvoicesInArchive(false))
+            if (currency != defaultOne && invoice->currency() == currency)
+                row = i;
+    }
+    ASSERT_GE(row, 0) << "the sample bills in a second currency";
+    platform::ViewTableView *table = prefs->currenciesTable();
+    doubleClick(table, qtPoint(table, table->rectOfRow(row).center()));
+    platform::Window *sheet = prefs->currenciesManualWindow();
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    type(QStringLiteral("7"));
+    for (platform::Button *button : viewsOf<platform::Button>(sheet))
+        if (button->title() == QStringLiteral("OK"))
+            click(button);
+    platform::Window *question = prefs->currenciesUpdateWindow();
+    ASSERT_TRUE(waitFor([&] { return question->isVisible(); }));
+    for (platform::Button *button : viewsOf<platform::Button>(question))
+        if (button->title() == QStringLiteral("Cancel"))
+            click(button);
+    settle();
+
+    const QString after = grid->title()->text();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, grid->headerLine());
+}
+
+TEST_F(InputJourney, ACodeTypedAfterTheTitleFilledItInReplacesIt)
+{
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::CurrenciesPane);
+    prefs->currenciesAdd();
+    platform::Window *sheet = prefs->currenciesNewWindow();
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    click(prefs->currenciesNewTitle());
+    type(QStringLiteral("Swiss"));
+    ASSERT_EQ(prefs->currenciesNewCode()->stringValue(), QStringLiteral("CHF"));
+    // A click at the end of the filled-in code, then the code typed.
+    platform::TextField *code = prefs->currenciesNewCode();
+    click(code, QPoint(code->width() - 4, code->height() / 2));
+    type(QStringLiteral("CHF"));
+    EXPECT_EQ(code->stringValue(), QStringLiteral("CHF"));
+    prefs->currenciesAddCancel();
+}
+
+TEST_F(InputJourney, TurningTaxesOffReworksEveryInvoicesTotalsAtOnce)
+{
+    QVDatabase *database = document->database();
+    ASSERT_TRUE(document->preferences()->taxesEnabled().value_or(false)) << "the sample charges taxes";
+    const auto taxed = [&] {
+        for (QVInvoice *invoice : database->getInvoices())
+            if (!invoice->itemTaxes().value_or(Decimal::zero()).isZero())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(taxed()) << "the sample has an invoice with a line tax";
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::TaxesPane);
+    click(prefs->taxesEnabledButton());
+    ASSERT_FALSE(document->preferences()->taxesEnabled().value_or(true));
+
+    // Each invoice's stored steps are those of the settings now, and its
+    // total is made of them.
+    const auto current = [&] {
+        for (QVInvoice *invoice : database->getInvoices()) {
+            if (invoice->itemTaxes().value_or(Decimal::zero()) != invoice->cacheItemTaxes()
+                || invoice->totalTax2().value_or(Decimal::zero()) != invoice->cacheTotalTax2()
+                || invoice->total().value_or(Decimal::zero()) != invoice->cacheTotal())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor(current, 5000));
+    EXPECT_FALSE(taxed());
+    click(prefs->taxesEnabledButton());
+    EXPECT_TRUE(waitFor(current, 5000));
+    EXPECT_TRUE(taxed());
 }
 
 TEST_F(InputJourney, TenQuickClicksOnTheCalendarsArrowMoveTenMonths)

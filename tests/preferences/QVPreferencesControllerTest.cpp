@@ -647,6 +647,18 @@ TEST_F(PreferencesWindowTest, CurrenciesTypedRatesAndTheirReverse)
     prefs->currenciesAddOk();
     EXPECT_EQ(alerts, 1);
     EXPECT_TRUE(prefs->currenciesNewWindow()->isVisibleWindow());
+    // So is a code that is not three capital letters.
+    for (const char *code : {"EUREUR", "eur", "E1R", "GB"}) {
+        SCOPED_TRACE(code);
+        const qsizetype count = prefs->currencies().size();
+        const int before = alerts;
+        prefs->currenciesNewTitle()->setStringValue(QStringLiteral("Odd"));
+        prefs->currenciesNewCode()->setStringValue(QString::fromLatin1(code));
+        prefs->currenciesAddOk();
+        EXPECT_EQ(alerts, before + 1);
+        EXPECT_TRUE(prefs->currenciesNewWindow()->isVisibleWindow());
+        EXPECT_EQ(prefs->currencies().size(), count);
+    }
     prefs->currenciesNewTitle()->setStringValue(QStringLiteral("Swiss"));
     prefs->controlTextDidChange(prefs->currenciesNewTitle());
     EXPECT_EQ(prefs->currenciesNewCode()->stringValue(), QStringLiteral("CHF"));
