@@ -58,7 +58,7 @@ QVTaxField::QVTaxField(const QRectF &box)
         inner->setTextAlignment(1);
         inner->setAutoresizingMask(MaxXMargin | MaxYMargin);
         inner->setAvailableCharacters(ZVTextField::floatPercentage());
-        inner->setFormatter(ZVFormatting::typedTaxRateFormatter());
+        inner->setFormatter(ZVFormatting::typedLineTaxRateFormatter());
         inner->endEditingActions()->addTarget(this, &QVTaxField::textChanged);
     }
 
@@ -137,6 +137,14 @@ void QVTaxField::deselectMenuItems()
         item->setState(MenuItem::OffState);
 }
 
+void QVTaxField::setAllowsNegativeRates(bool allows)
+{
+    m_allowsNegativeRates = allows;
+    if (ZVTextField *inner = field())
+        inner->setFormatter(allows ? ZVFormatting::typedTaxRateFormatter() : ZVFormatting::typedLineTaxRateFormatter());
+    reloadMenu();
+}
+
 void QVTaxField::updateTaxes()
 {
     reloadMenu();
@@ -155,6 +163,8 @@ void QVTaxField::reloadMenu()
             continue;
         auto *item = new MenuItem(titleForTax(tax), "taxChanged:");
         item->setTarget(this);
+        if (!m_allowsNegativeRates && rateOf(tax).isNegative())
+            item->setEnabled(false);
         item->setRepresentedObject(taxObject(tax));
         item->setState(tax == m_selectedTax ? MenuItem::OnState : MenuItem::OffState);
         m_menu->addItem(item);

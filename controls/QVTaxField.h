@@ -47,6 +47,13 @@ public:
     void resetTax();
     void updateValueFromSelectedTax();
 
+    // A line's tax counts in an invoice's total only when above zero, so a
+    // line's field refuses a negative rate (the typed text goes back, with a
+    // beep, and its menu offers no negative tax); the invoice's second tax
+    // may be negative (a withholding) and allows one.
+    bool allowsNegativeRates() const { return m_allowsNegativeRates; }
+    void setAllowsNegativeRates(bool allows);
+
     bool autoUpdateValue() const { return m_autoUpdateValue; }
     void setAutoUpdateValue(bool on);
     QVTax *selectedTax() const { return m_selectedTax; }
@@ -79,6 +86,7 @@ public:
     static QVDocumentService *documentForView(const platform::View *view);
 
 private:
+    bool m_allowsNegativeRates = false;
     std::unique_ptr<platform::Menu> m_menu;
     bool m_menuIsOpened = false;
     bool m_autoUpdateValue = false;

@@ -83,3 +83,8 @@ std::shared_ptr<NumberFormatter> ZVFormatting::typedTaxRateFormatter()
 {
     return typedFormatter(NumberFormatter::Style::Percent, true);
 }
+
+std::shared_ptr<NumberFormatter> ZVFormatting::typedLineTaxRateFormatter()
+{
+    return typedFormatter(NumberFormatter::Style::Percent, false);
+}

@@ -32,4 +32,6 @@ public:
     static std::shared_ptr<platform::NumberFormatter> typedQuantityFormatter();
     static std::shared_ptr<platform::NumberFormatter> typedDiscountFormatter();
     static std::shared_ptr<platform::NumberFormatter> typedTaxRateFormatter();
+    // The same without negative rates: a line's tax.
+    static std::shared_ptr<platform::NumberFormatter> typedLineTaxRateFormatter();
 };

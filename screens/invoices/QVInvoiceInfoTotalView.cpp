@@ -121,6 +121,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     m_tax2Label->setText(platform::localized(QStringLiteral("tax2:")));
     m_tax2View->addSubview(m_tax2Label);
     m_tax2 = new QVTaxField(QRectF(536, 9, 68, 28));
+    m_tax2->setAllowsNegativeRates(true);
     if (ZVTextField *inner = m_tax2->field())
         inner->setTextAlignment(1);
     m_tax2View->addSubview(m_tax2);
@@ -510,7 +511,12 @@ void QVInvoiceInfoTotalView::reloadAllExcept(QObject *except)
         label->deleteLater();
     }
     m_taxes.clear();
-    const QList<QVariantMap> groups = m_item->differentTaxes();
+    QList<QVariantMap> groups = m_item->differentTaxes();
+    // A negative line rate (from a file made elsewhere: a line's field takes
+    // none) adds nothing to the total, so it gets no row that would.
+    groups.removeIf([](const QVariantMap &group) {
+        return group.value(QStringLiteral("tax")).value<Decimal>().isNegative();
+    });
     for (int i = 0; i < groups.size(); ++i) {
         const QVariantMap &group = groups.at(i);
         const QString name = group.value(QStringLiteral("taxName")).toString();
@@ -569,6 +575,18 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
     QPointer<QVInvoiceInfoTotalView> self(this);
     QVDocument *doc = document();
     QVDatabase *database = doc ? doc->database() : nullptr;
+    // Only an edit of the amount sets the percentage from it: the amount
+    // shown is the percentage's, rounded, and read back it would drift (5 %
+    // of 519.48 shows 25.97, which is 4.9992 %). Leaving the amount as it
+    // was shown (Tab passes through it) changes nothing, and leaves no step
+    // to undo.
+    if (m_item && m_discountInCash && sender == m_discountInCash->field()) {
+        const std::optional<Decimal> amount = parseTypedNumber(m_discountInCash->field()->text());
+        if (amount && *amount == m_item->totalDiscount()) {
+            reloadAllExcept(sender);
+            return;
+        }
+    }
     if (m_item && database) {
         database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Invoice edit")));
         const std::optional<Decimal> before = m_item->discount();

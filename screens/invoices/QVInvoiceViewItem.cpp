@@ -583,8 +583,13 @@ void QVInvoiceViewItem::save()
             m_item->setTax(tax->value().value_or(Decimal::zero()));
             m_item->setTaxName(tax->name());
         } else {
-            m_item->setTax(taxFromText(inner(m_tax) ? inner(m_tax)->text() : QString()));
-            m_item->setTaxName(QString());
+            // A refused text has been put back: the rate it shows is the
+            // line's own, which keeps its tax's name.
+            const Decimal rate = taxFromText(inner(m_tax) ? inner(m_tax)->text() : QString());
+            if (rate != m_item->tax().value_or(Decimal::zero())) {
+                m_item->setTax(rate);
+                m_item->setTaxName(QString());
+            }
         }
     }
     if (auto *material = dynamic_cast<QVMaterial *>(m_item)) {

@@ -8,6 +8,7 @@
 
 #include "app/QVGroupsController.h"
 #include "controls/QVQuantityField.h"
+#include "controls/QVTaxField.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextField.h"
 #include "controls/QVTextView.h"
@@ -124,6 +125,37 @@ TEST_F(TypingJourney, TheInvoiceNotesTakeWhatIsTypedAndNothingElseDoes)
     EXPECT_EQ(invoice->discount().value_or(Decimal::zero()), discount);
 }
 
+// A typed discount percentage is the one stored: passing through the amount
+// beside it (Tab lands there) does not work the percentage back from the
+// rounded amount.
+TEST_F(TypingJourney, ATypedDiscountPercentageStaysAsTypedWhenTabPassesTheAmount)
+{
+    QVInvoiceView *page = openInvoice();
+    ASSERT_NE(page, nullptr);
+    QVInvoiceInfoTotalView *totals = page->totalView();
+    ZVTextField *percent = totals->discount()->field();
+    ZVTextField *amount = totals->discountInCash()->field();
+    ASSERT_TRUE(percent->isVisible() && amount->isVisible());
+    // A percentage whose amount does not come out in whole cents.
+    const Decimal subTotal = invoice->subTotal().value_or(Decimal::zero());
+    int typed = 7;
+    for (int p : {7, 3, 9, 11, 13, 17}) {
+        const Decimal share = subTotal * Decimal(p) / Decimal(100);
+        if (share.rounded(2, Decimal::RoundingMode::Plain) != share) {
+            typed = p;
+            break;
+        }
+    }
+    click(percent);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QString::number(typed));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(window->firstResponder(), amount);
+    click(totals, QPoint(4, 4));
+    EXPECT_NE(window->firstResponder(), amount);
+    EXPECT_EQ(invoice->discount(), Decimal(typed) / Decimal(100));
+}
+
 // A new client named by typing is named what was typed: the placeholder of
 // the name field is shown, never stored.
 TEST_F(TypingJourney, AClientAddedByTypingItsNameHasThatName)
@@ -175,7 +207,10 @@ TEST_F(TypingJourney, TextThatIsNoNumberIsRefusedAndChangesNothing)
     ZVTextField *rate = row->price()->field();
     ZVTextField *quantity = row->quantity()->unitField();
     ZVTextField *discount = page->totalView()->discount()->field();
-    ASSERT_TRUE(rate->isVisible() && quantity->isVisible() && discount->isVisible());
+    // A line's tax counts only above zero: a negative one would show a row
+    // the total leaves out.
+    ZVTextField *lineTax = row->tax()->field();
+    ASSERT_TRUE(rate->isVisible() && quantity->isVisible() && discount->isVisible() && lineTax->isVisible());
     platform::UndoManager *undo = document->undoManager();
     ASSERT_NE(undo, nullptr);
 
@@ -203,6 +238,18 @@ TEST_F(TypingJourney, TextThatIsNoNumberIsRefusedAndChangesNothing)
         EXPECT_EQ(invoice->discount().value_or(Decimal::zero()), discounted);
         EXPECT_EQ(invoice->total().value_or(Decimal::zero()), total);
         EXPECT_EQ(undo->canUndo(), couldUndo);
+    }
+
+    {
+        const std::optional<Decimal> lineRate = item->tax();
+        const Decimal total = invoice->total().value_or(Decimal::zero());
+        const QString shown = lineTax->text();
+        const int beepsBefore = beeps();
+        retype(lineTax, QStringLiteral("-15"));
+        EXPECT_GT(beeps(), beepsBefore);
+        EXPECT_EQ(lineTax->text(), shown);
+        EXPECT_EQ(item->tax(), lineRate);
+        EXPECT_EQ(invoice->total().value_or(Decimal::zero()), total);
     }
 
     // Numbers as people write them: a currency symbol and grouping, a
