@@ -22,6 +22,7 @@
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
+#include "platform/foundation/BeforeExit.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -148,6 +149,14 @@ QVApplication *application()
     return qobject_cast<QVApplication *>(platform::Application::existing());
 }
 
+// See QVDocument::setCacheTaskGateForTesting; each operation takes the gate
+// set when it is started.
+std::function<void(const std::atomic<bool> &)> &cacheTaskGate()
+{
+    static std::function<void(const std::atomic<bool> &)> gate;
+    return gate;
+}
+
 } // namespace
 
 // ---- Class set-up ---------------------------------------------------------
@@ -179,6 +188,9 @@ QVDocument::QVDocument(QObject *parent)
         return true;
     }();
     Q_UNUSED(servicesInstalled);
+    // An exit with the document still open stops its threads before the
+    // static objects they read go.
+    m_beforeExit = platform::BeforeExit::add([this] { stopBackgroundWork(); });
     m_passwordEntered = false;
     m_database->setDocument(this);
     m_invoicesForCacheUpdate.clear();
@@ -209,8 +221,10 @@ QVDocument::QVDocument(QObject *parent)
 
 QVDocument::~QVDocument()
 {
+    platform::BeforeExit::remove(m_beforeExit);
     stopServiceTimers();
-    stopCurrencyRuns();
+    // Its results would reach nobody: the worker is stopped, not waited out.
+    stopBackgroundWork();
     QVItemsPopUp::forgetDocument(this);
     setUndoWindowEnabled(false);
     observeCalendars(false);
@@ -218,8 +232,6 @@ QVDocument::~QVDocument()
     if (m_templateEditorController)
         m_templateEditorController->templates().setManagedObjectContext(nullptr);
     cleanScreens();
-    if (m_cacheOperationsQueue)
-        m_cacheOperationsQueue->waitForDone();
     NotificationCenter::defaultCenter().removeObserver(static_cast<const void *>(this));
     // The window goes with the document; the screens' views go with it.
     if (m_mainWindow) {
@@ -797,6 +809,9 @@ void QVDocument::close()
 {
     if (!isClosed()) {
         finishCacheWork();
+        // The store goes with the close: nothing of the document runs on
+        // after it (the document itself goes later).
+        stopBackgroundWork();
         unregisterRestorableState();
         // Also when the document closes without its window being asked.
         if (m_templateEditorController)
@@ -1644,7 +1659,7 @@ void QVDocument::saveForCacheOperation()
 void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &objectID)
 {
     platform::Context *context = managedObjectContext();
-    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue) {
+    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue || m_cacheCancelled->load()) {
         // The invoice leaves the queue without its totals.
         markTotalsStale();
         return;
@@ -1658,7 +1673,12 @@ void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &object
     ++m_cacheOperationsPending;
     // The document waits for its queue before it goes, so the results may
     // be sent to it; they are dropped if it is gone by the time they arrive.
-    m_cacheOperationsQueue->start([this, store, objectID] {
+    m_cacheOperationsQueue->start([this, store, objectID, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+        if (gate)
+            gate(*cancelled);
+        // A document going away wants nothing read any more.
+        if (cancelled->load())
+            return;
         bool computed = false;
         if (std::unique_ptr<platform::Context> privateContext =
                 platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
@@ -1677,7 +1697,7 @@ void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &object
 void QVDocument::updateInvoicesCache()
 {
     platform::Context *context = managedObjectContext();
-    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue)
+    if (isLockedOrInReadOnlyMode() || !context || !m_cacheOperationsQueue || m_cacheCancelled->load())
         return;
     if (!context->persistentStore()) {
         onMainThreadUpdateInvoicesCache();
@@ -1689,7 +1709,11 @@ void QVDocument::updateInvoicesCache()
     saveForCacheOperation();
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
-    m_cacheOperationsQueue->start([this, store] {
+    m_cacheOperationsQueue->start([this, store, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+        if (gate)
+            gate(*cancelled);
+        if (cancelled->load())
+            return;
         bool read = false;
         if (std::unique_ptr<platform::Context> privateContext =
                 platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
@@ -1697,6 +1721,8 @@ void QVDocument::updateInvoicesCache()
             QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(privateContext.get());
             for (QVRecurringInvoice *recurring : QVContextDatabase::getRecurringInvoicesInContext(privateContext.get()))
                 invoices.append(recurring);
+            if (cancelled->load())
+                return;
             QVInvoice::updateCachedValuesOfInvoices(invoices);
             QList<InvoiceCacheRecord> records;
             for (QVInvoice *invoice : std::as_const(invoices)) {
@@ -1925,6 +1951,27 @@ void QVDocument::writeCacheResultsStep()
         return;
     m_cacheWriteScheduled = true;
     QTimer::singleShot(0, this, [this] { writeCacheResultsStep(); });
+}
+
+void QVDocument::setCacheTaskGateForTesting(std::function<void(const std::atomic<bool> &cancelled)> gate)
+{
+    cacheTaskGate() = std::move(gate);
+}
+
+void QVDocument::cancelCacheWork()
+{
+    m_cacheCancelled->store(true);
+    m_cacheCancelled->notify_all();
+    if (!m_cacheOperationsQueue)
+        return;
+    m_cacheOperationsQueue->clear();
+    m_cacheOperationsQueue->waitForDone();
+}
+
+void QVDocument::stopBackgroundWork()
+{
+    cancelCacheWork();
+    stopCurrencyRuns();
 }
 
 void QVDocument::finishCacheWork()

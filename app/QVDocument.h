@@ -291,6 +291,10 @@ public:
     // Whether cache work is under way: queued invoices waiting for their
     // drain, operations on the worker, or results not yet written.
     bool isUpdatingCache() const;
+    // Runs first on the worker in every cache operation started from now on,
+    // with the flag that tells the operation its document is going, so that
+    // a test can hold an operation under way; none by default.
+    static void setCacheTaskGateForTesting(std::function<void(const std::atomic<bool> &cancelled)> gate);
     // The file keeps a mark that its stored totals are current, written in
     // the transaction of every save that finds them so (nothing queued or
     // under way, and nothing changed since that no recomputation covers),
@@ -382,6 +386,12 @@ private:
     // Closing keeps what the worker has computed (a pass over every invoice
     // is worth its mark) instead of dropping it.
     void finishCacheWork();
+    // Going without the results: operations not begun are dropped, the one
+    // under way is told to stop, and the worker is waited for.
+    void cancelCacheWork();
+    // Everything the document runs on other threads ends before it goes:
+    // at its close, its destruction, and an exit with it still open.
+    void stopBackgroundWork();
     void writeCacheResultsStep();
     void reloadCachedScreens();
     // Saves the main context straight to the store, so that a private
@@ -426,6 +436,11 @@ private:
     std::unique_ptr<QTimer> m_recurringInvoiceTimer;
     std::unique_ptr<QTimer> m_currenciesUpdateTimer;
     std::unique_ptr<QThreadPool> m_cacheOperationsQueue;
+    // Set when the document goes without waiting for the results; each
+    // operation holds it.
+    std::shared_ptr<std::atomic<bool>> m_cacheCancelled = std::make_shared<std::atomic<bool>>(false);
+    // The stop of this document's threads at an exit with it still open.
+    quint64 m_beforeExit = 0;
     QList<platform::ObjectID> m_invoicesForCacheUpdate;
     bool m_cacheUpdaterEnabled = false;
     bool m_needsUpdateCache = false;
