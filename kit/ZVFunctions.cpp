@@ -2,6 +2,7 @@
 
 #include "kit/ZVConvert.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,11 @@ QString ZVFunctions::generateUniqueID()
 
 QString ZVFunctions::generateTemporaryFilePath()
 {
-    return QDir(QDir::tempPath()).filePath(generateUniqueID());
+    // The copies made here (of the stock stores, of a document on its way
+    // to a newer model) hold the user's data or stand in for it: in the
+    // shared temporary folder another user could read them, or plant a file
+    // or link under the name first.
+    return platform::PrivateTemp::filePath(generateUniqueID());
 }
 
 QUrl ZVFunctions::generateTemporaryFileURL() { return QUrl::fromLocalFile(generateTemporaryFilePath()); }

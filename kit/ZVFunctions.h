@@ -22,7 +22,9 @@ public:
 
     // A new UUID as 36 upper-case characters in groups of 8-4-4-4-12.
     static QString generateUniqueID();
-    // A new unique name inside the temporary folder; nothing is created.
+    // A new unique name inside the application's private temporary folder
+    // (see platform::PrivateTemp); nothing is created. A null text when that
+    // folder cannot be made.
     static QString generateTemporaryFilePath();
     static QUrl generateTemporaryFileURL();
     // Removes each file or folder (with its contents) in order; failures are

@@ -790,7 +790,11 @@ void copyStockTemplates(Context *context)
     const QString stock = platform::Resources::path(QStringLiteral("templates.qvdb"));
     if (stock.isEmpty())
         return;
-    const QString copy = ZVFunctions::generateTemporaryFilePath() + QStringLiteral(".qvdb");
+    // In the private temporary folder; without one there is no copy.
+    const QString name = ZVFunctions::generateTemporaryFilePath();
+    if (name.isNull())
+        return;
+    const QString copy = name + QStringLiteral(".qvdb");
     if (QFile::copy(stock, copy)) {
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         static const std::unique_ptr<ZVVersionManager> manager = ZVVersionManager::documentFormatManager();

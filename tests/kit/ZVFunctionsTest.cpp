@@ -1,5 +1,6 @@
 #include "kit/ZVFormatting.h"
 #include "kit/ZVFunctions.h"
+#include "platform/foundation/PrivateTemp.h"
 
 #include "TestSupport.h"
 
@@ -42,12 +43,20 @@ TEST(ZVFunctionsFiles, UniqueIdentifiersAndTemporaryPaths)
     const QRegularExpression form(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
 
+    // In the application's private temporary folder (mode 0700), never
+    // directly in the shared one, where another user could read the copy or
+    // plant a link under its name.
     const QString path = ZVFunctions::generateTemporaryFilePath();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    const QString privateFolder = platform::PrivateTemp::folder();
+    ASSERT_FALSE(privateFolder.isNull());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), privateFolder);
+    EXPECT_NE(QFileInfo(path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(path).fileName().size(), 36);
     EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_NE(ZVFunctions::generateTemporaryFilePath(), path);
     const QUrl url = ZVFunctions::generateTemporaryFileURL();
     EXPECT_TRUE(url.isLocalFile());
+    EXPECT_EQ(QFileInfo(url.toLocalFile()).absolutePath(), privateFolder);
     EXPECT_FALSE(QFileInfo::exists(url.toLocalFile()));
 }
 
