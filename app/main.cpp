@@ -13,6 +13,7 @@
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
 #include "app/QVDocumentController.h"
+#include "app/QVLeftovers.h"
 #include "app/QVShell.h"
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/LargePages.h"
@@ -96,6 +97,9 @@ int main(int argc, char **argv)
     if (instance.sendToRunningInstance(files))
         return 0;
     instance.listen();
+    // What killed runs left behind (partial copies beside the targets of
+    // Save As and Save To, the files of new documents) goes, meanwhile.
+    QVLeftovers::removeInBackground();
 
     // What opens: the documents open at the last quit, then the files named
     // now. Their files are read while the application sets itself up.

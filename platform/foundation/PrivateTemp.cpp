@@ -1,15 +1,18 @@
 #include "platform/foundation/PrivateTemp.h"
 
+#include "platform/foundation/BeforeExit.h"
+
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <limits.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +23,10 @@ namespace {
 struct TempState {
     std::mutex mutex;
     QString folder;
+    // The folder's own descriptor, locked (flock) while the process lives.
+    int lock = -1;
     bool swept = false;
+    std::future<void> sweep;
 
     // A folder left empty goes with the process; one that still holds a file
     // handed to another program stays for the sweep of a later run.
@@ -28,6 +34,8 @@ struct TempState {
     {
         if (!folder.isEmpty())
             rmdir(QFile::encodeName(folder).constData());
+        if (lock >= 0)
+            ::close(lock);
     }
 };
 
@@ -46,6 +54,21 @@ bool isOurPrivateFolder(const QByteArray &path, struct stat *info)
 {
     return lstat(path.constData(), info) == 0 && S_ISDIR(info->st_mode) && info->st_uid == geteuid()
         && (info->st_mode & 0077) == 0;
+}
+
+// Whether the process that made the folder still runs: it holds the folder
+// locked for its whole life (the lock goes with the process however it ends),
+// and a lock belongs to one opening of the folder, so this test, through an
+// opening of its own, meets the lock of this very process too. A folder that
+// cannot be opened counts as in use.
+bool ownerRuns(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 // The system's temporary folder, unless its path holds a character that a
@@ -69,10 +92,28 @@ void sweepStaleFolders(const QString &base)
     const time_t now = time(nullptr);
     for (const QString &name : names) {
         const QString path = temp.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
         struct stat info;
-        if (isOurPrivateFolder(QFile::encodeName(path), &info) && now - info.st_mtime > StaleFolderAgeSeconds)
+        // A process running for a week keeps its folder.
+        if (isOurPrivateFolder(encoded, &info) && now - info.st_mtime > StaleFolderAgeSeconds && !ownerRuns(encoded))
             QDir(path).removeRecursively();
     }
+}
+
+// Locks the new folder for the process's life. Blocking: another run testing
+// whether the folder is in use holds the lock for a moment.
+int lockFolder(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
 }
 
 // The folder, made when missing; the caller holds the lock.
@@ -90,12 +131,31 @@ QString ensureFolder(TempState &s)
     QByteArray pattern = QFile::encodeName(base) + "/billwright-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return QString();
+    if (s.lock >= 0)
+        ::close(s.lock);
+    s.lock = lockFolder(pattern);
+    if (s.lock < 0) {
+        // A folder later runs would take for one left behind is no use.
+        rmdir(pattern.constData());
+        return QString();
+    }
     s.folder = QFile::decodeName(pattern);
     if (!s.swept) {
         s.swept = true;
         // Housekeeping that reads the whole temporary folder, which may hold
-        // thousands of entries: not on the way to the first window.
-        QThreadPool::globalInstance()->start([base] { sweepStaleFolders(base); });
+        // thousands of entries: not on the way to the first window. An exit
+        // meanwhile waits for it.
+        s.sweep = std::async(std::launch::async, [base] { sweepStaleFolders(base); });
+        BeforeExit::add([] {
+            TempState &state = tempState();
+            std::future<void> sweep;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                sweep = std::move(state.sweep);
+            }
+            if (sweep.valid())
+                sweep.wait();
+        });
     }
     return s.folder;
 }
@@ -199,6 +259,30 @@ void PrivateTemp::removeFolder()
         return;
     QDir(s.folder).removeRecursively();
     s.folder.clear();
+    if (s.lock >= 0)
+        ::close(s.lock);
+    s.lock = -1;
+}
+
+QStringList PrivateTemp::foldersOfEndedProcesses()
+{
+    QString own;
+    {
+        TempState &s = tempState();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        own = s.folder;
+    }
+    const QDir temp(baseFolder());
+    const QStringList names = temp.entryList({QStringLiteral("billwright-??????")}, QDir::Dirs | QDir::NoSymLinks);
+    QStringList ended;
+    for (const QString &name : names) {
+        const QString path = temp.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat info;
+        if (path != own && isOurPrivateFolder(encoded, &info) && !ownerRuns(encoded))
+            ended.append(path);
+    }
+    return ended;
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QFile;
@@ -13,6 +14,10 @@ namespace platform {
 // in their place. The folder stays after the process ends, since the mail
 // program may read an attachment later; the first use in a later run clears
 // the folders of earlier runs once they are a week old.
+//
+// The process holds its folder locked (flock) while it runs, so that a later
+// run tells the folders of processes that have ended, however they ended,
+// from those still in use (see foldersOfEndedProcesses).
 //
 // Names are single file names: a '/' in a name (an invoice number such as
 // "2024/17") is replaced by '_', and ".", ".." and the empty name are refused,
@@ -49,6 +54,11 @@ public:
 
     // Removes the folder with everything in it; the next use makes a new one.
     static void removeFolder();
+
+    // The private folders of this user's other runs whose process has ended
+    // (never this process's own): what a killed run was working on is left
+    // there. Reads the whole temporary folder.
+    static QStringList foldersOfEndedProcesses();
 };
 
 } // namespace platform

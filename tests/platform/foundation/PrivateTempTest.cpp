@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::PrivateTemp;
@@ -205,4 +208,58 @@ TEST(PrivateTempAtExit, AnEmptyFolderGoesWithTheProcessAFolderInUseStays)
     }
     QFile::remove(noted);
     qunsetenv("PRIVATE_TEMP_TEST_NOTE");
+}
+
+// A later run tells the folders of processes that ended (killed ones too)
+// from those in use: a process holds its folder locked while it runs.
+TEST_F(PrivateTempTest, TheFoldersOfEndedProcessesAreTheUnlockedOnes)
+{
+    const QString own = PrivateTemp::folder();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_FALSE(PrivateTemp::foldersOfEndedProcesses().contains(own));
+
+    // A run that was killed: its folder is there, nobody holds it.
+    const QByteArray ended = QFile::encodeName(QDir::tempPath() + QStringLiteral("/billwright-XXXXXX"));
+    QByteArray endedPath = ended;
+    ASSERT_NE(mkdtemp(endedPath.data()), nullptr);
+    // One that runs: a process of its own holds its folder.
+    QByteArray runningPath = ended;
+    ASSERT_NE(mkdtemp(runningPath.data()), nullptr);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(runningPath.constData(), O_RDONLY | O_DIRECTORY);
+        char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &byte, 1);
+        n = ::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+    // Someone else's folder, or one others may enter, is none of ours.
+    QByteArray openPath = ended;
+    ASSERT_NE(mkdtemp(openPath.data()), nullptr);
+    ASSERT_EQ(::chmod(openPath.constData(), 0755), 0);
+
+    const QStringList found = PrivateTemp::foldersOfEndedProcesses();
+    EXPECT_TRUE(found.contains(QFile::decodeName(endedPath)));
+    EXPECT_FALSE(found.contains(QFile::decodeName(runningPath)));
+    EXPECT_FALSE(found.contains(QFile::decodeName(openPath)));
+    EXPECT_FALSE(found.contains(own));
+
+    // Once its process has ended, the other folder is one of them too.
+    const char byte = 0;
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_TRUE(PrivateTemp::foldersOfEndedProcesses().contains(QFile::decodeName(runningPath)));
+    for (const QByteArray &path : {endedPath, runningPath, openPath})
+        ::rmdir(path.constData());
 }
