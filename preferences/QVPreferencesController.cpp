@@ -1900,26 +1900,23 @@ void QVPreferencesController::currenciesAddOk()
     // Codes are the three capital letters of ISO 4217: they are shown in
     // every amount and rate, and fetched rates are found by them.
     static const QRegularExpression isoCode(QStringLiteral("^[A-Z]{3}$"));
-    if (!isoCode.match(code).hasMatch()) {
+    // A code refused says why and goes back to its field.
+    const auto refuseCode = [this](const char *reason) {
         platform::Alert alert;
         alert.setMessageText(localizedString("Error"));
-        alert.setInformativeText(localizedString("A currency code is three capital letters, such as EUR or GBP"));
+        alert.setInformativeText(localizedString(reason));
         alert.addButtonWithTitle(localizedString("OK"));
         QPointer<QVPreferencesController> self(this);
         alert.runModal();
         if (self)
             focus(m_currenciesNewWindow, m_currenciesNewCode);
+    };
+    if (!isoCode.match(code).hasMatch()) {
+        refuseCode("A currency code is three capital letters, such as EUR or GBP");
         return;
     }
     if (db->getCurrencyWithCode(code)) {
-        platform::Alert alert;
-        alert.setMessageText(localizedString("Error"));
-        alert.setInformativeText(localizedString("Currency with this code already exists"));
-        alert.addButtonWithTitle(localizedString("OK"));
-        QPointer<QVPreferencesController> self(this);
-        alert.runModal();
-        if (self)
-            focus(m_currenciesNewWindow, m_currenciesNewCode);
+        refuseCode("Currency with this code already exists");
         return;
     }
     QVCurrency *currency = nullptr;

@@ -172,11 +172,37 @@ StoreError Connection::lastError(const QString &what) const
     return StoreError(codeFor(rc), QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
-bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error)
+QString Connection::temporaryPathBeside(const QString &destination)
 {
     const QFileInfo target(destination);
-    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                              + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+}
+
+bool Connection::placeCopy(const QString &temporary, const QString &destination, QString *failure)
+{
+    QFile file(temporary);
+    const bool flushed = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!flushed) {
+        if (failure)
+            *failure = QStringLiteral("The copy could not be written to disk.");
+        return false;
+    }
+    // A stale journal beside the old file would be applied to the new one.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(destination + QLatin1String(suffix));
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+        if (failure)
+            *failure = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error)
+{
+    const QString temporary = temporaryPathBeside(destination);
     auto removeTemporary = [&temporary] {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
@@ -207,22 +233,7 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
         failure = QString::fromUtf8(sqlite3_errmsg(to));
     }
     sqlite3_close_v2(to);
-    if (ok) {
-        QFile file(temporary);
-        ok = file.open(QIODevice::ReadWrite) && ::fsync(file.handle()) == 0;
-        if (!ok)
-            failure = QStringLiteral("The copy could not be written to disk.");
-    }
-    if (ok) {
-        // A stale journal beside the old file would be applied to the new one.
-        QFile::remove(destination + QStringLiteral("-wal"));
-        QFile::remove(destination + QStringLiteral("-shm"));
-        QFile::remove(destination + QStringLiteral("-journal"));
-        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
-            ok = false;
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-        }
-    }
+    ok = ok && placeCopy(temporary, destination, &failure);
     if (!ok) {
         removeTemporary();
         return StoreError::report(error, StoreError::CannotOpen,

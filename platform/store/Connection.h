@@ -31,6 +31,14 @@ public:
     // copy is written beside the target as ".<name>.<32 hex digits>.tmp"
     // first and flushed before it takes the name.
     static bool backupInto(Connection &from, const QString &destination, StoreError *error);
+    // Where a copy for `destination` is written first: beside it, hidden,
+    // ".<name>.<32 hex digits>.tmp", so that an interrupted copy is known
+    // as one (see Document::removeStaleCopies).
+    static QString temporaryPathBeside(const QString &destination);
+    // Flushes the finished copy at `temporary` to the disk, then gives it
+    // the name `destination` in one step, without the logs of the file it
+    // replaces; false, with the reason, when either fails.
+    static bool placeCopy(const QString &temporary, const QString &destination, QString *failure);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -5,14 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <sqlite3.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -163,9 +158,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             applicationId = sqlite3_column_int(a.stmt, 0);
     }
 
-    const QFileInfo info(target);
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");
+    const QString temporary = Connection::temporaryPathBeside(target);
     auto removeTemporary = [&temporary] {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
@@ -203,18 +196,10 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             return std::nullopt;
         }
     }
-    // A stale log beside the old file would be applied to the new one.
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
-        QFile::remove(info.absoluteFilePath() + QLatin1String(suffix));
-    QFile written(temporary);
-    bool flushed = written.open(QIODevice::ReadWrite) && ::fsync(written.handle()) == 0;
-    written.close();
-    if (!flushed
-        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
-            != 0) {
-        const QString reason = flushed ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it could not be written to the disk");
+    QString failure;
+    if (!Connection::placeCopy(temporary, QFileInfo(target).absoluteFilePath(), &failure)) {
         removeTemporary();
-        StoreError::report(error, StoreError::CannotOpen, cannot + QStringLiteral(": ") + reason);
+        StoreError::report(error, StoreError::CannotOpen, cannot + QStringLiteral(": ") + failure);
         return std::nullopt;
     }
     return result;

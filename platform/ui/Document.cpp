@@ -291,6 +291,19 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
     return StoreError::report(error, StoreError::CannotOpen, refusal);
 }
 
+bool Document::reopenAt(const QString &path, StoreError *error)
+{
+    releaseStore();
+    if (!openStore(path, false, error)) {
+        presentError(error ? error->message() : QString());
+        return false;
+    }
+    m_fileUrl = QUrl::fromLocalFile(path);
+    m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
+    return true;
+}
+
 bool Document::followMovedFile(const QString &path, StoreError *error)
 {
     // What is unsaved goes first to the log beside the old name, which the
@@ -298,7 +311,8 @@ bool Document::followMovedFile(const QString &path, StoreError *error)
     if (!writeContents(error))
         return false;
     const QString oldPath = m_fileUrl.toLocalFile();
-    releaseStore();
+    if (!reopenAt(path, error))
+        return false;
     // The emptied log and its index stay by the old name when SQLite could
     // not remove them as the last connection closed; where no file of that
     // name is left, they belong to nothing.
@@ -307,13 +321,6 @@ bool Document::followMovedFile(const QString &path, StoreError *error)
         QFile::remove(oldLog.filePath());
         QFile::remove(oldPath + QStringLiteral("-shm"));
     }
-    if (!openStore(path, false, error)) {
-        presentError(error ? error->message() : QString());
-        return false;
-    }
-    m_fileUrl = QUrl::fromLocalFile(path);
-    m_fileModificationDate = modificationDateOf(path);
-    rememberFileIdentity();
     changesWritten();
     emit fileUrlChanged(m_fileUrl);
     if (m_controller)
@@ -324,15 +331,8 @@ bool Document::followMovedFile(const QString &path, StoreError *error)
 bool Document::writeOwnVersionInPlace(StoreError *error)
 {
     const QString path = m_fileUrl.toLocalFile();
-    if (!writeContents(error) || !m_store->writeCopyAsRead(path, error))
+    if (!writeContents(error) || !m_store->writeCopyAsRead(path, error) || !reopenAt(path, error))
         return false;
-    releaseStore();
-    if (!openStore(path, false, error)) {
-        presentError(error ? error->message() : QString());
-        return false;
-    }
-    m_fileModificationDate = modificationDateOf(path);
-    rememberFileIdentity();
     changesWritten();
     return true;
 }
@@ -702,16 +702,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
 
     // Save As: the document now is the copy.
     const QString oldTemporary = m_temporaryPath;
-    releaseStore();
-    if (!openStore(target, false, error)) {
-        presentError(error ? error->message() : QString());
+    if (!reopenAt(target, error))
         return false;
-    }
     m_temporaryPath = oldTemporary;
     removeTemporaryFile();
-    m_fileUrl = QUrl::fromLocalFile(target);
-    m_fileModificationDate = modificationDateOf(target);
-    rememberFileIdentity();
     updateChangeCount(ChangeType::Cleared);
     m_autosaveTimer.stop();
     emit fileUrlChanged(m_fileUrl);

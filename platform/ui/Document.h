@@ -204,6 +204,9 @@ private:
     // the save may go on.
     bool reconcileWithFileOnDisk(bool ask, StoreError *error);
     bool followMovedFile(const QString &path, StoreError *error);
+    // Lets go of the open file and reads the one at `path` as the
+    // document's own; a failure is shown.
+    bool reopenAt(const QString &path, StoreError *error);
     // Writes what this document holds over whatever now has its name.
     bool writeOwnVersionInPlace(StoreError *error);
     quint64 m_fileDevice = 0;

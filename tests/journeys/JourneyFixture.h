@@ -9,6 +9,7 @@
 
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
 
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -186,6 +187,25 @@ protected:
     {
         const QList<T *> all = viewsOf<T>(root ? root : window, visibleOnly);
         return all.isEmpty() ? nullptr : all.first();
+    }
+
+    // The sample with a password, saved and opened again: it opens locked,
+    // in its shown, active window.
+    void reopenLocked(const QString &password)
+    {
+        QVDatabase *database = document->database();
+        database->disableUndoRegistration();
+        ASSERT_TRUE(document->preferences()->setLockPassword(password));
+        database->enableUndoRegistration();
+        platform::StoreError error;
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        const QString path = document->filePath();
+        closeWindow(document);
+        document = open(path);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->isLockedWithPassword());
+        window = document->mainWindow();
+        showAndActivate(window);
     }
 
     platform::Window *window = nullptr;

@@ -54,20 +54,9 @@ protected:
             return int(platform::Alert::FirstButtonReturn);
         });
 
-        // The sample with a password, saved and opened again: it opens locked.
-        QVDatabase *database = document->database();
-        database->disableUndoRegistration();
-        ASSERT_TRUE(document->preferences()->setLockPassword(LockPassword));
-        database->enableUndoRegistration();
-        platform::StoreError error;
-        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
-        const QString path = document->filePath();
-        closeWindow(document);
-        document = open(path);
-        ASSERT_NE(document, nullptr);
-        ASSERT_TRUE(document->isLockedWithPassword());
-        window = document->mainWindow();
-        showAndActivate(window);
+        reopenLocked(LockPassword);
+        if (HasFatalFailure())
+            return;
         QGuiApplication::clipboard()->setText(ClipboardText);
         opened = fingerprint();
     }

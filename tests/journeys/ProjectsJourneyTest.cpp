@@ -204,20 +204,9 @@ TEST_F(TimerMenuJourney, AClickOnTheItemOpensItsMenuUnderItAndTheRowsAct)
 TEST_F(TimerMenuJourney, ALockedDocumentsTimersAreNeitherShownNorRun)
 {
     ASSERT_NE(host, nullptr);
-    // The sample with a password, saved and opened again: it opens locked.
-    QVDatabase *database = document->database();
-    database->disableUndoRegistration();
-    ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("Open Sesame")));
-    database->enableUndoRegistration();
-    platform::StoreError error;
-    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
-    const QString path = document->filePath();
-    closeWindow(document);
-    document = open(path);
-    ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->isLockedWithPassword());
-    window = document->mainWindow();
-    showAndActivate(window);
+    reopenLocked(QStringLiteral("Open Sesame"));
+    if (HasFatalFailure())
+        return;
     QPointer<QVDocument> shown = document;
     menu->setContextsProvider([shown] {
         QList<platform::Context *> contexts;
