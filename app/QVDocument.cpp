@@ -1287,7 +1287,7 @@ void QVDocument::restoreKeptScreenState()
     // Objects no longer there (a revert to before they were made) are not
     // found: their screen shows its list instead.
     if (m_mainWindow && managedObjectContext())
-        m_mainWindow->restoreScreensWithCoder(state);
+        m_mainWindow->restoreScreensWithCoder(state, true);
 }
 
 void QVDocument::cleanScreens()

@@ -169,7 +169,7 @@ void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
     }
 }
 
-void QVWindow::restoreScreensWithCoder(const QVariantMap &coder)
+void QVWindow::restoreScreensWithCoder(const QVariantMap &coder, bool emptied)
 {
     if (QVDocument *document = QVGlobal::documentForWindow(this)) {
         if (QVDatabase *database = document->database())
@@ -179,9 +179,14 @@ void QVWindow::restoreScreensWithCoder(const QVariantMap &coder)
         if (QVStatusBarController *bar = document->statusBarController())
             bar->restoreStateWithCoder(coder);
         // The screen shown was filled as the window loaded, or as the
-        // sidebar's selection above switched to it, from the same data.
-        if (QVGroupsController *groups = document->groupsController())
-            groups->reloadKeepingScreen();
+        // sidebar's selection above switched to it, from the same data;
+        // one emptied for another context has nothing until it reloads.
+        if (QVGroupsController *groups = document->groupsController()) {
+            if (emptied)
+                groups->reload();
+            else
+                groups->reloadKeepingScreen();
+        }
         // Every screen built looks; only the one that was current finds its
         // entry, and the sidebar's selection has just built that one.
         // A locked document brings back no selection of its data.

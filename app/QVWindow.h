@@ -68,7 +68,9 @@ public:
     void restoreStateWithCoder(const QVariantMap &coder);
     // The same without the frame: the screens of a window that stays where
     // it is, after its document's objects were read again.
-    void restoreScreensWithCoder(const QVariantMap &coder);
+    // `emptied`: the screens were cleaned for another context (Save As, a
+    // revert), so the one that stays current fills its lists again.
+    void restoreScreensWithCoder(const QVariantMap &coder, bool emptied = false);
 
 private:
     platform::TabView *m_tabs = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/Window.h"
+#include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVStatusMenuController.h"
@@ -443,7 +444,10 @@ TEST_F(QVDocumentTest, SaveAsHandsEverythingOnShowTheReopenedContext)
     platform::Context *context = document->managedObjectContext();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(document->database()->context(), context);
-    EXPECT_EQ(document->invoicesController()->selectedInvoice(), nullptr);
+    // The selection is found again among the reopened file's invoices.
+    QVInvoice *selected = document->invoicesController()->selectedInvoice();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->managedObjectContext(), context);
     const QVTemplateEditorController::Templates &templates = document->templateEditorController()->templates();
     EXPECT_EQ(templates.managedObjectContext(), context);
     ASSERT_FALSE(templates.arrangedObjects().isEmpty());
@@ -452,6 +456,32 @@ TEST_F(QVDocumentTest, SaveAsHandsEverythingOnShowTheReopenedContext)
     ASSERT_NE(document->recurringInvoiceTimer(), nullptr);
     EXPECT_TRUE(document->recurringInvoiceTimer()->isActive());
     EXPECT_TRUE(document->isUndoWindowEnabled());
+}
+
+// A user who has just saved sees what was saved: every way the document
+// takes another file as its own (Save As, a revert) leaves the invoices
+// screen showing the invoices the file holds.
+TEST_F(QVDocumentTest, TheInvoicesScreenShowsTheInvoicesAgainAfterTheFileIsSwapped)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    for (int i = 0; i < 3; ++i)
+        document->database()->createInvoice();
+    QVInvoicesController *invoices = document->invoicesController();
+    ASSERT_NE(invoices, nullptr);
+    invoices->reload();
+    settle();
+    ASSERT_NE(invoices->gridView(), nullptr);
+    ASSERT_EQ(invoices->gridView()->displayedInvoices(false).size(), 3);
+
+    saveAs(document, QStringLiteral("swapped.qvdb"));
+    settle();
+    EXPECT_EQ(document->invoicesController()->gridView()->displayedInvoices(false).size(), 3) << "after Save As";
+
+    platform::StoreError error;
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    settle();
+    EXPECT_EQ(document->invoicesController()->gridView()->displayedInvoices(false).size(), 3) << "after Revert";
 }
 
 TEST_F(QVDocumentTest, PresentedErrorsGoToTheSystemLogFirst)
