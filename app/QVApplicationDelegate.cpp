@@ -1,5 +1,7 @@
 #include "app/QVApplicationDelegate.h"
 
+#include "screens/projects/QVTimersPool.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Workspace.h"
+#include "platform/foundation/Log.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
@@ -123,6 +126,17 @@ platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTe
     // quitting without asking would lose it.
     if (!reviewUntitledDocuments())
         return platform::Application::TerminateCancel;
+    // Running timers end their intervals now, as closing their windows
+    // does; what that changed is saved while the user can still be asked.
+    QVTimersPool::sharedInstance()->stopTimers();
+    if (platform::DocumentController *controller = documentController()) {
+        for (platform::Document *each : controller->documents()) {
+            auto *document = qobject_cast<QVDocument *>(each);
+            if (document && !document->isUntitled() && !document->isStoreDamaged() && !document->isFileGoneOrReplaced()
+                && !saveOrAskAboutFailure(document))
+                return platform::Application::TerminateCancel;
+        }
+    }
     m_quitting = true;
     updateWelcomeWindowStatus();
     return platform::Application::TerminateNow;
@@ -163,6 +177,9 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
     // the user's word.
     const bool gone = document && !document->isUntitled() && document->isFileGone();
     const bool replaced = document && !document->isUntitled() && !gone && document->isFileGoneOrReplaced();
+    if (document && !document->isClosed() && !document->isClosingWindow() && !document->isUntitled() && !damaged
+        && !gone && !replaced)
+        return saveOrAskAboutFailure(document);
     if (!document || document->isClosed() || document->isClosingWindow()
         || !(document->isUntitled() || damaged || gone || replaced) || (!document->isDocumentEdited() && !gone))
         return true;
@@ -196,6 +213,56 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
     if (answer == platform::Alert::FirstButtonReturn)
         return saveDocumentAs(document);
     return true;
+}
+
+bool QVApplicationDelegate::saveOrAskAboutFailure(QVDocument *document)
+{
+    QPointer<QVDocument> watched(document);
+    for (;;) {
+        if (!watched || !watched->managedObjectContext() || !watched->hasUnautosavedChanges()
+            || watched->isLockedOrInReadOnlyMode() || watched->isStoreReadOnly())
+            return true;
+        platform::StoreError error;
+        if (watched->save(&error))
+            return true;
+        if (error.code() == platform::StoreError::Cancelled)
+            return false;
+        platform::log(QStringLiteral("ERROR: %1").arg(error.message()));
+        platform::Alert alert;
+        alert.setAlertStyle(platform::Alert::Critical);
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” could not be saved."))
+                                 .arg(watched->displayName()));
+        alert.setInformativeText(platform::Document::saveFailureReason(error) + QLatin1Char(' ')
+                                 + platform::localized(QStringLiteral("Your changes will be lost if you don't save them.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save Again")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+        const int dontSave = alert.addButtonWithTitle(platform::localized(QStringLiteral("Don't Save")));
+        const int answer = alert.runModal();
+        if (!watched)
+            return true;
+        if (answer == platform::Alert::FirstButtonReturn)
+            continue;
+        if (answer == platform::Alert::SecondButtonReturn)
+            return saveDocumentAs(watched);
+        if (answer != dontSave)
+            return false;
+        // Given up: nothing of it is written any more, here or at the quit.
+        if (platform::Context *context = watched->managedObjectContext())
+            context->rollback();
+        watched->updateChangeCount(platform::Document::ChangeType::Cleared);
+        return true;
+    }
+}
+
+void QVApplicationDelegate::applicationWillTerminate()
+{
+    platform::DocumentController *controller = documentController();
+    QVTimersPool::sharedInstance()->stopTimers();
+    if (!controller)
+        return;
+    controller->saveAllDocuments();
+    controller->closeAllDocuments();
 }
 
 // --- validation -------------------------------------------------------------------
@@ -279,7 +346,7 @@ void QVApplicationDelegate::saveAction(QObject *sender)
     }
     platform::StoreError error;
     if (!document->save(&error))
-        document->presentError(error.message());
+        document->presentSaveError(error);
 }
 
 void QVApplicationDelegate::saveAsAction(QObject *sender)
@@ -319,7 +386,7 @@ bool QVApplicationDelegate::saveDocumentAs(QVDocument *document)
         platform::Alert alert;
         alert.setMessageText(platform::localized(QStringLiteral("The document “%1” could not be saved."))
                                  .arg(QFileInfo(url.toLocalFile()).fileName()));
-        alert.setInformativeText(error.message());
+        alert.setInformativeText(platform::Document::saveFailureReason(error));
         alert.runModal();
         return false;
     }

@@ -111,7 +111,15 @@ public:
     // A new document that was never saved and has changes: asks whether to
     // save it (Save…, Cancel, Don't Save); false when the user cancelled or
     // the save did not happen. True at once for every other document.
+    // A document with a file and unsaved changes is saved there first; when
+    // that fails, the user is asked (Save Again, Save As…, Cancel, Don't
+    // Save) rather than losing the changes.
     bool reviewUnsavedNewDocument(QVDocument *document);
+
+    // The last steps of a quit, after the loop has ended: running timers
+    // stop (their intervals end now), what is unsaved is written, and every
+    // document closes.
+    void applicationWillTerminate();
 
 signals:
     // Send Feedback asked for this page (also when it could not be opened).
@@ -124,6 +132,9 @@ private:
     // false when the user cancelled.
     bool reviewUntitledDocuments();
     bool saveDocumentAs(QVDocument *document);
+    // Saves a document with a file in place; on a failure asks until it is
+    // saved, saved elsewhere or given up. False when the user cancelled.
+    bool saveOrAskAboutFailure(QVDocument *document);
 
     std::unique_ptr<QVWelcomeWindow> m_welcomeWindow;
     std::unique_ptr<QVAboutPanel> m_aboutPanel;

@@ -161,6 +161,10 @@ StoreError::Code Connection::codeFor(int rc)
         return StoreError::CannotOpen;
     case SQLITE_READONLY:
         return StoreError::ReadOnly;
+    case SQLITE_FULL:
+        return StoreError::DiskFull;
+    case SQLITE_IOERR:
+        return StoreError::WriteFailed;
     default:
         return StoreError::Internal;
     }

@@ -23,6 +23,9 @@ public:
         ObjectNotFound,  // no object of that ID in the store
         InvalidRequest,  // an unknown entity, an unbound variable, a bad key
         Internal,        // anything else SQLite reported
+        DiskFull,        // the disk (or the user's quota) had no room left
+        WriteFailed,     // the disk refused a write or a sync
+        Cancelled,       // the user chose not to go on; nothing more to say
     };
 
     StoreError() = default;

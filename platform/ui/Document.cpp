@@ -249,7 +249,7 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
     // Asked once per change unless the user saves or closes: autosave does
     // not nag.
     if (!ask && m_fileChangeNoticed)
-        return StoreError::report(error, StoreError::CannotOpen, refusal);
+        return StoreError::report(error, StoreError::Cancelled, refusal);
     m_fileChangeNoticed = true;
     Alert alert;
     alert.setAlertStyle(Alert::Critical);
@@ -288,7 +288,9 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
                 Application::existing()->sendAction("saveAsAction:", nullptr, self);
         });
     }
-    return StoreError::report(error, StoreError::CannotOpen, refusal);
+    // The user has answered: the save panel, or nothing, follows; a second
+    // message that the save did not happen would only stand in the way.
+    return StoreError::report(error, StoreError::Cancelled, refusal);
 }
 
 bool Document::reopenAt(const QString &path, StoreError *error)
@@ -543,6 +545,7 @@ bool Document::isDocumentEdited() const
 
 void Document::changesWritten()
 {
+    m_saveFailurePresented = false;
     m_changeCount = 0;
     m_quietChanges = false;
     // The temporary file of an untitled document is no place the user can
@@ -607,7 +610,7 @@ void Document::autosaveTimerFired()
 {
     autosaveWithImplicitCancellability(true, [this](const StoreError &error) {
         if (error)
-            presentError(error.message());
+            presentSaveError(error, true);
     });
 }
 
@@ -882,7 +885,7 @@ void Document::close()
         && checkedIntact(nullptr) && !isStoreDamaged() && !isFileGoneOrReplaced()) {
         StoreError error;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error))
-            presentError(error.message());
+            presentSaveError(error);
     }
     m_closed = true;
     m_autosaveTimer.stop();
@@ -984,6 +987,47 @@ QString Document::willPresentError(const QString &error)
 void Document::presentError(const QString &error)
 {
     emit errorPresented(willPresentError(error));
+}
+
+QString Document::saveFailureReason(const StoreError &error)
+{
+    switch (error.code()) {
+    case StoreError::DiskFull:
+        return localized(QStringLiteral("The disk is full. Make room on it, or save the document on another disk with "
+                                        "Save As."));
+    case StoreError::WriteFailed:
+        return localized(QStringLiteral("The disk could not be written to. Check that it is still connected, or save "
+                                        "the document on another disk with Save As."));
+    case StoreError::ReadOnly:
+        return localized(QStringLiteral("The file cannot be written to. Save the document somewhere else with Save "
+                                        "As."));
+    case StoreError::CannotOpen:
+    case StoreError::Conflict:
+    case StoreError::Cancelled:
+        // Messages of our own, already in the user's words.
+        return error.message();
+    default:
+        return localized(QStringLiteral("An unexpected error occurred (%1).")).arg(error.message());
+    }
+}
+
+QString Document::saveFailureText(const StoreError &error) const
+{
+    return localized(QStringLiteral("The document “%1” could not be saved.")).arg(displayName()) + QLatin1Char(' ')
+           + saveFailureReason(error);
+}
+
+void Document::presentSaveError(const StoreError &error, bool autosave)
+{
+    if (!error || error.code() == StoreError::Cancelled)
+        return;
+    if (autosave && m_saveFailurePresented) {
+        log(QStringLiteral("ERROR: %1").arg(error.message()));
+        return;
+    }
+    m_saveFailurePresented = true;
+    log(QStringLiteral("ERROR: %1").arg(error.message()));
+    presentError(saveFailureText(error));
 }
 
 } // namespace platform

@@ -150,6 +150,14 @@ public:
     // Errors: logged as "ERROR: <text>", then handed to whoever shows them.
     virtual QString willPresentError(const QString &error);
     void presentError(const QString &error);
+    // A save that failed, said in the user's words with the document's name
+    // ("The disk is full" rather than SQLite's own). Nothing is said when
+    // the user chose not to go on; an autosave says nothing the user was
+    // already told since the last save that worked.
+    void presentSaveError(const StoreError &error, bool autosave = false);
+    QString saveFailureText(const StoreError &error) const;
+    // Why a save failed, for the informative text of an alert.
+    static QString saveFailureReason(const StoreError &error);
 
     DocumentController *documentController() const { return m_controller; }
     void setDocumentController(DocumentController *controller) { m_controller = controller; }
@@ -213,6 +221,7 @@ private:
     quint64 m_fileInode = 0;
     bool m_fileIdentityKnown = false;
     bool m_fileChangeNoticed = false;
+    bool m_saveFailurePresented = false;
     // After a save: the log folded into the file, at once or, when readers
     // of older states hold it up, as soon as they let go.
     void foldLogIntoFile(int attempt);

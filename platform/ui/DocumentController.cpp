@@ -287,11 +287,13 @@ void DocumentController::removeDocument(Document *document)
 void DocumentController::saveAllDocuments()
 {
     for (const std::unique_ptr<Document> &document : m_documents) {
-        if (!document->isDocumentEdited() || document->isUntitled())
+        // Changes the user cannot undo (a timer's interval ended, say) count
+        // too: they leave no edited mark but belong in the file.
+        if (!document->hasUnautosavedChanges() || document->isUntitled())
             continue;
         document->autosaveWithImplicitCancellability(false, [&document](const StoreError &error) {
             if (error)
-                document->presentError(error.message());
+                document->presentSaveError(error);
         });
     }
 }

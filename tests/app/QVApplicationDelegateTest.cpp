@@ -44,6 +44,15 @@
 #include "screens/projects/QVProjectsController.h"
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
+#include "model/QVClient.h"
+#include "model/QVProject.h"
+#include "model/QVTimer.h"
+#include "model/QVTimerInterval.h"
+#include "platform/foundation/Clock.h"
+#include "screens/projects/QVTimersPool.h"
+
+#include <csignal>
+#include <sys/resource.h>
 
 using platform::Menu;
 using platform::MenuItem;
@@ -228,7 +237,9 @@ TEST_F(Shell, QuittingWithChangesToADamagedDocumentAsksFirst)
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow)
         << "changes to a sound file are saved in place at quit";
     EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(document->isDocumentEdited()) << "saved before the quit goes on";
 
+    document->updateChangeCount(platform::Document::ChangeType::Done);
     document->persistentStore()->markDamaged();
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
     ASSERT_EQ(alerts.size(), 1);
@@ -254,6 +265,150 @@ TEST_F(Shell, QuittingWithADocumentWhoseFileIsGoneAsksFirst)
     EXPECT_EQ(alerts[0], QStringLiteral("The document “gone” can no longer be found."));
     alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+}
+
+// Files of this process can grow no further while it lives: every write
+// past the first byte fails, as on a full disk.
+class NoRoomOnDisk {
+public:
+    NoRoomOnDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_before;
+        none.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomOnDisk() { makeRoom(); }
+    void makeRoom()
+    {
+        if (m_lifted)
+            return;
+        m_lifted = true;
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before = {};
+    void (*m_signal)(int) = nullptr;
+    bool m_lifted = false;
+};
+
+QStringList companiesIn(QVDocument *document)
+{
+    QStringList names;
+    for (QVClient *client : document->database()->getClients())
+        names.append(client->companyValue());
+    names.sort();
+    return names;
+}
+
+// A save that fails (a full disk) keeps every change in the window, says
+// which document and why in the user's words, once, and neither closing the
+// window nor quitting lets the changes go without asking.
+TEST_F(Shell, ASaveThatFailsKeepsTheChangesAndClosingOrQuittingAsks)
+{
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    const QString path = dir.filePath(QStringLiteral("full.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    QStringList presented;
+    QObject::connect(document, &platform::Document::errorPresented,
+                     [&presented](const QString &text) { presented.append(text); });
+    document->setAutosaveDelay(0);
+    document->database()->createClient()->setCompanyValue(QStringLiteral("Unsaved"));
+    document->managedObjectContext()->processPendingChanges();
+
+    auto disk = std::make_unique<NoRoomOnDisk>();
+    delegate->saveAction(nullptr);
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_TRUE(presented[0].startsWith(QStringLiteral("The document “full” could not be saved. The disk ")))
+        << presented[0].toStdString();
+    EXPECT_TRUE(document->isDocumentEdited());
+    // Autosave meets the same failure and keeps quiet about it.
+    document->database()->createClient()->setCompanyValue(QStringLiteral("Also unsaved"));
+    document->managedObjectContext()->processPendingChanges();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(presented.size(), 1);
+
+    // Closing the window asks; Cancel keeps it.
+    QStringList messages;
+    QStringList reasons;
+    QList<int> answers = {platform::Alert::ThirdButtonReturn};
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        messages.append(alert.messageText());
+        reasons.append(alert.informativeText());
+        return answers.isEmpty() ? platform::Alert::ThirdButtonReturn : answers.takeFirst();
+    });
+    EXPECT_FALSE(document->mainWindow()->close());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("The document “full” could not be saved."));
+    EXPECT_TRUE(document->mainWindow()->isVisible());
+
+    // So does quitting: Cancel, then Save Again once there is room.
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_TRUE(document->isDocumentEdited());
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        messages.append(alert.messageText());
+        disk->makeRoom();
+        return int(platform::Alert::FirstButtonReturn); // Save Again
+    });
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_FALSE(document->isDocumentEdited());
+    disk.reset();
+    delegate->applicationWillTerminate();
+
+    auto *reopened = qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    ASSERT_NE(reopened, nullptr) << error.message().toStdString();
+    EXPECT_EQ(companiesIn(reopened), (QStringList{QStringLiteral("Also unsaved"), QStringLiteral("Unsaved")}));
+}
+
+// Quitting while a timer runs ends its interval at the quit, as closing the
+// window does, and the file has it.
+TEST_F(Shell, QuittingWhileATimerRunsRecordsTheTimeCounted)
+{
+    QVTimersPool *pool = QVTimersPool::sharedInstance();
+    pool->setTickMilliseconds(24 * 3600 * 1000);
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    const QString path = dir.filePath(QStringLiteral("timed.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    const platform::Date started = platform::Date::fromDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    {
+        platform::ScopedFixedClock clock(started);
+        QVProject *project = document->database()->createProject();
+        project->setName(QStringLiteral("Site"));
+        QVTimer *timer = document->database()->createTimer();
+        timer->setName(QStringLiteral("Design"));
+        timer->setProject(project);
+        document->managedObjectContext()->processPendingChanges();
+        pool->addTimer(timer);
+    }
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    {
+        platform::ScopedFixedClock clock(started.addingSeconds(90));
+        EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+        delegate->applicationWillTerminate();
+    }
+    pool->setTickMilliseconds(QVTimersPool::DefaultTickMilliseconds);
+    EXPECT_TRUE(pool->timersInPool().isEmpty());
+
+    auto *reopened = qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    ASSERT_NE(reopened, nullptr) << error.message().toStdString();
+    const QList<QVTimer *> timers = reopened->database()->getTimers();
+    ASSERT_EQ(timers.size(), 1);
+    QVTimerInterval *interval = timers[0]->lastTimerInterval();
+    ASSERT_NE(interval, nullptr);
+    ASSERT_TRUE(interval->start() && interval->end());
+    EXPECT_EQ(interval->end()->secondsSince(*interval->start()), 90);
 }
 
 TEST_F(Shell, ClosingTheWindowOfAnUnsavedNewDocumentAsksFirst)
