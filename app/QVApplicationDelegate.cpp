@@ -177,11 +177,15 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
     // the user's word.
     const bool gone = document && !document->isUntitled() && document->isFileGone();
     const bool replaced = document && !document->isUntitled() && !gone && document->isFileGoneOrReplaced();
+    // Opened read-only because another copy has the file: changes made here
+    // can only go to another file.
+    const bool elsewhere = document && !document->isUntitled() && document->isInUseElsewhere();
     if (document && !document->isClosed() && !document->isClosingWindow() && !document->isUntitled() && !damaged
-        && !gone && !replaced)
+        && !gone && !replaced && !elsewhere)
         return saveOrAskAboutFailure(document);
     if (!document || document->isClosed() || document->isClosingWindow()
-        || !(document->isUntitled() || damaged || gone || replaced) || (!document->isDocumentEdited() && !gone))
+        || !(document->isUntitled() || damaged || gone || replaced || elsewhere)
+        || (!document->isDocumentEdited() && !gone))
         return true;
     platform::Alert alert;
     if (gone || replaced) {
@@ -190,6 +194,14 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
                                  .arg(document->displayName()));
         alert.setInformativeText(platform::localized(QStringLiteral(
             "Save As writes what this window holds to a file of your choice. It will be lost if you don't save it.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
+    } else if (elsewhere) {
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is open in another program, and your "
+                                                                "changes cannot be saved to it."))
+                                 .arg(document->displayName()));
+        alert.setInformativeText(platform::localized(QStringLiteral(
+            "Save As writes what this window holds, with your changes, to a new file. Your changes will be lost if you "
+            "don't save them.")));
         alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
     } else if (damaged) {
         alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is damaged, and your changes cannot "

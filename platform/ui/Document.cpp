@@ -25,10 +25,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -134,6 +136,11 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
             || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
     if (!createIfMissing && (isFileImmutable(path) || writeProtected))
         options.readOnly = true;
+    // Two writers of one file would give new records the same keys and
+    // take each other's saves for conflicts: one that finds the file open
+    // elsewhere only reads it.
+    if (!createIfMissing && !options.readOnly && isOpenInAnotherProcess(path))
+        options.readOnly = true;
     // A new file is a copy of a pristine one kept in the user's cache, made
     // the first time: far quicker than making every table anew.
     if (createIfMissing) {
@@ -174,7 +181,79 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
     } else {
         store = PersistentStore::open(path, m_model, options, error);
     }
-    return store && adoptStore(std::move(store), error);
+    if (!store || !adoptStore(std::move(store), error))
+        return false;
+    // Read-only for no reason of the file's own: another process has it.
+    m_inUseElsewhere = !createIfMissing && m_store->isReadOnly() && !isFileImmutable(path)
+                       && QFileInfo(path).isWritable() && isOpenInAnotherProcess(path);
+    m_inUseNoticePending = m_inUseElsewhere;
+    return true;
+}
+
+bool Document::isOpenInAnotherProcess(const QString &path)
+{
+    struct FileId {
+        unsigned major;
+        unsigned minor;
+        quint64 inode;
+    };
+    std::vector<FileId> files;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &info) == 0)
+            files.push_back({unsigned(::major(info.st_dev)), unsigned(::minor(info.st_dev)), quint64(info.st_ino)});
+    }
+    if (files.empty())
+        return false;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const qint64 self = qint64(::getpid());
+    // "1: POSIX  ADVISORY  READ 1234 08:02:5678 128 128"; a line with "->"
+    // is a request waiting for a lock, not a lock held.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        if (line.contains("->"))
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8)
+            continue;
+        bool pidOk = false;
+        const qint64 pid = fields[4].toLongLong(&pidOk);
+        if (!pidOk || pid == self)
+            continue;
+        const QList<QByteArray> id = fields[5].split(':');
+        if (id.size() != 3)
+            continue;
+        bool ok1 = false, ok2 = false, ok3 = false;
+        const unsigned major = id[0].toUInt(&ok1, 16);
+        const unsigned minor = id[1].toUInt(&ok2, 16);
+        const quint64 inode = id[2].toULongLong(&ok3, 10);
+        if (!ok1 || !ok2 || !ok3)
+            continue;
+        for (const FileId &file : files)
+            if (file.major == major && file.minor == minor && file.inode == inode)
+                return true;
+    }
+    return false;
+}
+
+void Document::presentInUseNotice()
+{
+    Window *window = nullptr;
+    for (const QPointer<Window> &each : std::as_const(m_windows))
+        if (each && !window)
+            window = each;
+    log(QStringLiteral("WARNING: the document \"%1\" is open in another program; it was opened read-only.")
+            .arg(displayName()));
+    auto *alert = new Alert(this);
+    alert->setMessageText(
+        localized(QStringLiteral("The document “%1” is open in another program, so it was opened read-only."))
+            .arg(displayName()));
+    alert->setInformativeText(localized(QStringLiteral(
+        "Another copy of Billwright (perhaps in another session) has it open. Changes made here cannot be saved to it. "
+        "Close it there, then open it here again to make changes.")));
+    alert->addButtonWithTitle(localized(QStringLiteral("OK")));
+    alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
 }
 
 bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error)
@@ -914,6 +993,10 @@ void Document::showWindows()
     }
     if (!m_store)
         return;
+    if (m_inUseNoticePending && first) {
+        m_inUseNoticePending = false;
+        presentInUseNotice();
+    }
     if (!first || first->hasBeenPainted()) {
         releaseIntegrityCheck();
         return;

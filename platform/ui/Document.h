@@ -111,6 +111,13 @@ public:
     bool isFileGone() const;
     // Immutable, in viewing mode, or a store we may only read.
     virtual bool isLockedOrInReadOnlyMode() const;
+    // Whether another process has the file (or its log) open through
+    // SQLite: another copy of the application, in another session or a
+    // sandbox. Read from the system's lock table, without opening the file,
+    // so that none of this process's own locks on it are dropped.
+    static bool isOpenInAnotherProcess(const QString &path);
+    // The file was in use elsewhere when it opened, so it opened read-only.
+    bool isInUseElsewhere() const { return m_inUseElsewhere; }
 
     // Saving. An in-place save writes the context; Save As moves the document
     // to the copy; Save To writes a copy and stays.
@@ -190,6 +197,9 @@ protected:
     // Damage met in the open file after its check: said once, with what the
     // user can do (an alert on the document's window).
     virtual void presentDamage();
+    // Said once the window is up: the file is open in another program, so
+    // it opened read-only here.
+    virtual void presentInUseNotice();
 
 private:
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
@@ -202,6 +212,8 @@ private:
     // context's unsaved changes, into `target`.
     bool writeReadableCopy(const QString &target, StoreError *error);
     bool m_damagePresented = false;
+    bool m_inUseElsewhere = false;
+    bool m_inUseNoticePending = false;
     // The file the document has open, by device and inode, to tell when the
     // name no longer leads to it.
     enum class FileChange { None, Moved, Replaced, Gone };

@@ -211,6 +211,57 @@ TEST_F(DocumentTest, AnotherProgramsReadLeavesTheOpenDocumentsLogAndLaterSavesIn
     EXPECT_EQ(namesInFile(saved), (QStringList{"Ada", "Bo"}));
 }
 
+// A file another process has open (another copy of the application, in
+// another session) opens read-only: two writers would hand out the same keys
+// and take each other's saves for conflicts. Once the other lets go, the
+// file opens for writing again.
+TEST_F(DocumentTest, AFileOpenInAnotherProcessOpensReadOnlyAndIsNeverWritten)
+{
+    savedDocument(QStringLiteral("busy.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString path = dir.filePath(QStringLiteral("busy.bw"));
+    EXPECT_FALSE(Document::isOpenInAnotherProcess(path));
+
+    // The other process keeps its connection open, as a running copy does.
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    other.write("SELECT count(*) FROM Client;\n");
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    EXPECT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("1"));
+    const auto stopOther = qScopeGuard([&other] {
+        other.closeWriteChannel();
+        if (!other.waitForFinished(10000))
+            other.kill();
+    });
+    ASSERT_TRUE(Document::isOpenInAnotherProcess(path));
+
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("busy.bw")), false, nullptr);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->isInUseElsewhere());
+    EXPECT_TRUE(document->isLockedOrInReadOnlyMode());
+    EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+    const QByteArray before = testsupport::fileDigest(path);
+    addClient(document, QStringLiteral("Bo"));
+    StoreError error;
+    EXPECT_FALSE(document->save(&error));
+    EXPECT_TRUE(error);
+    EXPECT_EQ(testsupport::fileDigest(path), before);
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    Document *again = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("busy.bw")), false, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isInUseElsewhere());
+    EXPECT_FALSE(again->isLockedOrInReadOnlyMode());
+    addClient(again, QStringLiteral("Cy"));
+    EXPECT_TRUE(again->save(nullptr));
+    EXPECT_EQ(clientNames(again->managedObjectContext()), (QStringList{QStringLiteral("Ada"), QStringLiteral("Cy")}));
+}
+
 // A leaf page in the middle of the clients' rows, as plain SQLite finds it.
 qint64 middleClientPage(const QString &path)
 {
