@@ -140,6 +140,8 @@ constexpr double CascadeStep = 22;
 constexpr double CascadeRun = 8;
 
 platform::WindowRestoration *g_windowRestoration = nullptr;
+// The file a window's kept state was written for, by device and inode.
+const QString RestoredFileKey = QStringLiteral("QVDocumentFile");
 // The document whose window became key last, for a preferences window built
 // after that.
 QPointer<QVDocument> g_lastKeyDocument;
@@ -1322,18 +1324,27 @@ void QVDocument::registerRestorableState(bool restore)
         return;
     m_restorationUrl = fileUrl();
     QPointer<QVWindow> window = m_mainWindow;
+    QPointer<QVDocument> self(this);
     m_restorationParticipant = windowRestoration()->registerParticipant(
         m_restorationUrl, QStringLiteral("QVWindow"),
-        [window]() -> QVariant {
+        [window, self]() -> QVariant {
             if (!window)
                 return QVariant();
             QVariantMap coder;
             window->encodeRestorableStateWithCoder(coder);
+            if (self && !self->fileIdentity().isEmpty())
+                coder.insert(RestoredFileKey, self->fileIdentity());
             return coder;
         },
-        [window](const QVariant &state) {
-            if (window && state.typeId() == QMetaType::QVariantMap)
-                window->restoreStateWithCoder(state.toMap());
+        [window, self](const QVariant &state) {
+            if (!window || !self || state.typeId() != QMetaType::QVariantMap)
+                return;
+            // What the screens showed names rows of the file the state was
+            // kept for; another file now at the path (a copy put there, a
+            // sync program's version) gets the window's place only.
+            const QVariantMap coder = state.toMap();
+            const QString keptFor = coder.value(RestoredFileKey).toString();
+            window->restoreStateWithCoder(coder, keptFor.isEmpty() || keptFor == self->fileIdentity());
         });
     if (restore)
         windowRestoration()->restoreState(m_restorationUrl);

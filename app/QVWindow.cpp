@@ -158,9 +158,10 @@ void QVWindow::encodeRestorableStateWithCoder(QVariantMap &coder) const
     coder.insert(WindowKey, QVariantMap{{QStringLiteral("frame"), QVariantList{f.x(), f.y(), f.width(), f.height()}}});
 }
 
-void QVWindow::restoreStateWithCoder(const QVariantMap &coder)
+void QVWindow::restoreStateWithCoder(const QVariantMap &coder, bool screens)
 {
-    restoreScreensWithCoder(coder);
+    if (screens)
+        restoreScreensWithCoder(coder);
     const QVariantList values = coder.value(WindowKey).toMap().value(QStringLiteral("frame")).toList();
     if (values.size() == 4) {
         const QRectF stored(values[0].toDouble(), values[1].toDouble(), values[2].toDouble(), values[3].toDouble());

@@ -65,7 +65,8 @@ public:
     // The sidebar's, the bottom bar's and the current screen's state, then
     // the window's own (its frame).
     void encodeRestorableStateWithCoder(QVariantMap &coder) const;
-    void restoreStateWithCoder(const QVariantMap &coder);
+    // `screens` false: the window's frame only.
+    void restoreStateWithCoder(const QVariantMap &coder, bool screens = true);
     // The same without the frame: the screens of a window that stays where
     // it is, after its document's objects were read again.
     // `emptied`: the screens were cleaned for another context (Save As, a

@@ -286,6 +286,19 @@ void Document::rememberFileIdentity()
     m_fileChangeNoticed = false;
 }
 
+QString Document::fileIdentity() const
+{
+    return m_fileIdentityKnown ? QStringLiteral("%1:%2").arg(m_fileDevice).arg(m_fileInode) : QString();
+}
+
+QString Document::fileIdentityOf(const QString &path)
+{
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
+
 bool Document::isFileGoneOrReplaced() const
 {
     const FileChange change = fileChangeOnDisk(nullptr);

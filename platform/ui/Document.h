@@ -118,6 +118,10 @@ public:
     static bool isOpenInAnotherProcess(const QString &path);
     // The file was in use elsewhere when it opened, so it opened read-only.
     bool isInUseElsewhere() const { return m_inUseElsewhere; }
+    // The open file as the system knows it ("device:inode"), empty when
+    // unknown: a file at the same path with another identity is another file.
+    QString fileIdentity() const;
+    static QString fileIdentityOf(const QString &path);
 
     // Saving. An in-place save writes the context; Save As moves the document
     // to the copy; Save To writes a copy and stays.

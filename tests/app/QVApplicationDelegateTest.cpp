@@ -411,6 +411,58 @@ TEST_F(Shell, QuittingWhileATimerRunsRecordsTheTimeCounted)
     EXPECT_EQ(interval->end()->secondsSince(*interval->start()), 90);
 }
 
+// A window's kept state names rows of the file it was kept for: another
+// file put at the same path (a copy, a sync program's version) opens with
+// the window's place only, and the file it was kept for gets its screen back.
+TEST_F(Shell, AWindowsKeptScreenComesBackOnlyForTheFileItWasKeptFor)
+{
+    auto saveTo = [this](QVDocument *document, const QString &name) {
+        platform::StoreError error;
+        EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(dir.filePath(name)),
+                                        platform::Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+    };
+    auto reopen = [this](const QString &name) {
+        platform::StoreError error;
+        auto *document = qobject_cast<QVDocument *>(
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(dir.filePath(name)), true, &error));
+        EXPECT_NE(document, nullptr) << error.message().toStdString();
+        return document;
+    };
+    auto closeIt = [](QVDocument *document) {
+        document->mainWindow()->performClose();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QVDocument *other = openDocument(true);
+    ASSERT_NE(other, nullptr);
+    saveTo(other, QStringLiteral("other.qvdb"));
+    closeIt(other);
+
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    saveTo(document, QStringLiteral("kept.qvdb"));
+    document->groupsController()->selectClients();
+    ASSERT_NE(qobject_cast<QVClientsController *>(document->groupsController()->currentController()), nullptr);
+    closeIt(document);
+
+    // The same file comes back on the screen it was left on.
+    document = reopen(QStringLiteral("kept.qvdb"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(qobject_cast<QVClientsController *>(document->groupsController()->currentController()), nullptr);
+    closeIt(document);
+
+    // Another file at its name does not.
+    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("kept.qvdb")), dir.filePath(QStringLiteral("copy.qvdb"))));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("other.qvdb"))).constData(),
+                       QFile::encodeName(dir.filePath(QStringLiteral("kept.qvdb"))).constData()),
+              0);
+    document = reopen(QStringLiteral("kept.qvdb"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(qobject_cast<QVClientsController *>(document->groupsController()->currentController()), nullptr);
+    closeIt(document);
+}
+
 TEST_F(Shell, ClosingTheWindowOfAnUnsavedNewDocumentAsksFirst)
 {
     QVDocument *document = openDocument(true);
