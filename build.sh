@@ -8,7 +8,7 @@ mode="${1:-run}"
 packages=(cmake g++ ninja-build pkg-config ccache lld
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins libqt6svg6 libgl-dev
   libsqlite3-dev libicu-dev libboost-dev libical-dev libxss-dev libsodium-dev libplist-dev libfontconfig-dev
-  googletest libgtest-dev libbenchmark-dev poppler-utils sqlite3 xdg-utils xvfb xdotool
+  googletest libgtest-dev libbenchmark-dev poppler-utils sqlite3 xdg-utils xvfb xdotool cups-daemon
   desktop-file-utils shared-mime-info
   fonts-open-sans fonts-urw-base35 fonts-dejavu-core fonts-dejavu-extra fonts-humor-sans)
 

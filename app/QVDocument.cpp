@@ -68,6 +68,8 @@
 #include <QVariantAnimation>
 #include <QWaitCondition>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 using platform::NotificationCenter;
@@ -2243,6 +2245,33 @@ std::unique_ptr<platform::PrintOperation> QVDocument::printOperationForInvoice(Q
 
     auto operation = std::make_unique<platform::PrintOperation>(std::move(view), info);
     operation->setCanSpawnSeparateThread(false);
+    // The paper chosen in the print panel may be another than the template's:
+    // the page is then fitted into its printable area, and every sheet holds
+    // one template page in the middle of the paper.
+    const bool ownScaling = settings.contains(platform::PrintInfo::ScalingFactorKey);
+    operation->setLayOut([size, ownScaling](platform::PrintOperation &job) {
+        auto *pageView = dynamic_cast<FHInvoiceView *>(job.view());
+        const QRectF area = job.printableRect();
+        if (!pageView || !(area.width() > 0) || !(area.height() > 0))
+            return false;
+        platform::PrintInfo &paper = job.printInfo();
+        if (!ownScaling) {
+            const QSizeF sheet = paper.paperSize();
+            const bool templatePaper = std::abs(sheet.width() - size.width()) < 1.5
+                && std::abs(sheet.height() - size.height()) < 1.5;
+            paper.setScalingFactor(templatePaper
+                                       ? area.height() / size.height()
+                                       : std::min(area.width() / size.width(), area.height() / size.height()));
+        }
+        paper.setHorizontallyCentered(true);
+        paper.setVerticallyCentered(true);
+        std::vector<QRectF> pages;
+        const qint64 count = std::max<qint64>(1, pageView->requiredNumberOfPages());
+        for (qint64 page = 1; page <= count; ++page)
+            pages.push_back(pageView->rectForPage(page));
+        job.setPageRects(pages);
+        return true;
+    });
     operation->setJobTitle(invoice->identification().isEmpty() ? displayName() : invoice->identification());
     operation->setPanelParent(m_mainWindow.data());
     return operation;

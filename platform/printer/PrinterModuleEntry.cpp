@@ -4,12 +4,19 @@
 
 #include "platform/printing/PrinterCalls.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QPageSize>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,15 +29,26 @@ QPrinterInfo printerNamed(const QString &name)
     return name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
 }
 
+// Gives the printer the paper of the layout. A printer refuses a whole layout
+// whose margins are narrower than it can print (the layouts of jobs have
+// none) and keeps its own default paper then; the paper and its orientation
+// alone it takes.
+void setPaper(QPrinter &printer, const QPageLayout &paper)
+{
+    printer.setFullPage(true);
+    printer.setPageSize(paper.pageSize());
+    printer.setPageOrientation(paper.orientation());
+}
+
 bool minimumMargins(const QString &printerName, const QSizeF &portraitPoints, bool landscape, QMarginsF *margins)
 {
     const QPrinterInfo info = printerNamed(printerName);
     if (info.isNull())
         return false;
     QPrinter printer(info, QPrinter::HighResolution);
-    printer.setPageLayout(QPageLayout(QPageSize(portraitPoints, QPageSize::Point),
-                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                                      QPageLayout::Point));
+    setPaper(printer, QPageLayout(QPageSize(portraitPoints, QPageSize::Point, QString(), QPageSize::FuzzyMatch),
+                                  landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                                  QPageLayout::Point));
     QPageLayout layout = printer.pageLayout();
     layout.setUnits(QPageLayout::Point);
     if (margins)
@@ -44,6 +62,140 @@ bool fail(PrinterOutcome *outcome, const QString &message)
     return false;
 }
 
+bool sameSize(const QSizeF &a, const QSizeF &b)
+{
+    return std::abs(a.width() - b.width()) < 1.5 && std::abs(a.height() - b.height()) < 1.5;
+}
+
+// What the page setup of a printer properties window shows: its paper, its
+// orientation and, for a paper of its own, the size typed in.
+struct PageSetupState {
+    int paperIndex = -1;
+    bool landscape = false;
+    double width = 0;
+    double height = 0;
+};
+
+// Qt's print panel starts the page setup of the printer properties on the
+// queue's default paper, whatever paper the printer was given, and hands the
+// printer that default when the panel is accepted with the properties never
+// opened. The keeper puts the job's paper into every properties window as it
+// opens, keeps what the user accepted there (a cancelled window goes back to
+// it, not to the queue's default), and tells whether the properties that
+// will print were ever shown, so that the job's paper can be given back
+// when they were not.
+class PaperKeeper : public QObject {
+public:
+    PaperKeeper(QDialog *panel, const QPageLayout &paper) : m_panel(panel), m_paper(paper)
+    {
+        panel->installEventFilter(this);
+    }
+
+    bool printingPropertiesWereShown() const { return m_latest && m_latest == m_shown; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_panel) {
+            // A window made now is still being built: it is looked at once it shows.
+            if (event->type() == QEvent::ChildAdded) {
+                QObject *child = static_cast<QChildEvent *>(event)->child();
+                if (child && child->isWidgetType())
+                    child->installEventFilter(this);
+            }
+            return false;
+        }
+        if (!watched->inherits("QPrintPropertiesDialog"))
+            return false;
+        // The panel makes a properties window anew for every printer chosen.
+        auto *window = static_cast<QDialog *>(watched);
+        m_latest = window;
+        if (event->type() == QEvent::Show) {
+            if (!window->property(KeptProperty).isValid()) {
+                offerPaper(window);
+                keep(window);
+            }
+            m_shown = window;
+        } else if (event->type() == QEvent::Hide && window->property(KeptProperty).isValid()) {
+            if (window->result() == QDialog::Accepted)
+                keep(window);
+            else
+                restore(window);
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char *KeptProperty = "billwrightKeptPageSetup";
+
+    void offerPaper(QDialog *window) const
+    {
+        if (auto *papers = window->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"))) {
+            const QSizeF wanted = m_paper.pageSize().size(QPageSize::Point);
+            for (int index = 0; index < papers->count(); ++index) {
+                const QVariant data = papers->itemData(index);
+                if (data.metaType() != QMetaType::fromType<QPageSize>())
+                    continue;
+                if (sameSize(data.value<QPageSize>().size(QPageSize::Point), wanted)) {
+                    papers->setCurrentIndex(index);
+                    break;
+                }
+            }
+        }
+        const bool landscape = m_paper.orientation() == QPageLayout::Landscape;
+        clickIfUnchecked(window, landscape ? "landscape" : "portrait");
+    }
+
+    static void clickIfUnchecked(QDialog *window, const char *name)
+    {
+        auto *button = window->findChild<QAbstractButton *>(QLatin1String(name));
+        if (button && !button->isChecked())
+            button->click();
+    }
+
+    static PageSetupState stateOf(QDialog *window)
+    {
+        PageSetupState state;
+        if (auto *papers = window->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+            state.paperIndex = papers->currentIndex();
+        if (auto *landscape = window->findChild<QAbstractButton *>(QStringLiteral("landscape")))
+            state.landscape = landscape->isChecked();
+        if (auto *width = window->findChild<QDoubleSpinBox *>(QStringLiteral("pageWidth")))
+            state.width = width->value();
+        if (auto *height = window->findChild<QDoubleSpinBox *>(QStringLiteral("pageHeight")))
+            state.height = height->value();
+        return state;
+    }
+
+    static void keep(QDialog *window)
+    {
+        const PageSetupState state = stateOf(window);
+        window->setProperty(KeptProperty, QVariantList{state.paperIndex, state.landscape, state.width, state.height});
+    }
+
+    static void restore(QDialog *window)
+    {
+        const QVariantList kept = window->property(KeptProperty).toList();
+        if (kept.size() != 4)
+            return;
+        if (auto *papers = window->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+            papers->setCurrentIndex(kept[0].toInt());
+        clickIfUnchecked(window, kept[1].toBool() ? "landscape" : "portrait");
+        auto *width = window->findChild<QDoubleSpinBox *>(QStringLiteral("pageWidth"));
+        auto *height = window->findChild<QDoubleSpinBox *>(QStringLiteral("pageHeight"));
+        // Only a paper of the user's own size takes typed sizes.
+        if (width && height && width->isEnabled()) {
+            width->setValue(kept[2].toDouble());
+            height->setValue(kept[3].toDouble());
+        }
+    }
+
+    QDialog *m_panel;
+    QPageLayout m_paper;
+    QPointer<QDialog> m_latest;
+    QPointer<QDialog> m_shown;
+};
+
 bool print(const PrinterJob &job, PrinterOutcome *outcome)
 {
     const QPrinterInfo info = printerNamed(job.printerName);
@@ -54,9 +206,9 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     // invoice number such as "2020/00992" would point into a folder.
     printer.setDocName(QString(job.title).replace(QLatin1Char('/'), QLatin1Char('-')));
     printer.setCreator(QStringLiteral("Billwright"));
-    printer.setFullPage(true);
-    printer.setPageLayout(job.layout);
+    setPaper(printer, job.layout);
     printer.setFromTo(1, job.sheetCount);
+    int sheetCount = job.sheetCount;
     if (job.showsPanel) {
         bool accepted = false;
         if (job.panelRunner) {
@@ -64,13 +216,26 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
         } else {
             QPrintDialog dialog(&printer, job.panelParent);
             dialog.setMinMax(1, job.sheetCount);
+            PaperKeeper keeper(&dialog, job.layout);
             accepted = dialog.exec() == QDialog::Accepted;
+            if (accepted && !keeper.printingPropertiesWereShown())
+                setPaper(printer, job.layout);
         }
         if (!accepted) {
             outcome->cancelled = true;
             return fail(outcome, QStringLiteral("Printing was cancelled."));
         }
         outcome->printerName = printer.printerName();
+        // The panel may have chosen another paper, and another printer that
+        // reaches less of it: the job is laid out anew for what will print.
+        printer.setFullPage(true);
+        if (job.paperChosen) {
+            QPageLayout chosen = printer.pageLayout();
+            chosen.setUnits(QPageLayout::Point);
+            sheetCount = job.paperChosen(chosen.fullRectPoints().size(), chosen.minimumMargins());
+            if (sheetCount < 0)
+                return fail(outcome, QStringLiteral("The job cannot be printed on the paper chosen."));
+        }
     }
     if (!printer.isValid())
         return fail(outcome, QStringLiteral("No printer is available."));
@@ -79,13 +244,13 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     std::vector<int> chosen;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         const int from = std::max(1, printer.fromPage());
-        const int to = std::min(job.sheetCount, printer.toPage() > 0 ? printer.toPage() : job.sheetCount);
+        const int to = std::min(sheetCount, printer.toPage() > 0 ? printer.toPage() : sheetCount);
         for (int page = from; page <= to; ++page)
             chosen.push_back(page - 1);
         if (chosen.empty())
             return fail(outcome, QStringLiteral("The chosen pages are not in the document."));
     } else {
-        for (int sheet = 0; sheet < job.sheetCount; ++sheet)
+        for (int sheet = 0; sheet < sheetCount; ++sheet)
             chosen.push_back(sheet);
     }
 

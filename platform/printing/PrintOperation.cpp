@@ -117,6 +117,9 @@ QRectF PrintOperation::printableRect() const
 {
     const QRectF paper(QPointF(0, 0), m_info.paperSize());
     const QRectF withinMargins = paper.marginsRemoved(m_info.margins());
+    // Margins that meet leave nothing (a turned-over rectangle is not room).
+    if (!(withinMargins.width() > 0) || !(withinMargins.height() > 0))
+        return QRectF();
     return withinMargins.intersected(m_info.imageablePageBounds());
 }
 
@@ -159,8 +162,6 @@ std::vector<QRectF> PrintOperation::pages() const
 
 QRectF PrintOperation::placementOfPage(const QRectF &page) const
 {
-    // Centring one page of many would leave the pages of a job at different
-    // heights; only a job of one sheet is centred vertically.
     return placement(page, pages().size() == 1);
 }
 
@@ -172,7 +173,9 @@ QRectF PrintOperation::placement(const QRectF &page, bool singleSheet) const
     double y = printable.y();
     if (m_info.isHorizontallyCentered())
         x += (printable.width() - size.width()) / 2;
-    if (m_info.isVerticallyCentered() && singleSheet)
+    // Centring slices of a long view would leave the pages of a job at
+    // different heights; pages given whole (an invoice's) are centred each.
+    if (m_info.isVerticallyCentered() && (singleSheet || !m_pageRects.empty()))
         y += (printable.height() - size.height()) / 2;
     return QRectF(QPointF(x, y), size);
 }
@@ -183,20 +186,50 @@ bool PrintOperation::fail(const QString &message)
     return false;
 }
 
+bool PrintOperation::layOutJob()
+{
+    if (!m_layOut)
+        return true;
+    // The view takes its printed form.
+    View::OffscreenDrawingScope offscreen;
+    m_laidOut = true;
+    return m_layOut(*this);
+}
+
+void PrintOperation::restoreView()
+{
+    if (!m_laidOut)
+        return;
+    m_laidOut = false;
+    if (m_restore && m_view)
+        m_restore();
+}
+
 bool PrintOperation::runOperation()
 {
     m_error.clear();
     m_cancelled = false;
     if (!m_view)
         return fail(QStringLiteral("There is no view to print."));
+    if (!layOutJob()) {
+        restoreView();
+        return fail(QStringLiteral("The job cannot be printed on this paper."));
+    }
     const std::vector<QRectF> sheets = pages();
-    if (sheets.empty())
+    if (sheets.empty()) {
+        restoreView();
         return fail(QStringLiteral("There is nothing to print."));
-    // Everything drawn from here on goes to paper, not to the screen.
-    View::OffscreenDrawingScope offscreen;
-    if (m_info.jobDisposition() == PrintInfo::JobDisposition::Save)
-        return runSave(sheets);
-    return runPrint(sheets);
+    }
+    bool done = false;
+    if (m_info.jobDisposition() == PrintInfo::JobDisposition::Save) {
+        // Everything drawn from here on goes to paper, not to the screen.
+        View::OffscreenDrawingScope offscreen;
+        done = runSave(sheets);
+    } else {
+        done = runPrint(sheets);
+    }
+    restoreView();
+    return done;
 }
 
 bool PrintOperation::runSave(const std::vector<QRectF> &sheets)
@@ -237,7 +270,7 @@ bool PrintOperation::runSave(const std::vector<QRectF> &sheets)
     return true;
 }
 
-bool PrintOperation::runPrint(const std::vector<QRectF> &sheets)
+bool PrintOperation::runPrint(std::vector<QRectF> sheets)
 {
     QString loadError;
     const PrinterCalls *printer = PrinterModule::calls(&loadError);
@@ -251,13 +284,30 @@ bool PrintOperation::runPrint(const std::vector<QRectF> &sheets)
     job.showsPanel = m_showsPrintPanel;
     job.panelParent = m_panelParent.data();
     job.panelRunner = panelRunner();
+    // The window shows its own form while the panel is open.
+    if (job.showsPanel)
+        restoreView();
+    job.paperChosen = [this, &sheets](const QSizeF &paper, const QMarginsF &printerMargins) {
+        m_info.setOrientation(paper.width() > paper.height() ? PrintInfo::Orientation::Landscape
+                                                             : PrintInfo::Orientation::Portrait);
+        m_info.setPaperSize(paper);
+        m_info.setPrinterMargins(printerMargins);
+        if (!layOutJob() || !m_view)
+            return -1;
+        sheets = pages();
+        return sheets.empty() ? -1 : int(sheets.size());
+    };
     // Placement is computed over the whole job, so a narrowed range keeps
     // each page where it would have been.
     job.draw = [this, &sheets](QPainter &painter, const std::vector<int> &chosen, const std::function<bool()> &newPage) {
+        View::OffscreenDrawingScope offscreen;
         std::vector<QRectF> pages;
         pages.reserve(chosen.size());
-        for (const int sheet : chosen)
+        for (const int sheet : chosen) {
+            if (sheet < 0 || size_t(sheet) >= sheets.size())
+                return false;
             pages.push_back(sheets[size_t(sheet)]);
+        }
         return printPages(painter, pages, sheets.size() == 1, newPage);
     };
     PrinterOutcome outcome;
@@ -306,12 +356,16 @@ bool PrintOperation::printPages(QPainter &painter, const std::vector<QRectF> &sh
         if (m_pageFooter && m_info.printsHeaderAndFooter()) {
             const StyledText footer = m_pageFooter(int(index) + 1, int(sheets.size()));
             const TextAttributes attributes = footer.attributesAt(0);
+            // Centred under the printable area, in what the printer reaches
+            // of the paper below it.
             const QRectF printable = printableRect();
+            const double bottom = std::min(m_info.paperSize().height(), m_info.imageablePageBounds().bottom());
             painter.save();
             painter.setFont(attributes.font.qfontForDevice(painter.device()));
             painter.setPen(attributes.color.toQColor());
-            painter.drawText(QRectF(printable.left(), printable.bottom(), printable.width(), m_info.bottomMargin()),
-                             Qt::AlignCenter, footer.string());
+            painter.drawText(QRectF(printable.left(), printable.bottom(), printable.width(),
+                                    std::max(bottom - printable.bottom(), 0.0)),
+                             Qt::AlignCenter | Qt::TextDontClip, footer.string());
             painter.restore();
         }
         progress.pageDone(int(index) + 1);

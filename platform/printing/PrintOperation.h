@@ -28,6 +28,12 @@ namespace platform {
 // top into slices of the printable height divided by the scale; the width is
 // not paginated (what is wider than the printable width is cut off).
 //
+// A job whose layout depends on its paper says how it is laid out
+// (setLayOut): before its sheets are counted, and again for the paper and the
+// printer chosen in the print panel. The view goes back to its screen form
+// (setRestore) before the panel shows, so that the window keeps its look
+// while the panel is open, and once the job is over.
+//
 // A PDF is written at 72 dots per inch, so that one view point is one PDF
 // point, and only replaces the file at the save path once it is complete.
 class PrintOperation {
@@ -72,6 +78,14 @@ public:
     using AdjustPageHeight = std::function<double(double top, double proposedBottom, double limit)>;
     void setAdjustPageHeight(AdjustPageHeight hook) { m_adjustPageHeight = std::move(hook); }
 
+    // Sets the job up for the paper of the settings and the part of it the
+    // printer reaches (scaling, margins, centring, pages, the view's printed
+    // form); false when the job cannot be printed there.
+    using LayOut = std::function<bool(PrintOperation &operation)>;
+    void setLayOut(LayOut layOut) { m_layOut = std::move(layOut); }
+    // Undoes what the layout did to the view.
+    void setRestore(std::function<void()> restore) { m_restore = std::move(restore); }
+
     // The footer of each sheet while the settings print header and footer:
     // the text for a page (numbered from 1) of the job's pages, drawn centred
     // in the bottom margin. None by default.
@@ -85,7 +99,9 @@ public:
     // margins and within the printer's reach), in points from the paper's top
     // left corner.
     QRectF printableRect() const;
-    // Where a page of the view lands on the sheet, in points.
+    // Where a page of the view lands on the sheet, in points. Given pages
+    // are centred one by one when the settings centre vertically; of pages
+    // cut automatically only a job of one sheet is.
     QRectF placementOfPage(const QRectF &page) const;
 
     // Prints. True when every page went to the printer or the whole file was
@@ -109,8 +125,10 @@ private:
     QRectF placement(const QRectF &page, bool singleSheet) const;
     bool printPages(QPainter &painter, const std::vector<QRectF> &pages, bool singleSheet,
                     const std::function<bool()> &newPage);
+    bool layOutJob();
+    void restoreView();
     bool runSave(const std::vector<QRectF> &pages);
-    bool runPrint(const std::vector<QRectF> &pages);
+    bool runPrint(std::vector<QRectF> pages);
     bool fail(const QString &message);
 
     std::unique_ptr<View> m_ownedView;
@@ -124,6 +142,9 @@ private:
     std::vector<QRectF> m_pageRects;
     AdjustPageHeight m_adjustPageHeight;
     PageFooter m_pageFooter;
+    LayOut m_layOut;
+    std::function<void()> m_restore;
+    bool m_laidOut = false;
     QString m_error;
     bool m_cancelled = false;
 };

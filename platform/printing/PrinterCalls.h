@@ -18,14 +18,22 @@ struct PrinterJob {
     QString title;
     // Empty: the default printer.
     QString printerName;
+    // The paper the job is laid out for: the panel starts on it, also where
+    // the printer's own default paper is another.
     QPageLayout layout;
     int sheetCount = 0;
     bool showsPanel = true;
     QWidget *panelParent = nullptr;
     // Replaces the print panel when set (see PrintOperation).
     std::function<bool(QPrinter &printer, QWidget *parent)> panelRunner;
+    // Once the panel is accepted: the paper chosen there (as it lies, in
+    // points) and the margins of it the printer cannot reach. Answers how
+    // many sheets the job has laid out for that paper, or -1 when it cannot
+    // be printed on it.
+    std::function<int(const QSizeF &paper, const QMarginsF &printerMargins)> paperChosen;
     // Draws the chosen sheets (indexes into the job's sheets, in order) into
-    // a painter scaled to points, calling newPage between two sheets.
+    // a painter scaled to points with its origin at the paper's top left
+    // corner, calling newPage between two sheets.
     std::function<bool(QPainter &painter, const std::vector<int> &sheets, const std::function<bool()> &newPage)>
         draw;
 };
@@ -43,7 +51,7 @@ struct PrinterOutcome {
 struct PrinterCalls {
     // Raised whenever the calls change, so that a module of another build is
     // refused rather than called wrongly.
-    static constexpr int CurrentVersion = 1;
+    static constexpr int CurrentVersion = 2;
     int version = CurrentVersion;
 
     // The margins a printer cannot print on, for a paper of that portrait

@@ -1,12 +1,14 @@
 #include "screens/reports/QVReport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/QVDocument.h"
 #include "controls/QVTextView.h"
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListHeaderView.h"
 #include "platform/foundation/StringTable.h"
+#include "kit/ZVFonts.h"
 #include "kit/ZVLabel.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
@@ -450,8 +452,8 @@ void QVReport::updateViewFrames(QObject *)
         m_reportView->sizeToFit();
         return;
     }
-    const QVariantMap positions = header->columnPositions();
-    m_dragged = header->draggedIdentifier();
+    const QVariantMap positions = m_printedPositions ? *m_printedPositions : header->columnPositions();
+    m_dragged = m_printedPositions ? QString() : header->draggedIdentifier();
     for (const auto &[id, field] : first->fields()) {
         QRectF rect;
         const auto at = positions.constFind(id);
@@ -527,4 +529,109 @@ void QVReport::placeFields(QVReportsTotalView *total) const
         f.setWidth(std::max(room, 0.0));
     f.moveLeft(*leftmost - f.width() - totalLabelGap());
     label->setFrame(f);
+}
+
+// ---- Printing ---------------------------------------------------------------------------
+
+namespace {
+
+double printedWidthOf(const QString &text, const platform::Font &font)
+{
+    // As a label sized to its text finds it.
+    return text.isEmpty() ? 0 : std::floor(ZVLabel::sizeOfText(text, font).width()) + 1;
+}
+
+} // namespace
+
+QHash<QString, double> QVReport::printedTextWidths()
+{
+    QHash<QString, double> widths;
+    const auto take = [&widths](const QString &identifier, platform::View *field) {
+        // Wrapping fields fold their texts; only labels cut them.
+        auto *label = qobject_cast<ZVLabel *>(field);
+        if (!label)
+            return;
+        double &widest = widths[identifier];
+        widest = std::max(widest, printedWidthOf(label->text(), label->font()));
+    };
+    // The rows given as views, and the totals.
+    if (m_reportView) {
+        for (platform::View *view : m_reportView->madeViews()) {
+            if (auto *row = qobject_cast<QVReportsItemView *>(view)) {
+                row->beforePrinting();
+                for (const auto &[id, field] : row->fields())
+                    take(id, field);
+                row->afterPrinting();
+            } else if (auto *total = qobject_cast<QVReportsTotalView *>(view)) {
+                total->beforePrinting();
+                for (const auto &[id, field] : total->amountFields())
+                    take(id, field);
+                total->afterPrinting();
+            }
+        }
+    }
+    // Every entry, in the prototype row with the print fonts.
+    if (m_prototype && !m_rows.empty()) {
+        const bool printing = m_printedPositions.has_value();
+        if (!printing)
+            m_prototype->beforePrinting();
+        prepareRows(std::span<const Entry>(m_rows));
+        for (const Entry &entry : m_rows) {
+            if (!fillRow(m_prototype.get(), entry))
+                break;
+            for (const auto &[id, field] : m_prototype->fields())
+                take(id, field);
+        }
+        fillRow(m_prototype.get(), m_rows.front());
+        if (!printing)
+            m_prototype->afterPrinting();
+    }
+    return widths;
+}
+
+QVReportsPrintColumns::Layout QVReport::printedColumns(double available)
+{
+    QVItemListHeaderView *header = this->header();
+    if (!header)
+        return QVReportsPrintColumns::Layout{{}, available};
+    const QVariantMap positions = header->columnPositions();
+    const QHash<QString, double> texts = printedTextWidths();
+    const platform::Font titleFont = ZVFonts::georgiaBoldWithSize(14);
+    std::vector<QVReportsPrintColumns::Column> columns;
+    double right = 0;
+    for (auto it = positions.constBegin(); it != positions.constEnd(); ++it) {
+        const QString &id = it.key();
+        const QRectF rect = QVItemListHeaderView::rectFromString(it.value().toString());
+        right = std::max(right, rect.right());
+        const QVariantMap record = header->recordWithIdentifier(id);
+        // A title keeps the room from its neighbours that the header leaves
+        // it (5 points either side); a field stands inside its column by the
+        // report's insets.
+        double need = printedWidthOf(record.value(QStringLiteral("name")).toString(), titleFont) + 10;
+        const auto text = texts.constFind(id);
+        if (text != texts.constEnd())
+            need = std::max(need, *text + rect.width() - adjustedColumnRect(id, rect).width());
+        else
+            need = std::max(need, record.value(QStringLiteral("minWidth")).toDouble());
+        columns.push_back({id, rect, need});
+    }
+    return QVReportsPrintColumns::layOut(columns, available, std::max(header->minWidth() - right, 0.0));
+}
+
+void QVReport::beginPrinting(const QVariantMap &positions)
+{
+    if (!m_printedPositions && m_prototype)
+        m_prototype->beforePrinting();
+    m_printedPositions = positions;
+    updateViewFrames();
+}
+
+void QVReport::endPrinting()
+{
+    if (!m_printedPositions)
+        return;
+    m_printedPositions.reset();
+    if (m_prototype)
+        m_prototype->afterPrinting();
+    updateViewFrames();
 }

@@ -16,6 +16,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/store/SortDescriptor.h"
+#include "screens/reports/QVReportsPrintColumns.h"
 
 class QVCurrency;
 class QVDatabase;
@@ -62,8 +63,19 @@ public:
     void orderOut();
     virtual void reload();
     void sortChanged(QObject *sender);
-    // Places every row's fields under the header's columns.
+    // Places every row's fields under the header's columns (under the
+    // printed columns while the report prints).
     void updateViewFrames(QObject *sender = nullptr);
+
+    // The columns of the printed report for a page of that width in points
+    // (see QVReportsPrintColumns): the header's shown columns, each as wide
+    // as its title and the texts of every row and total need in the print
+    // fonts.
+    QVReportsPrintColumns::Layout printedColumns(double available);
+    // From beginPrinting to endPrinting the rows' fields stand under the
+    // printed columns, and rows are measured in their print fonts.
+    void beginPrinting(const QVariantMap &positions);
+    void endPrinting();
 
     // The settings key of the column layout and the default column records.
     virtual QString settingsKey() const = 0;
@@ -166,6 +178,8 @@ private:
     void placeFields(QVReportsItemView *row) const;
     void placeFields(QVReportsTotalView *total) const;
     double rowHeight(int row);
+    // The width of the widest text of each field, in its print font.
+    QHash<QString, double> printedTextWidths();
 
     // The data rows' entries, by row number.
     std::vector<Entry> m_rows;
@@ -177,6 +191,8 @@ private:
     // column being dragged.
     QHash<QString, QRectF> m_fieldRects;
     QString m_dragged;
+    // The printed columns while the report prints.
+    std::optional<QVariantMap> m_printedPositions;
     // Heights of wrapping texts by field and text at the current columns,
     // and row heights by owner while the document is unchanged.
     QHash<QString, QHash<QString, double>> m_wrapHeights;

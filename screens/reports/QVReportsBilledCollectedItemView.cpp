@@ -36,7 +36,13 @@ void QVReportsBilledCollectedItemView::reload()
 
 void QVReportsBilledCollectedItemView::sizeToFit()
 {
-    if (auto *currency = qobject_cast<ZVLabel *>(field(QStringLiteral("currency"))))
+    // Sized to its code, the label still keeps the width of the column the
+    // layout gave it: the code may be printed in a wider font.
+    if (auto *currency = qobject_cast<ZVLabel *>(field(QStringLiteral("currency")))) {
+        const QRectF placed = currency->frame();
         currency->sizeToFit();
+        if (currency->frame().width() < placed.width())
+            currency->setFrame(placed);
+    }
     QVReportsItemView::sizeToFit();
 }

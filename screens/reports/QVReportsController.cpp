@@ -193,6 +193,14 @@ QString QVReportsController::prettyReportName() const
     return platform::localized(QStringLiteral("Report: %1")).arg(name);
 }
 
+QString QVReportsController::printedPeriod() const
+{
+    if (!m_topView)
+        return QString();
+    return QStringLiteral("%1 - %2").arg(ZVDate::dateFormatter(m_topView->dateFrom()->date()),
+                                         ZVDate::dateFormatter(m_topView->dateTo()->date()));
+}
+
 void QVReportsController::observeDocumentChanges()
 {
     QVDocument *doc = document();

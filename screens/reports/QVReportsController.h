@@ -43,6 +43,9 @@ public:
     int currentReport() const { return m_currentReport; }
     void setCurrentReport(int type);
     QString prettyReportName() const;
+    // The days in the criteria bar as printed reports show them:
+    // "Mar 1, 2024 - Mar 31, 2024".
+    QString printedPeriod() const;
 
     QVTitleView *titleView() const { return m_titleView; }
     QVReportsTopView *topView() const { return m_topView; }

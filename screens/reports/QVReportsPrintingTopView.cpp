@@ -2,13 +2,10 @@
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
-#include "controls/QVBlueDatePicker.h"
-#include "kit/ZVDate.h"
 #include "kit/ZVFonts.h"
 #include "kit/ZVLabel.h"
 #include "platform/graphics/Color.h"
 #include "screens/reports/QVReportsController.h"
-#include "screens/reports/QVReportsTopView.h"
 
 namespace {
 
@@ -63,7 +60,5 @@ void QVReportsPrintingTopView::beforePrinting()
     if (!controller)
         return;
     m_reportNameLabel->setText(controller->prettyReportName());
-    QVReportsTopView *criteria = controller->topView();
-    m_reportDateLabel->setText(QStringLiteral("%1 - %2").arg(ZVDate::dateFormatter(criteria->dateFrom()->date()),
-                                                            ZVDate::dateFormatter(criteria->dateTo()->date())));
+    m_reportDateLabel->setText(controller->printedPeriod());
 }

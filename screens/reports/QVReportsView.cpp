@@ -27,6 +27,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "screens/reports/QVPrinting.h"
+#include "screens/reports/QVReport.h"
 #include "screens/reports/QVReportsController.h"
 #include "screens/reports/QVReportsPagination.h"
 #include "screens/reports/QVReportsPrintingTopView.h"
@@ -257,6 +258,9 @@ void QVReportsView::sizeToFit()
     double width = m_header ? m_header->minWidth() : frame().width();
     if (scroll && scroll->frame().width() > width)
         width = scroll->frame().width();
+    // The printed form is as wide as its columns, whatever the window's width.
+    if (m_printWidth)
+        width = *m_printWidth;
     QRectF f = frame();
     f.setWidth(width);
     setFrame(f);
@@ -354,7 +358,7 @@ void QVReportsView::initializePrintingTitleView()
     m_printingTitleView = std::make_unique<QVReportsViewPrintingTitle>(QRectF(0, 0, bounds().width(), 40));
     if (!m_header)
         return;
-    const QVariantMap positions = m_header->columnPositions();
+    const QVariantMap positions = m_printPositions ? *m_printPositions : m_header->columnPositions();
     for (auto it = positions.constBegin(); it != positions.constEnd(); ++it) {
         QRectF rect = QVItemListHeaderView::rectFromString(it.value().toString());
         rect = QRectF(rect.x(), 5, rect.width(), 30);
@@ -408,59 +412,112 @@ std::vector<QRectF> QVReportsView::printedPages(double pageHeight) const
     return QVReportsPagination::pageRects(tops, frame().height(), bounds().width(), pageHeight);
 }
 
-double QVReportsView::preparePrintInfo(platform::PrintInfo &info, bool toFile) const
+QVReport *QVReportsView::shownReport() const
 {
-    info.setPrintsHeaderAndFooter(true);
-    info.setTopMargin(kTopMargin);
-    info.setBottomMargin(kBottomMargin);
-    info.setLeftMargin(kSideMargin);
-    info.setRightMargin(kSideMargin);
-    const QRectF page = toFile ? QRectF(QPointF(), info.paperSize()) : info.imageablePageBounds();
-    const double printableWidth = page.width() - 2 * kSideMargin;
-    const double printableHeight = page.height() - kTopMargin - kBottomMargin;
-    const double width = bounds().width();
-    const double scale = width > 0 ? printableWidth / width : 1;
-    info.setScalingFactor(scale);
-    info.setVerticallyCentered(false);
-    return std::round(printableHeight / info.scalingFactor());
+    QVDocument *document = QVGlobal::documentForView(const_cast<QVReportsView *>(this));
+    QVReportsController *controller = document ? document->reportsController() : nullptr;
+    QVReport *report = controller ? controller->report() : nullptr;
+    return report && report->reportView() == this ? report : nullptr;
 }
 
-bool QVReportsView::runJob(const platform::PrintInfo &info, double pageHeight)
+bool QVReportsView::layOutForPrinting(platform::PrintOperation &operation)
 {
-    // Paper without room between its margins takes no report.
+    // A form laid out for another paper goes first.
+    endPrintLayout();
+    platform::PrintInfo &info = operation.printInfo();
+    info.setPrintsHeaderAndFooter(true);
+    info.setVerticallyCentered(false);
+    // The margins lie within what the printer reaches of the paper (all of
+    // it in a PDF).
+    const QSizeF paper = info.paperSize();
+    const QRectF reach = info.imageablePageBounds();
+    info.setTopMargin(reach.top() + kTopMargin);
+    info.setBottomMargin(paper.height() - reach.bottom() + kBottomMargin);
+    info.setLeftMargin(reach.left() + kSideMargin);
+    info.setRightMargin(paper.width() - reach.right() + kSideMargin);
+    const QRectF area = operation.printableRect();
+    if (!(area.width() > 0) || !(area.height() > 0))
+        return false;
+    QVReport *report = shownReport();
+    QVReportsPrintColumns::Layout columns;
+    if (report) {
+        columns = report->printedColumns(area.width());
+    } else {
+        columns.positions = m_header ? m_header->columnPositions() : QVariantMap();
+        columns.width = std::max(area.width(), m_header ? m_header->minWidth() : bounds().width());
+    }
+    m_printLayout = true;
+    m_printWidth = columns.width;
+    m_printPositions = columns.positions;
+    // Text prints at its print size where the columns fit the page.
+    info.setScalingFactor(area.width() / columns.width);
+    if (report)
+        report->beginPrinting(columns.positions);
+    else
+        sizeToFit();
+    const double pageHeight = std::round(area.height() / info.scalingFactor());
     if (!(pageHeight > 0))
         return false;
-    const QRectF noted = frame();
     addAdditionalViewsBeforePrinting(pageHeight);
     beforePrinting();
-    bool done = false;
-    {
-        platform::PrintOperation operation(this, info);
-        const std::vector<QRectF> pages = printedPages(pageHeight);
-        operation.setPageRects(pages);
-        operation.setShowsPrintPanel(info.jobDisposition() != platform::PrintInfo::JobDisposition::Save);
-        operation.setPanelParent(window());
-        operation.setPageFooter([](int page, int count) {
-            platform::TextAttributes attributes;
-            attributes.font = ZVFonts::georgiaWithSize(10);
-            attributes.color = rowTextColor();
-            return platform::StyledText(
-                platform::localized(QStringLiteral("Page %1 of %2")).arg(page).arg(count), attributes);
-        });
-        done = !pages.empty() && operation.runOperation();
-    }
+    operation.setPageRects(printedPages(pageHeight));
+    return true;
+}
+
+void QVReportsView::endPrintLayout()
+{
+    if (!m_printLayout)
+        return;
+    m_printLayout = false;
     afterPrinting();
     removeAdditionalViewsAfterPrinting();
-    setFrame(noted);
+    m_printWidth.reset();
+    m_printPositions.reset();
+    if (QVReport *report = shownReport())
+        report->endPrinting();
     sizeToFit();
-    return done;
+}
+
+QString QVReportsView::jobTitle() const
+{
+    QVDocument *document = QVGlobal::documentForView(const_cast<QVReportsView *>(this));
+    QVReportsController *controller = document ? document->reportsController() : nullptr;
+    if (!controller)
+        return platform::localized(QStringLiteral("Report"));
+    QString name = QVReportsController::reportTypeString(controller->currentReport());
+    if (ZVFunctions::isEmptyString(name))
+        name = platform::localized(QStringLiteral("Report"));
+    return QStringLiteral("%1, %2").arg(name, controller->printedPeriod());
+}
+
+bool QVReportsView::runJob(const platform::PrintInfo &info)
+{
+    const QRectF noted = frame();
+    platform::PrintOperation operation(this, info);
+    operation.setJobTitle(jobTitle());
+    operation.setShowsPrintPanel(info.jobDisposition() != platform::PrintInfo::JobDisposition::Save);
+    operation.setPanelParent(window());
+    operation.setPageFooter([](int page, int count) {
+        platform::TextAttributes attributes;
+        attributes.font = ZVFonts::georgiaWithSize(10);
+        attributes.color = rowTextColor();
+        return platform::StyledText(platform::localized(QStringLiteral("Page %1 of %2")).arg(page).arg(count),
+                                    attributes);
+    });
+    // Laid out for the paper the job starts with and again for one chosen in
+    // the print panel; the screen's form is back while the panel is open.
+    operation.setLayOut([this](platform::PrintOperation &job) { return layOutForPrinting(job); });
+    operation.setRestore([this, noted] {
+        endPrintLayout();
+        setFrame(noted);
+        sizeToFit();
+    });
+    return operation.runOperation();
 }
 
 void QVReportsView::print(QObject *)
 {
-    platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
-    const double pageHeight = preparePrintInfo(info, false);
-    runJob(info, pageHeight);
+    runJob(platform::PrintInfo::sharedPrintInfo());
 }
 
 bool QVReportsView::writePdf(const QString &path)
@@ -468,8 +525,7 @@ bool QVReportsView::writePdf(const QString &path)
     platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
     info.setJobDisposition(platform::PrintInfo::JobDisposition::Save);
     info.setSavePath(path);
-    const double pageHeight = preparePrintInfo(info, true);
-    return runJob(info, pageHeight);
+    return runJob(info);
 }
 
 bool QVReportsView::send(QObject *)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,18 +12,21 @@
 #include "kit/ZVGridListItem.h"
 #include "platform/ui/View.h"
 
+class QVReport;
 class QVReportsPrintingTopView;
 class QVReportsViewPrintingTitle;
 
 namespace platform {
 class Menu;
 class PrintInfo;
+class PrintOperation;
 }
 
 // The list of a report's rows under the column header: separators between
 // the rows, a panel saying there is nothing to show, and the printed form,
 // with a heading on the first page and the column titles at the top of every
-// page. Send writes that form as a PDF and hands it to the mail program.
+// page, laid out for the paper it prints on. Send writes that form as a PDF
+// and hands it to the mail program.
 //
 // A report can run to tens of thousands of rows, and Qt weighs every placed
 // widget against its siblings, so the data rows are not views of their own
@@ -91,7 +96,7 @@ public:
         return m_printTitleViews;
     }
 
-    // Through the print panel.
+    // Through the print panel, laid out for the paper chosen there.
     void print(QObject *sender);
     // As "report.pdf" to the mail program; false (with a beep) when no PDF
     // was written or the mail program could not be started.
@@ -118,9 +123,18 @@ private:
     void keepRowsIn(double top, double bottom);
     void keepRowsInSight();
 
-    // The settings of a job and the page height in the view's units.
-    double preparePrintInfo(platform::PrintInfo &info, bool toFile) const;
-    bool runJob(const platform::PrintInfo &info, double pageHeight);
+    // The printed form for the paper of the job's settings: the report's
+    // columns fitted to the width within the margins, the heading, a strip of
+    // titles on every page, the print fonts and the job's pages; false when
+    // the paper leaves no room.
+    bool layOutForPrinting(platform::PrintOperation &operation);
+    // Back to the screen's form.
+    void endPrintLayout();
+    bool runJob(const platform::PrintInfo &info);
+    // The report model filling this view, when there is one.
+    QVReport *shownReport() const;
+    // The report and its period, as the job is named.
+    QString jobTitle() const;
 
     QPointer<QVItemListHeaderView> m_header;
     std::unique_ptr<QVReportsPrintingTopView> m_printTopView;
@@ -131,4 +145,8 @@ private:
     std::vector<Item> m_items;
     RowSource m_rowSource;
     bool m_printing = false;
+    // The printed form's width and columns while it is laid out.
+    bool m_printLayout = false;
+    std::optional<double> m_printWidth;
+    std::optional<QVariantMap> m_printPositions;
 };

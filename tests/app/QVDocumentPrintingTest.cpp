@@ -1,3 +1,4 @@
+#include "PdfPrintPanel.h"
 #include "PdfTools.h"
 #include "QVDocumentTestFixture.h"
 
@@ -230,6 +231,60 @@ TEST_F(QVDocumentPrintingTest, EverySheetHoldsOneInvoicePageOnPaperAndInThePdf)
         for (size_t sheet = 0; sheet < sheets.size(); ++sheet) {
             EXPECT_NEAR(sheets[sheet].y(), view->rectForPage(qint64(sheet) + 1).y(), 0.01) << "sheet " << sheet;
             EXPECT_NEAR(sheets[sheet].height(), size.height(), 0.01) << "sheet " << sheet;
+        }
+    }
+}
+
+// The print panel may print an invoice on another paper than its template's:
+// the page is fitted into that paper, whole, and centred on it, as the PDF of
+// the template's own paper shows it. The panel starts on the template's paper.
+TEST_F(QVDocumentPrintingTest, OnAnotherPaperTheInvoiceIsFittedIntoItAndCentred)
+{
+    const struct {
+        const char *name;
+        QSizeF templatePaper;
+        QPageSize::PageSizeId chosen;
+        QSizeF sheet;
+    } cases[] = {
+        {"Letter on A4", {612, 792}, QPageSize::A4, {595, 842}},
+        {"A4 on Letter", {595, 842}, QPageSize::Letter, {612, 792}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVInvoice *selected = invoice(QStringLiteral("A-1"), 4);
+        ASSERT_NE(templateOf(selected), nullptr);
+        templateOf(selected)->setValueForKeyPath(FHGeometry::stringFromSize(c.templatePaper), QStringLiteral("size"));
+        ASSERT_EQ(templateOf(selected)->pageSize(), c.templatePaper);
+        document->invoicesController()->setSelectedInvoice(selected);
+        const QString own = dir.filePath(QStringLiteral("own.pdf"));
+        ASSERT_TRUE(document->printInvoiceToPdf(selected, own));
+        const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+        {
+            testsupport::PdfPrintPanel panel(printed, c.chosen);
+            ASSERT_TRUE(document->printDocument());
+            EXPECT_EQ(panel.shown, 1);
+            EXPECT_EQ(panel.offered, c.templatePaper);
+            EXPECT_EQ(panel.title, QStringLiteral("A-1"));
+        }
+        EXPECT_EQ(testsupport::pdfInfo(printed).pageSize, c.sheet);
+
+        const double scale = std::min(c.sheet.width() / c.templatePaper.width(),
+                                      c.sheet.height() / c.templatePaper.height());
+        const QPointF offset((c.sheet.width() - c.templatePaper.width() * scale) / 2,
+                             (c.sheet.height() - c.templatePaper.height() * scale) / 2);
+        const std::vector<testsupport::PdfWord> ownWords = testsupport::pdfWords(own);
+        const std::vector<testsupport::PdfWord> printedWords = testsupport::pdfWords(printed);
+        ASSERT_GT(ownWords.size(), 10u);
+        ASSERT_EQ(printedWords.size(), ownWords.size());
+        for (size_t i = 0; i < ownWords.size(); ++i) {
+            const QRectF &at = ownWords[i].box;
+            const QRectF expected(offset + at.topLeft() * scale, at.size() * scale);
+            const QRectF &box = printedWords[i].box;
+            EXPECT_EQ(printedWords[i].text, ownWords[i].text);
+            EXPECT_NEAR(box.left(), expected.left(), 1) << ownWords[i].text.toStdString();
+            EXPECT_NEAR(box.top(), expected.top(), 1) << ownWords[i].text.toStdString();
+            EXPECT_NEAR(box.right(), expected.right(), 1) << ownWords[i].text.toStdString();
+            EXPECT_NEAR(box.bottom(), expected.bottom(), 1) << ownWords[i].text.toStdString();
         }
     }
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,6 +25,7 @@ inline QString runTool(const QString &program, const QStringList &arguments)
 struct PdfInfo {
     int pages = -1;
     QSizeF pageSize;
+    QString title;
 };
 
 inline PdfInfo pdfInfo(const QString &path)
@@ -35,7 +38,38 @@ inline PdfInfo pdfInfo(const QString &path)
     const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(out);
     if (size.hasMatch())
         info.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    const auto title = QRegularExpression(QStringLiteral("^Title:[ \\t]*(.*)$"), QRegularExpression::MultilineOption).match(out);
+    if (title.hasMatch())
+        info.title = title.captured(1).trimmed();
     return info;
+}
+
+// A word of a page and its box, in points from the sheet's top left corner.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+
+// The words of a page (numbered from 1) as pdftotext finds them.
+inline std::vector<PdfWord> pdfWords(const QString &path, int page = 1)
+{
+    const QString html = runTool(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                  QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        QString text = match.captured(5);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+            .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+        words.push_back({text, QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                      QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+    }
+    return words;
 }
 
 } // namespace testsupport

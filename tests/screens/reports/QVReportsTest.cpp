@@ -21,6 +21,7 @@
 #include "kit/QVGrayLabel.h"
 #include "kit/QVItemListHeaderView.h"
 #include "kit/ZVDate.h"
+#include "kit/ZVFonts.h"
 #include "kit/ZVFunctions.h"
 #include "kit/ZVLabel.h"
 #include "model/QVClient.h"
@@ -54,6 +55,7 @@
 #include "screens/reports/QVReportsView.h"
 #include "tests/app/QVDocumentTestFixture.h"
 #include "tests/support/FakeMailProgram.h"
+#include "tests/support/PdfPrintPanel.h"
 #include "tests/support/PdfTools.h"
 
 using platform::Date;
@@ -720,6 +722,104 @@ TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
         EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("\\bN%1\\b").arg(i))), 1) << i;
     // The screen is as it was.
     EXPECT_EQ(reports->reportView()->itemCount(), rows);
+}
+
+// Printed through the print panel on another paper than the one the settings
+// hold, a report is laid out for the paper chosen there: its columns share
+// out the width within the margins, its texts print whole and at their print
+// size (12 points, as on screen), and the page number stands in the middle of
+// the bottom margin. While the panel is open the window keeps its own look;
+// the job is named after the report and its period.
+TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
+{
+    struct SharedSettings {
+        platform::PrintInfo before = platform::PrintInfo::sharedPrintInfo();
+        ~SharedSettings() { platform::PrintInfo::setSharedPrintInfo(before); }
+    } shared;
+    platform::PrintInfo letter = shared.before;
+    letter.setOrientation(platform::PrintInfo::Orientation::Portrait);
+    letter.setPaperSize(QSizeF(612, 792));
+    platform::PrintInfo::setSharedPrintInfo(letter);
+
+    QVClient *acme = client(QStringLiteral("Acme"));
+    invoice(QStringLiteral("B-1"), day(2024, 3, 4), client(QStringLiteral("Brightline Architects"), eur), "1200");
+    invoice(QStringLiteral("K-1"), day(2024, 3, 5), client(QStringLiteral("Studio Kähler GmbH"), eur), "840.50");
+    invoice(QStringLiteral("A-1"), day(2024, 3, 6), acme, "99");
+    QVProject *site = db->createProject();
+    site->setName(QStringLiteral("Website"));
+    site->setDueDate(day(2024, 3, 10));
+    site->setClient(acme);
+
+    const QSizeF a4(595, 842);
+    const struct {
+        int type;
+        const char *name;
+        QStringList texts;
+    } cases[] = {
+        {1, "Projects", {"Price (excl. tax)", "Website"}},
+        {4, "Billed & Collected", {"EUR", "USD"}},
+        {5, "Clients Summary", {"Brightline Architects", "Studio Kähler GmbH"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        reports->setCurrentReport(c.type);
+        QVReportsView *list = reports->reportView();
+        const int rows = list->itemCount();
+        ASSERT_GT(rows, 1);
+        const QString path = dir.filePath(QStringLiteral("report-%1.pdf").arg(c.type));
+        {
+            testsupport::PdfPrintPanel panel(path, QPageSize::A4);
+            panel.whileOpen = [&] {
+                EXPECT_EQ(list->itemCount(), rows) << "no printed heading nor title strips on screen";
+                EXPECT_TRUE(platform::View::isDrawingToScreen());
+                auto *row = qobject_cast<QVReportsItemView *>(list->viewAt(0));
+                ASSERT_NE(row, nullptr);
+                EXPECT_NE(QVReportsFields::fontOf(row->fields().first().second), ZVFonts::georgiaWithSize(12));
+            };
+            list->print(nullptr);
+            ASSERT_EQ(panel.shown, 1);
+            EXPECT_EQ(panel.offered, QSizeF(612, 792)) << "the panel starts on the paper of the settings";
+            EXPECT_EQ(panel.title, QString::fromUtf8(c.name) + QStringLiteral(", Mar 1, 2024 - Mar 31, 2024"));
+        }
+        const testsupport::PdfInfo info = testsupport::pdfInfo(path);
+        ASSERT_EQ(info.pages, 1);
+        EXPECT_EQ(info.pageSize, a4);
+        EXPECT_EQ(info.title, QString::fromUtf8(c.name) + QStringLiteral(", Mar 1, 2024 - Mar 31, 2024"));
+
+        const std::vector<testsupport::PdfWord> words = testsupport::pdfWords(path);
+        QStringList all;
+        QStringList footerWords;
+        QRectF footer;
+        double footerHeight = 0;
+        double rowHeight = 0;
+        for (const testsupport::PdfWord &word : words) {
+            all.append(word.text);
+            // The page number, in the bottom margin; everything else within the margins.
+            if (word.box.top() > a4.height() - 20 - 1) {
+                footer = footer.isNull() ? word.box : footer.united(word.box);
+                footerWords.append(word.text);
+                if (word.text == QStringLiteral("Page"))
+                    footerHeight = word.box.height();
+                continue;
+            }
+            EXPECT_GE(word.box.left(), 10 - 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), a4.width() - 10 + 0.5) << word.text.toStdString();
+            EXPECT_GE(word.box.top(), 20 - 0.5) << word.text.toStdString();
+            if (word.text == c.texts.last().section(QLatin1Char(' '), 0, 0))
+                rowHeight = word.box.height();
+        }
+        const QString text = QStringLiteral(" %1 ").arg(all.join(QLatin1Char(' ')));
+        for (const QString &whole : c.texts)
+            EXPECT_TRUE(text.contains(QStringLiteral(" %1 ").arg(whole))) << whole.toStdString() << " in" << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x2026))) << "a text was cut:" << text.toStdString();
+        EXPECT_EQ(footerWords.join(QLatin1Char(' ')), QStringLiteral("Page 1 of 1"));
+        EXPECT_NEAR(footer.center().x(), a4.width() / 2, 1.5);
+        EXPECT_LE(footer.bottom(), a4.height());
+        // A row's Georgia 12 against the footer's Georgia 10, both as printed.
+        ASSERT_GT(footerHeight, 0);
+        EXPECT_NEAR(rowHeight / footerHeight, 1.2, 0.08) << "rows print at their print size";
+        EXPECT_EQ(list->itemCount(), rows) << "the screen is back as it was";
+    }
 }
 
 TEST_F(Reports, SendHandsTheWrittenReportToTheMailProgram)
