@@ -575,17 +575,14 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
     QPointer<QVInvoiceInfoTotalView> self(this);
     QVDocument *doc = document();
     QVDatabase *database = doc ? doc->database() : nullptr;
-    // Only an edit of the amount sets the percentage from it: the amount
-    // shown is the percentage's, rounded, and read back it would drift (5 %
-    // of 519.48 shows 25.97, which is 4.9992 %). Leaving the amount as it
-    // was shown (Tab passes through it) changes nothing, and leaves no step
-    // to undo.
-    if (m_item && m_discountInCash && sender == m_discountInCash->field()) {
-        const std::optional<Decimal> amount = parseTypedNumber(m_discountInCash->field()->text());
-        if (amount && *amount == m_item->totalDiscount()) {
-            reloadAllExcept(sender);
-            return;
-        }
+    // Only an edit sets a value: each field shows its value rounded, and
+    // read back it would drift (5 % of 519.48 shows 25.97, which is
+    // 4.9992 %). A field left as it was shown (Tab passes through the
+    // amount, the second tax and the percentage in turn) changes nothing,
+    // and leaves no step to undo, so one Ctrl+Z takes back the value typed.
+    if (m_item && !isAnEdit(sender)) {
+        reloadAllExcept(sender);
+        return;
     }
     if (m_item && database) {
         database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Invoice edit")));
@@ -629,6 +626,34 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
     }
     if (self)
         reloadAllExcept(sender);
+}
+
+bool QVInvoiceInfoTotalView::isAnEdit(QObject *sender) const
+{
+    if (!m_item)
+        return false;
+    const QString code = currencyCodeOf(m_item);
+    if (m_discountInCash && sender == m_discountInCash->field()) {
+        const std::optional<Decimal> amount = parseTypedNumber(m_discountInCash->field()->text());
+        const Decimal stored = m_item->totalDiscount().value_or(Decimal::zero());
+        return !amount || (*amount != stored && amount != parseTypedNumber(amountText(stored, code)));
+    }
+    if (m_discount && sender == m_discount->field()) {
+        const std::optional<Decimal> typed = discountFromPercentText(m_discount->field()->text());
+        const Decimal stored = m_item->discount().value_or(Decimal::zero());
+        return !typed || (*typed != stored && typed != discountFromPercentText(ZVFormatting::percentFormatter(stored)));
+    }
+    if (m_tax2 && (sender == m_tax2 || sender == m_tax2->field())) {
+        // A chosen tax is reported only when another was chosen; a rate
+        // without a tax is reported whenever its field is left.
+        if (m_tax2->selectedTax() || !m_item->taxName().isEmpty())
+            return true;
+        const std::optional<Decimal> typed = parseTypedNumber(m_tax2->field() ? m_tax2->field()->text() : QString());
+        const Decimal stored = m_item->taxes().value_or(Decimal::zero());
+        return !typed || (*typed != stored * Decimal(100)
+                          && typed != parseTypedNumber(ZVFormatting::percentFormatter(stored)));
+    }
+    return true;
 }
 
 void QVInvoiceInfoTotalView::updateDiscount()

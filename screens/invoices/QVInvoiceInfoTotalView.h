@@ -106,6 +106,9 @@ public:
     static std::optional<platform::Decimal> discountFromPercentText(const QString &text);
 
 private:
+    // Whether the field that reported says something other than what it
+    // was given to show (its value, rounded, or that value in full).
+    bool isAnEdit(QObject *sender) const;
     void discountEnded(QObject *sender);
     void discountInCashEnded(QObject *sender);
     QVDocument *document() const;
