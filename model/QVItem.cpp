@@ -42,9 +42,29 @@ std::optional<Decimal> QVItem::price() const { return QVValueAccess::decimal(thi
 void QVItem::setPrice(const std::optional<Decimal> &price) { QVValueAccess::setDecimal(this, kPrice, price); }
 std::optional<Decimal> QVItem::discount() const { return QVValueAccess::decimal(this, kDiscount); }
 void QVItem::setDiscount(const std::optional<Decimal> &discount) { QVValueAccess::setDecimal(this, kDiscount, discount); }
-std::optional<Decimal> QVItem::tax() const { return QVValueAccess::decimal(this, kTax); }
+bool QVItem::holdsNegativeTax() const
+{
+    const std::optional<Decimal> stored = QVValueAccess::decimal(this, kTax);
+    return stored && !stored->isNaN() && stored->isNegative();
+}
+
+std::optional<Decimal> QVItem::tax() const
+{
+    // A line's tax counts only above zero, and no field takes a negative
+    // rate; one that a file or an import brings reads as no tax, so that
+    // the line, the rows of taxes and the total say the same everywhere.
+    if (holdsNegativeTax())
+        return Decimal::zero();
+    return QVValueAccess::decimal(this, kTax);
+}
 void QVItem::setTax(const std::optional<Decimal> &tax) { QVValueAccess::setDecimal(this, kTax, tax); }
-QString QVItem::taxName() const { return QVValueAccess::string(this, kTaxName); }
+QString QVItem::taxName() const
+{
+    // The name of a negative rate (a withholding's) names no tax of the line.
+    if (holdsNegativeTax())
+        return QString();
+    return QVValueAccess::string(this, kTaxName);
+}
 void QVItem::setTaxName(const QString &taxName) { QVValueAccess::setString(this, kTaxName, taxName); }
 std::optional<platform::Date> QVItem::added() const { return QVValueAccess::date(this, kAdded); }
 void QVItem::setAdded(const std::optional<platform::Date> &added) { QVValueAccess::setDate(this, kAdded, added); }

@@ -33,7 +33,8 @@ public:
     // A fraction of the price (0.1 is 10 %).
     std::optional<platform::Decimal> discount() const;
     void setDiscount(const std::optional<platform::Decimal> &discount);
-    // The line's tax rate as a fraction.
+    // The line's tax rate as a fraction. A stored negative rate (no field
+    // takes one) is no tax: it reads as zero, with no name.
     std::optional<platform::Decimal> tax() const;
     void setTax(const std::optional<platform::Decimal> &tax);
     QString taxName() const;
@@ -80,6 +81,8 @@ public:
                                              const platform::ObjectList &objects) override;
 
 protected:
+    // Whether the stored rate is below zero (from a file or an import).
+    bool holdsNegativeTax() const;
     // Queues the line's invoice for the document's totals cache.
     void queueInvoiceForCacheUpdate();
     // A new line of the kind with this line's values, on the same invoice

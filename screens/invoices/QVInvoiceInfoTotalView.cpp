@@ -511,12 +511,7 @@ void QVInvoiceInfoTotalView::reloadAllExcept(QObject *except)
         label->deleteLater();
     }
     m_taxes.clear();
-    QList<QVariantMap> groups = m_item->differentTaxes();
-    // A negative line rate (from a file made elsewhere: a line's field takes
-    // none) adds nothing to the total, so it gets no row that would.
-    groups.removeIf([](const QVariantMap &group) {
-        return group.value(QStringLiteral("tax")).value<Decimal>().isNegative();
-    });
+    const QList<QVariantMap> groups = m_item->differentTaxes();
     for (int i = 0; i < groups.size(); ++i) {
         const QVariantMap &group = groups.at(i);
         const QString name = group.value(QStringLiteral("taxName")).toString();

@@ -191,4 +191,50 @@ TEST_F(InvoicePdfTest, EveryStockTemplatePrintsTheRowsOfTotalsTheScreenShows)
     }
 }
 
+// A line whose stored rate is negative (from an older file or an import: no
+// field takes one) is charged no tax, and the printed invoice says so as the
+// editor does: the line reads 0 %, no row shows the amount a negative rate
+// would give, and the rows of totals add up to the total.
+TEST_F(InvoicePdfTest, EveryStockTemplatePrintsANegativeLineRateAsNoTax)
+{
+    QVDatabase *database = document->database();
+    QVPreferences *preferences = document->preferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->setTaxesEnabled(true);
+    const auto dec = [](const char *text) { return platform::Decimal::fromString(QString::fromLatin1(text)); };
+    const QString code = QStringLiteral("USD");
+    const platform::ObjectList templates = database->getTemplates();
+    ASSERT_FALSE(templates.isEmpty());
+    const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("negative.pdf"));
+    int index = 0;
+    for (platform::ManagedObject *object : templates) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(invoiceTemplate, nullptr);
+        SCOPED_TRACE(invoiceTemplate->name().toStdString());
+        QVInvoice *printed = invoice(QStringLiteral("NEG-%1").arg(index++), 2);
+        const QList<QVItem *> lines = printed->items();
+        ASSERT_EQ(lines.size(), 2);
+        // 10.00 at -15 % and 10.00 at 8 % of a named tax.
+        lines.at(0)->setTax(dec("-0.15"));
+        lines.at(0)->setTaxName(QStringLiteral("Withholding"));
+        lines.at(1)->setTax(dec("0.08"));
+        lines.at(1)->setTaxName(QStringLiteral("Sales Tax"));
+        printed->updateCachedValues();
+        printed->setInvoiceTemplate(invoiceTemplate);
+        ASSERT_EQ(printed->total(), dec("20.80"));
+
+        ASSERT_TRUE(document->printInvoiceToPdf(printed, pdf));
+        const QString text = readPdf(pdf).sheets.join(QLatin1Char('\n'));
+        const auto absent = [&](const QString &shown) {
+            EXPECT_FALSE(text.contains(shown)) << shown.toStdString() << " in\n" << text.toStdString();
+        };
+        absent(ZVFormatting::percentFormatter(dec("-0.15")));
+        absent(ZVFormatting::currencyFormatter(dec("-1.50"), code));
+        absent(ZVFormatting::currencyFormatter(dec("1.50"), code));
+        absent(QStringLiteral("Withholding"));
+        EXPECT_TRUE(text.contains(ZVFormatting::currencyFormatter(dec("0.80"), code))) << text.toStdString();
+        EXPECT_TRUE(text.contains(ZVFormatting::currencyFormatter(dec("20.80"), code))) << text.toStdString();
+    }
+}
+
 } // namespace

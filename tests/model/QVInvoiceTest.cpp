@@ -257,6 +257,33 @@ TEST_F(InvoiceTest, DifferentTaxesGroupByRateAndNameHighestRateFirst)
     EXPECT_EQ(amount(3), Decimal());
 }
 
+// A line's tax counts only above zero: a negative rate a file brings reads as
+// no tax, so no row of taxes shows an amount the total leaves out, and the
+// rows add up to the total.
+TEST_F(InvoiceTest, ANegativeLineRateIsNoTaxAndTheRowsAddUpToTheTotal)
+{
+    settings(true, false);
+    QVInvoice *invoice = make<QVInvoice>("Invoice");
+    QVMaterial *withheld = material("240.00", "1", "-0.15", invoice);
+    withheld->setTaxName(QStringLiteral("Withholding"));
+    QVMaterial *taxed = material("90.00", "1", "0.08", invoice);
+    taxed->setTaxName(QStringLiteral("Sales Tax"));
+    invoice->updateCachedValues();
+
+    EXPECT_EQ(withheld->tax(), Decimal::zero());
+    EXPECT_TRUE(withheld->taxName().isEmpty());
+    EXPECT_EQ(taxed->tax(), dec("0.08"));
+    EXPECT_EQ(*invoice->total(), dec("337.20"));
+    Decimal rows = *invoice->subTotal();
+    for (const QVariantMap &group : invoice->differentTaxes()) {
+        const Decimal amount = group.value(QStringLiteral("amount")).value<Decimal>();
+        EXPECT_FALSE(amount.isNegative());
+        EXPECT_FALSE(group.value(QStringLiteral("tax")).value<Decimal>().isNegative());
+        rows = rows + amount;
+    }
+    EXPECT_EQ(rows, *invoice->total());
+}
+
 TEST_F(InvoiceTest, TotalInCurrencyGoesThroughTheRateRecord)
 {
     QVCurrency *jpy = currency("JPY");
