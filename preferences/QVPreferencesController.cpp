@@ -223,6 +223,10 @@ platform::ViewTableView *makeTable(platform::View *pane, const QRectF &frame, pl
     table->setRowHeight(20);
     table->setAllowsEmptySelection(true);
     table->setAllowsMultipleSelection(false);
+    // A table of text: a click selects a row, drawn selected, and a click
+    // into the selected row edits the field clicked.
+    table->setSelectionHighlightStyle(platform::ViewTableView::SelectionHighlightStyle::Regular);
+    table->setCellViewsTakeFirstClick(false);
     auto *header = new platform::TableHeaderView(QRectF(0, 0, frame.width(), 23));
     header->setTableView(table);
     table->setHeaderView(header);
@@ -1357,6 +1361,10 @@ void QVPreferencesController::taxesAdd()
 
 void QVPreferencesController::taxesRemove()
 {
+    // A name or rate in edit is stored before the rows move: ended by the
+    // reload, it would land on the tax that took its row.
+    if (m_window && !m_window->makeFirstResponder(m_taxesTable))
+        return;
     const int row = m_taxesTable->selectedRow();
     QVDatabase *db = database();
     if (!db || row < 0 || row >= m_taxes.size())

@@ -590,8 +590,18 @@ int ViewTableView::reusableViewCount() const
 
 // --- selection ------------------------------------------------------------
 
+void ViewTableView::setSelectionHighlightStyle(SelectionHighlightStyle style)
+{
+    if (style == m_highlightStyle)
+        return;
+    m_highlightStyle = style;
+    setNeedsDisplay(true);
+}
+
 void ViewTableView::postSelectionDidChange()
 {
+    if (m_highlightStyle != SelectionHighlightStyle::None)
+        setNeedsDisplay(true);
     QPointer<ViewTableView> self(this);
     emit selectionDidChange(this);
     if (self && m_delegate)
@@ -1176,13 +1186,34 @@ void ViewTableView::setBackgroundColor(const Color &color)
     update();
 }
 
+View *ViewTableView::hitTest(const QPointF &pointInSuperview)
+{
+    View *hit = View::hitTest(pointInSuperview);
+    if (m_cellViewsTakeFirstClick || !hit || hit == this)
+        return hit;
+    // A row not selected takes the click itself, so that it is selected
+    // rather than a field of it put in edit.
+    const int row = rowAtPoint(pointFromSuperview(pointInSuperview));
+    return row >= 0 && !isRowSelected(row) ? this : hit;
+}
+
 void ViewTableView::drawRect(const QRectF &dirtyRect)
 {
-    // Background only: rows show their selected state themselves.
-    if (!m_backgroundColor || m_backgroundColor.alphaComponent() <= 0)
+    GraphicsContext *context = GraphicsContext::current();
+    if (!context)
         return;
-    if (GraphicsContext *context = GraphicsContext::current())
+    if (m_backgroundColor && m_backgroundColor.alphaComponent() > 0)
         context->fillRect(dirtyRect, m_backgroundColor, CompositingOperation::SourceOver);
+    // Otherwise the rows show their selected state themselves.
+    if (m_highlightStyle == SelectionHighlightStyle::None)
+        return;
+    // Light enough for the cells' dark text to read on it.
+    static const Color highlight = Color::deviceRGB(0.71, 0.835, 1.0, 1.0);
+    for (int row : m_selection) {
+        const QRectF band = rectOfRow(row).intersected(dirtyRect);
+        if (!band.isEmpty())
+            context->fillRect(band, highlight, CompositingOperation::SourceOver);
+    }
 }
 
 } // namespace platform

@@ -39,9 +39,12 @@ class TableViewDelegate;
 // selection when an empty one is allowed; a right click never changes it. The
 // delegate is asked before the user selects a row, never for a selection made
 // by code. Every change posts selectionDidChange and tells the delegate. The
-// table paints its background colour and no selection highlight: the row
-// views show their own state. A plain click on a row of a selection of several
-// selects that row alone on release, unless the press became a drag.
+// table paints its background colour and, unless asked for a highlight, no
+// selection: the row views show their own state. A plain click on a row of a
+// selection of several selects that row alone on release, unless the press
+// became a drag. A click on a cell view reaches the view at once unless the
+// table is told otherwise; then a click on a row not selected only selects it,
+// and only a click in a selected row reaches its views (a field edits).
 //
 // Dragging: a press on a row that moves a few points starts a drag of the
 // selected rows (or of the pressed row) when the data source writes them to a
@@ -140,6 +143,18 @@ public:
     void setAllowsEmptySelection(bool on) { m_allowsEmptySelection = on; }
     bool allowsMultipleSelection() const { return m_allowsMultipleSelection; }
     void setAllowsMultipleSelection(bool on) { m_allowsMultipleSelection = on; }
+    // How a selected row is drawn: None leaves it to the row views (the item
+    // lists, the card grid); Regular fills it behind its cells, for a table
+    // of plain text.
+    enum class SelectionHighlightStyle { None, Regular };
+    SelectionHighlightStyle selectionHighlightStyle() const { return m_highlightStyle; }
+    void setSelectionHighlightStyle(SelectionHighlightStyle style);
+    // Whether a click on a view of a row that is not selected reaches that
+    // view (the fields of the item lists edit at the first click), or only
+    // selects the row, as in a plain table of fields, where a click selects
+    // and a click into the selected row edits.
+    bool cellViewsTakeFirstClick() const { return m_cellViewsTakeFirstClick; }
+    void setCellViewsTakeFirstClick(bool on) { m_cellViewsTakeFirstClick = on; }
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }
     void setDoubleAction(std::function<void(ViewTableView *)> action) { m_doubleAction = std::move(action); }
@@ -198,6 +213,7 @@ public:
     int focusRingType() const { return m_focusRingType; }
     void setFocusRingType(int type) { m_focusRingType = type; }
 
+    View *hitTest(const QPointF &pointInSuperview) override;
     void drawRect(const QRectF &dirtyRect) override;
     void mouseDown(const Event &event) override;
     void mouseDragged(const Event &event) override;
@@ -278,6 +294,8 @@ private:
     QPointer<View> m_headerView;
     QPointer<View> m_cornerView;
     Color m_backgroundColor = Color::white();
+    SelectionHighlightStyle m_highlightStyle = SelectionHighlightStyle::None;
+    bool m_cellViewsTakeFirstClick = true;
     int m_focusRingType = 0;
     QPointer<ClipView> m_observedClip;
     QMetaObject::Connection m_clipBoundsConnection;

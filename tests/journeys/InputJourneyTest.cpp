@@ -19,6 +19,7 @@
 #include "model/QVItem.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
+#include "model/QVTax.h"
 #include "kit/FHCheckboxButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
@@ -414,6 +415,56 @@ TEST_F(InputJourney, TurningTaxesOffReworksEveryInvoicesTotalsAtOnce)
     click(prefs->taxesEnabledButton());
     EXPECT_TRUE(waitFor(current, 5000));
     EXPECT_TRUE(taxed());
+}
+
+// In the table of taxes a click selects the row (drawn selected), without
+// editing its name, and the minus button removes the row selected: not the
+// tax added just before. A second click into the selected row edits.
+TEST_F(InputJourney, AClickSelectsATaxAndMinusRemovesThatOne)
+{
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::TaxesPane);
+    ASSERT_TRUE(document->preferences()->taxesEnabled().value_or(false)) << "the sample charges taxes";
+    platform::ViewTableView *table = prefs->taxesTable();
+    const auto rowNamed = [&](const QString &name) {
+        for (int row = 0; row < prefs->taxes().size(); ++row)
+            if (prefs->taxes().at(row)->name() == name)
+                return row;
+        return -1;
+    };
+    ASSERT_GE(rowNamed(QStringLiteral("VAT")), 0) << "the sample has a VAT";
+
+    click(prefs->taxesAddButton());
+    type(QStringLiteral("GST"));
+    key(Qt::Key_Return);
+    ASSERT_GE(rowNamed(QStringLiteral("GST")), 0);
+    const int count = int(prefs->taxes().size());
+
+    const int vat = rowNamed(QStringLiteral("VAT"));
+    const QRectF name = table->frameOfCellAtColumn(0, vat);
+    click(table, qtPoint(table, name.center()));
+    EXPECT_EQ(table->selectedRow(), vat);
+    EXPECT_EQ(table->numberOfSelectedRows(), 1);
+    auto *vatField = dynamic_cast<platform::TextField *>(table->viewAtColumn(0, vat, false));
+    ASSERT_NE(vatField, nullptr);
+    EXPECT_NE(prefs->window()->firstResponder(), vatField) << "one click selects, it does not edit";
+    EXPECT_EQ(prefs->taxes().at(vat)->name(), QStringLiteral("VAT"));
+    // The selected row is drawn otherwise than the others, beside its name.
+    const QImage drawn = table->grab().toImage();
+    const int other = vat == 0 ? 1 : 0;
+    const int x = int(name.right()) - 8;
+    EXPECT_NE(drawn.pixel(qtPoint(table, QPointF(x, table->rectOfRow(vat).center().y()))),
+              drawn.pixel(qtPoint(table, QPointF(x, table->rectOfRow(other).center().y()))));
+
+    // A second click into the selected row edits its name; minus then
+    // removes that tax, and the name in edit lands on no other.
+    click(table, qtPoint(table, name.center()));
+    EXPECT_EQ(prefs->window()->firstResponder(), vatField);
+
+    click(prefs->taxesRemoveButton());
+    EXPECT_EQ(prefs->taxes().size(), count - 1);
+    EXPECT_LT(rowNamed(QStringLiteral("VAT")), 0) << "the clicked tax goes";
+    EXPECT_GE(rowNamed(QStringLiteral("GST")), 0) << "the one added before stays";
 }
 
 TEST_F(InputJourney, TenQuickClicksOnTheCalendarsArrowMoveTenMonths)
