@@ -472,8 +472,8 @@ void QVPreferencesController::build()
         else
             saveCalendarUID();
     });
-    registerAction(QByteArrayLiteral("currenciesManualMatrixChanged:"), [this](QObject *sender) {
-        currenciesManualMatrixChanged(sender == m_manualRows[1] ? 1 : 0);
+    registerAction(QByteArrayLiteral("currenciesManualMatrixChanged:"), [this](QObject *) {
+        currenciesManualMatrixChanged(m_manualRow == 0 ? 1 : 0);
     });
     registerAction(QByteArrayLiteral("currenciesNewTitlePicked:"), [this](QObject *sender) {
         auto *list = qobject_cast<platform::PopUpButton *>(sender);
@@ -717,13 +717,13 @@ void QVPreferencesController::buildSheets()
     m_manualWindow = makeSheet(QSizeF(360, 150), this);
     {
         platform::View *content = m_manualWindow->contentView();
-        for (int row = 0; row < 2; ++row) {
-            m_manualRows[row] = makeButton(content, QRectF(20, 16 + row * 26, 124, 22), QString(), this,
-                                           "currenciesManualMatrixChanged:");
-            m_manualRows[row]->setButtonType(platform::Button::ButtonType::PushOnPushOff);
-        }
-        m_manualField = makeField(content, QRectF(150, 28, 110, 22), this);
-        m_manualLabel = makeLabel(content, QRectF(266, 29, 80, 20), QString(), platform::TextAlignment::Left);
+        // One line that reads as the rate it stores, "1 EUR = [rate] USD";
+        // Swap turns it round to "1 USD = [rate] EUR".
+        m_manualUnit = makeLabel(content, QRectF(20, 29, 90, 20), QString(), platform::TextAlignment::Right);
+        m_manualField = makeField(content, QRectF(116, 28, 110, 22), this);
+        m_manualLabel = makeLabel(content, QRectF(232, 29, 44, 20), QString(), platform::TextAlignment::Left);
+        m_manualSwap = makeButton(content, QRectF(276, 27, 64, 24), localizedString("Swap"), this,
+                                  "currenciesManualMatrixChanged:");
         m_manualExplanation = makeLabel(content, QRectF(20, 72, 320, 34), QString(), platform::TextAlignment::Left);
         m_manualExplanation->setLineBreakMode(platform::LineBreakMode::WordWrap);
         makeCancelButton(content, QRectF(170, 110, 80, 26), this, "currenciesManualCancel:");
@@ -2199,10 +2199,6 @@ void QVPreferencesController::currenciesManualEdit()
     if (!currency || !defaultOne || !db)
         return;
     m_manualRow = 0;
-    // Each choice says the whole rate it stands for, so that it is plain
-    // which way the typed number reads.
-    m_manualRows[0]->setTitle(localizedString("1 %1 = ... %2").arg(currency->code(), defaultOne->code()));
-    m_manualRows[1]->setTitle(localizedString("1 %1 = ... %2").arg(defaultOne->code(), currency->code()));
     currenciesManualMatrixChanged(0);
     beginSheet(m_manualWindow);
     focus(m_manualWindow, m_manualField);
@@ -2216,13 +2212,13 @@ void QVPreferencesController::currenciesManualMatrixChanged(int row)
     if (!currency || !defaultOne || !db)
         return;
     m_manualRow = row == 1 ? 1 : 0;
-    setOn(m_manualRows[0], m_manualRow == 0);
-    setOn(m_manualRows[1], m_manualRow == 1);
     const QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(defaultOne, currency, db->context());
     const std::optional<Decimal> value = !rate ? std::nullopt : m_manualRow == 0 ? rate->inFromOneTo() : rate->oneFromInTo();
     m_manualField->setStringValue(value ? ZVFunctions::decimalFormatter(*value) : QString());
     m_manualLabel->setStringValue(m_manualRow == 0 ? defaultOne->code() : currency->code());
     const QString unit = m_manualRow == 0 ? currency->code() : defaultOne->code();
+    // The line before the field and the code after it read as the rate.
+    m_manualUnit->setStringValue(QStringLiteral("1 %1 =").arg(unit));
     const QString priced = m_manualRow == 0 ? defaultOne->code() : currency->code();
     m_manualExplanation->setStringValue(
         localizedString("Type how many %1 one %2 is worth: 1 %2 = this number of %1.").arg(priced, unit));

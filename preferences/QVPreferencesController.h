@@ -240,7 +240,9 @@ public:
 
     // ---- Typed exchange rates ---------------------------------------------
     platform::Window *currenciesManualWindow() const { return m_manualWindow; }
-    platform::Button *currenciesManualRow(int row) const { return m_manualRows[row == 0 ? 0 : 1]; }
+    // "1 EUR =" before the field, and the button that turns the rate round.
+    platform::TextField *currenciesManualUnit() const { return m_manualUnit; }
+    platform::Button *currenciesManualSwap() const { return m_manualSwap; }
     platform::TextField *currenciesManualField() const { return m_manualField; }
     platform::TextField *currenciesManualLabel() const { return m_manualLabel; }
     platform::TextField *currenciesManualExplanation() const { return m_manualExplanation; }
@@ -415,7 +417,8 @@ private:
     void downloadFinished();
     void showDownloadProgress();
     platform::Window *m_manualWindow = nullptr;
-    platform::Button *m_manualRows[2] = {};
+    platform::TextField *m_manualUnit = nullptr;
+    platform::Button *m_manualSwap = nullptr;
     int m_manualRow = 0;
     platform::TextField *m_manualField = nullptr;
     platform::TextField *m_manualLabel = nullptr;

@@ -417,6 +417,78 @@ TEST_F(InputJourney, TurningTaxesOffReworksEveryInvoicesTotalsAtOnce)
     EXPECT_TRUE(taxed());
 }
 
+// The rate sheet reads as the rate it stores, on one line: "1 EUR =", the
+// field, "USD"; Swap turns it round to "1 USD =", the field, "EUR", and what
+// is typed then is the worth of one dollar in euros.
+TEST_F(InputJourney, TheRateSheetReadsAsTheRateItStores)
+{
+    QVPreferencesController *prefs = showPreferences();
+    clickPane(QVPreferencesController::CurrenciesPane);
+    QVDatabase *database = document->database();
+    QVCurrency *defaultOne = database->getDefaultCurrency();
+    ASSERT_NE(defaultOne, nullptr);
+    const int row = int(std::find_if(prefs->currencies().begin(), prefs->currencies().end(),
+                                     [&](QVCurrency *c) { return c != defaultOne; }) -
+                        prefs->currencies().begin());
+    ASSERT_LT(row, prefs->currencies().size()) << "the sample has a second currency";
+    QVCurrency *currency = prefs->currencies().at(row);
+    platform::ViewTableView *table = prefs->currenciesTable();
+    doubleClick(table, qtPoint(table, table->rectOfRow(row).center()));
+    platform::Window *sheet = prefs->currenciesManualWindow();
+    ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
+    platform::TextField *field = prefs->currenciesManualField();
+    platform::TextField *code = prefs->currenciesManualLabel();
+
+    // The text before the field on its line, and the one after it.
+    const auto line = [&] {
+        const QRect box = field->geometry();
+        QString before;
+        QString after;
+        for (platform::TextField *text : viewsOf<platform::TextField>(sheet)) {
+            const QRect at = text->geometry();
+            if (text == field || at.center().y() < box.top() || at.center().y() > box.bottom())
+                continue;
+            if (at.right() <= box.left())
+                before = text->stringValue();
+            else if (at.left() >= box.right())
+                after = text->stringValue();
+        }
+        return before + QStringLiteral(" _ ") + after;
+    };
+    const QString one = QStringLiteral("1 %1 = _ %2");
+    EXPECT_EQ(line(), one.arg(currency->code(), defaultOne->code()));
+    EXPECT_EQ(code->stringValue(), defaultOne->code());
+    // Nothing else beside the field offers another reading.
+    for (platform::Button *button : viewsOf<platform::Button>(sheet))
+        EXPECT_FALSE(button->title().startsWith(QStringLiteral("1 "))) << button->title().toStdString();
+
+    platform::Button *swap = nullptr;
+    platform::Button *ok = nullptr;
+    for (platform::Button *button : viewsOf<platform::Button>(sheet)) {
+        if (button->title() == QStringLiteral("Swap"))
+            swap = button;
+        if (button->title() == QStringLiteral("OK"))
+            ok = button;
+    }
+    ASSERT_NE(swap, nullptr);
+    ASSERT_NE(ok, nullptr);
+    click(swap);
+    EXPECT_EQ(line(), one.arg(defaultOne->code(), currency->code()));
+    click(field);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("0.5"));
+    click(ok);
+    QVCurrencyRate *rate = database->getCurrencyRateFromCurrency(defaultOne, currency);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_TRUE(rate->oneFromInTo().has_value());
+    EXPECT_EQ(rate->oneFromInTo()->toString(), QStringLiteral("0.5")) << "one dollar is worth half a euro";
+    platform::Window *question = prefs->currenciesUpdateWindow();
+    ASSERT_TRUE(waitFor([&] { return question->isVisible(); }));
+    for (platform::Button *button : viewsOf<platform::Button>(question))
+        if (button->title() == QStringLiteral("Cancel"))
+            click(button);
+}
+
 // In the table of taxes a click selects the row (drawn selected), without
 // editing its name, and the minus button removes the row selected: not the
 // tax added just before. A second click into the selected row edits.
