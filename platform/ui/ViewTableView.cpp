@@ -995,16 +995,32 @@ unsigned ViewTableView::draggingUpdated(const DraggingInfo &info)
     int row = -1;
     TableViewDropOperation operation = TableViewDropOn;
     proposedDropAtPoint(point, &row, &operation);
-    m_dropRow = row;
-    m_dropOperation = operation;
-    unsigned answer = Pasteboard::DragOperationNone;
     QPointer<ViewTableView> self(this);
-    if (m_dataSource && carriesDraggedType(info.draggingData()))
-        answer = m_dataSource->tableViewValidateDrop(this, info, row, operation);
+    unsigned answer = validateDrop(info, row, operation);
     if (!self)
         return Pasteboard::DragOperationNone;
+    // Over the middle of a row of a list that takes no drop onto its rows
+    // (its rows only move between rows), the drop goes between rows at the
+    // gap nearer the pointer: the user aims at a place in the list, and a
+    // narrow band at each edge of a row is hard to hit.
+    if (answer == Pasteboard::DragOperationNone && operation == TableViewDropOn && row >= 0 && row < m_rowCount) {
+        const int gap = point.y() < rectOfRow(row).center().y() ? row : row + 1;
+        answer = validateDrop(info, gap, TableViewDropAbove);
+        if (!self)
+            return Pasteboard::DragOperationNone;
+    }
     showDropIndicator(answer != Pasteboard::DragOperationNone);
     return answer;
+}
+
+unsigned ViewTableView::validateDrop(const DraggingInfo &info, int row, TableViewDropOperation operation)
+{
+    // The data source may move the drop elsewhere while it validates.
+    m_dropRow = row;
+    m_dropOperation = operation;
+    if (!m_dataSource || !carriesDraggedType(info.draggingData()))
+        return Pasteboard::DragOperationNone;
+    return m_dataSource->tableViewValidateDrop(this, info, row, operation);
 }
 
 void ViewTableView::draggingExited()

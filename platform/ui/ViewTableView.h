@@ -51,8 +51,9 @@ class TableViewDelegate;
 // pasteboard. Dropping: the table takes drags that carry one of its
 // registered types; near a row's top or bottom edge the drop goes above a row,
 // elsewhere onto it, below the rows above the end. The data source validates
-// each proposal and takes the drop; the table draws where it would go (a line
-// for above, an outline for on).
+// each proposal and takes the drop; a refused drop onto a row is offered once
+// more between rows, at the gap nearer the pointer. The table draws where it
+// would go (a line for above, an outline for on).
 class ViewTableView : public View {
     Q_OBJECT
 public:
@@ -254,6 +255,9 @@ private:
     void clipChanged();
     void relayoutRowViews();
     bool carriesDraggedType(const QMimeData *data) const;
+    // Asks the data source about a drop at the row with the operation, which
+    // become the drop's place; answers the operation it takes.
+    unsigned validateDrop(const DraggingInfo &info, int row, TableViewDropOperation operation);
     DraggingInfo draggingInfoFromQt(const QPointF &position, const QMimeData *data, QObject *source,
                                     Qt::DropActions actions) const;
     void showDropIndicator(bool show);

@@ -15,6 +15,10 @@
 #include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,6 +124,46 @@ protected:
         if (QWidget *active = QApplication::activeWindow())
             return handleOf(active);
         return QGuiApplication::focusWindow();
+    }
+
+    // Carries a drag over a window as the window system hands it to the
+    // application while the pointer moves with the button held (Qt's
+    // QGuiApplicationPrivate::processDrag and processDrop, which the xcb drag
+    // calls): an enter where the pointer comes in, then a move at every
+    // point, each move offered the action the last one took. At the last
+    // point `beforeRelease` runs; the drop follows there when the last move
+    // was taken, else the drag leaves. Answers the drop's action
+    // (Qt::IgnoreAction when nothing took it).
+    static Qt::DropAction carryDrag(QWindow *window, const QMimeData *data, Qt::DropActions allowed,
+                                    const QList<QPoint> &path, const std::function<void()> &beforeRelease = {})
+    {
+        Qt::DropAction taken = Qt::IgnoreAction;
+        for (qsizetype i = 0; i < path.size(); ++i) {
+            if (i == 0) {
+                QDragEnterEvent enter(path.at(i), allowed, data, Qt::LeftButton, Qt::NoModifier);
+                QGuiApplication::sendEvent(window, &enter);
+                if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction)
+                    taken = enter.dropAction();
+            }
+            QDragMoveEvent move(path.at(i), allowed, data, Qt::LeftButton, Qt::NoModifier);
+            if (taken != Qt::IgnoreAction && (allowed & taken)) {
+                move.setDropAction(taken);
+                move.accept();
+            }
+            QGuiApplication::sendEvent(window, &move);
+            taken = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+            settle();
+        }
+        if (beforeRelease)
+            beforeRelease();
+        if (path.isEmpty() || taken == Qt::IgnoreAction) {
+            QDragLeaveEvent leave;
+            QGuiApplication::sendEvent(window, &leave);
+            return Qt::IgnoreAction;
+        }
+        QDropEvent drop(QPointF(path.last()), allowed, data, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     }
 
     // Lets events, timers and animations run for a while.

@@ -68,7 +68,7 @@ public:
     {
         proposals.append(QStringLiteral("%1%2").arg(operation == TableViewDropAbove ? "above " : "on ").arg(row));
         lastSource = info.draggingSource();
-        return answer;
+        return refusesOn && operation == TableViewDropOn ? unsigned(Pasteboard::DragOperationNone) : answer;
     }
     bool tableViewAcceptDrop(ViewTableView *, const DraggingInfo &info, int row,
                              TableViewDropOperation operation) override
@@ -82,6 +82,8 @@ public:
     QStringList names;
     bool writes = true;
     unsigned answer = Pasteboard::DragOperationCopy;
+    // Takes drops only between rows, as the item lists do.
+    bool refusesOn = false;
     std::set<int> writtenRows;
     std::optional<unsigned> endedWith;
     QStringList proposals;
@@ -234,7 +236,8 @@ TEST(ViewTableViewDrop, ValidatedDropsShowWhereTheyGoAndAreTaken)
 
     f.source.answer = Pasteboard::DragOperationNone;
     EXPECT_EQ(f.table->draggingUpdated(DraggingInfo(data.get(), &other, QPointF(40, 50))), 0u);
-    EXPECT_EQ(f.source.proposals.last(), QStringLiteral("on 2"));
+    EXPECT_EQ(f.source.proposals.mid(f.source.proposals.size() - 2), (QStringList{"on 2", "above 3"}))
+        << "a refused drop onto a row is offered between rows";
     EXPECT_FALSE(f.table->isShowingDropIndicator()) << "a refused place shows nothing";
     EXPECT_FALSE(f.table->performDragOperation(DraggingInfo(data.get(), &other, QPointF(40, 50))));
     EXPECT_EQ(f.source.droppedAt, -2);
@@ -244,6 +247,38 @@ TEST(ViewTableViewDrop, ValidatedDropsShowWhereTheyGoAndAreTaken)
     EXPECT_EQ(f.source.droppedAt, 2);
     EXPECT_EQ(f.source.droppedOperation, TableViewDropOn);
     EXPECT_EQ(f.source.dropped, QVariantList{"dropped"});
+    EXPECT_FALSE(f.table->isShowingDropIndicator());
+}
+
+TEST(ViewTableViewDrop, OverTheMiddleOfARowAListOfGapsGetsTheNearerGap)
+{
+    Fixture f(5); // row 2 from 40 to 60; drops onto it from 45 to 55
+    f.table->registerForDraggedTypes({kType});
+    f.source.refusesOn = true;
+    f.source.answer = Pasteboard::DragOperationMove;
+    Pasteboard pasteboard;
+    pasteboard.declareTypes({kType}, nullptr);
+    pasteboard.setArchivedValue(QVariantList{"dropped"}, kType);
+    std::unique_ptr<QMimeData> data(pasteboard.takeMimeData());
+    const struct {
+        double y;
+        int row;
+    } table[] = {{45, 2}, {49.9, 2}, {50, 3}, {54.9, 3}, {42, 2}, {58, 3}};
+    for (const auto &place : table) {
+        SCOPED_TRACE(place.y);
+        EXPECT_EQ(f.table->draggingUpdated(DraggingInfo(data.get(), f.table, QPointF(40, place.y))),
+                  Pasteboard::DragOperationMove);
+        EXPECT_TRUE(f.table->isShowingDropIndicator());
+        EXPECT_EQ(f.table->dropRow(), place.row);
+        EXPECT_EQ(f.table->dropOperation(), TableViewDropAbove);
+    }
+    EXPECT_TRUE(f.table->performDragOperation(DraggingInfo(data.get(), f.table, QPointF(40, 53))));
+    EXPECT_EQ(f.source.droppedAt, 3);
+    EXPECT_EQ(f.source.droppedOperation, TableViewDropAbove);
+
+    // Refused between rows as well: nothing is offered.
+    f.source.answer = Pasteboard::DragOperationNone;
+    EXPECT_EQ(f.table->draggingUpdated(DraggingInfo(data.get(), f.table, QPointF(40, 47))), 0u);
     EXPECT_FALSE(f.table->isShowingDropIndicator());
 }
 
