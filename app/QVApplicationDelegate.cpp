@@ -522,13 +522,8 @@ void QVApplicationDelegate::importClients(QObject *)
     QVDocument *document = currentDocument();
     if (!document || !document->clientsController() || document->isLockedWithPassword())
         return;
-    platform::Window *window = document->clientsController()->importWindow();
-    platform::Window *mainWindow = document->mainWindow();
-    if (!window)
-        return;
-    if (mainWindow && mainWindow != window)
-        mainWindow->addChildWindow(window);
-    window->makeKeyAndOrderFront();
+    // The clients screen's own import: the window opens over the document's.
+    document->clientsController()->importClient(nullptr);
 }
 
 void QVApplicationDelegate::showPreferences(QObject *)

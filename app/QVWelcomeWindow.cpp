@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/QVApplicationDelegate.h"
+#include "app/QVFarthel3Importer.h"
 #include "app/QVGlobalPreferences.h"
 #include "app/QVMainMenu.h"
 #include "platform/foundation/StringTable.h"
@@ -140,13 +141,10 @@ void QVWelcomeWindow::syncShowButton()
 void QVWelcomeWindow::validateImportButton()
 {
     watchDocumentController();
-    // The same question the main menu asks of its import item, along the
-    // same chain, so that the button never offers what the menu refuses.
-    platform::MenuItem item(QString(), QByteArrayLiteral("importFarthel3:"));
-    item.setTag(QVApplicationDelegate::ImportFarthel3Tag);
-    item.setTarget(m_delegate.data());
-    platform::Application *application = platform::Application::existing();
-    m_importButton->setEnabled(m_delegate && application && application->validateMenuItemAlongChain(&item));
+    // The import of the menu with a new document of its own: it needs no
+    // open document, and with no data found it asks for it (Choose…) as the
+    // menu's command does.
+    m_importButton->setEnabled(m_delegate && QVFarthel3Importer::sharedInstance());
 }
 
 void QVWelcomeWindow::watchDocumentController()

@@ -920,6 +920,17 @@ void QVPreferencesController::showICal()
         m_window->orderFront();
 }
 
+QRectF QVPreferencesController::windowWillPositionSheet(platform::Window *window, platform::Window *,
+                                                        const QRectF &rect)
+{
+    // A sheet hangs from the bottom of the toolbar, which stays in sight
+    // above it, as every window with a toolbar shows its sheets.
+    if (window != m_window || !m_panel)
+        return rect;
+    const double toolbarBottom = m_panel->mapTo(window, QPoint(0, m_panel->height())).y();
+    return QRectF(rect.x(), window->height() - toolbarBottom, rect.width(), 0);
+}
+
 bool QVPreferencesController::windowShouldClose(platform::Window *window)
 {
     if (window == m_window && prefDoc()) {

@@ -297,6 +297,7 @@ public:
     void controlTextDidEndEditing(platform::TextField *field) override;
     // platform::WindowDelegate
     bool windowShouldClose(platform::Window *window) override;
+    QRectF windowWillPositionSheet(platform::Window *window, platform::Window *sheet, const QRectF &rect) override;
 
     QObject *responderObject() override { return this; }
 

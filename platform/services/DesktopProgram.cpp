@@ -38,6 +38,8 @@ struct ChildOutcome {
     // somebody else, which leaves us none the wiser.
     bool known = false;
     int status = 0;
+    // Told of an ending that comes after the wait.
+    std::function<void(int status)> late;
 };
 
 // Starts the program with the arguments, with no input, in a session of its
@@ -91,11 +93,20 @@ std::shared_ptr<ChildOutcome> spawnWatched(const QString &program, const QString
             do
                 ended = waitpid(pid, &status, 0);
             while (ended < 0 && errno == EINTR);
-            std::lock_guard<std::mutex> lock(outcome->mutex);
-            outcome->ended = true;
-            outcome->known = ended == pid;
-            outcome->status = status;
-            outcome->changed.notify_all();
+            std::function<void(int)> late;
+            {
+                std::lock_guard<std::mutex> lock(outcome->mutex);
+                outcome->ended = true;
+                outcome->known = ended == pid;
+                outcome->status = status;
+                late = std::move(outcome->late);
+                outcome->changed.notify_all();
+            }
+            if (!late)
+                return;
+            const int code = ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [late, code] { late(code); }, Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error &) {
         // No thread to wait with: the program runs on, its answer unknown.
@@ -106,7 +117,8 @@ std::shared_ptr<ChildOutcome> spawnWatched(const QString &program, const QString
 
 } // namespace
 
-bool DesktopProgram::run(const QString &program, const QStringList &arguments, int waitMilliseconds)
+bool DesktopProgram::run(const QString &program, const QStringList &arguments, int waitMilliseconds,
+                         std::function<void(int status)> endedLate)
 {
     const QString path = QDir::isAbsolutePath(program) ? (QFileInfo(program).isExecutable() ? program : QString())
                                                        : QStandardPaths::findExecutable(program);
@@ -134,7 +146,11 @@ bool DesktopProgram::run(const QString &program, const QStringList &arguments, i
             lock.lock();
         }
     }
-    if (!outcome->ended || !outcome->known)
+    if (!outcome->ended) {
+        outcome->late = std::move(endedLate);
+        return true;
+    }
+    if (!outcome->known)
         return true;
     return WIFEXITED(outcome->status) && WEXITSTATUS(outcome->status) == 0;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace platform {
 
 // Runs one of the desktop's hand-off programs (xdg-email, xdg-open) and
@@ -22,7 +24,13 @@ public:
     //
     // While it waits on the main thread, the application keeps handling
     // everything but user input, so its windows stay painted.
-    static bool run(const QString &program, const QStringList &arguments, int waitMilliseconds);
+    //
+    // `endedLate`, when given, hears of a program still running after the
+    // wait that ends later (a slow machine takes its time to find nothing):
+    // on the main thread, with its exit status, or -1 when it did not exit
+    // normally or its status is unknown.
+    static bool run(const QString &program, const QStringList &arguments, int waitMilliseconds,
+                    std::function<void(int status)> endedLate = {});
 };
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/services/DesktopProgram.h"
 
+#include <QFileInfo>
+
 namespace platform {
 
 namespace {
@@ -32,6 +34,26 @@ bool Workspace::openURL(const QUrl &url, int waitMilliseconds)
         (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http")))
         return false;
     return DesktopProgram::run(openerProgram(), {url.toString(QUrl::FullyEncoded)}, waitMilliseconds);
+}
+
+bool Workspace::openFile(const QString &path, int waitMilliseconds, std::function<void()> foundNoProgramLater)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return false;
+    // A program that took the file may keep the opener until it closes and
+    // then end with any status: only the opener's own "nothing takes it"
+    // counts once the wait is over.
+    std::function<void(int)> endedLate;
+    if (foundNoProgramLater)
+        endedLate = [foundNoProgramLater](int status) {
+            if (status == OpenerFoundNoProgramStatus)
+                foundNoProgramLater();
+        };
+    // As a file URL: a name starting with "-" or holding a scheme is never
+    // read as an option or an address.
+    return DesktopProgram::run(openerProgram(), {QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)},
+                               waitMilliseconds, std::move(endedLate));
 }
 
 } // namespace platform

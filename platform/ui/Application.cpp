@@ -137,6 +137,7 @@ void Application::setMainWindow(Window *window)
         old->resignMainWindow();
     if (window)
         window->becomeMainWindow();
+    emit mainWindowChanged();
 }
 
 // --- actions ----------------------------------------------------------------

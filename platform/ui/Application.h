@@ -147,6 +147,8 @@ public:
 
 signals:
     void mainMenuChanged();
+    // Another window (or none) became the main window.
+    void mainWindowChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

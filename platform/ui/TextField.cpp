@@ -731,11 +731,22 @@ void TextField::mouseUp(const Event &event)
 void TextField::keyDown(const Event &event)
 {
     QKeyEvent *pending = m_editor->pendingKey;
-    if (!pending || !m_editor->hasFocus()) {
+    // The keys of a window just shown reach its focus widget before the
+    // window system has made the window active and given the editor the
+    // focus: they are typed all the same, as the focus would have it.
+    QWidget *top = m_editor->window();
+    const bool focused = m_editor->hasFocus();
+    if (!pending || !(focused || (top && top->focusWidget() == m_editor))) {
         Control::keyDown(event);
         return;
     }
     m_editor->pendingKey = nullptr;
+    // What the focus-in does when it comes: the session starts with the
+    // whole text selected, so that the key replaces it.
+    if (!focused && !m_session) {
+        m_editor->selectAll();
+        startSession();
+    }
     interpretKey(pending, event);
 }
 

@@ -218,7 +218,10 @@ void TextView::applyLook()
 void TextView::keyDown(const Event &event)
 {
     QKeyEvent *pending = m_editor->pendingKey;
-    if (!pending || !m_editor->hasFocus()) {
+    // A window just shown gets its keys before the window system makes it
+    // active: its focus widget takes them.
+    QWidget *top = m_editor->window();
+    if (!pending || !(m_editor->hasFocus() || (top && top->focusWidget() == m_editor))) {
         View::keyDown(event);
         return;
     }

@@ -514,6 +514,12 @@ bool View::mouseInRect(const QPointF &p, const QRectF &r) const
     return p.y() > r.top() && p.y() <= r.bottom();
 }
 
+void View::setIgnoresMouse(bool ignores)
+{
+    m_ignoresMouse = ignores;
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+}
+
 View *View::hitTest(const QPointF &pointInSuperview)
 {
     if (isHidden() || m_ignoresMouse)

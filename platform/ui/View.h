@@ -115,8 +115,9 @@ public:
     // no part: a transparent view is still hit.
     virtual View *hitTest(const QPointF &pointInSuperview);
     // A decoration drawn over other views (a status stamp) is never hit:
-    // the mouse reaches the views under it.
-    void setIgnoresMouse(bool ignores) { m_ignoresMouse = ignores; }
+    // the mouse reaches the views under it, also the native editors and
+    // controls that Qt hands their presses directly.
+    void setIgnoresMouse(bool ignores);
     bool ignoresMouse() const { return m_ignoresMouse; }
     // The point in the rectangle with the visual top and left edges in and the
     // bottom and right edges out, in this view's orientation.

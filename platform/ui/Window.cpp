@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -28,6 +29,43 @@ void collectViews(View *view, QList<View *> &out)
         collectViews(sub, out);
 }
 
+// The outline of a sheet: the desktop draws no frame round it, and in the
+// colours of the window it hangs from nothing would show where it ends.
+// Drawn over the sheet's views, it never takes the mouse.
+class SheetEdge : public QWidget {
+public:
+    explicit SheetEdge(QWidget *sheet) : QWidget(sheet)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        sheet->installEventFilter(this);
+        follow();
+    }
+    void follow()
+    {
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(QColor(0, 0, 0, 110));
+        const QRect r = rect();
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+};
+
 } // namespace
 
 Window::Window(const QRectF &contentRect, unsigned styleMask)
@@ -37,6 +75,8 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
     setFocusPolicy(Qt::NoFocus);
     applyKind();
     QWidget::setGeometry(contentRect.toAlignedRect());
+    // The screen's origin is where a window goes that nobody placed.
+    m_placed = !contentRect.topLeft().isNull();
     m_contentView = new View(QRectF(QPointF(0, 0), contentRect.size()));
     m_contentView->QWidget::setParent(this);
     m_contentView->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
@@ -103,6 +143,7 @@ QRectF Window::frame() const
 
 void Window::setFrame(const QRectF &frame)
 {
+    m_placed = true;
     QWidget::setGeometry(frame.toAlignedRect());
     // Hidden windows get their resize event late; the content view must not.
     // It takes the size the window got, which its minimum and maximum bound.
@@ -114,6 +155,7 @@ void Window::setFrameOrigin(const QPointF &origin)
 {
     // The frame is the content area, as frame() reads it; move() would
     // place the corner of the desktop's decorations there instead.
+    m_placed = true;
     setGeometry(QRect(origin.toPoint(), geometry().size()));
 }
 
@@ -148,6 +190,29 @@ void Window::center()
     const int outerHeight = inner.height() + top + std::max(0, outer.bottom() - inner.bottom());
     const int x = area.x() + std::max(0, (area.width() - outerWidth) / 2) + left;
     const int y = area.y() + std::max(0, (area.height() - outerHeight) / 3) + top;
+    setFrameOrigin(QPointF(x, y));
+}
+
+void Window::centerOver(Window *other)
+{
+    if (!other || other == this) {
+        center();
+        return;
+    }
+    const QRect over = other->geometry();
+    const QRect own = geometry();
+    int x = over.x() + (over.width() - own.width()) / 2;
+    int y = over.y() + (over.height() - own.height()) / 2;
+    if (QScreen *screen = other->screen()) {
+        const QRect area = screen->availableGeometry();
+        // The other window's decorations tell how much room a title bar
+        // takes; before it has any, one of the usual height.
+        const QRect outer = other->frameGeometry();
+        const int top = outer.y() < over.y() ? over.y() - outer.y() : 32;
+        const int left = std::max(0, over.x() - outer.x());
+        x = std::clamp(x, area.left() + left, std::max(area.left() + left, area.right() + 1 - own.width()));
+        y = std::clamp(y, area.top() + top, std::max(area.top() + top, area.bottom() + 1 - own.height()));
+    }
     setFrameOrigin(QPointF(x, y));
 }
 
@@ -785,6 +850,9 @@ void Window::beginSheet(Window *sheet, std::function<void(int)> completion)
     sheet->m_sheetCompletion = std::move(completion);
     sheet->setParent(this, Qt::Sheet | Qt::FramelessWindowHint);
     sheet->setWindowModality(Qt::WindowModal);
+    const QObjectList children = sheet->children();
+    if (std::none_of(children.begin(), children.end(), [](QObject *child) { return dynamic_cast<SheetEdge *>(child); }))
+        new SheetEdge(sheet);
     const QRectF f = sheet->frame();
     QRectF place(0, height(), width(), 0);
     if (m_delegate)
@@ -846,6 +914,24 @@ QList<Window *> Window::childWindows() const
 bool Window::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // A titled window that nobody placed would open at the screen's
+        // corner with its title bar beyond the screen's edge: it opens over
+        // the window it belongs to (else the main window), or in the middle
+        // of its screen. The show comes before the desktop maps the window.
+        if (!m_placed && (m_styleMask & Titled) && m_kind == Kind::Normal && !m_sheetParent) {
+            Window *over = m_parentWindow.data();
+            if (!over || !over->isVisible()) {
+                Application *app = Application::existing();
+                Window *main = app ? app->mainWindow() : nullptr;
+                over = main && main != this && main->isVisible() ? main : nullptr;
+            }
+            if (over)
+                centerOver(over);
+            else
+                center();
+        }
+        break;
     case QEvent::WindowActivate:
         if (canBecomeKeyWindow() && Application::shared()->keyWindow() != this) {
             Application::shared()->setKeyWindow(this);

@@ -58,6 +58,9 @@ public:
     // (the main window's, else its own): centred across, somewhat above the
     // middle, with the desktop's title bar on the screen.
     void center();
+    // Places the window centred over another one, kept on that window's
+    // screen with the desktop's title bar in sight.
+    void centerOver(Window *other);
     unsigned styleMask() const { return m_styleMask; }
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
@@ -240,6 +243,9 @@ private:
     std::function<void(int)> m_sheetCompletion;
     QPointer<Window> m_parentWindow;
     QList<QPointer<Window>> m_childWindows;
+    // Whether code chose where the window goes; a titled window nobody
+    // placed opens over the window it belongs to.
+    bool m_placed = false;
     QTimer m_liveResizeTimer;
     QPointF m_lastMouseLocation;
 };

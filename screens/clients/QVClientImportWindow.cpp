@@ -194,12 +194,8 @@ QString QVClientImportWindow::foldedForSearch(const QString &text)
 
 void QVClientImportWindow::showForWindow(platform::Window *window)
 {
-    if (window && window != this) {
-        const QRectF parent = window->frame();
-        const QRectF own = frame();
-        setFrameOrigin(QPointF(parent.x() + (parent.width() - own.width()) / 2,
-                               parent.y() + (parent.height() - own.height()) / 2));
-    }
+    if (window && window != this)
+        centerOver(window);
     prepareForShowing();
     if (window && window != this)
         window->addChildWindow(this);

@@ -22,6 +22,7 @@
 #include "model/QVProject.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/services/Workspace.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
@@ -40,7 +41,6 @@
 #include "templates/QVTemplatePreview.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -691,14 +691,21 @@ void QVInvoiceScreenController::giveTemplateIfNone(QVInvoice *invoice)
 
 void QVInvoiceScreenController::previewInvoice(QVInvoice *invoice)
 {
+    const auto alertFailure = [] {
+        platform::Alert alert;
+        alert.setMessageText(localized(QStringLiteral("Preview error")));
+        alert.setInformativeText(localized(QStringLiteral("Unable to open invoice preview.")));
+        alert.addButtonWithTitle(localized(QStringLiteral("OK")));
+        alert.runModal();
+    };
     const QString path = invoice->generateTemporaryPdf();
-    if (!path.isEmpty() && QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // The opener's answer counts, not its start: without a PDF viewer the
+    // desktop takes nothing, and the user is told, also when the opener
+    // takes its time to find that out.
+    if (!path.isEmpty() && QFileInfo::exists(path)
+        && platform::Workspace::openFile(path, platform::Workspace::DefaultWaitMilliseconds, alertFailure))
         return;
-    platform::Alert alert;
-    alert.setMessageText(localized(QStringLiteral("Preview error")));
-    alert.setInformativeText(localized(QStringLiteral("Unable to open invoice preview.")));
-    alert.addButtonWithTitle(localized(QStringLiteral("OK")));
-    alert.runModal();
+    alertFailure();
 }
 
 void QVInvoiceScreenController::alertSendError()

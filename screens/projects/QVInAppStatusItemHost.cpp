@@ -2,7 +2,9 @@
 
 #include "kit/ZVActionList.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MenuBarView.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
 #include "screens/projects/QVSMItemView.h"
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -32,14 +35,13 @@ ZVAction::Selector controllerCall(const char *name, std::function<void(QVStatusM
 } // namespace
 
 QVInAppStatusItemHost::QVInAppStatusItemHost(QVStatusMenuController *controller, bool showWindow)
-    : m_controller(controller), m_menu(std::make_unique<platform::Menu>())
+    : m_controller(controller), m_showWindow(showWindow), m_menu(std::make_unique<platform::Menu>())
 {
     const QRectF content(0, 0, QVStatusMenuView::ViewWidth, QVStatusMenuView::ViewHeight);
     m_window = std::make_unique<platform::Window>(content, platform::Window::Borderless |
                                                                platform::Window::NonactivatingPanel);
     m_window->setKind(platform::Window::Kind::Floating);
-    m_view = new QVStatusMenuView(content);
-    m_view->setMenuOpener([this] { popUpMenu(); });
+    m_view = makeView(content);
     m_window->setContentView(m_view);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -53,22 +55,94 @@ QVInAppStatusItemHost::QVInAppStatusItemHost(QVStatusMenuController *controller,
                 m_controller->menuDidClose();
             m_menu->removeAllItems();
             m_view->setHighlighted(false);
+            for (const QPointer<QVStatusMenuView> &view : std::as_const(m_barViews))
+                if (view)
+                    view->setHighlighted(false);
         });
     });
+    if (platform::Application *app = platform::Application::existing())
+        connect(app, &platform::Application::mainWindowChanged, this, [this] { placeItem(); });
     mainTimerChanged();
-    if (showWindow)
-        m_window->orderFront();
+    placeItem();
 }
 
 QVInAppStatusItemHost::~QVInAppStatusItemHost()
 {
     m_menu->removeAllItems();
+    // The views in the menu bars belong to their windows, which stay.
+    for (const QPointer<QVStatusMenuView> &view : std::as_const(m_barViews)) {
+        if (!view)
+            continue;
+        view->setMenuOpener({});
+        view->hide();
+        view->deleteLater();
+    }
+}
+
+QVStatusMenuView *QVInAppStatusItemHost::makeView(const QRectF &frame)
+{
+    auto *view = new QVStatusMenuView(frame);
+    QPointer<QVStatusMenuView> opener(view);
+    view->setMenuOpener([this, opener] {
+        if (opener)
+            popUpMenuUnder(opener);
+    });
+    return view;
+}
+
+QVStatusMenuView *QVInAppStatusItemHost::statusMenuView() const
+{
+    return m_shownView ? m_shownView.data() : m_view;
+}
+
+void QVInAppStatusItemHost::placeItem()
+{
+    // A window floating at the top right of the screen would cover the
+    // title bars of the windows under it (a maximised window's buttons): the
+    // item keeps to the menu bar of the window the user works in, at its
+    // right end, where a menu bar's status item belongs.
+    platform::Application *app = platform::Application::existing();
+    platform::Window *main = app ? app->mainWindow() : nullptr;
+    auto *bar = main && main != m_window.get() ? main->findChild<platform::MenuBarView *>() : nullptr;
+    m_barViews.removeAll(QPointer<QVStatusMenuView>());
+    if (!bar) {
+        // A window without a menu bar in front (the preferences): the item
+        // stays in the menu bar it is in while that window is there.
+        QWidget *holder = m_shownView && m_shownView != m_view ? m_shownView->window() : nullptr;
+        if (holder && holder->isVisible())
+            return;
+        m_shownView = m_view;
+        if (m_showWindow)
+            m_window->orderFront();
+        return;
+    }
+    QVStatusMenuView *inBar = nullptr;
+    for (const QPointer<QVStatusMenuView> &view : std::as_const(m_barViews))
+        if (view->superview() == bar)
+            inBar = view;
+    if (!inBar) {
+        const QRectF b = bar->bounds();
+        const double height = QVStatusMenuView::ViewHeight;
+        inBar = makeView(QRectF(b.width() - QVStatusMenuView::ViewWidth - 6, std::max(0.0, (b.height() - height) / 2),
+                                QVStatusMenuView::ViewWidth, height));
+        inBar->setAutoresizingMask(platform::View::MinXMargin);
+        bar->addSubview(inBar);
+        inBar->setTimer(m_controller ? m_controller->shownMainTimer() : nullptr);
+        m_barViews.append(inBar);
+    }
+    m_shownView = inBar;
+    m_window->orderOut();
 }
 
 void QVInAppStatusItemHost::mainTimerChanged()
 {
-    if (m_controller)
-        m_view->setTimer(m_controller->shownMainTimer());
+    if (!m_controller)
+        return;
+    QVTimer *timer = m_controller->shownMainTimer();
+    m_view->setTimer(timer);
+    for (const QPointer<QVStatusMenuView> &view : std::as_const(m_barViews))
+        if (view)
+            view->setTimer(timer);
 }
 
 void QVInAppStatusItemHost::menuChanged()
@@ -88,11 +162,19 @@ void QVInAppStatusItemHost::cancelTracking()
 
 void QVInAppStatusItemHost::popUpMenu()
 {
-    if (!m_controller)
+    popUpMenuUnder(statusMenuView());
+}
+
+void QVInAppStatusItemHost::popUpMenuUnder(QVStatusMenuView *view)
+{
+    if (!m_controller || !view)
         return;
+    QPointer<QVStatusMenuView> shown(view);
     m_controller->menuWillOpen();
-    m_view->setHighlighted(true);
-    m_menu->popUpMenuPositioningItem(nullptr, QPointF(0, m_view->frame().height()), m_view);
+    if (!shown)
+        return;
+    shown->setHighlighted(true);
+    m_menu->popUpMenuPositioningItem(nullptr, QPointF(0, shown->frame().height()), shown);
 }
 
 void QVInAppStatusItemHost::fillMenu()

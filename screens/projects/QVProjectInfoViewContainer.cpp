@@ -16,6 +16,8 @@ QVProjectInfoViewContainer::QVProjectInfoViewContainer(const QRectF &frame) : pl
     const platform::Image stamp = QVProjectArtwork::imageNamed(name);
     m_overdueSubview = new ZVImage(QRectF(QPointF(-1, 0), stamp.isValid() ? stamp.size() : QSizeF(150, 70)));
     m_overdueSubview->setImage(stamp);
+    // Drawn over the first rows; their controls take the clicks under it.
+    m_overdueSubview->setIgnoresMouse(true);
     addSubview(m_overdueSubview);
     adjustOverdueSubview();
     setOverdue(false);

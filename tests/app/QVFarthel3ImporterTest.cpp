@@ -1091,8 +1091,6 @@ TEST_F(FarthelImportTest, TheMenuItemAndTheWelcomeButtonAreOfferedWithOrWithoutT
     document->database()->enableUndoRegistration();
     ASSERT_TRUE(document->isLockedWithPassword());
     EXPECT_FALSE(validates(QVApplicationDelegate::ImportFarthel3Tag));
-    welcome->validateImportButton();
-    EXPECT_FALSE(welcome->importButton()->isEnabled());
     const QMap<QString, qsizetype> before = counts(document);
     delegate->importFarthel3(nullptr);
     EXPECT_EQ(counts(document), before);

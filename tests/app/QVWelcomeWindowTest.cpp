@@ -20,22 +20,6 @@
 
 namespace {
 
-// The delegate, with the import's own condition (the other application's
-// data file) settable without writing such a file.
-class Delegate : public QVApplicationDelegate {
-public:
-    bool validateMenuItem(platform::MenuItem *item) override
-    {
-        const bool import = item && (item->tag() == ImportFarthel3Tag || item->tag() == ImportFarthel3SubmenuTag);
-        if (import && !dataFileExists)
-            return false;
-        if (import)
-            return QVGlobal::currentDocument() != nullptr;
-        return QVApplicationDelegate::validateMenuItem(item);
-    }
-    bool dataFileExists = false;
-};
-
 class WelcomeWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,7 +32,7 @@ protected:
         platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("defaults")));
         restoration = std::make_unique<platform::WindowRestoration>(dir.filePath(QStringLiteral("restoration")));
         QVDocument::setWindowRestoration(restoration.get());
-        delegate = std::make_unique<Delegate>();
+        delegate = std::make_unique<QVApplicationDelegate>();
         application->setDelegate(delegate.get());
         controller = std::make_unique<QVDocumentController>();
         application->setDocumentController(controller.get());
@@ -83,70 +67,44 @@ protected:
     QTemporaryDir dir;
     QVApplication *application = nullptr;
     std::unique_ptr<platform::WindowRestoration> restoration;
-    std::unique_ptr<Delegate> delegate;
+    std::unique_ptr<QVApplicationDelegate> delegate;
     std::unique_ptr<QVDocumentController> controller;
     std::unique_ptr<platform::Menu> mainMenu;
 };
 
-TEST_F(WelcomeWindowTest, TheImportButtonIsEnabledExactlyWhenTheMenuItemIs)
-{
-    for (const bool dataFileExists : {false, true}) {
-        delegate->dataFileExists = dataFileExists;
-        delegate->showWelcome(nullptr);
-        QVWelcomeWindow *welcome = delegate->welcomeWindow();
-        QPushButton *button = welcome->importButton();
-        EXPECT_EQ(button->isEnabled(), menuItemEnabled()) << "welcome window in front, file " << dataFileExists;
-
-        // A document's window comes to the front, then the welcome window again.
-        QVDocument *document = qobject_cast<QVDocument *>(controller->newDocument(nullptr));
-        ASSERT_NE(document, nullptr);
-        document->mainWindow()->makeKeyAndOrderFront();
-        application->setMainWindow(document->mainWindow());
-        welcome->validateImportButton();
-        EXPECT_EQ(button->isEnabled(), menuItemEnabled()) << "document in front, file " << dataFileExists;
-        EXPECT_EQ(button->isEnabled(), dataFileExists);
-
-        welcome->makeKeyAndOrderFront();
-        EXPECT_EQ(button->isEnabled(), menuItemEnabled()) << "welcome window again, file " << dataFileExists;
-
-        // The last document going away is heard at once.
-        application->setMainWindow(document->mainWindow());
-        welcome->validateImportButton();
-        document->mainWindow()->performClose(); // "Don't Save"
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(controller->documents().isEmpty());
-        application->setMainWindow(nullptr);
-        EXPECT_EQ(button->isEnabled(), menuItemEnabled()) << "documents closed, file " << dataFileExists;
-        EXPECT_FALSE(button->isEnabled());
-        welcome->orderOut();
-    }
-}
-
-// The application's own delegate: no data file of the other application
-// exists, yet the menu and the welcome window offer the import once there is
-// a document, which then asks for the file.
-TEST_F(WelcomeWindowTest, WithoutTheOtherApplicationsDataTheImportIsStillOffered)
+// No data file of the other application exists: the menu offers the import
+// while a document is in front, which then asks for the file; the welcome
+// window's button, which makes a document of its own, offers it all along.
+TEST_F(WelcomeWindowTest, TheImportButtonIsOfferedWheneverTheMenuOffersTheImportAndWithoutADocument)
 {
     platform::UserDefaults::standardUserDefaults().setObject(dir.filePath(QStringLiteral("no-farthel-data")),
                                                              QVFarthel3Importer::DataFolderKey);
-    QVApplicationDelegate shipped;
-    application->setDelegate(&shipped);
-    std::unique_ptr<platform::Menu> menu = QVMainMenu::build(application, &shipped);
-    mainMenu.swap(menu);
-    shipped.showWelcome(nullptr);
-    EXPECT_FALSE(shipped.welcomeWindow()->importButton()->isEnabled());
-    EXPECT_FALSE(menuItemEnabled());
+    delegate->showWelcome(nullptr);
+    QVWelcomeWindow *welcome = delegate->welcomeWindow();
+    QPushButton *button = welcome->importButton();
+    EXPECT_TRUE(button->isEnabled()) << "no document yet";
+    EXPECT_FALSE(menuItemEnabled()) << "the menu has no document to import into";
+
+    // A document's window comes to the front, then the welcome window again.
     auto *document = qobject_cast<QVDocument *>(controller->newDocument(nullptr));
     ASSERT_NE(document, nullptr);
     document->mainWindow()->makeKeyAndOrderFront();
     application->setMainWindow(document->mainWindow());
-    shipped.welcomeWindow()->validateImportButton();
-    EXPECT_TRUE(shipped.welcomeWindow()->importButton()->isEnabled());
-    EXPECT_TRUE(menuItemEnabled());
+    welcome->validateImportButton();
+    EXPECT_TRUE(menuItemEnabled()) << "document in front";
+    EXPECT_TRUE(button->isEnabled()) << "document in front";
+    welcome->makeKeyAndOrderFront();
+    EXPECT_TRUE(button->isEnabled()) << "welcome window again";
+
+    // The last document going away changes nothing for the button.
+    application->setMainWindow(document->mainWindow());
+    document->mainWindow()->performClose(); // "Don't Save"
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(controller->documents().isEmpty());
     application->setMainWindow(nullptr);
-    mainMenu.swap(menu);
-    application->setDelegate(delegate.get());
+    EXPECT_TRUE(button->isEnabled()) << "documents closed";
+    welcome->orderOut();
 }
 
 } // namespace

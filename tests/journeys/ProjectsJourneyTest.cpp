@@ -21,10 +21,12 @@
 #include "model/QVRecurringInvoice.h"
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AddressBook.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MenuBarView.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/ScrollView.h"
@@ -42,6 +44,8 @@
 #include "screens/projects/QVInventoryViewItem.h"
 #include "screens/projects/QVNewTimerWindow.h"
 #include "screens/projects/QVProjectInfoViewArchiveLine.h"
+#include "screens/projects/QVProjectInfoViewContainer.h"
+#include "screens/projects/QVProjectViewItem.h"
 #include "screens/projects/QVProjectTableView.h"
 #include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVProjectsController.h"
@@ -52,6 +56,7 @@
 #include "screens/projects/QVTimersPool.h"
 #include "controls/QVPopUpWindow.h"
 #include "kit/QVImageToggleButton.h"
+#include "kit/ZVImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,7 +87,7 @@ protected:
                 contexts.append(shown->managedObjectContext());
             return contexts;
         });
-        // The desktop of the tests has no tray: the item is a window of the
+        // The desktop of the tests has no tray: the item is the
         // application's own.
         menu->hideStatusMenu(nullptr);
         QVStatusMenuController::setHostFactory(
@@ -129,8 +134,18 @@ protected:
 TEST_F(TimerMenuJourney, AClickOnTheItemOpensItsMenuUnderItAndTheRowsAct)
 {
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(host->window()->isVisible());
+    // The window within the screen, as the menu under the item needs.
+    window->setFrame(QRectF(40, 40, 700, 480));
+    settle();
     QVStatusMenuView *item = host->statusMenuView();
+    // At the right end of the menu bar of the window the user works in:
+    // nothing floats over the windows' title bars.
+    ASSERT_TRUE(item->isVisible());
+    EXPECT_FALSE(host->window()->isVisible());
+    auto *bar = window->findChild<platform::MenuBarView *>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(item->superview(), bar);
+    EXPECT_NEAR(item->mapTo(bar, QPoint(item->width(), 0)).x(), bar->width(), 10);
 
     QMenu *shown = openMenu();
     ASSERT_TRUE(shown->isVisible()) << "the menu window is shown";
@@ -171,8 +186,11 @@ TEST_F(TimerMenuJourney, AClickOnTheItemOpensItsMenuUnderItAndTheRowsAct)
     QVNewTimerWindow *creator = QVNewTimerWindow::sharedInstance();
     bool typed = false;
     bool sawWindow = false;
+    // The keys go in the moment the window shows, before the window system
+    // has made it active (the user types on at once, or the machine is
+    // busy): the window takes every one of them.
     QTimer poll;
-    poll.setInterval(50);
+    poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QVPopUpWindow *panel = creator->popUpWindow();
         if (!panel->isVisible())
@@ -440,6 +458,48 @@ TEST_F(ProjectsTableJourney, ColumnsWiderThanTheWindowScrollSideways)
     settle();
     const QRectF visible = scroll->contentView()->bounds();
     EXPECT_NEAR(visible.right(), notesRect.right(), 1.0);
+}
+
+// ---- The overdue stamp over a project's first lines ---------------------------------------------
+
+TEST_F(ProjectListJourney, TheTimerUnderTheOverdueStampStartsWithAClick)
+{
+    QVProject *late = nullptr;
+    QVTimer *timer = nullptr;
+    for (QVProject *candidate : document->database()->getProjects()) {
+        for (QVItem *item : candidate->items())
+            if (auto *each = dynamic_cast<QVTimer *>(item); each && !each->invoice() && !late) {
+                late = candidate;
+                timer = each;
+            }
+    }
+    ASSERT_NE(timer, nullptr) << "the sample has a project with a timer line";
+    document->database()->disableUndoRegistration();
+    late->setDueDate(platform::now().addingSeconds(-3 * 86400));
+    document->database()->enableUndoRegistration();
+    ASSERT_TRUE(late->overdue());
+    QVProjectsController *projects = document->projectsController();
+    document->groupsController()->selectProjects();
+    projects->setProject(late);
+    projects->switchToProjectInfoView(late);
+    settle();
+
+    QVProjectViewItem *row = nullptr;
+    for (QVProjectViewItem *each : viewsOf<QVProjectViewItem>(projects->infoView()))
+        if (each->item() == timer)
+            row = each;
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->control() && row->control()->isVisible());
+    const QPoint play = row->control()->mapToGlobal(row->control()->rect().center());
+    ZVImage *stamp = projects->infoViewContainer() ? projects->infoViewContainer()->overdueSubview() : nullptr;
+    ASSERT_TRUE(stamp && stamp->isVisible()) << "the project shows its overdue stamp";
+    ASSERT_TRUE(QRect(stamp->mapToGlobal(QPoint()), stamp->size()).contains(play))
+        << "the stamp is drawn over the first line's timer control";
+
+    click(row->control());
+    EXPECT_TRUE(QVTimersPool::sharedInstance()->timerIsActive(timer)) << "the click under the stamp started the timer";
+    click(row->control());
+    EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(timer));
 }
 
 // ---- Clients from a vCard file the user chooses ----------------------------------------------
