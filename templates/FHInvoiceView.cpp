@@ -789,6 +789,9 @@ QList<QStringList> FHInvoiceView::getTotalsTableTexts(FHInvoiceElementClass *ele
     };
 
     const QSet<QString> shownAnyway = totalsLinesShownAnyway(invoice);
+    // The second tax is titled by the tax the invoice charges, as the editor
+    // titles it; the template's own title stands in while it has none.
+    const QString secondTaxName = invoice->taxName();
     qsizetype tax = 0;
     for (FHInvoiceTemplateColumnClass *line : element->getRowsArray()) {
         if (!FHInvoiceTableLayout::totalsLineShows(line, shownAnyway))
@@ -815,6 +818,8 @@ QList<QStringList> FHInvoiceView::getTotalsTableTexts(FHInvoiceElementClass *ele
                     // With the amount column hidden every tax row keeps the first tax's name.
                     if (c == 1)
                         ++tax;
+                } else if (c == 0 && id == QLatin1String("_total_table_tax2_") && !secondTaxName.isEmpty()) {
+                    text = secondTaxName;
                 } else if (c == 0 || id == taxLine || !amounts.contains(id)) {
                     text = name;
                 } else {

@@ -258,6 +258,13 @@ QFont preparedFont(QFont font, double pointSize)
     // measured for layout fits when drawn on a screen, an image or a PDF.
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    // No optional ligatures: a PDF maps a ligature glyph back to its own
+    // character (U+FB00 for "ff"), so "Offset" on a sent invoice could not be
+    // found or copied as typed. Qt 6.4 has no switch for the feature itself,
+    // but it leaves ligatures out of any font with a letter spacing of its
+    // own; at 100 % the spacing moves nothing. Kerning and the shaping that
+    // scripts need are kept.
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
     return font;
 }
 

@@ -222,7 +222,10 @@ void StockTemplateBuilder::buildItemColumns(ManagedObject *element, const QJsonO
 {
     const QStringList identifiers = FHInvoiceElementClass::itemColumnIdentifiers(true);
     const QStringList titles = FHInvoiceElementClass::itemColumnTitles(true);
-    static const QStringList hiddenByDefault = {QStringLiteral("_discount_"), QStringLiteral("_discount_in_cash_"),
+    // A line's own discount shows beside its tax, so that the client sees why
+    // a line costs less than its quantity times its price; the discount in
+    // cash and the discounted price would only say it again.
+    static const QStringList hiddenByDefault = {QStringLiteral("_discount_in_cash_"),
                                                 QStringLiteral("_unitprice_with_discount_")};
     for (int i = 0; i < identifiers.size(); ++i) {
         ManagedObject *column = insert(QStringLiteral("InvoiceTemplateColumn"));
