@@ -336,9 +336,12 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // after it has let go of the old ones.
     if (m_windowLoaded) {
         keepScreenState();
+        cleanScreens();
+        // Last: a screen that shows the template editor lists the templates
+        // again as it is cleaned, and the editor's page must not keep views
+        // of the old context's elements when it goes.
         if (m_templateEditorController)
             m_templateEditorController->templates().setManagedObjectContext(nullptr);
-        cleanScreens();
     }
     // The totals cache writes the same invoices from its own context: on a
     // conflict the main context's changes win instead of failing the save.

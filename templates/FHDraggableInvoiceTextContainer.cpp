@@ -61,6 +61,13 @@ void FHDraggableInvoiceTextContainer::setElementas(FHInvoiceElementClass *e)
     FHDraggableTextViewContainer::setElementas(e);
     if (!e)
         return;
+    setNeedsDisplay(true);
+    // A text the element already has is the template's own, runs and fonts
+    // as its designer set them: showing the page (or laying it out again for
+    // another paper) never rewrites it. Only an element without a text gets
+    // its sample, stored in one font.
+    if (!e->valueForKey(QStringLiteral("text")).toByteArray().isEmpty())
+        return;
     platform::StyledText text = attributedStringValue();
     if (text.length() == 0)
         return;
@@ -76,9 +83,8 @@ void FHDraggableInvoiceTextContainer::setElementas(FHInvoiceElementClass *e)
         attributes.font = font;
         single.setAttributes(attributes, run.start, run.length);
     }
-    // Showing a template is no edit: a text already in one font is left as
-    // it is, and evening out one that is not leaves nothing to undo.
-    if (!(single == text)) {
+    // Showing a template is no edit: storing the sample leaves nothing to undo.
+    {
         platform::Context *context = e->managedObjectContext();
         platform::UndoManager *undo = context ? context->undoManager() : nullptr;
         if (undo) {
@@ -91,7 +97,6 @@ void FHDraggableInvoiceTextContainer::setElementas(FHInvoiceElementClass *e)
             undo->enableUndoRegistration();
         }
     }
-    setNeedsDisplay(true);
 }
 
 void FHDraggableInvoiceTextContainer::changeFont(const FontConversion &convert)

@@ -71,10 +71,13 @@ void FHInvoiceElementsView::activatePropertyWithTag(int tag)
 
 void FHInvoiceElementsView::updateAllActiveItems()
 {
+    // Placed is what shows on the page: an element beyond the paper's edges
+    // is drawn nowhere, and a click on its item places it on the page.
     QSet<int> placed;
     if (FHInvoiceTemplateView *canvas = templateView())
         for (FHDraggableContainer *view : canvas->elementViews())
-            placed.insert(view->tag());
+            if (canvas->showsOnPage(view))
+                placed.insert(view->tag());
     for (FHDraggableView *item : items())
         item->setIsActive(placed.contains(item->tag()));
 }

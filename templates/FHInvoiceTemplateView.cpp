@@ -94,10 +94,22 @@ FHInvoiceTemplateView::FHInvoiceTemplateView(const QRectF &frame) : platform::Vi
                                    return;
                                }
                        });
+    // Another paper leaves elements on or off the page: the palette marks
+    // what shows on it now.
+    connect(this, &platform::View::frameDidChange, this, [this](platform::View *) { updatePaletteMarks(); });
+}
+
+void FHInvoiceTemplateView::updatePaletteMarks()
+{
+    FHInvoiceElementsView *palette = elementsView();
+    if (palette && palette->templateView() == this)
+        palette->updateAllActiveItems();
 }
 
 FHInvoiceTemplateView::~FHInvoiceTemplateView()
 {
+    // Nothing of this canvas answers its frame any more while it goes.
+    disconnect(this, &platform::View::frameDidChange, this, nullptr);
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // A destructor delivers no queued events: the widgets around this one
     // may be half taken down themselves.
@@ -269,6 +281,19 @@ void FHInvoiceTemplateView::reloadAllSubviews()
     initSubviews();
     initControls();
     m_reloading = false;
+    // Another page, another paper or the page as an undo left it: the
+    // palette marks what shows now.
+    updatePaletteMarks();
+}
+
+bool FHInvoiceTemplateView::showsOnPage(const FHDraggableContainer *view) const
+{
+    if (!view || view->superview() != this)
+        return false;
+    if (FHInvoiceElementClass *element = view->element(); element && element->isHidden())
+        return false;
+    const QSizeF paper = pageSize();
+    return view->frame().intersects(QRectF(QPointF(0, 0), paper));
 }
 
 void FHInvoiceTemplateView::saveSubviewsOrder()
@@ -621,14 +646,54 @@ void FHInvoiceTemplateView::placeNewElementView(FHDraggableContainer *view, int 
     }
 }
 
+QRectF FHInvoiceTemplateView::frameKeptOnPage(const QRectF &wanted) const
+{
+    const double W = frame().width();
+    const double H = frame().height();
+    QRectF r = wanted;
+    if (r.x() < -4)
+        r.moveLeft(-4);
+    if (r.y() < -4)
+        r.moveTop(-4);
+    if (r.x() > W + 4 - r.width())
+        r.moveLeft(W + 4 - r.width());
+    if (r.y() > H + 4 - r.height())
+        r.moveTop(H + 4 - r.height());
+    return r;
+}
+
 void FHInvoiceTemplateView::addElementWithTag(int type)
 {
+    FHInvoiceTemplatePageClass *page = selectedPage();
+    FHInvoiceTemplateClass *invoiceTemplate = selectedTemplate();
+    // The page's element of the type that lies beyond the paper's edges (a
+    // smaller paper was chosen) comes onto the page: its item was not
+    // marked placed, and a second one would be one too many.
+    for (FHDraggableContainer *offPage : elementViews()) {
+        if (offPage->tag() != type || showsOnPage(offPage) || !offPage->element() || !page || !invoiceTemplate)
+            continue;
+        QPointer<FHInvoiceTemplateView> guard(this);
+        {
+            FHUndoSuspension suspension(page->managedObjectContext());
+            const QRectF remembered = invoiceTemplate->positionWithTag(type);
+            offPage->setFrame(frameKeptOnPage(remembered.width() > 0 && remembered.height() > 0 ? remembered
+                                                                                               : offPage->frame()));
+            offPage->frameChanged();
+            if (platform::Context *ctx = invoiceTemplate->managedObjectContext())
+                ctx->processPendingChanges();
+        }
+        if (!guard)
+            return;
+        if (FHInvoiceElementsView *palette = elementsView())
+            palette->activatePropertyWithTag(type);
+        setNeedsDisplay(true);
+        updatePreviewImage(nullptr);
+        return;
+    }
     if (!canAddElementWithTag(type)) {
         beep();
         return;
     }
-    FHInvoiceTemplatePageClass *page = selectedPage();
-    FHInvoiceTemplateClass *invoiceTemplate = selectedTemplate();
     if (!page || !invoiceTemplate)
         return;
     QPointer<FHInvoiceTemplateView> guard(this);
@@ -655,16 +720,7 @@ void FHInvoiceTemplateView::addElementWithTag(int type)
         const double H = frame().height();
         const QRectF remembered = invoiceTemplate->positionWithTag(type);
         if (remembered.width() > 0 && remembered.height() > 0) {
-            QRectF r = remembered;
-            if (r.x() < -4)
-                r.moveLeft(-4);
-            if (r.y() < -4)
-                r.moveTop(-4);
-            if (r.x() > W + 4 - r.width())
-                r.moveLeft(W + 4 - r.width());
-            if (r.y() > H + 4 - r.height())
-                r.moveTop(H + 4 - r.height());
-            view->setFrame(r);
+            view->setFrame(frameKeptOnPage(remembered));
         } else {
             const QSizeF size = view->frame().size();
             view->setFrameOrigin(QPointF(std::floor(W / 2) - std::floor(size.width() / 2),

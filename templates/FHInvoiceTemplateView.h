@@ -70,6 +70,15 @@ public:
     // Every element's order number becomes its view's index (not undoable).
     void saveSubviewsOrder();
     QList<FHDraggableContainer *> elementViews() const;
+    // Whether the view's element shows on the page: it is not hidden and
+    // some of it lies on the paper (a smaller paper leaves elements beyond
+    // its edges, where nothing of them is drawn or printed).
+    bool showsOnPage(const FHDraggableContainer *view) const;
+    // The frame moved, at its size, to where at least all but 4 points of
+    // it lie on the paper.
+    QRectF frameKeptOnPage(const QRectF &wanted) const;
+    // Has the palette of this canvas mark the element types shown on the page.
+    void updatePaletteMarks();
 
     // ---- Selection and inspector --------------------------------------
     void updateSelection(FHDraggableContainer *selected);

@@ -1153,6 +1153,25 @@ void QVTemplateEditorController::print()
     if (!canvas)
         return;
     // The document's settings, or a copy of the shared ones that is not kept.
-    platform::PrintOperation operation(canvas, templatePrintInfo());
+    // The page goes whole onto one sheet, as an invoice of the template does:
+    // edge to edge where the job reaches, made smaller only to fit what the
+    // printer reaches, in the middle of the sheet.
+    platform::PrintInfo info = templatePrintInfo();
+    info.setTopMargin(0);
+    info.setRightMargin(0);
+    info.setBottomMargin(0);
+    info.setLeftMargin(0);
+    info.setHorizontallyCentered(true);
+    info.setVerticallyCentered(true);
+    platform::PrintOperation operation(canvas, info);
+    const QRectF page = canvas->bounds();
+    const QRectF area = operation.printableRect();
+    if (page.width() > 0 && page.height() > 0 && area.width() > 0 && area.height() > 0)
+        operation.printInfo().setScalingFactor(std::min(area.width() / page.width(), area.height() / page.height()));
+    operation.setPageRects({page});
+    // The job is named after the template, as an invoice's after its number.
+    if (FHInvoiceTemplateClass *shown = canvas->selectedTemplate())
+        operation.setJobTitle(shown->valueForKey(QStringLiteral("name")).toString());
+    operation.setPanelParent(canvas->window());
     operation.runOperation();
 }

@@ -526,7 +526,10 @@ void QVInvoiceScreenController::pointBackButton(const QString &previous, QVInvoi
     back->clickActions()->clearActions();
     if (previous == tableViewIdentifier()) {
         back->clickActions()->addTarget(this, &QVInvoiceScreenController::tableBackClicked);
-    } else if (previous == gridViewIdentifier()) {
+    } else if (previous == gridViewIdentifier() || (previous == templateEditorIdentifier() && !openInvoice)) {
+        // The editor entered again while shown (its screen brought back
+        // after Save As or a revert) with no invoice to go back to: Back
+        // leads to the list.
         back->clickActions()->addTarget(this, &QVInvoiceScreenController::gridBackClicked);
     } else {
         back->setRepresentedObject(StoreValues::fromObject(openInvoice));
@@ -662,6 +665,24 @@ void QVInvoiceScreenController::duplicateClicked(QObject *)
 {
     if (QVTemplateEditorController *editor = isLocked() ? nullptr : templateEditor())
         editor->duplicate();
+}
+
+bool QVInvoiceScreenController::printsTemplateEditorPage(const platform::MenuItem *item) const
+{
+    // Only the main menu's Print: the action menu leaves the editor alone.
+    if (!item || item->action() != QByteArrayLiteral("printAction:") || !isInTemplateEditor() || isLocked())
+        return false;
+    QVDocument *doc = document();
+    QVTemplateEditorController *editor = templateEditor();
+    return doc && !doc->isInVersionsBrowsing() && editor && editor->currentTemplate();
+}
+
+void QVInvoiceScreenController::printTemplateEditorPage()
+{
+    if (!isInTemplateEditor() || isLocked())
+        return;
+    if (QVTemplateEditorController *editor = templateEditor())
+        editor->print();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------

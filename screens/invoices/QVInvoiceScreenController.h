@@ -130,6 +130,11 @@ public:
     void colorsClicked(QObject *sender);
     void fontsClicked(QObject *sender);
     void duplicateClicked(QObject *sender);
+    // File > Print while the editor is shown prints the editor's page (the
+    // canvas of the template shown) through the print panel. The screen's
+    // own print commands stay with the invoices.
+    bool printsTemplateEditorPage(const platform::MenuItem *item) const;
+    void printTemplateEditorPage();
 
 protected:
     explicit QVInvoiceScreenController(QObject *parent = nullptr);

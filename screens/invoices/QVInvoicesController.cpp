@@ -1440,6 +1440,10 @@ void QVInvoicesController::actionSend(QObject *sender)
 
 void QVInvoicesController::actionPrint(QObject *sender)
 {
+    if (isInTemplateEditor()) {
+        printTemplateEditorPage();
+        return;
+    }
     printClicked(sender);
 }
 
@@ -1526,6 +1530,8 @@ bool QVInvoicesController::validateMenuItem(platform::MenuItem *item)
     const int tag = item->tag();
     const bool info = isInInvoicesInfoView();
     const bool list = isInInvoicesGridView() || isInInvoicesTableView();
+    if (isInTemplateEditor())
+        return printsTemplateEditorPage(item);
     if (!info && !list)
         return false;
     const QList<QVInvoice *> selected = selectedInvoices().value_or(QList<QVInvoice *>());

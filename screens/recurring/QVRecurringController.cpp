@@ -844,6 +844,10 @@ void QVRecurringController::actionTemplateEditor(QObject *sender)
 
 void QVRecurringController::actionPrint(QObject *)
 {
+    if (isInTemplateEditor()) {
+        printTemplateEditorPage();
+        return;
+    }
     printClicked(nullptr);
 }
 
@@ -854,7 +858,7 @@ bool QVRecurringController::validateMenuItem(platform::MenuItem *item)
     if (isInVersionsBrowsing() || isInTemplateEditor()) {
         if (item->tag() >= TagStatusDraft && item->tag() <= TagStatusPaid)
             item->setState(platform::MenuItem::OffState);
-        return false;
+        return printsTemplateEditorPage(item);
     }
     const int tag = item->tag();
     const bool info = isInInvoicesInfoView();

@@ -1,13 +1,23 @@
 // The template editor as the user meets it in the sample document: the page
 // of the chosen template with its page list and inspector, covers that show
-// the templates, and an element dragged with the mouse that lands in the
-// template and in its page's thumbnail.
+// the templates, an element dragged with the mouse that lands in the
+// template and in its page's thumbnail, and the File menu's Page Setup, Print
+// and Save on the page shown, with the palette marking what shows on it.
 
 #include "tests/journeys/JourneyFixture.h"
 
+#include "PdfTools.h"
+
+#include "app/QVApplication.h"
+#include "app/QVApplicationDelegate.h"
 #include "app/QVGroupsController.h"
+#include "app/QVMainMenu.h"
+#include "kit/ZVButton.h"
+#include "screens/invoices/QVInvoiceTitleView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "templates/FHDraggableContainer.h"
+#include "templates/FHDraggableView.h"
+#include "templates/FHInvoiceElementsView.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoicePagesTableView.h"
 #include "templates/FHInvoiceTemplateClass.h"
@@ -16,10 +26,43 @@
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplateEditorInspector.h"
 
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/printing/PrintInfo.h"
+#include "platform/printing/PrintOperation.h"
+#include "platform/ui/Menu.h"
+
 namespace {
 
 class TemplateEditorJourney : public JourneyFixture {
 protected:
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The application's own main menu and its commands.
+        application = QVApplication::sharedApplication();
+        ASSERT_NE(application, nullptr);
+        delegate = std::make_unique<QVApplicationDelegate>();
+        application->setDelegate(delegate.get());
+        mainMenu = QVMainMenu::build(application, delegate.get());
+        application->setMainMenu(mainMenu.get());
+        settle();
+    }
+
+    void TearDown() override
+    {
+        platform::PageLayoutPanel::setResponderForTesting({});
+        platform::PrintOperation::setPrintPanelRunner({});
+        if (application) {
+            application->setMainMenu(nullptr);
+            application->setDelegate(nullptr);
+        }
+        JourneyFixture::TearDown();
+        delegate.reset();
+        mainMenu.reset();
+    }
+
     // Whether the picture holds more than its white page and frame.
     static bool showsSomething(const platform::Image &image)
     {
@@ -30,6 +73,64 @@ protected:
                 inked += qGray(pixels.pixel(x, y)) < 200;
         return inked > 20;
     }
+
+    // Clicks the row of a menu of the window's menu bar; false when the row
+    // is not there or not enabled.
+    bool chooseFromMenuBar(const QString &menuTitle, const QString &rowTitle)
+    {
+        QMenu *menu = openMenuBarMenu(window, menuTitle);
+        if (!menu)
+            return false;
+        for (QAction *row : menu->actions())
+            if (row->text() == rowTitle) {
+                if (!row->isEnabled())
+                    break;
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(row).center());
+                settle();
+                return true;
+            }
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        settle();
+        return false;
+    }
+
+    static FHInvoiceTemplateClass *templateNamed(QVTemplateEditorController *editor, const QString &name)
+    {
+        for (platform::ManagedObject *object : editor->templates().arrangedObjects())
+            if (object->valueForKey(QStringLiteral("name")).toString() == name)
+                return dynamic_cast<FHInvoiceTemplateClass *>(object);
+        return nullptr;
+    }
+
+    // Each element of the template's pages in order: its kind, place and
+    // visibility, and each run of its text with the run's font and colour.
+    static QStringList elementsOf(FHInvoiceTemplateClass *shown)
+    {
+        QStringList lines;
+        for (FHInvoiceTemplatePageClass *page : shown->getSortedPages())
+            for (FHInvoiceElementClass *element : page->getSortedElements()) {
+                const QRectF frame = element->frame();
+                QString line = QStringLiteral("%1 [%2 %3 %4 %5] hidden %6:")
+                                   .arg(element->type())
+                                   .arg(frame.x())
+                                   .arg(frame.y())
+                                   .arg(frame.width())
+                                   .arg(frame.height())
+                                   .arg(element->isHidden());
+                const platform::StyledText text = element->attributedString();
+                for (const platform::StyledText::Run &run : text.runs())
+                    line += QStringLiteral(" \"%1\" %2 %3 %4;")
+                                .arg(text.string().mid(run.start, run.length), run.attributes.font.fontName())
+                                .arg(run.attributes.font.pointSize())
+                                .arg(run.attributes.color.toQColor().name());
+                lines << line;
+            }
+        return lines;
+    }
+
+    QVApplication *application = nullptr;
+    std::unique_ptr<QVApplicationDelegate> delegate;
+    std::unique_ptr<platform::Menu> mainMenu;
 };
 
 TEST_F(TemplateEditorJourney, TheEditorShowsTheTemplateAndADraggedElementMovesInItsThumbnail)
@@ -84,6 +185,179 @@ TEST_F(TemplateEditorJourney, TheEditorShowsTheTemplateAndADraggedElementMovesIn
     const QByteArray thumbnailAfter = page->valueForKey(QStringLiteral("previewImageData")).toByteArray();
     EXPECT_NE(thumbnailAfter, thumbnailBefore) << "the page's thumbnail is drawn again";
     EXPECT_TRUE(showsSomething(page->previewImageFlipped(false)));
+}
+
+// Page Setup chooses the paper of the template shown and nothing else: after
+// File > Page Setup > A4 and Save, the template read back from the file has
+// every element as it came, each text with the same runs in the same fonts.
+TEST_F(TemplateEditorJourney, PageSetupChangesThePaperOnly)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *wave = templateNamed(editor, QStringLiteral("Wave"));
+    ASSERT_NE(wave, nullptr);
+    const QStringList before = elementsOf(wave);
+    ASSERT_FALSE(before.isEmpty());
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    editor->templates().setSelectedObjects({wave});
+    settle();
+    ASSERT_EQ(editor->currentTemplate(), wave);
+
+    platform::PageLayoutPanel::setResponderForTesting([](platform::PageLayoutPanel &panel) {
+        platform::PrintInfo info = panel.printInfo();
+        info.setPaperSize(QSizeF(595, 842));
+        panel.setPrintInfo(info);
+        return int(platform::PageLayoutPanel::OK);
+    });
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Page Setup…")));
+    platform::PageLayoutPanel::setResponderForTesting({});
+    ASSERT_EQ(wave->pageSize(), QSizeF(595, 842));
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Save")));
+    ASSERT_FALSE(document->isDocumentEdited());
+
+    const QString path = document->filePath();
+    closeWindow(document);
+    document = open(path);
+    ASSERT_NE(document, nullptr);
+    FHInvoiceTemplateClass *reopened = templateNamed(document->templateEditorController(), QStringLiteral("Wave"));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->pageSize(), QSizeF(595, 842));
+    const QStringList after = elementsOf(reopened);
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after.at(i), before.at(i));
+}
+
+// File > Print… with the editor shown prints the editor's page: the print
+// panel is offered for a printer, and a job pointed at a PDF file holds the
+// page of the template shown, on its paper.
+TEST_F(TemplateEditorJourney, FilePrintPrintsTheEditorsPage)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *wave = templateNamed(editor, QStringLiteral("Wave"));
+    ASSERT_NE(wave, nullptr);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    editor->templates().setSelectedObjects({wave});
+    settle();
+    ASSERT_EQ(editor->currentTemplate(), wave);
+
+    platform::PrintInfo toPrinter;
+    toPrinter.setPaperSize(wave->pageSize());
+    document->setTemplatePrintInfo(toPrinter);
+    int panels = 0;
+    platform::PrintOperation::setPrintPanelRunner([&panels](QPrinter &, QWidget *) {
+        ++panels;
+        return false;
+    });
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Print…")));
+    EXPECT_EQ(panels, 1);
+
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    platform::PrintInfo toFile = toPrinter;
+    toFile.setJobDisposition(platform::PrintInfo::JobDisposition::Save);
+    toFile.setSavePath(pdf);
+    document->setTemplatePrintInfo(toFile);
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Print…")));
+    const testsupport::PdfInfo info = testsupport::pdfInfo(pdf);
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_EQ(info.pageSize, wave->pageSize());
+    EXPECT_EQ(info.title, QStringLiteral("Wave"));
+    const QString text = testsupport::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Thank you for your business."))) << text.toStdString();
+}
+
+// The palette marks an element type placed only where it shows on the page.
+// Blue Simple on A5 leaves its page number below the paper's edge: the item
+// is not marked, and its click brings the element onto the page (the same
+// element, in one view) instead of taking it away.
+TEST_F(TemplateEditorJourney, ThePaletteMarksOnlyWhatShowsOnThePage)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *blue = templateNamed(editor, QStringLiteral("Blue Simple"));
+    ASSERT_NE(blue, nullptr);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    editor->templates().setSelectedObjects({blue});
+    settle();
+    ASSERT_EQ(editor->currentTemplate(), blue);
+    FHInvoiceElementsView *palette = editor->elementsView();
+    FHInvoiceTemplateView *canvas = editor->templateView();
+    ASSERT_NE(palette, nullptr);
+    FHDraggableView *pageNumberItem = palette->itemWithTag(FHInvoiceElementClass::PageNumber);
+    ASSERT_NE(pageNumberItem, nullptr);
+    EXPECT_TRUE(pageNumberItem->isActive());
+
+    const QSizeF a5(420, 595);
+    platform::PageLayoutPanel::setResponderForTesting([a5](platform::PageLayoutPanel &panel) {
+        platform::PrintInfo info = panel.printInfo();
+        info.setPaperSize(a5);
+        panel.setPrintInfo(info);
+        return int(platform::PageLayoutPanel::OK);
+    });
+    ASSERT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Page Setup…")));
+    ASSERT_EQ(blue->pageSize(), a5);
+    const auto viewsOfType = [canvas](int type) {
+        QList<FHDraggableContainer *> found;
+        for (FHDraggableContainer *view : canvas->elementViews())
+            if (view->tag() == type)
+                found.append(view);
+        return found;
+    };
+    ASSERT_EQ(viewsOfType(FHInvoiceElementClass::PageNumber).size(), 1);
+    FHInvoiceElementClass *pageNumber = viewsOfType(FHInvoiceElementClass::PageNumber).constFirst()->element();
+    ASSERT_NE(pageNumber, nullptr);
+    ASSERT_GT(pageNumber->frame().top(), a5.height());
+    // Each item is marked exactly when an element of its type shows.
+    for (FHDraggableView *item : palette->items()) {
+        bool shows = false;
+        for (FHDraggableContainer *view : viewsOfType(item->tag()))
+            shows |= view->frame().intersects(QRectF(QPointF(0, 0), a5));
+        EXPECT_EQ(item->isActive(), shows) << item->getTitle().toStdString();
+    }
+    EXPECT_FALSE(pageNumberItem->isActive());
+
+    click(pageNumberItem);
+    const QList<FHDraggableContainer *> after = viewsOfType(FHInvoiceElementClass::PageNumber);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after.constFirst()->element(), pageNumber);
+    EXPECT_FALSE(pageNumber->isHidden());
+    EXPECT_TRUE(pageNumber->frame().intersects(QRectF(QPointF(0, 0), a5)));
+    EXPECT_LE(pageNumber->frame().bottom(), a5.height() + 4);
+    EXPECT_TRUE(pageNumberItem->isActive());
+}
+
+// Save As with the editor shown (the sample's first save, File > Save) goes
+// on to the copy: the editor shows the same template's page from the file
+// saved, the old file's elements are nowhere on show, and Back leaves.
+TEST_F(TemplateEditorJourney, SaveAsKeepsTheEditorsPage)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    editor->templates().setSelectedObjects({templateNamed(editor, QStringLiteral("Wave"))});
+    settle();
+    const int shown = int(editor->templateView()->elementViews().size());
+    ASSERT_GT(shown, 0);
+
+    const QString path = saveAs(document, QStringLiteral("copy.qvdb"));
+    settle();
+    ASSERT_EQ(document->filePath(), path);
+    FHInvoiceTemplateClass *current = editor->currentTemplate();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Wave"));
+    EXPECT_EQ(current->managedObjectContext(), document->managedObjectContext());
+    const QList<FHDraggableContainer *> views = editor->templateView()->elementViews();
+    EXPECT_EQ(int(views.size()), shown);
+    for (FHDraggableContainer *view : views)
+        EXPECT_EQ(view->element() ? view->element()->managedObjectContext() : nullptr, document->managedObjectContext());
+    // Back still leaves the editor.
+    click(document->invoicesController()->title()->backButton());
+    EXPECT_FALSE(document->invoicesController()->isInTemplateEditor());
 }
 
 } // namespace
