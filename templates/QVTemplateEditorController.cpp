@@ -1165,10 +1165,19 @@ void QVTemplateEditorController::print()
     info.setVerticallyCentered(true);
     platform::PrintOperation operation(canvas, info);
     const QRectF page = canvas->bounds();
-    const QRectF area = operation.printableRect();
-    if (page.width() > 0 && page.height() > 0 && area.width() > 0 && area.height() > 0)
-        operation.printInfo().setScalingFactor(std::min(area.width() / page.width(), area.height() / page.height()));
-    operation.setPageRects({page});
+    // Laid out again for the paper and printer chosen in the panel, which may
+    // be another than the template's.
+    operation.setLayOut([page](platform::PrintOperation &job) {
+        const QRectF area = job.printableRect();
+        if (!(page.width() > 0) || !(page.height() > 0) || !(area.width() > 0) || !(area.height() > 0))
+            return false;
+        platform::PrintInfo &paper = job.printInfo();
+        paper.setScalingFactor(std::min(area.width() / page.width(), area.height() / page.height()));
+        paper.setHorizontallyCentered(true);
+        paper.setVerticallyCentered(true);
+        job.setPageRects({page});
+        return true;
+    });
     // The job is named after the template, as an invoice's after its number.
     if (FHInvoiceTemplateClass *shown = canvas->selectedTemplate())
         operation.setJobTitle(shown->valueForKey(QStringLiteral("name")).toString());

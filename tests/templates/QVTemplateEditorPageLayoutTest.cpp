@@ -4,6 +4,7 @@
 
 #include "TemplateEditorTestSupport.h"
 
+#include "PdfPrintPanel.h"
 #include "PdfTools.h"
 
 #include "platform/printing/PageLayoutPanel.h"
@@ -135,6 +136,58 @@ TEST_F(TemplatePaperTest, TheCanvasPrintsWithTheDocumentsTemplateSettings)
     EXPECT_FALSE(panelAsked);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(testsupport::pdfInfo(path).pageSize, QSizeF(595, 842));
+}
+
+TEST_F(TemplatePaperTest, ThePagePrintedOnAnotherPaperIsFittedAndCentredOnIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A Letter page whose words stand at its four corners.
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    t->setValueForKey(FHGeometry::stringFromSize(QSizeF(612, 792)), QStringLiteral("size"));
+    const struct {
+        const char *word;
+        QRectF frame;
+    } words[] = {
+        {"Northwest", {10, 10, 150, 30}},
+        {"Northeast", {452, 10, 150, 30}},
+        {"Southwest", {10, 752, 150, 30}},
+        {"Southeast", {452, 752, 150, 30}},
+    };
+    for (const auto &w : words)
+        addElement(pageOf(t, 0), FHInvoiceElementClass::CustomText, w.frame)
+            ->setAttributedString(platform::StyledText(QString::fromLatin1(w.word)));
+    show(t);
+    platform::PrintInfo letter;
+    letter.setPaperSize(QSizeF(612, 792));
+    document.setTemplatePrintInfo(letter);
+
+    auto printOn = [&](QPageSize::PageSizeId paper, const QString &name) {
+        const QString path = folder.filePath(name);
+        testsupport::PdfPrintPanel panel(path, paper);
+        controller->print();
+        EXPECT_EQ(panel.shown, 1);
+        return path;
+    };
+    const QString own = printOn(QPageSize::Letter, QStringLiteral("letter.pdf"));
+    const QString a4 = printOn(QPageSize::A4, QStringLiteral("a4.pdf"));
+    const QSizeF sheet = testsupport::pdfInfo(a4).pageSize;
+    ASSERT_EQ(sheet, QSizeF(595, 842));
+    const double scale = std::min(sheet.width() / 612, sheet.height() / 792);
+    const QPointF offset((sheet.width() - 612 * scale) / 2, (sheet.height() - 792 * scale) / 2);
+    const std::vector<testsupport::PdfWord> ownWords = testsupport::pdfWords(own);
+    const std::vector<testsupport::PdfWord> printed = testsupport::pdfWords(a4);
+    ASSERT_EQ(ownWords.size(), 4u);
+    ASSERT_EQ(printed.size(), ownWords.size());
+    for (size_t i = 0; i < ownWords.size(); ++i) {
+        const QRectF &at = ownWords[i].box;
+        const QRectF expected(offset + at.topLeft() * scale, at.size() * scale);
+        EXPECT_EQ(printed[i].text, ownWords[i].text);
+        EXPECT_NEAR(printed[i].box.left(), expected.left(), 1) << ownWords[i].text.toStdString();
+        EXPECT_NEAR(printed[i].box.top(), expected.top(), 1) << ownWords[i].text.toStdString();
+        EXPECT_NEAR(printed[i].box.right(), expected.right(), 1) << ownWords[i].text.toStdString();
+        EXPECT_NEAR(printed[i].box.bottom(), expected.bottom(), 1) << ownWords[i].text.toStdString();
+    }
 }
 
 } // namespace
