@@ -1,19 +1,26 @@
 // Launching the application, from the start of the process to its invoices
 // screen painted (offscreen platform), against a plain Qt program that reads
 // the same invoices with SQLite into a shown table (bench/raw/RawLaunch.cpp,
-// linked with Qt and SQLite alone): with the reference document (see
-// GeneratedDocument.h) of 1,000, 10,000 and 100,000 invoices, and with a new
-// empty document.
+// linked with Qt and SQLite alone, its heap set up as the application's):
+// with the reference document (see GeneratedDocument.h) of 1,000, 10,000 and
+// 100,000 invoices,
+// - on a fresh profile, the document named on the command line;
+// - on a returning profile, the document open at the last quit and restored
+//   with its window (no argument);
+// and a fresh profile without a document, to the welcome window painted
+// (the plain program shows an empty table).
 //
-// Each run starts a child process: bench/child/LaunchChild.cpp, which starts
-// as the application does and links what it links (and nothing of the
-// benchmark), or the plain program. The child tells the moment after its
-// first paint that shows invoices (cards or table rows of the invoices
-// screen; for an empty document the window's first paint) and its peak
+// Each run starts a child process: bench/child/SessionChild.cpp, which runs
+// the application's own start-up (QVMain::run, what main() runs) and only
+// watches its paints, or the plain program. The child tells the moment after
+// its first paint that shows invoices (cards or table rows of the invoices
+// screen; with no document, the first paint of a window) and its peak
 // memory; the time counts from just before the child is started, so loading
-// each program and its libraries counts. Every iteration starts the
-// application and the plain program one after the other, in turns which one
-// first; the figures are the medians of the iterations.
+// each program and its libraries counts. The application then quits as at a
+// termination request (saving what a quit saves, the open documents for the
+// next launch among it). Every iteration starts the application and the
+// plain program one after the other, in turns which one first; the figures
+// are the medians of the iterations.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +30,7 @@
 #include "platform/store/Model.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,10 +38,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,8 +51,6 @@ qint64 monotonicNanoseconds()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-const char *const EmptyDocument = "--empty";
-
 struct Launch {
     double seconds = -1;
     double peakMiB = 0;
@@ -54,7 +58,7 @@ struct Launch {
 
 // One launch of `program`: the seconds from the process start to the paint,
 // and the peak memory; negative seconds when the child failed.
-Launch launchOnce(const QString &program, const QStringList &arguments, const QTemporaryDir &home)
+Launch launchOnce(const QString &program, const QStringList &arguments, const QDir &home)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -70,7 +74,11 @@ Launch launchOnce(const QString &program, const QStringList &arguments, const QT
     Launch launch;
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
         return launch;
-    const QStringList answer = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    // The application's child says "painted <moment> <peak>", the plain
+    // program "<moment> <peak>".
+    QStringList answer = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (answer.value(0) == QLatin1String("painted"))
+        answer.removeFirst();
     bool ok = false;
     const qint64 shown = answer.value(0).toLongLong(&ok);
     if (!ok || shown <= started)
@@ -82,7 +90,7 @@ Launch launchOnce(const QString &program, const QStringList &arguments, const QT
 
 QString childProgram()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_launch_child");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_session_child");
 }
 
 QString rawProgram()
@@ -114,28 +122,43 @@ double median(std::vector<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The profile the application starts with: a fresh one for every launch, or
+// one kept from launch to launch (its first launch, untimed, opens the
+// document, which the later ones find open at the last quit).
+enum class Profile { Fresh, Returning };
+
 // The application and the plain program launched in turn; `application` and
-// `raw` are their arguments.
-void launchBoth(benchmark::State &state, const QStringList &application, const std::function<QStringList()> &raw)
+// `raw` are their arguments (the application's, for a returning profile,
+// those of its first launch).
+void launchBoth(benchmark::State &state, Profile profile, const QStringList &application, const QStringList &raw)
 {
-    QTemporaryDir home;
+    QTemporaryDir kept;
+    std::unique_ptr<QTemporaryDir> fresh;
+    auto home = [&]() -> QDir {
+        if (profile == Profile::Returning)
+            return QDir(kept.path());
+        fresh = std::make_unique<QTemporaryDir>();
+        return QDir(fresh->path());
+    };
     const QString self = childProgram();
     // One untimed launch of each first, so that no side pays alone for
-    // reading the programs and the document from the disk.
-    if (launchOnce(self, application, home).seconds < 0 || launchOnce(rawProgram(), raw(), home).seconds < 0) {
+    // reading the programs and the document from the disk; it leaves the
+    // returning profile its open document.
+    if (launchOnce(self, application, home()).seconds < 0 || launchOnce(rawProgram(), raw, home()).seconds < 0) {
         state.SkipWithError("a program could not show the invoices");
         return;
     }
+    const QStringList arguments = profile == Profile::Returning ? QStringList() : application;
     std::vector<double> appSeconds, rawSeconds, appMiB, rawMiB;
     bool applicationFirst = true;
     for (auto _ : state) {
         Launch a, r;
         if (applicationFirst) {
-            a = launchOnce(self, application, home);
-            r = launchOnce(rawProgram(), raw(), home);
+            a = launchOnce(self, arguments, home());
+            r = launchOnce(rawProgram(), raw, home());
         } else {
-            r = launchOnce(rawProgram(), raw(), home);
-            a = launchOnce(self, application, home);
+            r = launchOnce(rawProgram(), raw, home());
+            a = launchOnce(self, arguments, home());
         }
         applicationFirst = !applicationFirst;
         if (a.seconds < 0 || r.seconds < 0) {
@@ -154,18 +177,28 @@ void launchBoth(benchmark::State &state, const QStringList &application, const s
     state.counters["raw_peak_mib"] = median(rawMiB);
 }
 
-void BM_LaunchAndShowDocument(benchmark::State &state)
+void launchDocument(benchmark::State &state, Profile profile)
 {
     QTemporaryDir dir;
     const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(0)));
-    const QString statement = rawStatement(document);
-    launchBoth(state, {document}, [&] { return QStringList{document, statement}; });
+    launchBoth(state, profile, {document}, {document, rawStatement(document)});
 }
-BENCHMARK(BM_LaunchAndShowDocument)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
 
-// A new untitled document; the plain program reads a file with an empty
-// table of invoices.
-void BM_LaunchWithEmptyDocument(benchmark::State &state)
+void BM_LaunchFreshProfile(benchmark::State &state)
+{
+    launchDocument(state, Profile::Fresh);
+}
+BENCHMARK(BM_LaunchFreshProfile)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
+
+void BM_LaunchReturningProfile(benchmark::State &state)
+{
+    launchDocument(state, Profile::Returning);
+}
+BENCHMARK(BM_LaunchReturningProfile)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
+
+// A fresh profile and no document: the welcome window. The plain program
+// reads a file with an empty table of invoices.
+void BM_LaunchToWelcomeWindow(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("empty.sqlite"));
@@ -174,11 +207,10 @@ void BM_LaunchWithEmptyDocument(benchmark::State &state)
     sqlite3_exec(db, "CREATE TABLE invoice (z_pk INTEGER PRIMARY KEY, number TEXT, client TEXT, date REAL, "
                      "dueDate REAL, total TEXT, status INTEGER)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    const QStringList raw{file, QStringLiteral("SELECT number, client, date, dueDate, total, status FROM invoice "
-                                              "ORDER BY dueDate")};
-    launchBoth(state, {QString::fromLatin1(EmptyDocument)}, [&] { return raw; });
+    launchBoth(state, Profile::Fresh, {},
+               {file, QStringLiteral("SELECT number, client, date, dueDate, total, status FROM invoice ORDER BY dueDate")});
 }
-BENCHMARK(BM_LaunchWithEmptyDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
+BENCHMARK(BM_LaunchToWelcomeWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(LaunchesPerRound);
 
 } // namespace
 

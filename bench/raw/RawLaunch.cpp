@@ -7,6 +7,12 @@
 //   bench_raw_launch <document> <statement>
 //
 // The statement gives number, client, date, due date, total and status.
+//
+// Its heap is set up as the application's (LargePages::reserveHeap, the
+// one source of the application it is built with), so that a ratio of the
+// two compares their work and not their allocators.
+#include "platform/foundation/LargePages.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
@@ -97,6 +103,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3)
         return 2;
+    platform::LargePages::reserveHeap();
     QApplication application(argc, argv);
     PaintWatch watch;
     application.installEventFilter(&watch);
