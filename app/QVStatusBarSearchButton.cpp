@@ -10,9 +10,11 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TextField.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -208,7 +210,6 @@ QVStatusBarSearchButton::QVStatusBarSearchButton(const QRectF &frame)
     // typed in quick succession make one search.
     m_typingTimer = new QTimer(this);
     m_typingTimer->setSingleShot(true);
-    m_typingTimer->setInterval(TypingPause);
     connect(m_typingTimer, &QTimer::timeout, this, [this] { doSearch(m_searchField); });
 }
 
@@ -242,6 +243,8 @@ void QVStatusBarSearchButton::setTarget(QVSearchable *target)
     m_targetGuard = dynamic_cast<QObject *>(target);
     if (!target)
         return;
+    // Another list searches at its own speed.
+    m_lastSearchMilliseconds = -1;
     m_actions->clearActions();
     if (QObject *list = m_targetGuard.data()) {
         ZVAction::Selector search;
@@ -314,7 +317,17 @@ void QVStatusBarSearchButton::doSearch(QObject *)
 {
     // This search reads the text as it is now, which a waiting one would.
     m_typingTimer->stop();
+    QPointer<QVStatusBarSearchButton> self(this);
+    QElapsedTimer took;
+    took.start();
     m_actions->inform(this);
+    if (self)
+        m_lastSearchMilliseconds = took.elapsed();
+}
+
+int QVStatusBarSearchButton::typingPause() const
+{
+    return m_lastSearchMilliseconds < 0 ? TypingPause : int(std::min<qint64>(m_lastSearchMilliseconds, TypingPause));
 }
 
 bool QVStatusBarSearchButton::isSearchPending() const
@@ -352,7 +365,7 @@ void QVStatusBarSearchButton::setSearchMenuTemplate(std::unique_ptr<platform::Me
 
 void QVStatusBarSearchButton::controlTextDidChange(platform::TextField *)
 {
-    m_typingTimer->start();
+    m_typingTimer->start(typingPause());
 }
 
 bool QVStatusBarSearchButton::doCommandBySelector(platform::TextField *field, const QByteArray &command)

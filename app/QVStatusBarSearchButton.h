@@ -64,10 +64,16 @@ public:
     ZVActionList *actions() const { return m_actions.get(); }
 
     // The field tells its text changes and the Esc key here. Text changes
-    // that follow each other within TypingPause make one search, run once
-    // the typing pauses; any other search runs at once and takes the
-    // waiting one's place.
+    // that follow each other within the typing pause make one search, run
+    // once the typing pauses; any other search runs at once and takes the
+    // waiting one's place. The pause is as long as the last search took,
+    // and TypingPause at most (or before the first search): waiting longer
+    // than a search takes saves the typist nothing, since a key that comes
+    // while a search runs waits no longer than the search, and a fast
+    // search so shows its result within twice its own time.
     static constexpr int TypingPause = 40; // milliseconds
+    // The pause the next typed text waits for.
+    int typingPause() const;
     void controlTextDidChange(platform::TextField *field) override;
     // Whether a search for typed text waits for the typing to pause.
     bool isSearchPending() const;
@@ -83,4 +89,6 @@ private:
     QVSearchable *m_target = nullptr;
     QPointer<QObject> m_targetGuard;
     QTimer *m_typingTimer = nullptr;
+    // How long the last search took; negative before the first one.
+    qint64 m_lastSearchMilliseconds = -1;
 };

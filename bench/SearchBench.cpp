@@ -1,14 +1,16 @@
 // One keystroke in the bottom bar's search on the invoices screen of the
-// reference document of 100,000 invoices (see GeneratedDocument.h), goal one
-// frame (16 ms): the key goes to the search field through the window, and
-// the time counts until the grid holds the new result and the window is
-// painted.
+// reference document of 10,000 and of 100,000 invoices (see
+// GeneratedDocument.h): the key goes to the search field through the
+// window, and the time counts until the grid holds the new result and the
+// window is painted.
 //
-// Only the time the main thread works counts, not the time it waits: a
-// screen may put the search off until typing pauses, and the wait is not
-// work, but whatever it does then is. The phrase grows one key at a time,
-// "Client 1" (the first keys match every invoice, the later ones fewer);
-// after the last key an untimed Esc empties the field.
+// The figure is what the user waits for: the wall time from the key to the
+// painted result, the pause the field waits for the typing to stop
+// included (goal 100 ms). Beside it, the main thread's processor time of
+// the same span (counter cpu_ms): the work, without the waiting. The phrase
+// grows one key at a time, "Client 1" (the first keys match every invoice,
+// the later ones fewer); after the last key an untimed Esc empties the
+// field.
 //
 // Before the first key the shown document sits idle for a second, as it does
 // for anyone who opens it and then types: the invoices screen reads the
@@ -155,7 +157,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     QVWindow *window = f.document->mainWindow();
     const QString phrase = QStringLiteral("Client 1");
     int next = 0;
-    std::vector<double> wall;
+    std::vector<double> wall, busy;
     double longest = 0;
     for (auto _ : state) {
         if (next == phrase.size()) {
@@ -184,11 +186,13 @@ void BM_SearchKeystroke(benchmark::State &state)
             state.SkipWithError("the grid did not show the search's result");
             return;
         }
-        state.SetIterationTime(clock.busyMilliseconds() / 1e3);
+        state.SetIterationTime(clock.wallMilliseconds() / 1e3);
         wall.push_back(clock.wallMilliseconds());
-        longest = std::max(longest, clock.busyMilliseconds());
+        busy.push_back(clock.busyMilliseconds());
+        longest = std::max(longest, clock.wallMilliseconds());
     }
     state.counters["wall_ms"] = median(wall);
+    state.counters["cpu_ms"] = median(busy);
     state.counters["longest_ms"] = longest;
     state.counters["shown"] = double(f.grid->displayItems().size());
 }

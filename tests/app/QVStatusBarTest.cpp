@@ -24,6 +24,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -37,10 +39,14 @@ public:
         senders.append(sender);
         phrases.append(sender ? sender->searchPhrase() : QString());
         categories.append(sender ? sender->selectedCategoryIndex() : -2);
+        if (searchMilliseconds > 0)
+            QThread::msleep(searchMilliseconds);
     }
     QList<QVStatusBarSearchButton *> senders;
     QStringList phrases;
     QList<qint64> categories;
+    // How long a search takes.
+    unsigned long searchMilliseconds = 0;
 
 private:
     std::optional<QStringList> m_categories;
@@ -475,6 +481,34 @@ TEST(QVStatusBarSearchButton, AListWithoutCategoriesHasNoMenuButStillSearches)
     EXPECT_EQ(search.target(), nullptr);
     search.doSearch(nullptr);
     EXPECT_EQ(plain.senders.size(), 1);
+}
+
+// The typing pause is as long as the last search of the list took, the full
+// pause at most, and the full pause before a list's first search.
+TEST(QVStatusBarSearchButton, TheTypingPauseIsAsLongAsTheLastSearchTook)
+{
+    QVStatusBarSearchButton search(QRectF(0, 0, 150, 45));
+    FakeList list(std::nullopt);
+    search.setTarget(&list);
+    EXPECT_EQ(search.typingPause(), QVStatusBarSearchButton::TypingPause) << "before the first search";
+
+    const auto searchTaking = [&](unsigned long milliseconds) {
+        list.searchMilliseconds = milliseconds;
+        QElapsedTimer around;
+        around.start();
+        search.doSearch(nullptr);
+        return around.elapsed();
+    };
+    // A search can only have taken as long as the call around it.
+    const qint64 fast = searchTaking(5);
+    EXPECT_GE(search.typingPause(), 5);
+    EXPECT_LE(search.typingPause(), std::min<qint64>(fast, QVStatusBarSearchButton::TypingPause));
+    searchTaking(2 * QVStatusBarSearchButton::TypingPause);
+    EXPECT_EQ(search.typingPause(), QVStatusBarSearchButton::TypingPause) << "a slow search";
+    searchTaking(0);
+    FakeList other(std::nullopt);
+    search.setTarget(&other);
+    EXPECT_EQ(search.typingPause(), QVStatusBarSearchButton::TypingPause) << "another list";
 }
 
 TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
