@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The table of a bench/run: for every row, the median of its figure and of
 its baseline over every round and repetition, their ratio, the goals and
-whether the medians meet them.
+whether the medians meet them, and beside them the medians of the row's
+other measures (its "beside" field).
 
     table.py RESULTS ROWS     RESULTS: the folder of <program>.<round>.json
                               ROWS: the rows, one a line (see bench/run)
@@ -77,13 +78,15 @@ def show(value, kind):
 def main():
     results, rows_file = sys.argv[1], sys.argv[2]
     runs = load(results)
-    print("%-56s %11s %6s %11s %8s %-14s %s" % ("figure", "median", "spread", "baseline", "ratio", "goal", ""))
+    print("%-72s %11s %6s %11s %8s %-14s %-6s %s" % ("figure", "median", "spread", "baseline", "ratio", "goal", "", "beside"))
     missed = 0
     for line in open(rows_file):
         line = line.rstrip("\n")
         if not line.strip():
             continue
-        title, program, figure, baseline, goals = line.split("|")[:5]
+        fields = line.split("|")
+        title, program, figure, baseline, goals = fields[:5]
+        beside = fields[6] if len(fields) > 6 else ""
         f, fkind = samples(runs, program, figure)
         b, bkind = samples(runs, program, baseline)
         fm = statistics.median(f) if f else None
@@ -105,14 +108,21 @@ def main():
         verdict = "" if not verdicts else "met" if all(verdicts) else "MISSED"
         if verdict == "MISSED":
             missed += 1
-        print("%-56s %11s %6s %11s %8s %-14s %s" % (
-            title[:56],
+        others = []
+        for pair in filter(None, beside.split(",")):
+            label, _, measure = pair.partition("=")
+            o, okind = samples(runs, program, measure)
+            others.append("%s %s" % (label, show(statistics.median(o), okind) if o else okind))
+        line = "%-72s %11s %6s %11s %8s %-14s %-6s %s" % (
+            title[:72],
             show(fm, fkind) if fm is not None else fkind,
             spread,
             show(bm, bkind) if bm is not None else bkind,
             "%.2fx" % ratio if ratio is not None else "-",
             ", ".join(texts) if texts else "-",
-            verdict))
+            verdict,
+            ", ".join(others))
+        print(line.rstrip())
     n = max((len(v) for p in runs.values() for v in p.values()), default=0)
     print("\nmedians of up to %d samples a figure (every round and repetition); spread: (max - min) / median" % n)
     if missed:

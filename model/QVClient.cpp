@@ -13,6 +13,7 @@
 #include "kit/ZVConvert.h"
 #include "kit/ZVFunctions.h"
 #include "kit/ZVGraphics.h"
+#include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
 
 #include <QSet>
@@ -273,6 +274,29 @@ Decimal QVClient::unpaid() const
 Decimal QVClient::overdue() const
 {
     return sumOver(allInvoices(), QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode()), invoiceOverdue);
+}
+
+void QVClient::prefetchBalances(const QList<QVClient *> &clients)
+{
+    platform::Context *context = clients.isEmpty() || !clients.first() ? nullptr : clients.first()->managedObjectContext();
+    if (!context)
+        return;
+    // An invoice fault would otherwise load with it the invoices that follow
+    // it in the list it was fetched for, mostly other clients' ones.
+    const platform::ObjectList own(clients.cbegin(), clients.cend());
+    context->prefetchToManyRelationship(own, kInvoices);
+    context->prefetchToManyRelationship(own, kProjects);
+    platform::ObjectList projects;
+    for (const QVClient *client : clients)
+        for (QVProject *project : client->projectsRelationships())
+            projects.append(project);
+    context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
+    context->prefetchToManyRelationship(projects, QStringLiteral("items"));
+    platform::ObjectList invoices;
+    for (const QVClient *client : clients)
+        for (QVInvoice *invoice : client->allInvoices())
+            invoices.append(invoice);
+    context->prefetchToManyRelationship(invoices, QStringLiteral("payments"));
 }
 
 QList<QVInvoice *> QVClient::invoicesFromDate(const platform::Date &startDate, const platform::Date &toDate) const

@@ -342,11 +342,17 @@ bool QVInvoice::isOverdue() const
 
 bool QVInvoice::isOverdueWithPaid(const Decimal &paid, const Decimal &invoiceTotal, qint64 invoiceStatus) const
 {
+    return isOverdueWithValues(paid, invoiceTotal, invoiceStatus, dueDate());
+}
+
+bool QVInvoice::isOverdueWithValues(const Decimal &paid, const Decimal &invoiceTotal, qint64 invoiceStatus,
+                                    const std::optional<platform::Date> &dueDate)
+{
     // As isPaid().
     if (paid.toDouble() >= invoiceTotal.toDouble() || invoiceStatus == QVInvoiceStatusPaid)
         return false;
     const platform::Date now = platform::Clock::now();
-    const platform::Date due = dueDate().value_or(now);
+    const platform::Date due = dueDate.value_or(now);
     if (due.secondsSince(now) >= 0)
         return false;
     // Overdue from the calendar day after the due date, not from the due hour.
@@ -363,11 +369,24 @@ bool QVInvoice::isOverdueWithPaid(const Decimal &paid, const Decimal &invoiceTot
 
 QVInvoice::Amounts QVInvoice::amountsWithPayments(const Decimal &payments, const QVDecimalNumberBehavior &behavior) const
 {
+    if (!dynamic_cast<const QVRecurringInvoice *>(this))
+        return amountsOfValues(total(), status(), dueDate(), payments, behavior);
+    // A recurring invoice is late by its own rule.
+    Amounts amounts = amountsOfValues(total(), status(), std::nullopt, payments, behavior);
+    if (status().value_or(0) != QVInvoiceStatusPaid && isOverdue())
+        amounts.overdue = amounts.unpaid;
+    return amounts;
+}
+
+QVInvoice::Amounts QVInvoice::amountsOfValues(const std::optional<Decimal> &total, const std::optional<qint64> &status,
+                                              const std::optional<platform::Date> &dueDate, const Decimal &payments,
+                                              const QVDecimalNumberBehavior &behavior)
+{
     // As paid(), unpaid() and overdue(), with the payments adding up to
     // `payments`, the stored values read once.
     Amounts amounts;
-    amounts.total = total().value_or(Decimal());
-    const qint64 invoiceStatus = status().value_or(0);
+    amounts.total = total.value_or(Decimal());
+    const qint64 invoiceStatus = status.value_or(0);
     const bool isPaidStatus = invoiceStatus == QVInvoiceStatusPaid;
     amounts.paid = isPaidStatus && greaterThan(amounts.total, payments) ? amounts.total : payments;
     if (isPaidStatus)
@@ -375,11 +394,43 @@ QVInvoice::Amounts QVInvoice::amountsWithPayments(const Decimal &payments, const
     const Decimal &paid = amounts.paid;
     const Decimal owed = notBelowZero(amounts.total.subtract(paid, &behavior));
     amounts.unpaid = owed;
-    const bool late = dynamic_cast<const QVRecurringInvoice *>(this) ? isOverdue()
-                                                                      : isOverdueWithPaid(paid, amounts.total, invoiceStatus);
-    if (late)
+    if (isOverdueWithValues(paid, amounts.total, invoiceStatus, dueDate))
         amounts.overdue = owed;
     return amounts;
+}
+
+std::optional<QHash<qint64, Decimal>>
+QVInvoice::storedPaymentSums(platform::Context *context, const QHash<qint64, const QVDecimalNumberBehavior *> &roundings)
+{
+    const platform::EntityDescription *payment = context ? context->model().entityNamed(QStringLiteral("Payment")) : nullptr;
+    if (!payment || context->hasChangesForEntity(payment))
+        return std::nullopt;
+    // The payments of one invoice come in key order, the order of its
+    // payments(), each added as paymentsSum() adds it.
+    QHash<qint64, Decimal> sums;
+    sums.reserve(roundings.size());
+    platform::FetchRequest request(QStringLiteral("Payment"));
+    request.setPredicate(platform::Predicate::predicateWithFormat(QStringLiteral("invoice != nil")));
+    static const QStringList keys = {QStringLiteral("invoice"), QStringLiteral("amount"), QStringLiteral("rate")};
+    const bool read = context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+        const std::optional<qint64> owner = row.integer(0);
+        const auto rounding = owner ? roundings.constFind(*owner) : roundings.constEnd();
+        if (rounding == roundings.constEnd())
+            return;
+        std::optional<Decimal> amount = row.decimal(1);
+        std::optional<Decimal> rate = row.decimal(2);
+        // A loaded payment's values in memory count.
+        if (auto *loaded = dynamic_cast<QVPayment *>(row.registeredObject()); loaded && !loaded->isFault()) {
+            amount = loaded->amount();
+            rate = loaded->rate();
+        }
+        const QVDecimalNumberBehavior &behavior = *rounding.value();
+        Decimal &sum = sums[*owner];
+        sum = sum.add(paymentInCurrency(amount, rate, behavior), &behavior);
+    });
+    if (!read)
+        return std::nullopt;
+    return sums;
 }
 
 QVInvoice::Amounts QVInvoice::amounts() const

@@ -5,6 +5,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -129,6 +130,20 @@ public:
     // the store in one pass instead of invoice by invoice, and the currency
     // is looked up once per client.
     static std::vector<Amounts> amountsOfInvoices(const QList<QVInvoice *> &invoices);
+    // amounts() of the invoice with its payments adding up to `payments` in
+    // its currency (paymentsSum()), rounded by `behavior`.
+    Amounts amountsWithPayments(const platform::Decimal &payments, const QVDecimalNumberBehavior &behavior) const;
+    // The same for an invoice that is no recurring one, known by its stored
+    // total, status and due date alone.
+    static Amounts amountsOfValues(const std::optional<platform::Decimal> &total, const std::optional<qint64> &status,
+                                   const std::optional<platform::Date> &dueDate, const platform::Decimal &payments,
+                                   const QVDecimalNumberBehavior &behavior);
+    // paymentsSum() of the invoices of `roundings` (their keys, each with
+    // the rounding of its currency), as the store holds their payments: read
+    // in one pass over the payments, no object made. None while the context
+    // has unsaved changes of payments, or when the store cannot answer so.
+    static std::optional<QHash<qint64, platform::Decimal>>
+    storedPaymentSums(platform::Context *context, const QHash<qint64, const QVDecimalNumberBehavior *> &roundings);
     // The client's currency, else the document's default currency.
     QVCurrency *currency() const;
     // What currency() answers for an invoice of the client in the context,
@@ -273,10 +288,11 @@ private:
     // paid() with the payments adding up to `payments`.
     platform::Decimal paidWithPayments(const platform::Decimal &payments) const;
     // isOverdue() of an ordinary invoice that has `paid` paid, with its
-    // stored total and status.
+    // stored total, status and due date.
     bool isOverdueWithPaid(const platform::Decimal &paid, const platform::Decimal &invoiceTotal,
                            qint64 invoiceStatus) const;
-    Amounts amountsWithPayments(const platform::Decimal &payments, const QVDecimalNumberBehavior &behavior) const;
+    static bool isOverdueWithValues(const platform::Decimal &paid, const platform::Decimal &invoiceTotal,
+                                    qint64 invoiceStatus, const std::optional<platform::Date> &dueDate);
     static void amountsInContext(const QList<QVInvoice *> &invoices, const std::vector<qsizetype> &indexes,
                                  platform::Context *context, std::vector<Amounts> &amounts);
 };

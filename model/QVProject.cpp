@@ -261,25 +261,64 @@ QHash<const QVProject *, QList<Decimal>> QVProject::notInvoicedTotalsOfProjects(
 
 QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const QList<QVProject *> &projects)
 {
+    // The figures read last, kept while their context has changed nothing:
+    // the screens and reports of one moment ask for the same projects (the
+    // reports screen's projects of the month, then of all time; the tiles
+    // of the projects screen), and every project reads thousands of lines.
+    // A change serial belongs to one context in one state.
+    struct Known {
+        quint64 serial = 0;
+        QHash<const QVProject *, Figures> figures;
+    };
+    thread_local Known known;
+    platform::Context *context = nullptr;
+    for (QVProject *project : projects) {
+        if (project && project->managedObjectContext()) {
+            context = project->managedObjectContext();
+            break;
+        }
+    }
+    const quint64 serial = context ? context->changeSerial() : 0;
+    if (!context || known.serial != serial) {
+        known.figures.clear();
+        known.serial = serial;
+    }
     QHash<const QVProject *, Figures> figures;
+    QList<QVProject *> unknown;
     QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
     for (QVProject *project : projects) {
         if (!project)
             continue;
+        if (project->managedObjectContext() == context && context) {
+            if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
+                figures.insert(project, found.value());
+                continue;
+            }
+        }
         const QVCurrency *own = project->currency();
         behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
         figures.insert(project, Figures());
+        unknown.append(project);
     }
+    if (unknown.isEmpty())
+        return figures;
     QSet<const QVProject *> itself;
     // As projectPrice() and projectTime(): line by line, each step rounded.
-    const bool stored = readStoredLines(projects, false, [&](QVProject *project, const StoredLine &line) {
+    const bool stored = readStoredLines(unknown, false, [&](QVProject *project, const StoredLine &line) {
         Figures &own = figures[project];
         own.price = own.price.add(line.total, &behaviors[project]);
         own.seconds += line.seconds;
     }, itself);
-    for (QVProject *project : projects) {
-        if (project && (!stored || itself.contains(project)))
+    for (QVProject *project : std::as_const(unknown)) {
+        if (!stored || itself.contains(project))
             figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
+    }
+    // Reading may have fired faults but changes nothing: what was read holds
+    // for the serial it was read at.
+    if (context && context->changeSerial() == serial) {
+        for (QVProject *project : std::as_const(unknown))
+            if (project->managedObjectContext() == context)
+                known.figures.insert(project, figures.value(project));
     }
     return figures;
 }

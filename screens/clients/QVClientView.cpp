@@ -9,6 +9,7 @@
 #include "app/QVGlobal.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVItemListColumnRecord.h"
 #include "kit/QVItemListDocumentService.h"
 #include "kit/QVItemListHeaderView.h"
@@ -114,27 +115,7 @@ void QVClientView::awakeFromNib()
                              projectItemsDragType(), invoiceDragType(), recurringDragType(), projectDragType()});
     setDrawMessageText1(platform::localized(QStringLiteral("Click here to create your first client")));
     deleteActions()->addTarget(this, &QVClientView::deleteSelected);
-    QPointer<QVClientView> self(this);
-    registerAction("cut:", [self](QObject *sender) {
-        if (self)
-            self->cut(sender);
-    });
-    registerAction("copy:", [self](QObject *sender) {
-        if (self)
-            self->copy(sender);
-    });
-    registerAction("paste:", [self](QObject *sender) {
-        if (self)
-            self->paste(sender);
-    });
-    registerAction("delete:", [self](QObject *sender) {
-        if (self)
-            self->deleteSelected(sender);
-    });
-    registerAction("selectAll:", [self](QObject *sender) {
-        if (self)
-            self->selectAllItems(sender);
-    });
+    QVEditCommands::forward(this, [this]() -> platform::Responder * { return controller(); });
 }
 
 void QVClientView::viewDidMoveToWindow()
@@ -315,6 +296,18 @@ platform::View *QVClientView::tableViewViewForTableColumn(platform::ViewTableVie
     return QVTableView::tableViewViewForTableColumn(table, column, row);
 }
 
+void QVClientView::willMakeViewsForRows(const std::vector<int> &rows)
+{
+    QList<QVClient *> clients;
+    const QVariantList &items = displayItems();
+    for (int row : rows) {
+        if (row >= 0 && row < items.size())
+            if (auto *client = dynamic_cast<QVClient *>(platform::StoreValues::toObject(items.at(row))))
+                clients.append(client);
+    }
+    QVClient::prefetchBalances(clients);
+}
+
 QVClientViewItem *QVClientView::itemAtRow(int row, bool makeIfNecessary)
 {
     if (row < 0 || row >= displayItems().size())
@@ -389,36 +382,10 @@ void QVClientView::removeClientsAtIndexes(const std::set<int> &indexes)
     removeObjectsFromIndexes(indexes);
 }
 
-void QVClientView::cut(QObject *sender)
-{
-    if (QVClientsController *screen = controller())
-        screen->cut(sender);
-}
-
-void QVClientView::copy(QObject *sender)
-{
-    if (QVClientsController *screen = controller())
-        screen->copy(sender);
-}
-
-void QVClientView::paste(QObject *sender)
-{
-    if (QVClientsController *screen = controller())
-        screen->paste(sender);
-}
-
 void QVClientView::deleteSelected(QObject *sender)
 {
     if (QVClientsController *screen = controller())
         screen->deleteClients(sender);
-}
-
-void QVClientView::selectAllItems(QObject *sender)
-{
-    if (QVClientsController *screen = controller())
-        screen->selectAll(sender);
-    else
-        selectAll();
 }
 
 bool QVClientView::validateMenuItem(platform::MenuItem *item)

@@ -13,8 +13,8 @@ class QVDocument;
 // The list of the clients screen: one row per client (photo, name, the
 // balances the header shows, the link bar), then the add row. It filters the
 // controller's clients by the bottom bar's search, sorts them by its header,
-// adds a new-client row that opens the client window, forwards the Edit
-// commands to the controller, reorders rows dragged within it until the
+// adds a new-client row that opens the client window, hands the Edit
+// commands to the controller (QVEditCommands), reorders rows dragged within it until the
 // next reload, takes in clients dragged from another document, and gives a
 // row's client the invoices, recurring invoices and projects dropped on it.
 class QVClientView : public QVTableView, public QVSearchable {
@@ -55,6 +55,8 @@ public:
     double tableViewHeightOfRow(platform::ViewTableView *, int) override { return ClientRowHeight; }
     platform::View *tableViewViewForTableColumn(platform::ViewTableView *table, platform::TableColumn *column,
                                                 int row) override;
+    // The balances of the rows about to show are read for all of them at once.
+    void willMakeViewsForRows(const std::vector<int> &rows) override;
 
     // Removes the rows (a pending new row goes too) and deletes their
     // clients through the document.
@@ -62,12 +64,9 @@ public:
     // The item view of a row, made when needed; null past the clients.
     QVClientViewItem *itemAtRow(int row, bool makeIfNecessary = true);
 
-    // Edit commands, forwarded to the screen.
-    void cut(QObject *sender);
-    void copy(QObject *sender);
-    void paste(QObject *sender);
+    // The Delete key's deletion, by the screen. The Edit menu's commands go
+    // to the screen through QVEditCommands.
     void deleteSelected(QObject *sender);
-    void selectAllItems(QObject *sender);
     bool validateMenuItem(platform::MenuItem *item) override;
     platform::Menu *menuForEvent(const platform::Event &event) override;
     void rightMouseDown(const platform::Event &event) override;

@@ -170,6 +170,20 @@ void QVClientsController::awakeFromNib()
         });
     }
     QVEditCommands::addToContextMenu(m_rightClickMenu.get());
+    // The Edit menu's commands, which the list hands over (QVEditCommands).
+    const std::pair<const char *, void (QVClientsController::*)(QObject *)> edits[] = {
+        {"cut:", &QVClientsController::cut},
+        {"copy:", &QVClientsController::copy},
+        {"paste:", &QVClientsController::paste},
+        {"delete:", &QVClientsController::deleteClients},
+        {"selectAll:", &QVClientsController::selectAll},
+    };
+    for (const auto &[action, handler] : edits) {
+        registerAction(action, [self, handler](QObject *sender) {
+            if (self)
+                (self.data()->*handler)(sender);
+        });
+    }
 }
 
 QVTitleView *QVClientsController::title() const

@@ -4,6 +4,7 @@
 #include "app/QVGlobal.h"
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarSearchButton.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVGridViewItem.h"
 #include "model/QVDatabase.h"
 #include "model/QVProject.h"
@@ -25,13 +26,7 @@ using platform::Pasteboard;
 
 QVProjectGridView::QVProjectGridView(const QRectF &frame) : QVGridView(frame)
 {
-    for (const char *action : {"cut:", "copy:", "paste:", "delete:", "selectAll:"}) {
-        const QByteArray name(action);
-        registerAction(name, [this, name](QObject *sender) {
-            if (QVProjectsController *projects = controller())
-                projects->performEditCommand(name, sender);
-        });
-    }
+    QVEditCommands::forward(this, [this]() -> platform::Responder * { return controller(); });
 }
 
 QVProjectGridView::~QVProjectGridView() = default;
@@ -111,6 +106,34 @@ void QVProjectGridView::reload()
     QVGridView::reload();
 }
 
+QVProject *QVProjectGridView::projectAt(int row, int position) const
+{
+    const int live = realIndexFromRow(row, position);
+    if (live >= 0 && live < displayItems().size())
+        return projectForItem(displayItems().at(live));
+    const int archived = realArchiveIndexFromRow(row, position);
+    if (archived < 0 || archived >= displayArchivedItems().size())
+        return nullptr;
+    return projectForItem(displayArchivedItems().at(archived));
+}
+
+void QVProjectGridView::willMakeViewsForRows(const std::vector<int> &rows)
+{
+    QList<QVProject *> projects;
+    const std::vector<platform::TableColumn *> columns = tableColumns();
+    for (int row : rows) {
+        for (int position = 0; position < int(columns.size()); ++position) {
+            if (columns[size_t(position)]->identifier() == QLatin1String("Space"))
+                continue;
+            if (QVProject *project = projectAt(row, position))
+                projects.append(project);
+        }
+    }
+    // Kept by the model for the tiles made next, while nothing changes.
+    if (!projects.isEmpty())
+        QVProject::figuresOfProjects(projects);
+}
+
 platform::View *QVProjectGridView::tableViewViewForTableColumn(platform::ViewTableView *, platform::TableColumn *column,
                                                                int row)
 {
@@ -139,8 +162,12 @@ platform::View *QVProjectGridView::tableViewViewForTableColumn(platform::ViewTab
         cell->setViewClass(QVGridViewItem::classOf<QVProjectGridViewItem>());
         cell->setObjectName(identifier);
     }
-    if (auto *tile = qobject_cast<QVProjectGridViewItem *>(cell->item()))
-        tile->setProject(projectForItem(item));
+    if (auto *tile = qobject_cast<QVProjectGridViewItem *>(cell->item())) {
+        QVProject *project = projectForItem(item);
+        const QHash<const QVProject *, QVProject::Figures> figures =
+            project ? QVProject::figuresOfProjects({project}) : QHash<const QVProject *, QVProject::Figures>();
+        tile->setProject(project, figures.contains(project) ? std::optional(figures.value(project).price) : std::nullopt);
+    }
     cell->setGridIndex(gridIndex);
     cell->setSelected(selection().count(gridIndex) > 0);
     return cell;

@@ -36,6 +36,10 @@ public:
 
     platform::View *tableViewViewForTableColumn(platform::ViewTableView *table, platform::TableColumn *column,
                                                 int row) override;
+    // The prices of the tiles about to show are read for all of them at
+    // once, as stored lines, rather than every line of every project made
+    // an object.
+    void willMakeViewsForRows(const std::vector<int> &rows) override;
     void keyDown(const platform::Event &event) override;
     platform::Menu *menuForEvent(const platform::Event &event) override;
     bool validateMenuItem(platform::MenuItem *item) override;
@@ -52,6 +56,8 @@ public:
 
 private:
     bool isInVersionsBrowsing() const;
+    // The project of a tile's place, or null.
+    QVProject *projectAt(int row, int position) const;
 
     QPointer<QVProjectsController> m_controller;
 };

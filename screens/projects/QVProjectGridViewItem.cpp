@@ -92,10 +92,10 @@ QVProjectsController *QVProjectGridViewItem::controller() const
     return document ? document->projectsController() : nullptr;
 }
 
-void QVProjectGridViewItem::setProject(QVProject *project)
+void QVProjectGridViewItem::setProject(QVProject *project, const std::optional<platform::Decimal> &price)
 {
     m_project = project;
-    reload();
+    showProject(price);
 }
 
 void QVProjectGridViewItem::setSelected(bool selected)
@@ -157,6 +157,11 @@ void QVProjectGridViewItem::styleDueLabel(bool overdue)
 
 void QVProjectGridViewItem::reload()
 {
+    showProject(std::nullopt);
+}
+
+void QVProjectGridViewItem::showProject(const std::optional<platform::Decimal> &price)
+{
     // A deleted project keeps its last texts.
     if (!hasLiveProject())
         return;
@@ -167,7 +172,7 @@ void QVProjectGridViewItem::reload()
     m_clientLabel->setText(client ? client->shortDisplayName() : QString());
     QVCurrency *currency = m_project->currency();
     m_priceLabel->setText(
-        ZVFunctions::currencyFormatter(m_project->projectPrice(), currency ? currency->code() : QString()));
+        ZVFunctions::currencyFormatter(price ? *price : m_project->projectPrice(), currency ? currency->code() : QString()));
     styleDueLabel(showsOverdue());
     m_dueDateLabel->setText(dueText(m_project));
     setNeedsDisplay(true);

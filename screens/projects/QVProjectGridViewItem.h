@@ -2,8 +2,10 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <optional>
 
 #include "kit/QVGridViewCard.h"
+#include "platform/foundation/Decimal.h"
 #include "platform/ui/View.h"
 
 class QMimeData;
@@ -37,7 +39,9 @@ public:
     bool canBecomeKeyView() const override { return false; }
 
     QVProject *project() const { return m_project; }
-    void setProject(QVProject *project);
+    // `price`, when given, is the project's price as projectPrice() has it
+    // now (read ahead for many tiles at once).
+    void setProject(QVProject *project, const std::optional<platform::Decimal> &price = std::nullopt);
     bool selected() const { return m_selected; }
     void setSelected(bool selected) override;
     void reload();
@@ -83,6 +87,7 @@ private:
     QVProjectsController *controller() const;
     QVGridViewItem *cell() const;
     void styleDueLabel(bool overdue);
+    void showProject(const std::optional<platform::Decimal> &price);
 
     QVProject *m_project = nullptr;
     bool m_selected = false;

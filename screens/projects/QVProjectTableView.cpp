@@ -7,6 +7,7 @@
 #include "app/QVStatusBarSearchButton.h"
 #include "kit/HXScrollView.h"
 #include "kit/QVDragImage.h"
+#include "kit/QVEditCommands.h"
 #include "kit/QVTableViewArchiveLine.h"
 #include "kit/ZVConvert.h"
 #include "kit/ZVDate.h"
@@ -122,15 +123,9 @@ QVProjectTableView::QVProjectTableView(const QRectF &frame) : platform::View(fra
     addSubview(m_scrollView);
     m_table->addSubview(m_archive);
 
-    for (const char *action : {"cut:", "copy:", "paste:", "delete:", "selectAll:"}) {
-        const QByteArray name(action);
-        const auto forward = [this, name](QObject *sender) {
-            if (QVProjectsController *projects = controller())
-                projects->performEditCommand(name, sender);
-        };
-        registerAction(name, forward);
-        m_table->registerAction(name, forward);
-    }
+    const auto projects = [this]() -> platform::Responder * { return controller(); };
+    QVEditCommands::forward(this, projects);
+    QVEditCommands::forward(m_table, projects);
 }
 
 QVProjectTableView::~QVProjectTableView()

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <deque>
 
 #include "model/QVClient.h"
 #include "model/QVCurrency.h"
@@ -9,7 +10,14 @@
 #include "model/QVDecimalNumberBehavior.h"
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
+#include "platform/foundation/Clock.h"
 #include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/Model.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/store/Predicate.h"
 #include "screens/reports/QVReportsClientsSummaryItemView.h"
 #include "screens/reports/QVReportsClientsSummaryOverallTotalView.h"
 
@@ -42,31 +50,17 @@ QVariantList QVClientsSummaryReport::reportData()
                                              std::nextafter(toDate()->secondsSinceEpoch(), -HUGE_VAL))
                                        : platform::Date::fromSecondsSinceEpoch(1e12);
     const QList<QVClient *> clients = db->getClients();
-    prefetchFigures(clients);
-    // Every invoice's figures once, however many rows count it, read for
-    // all invoices at once; and the projects' lines not invoiced yet.
-    std::vector<QList<QVInvoice *>> counted;
+    // Every invoice's figures once, however many rows count it; and the
+    // projects' lines not invoiced yet. Where each client's invoices have
+    // their figures in m_amounts, by row.
     std::vector<std::vector<qsizetype>> positions;
-    QList<QVInvoice *> invoices;
-    QList<QVProject *> projects;
-    // Where each invoice's figures go, however many rows count it.
-    QHash<QVInvoice *, qsizetype> amountAt;
-    for (QVClient *client : clients) {
-        counted.push_back(client->invoicesFromDate(from, to));
-        positions.emplace_back();
-        positions.back().reserve(size_t(counted.back().size()));
-        for (QVInvoice *invoice : counted.back()) {
-            const qsizetype known = amountAt.size();
-            qsizetype &at = amountAt[invoice];
-            if (amountAt.size() != known) {
-                at = invoices.size();
-                invoices.append(invoice);
-            }
-            positions.back().push_back(at);
-        }
-        projects += client->projectsRelationships();
+    if (!storedFigures(clients, from, to, positions)) {
+        positions.clear();
+        objectFigures(clients, from, to, positions);
     }
-    m_amounts = QVInvoice::amountsOfInvoices(invoices);
+    QList<QVProject *> projects;
+    for (QVClient *client : clients)
+        projects += client->projectsRelationships();
     const QHash<const QVProject *, QList<Decimal>> notInvoiced = QVProject::notInvoicedTotalsOfProjects(projects);
     QVariantList data;
     for (qsizetype c = 0; c < clients.size(); ++c) {
@@ -100,7 +94,7 @@ QVariantList QVClientsSummaryReport::reportData()
             {QStringLiteral("unpaid"), QVariant::fromValue(unpaid)},
             {QStringLiteral("overdue"), QVariant::fromValue(overdue)},
         });
-        m_counted.push_back(Counted{client, code, counted[size_t(c)], std::move(positions[size_t(c)]), uninvoiced});
+        m_counted.push_back(Counted{client, code, std::move(positions[size_t(c)]), uninvoiced});
     }
     platform::SortDescriptor::sortValues(data, sortOrder({}));
     // The counted invoices follow the rows' order.
@@ -115,25 +109,205 @@ QVariantList QVClientsSummaryReport::reportData()
     return data;
 }
 
-void QVClientsSummaryReport::prefetchFigures(const QList<QVClient *> &clients) const
+void QVClientsSummaryReport::objectFigures(const QList<QVClient *> &clients, const platform::Date &from,
+                                           const platform::Date &to, std::vector<std::vector<qsizetype>> &positions)
 {
     QVDatabase *db = database();
     platform::Context *context = db ? db->context() : nullptr;
-    if (!context)
-        return;
     // The figures walk every client's invoices and projects and the
     // projects' invoices: each relationship is read for all of them at once
     // rather than one object at a time. Payments and lines are read as
     // stored values (see QVInvoice::amountsOfInvoices).
-    const platform::ObjectList clientObjects(clients.cbegin(), clients.cend());
-    context->prefetchToManyRelationship(clientObjects, QStringLiteral("invoices"));
-    context->prefetchToManyRelationship(clientObjects, QStringLiteral("projects"));
-    platform::ObjectList projects;
-    for (QVClient *client : clients) {
-        for (QVProject *project : client->projectsRelationships())
-            projects.append(project);
+    if (context) {
+        const platform::ObjectList clientObjects(clients.cbegin(), clients.cend());
+        context->prefetchToManyRelationship(clientObjects, QStringLiteral("invoices"));
+        context->prefetchToManyRelationship(clientObjects, QStringLiteral("projects"));
+        platform::ObjectList projects;
+        for (QVClient *client : clients) {
+            for (QVProject *project : client->projectsRelationships())
+                projects.append(project);
+        }
+        context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
     }
-    context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
+    QList<QVInvoice *> invoices;
+    QHash<QVInvoice *, qsizetype> amountAt;
+    for (QVClient *client : clients) {
+        const QList<QVInvoice *> counted = client->invoicesFromDate(from, to);
+        positions.emplace_back();
+        positions.back().reserve(size_t(counted.size()));
+        for (QVInvoice *invoice : counted) {
+            const qsizetype known = amountAt.size();
+            qsizetype &at = amountAt[invoice];
+            if (amountAt.size() != known) {
+                at = invoices.size();
+                invoices.append(invoice);
+            }
+            positions.back().push_back(at);
+        }
+    }
+    m_amounts = QVInvoice::amountsOfInvoices(invoices);
+}
+
+bool QVClientsSummaryReport::storedFigures(const QList<QVClient *> &clients, const platform::Date &from,
+                                           const platform::Date &to, std::vector<std::vector<qsizetype>> &positions)
+{
+    QVDatabase *db = database();
+    platform::Context *context = db ? db->context() : nullptr;
+    const platform::Model *model = context ? &context->model() : nullptr;
+    const platform::EntityDescription *invoiceEntity = model ? model->entityNamed(QStringLiteral("Invoice")) : nullptr;
+    const platform::EntityDescription *recurring = model ? model->entityNamed(QStringLiteral("RecurringInvoice")) : nullptr;
+    const platform::EntityDescription *projectEntity = model ? model->entityNamed(QStringLiteral("Project")) : nullptr;
+    // The store holds the invoices and projects as this document sees them
+    // while it has changed none.
+    if (!invoiceEntity || !recurring || !projectEntity || context->hasChangesForEntity(invoiceEntity)
+        || context->hasChangesForEntity(projectEntity))
+        return false;
+
+    // The clients, and each one's projects in the order of its relationship.
+    QHash<qint64, qsizetype> clientAt;
+    for (qsizetype c = 0; c < clients.size(); ++c)
+        clientAt.insert(clients[c]->objectID().key(), c);
+    context->prefetchToManyRelationship(platform::ObjectList(clients.cbegin(), clients.cend()), QStringLiteral("projects"));
+    std::vector<std::vector<qint64>> projectsOf(size_t(clients.size()));
+    for (qsizetype c = 0; c < clients.size(); ++c) {
+        for (QVProject *project : clients[c]->projectsRelationships())
+            projectsOf[size_t(c)].push_back(project->objectID().key());
+    }
+
+    // Every invoice of the period, recurring ones too (a project counts
+    // those of other clients), in key order: the order in which the
+    // relationships list them. Only the period's invoices are read, and no
+    // object is made for them.
+    struct Row {
+        const platform::EntityDescription *entity = nullptr;
+        qint64 key = 0;
+        qsizetype client = -1;
+        QVInvoice *loaded = nullptr;
+        std::optional<Decimal> total;
+        std::optional<qint64> status;
+        std::optional<double> due;
+    };
+    std::vector<Row> rows;
+    QHash<qint64, std::vector<size_t>> ofProject;
+    std::vector<std::vector<size_t>> own(size_t(clients.size()));
+    bool readable = true;
+    platform::FetchRequest request(QStringLiteral("Invoice"));
+    request.setEntity(invoiceEntity);
+    // As QVClient::invoicesFromDate: both bounds count.
+    request.setPredicate(platform::Predicate::predicateWithFormat(
+        QStringLiteral("date >= %@ AND date <= %@"), {QVariant::fromValue(from), QVariant::fromValue(to)}));
+    static const QStringList keys = {QStringLiteral("client"), QStringLiteral("project"), QStringLiteral("total"),
+                                     QStringLiteral("status"), QStringLiteral("dueDate")};
+    const bool read = context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+        if (!readable)
+            return;
+        Row found;
+        found.entity = row.entity();
+        found.key = row.key();
+        std::optional<qint64> client = row.integer(0);
+        std::optional<qint64> project = row.integer(1);
+        // A loaded invoice counts as it has itself.
+        if (auto *invoice = dynamic_cast<QVInvoice *>(row.registeredObject()); invoice && !invoice->isFault()) {
+            found.loaded = invoice;
+            const QVClient *owner = invoice->client();
+            const QVProject *of = invoice->project();
+            client = owner ? std::optional(owner->objectID().key()) : std::nullopt;
+            project = of ? std::optional(of->objectID().key()) : std::nullopt;
+        } else {
+            found.total = row.decimal(2);
+            found.status = row.integer(3);
+            // Whole seconds do to tell a due date far from now, the only one
+            // read so (see below); a paid invoice is never late.
+            if (found.status != std::optional<qint64>(QVInvoiceStatusPaid))
+                if (const std::optional<qint64> due = row.integer(4))
+                    found.due = double(*due);
+        }
+        if (client) {
+            const auto at = clientAt.constFind(*client);
+            // An invoice of a client that is not among the document's is
+            // left to the objects.
+            if (at == clientAt.cend()) {
+                readable = false;
+                return;
+            }
+            found.client = at.value();
+        }
+        const size_t index = rows.size();
+        if (found.client >= 0 && !found.entity->isKindOfEntity(recurring))
+            own[size_t(found.client)].push_back(index);
+        if (project)
+            ofProject[*project].push_back(index);
+        rows.push_back(found);
+    });
+    if (!read || !readable)
+        return false;
+
+    // What each client counts, as QVClient::allInvoices lists it: its
+    // projects' invoices that are not its own, then its own ordinary ones.
+    std::vector<size_t> counted;
+    std::vector<qsizetype> amountAt(rows.size(), -1);
+    for (qsizetype c = 0; c < clients.size(); ++c) {
+        positions.emplace_back();
+        const auto count = [&](size_t index) {
+            qsizetype &at = amountAt[index];
+            if (at < 0) {
+                at = qsizetype(counted.size());
+                counted.push_back(index);
+            }
+            positions.back().push_back(at);
+        };
+        for (const qint64 project : projectsOf[size_t(c)]) {
+            for (const size_t index : ofProject.value(project)) {
+                if (rows[index].client != c)
+                    count(index);
+            }
+        }
+        for (const size_t index : own[size_t(c)])
+            count(index);
+    }
+
+    // Each invoice's figures in its own currency, its client's.
+    QHash<qsizetype, const QVDecimalNumberBehavior *> byClient;
+    std::deque<QVDecimalNumberBehavior> behaviors;
+    const auto roundingOf = [&](qsizetype client) {
+        auto known = byClient.constFind(client);
+        if (known == byClient.cend()) {
+            QVCurrency *currency = QVInvoice::currencyOfClient(client >= 0 ? clients[client] : nullptr, context);
+            behaviors.push_back(QVDecimalNumberBehavior::behaviorWithCurrencyCode(currency ? currency->code() : QString()));
+            known = byClient.insert(client, &behaviors.back());
+        }
+        return known.value();
+    };
+    QHash<qint64, const QVDecimalNumberBehavior *> roundings;
+    roundings.reserve(qsizetype(counted.size()));
+    for (const size_t index : counted)
+        roundings.insert(rows[index].key, roundingOf(rows[index].client));
+    const std::optional<QHash<qint64, Decimal>> payments = QVInvoice::storedPaymentSums(context, roundings);
+    if (!payments)
+        return false;
+    const QString store = context->persistentStore() ? context->persistentStore()->identifier() : QString();
+    const double now = platform::Clock::now().secondsSinceEpoch();
+    constexpr double Margin = 4 * 86400.0 + 60;
+    m_amounts.clear();
+    m_amounts.reserve(counted.size());
+    for (const size_t index : counted) {
+        const Row &row = rows[index];
+        const QVDecimalNumberBehavior &behavior = *roundings.value(row.key);
+        const Decimal paid = payments->value(row.key);
+        QVInvoice *invoice = row.loaded;
+        // A recurring invoice is late by its own rule, and one due about
+        // now by the calendar's days: both are asked themselves.
+        const bool dueAboutNow = row.due && *row.due > now - Margin && *row.due < now + 60;
+        if (!invoice && (row.entity->isKindOfEntity(recurring) || dueAboutNow))
+            invoice = dynamic_cast<QVInvoice *>(context->objectWithID(platform::ObjectID(row.entity, row.key, store)));
+        if (invoice)
+            m_amounts.push_back(invoice->amountsWithPayments(paid, behavior));
+        else
+            m_amounts.push_back(QVInvoice::amountsOfValues(
+                row.total, row.status,
+                row.due ? std::optional(platform::Date::fromSecondsSinceEpoch(*row.due)) : std::nullopt, paid, behavior));
+    }
+    return true;
 }
 
 std::vector<QVReport::Entry> QVClientsSummaryReport::entries()

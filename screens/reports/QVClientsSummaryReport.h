@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "model/QVInvoice.h"
+#include "platform/foundation/Date.h"
 #include "screens/reports/QVReport.h"
 
 class QVClient;
@@ -29,13 +30,20 @@ protected:
     double totalLabelGap() const override { return 5; }
 
 private:
-    // Reads what the clients' figures walk through, in a few reads.
-    void prefetchFigures(const QList<QVClient *> &clients) const;
+    // The figures of every invoice the clients count in the period, into
+    // m_amounts, and for each client where those of its invoices are:
+    // read as the store holds them, only the period's invoices, without an
+    // object made (false while the document has unsaved changes of
+    // invoices, projects or payments), or else from the objects, every
+    // client's invoices and projects read in a few reads.
+    bool storedFigures(const QList<QVClient *> &clients, const platform::Date &from, const platform::Date &to,
+                       std::vector<std::vector<qsizetype>> &positions);
+    void objectFigures(const QList<QVClient *> &clients, const platform::Date &from, const platform::Date &to,
+                       std::vector<std::vector<qsizetype>> &positions);
     // What each client's row counts, for the overall sums.
     struct Counted {
         QVClient *client = nullptr;
         QString currencyCode;
-        QList<QVInvoice *> invoices;
         // Where each invoice's figures are in m_amounts.
         std::vector<qsizetype> at;
         platform::Decimal uninvoiced;

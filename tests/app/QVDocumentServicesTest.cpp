@@ -12,6 +12,7 @@
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
+#include "model/QVTimer.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
@@ -360,13 +361,23 @@ TEST_F(DocumentServicesTest, AChangeOfWhatTotalsFollowFromClearsTheMarkUntilThey
     QVCurrency *yen = db->createCurrency();
     yen->setCode(QStringLiteral("JPY"));
     invoices[1]->setClient(alice);
+    QVTimer *timer = db->createTimer();
+    timer->setPrice(dec("80"));
+    timer->setSecondsIntegerValue(3600);
+    timer->setInvoice(invoices[2]);
+    QVCurrency *krona = nullptr;
     settleCache(document);
     document->updateInvoicesCache();
     settleCache(document);
     ASSERT_TRUE(saveContext(document));
     ASSERT_TRUE(markedCurrent(document));
 
-    auto firstLine = [&invoices](int i) { return dynamic_cast<QVMaterial *>(invoices[i]->items().value(0)); };
+    auto firstLine = [&invoices](int i) -> QVMaterial * {
+        for (QVItem *item : invoices[i]->items())
+            if (auto *material = dynamic_cast<QVMaterial *>(item))
+                return material;
+        return nullptr;
+    };
     const struct {
         const char *change;
         std::function<void()> make;
@@ -375,7 +386,13 @@ TEST_F(DocumentServicesTest, AChangeOfWhatTotalsFollowFromClearsTheMarkUntilThey
     } cases[] = {
         {"a line's price", [&] { firstLine(0)->setPrice(dec("12.5")); }, false, true},
         {"a line's quantity", [&] { firstLine(1)->setQuantity(dec("7")); }, false, true},
+        {"a line's tax", [&] { firstLine(2)->setTax(dec("0.16")); }, false, true},
+        {"a line's discount", [&] { firstLine(3)->setDiscount(dec("0.1")); }, false, true},
+        {"a timer's time", [&] { timer->setSecondsIntegerValue(5400); }, false, true},
         {"an invoice's discount", [&] { invoices[2]->setDiscount(dec("0.25")); }, false, true},
+        {"an invoice's second tax", [&] { invoices[3]->setTaxes(dec("0.1")); }, false, true},
+        {"an invoice's calculation",
+         [&] { invoices[4]->setCalculationType(1 - invoices[4]->calculationType().value_or(0)); }, false, true},
         {"a new line",
          [&] {
              QVMaterial *line = db->createMaterial();
@@ -399,8 +416,24 @@ TEST_F(DocumentServicesTest, AChangeOfWhatTotalsFollowFromClearsTheMarkUntilThey
         {"a client's currency", [&] { alice->setCurrencyRelationship(yen); }, false, false},
         {"the default currency's code", [&] { db->getDefaultCurrency()->setCode(QStringLiteral("CHF")); }, false,
          false},
-        {"the tax settings",
+        {"another default currency",
+         [&] {
+             db->getDefaultCurrency()->setIsDefault(false);
+             yen->setIsDefault(true);
+         },
+         false, false},
+        {"a new currency",
+         [&] {
+             krona = db->createCurrency();
+             krona->setCode(QStringLiteral("SEK"));
+         },
+         false, false},
+        {"a currency deleted", [&] { db->deleteObject(krona); }, false, false},
+        {"taxes combined or not",
          [&] { document->preferences()->setTaxesCombined(!document->preferences()->taxesCombined().value_or(false)); },
+         false, false},
+        {"taxes on or off",
+         [&] { document->preferences()->setTaxesEnabled(!document->preferences()->taxesEnabled().value_or(false)); },
          false, false},
         {"an invoice's notes", [&] { invoices[0]->setNotes(QStringLiteral("Thanks")); }, true, true},
         {"a client's e-mail", [&] { bob->setEmailValue(QStringLiteral("bob@example.com")); }, true, true},

@@ -26,6 +26,8 @@
 #include "screens/projects/QVInventoryTypeSelection.h"
 #include "screens/projects/QVInventoryView.h"
 #include "screens/projects/QVInventoryViewItem.h"
+#include "screens/projects/QVProjectGridViewItem.h"
+#include "screens/projects/QVProjectsController.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -143,6 +145,19 @@ public:
         click(clients, QPoint(4, int(clients->rectOfRow(0).center().y())));
     }
 
+    static void selectProjectCard(QVDocument *document)
+    {
+        document->groupsController()->selectProjects();
+        settle();
+        QVProjectsController *projects = document->projectsController();
+        ASSERT_TRUE(projects->isInProjectsGridView());
+        const QList<QVProjectGridViewItem *> cards = viewsOf<QVProjectGridViewItem>(document->mainWindow());
+        ASSERT_FALSE(cards.isEmpty());
+        // On the folder, away from its texts.
+        click(cards.first(), QPoint(20, 60));
+        ASSERT_EQ(projects->selectedProjects().size(), 1);
+    }
+
     static void selectInventoryRow(QVDocument *document)
     {
         document->groupsController()->selectInventory();
@@ -183,11 +198,13 @@ INSTANTIATE_TEST_SUITE_P(Screens, EditMenuOnScreens,
                                            EditMenuCase{"InvoiceTableRow", &EditMenuJourney::selectInvoiceTableRow},
                                            EditMenuCase{"InvoiceLine", &EditMenuJourney::selectInvoiceLine},
                                            EditMenuCase{"ClientRow", &EditMenuJourney::selectClientRow},
+                                           EditMenuCase{"ProjectCard", &EditMenuJourney::selectProjectCard},
                                            EditMenuCase{"InventoryRow", &EditMenuJourney::selectInventoryRow}),
                          [](const ::testing::TestParamInfo<EditMenuCase> &info) { return info.param.name; });
 
 // Ctrl+C on a card or a row, Ctrl+V in the same screen of another open
-// document: the copy is there.
+// document: the copy is there. Every list takes the keys the one way the
+// Edit menu's commands go (QVEditCommands) to its screen.
 struct CrossDocumentCase {
     const char *name;
     const char *entity;
@@ -218,7 +235,8 @@ TEST_P(CopyIntoSecondDocument, CtrlCThenCtrlVAddsTheCopy)
 
 INSTANTIATE_TEST_SUITE_P(Screens, CopyIntoSecondDocument,
                          ::testing::Values(CrossDocumentCase{"Invoice", "Invoice", &EditMenuJourney::selectInvoiceCard},
-                                           CrossDocumentCase{"Client", "Client", &EditMenuJourney::selectClientRow}),
+                                           CrossDocumentCase{"Client", "Client", &EditMenuJourney::selectClientRow},
+                                           CrossDocumentCase{"Project", "Project", &EditMenuJourney::selectProjectCard}),
                          [](const ::testing::TestParamInfo<CrossDocumentCase> &info) { return info.param.name; });
 
 TEST_F(EditMenuJourney, ContextMenuCopiesTheClickedRow)

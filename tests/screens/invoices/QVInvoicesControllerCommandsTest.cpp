@@ -1,6 +1,6 @@
 // The invoices screen's commands: the action menu's validation by tab,
 // selection, statuses, archive flags and lock; the status bar's invoice
-// buttons; Send that fails at the mail hand-off; status and archive
+// buttons; Send that the mail hand-off takes or refuses; status and archive
 // commands; the shared buttons wired only while the screen is current.
 
 #include "tests/screens/invoices/QVInvoicesControllerTestFixture.h"
@@ -77,6 +77,22 @@ protected:
                 enabled.append(QStringLiteral("(%1+)").arg(tag));
         }
         return enabled;
+    }
+
+    // The send went through: no alert, and the stand-in mail program got a
+    // message about the invoice with its PDF attached.
+    void expectHandedToTheMailProgram(testsupport::FakeMailProgram &mail, const QString &number)
+    {
+        EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QStringLiteral(", ")).toStdString();
+        ASSERT_TRUE(mail.wasRun()) << "the mail program was not run";
+        const QStringList arguments = mail.arguments();
+        const qsizetype subject = arguments.indexOf(QStringLiteral("--subject"));
+        ASSERT_GE(subject, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(arguments.value(subject + 1), QStringLiteral("Invoice ") + number);
+        const qsizetype attach = arguments.indexOf(QStringLiteral("--attach"));
+        ASSERT_GE(attach, 0) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(arguments.value(attach + 1).endsWith(QStringLiteral(".pdf")));
+        EXPECT_EQ(arguments.value(arguments.size() - 1), QStringLiteral("Acme <acme@example.com>"));
     }
 
     void showArchive()
@@ -211,8 +227,7 @@ TEST_F(InvoicesCommandsTest, SendThatSucceedsMarksTheInvoiceSentInOneGroupAndRel
     screen->selectInvoices({draft1});
     settle();
     screen->sendClicked(nullptr);
-    if (!mail.wasRun() && !alerts.isEmpty())
-        GTEST_SKIP() << "no PDF could be made here: " << alerts.join(", ").toStdString();
+    expectHandedToTheMailProgram(mail, QStringLiteral("D1"));
     EXPECT_EQ(draft1->statusValue(), QVInvoiceStatusSent);
     ASSERT_FALSE(draft1->history().isEmpty());
     EXPECT_EQ(draft1->history().last()->invoiceHistoryType(), 2);
@@ -230,8 +245,7 @@ TEST_F(InvoicesCommandsTest, SendingAPaidInvoiceLeavesItPaid)
     screen->selectInvoices({paid});
     settle();
     screen->sendClicked(nullptr);
-    if (!mail.wasRun() && !alerts.isEmpty())
-        GTEST_SKIP() << "no PDF could be made here: " << alerts.join(", ").toStdString();
+    expectHandedToTheMailProgram(mail, QStringLiteral("P1"));
     EXPECT_EQ(paid->statusValue(), QVInvoiceStatusPaid);
     ASSERT_FALSE(paid->history().isEmpty());
     EXPECT_EQ(paid->history().last()->invoiceHistoryType(), 2);

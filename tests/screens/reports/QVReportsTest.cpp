@@ -1020,8 +1020,10 @@ TEST_F(Reports, FiguresReadAtOnceAreEachObjectsOwnAndFollowEveryChange)
         }
         invoices.append(one);
     }
-    // An invoice of Acme's project addressed to Tokyo counts in both rows.
+    // An invoice of Acme's project addressed to Tokyo counts in both rows;
+    // one addressed to Acme itself counts once.
     invoices.last()->setProject(site);
+    invoices.first()->setProject(site);
     platform::Context *context = db->context();
     ASSERT_TRUE(context->save());
     period(day(2024, 3, 1), day(2024, 3, 31));
@@ -1189,4 +1191,74 @@ TEST_F(Reports, InvoicesReadFromTheStoreShowWhatTheLoadedInvoicesShow)
     for (int i = 0; i < other->report()->rowCount(); ++i)
         shown.append(texts(other->report()->rowView(i)));
     EXPECT_EQ(shown, loaded) << "a copy opened";
+}
+
+// Billed & Collected reads the stored invoices and payments of the period,
+// without an object made, while the document has no unsaved change of them.
+// Its rows are those the objects give, to the cent, whether they are loaded
+// or faults: with an invoice without a client (the default currency), a
+// client without a currency, drafts (never billed), a recurring invoice,
+// invoices and payments on the period's edges and after it, a total with
+// more digits than its currency keeps, and payments in a currency of the
+// document, in one it does not know and without a code (both counted in the
+// default one).
+TEST_F(Reports, BilledAndCollectedReadFromTheStoreShowWhatTheObjectsShow)
+{
+    QVClient *acme = client(QStringLiteral("Acme"));
+    QVClient *berlin = client(QStringLiteral("Berlin GmbH"), eur);
+    QVClient *tokyo = client(QStringLiteral("Tokyo KK"), jpy);
+    QList<QVInvoice *> invoices = {
+        invoice(QStringLiteral("1"), day(2024, 3, 1), acme, "100.10"),
+        invoice(QStringLiteral("2"), day(2024, 3, 3), nullptr, "7.77", QVInvoiceStatusPaid),
+        invoice(QStringLiteral("3"), day(2024, 3, 4), berlin, "50.05"),
+        invoice(QStringLiteral("4"), day(2024, 3, 31, 23), tokyo, "1001", QVInvoiceStatusPaid),
+        invoice(QStringLiteral("5"), day(2024, 3, 6), berlin, "19.99", QVInvoiceStatusDraft),
+        invoice(QStringLiteral("6"), day(2024, 4, 1), acme, "99"),
+        invoice(QStringLiteral("7"), day(2024, 2, 29, 23), acme, "13"),
+    };
+    invoices[3]->setTotal(dec("1000.5"));
+    QVRecurringInvoice *recurring = db->createRecurringInvoice();
+    recurring->setDate(day(2024, 3, 10));
+    recurring->setClient(acme);
+    recurring->setStatusValue(QVInvoiceStatusSent);
+    recurring->setTotal(dec("162"));
+    payment(day(2024, 3, 1), "20", QStringLiteral("JPY"), invoices[3]);
+    payment(day(2024, 3, 9), "30.015", QStringLiteral("EUR"), invoices[2]);
+    payment(day(2024, 3, 9), "5", QString(), invoices[0]);
+    payment(day(2024, 3, 31, 22), "7", QStringLiteral("XYZ"));
+    payment(day(2024, 4, 1), "1000", QStringLiteral("USD"));
+    platform::Context *context = db->context();
+    ASSERT_TRUE(context->save());
+    reports->header()->clearSorts();
+    const auto fresh = [this] {
+        reports->clean();
+        return show(4);
+    };
+
+    // What the objects give: an unsaved change the report does not show
+    // sends it to them.
+    invoices[0]->setNotes(QStringLiteral("unsaved"));
+    const QList<QStringList> objects = fresh();
+    context->rollback();
+    ASSERT_EQ(objects.size(), 4) << "three currencies and the overall total";
+    EXPECT_EQ(objects[0], QStringList({"EUR", money("50.05", "EUR"), money("30.02", "EUR")}));
+    EXPECT_EQ(objects[1], QStringList({"JPY", money("1001", "JPY"), money("20", "JPY")}));
+    EXPECT_EQ(objects[2], QStringList({"USD", money("107.87", "USD"), money("12", "USD")}));
+
+    const std::pair<const char *, std::function<void()>> cases[] = {
+        {"loaded", [] {}},
+        {"faults", [&] { context->reset(); }},
+        {"some loaded", [&] {
+             context->reset();
+             invoices[3]->total();
+             invoices[2]->payments();
+         }},
+    };
+    for (const auto &[objectsAre, make] : cases) {
+        make();
+        EXPECT_EQ(fresh(), objects) << objectsAre;
+    }
+    context->reset();
+    fresh();
+    EXPECT_TRUE(invoices[0]->isFault()) << "no invoice is loaded for the sums";
 }

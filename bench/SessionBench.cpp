@@ -1,0 +1,361 @@
+// What a user waits for the first time in a session, on the reference
+// document of 100,000 invoices (see GeneratedDocument.h): every session is a
+// new process that runs the application's own start-up (QVMain::run, through
+// bench/child/SessionChild.cpp) on a fresh profile with the document named on
+// the command line, and plays one user's inputs once its invoices are
+// painted. A figure is the wall time from the input to the first paint that
+// shows its result; the main thread's processor time goes beside it.
+//
+// - The first switch to a screen: a click on its row in the sidebar, right
+//   after the invoices are painted (goal 200 ms in every session); back to
+//   the invoices screen is the second switch, after one to the clients.
+// - The first build of a report in a session, over all time: the reports
+//   screen shown (this month's report of projects, as every session first
+//   shows it), all time chosen as one period (the projects' report built
+//   again: the figure of the projects), then the report chosen in its
+//   pop-up (the figure of the others). Beside it, the raw baseline: the same
+//   figures by plain SQL, on a new connection to the same file (goals 300 ms
+//   and 3 times the baseline).
+//
+// The sessions of a benchmark run one after the other, the raw baseline
+// before or after the session in turns; the counters are medians over the
+// sessions, and the slowest session.
+
+#include <benchmark/benchmark.h>
+
+#include "BenchMain.h"
+#include "GeneratedDocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Timing {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+// One session of the application with `steps`; the timing of the line that
+// starts with `answer` (the last one such), negative when the session failed.
+Timing session(const QStringList &steps, const QString &document, const QString &answer)
+{
+    QTemporaryDir home;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_session_child"),
+                steps + QStringList{QStringLiteral("--"), document});
+    Timing timing;
+    if (!child.waitForFinished(180000) || child.exitCode() != 0)
+        return timing;
+    for (const QString &line : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(answer + QLatin1Char(' ')))
+            continue;
+        const QStringList parts = line.mid(answer.size() + 1).split(QLatin1Char(' '));
+        timing.wallMs = parts.value(0).toDouble() / 1e6;
+        timing.cpuMs = parts.value(1).toDouble() / 1e6;
+    }
+    return timing;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Samples {
+    std::vector<double> wall, cpu, raw;
+    void report(benchmark::State &state) const
+    {
+        state.counters["wall_ms"] = median(wall);
+        state.counters["cpu_ms"] = median(cpu);
+        state.counters["worst_ms"] = wall.empty() ? 0 : *std::max_element(wall.begin(), wall.end());
+        if (!raw.empty())
+            state.counters["raw_ms"] = median(raw);
+    }
+};
+
+// Sessions of each benchmark in a round.
+constexpr int SessionsPerRound = 6;
+
+const char *const Screens[] = {"clients", "projects", "reports", "recurring", "invoices"};
+
+void BM_FirstSwitch(benchmark::State &state)
+{
+    const QString screen = QString::fromLatin1(Screens[state.range(0)]);
+    QTemporaryDir dir;
+    const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(1)));
+    QStringList steps;
+    // Back to the invoices: from the screen most sessions switch to first.
+    if (screen == QLatin1String("invoices"))
+        steps << QStringLiteral("--switch") << QStringLiteral("clients");
+    steps << QStringLiteral("--switch") << screen;
+    // Once untimed: the document as the application leaves it after its
+    // first opening, and the programs read from the disk.
+    if (session(steps, document, QStringLiteral("switch ") + screen).wallMs < 0) {
+        state.SkipWithError("the session did not show the screen");
+        return;
+    }
+    Samples samples;
+    for (auto _ : state) {
+        const Timing timing = session(steps, document, QStringLiteral("switch ") + screen);
+        if (timing.wallMs < 0) {
+            state.SkipWithError("the session did not show the screen");
+            return;
+        }
+        samples.wall.push_back(timing.wallMs);
+        samples.cpu.push_back(timing.cpuMs);
+        state.SetIterationTime(timing.wallMs / 1e3);
+    }
+    samples.report(state);
+    state.SetLabel(screen.toStdString());
+}
+BENCHMARK(BM_FirstSwitch)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SessionsPerRound);
+
+// ---- Reports --------------------------------------------------------------
+
+// All time in the reference documents, as the session child sets it.
+constexpr double AllTimeFrom = 1.0e9;
+constexpr double AllTimeTo = 4.2e9;
+
+qint64 monotonicNanoseconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Runs `sql` with the period bound to ?1 and ?2 and ?3 to now, every row
+// handed to `row`; false when it cannot run.
+bool eachRow(sqlite3 *db, const char *sql, const std::function<void(sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return false;
+    }
+    sqlite3_bind_double(statement, 1, AllTimeFrom);
+    sqlite3_bind_double(statement, 2, AllTimeTo);
+    sqlite3_bind_double(statement, 3, double(std::time(nullptr)));
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        row(statement);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+std::string text(sqlite3_stmt *statement, int column)
+{
+    const auto *value = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return value ? std::string(value, size_t(sqlite3_column_bytes(statement, column))) : std::string();
+}
+
+// A line's total as the lists show it: price less discount, times the
+// quantity, or the hours of a timer.
+#define LINE_TOTAL                                                                                                   \
+    "CAST(l.price AS REAL) * (1 - COALESCE(CAST(l.discount AS REAL), 0)) * "                                        \
+    "CASE WHEN l.z_ent = (SELECT id FROM zentity WHERE name = 'Timer') THEN COALESCE(l.seconds, 0) / 3600.0 "       \
+    "ELSE COALESCE(CAST(l.quantity AS REAL), 0) END"
+// An invoice's currency: its client's, else the default one.
+#define INVOICE_CURRENCY                                                                                             \
+    "COALESCE((SELECT code FROM Currency WHERE z_pk = c.currency), "                                                 \
+    "(SELECT code FROM Currency WHERE isDefault = 1 LIMIT 1))"
+#define ORDINARY_INVOICE "i.z_ent = (SELECT id FROM zentity WHERE name = 'Invoice')"
+
+// The figures of each report over all time by plain SQL, as a program that
+// knows the file would read them: the rows the report lists with what they
+// show, and the sums it adds up, in doubles. False when a statement failed.
+bool rawReport(int type, const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    std::map<std::string, double> sums;
+    std::vector<std::string> texts;
+    bool ok = true;
+    switch (type) {
+    case 1: // Projects: each project due in the period, its client and notes, the price and time of its lines.
+        ok = eachRow(db,
+                     "SELECT p.name, c.fullName, p.dueDate, p.notes, " INVOICE_CURRENCY ", "
+                     "(SELECT SUM(" LINE_TOTAL ") FROM Item l WHERE l.project = p.z_pk), "
+                     "(SELECT SUM(l.seconds) FROM Item l WHERE l.project = p.z_pk) "
+                     "FROM Project p LEFT JOIN Client c ON c.z_pk = p.client "
+                     "WHERE p.dueDate >= ?1 AND p.dueDate < ?2 ORDER BY p.dueDate",
+                     [&](sqlite3_stmt *row) {
+                         texts.push_back(text(row, 0) + text(row, 1) + text(row, 3));
+                         sums[text(row, 4)] += sqlite3_column_double(row, 5);
+                     });
+        break;
+    case 2: // Invoices: each invoice dated in the period with its client, discount, tax and amount.
+        ok = eachRow(db,
+                     "SELECT i.identification, c.fullName, i.date, i.totalDiscount, i.totalTaxes, i.total, "
+                     INVOICE_CURRENCY " FROM Invoice i LEFT JOIN Client c ON c.z_pk = i.client "
+                     "WHERE " ORDINARY_INVOICE " AND i.date >= ?1 AND i.date < ?2 ORDER BY i.date, i.identification",
+                     [&](sqlite3_stmt *row) {
+                         texts.push_back(text(row, 0) + text(row, 1));
+                         sums[text(row, 6) + " discount"] += sqlite3_column_double(row, 3);
+                         sums[text(row, 6) + " tax"] += sqlite3_column_double(row, 4);
+                         sums[text(row, 6)] += sqlite3_column_double(row, 5);
+                     });
+        break;
+    case 3: // Payments: each payment of the period with its invoice's number and client.
+        ok = eachRow(db,
+                     "SELECT p.date, i.identification, c.fullName, p.amount, p.currencyCode FROM Payment p "
+                     "LEFT JOIN Invoice i ON i.z_pk = p.invoice LEFT JOIN Client c ON c.z_pk = i.client "
+                     "WHERE p.date >= ?1 AND p.date < ?2 ORDER BY p.date",
+                     [&](sqlite3_stmt *row) {
+                         texts.push_back(text(row, 1) + text(row, 2));
+                         sums[text(row, 4)] += sqlite3_column_double(row, 3);
+                     });
+        break;
+    case 4: // Billed & Collected: per currency, the invoices sent or paid and the payments of the period.
+        ok = eachRow(db,
+                     "SELECT " INVOICE_CURRENCY ", SUM(CAST(i.total AS REAL)) FROM Invoice i "
+                     "LEFT JOIN Client c ON c.z_pk = i.client WHERE " ORDINARY_INVOICE
+                     " AND i.date >= ?1 AND i.date < ?2 AND i.status IN (2, 3) GROUP BY 1",
+                     [&](sqlite3_stmt *row) { sums[text(row, 0) + " billed"] += sqlite3_column_double(row, 1); })
+            && eachRow(db,
+                       "SELECT p.currencyCode, SUM(CAST(p.amount AS REAL)) FROM Payment p "
+                       "WHERE p.date >= ?1 AND p.date < ?2 GROUP BY 1",
+                       [&](sqlite3_stmt *row) { sums[text(row, 0) + " collected"] += sqlite3_column_double(row, 1); });
+        break;
+    case 5: { // Clients Summary: per client, its invoices and its projects' ones dated in the period (invoiced,
+              // paid, unpaid, overdue), and its projects' lines not invoiced yet.
+        struct Figures {
+            std::string name, currency;
+            double invoiced = 0, paid = 0, unpaid = 0, overdue = 0, uninvoiced = 0;
+        };
+        std::map<qint64, Figures> clients;
+        std::map<qint64, qint64> projectClients;
+        ok = eachRow(db,
+                     "SELECT c.z_pk, c.fullName, " INVOICE_CURRENCY " FROM Client c",
+                     [&](sqlite3_stmt *row) {
+                         clients[sqlite3_column_int64(row, 0)] = Figures{text(row, 1), text(row, 2)};
+                     })
+            && eachRow(db, "SELECT z_pk, client FROM Project",
+                       [&](sqlite3_stmt *row) { projectClients[sqlite3_column_int64(row, 0)] = sqlite3_column_int64(row, 1); })
+            && eachRow(db,
+                       "SELECT i.client, i.project, CAST(i.total AS REAL), i.status, i.dueDate < ?3, "
+                       "(SELECT SUM(CAST(p.amount AS REAL)) FROM Payment p WHERE p.invoice = i.z_pk) FROM Invoice i "
+                       "WHERE " ORDINARY_INVOICE " AND i.date >= ?1 AND i.date < ?2",
+                       [&](sqlite3_stmt *row) {
+                           const double total = sqlite3_column_double(row, 2);
+                           const double payments = sqlite3_column_double(row, 5);
+                           const bool paidStatus = sqlite3_column_int(row, 3) == 3;
+                           const double owed = paidStatus ? 0 : std::max(0.0, total - payments);
+                           const qint64 client = sqlite3_column_int64(row, 0);
+                           const auto project = projectClients.find(sqlite3_column_int64(row, 1));
+                           const auto add = [&](qint64 owner) {
+                               Figures &figures = clients[owner];
+                               figures.invoiced += total;
+                               figures.paid += paidStatus ? std::max(total, payments) : payments;
+                               figures.unpaid += owed;
+                               figures.overdue += sqlite3_column_int(row, 4) ? owed : 0;
+                           };
+                           add(client);
+                           // An invoice of a project counts for the project's client too.
+                           if (project != projectClients.end() && project->second != client)
+                               add(project->second);
+                       })
+            && eachRow(db,
+                       "SELECT p.client, SUM(" LINE_TOTAL ") FROM Item l JOIN Project p ON p.z_pk = l.project "
+                       "WHERE l.invoice IS NULL AND p.dueDate >= ?1 AND p.dueDate < ?2 GROUP BY p.client",
+                       [&](sqlite3_stmt *row) { clients[sqlite3_column_int64(row, 0)].uninvoiced += sqlite3_column_double(row, 1); });
+        for (const auto &[key, figures] : clients) {
+            texts.push_back(figures.name);
+            sums[figures.currency] += figures.invoiced + figures.paid + figures.unpaid + figures.overdue + figures.uninvoiced;
+        }
+        break;
+    }
+    default: ok = false;
+    }
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sums);
+    benchmark::DoNotOptimize(texts);
+    return ok && (!texts.empty() || !sums.empty());
+}
+
+// The first build of the report over all time in a fresh session (see the
+// head of the file), and the same figures by plain SQL on a new connection,
+// the two one after the other in turns.
+void BM_FirstReportAllTime(benchmark::State &state)
+{
+    const int type = int(state.range(0));
+    QTemporaryDir dir;
+    const QString document = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(1)));
+    const QStringList steps{QStringLiteral("--switch"), QStringLiteral("reports"), QStringLiteral("--report"),
+                            QString::number(type)};
+    const QString answer = QStringLiteral("report ") + QString::number(type);
+    if (session(steps, document, answer).wallMs < 0 || !rawReport(type, document)) {
+        state.SkipWithError("the report was not shown");
+        return;
+    }
+    Samples samples;
+    bool sessionFirst = true;
+    for (auto _ : state) {
+        double raw = 0;
+        Timing timing;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == sessionFirst) {
+                timing = session(steps, document, answer);
+            } else {
+                const qint64 started = monotonicNanoseconds();
+                if (!rawReport(type, document)) {
+                    state.SkipWithError("the plain statements failed");
+                    return;
+                }
+                raw = double(monotonicNanoseconds() - started) / 1e6;
+            }
+        }
+        sessionFirst = !sessionFirst;
+        if (timing.wallMs < 0) {
+            state.SkipWithError("the session did not show the report");
+            return;
+        }
+        samples.wall.push_back(timing.wallMs);
+        samples.cpu.push_back(timing.cpuMs);
+        samples.raw.push_back(raw);
+        state.SetIterationTime(timing.wallMs / 1e3);
+    }
+    samples.report(state);
+}
+BENCHMARK(BM_FirstReportAllTime)
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {100000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SessionsPerRound);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchmain::run<QCoreApplication>(argc, argv);
+}

@@ -1,0 +1,393 @@
+// A session of the application as the launch and session benchmarks time
+// it: the application runs its own start-up, run and quit (QVMain::run, as
+// main() does: window restoration, the welcome window on a fresh profile,
+// the documents named on the command line, the signals), and this program
+// only watches the paints and plays the user's clicks.
+//
+//   bench_session_child [--idle MS] [STEP]... [--] [DOCUMENT]...
+//
+// It prints, on standard output, one line for the first paint that shows
+// something: the invoices (cards or table rows of the invoices screen) when
+// a document opens, or else the first paint of any window (the welcome
+// window of a fresh profile):
+//
+//   painted <CLOCK_MONOTONIC nanoseconds after that paint> <peak KiB then>
+//
+// Then it plays the steps in turn, each MS milliseconds (default 0) after
+// the paint that showed the one before, and prints for each
+//
+//   <step> <wall nanoseconds> <main thread processor nanoseconds>
+//
+// from just before its input to just after the first paint that shows its
+// result. The steps:
+//
+//   --switch SCREEN   a click on the screen's row in the sidebar, through
+//                     the window (SCREEN: invoices, recurring, clients,
+//                     projects, reports); shown once the screen is current
+//                     and filled (its list with rows, its report built)
+//   --report TYPE     on the reports screen, which shows this month's
+//                     report of projects as it first opens: "all time" as
+//                     one period (both dates, one build, as a period of the
+//                     period pop-up is set), then the report of TYPE (2 to
+//                     5) chosen in its pop-up, as its menu does; printed as
+//                     "report TYPE ...", the timing of the build of the
+//                     report of TYPE, its first one in the session (for the
+//                     projects, TYPE 1, that of the period)
+//
+// Then the application quits as it does at a termination request, saving
+// what it saves.
+//
+// Under callgrind started with --collect-atstart=no, only the steps are
+// collected, each from its input to its paint.
+
+#include "app/QVApplication.h"
+#include "app/QVDocument.h"
+#include "app/QVGlobal.h"
+#include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "app/QVMain.h"
+#include "app/QVWindow.h"
+#include "controls/QVBlueDatePicker.h"
+#include "controls/QVBluePopUp.h"
+#include "kit/ZVTableView.h"
+#include "screens/clients/QVClientView.h"
+#include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVProjectGridView.h"
+#include "screens/projects/QVProjectsController.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/reports/QVReport.h"
+#include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsTopView.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/ViewTableView.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <sys/resource.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+qint64 nanoseconds(clockid_t clock)
+{
+    timespec now = {};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether a list has views for rows in sight in `window`.
+bool showsRows(const platform::ViewTableView *table, const QWidget *window)
+{
+    return table && table->window() == window && !table->isHiddenOrHasHiddenAncestor()
+        && !table->rowsWithViews().empty();
+}
+
+bool showsInvoices(QVDocument *document, const QWidget *window)
+{
+    auto *invoices = qobject_cast<QVInvoicesController *>(document->loadedScreen(QVDocument::Screen::Invoices));
+    return invoices
+        && ((invoices->gridView() && showsRows(invoices->gridView(), window))
+            || (invoices->tableView() && showsRows(invoices->tableView()->table(), window)));
+}
+
+struct Screen {
+    const char *name;
+    const QString *group;
+    QVDocument::Screen screen;
+};
+
+const Screen Screens[] = {
+    {"invoices", &QVGroupsController::InvoicesGroup, QVDocument::Screen::Invoices},
+    {"recurring", &QVGroupsController::RecurringGroup, QVDocument::Screen::Recurring},
+    {"clients", &QVGroupsController::ClientsGroup, QVDocument::Screen::Clients},
+    {"projects", &QVGroupsController::ProjectsGroup, QVDocument::Screen::Projects},
+    {"reports", &QVGroupsController::ReportsGroup, QVDocument::Screen::Reports},
+};
+
+const Screen *screenNamed(const char *name)
+{
+    for (const Screen &screen : Screens)
+        if (std::strcmp(screen.name, name) == 0)
+            return &screen;
+    return nullptr;
+}
+
+// Whether the window shows the screen current and filled: its list with
+// rows, a report built (a screen with nothing to list is filled once it is
+// current).
+bool showsScreen(QVDocument *document, const Screen &wanted, const QWidget *window)
+{
+    QVController *screen = document->loadedScreen(wanted.screen);
+    if (!screen || document->groupsController()->currentController() != screen)
+        return false;
+    switch (wanted.screen) {
+    case QVDocument::Screen::Invoices: return showsInvoices(document, window);
+    case QVDocument::Screen::Clients: {
+        auto *clients = qobject_cast<QVClientsController *>(screen)->clientView();
+        return clients && (clients->numberOfRows() == 0 || showsRows(clients, window));
+    }
+    case QVDocument::Screen::Projects: {
+        QVProjectGridView *grid = qobject_cast<QVProjectsController *>(screen)->projectsGridView();
+        return grid && (grid->numberOfRows() == 0 || showsRows(grid, window));
+    }
+    case QVDocument::Screen::Reports: {
+        QVReport *report = qobject_cast<QVReportsController *>(screen)->report();
+        return report != nullptr;
+    }
+    default: return true;
+    }
+}
+
+// All time in the reference documents: their invoices run from 2020 on,
+// 70 years in the largest one.
+const platform::Date AllTimeFrom = platform::Date::fromSecondsSinceEpoch(1.0e9);
+const platform::Date AllTimeTo = platform::Date::fromSecondsSinceEpoch(4.2e9);
+
+// One input of the user's and what shows that it is done.
+struct Step {
+    enum Kind { Switch, ChooseReport, AllTime } kind;
+    const Screen *screen = nullptr;
+    int report = 0;
+    // Printed with its timing; an untimed step prints nothing.
+    bool timed = true;
+};
+
+// Watches the paints, plays the steps, prints what it saw and ends the
+// session.
+class Session : public QObject {
+public:
+    Session(std::vector<Step> steps, int idle) : m_steps(std::move(steps)), m_idle(idle) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || m_pending || m_done || m_waiting)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        auto *window = widget ? qobject_cast<platform::Window *>(widget->window()) : nullptr;
+        if (!window)
+            return false;
+        QVDocument *document = QVGlobal::documentForWindow(window);
+        if (m_step < 0) {
+            // The first paint that shows something: the invoices of a
+            // document, or any window while no document is open.
+            if (document ? !showsInvoices(document, window) : QVGlobal::documentsCount() > 0)
+                return false;
+            m_document = document;
+        } else if (!document || document != m_document || !shows(m_steps[size_t(m_step)], window)) {
+            return false;
+        }
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] { painted(); });
+        return false;
+    }
+
+    bool failed() const { return !m_done; }
+
+private:
+    bool shows(const Step &step, const QWidget *window) const
+    {
+        if (step.kind == Step::Switch)
+            return showsScreen(m_document, *step.screen, window);
+        QVReportsController *reports = this->reports();
+        QVReport *report = reports ? reports->report() : nullptr;
+        if (!report || reports->topView()->selectedReportType() != step.report)
+            return false;
+        return report->fromDate() == std::optional<platform::Date>(AllTimeFrom);
+    }
+
+    QVReportsController *reports() const
+    {
+        return m_document ? qobject_cast<QVReportsController *>(m_document->loadedScreen(QVDocument::Screen::Reports))
+                          : nullptr;
+    }
+
+    void painted()
+    {
+        m_pending = false;
+        const qint64 wall = nanoseconds(CLOCK_MONOTONIC);
+        const qint64 cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        if (m_step >= 0 && m_collecting) {
+            CALLGRIND_TOGGLE_COLLECT;
+            m_collecting = false;
+        }
+        if (m_step < 0) {
+            rusage usage = {};
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("painted %lld %ld\n", static_cast<long long>(wall), usage.ru_maxrss);
+        } else if (const Step &step = m_steps[size_t(m_step)]; step.timed) {
+            if (step.kind == Step::Switch)
+                std::printf("switch %s", step.screen->name);
+            else
+                std::printf("report %d", step.report);
+            std::printf(" %lld %lld\n", static_cast<long long>(wall - m_wallStart),
+                        static_cast<long long>(cpu - m_cpuStart));
+        }
+        std::fflush(stdout);
+        ++m_step;
+        if (size_t(m_step) >= m_steps.size()) {
+            m_done = true;
+            quit();
+            return;
+        }
+        if (!m_document || !m_document->mainWindow()) {
+            std::fprintf(stderr, "no document window to play the steps in\n");
+            quit();
+            return;
+        }
+        m_waiting = true;
+        QTimer::singleShot(m_idle, this, [this] { play(); });
+    }
+
+    void play()
+    {
+        m_waiting = false;
+        const Step &step = m_steps[size_t(m_step)];
+        QVReportsController *reports = step.kind == Step::Switch ? nullptr : this->reports();
+        if (step.kind != Step::Switch && (!reports || !reports->report())) {
+            std::fprintf(stderr, "the reports screen is not shown\n");
+            quit();
+            return;
+        }
+        CALLGRIND_TOGGLE_COLLECT;
+        m_collecting = true;
+        m_wallStart = nanoseconds(CLOCK_MONOTONIC);
+        m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        if (step.kind == Step::ChooseReport && reports->topView()->selectedReportType() == step.report) {
+            // Shown already: nothing to choose.
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] { painted(); });
+            return;
+        }
+        switch (step.kind) {
+        case Step::Switch: click(*step.screen); break;
+        case Step::ChooseReport: {
+            QVBluePopUp *popUp = reports->topView()->reportType();
+            platform::Menu *menu = popUp->menu();
+            for (int index = 0; index < menu->numberOfItems(); ++index)
+                if (menu->itemAtIndex(index)->tag() == step.report)
+                    popUp->setSelectedIndex(index);
+            reports->topView()->reportChanged(popUp);
+            break;
+        }
+        case Step::AllTime:
+            reports->topView()->dateFrom()->setDate(AllTimeFrom);
+            reports->topView()->dateTo()->setDate(AllTimeTo);
+            reports->topView()->reportChanged(reports->topView()->dateTo());
+            break;
+        }
+    }
+
+    // A click on the screen's row of the sidebar, through the window.
+    void click(const Screen &screen)
+    {
+        QVGroupsController *groups = m_document->groupsController();
+        QVGroupsOutlineView *outline = groups ? groups->groups() : nullptr;
+        const int row = outline ? outline->rowForItem(QVGroupsController::Item::group(*screen.group)) : -1;
+        if (row < 0) {
+            std::fprintf(stderr, "the sidebar has no row for %s\n", screen.name);
+            quit();
+            return;
+        }
+        QWidget *window = outline->window();
+        const QPointF at = outline->mapTo(window, outline->widgetPointFromView(outline->rectOfRow(row).center()));
+        QWindow *handle = window->windowHandle();
+        const QPointF global = window->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &release);
+    }
+
+    static void quit()
+    {
+        // As at a termination request.
+        if (QVApplication *application = QVApplication::sharedApplication())
+            application->terminate(nullptr);
+        else
+            QCoreApplication::quit();
+    }
+
+    std::vector<Step> m_steps;
+    int m_idle = 0;
+    int m_step = -1;
+    bool m_pending = false;
+    bool m_waiting = false;
+    bool m_done = false;
+    bool m_collecting = false;
+    QPointer<QVDocument> m_document;
+    qint64 m_wallStart = 0;
+    qint64 m_cpuStart = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<Step> steps;
+    int idle = 0;
+    // The application gets the program's name and the documents.
+    std::vector<char *> arguments{argv[0]};
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const bool valued = options && i + 1 < argc;
+        if (options && std::strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (valued && std::strcmp(argv[i], "--idle") == 0) {
+            idle = std::atoi(argv[++i]);
+        } else if (valued && std::strcmp(argv[i], "--switch") == 0) {
+            const Screen *screen = screenNamed(argv[++i]);
+            if (!screen) {
+                std::fprintf(stderr, "no screen %s\n", argv[i]);
+                return 2;
+            }
+            steps.push_back(Step{Step::Switch, screen});
+        } else if (valued && std::strcmp(argv[i], "--report") == 0) {
+            const int type = std::atoi(argv[++i]);
+            if (type < 1 || type > 5) {
+                std::fprintf(stderr, "no report %s\n", argv[i]);
+                return 2;
+            }
+            steps.push_back(Step{Step::AllTime, nullptr, 1, type == 1});
+            if (type != 1)
+                steps.push_back(Step{Step::ChooseReport, nullptr, type, true});
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    const int count = int(arguments.size());
+    arguments.push_back(nullptr);
+
+    Session session(std::move(steps), idle);
+    const int status = QVMain::run(count, arguments.data(), [&session] {
+        qApp->installEventFilter(&session);
+        // A session that never shows what it waits for fails.
+        QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
+    });
+    if (session.failed()) {
+        std::fprintf(stderr, "the session did not show what it waited for\n");
+        return status != 0 ? status : 1;
+    }
+    return status;
+}
