@@ -14,6 +14,7 @@
 #include "kit/ZVGridList.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
+#include "model/QVProject.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
@@ -751,6 +752,8 @@ void QVDocument::windowControllerDidLoadNib()
     if (context)
         context->enableUndoRegistration();
 
+    prepareProjectFigures();
+
     m_windowLoaded = true;
     registerRestorableState(true);
     QTimer::singleShot(CompleteOpeningDelay, this, [this] { completeOpening(); });
@@ -1469,7 +1472,7 @@ void QVDocument::updateCurrencies()
         }
         auto handOver = std::make_shared<CurrencyHandOver>();
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [self, answers, handOver] {
                 if (self)
                     self->updateCurrenciesFromResponses(answers);
@@ -1753,6 +1756,47 @@ void QVDocument::updateInvoicesCache()
                 postCacheResults(records, false);
         }
         postCacheResults({}, true, read);
+    });
+}
+
+void QVDocument::prepareProjectFigures()
+{
+    platform::Context *context = managedObjectContext();
+    // Read from the file, the figures hold only for a document as saved.
+    if (!context || !context->persistentStore() || !m_cacheOperationsQueue || m_cacheCancelled->load()
+        || context->hasChanges())
+        return;
+    std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    const quint64 serial = context->changeSerial();
+    QPointer<QVDocument> self(this);
+    m_cacheOperationsQueue->start([self, store, serial, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+        if (gate)
+            gate(*cancelled);
+        if (cancelled->load())
+            return;
+        std::unique_ptr<platform::Context> privateContext =
+            platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
+        if (!privateContext)
+            return;
+        const QList<QVProject *> projects = QVContextDatabase::getProjectsInContext(privateContext.get());
+        if (cancelled->load())
+            return;
+        QHash<qint64, QVProject::Figures> byKey;
+        const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects(projects);
+        for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+            byKey.insert(it.key()->objectID().key(), it.value());
+        // The document waits for its queue before it goes; the guard covers
+        // the moment between the post and its delivery.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, store, serial, byKey = std::move(byKey)] {
+                platform::Context *context = self ? self->managedObjectContext() : nullptr;
+                // Another file, or any change since: the figures are the
+                // document's own to work out.
+                if (context && context->persistentStorePointer() == store && context->changeSerial() == serial)
+                    QVProject::adoptFigures(context, byKey);
+            },
+            Qt::QueuedConnection);
     });
 }
 

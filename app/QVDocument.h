@@ -277,6 +277,10 @@ public:
         bool fromWholePass = false;
     };
     void updateInvoicesCache();
+    // Works out the projects' figures (price and time of all their lines)
+    // on the cache queue from the saved file, for the reports and projects
+    // screens to find ready, while the document stays as saved.
+    void prepareProjectFigures();
     bool cacheUpdaterEnabled() const { return m_cacheUpdaterEnabled; }
     void setCacheUpdaterEnabled(bool enabled);
     bool needsUpdateCache() const { return m_needsUpdateCache; }

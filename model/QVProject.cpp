@@ -259,18 +259,43 @@ QHash<const QVProject *, QList<Decimal>> QVProject::notInvoicedTotalsOfProjects(
     return totals;
 }
 
+namespace {
+
+// The figures read last, kept while their context has changed nothing: the
+// screens and reports of one moment ask for the same projects (the reports
+// screen's projects of the month, then of all time; the tiles of the
+// projects screen), and every project reads thousands of lines. A change
+// serial belongs to one context in one state. Figures worked out on another
+// thread for that state come in by the projects' keys.
+struct KnownProjectFigures {
+    quint64 serial = 0;
+    QHash<const QVProject *, QVProject::Figures> figures;
+    QHash<qint64, QVProject::Figures> byKey;
+};
+
+KnownProjectFigures &knownProjectFigures()
+{
+    thread_local KnownProjectFigures known;
+    return known;
+}
+
+} // namespace
+
+void QVProject::adoptFigures(const platform::Context *context, const QHash<qint64, Figures> &byKey)
+{
+    if (!context)
+        return;
+    KnownProjectFigures &known = knownProjectFigures();
+    if (known.serial != context->changeSerial()) {
+        known.figures.clear();
+        known.serial = context->changeSerial();
+    }
+    known.byKey = byKey;
+}
+
 QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const QList<QVProject *> &projects)
 {
-    // The figures read last, kept while their context has changed nothing:
-    // the screens and reports of one moment ask for the same projects (the
-    // reports screen's projects of the month, then of all time; the tiles
-    // of the projects screen), and every project reads thousands of lines.
-    // A change serial belongs to one context in one state.
-    struct Known {
-        quint64 serial = 0;
-        QHash<const QVProject *, Figures> figures;
-    };
-    thread_local Known known;
+    KnownProjectFigures &known = knownProjectFigures();
     platform::Context *context = nullptr;
     for (QVProject *project : projects) {
         if (project && project->managedObjectContext()) {
@@ -281,6 +306,7 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
     const quint64 serial = context ? context->changeSerial() : 0;
     if (!context || known.serial != serial) {
         known.figures.clear();
+        known.byKey.clear();
         known.serial = serial;
     }
     QHash<const QVProject *, Figures> figures;
@@ -293,6 +319,12 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
             if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
                 figures.insert(project, found.value());
                 continue;
+            }
+            if (!project->isInserted()) {
+                if (const auto found = known.byKey.constFind(project->objectID().key()); found != known.byKey.cend()) {
+                    figures.insert(project, found.value());
+                    continue;
+                }
             }
         }
         const QVCurrency *own = project->currency();

@@ -77,6 +77,10 @@ public:
     // The figures of every project of the list, each as its own functions
     // have them, its lines read as notInvoicedTotalsOfProjects reads them.
     static QHash<const QVProject *, Figures> figuresOfProjects(const QList<QVProject *> &projects);
+    // Figures of the context's projects, by their keys, worked out elsewhere
+    // (a context of the same store on another thread) for the context as it
+    // is now: figuresOfProjects answers with them while it stays so.
+    static void adoptFigures(const platform::Context *context, const QHash<qint64, Figures> &byKey);
     // Timers not yet invoiced, the most recently changed first.
     QList<QVTimer *> activeProjectTimers() const;
     bool hasActiveTimers() const;

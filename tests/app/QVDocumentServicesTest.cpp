@@ -11,6 +11,7 @@
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
+#include "model/QVProject.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/QVTimer.h"
 #include "platform/foundation/Calendar.h"
@@ -526,6 +527,66 @@ TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
             EXPECT_EQ(allTotals(invoices), mainThreadTotals(opened, invoices));
         }
         EXPECT_TRUE(markedCurrent(opened));
+        closeWindow(opened);
+    }
+}
+
+// An opened document works its projects' figures out on its cache queue,
+// from the file, for the reports and projects screens: they are the figures
+// the lines give, and a change made before they arrive (or after) leaves
+// them unused.
+TEST_F(DocumentServicesTest, ProjectFiguresWorkedOutInTheBackgroundHoldOnlyForTheDocumentAsSaved)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVDatabase *db = document->database();
+    QVProject *site = db->createProject();
+    site->setName(QStringLiteral("Site"));
+    QVMaterial *bricks = db->createMaterial();
+    bricks->setPrice(dec("19.99"));
+    bricks->setQuantity(dec("3"));
+    bricks->setDiscount(dec("0.1"));
+    bricks->setProject(site);
+    QVTimer *work = db->createTimer();
+    work->setPrice(dec("80"));
+    work->setSecondsIntegerValue(1234);
+    work->setProject(site);
+    settleCache(document);
+    const QString path = saveAs(document, QStringLiteral("figures.qvdb"));
+    closeWindow(document);
+
+    std::atomic<bool> released{false};
+    QVDocument::setCacheTaskGateForTesting([&released](const std::atomic<bool> &) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    const auto ungate = qScopeGuard([] { QVDocument::setCacheTaskGateForTesting({}); });
+    for (const bool changedBeforeTheyArrive : {false, true}) {
+        SCOPED_TRACE(changedBeforeTheyArrive ? "changed before they arrive" : "as saved");
+        released = false;
+        QVDocument *opened = open(path);
+        ASSERT_NE(opened, nullptr);
+        QVProject *project = opened->database()->getProjects().value(0);
+        ASSERT_NE(project, nullptr);
+        QVMaterial *line = nullptr;
+        for (QVItem *item : project->items())
+            if (auto *material = dynamic_cast<QVMaterial *>(item))
+                line = material;
+        ASSERT_NE(line, nullptr);
+        if (changedBeforeTheyArrive)
+            line->setPrice(dec("25"));
+        released = true;
+        settleCache(opened);
+        const auto figuresNow = [project] { return QVProject::figuresOfProjects({project}).value(project); };
+        EXPECT_EQ(figuresNow().price.toString(), project->projectPrice().toString());
+        EXPECT_EQ(figuresNow().seconds, project->projectTime());
+        EXPECT_EQ(figuresNow().price.toString(), changedBeforeTheyArrive ? QStringLiteral("94.17") : QStringLiteral("80.64"));
+        // A change after they arrived.
+        line->setQuantity(dec("4"));
+        EXPECT_EQ(figuresNow().price.toString(), project->projectPrice().toString());
+        opened->managedObjectContext()->rollback();
         closeWindow(opened);
     }
 }
