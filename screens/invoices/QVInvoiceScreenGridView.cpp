@@ -110,10 +110,14 @@ void QVInvoiceScreenGridView::cacheReload()
             }
         }
     });
+    QPointer<QVInvoiceScreenGridView> self(this);
     for (const QPointer<QVInvoiceScreenCard> &card : std::as_const(cards)) {
         if (card)
             card->reload();
     }
+    // The header's sums are made of the same totals as the cards.
+    if (self)
+        updateTitle();
 }
 
 platform::View *QVInvoiceScreenGridView::tableViewViewForTableColumn(platform::ViewTableView *,

@@ -318,6 +318,15 @@ TEST_F(InvoiceGridTest, CacheReloadRefreshesOnlyTheCardsOnHand)
     EXPECT_EQ(card->item(), live[0]);
     EXPECT_EQ(grid->numberOfRows(), rows);
     EXPECT_EQ(grid->selection(), std::set<int>{1}) << "the selection stays";
+
+    // The header sums the totals the cards now show.
+    grid->deselectAll();
+    const QString header = strip->text();
+    line->setPrice(Decimal::fromInt64(70));
+    live[0]->updateCachedValues();
+    grid->cacheReload();
+    EXPECT_NE(strip->text(), header);
+    EXPECT_EQ(strip->text(), grid->headerLine());
 }
 
 TEST_F(InvoiceGridTest, DropsOfInvoicesAndRecurringInvoices)
