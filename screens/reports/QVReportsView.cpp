@@ -281,8 +281,11 @@ void QVReportsView::sizeToFit()
     }
     const double bottomBorder = 1;
     const double height = m_items.empty() ? bottomBorder : m_items.back().y + m_items.back().height + bottomBorder;
+    // On screen a short list still fills its scroll view; the printed form
+    // ends below its last row, or a window taller than a page would print
+    // the empty rest as a sheet of its own.
     f = frame();
-    f.setHeight(scroll && scroll->frame().height() > height ? scroll->frame().height() : height);
+    f.setHeight(!m_printLayout && scroll && scroll->frame().height() > height ? scroll->frame().height() : height);
     setFrame(f);
     keepRowsInSight();
 }

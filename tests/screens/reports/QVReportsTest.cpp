@@ -728,8 +728,10 @@ TEST_F(Reports, ThePrintedReportHasItsHeadingTitlesOnEveryPageAndPageNumbers)
 // hold, a report is laid out for the paper chosen there: its columns share
 // out the width within the margins, its texts print whole and at their print
 // size (12 points, as on screen), and the page number stands in the middle of
-// the bottom margin. While the panel is open the window keeps its own look;
-// the job is named after the report and its period.
+// the bottom margin. A report shorter than a page prints on one sheet, even
+// where the window makes its list taller than a page. While the panel is open
+// the window keeps its own look; the job is named after the report and its
+// period.
 TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
 {
     struct SharedSettings {
@@ -750,25 +752,33 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
     site->setDueDate(day(2024, 3, 10));
     site->setClient(acme);
 
-    const QSizeF a4(595, 842);
+    // A tall window: on screen the short list fills it, higher than a page.
+    document->mainWindow()->setContentSize(QSizeF(1100, 1100));
+    settle();
+
     const struct {
         int type;
         const char *name;
+        QPageSize::PageSizeId paper;
         QStringList texts;
     } cases[] = {
-        {1, "Projects", {"Price (excl. tax)", "Website"}},
-        {4, "Billed & Collected", {"EUR", "USD"}},
-        {5, "Clients Summary", {"Brightline Architects", "Studio Kähler GmbH"}},
+        {1, "Projects", QPageSize::A4, {"Price (excl. tax)", "Website"}},
+        {4, "Billed & Collected", QPageSize::A4, {"EUR", "USD"}},
+        {5, "Clients Summary", QPageSize::A4, {"Brightline Architects", "Studio Kähler GmbH"}},
+        {5, "Clients Summary", QPageSize::Letter, {"Brightline Architects", "Studio Kähler GmbH"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
+        const QSizeF sheet(QPageSize(c.paper).sizePoints());
+        SCOPED_TRACE(QStringLiteral("%1 on %2").arg(QString::fromUtf8(c.name), QPageSize(c.paper).name()).toStdString());
         reports->setCurrentReport(c.type);
         QVReportsView *list = reports->reportView();
         const int rows = list->itemCount();
         ASSERT_GT(rows, 1);
-        const QString path = dir.filePath(QStringLiteral("report-%1.pdf").arg(c.type));
+        const QRectF onScreen = list->frame();
+        ASSERT_GT(onScreen.height(), sheet.height());
+        const QString path = dir.filePath(QStringLiteral("report-%1-%2.pdf").arg(c.type).arg(int(c.paper)));
         {
-            testsupport::PdfPrintPanel panel(path, QPageSize::A4);
+            testsupport::PdfPrintPanel panel(path, c.paper);
             panel.whileOpen = [&] {
                 EXPECT_EQ(list->itemCount(), rows) << "no printed heading nor title strips on screen";
                 EXPECT_TRUE(platform::View::isDrawingToScreen());
@@ -782,8 +792,8 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
             EXPECT_EQ(panel.title, QString::fromUtf8(c.name) + QStringLiteral(", Mar 1, 2024 - Mar 31, 2024"));
         }
         const testsupport::PdfInfo info = testsupport::pdfInfo(path);
-        ASSERT_EQ(info.pages, 1);
-        EXPECT_EQ(info.pageSize, a4);
+        ASSERT_EQ(info.pages, 1) << "no sheet without rows";
+        EXPECT_EQ(info.pageSize, sheet);
         EXPECT_EQ(info.title, QString::fromUtf8(c.name) + QStringLiteral(", Mar 1, 2024 - Mar 31, 2024"));
 
         const std::vector<testsupport::PdfWord> words = testsupport::pdfWords(path);
@@ -795,7 +805,7 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
         for (const testsupport::PdfWord &word : words) {
             all.append(word.text);
             // The page number, in the bottom margin; everything else within the margins.
-            if (word.box.top() > a4.height() - 20 - 1) {
+            if (word.box.top() > sheet.height() - 20 - 1) {
                 footer = footer.isNull() ? word.box : footer.united(word.box);
                 footerWords.append(word.text);
                 if (word.text == QStringLiteral("Page"))
@@ -803,7 +813,7 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
                 continue;
             }
             EXPECT_GE(word.box.left(), 10 - 0.5) << word.text.toStdString();
-            EXPECT_LE(word.box.right(), a4.width() - 10 + 0.5) << word.text.toStdString();
+            EXPECT_LE(word.box.right(), sheet.width() - 10 + 0.5) << word.text.toStdString();
             EXPECT_GE(word.box.top(), 20 - 0.5) << word.text.toStdString();
             if (word.text == c.texts.last().section(QLatin1Char(' '), 0, 0))
                 rowHeight = word.box.height();
@@ -813,12 +823,13 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
             EXPECT_TRUE(text.contains(QStringLiteral(" %1 ").arg(whole))) << whole.toStdString() << " in" << text.toStdString();
         EXPECT_FALSE(text.contains(QChar(0x2026))) << "a text was cut:" << text.toStdString();
         EXPECT_EQ(footerWords.join(QLatin1Char(' ')), QStringLiteral("Page 1 of 1"));
-        EXPECT_NEAR(footer.center().x(), a4.width() / 2, 1.5);
-        EXPECT_LE(footer.bottom(), a4.height());
+        EXPECT_NEAR(footer.center().x(), sheet.width() / 2, 1.5);
+        EXPECT_LE(footer.bottom(), sheet.height());
         // A row's Georgia 12 against the footer's Georgia 10, both as printed.
         ASSERT_GT(footerHeight, 0);
         EXPECT_NEAR(rowHeight / footerHeight, 1.2, 0.08) << "rows print at their print size";
         EXPECT_EQ(list->itemCount(), rows) << "the screen is back as it was";
+        EXPECT_EQ(list->frame(), onScreen);
     }
 }
 
