@@ -476,10 +476,10 @@ void QVPreferencesController::build()
         currenciesManualMatrixChanged(m_manualRow == 0 ? 1 : 0);
     });
     registerAction(QByteArrayLiteral("currenciesNewTitlePicked:"), [this](QObject *sender) {
-        auto *list = qobject_cast<platform::PopUpButton *>(sender);
-        if (!list || !list->selectedItem())
+        auto *item = qobject_cast<platform::MenuItem *>(sender);
+        if (!item)
             return;
-        m_currenciesNewTitle->setStringValue(list->selectedItem()->title());
+        m_currenciesNewTitle->setStringValue(item->title());
         updateCurrenciesCodeFromSelection(true);
     });
 }
@@ -656,10 +656,10 @@ void QVPreferencesController::buildSheets()
         platform::View *content = m_currenciesNewWindow->contentView();
         makeLabel(content, QRectF(10, 19, 80, 20), localizedString("Title:"));
         m_currenciesNewTitle = makeField(content, QRectF(100, 18, 200, 22), this);
+        // A pull-down menu keeps no selection: each of its items sends the
+        // pick itself (filled in by currenciesAdd), so the handler knows which.
         auto *list = new platform::PopUpButton(QRectF(306, 17, 80, 24), true);
         list->setTitle(localizedString("Choose"));
-        list->setTarget(this);
-        list->setAction("currenciesNewTitlePicked:");
         list->setObjectName(QStringLiteral("currenciesNewTitleList"));
         content->addSubview(list);
         makeLabel(content, QRectF(10, 53, 80, 20), localizedString("Code:"));
@@ -1858,8 +1858,11 @@ void QVPreferencesController::currenciesAdd()
     if (auto *list = m_currenciesNewWindow->contentView()->findChild<platform::PopUpButton *>(
             QStringLiteral("currenciesNewTitleList"))) {
         list->removeAllItems();
-        for (const QString &title : std::as_const(m_allCurrenciesTitles))
-            list->addItemWithTitle(title);
+        for (const QString &title : std::as_const(m_allCurrenciesTitles)) {
+            platform::MenuItem *item = list->addItemWithTitle(title);
+            item->setTarget(this);
+            item->setAction("currenciesNewTitlePicked:");
+        }
         list->setTitle(localizedString("Choose"));
     }
     m_currenciesNewTitle->setStringValue(QString());

@@ -9,6 +9,10 @@
 #include <QImage>
 #include <QFile>
 #include <QScreen>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <functional>
 
 #include "app/QVExchangeRates.h"
@@ -30,6 +34,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/store/UndoManager.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/ProgressIndicator.h"
@@ -945,6 +950,149 @@ TEST_F(PreferencesWindowTest, MyInfoFitsTheLogoAndFillsFromTheUsersOwnCard)
     EXPECT_FALSE(settings->infoPhotoValue().isValid()) << "a card without a picture clears the logo";
     EXPECT_FALSE(document->managedObjectContext()->undoManager()->canUndo());
     platform::UserDefaults::setStandardFolder(QString());
+}
+
+// Input handed to the window system's window of a view, as a user's is.
+QWindow *windowOf(QWidget *view)
+{
+    QWidget *top = view->window();
+    if (!top->windowHandle())
+        top->winId();
+    return top->windowHandle();
+}
+
+void letEventsRun()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void mouseInto(QWidget *view, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    const QPointF at = view->mapTo(view->window(), local);
+    QMouseEvent event(type, at, at, view->window()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(windowOf(view), &event);
+}
+
+// A press and release at the point of the view; with `twice` a second one
+// that the window system reports as a double click.
+void clickInto(QWidget *view, QPoint local, bool twice = false)
+{
+    mouseInto(view, QEvent::MouseButtonPress, local, Qt::LeftButton);
+    mouseInto(view, QEvent::MouseButtonRelease, local, Qt::NoButton);
+    if (twice) {
+        mouseInto(view, QEvent::MouseButtonPress, local, Qt::LeftButton);
+        mouseInto(view, QEvent::MouseButtonDblClick, local, Qt::LeftButton);
+        mouseInto(view, QEvent::MouseButtonRelease, local, Qt::NoButton);
+    }
+    letEventsRun();
+}
+
+void keyInto(QWidget *view, Qt::Key key, const QString &text = QString())
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(windowOf(view), &event);
+    }
+    letEventsRun();
+}
+
+// The text a cell of the table shows now.
+std::string shownCell(platform::ViewTableView *table, const QString &column, int row)
+{
+    auto *field = qobject_cast<platform::TextField *>(
+        table->viewAtColumn(table->columnWithIdentifier(column), row, false));
+    return field ? field->stringValue().toStdString() : "<no cell>";
+}
+
+// A rate typed into the sheet that a double click on its row opens shows in
+// its column as the sheet closes, and the reverse rate the question then
+// stores shows in the other column as soon as the question is agreed to.
+TEST_F(PreferencesWindowTest, ATypedRateAndItsReverseShowInTheTableAtOnce)
+{
+    QVDocument *document = bound(QVPreferencesController::CurrenciesPane);
+    QVDatabase *db = document->database();
+    QVCurrency *usd = db->getCurrencyWithCode(QStringLiteral("USD"));
+    if (!usd) {
+        usd = db->createCurrency();
+        usd->setCode(QStringLiteral("USD"));
+        usd->setTitle(QStringLiteral("US Dollar"));
+    }
+    for (QVCurrency *currency : db->getCurrencies())
+        currency->setIsDefault(currency == usd);
+    QVCurrency *eur = db->getCurrencyWithCode(QStringLiteral("EUR"));
+    if (!eur) {
+        eur = db->createCurrency();
+        eur->setCode(QStringLiteral("EUR"));
+        eur->setTitle(QStringLiteral("Euro"));
+    }
+    db->getCurrencyRateFromCurrency(usd, eur)->setInFromOneTo(dec("1.087"));
+    db->getCurrencyRateFromCurrency(usd, eur)->setOneFromInTo(dec("0.92"));
+    db->getCurrencyRateFromCurrency(eur, usd)->setOneFromInTo(dec("1.087"));
+    db->getCurrencyRateFromCurrency(eur, usd)->setInFromOneTo(dec("0.92"));
+    prefs->reload();
+    letEventsRun();
+    const int row = int(prefs->currencies().indexOf(eur));
+    ASSERT_GE(row, 0);
+    platform::ViewTableView *table = prefs->currenciesTable();
+    ASSERT_EQ(shownCell(table, QStringLiteral("in"), row), "0.92");
+
+    const QPoint at = table->rectOfRow(row).center().toPoint();
+    clickInto(table, at);
+    clickInto(table, at, true);
+    ASSERT_TRUE(prefs->currenciesManualWindow()->isVisibleWindow());
+    platform::TextField *field = prefs->currenciesManualField();
+    keyInto(field, Qt::Key_2, QStringLiteral("2"));
+    keyInto(field, Qt::Key_Return);
+    ASSERT_TRUE(prefs->currenciesUpdateWindow()->isVisibleWindow());
+    EXPECT_EQ(shownCell(table, QStringLiteral("one"), row), "2");
+    keyInto(prefs->currenciesUpdateLabel(), Qt::Key_Return);
+    EXPECT_FALSE(prefs->currenciesUpdateWindow()->isVisibleWindow());
+    EXPECT_EQ(db->getCurrencyRateFromCurrency(usd, eur)->oneFromInTo(), std::optional<Decimal>(dec("0.5")));
+    EXPECT_EQ(shownCell(table, QStringLiteral("in"), row), "0.5");
+}
+
+// A title picked from the add sheet's Choose menu, by a click on its item or
+// by the arrow keys and Return, fills in the title and its code in place of
+// what the fields held.
+TEST_F(PreferencesWindowTest, ATitlePickedFromTheChooseMenuFillsInTitleAndCode)
+{
+    bound(QVPreferencesController::CurrenciesPane);
+    letEventsRun();
+    const QString yen = QStringLiteral("Japanese Yen (JPY)");
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "arrow keys and Return" : "a click on the item");
+        prefs->currenciesAdd();
+        platform::Window *sheet = prefs->currenciesNewWindow();
+        ASSERT_TRUE(sheet->isVisibleWindow());
+        prefs->currenciesNewTitle()->setStringValue(QStringLiteral("Typed before"));
+        prefs->currenciesNewCode()->setStringValue(QStringLiteral("TBF"));
+        auto *list = sheet->contentView()->findChild<platform::PopUpButton *>(QStringLiteral("currenciesNewTitleList"));
+        ASSERT_NE(list, nullptr);
+        clickInto(list, list->rect().center());
+        QMenu *menu = list->menu()->qMenu();
+        ASSERT_TRUE(menu && menu->isVisible()) << "a click on Choose opens its menu";
+        if (byKeys) {
+            for (int i = 0; i < list->numberOfItems() && !(menu->activeAction() && menu->activeAction()->text() == yen); ++i)
+                keyInto(menu, Qt::Key_Down);
+            ASSERT_TRUE(menu->activeAction() && menu->activeAction()->text() == yen);
+            keyInto(menu, Qt::Key_Return);
+        } else {
+            QAction *row = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text() == yen)
+                    row = action;
+            ASSERT_NE(row, nullptr);
+            ASSERT_TRUE(menu->rect().contains(menu->actionGeometry(row))) << "the item shows";
+            const QPoint at = menu->actionGeometry(row).center();
+            mouseInto(menu, QEvent::MouseMove, at, Qt::NoButton);
+            clickInto(menu, at);
+        }
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(prefs->currenciesNewTitle()->stringValue().toStdString(), yen.toStdString());
+        EXPECT_EQ(prefs->currenciesNewCode()->stringValue().toStdString(), "JPY");
+        prefs->currenciesAddCancel();
+    }
 }
 
 } // namespace
