@@ -60,7 +60,7 @@ void TabView::removeTabViewItemAtIndex(int index)
     if (!item)
         return;
     const bool wasSelected = index == m_selected;
-    if (View *view = item->view()) {
+    if (View *view = heldView(item)) {
         view->removeFromSuperview();
         delete view;
     }
@@ -77,15 +77,27 @@ void TabView::removeTabViewItemAtIndex(int index)
 void TabView::setViewOfItemAtIndex(int index, View *view)
 {
     Item *item = tabViewItemAtIndex(index);
-    if (!item || item->view() == view)
+    if (!item)
         return;
-    if (View *old = item->view()) {
+    if (item->view() == view) {
+        // The item's view taken into another tab view comes back.
+        if (view && !heldView(item))
+            adopt(view);
+        return;
+    }
+    if (View *old = heldView(item)) {
         old->removeFromSuperview();
         delete old;
     }
     item->m_view = view;
     if (view)
         adopt(view);
+}
+
+View *TabView::heldView(const Item *item) const
+{
+    View *view = item ? item->view() : nullptr;
+    return view && view->superview() == this ? view : nullptr;
 }
 
 void TabView::adopt(View *view)
@@ -118,11 +130,10 @@ void TabView::selectTabViewItemAtIndex(int index)
     if (!tabViewItemAtIndex(index) || index == m_selected)
         return;
     emit willSelectTabViewItem(this, index);
-    if (Item *old = selectedTabViewItem())
-        if (View *view = old->view())
-            view->setHidden(true);
+    if (View *view = heldView(selectedTabViewItem()))
+        view->setHidden(true);
     m_selected = index;
-    if (View *view = m_items[size_t(index)]->view()) {
+    if (View *view = heldView(m_items[size_t(index)].get())) {
         layoutItemView(view);
         view->setHidden(false);
     }
@@ -138,9 +149,8 @@ void TabView::setFrame(const QRectF &frame)
 {
     View::setFrame(frame);
     // Hidden views are laid out when they show; the one on show follows now.
-    if (Item *item = selectedTabViewItem())
-        if (View *view = item->view())
-            layoutItemView(view);
+    if (View *view = heldView(selectedTabViewItem()))
+        layoutItemView(view);
 }
 
 } // namespace platform

@@ -13,7 +13,9 @@ namespace platform {
 
 // A tabless tab view: a stack of item views of which only the selected one
 // shows, filling the tab view. Items are told apart by their identifiers.
-// The tab view owns the views of its items.
+// The tab view owns the views of its items. A view that several tab views
+// share (one editor shown by two screens) lives in the one that took it
+// last: the others leave it alone until it is given to them again.
 class TabView : public View {
     Q_OBJECT
 public:
@@ -52,6 +54,8 @@ public:
     void removeTabViewItemAtIndex(int index);
 
     // Gives the item a view (taken by the tab view); the view it had goes away.
+    // Given the view it already has, the item takes it back from wherever
+    // another tab view put it.
     void setViewOfItemAtIndex(int index, View *view);
 
     Item *selectedTabViewItem() const;
@@ -69,6 +73,8 @@ signals:
 
 private:
     void adopt(View *view);
+    // The item's view while it is in this tab view, else null.
+    View *heldView(const Item *item) const;
     void layoutItemView(View *view);
 
     std::vector<std::unique_ptr<Item>> m_items;

@@ -84,7 +84,6 @@ public:
     QPointer<QVTemplatePreview> templatePreview;
     std::unique_ptr<platform::Menu> shapesMenu;
     bool listsAwake = false;
-    bool editorPlaced = false;
 };
 
 // ---- Creation -------------------------------------------------------------------------
@@ -360,13 +359,14 @@ void QVInvoiceScreenController::ensureAwake()
 void QVInvoiceScreenController::placeTemplateEditor()
 {
     Parts &v = *m_parts;
-    if (v.editorPlaced || !v.tabView)
+    if (!v.tabView)
         return;
     QVTemplateEditorController *editor = templateEditor();
     platform::View *editorView = editor ? editor->view() : nullptr;
-    if (!editorView)
+    if (!editorView || editorView->superview() == v.tabView)
         return;
-    v.editorPlaced = true;
+    // The invoices and recurring screens show the document's one editor:
+    // the screen coming up takes it back from the other one's tabs.
     v.tabView->setViewOfItemAtIndex(TemplateEditorTabIndex, editorView);
     v.editorTab = editorView;
 }

@@ -178,6 +178,8 @@ protected:
     void ensureAwake();
     // Shows the grid or the table.
     virtual void showList(bool grid) = 0;
+    // Puts the document's template editor into this screen's editor tab;
+    // each time the screen comes up, as the other screen may have taken it.
     void placeTemplateEditor();
     // The parts a screen makes once it has a document.
     virtual void ensureDocumentParts() {}

@@ -11,10 +11,12 @@
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
 #include "app/QVMainMenu.h"
 #include "kit/ZVButton.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/recurring/QVRecurringController.h"
 #include "templates/FHDraggableContainer.h"
 #include "templates/FHDraggableView.h"
 #include "templates/FHInvoiceElementsView.h"
@@ -25,6 +27,7 @@
 #include "templates/FHInvoiceTemplateView.h"
 #include "templates/QVTemplateEditorController.h"
 #include "templates/QVTemplateEditorInspector.h"
+#include "templates/QVTemplateMatrix.h"
 
 #include "platform/printing/PageLayoutPanel.h"
 #include "platform/printing/PrintInfo.h"
@@ -359,5 +362,57 @@ TEST_F(TemplateEditorJourney, SaveAsKeepsTheEditorsPage)
     click(document->invoicesController()->title()->backButton());
     EXPECT_FALSE(document->invoicesController()->isInTemplateEditor());
 }
+
+// The invoices and recurring screens show the one editor of the document:
+// whichever screen opens it, and however often the user goes between them,
+// Invoice (or Recurring) > Template Editor shows the page, the strip of
+// templates and the inspector, not an empty tab.
+class TemplateEditorJourneyScreens : public TemplateEditorJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TemplateEditorJourneyScreens, EachScreenShowsTheWholeEditor)
+{
+    QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+    ASSERT_NE(sidebar, nullptr);
+    const auto rowOfGroup = [sidebar](const QString &identifier) {
+        for (int row = 0; row < sidebar->numberOfRows(); ++row)
+            if (sidebar->itemAtRow(row).isGroup(identifier))
+                return row;
+        return -1;
+    };
+    struct Screen {
+        QString group;
+        QString menu;
+        QVInvoiceScreenController *controller;
+    };
+    const Screen invoices{QVGroupsController::InvoicesGroup, QStringLiteral("Invoice"), document->invoicesController()};
+    const Screen recurring{QVGroupsController::RecurringGroup, QStringLiteral("Recurring"),
+                           document->recurringController()};
+    const bool recurringFirst = GetParam();
+    const Screen &first = recurringFirst ? recurring : invoices;
+    const Screen &second = recurringFirst ? invoices : recurring;
+    for (const Screen *screen : {&first, &second, &first, &second}) {
+        SCOPED_TRACE(screen->menu.toStdString());
+        const int row = rowOfGroup(screen->group);
+        ASSERT_GE(row, 0);
+        click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+        ASSERT_EQ(document->groupsController()->currentController(), screen->controller);
+        ASSERT_TRUE(chooseFromMenuBar(screen->menu, QStringLiteral("Template Editor")));
+        ASSERT_TRUE(screen->controller->isInTemplateEditor());
+
+        QVTemplateEditorController *editor = document->templateEditorController();
+        ASSERT_NE(editor, nullptr);
+        for (QWidget *part : std::initializer_list<QWidget *>{editor->templateView(), editor->templateMatrix(),
+                                                              editor->pagesTableView(), editor->inspector()}) {
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->window(), window);
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_FALSE(part->visibleRegion().isEmpty());
+        }
+        ASSERT_NE(editor->currentTemplate(), nullptr);
+        EXPECT_EQ(editor->templateView()->frame().size(), editor->currentTemplate()->pageSize());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InvoicesOrRecurringFirst, TemplateEditorJourneyScreens, ::testing::Bool());
 
 } // namespace

@@ -70,4 +70,43 @@ TEST(TabViewTest, ItemsOwnTheirViewsAndRemovalMovesTheSelection)
     EXPECT_EQ(tabs.numberOfTabViewItems(), 1);
 }
 
+// One view two tab views give to an item (an editor two screens show)
+// lives in the one that took it last; the other neither hides, lays out nor
+// deletes it there, and takes it back when given it again.
+TEST(TabViewTest, AViewTakenByAnotherTabViewIsLeftAloneUntilGivenBack)
+{
+    View window(QRectF(0, 0, 400, 300));
+    auto *left = new TabView(QRectF(0, 0, 200, 300));
+    auto *right = new TabView(QRectF(200, 0, 150, 300));
+    window.addSubview(left);
+    window.addSubview(right);
+    QPointer<View> shared = new View();
+    for (TabView *tabs : {left, right}) {
+        tabs->addTabViewItem(QStringLiteral("List"), new View());
+        tabs->addTabViewItem(QStringLiteral("Editor"), new View());
+        tabs->selectTabViewItemAtIndex(1);
+    }
+    left->setViewOfItemAtIndex(1, shared);
+    right->setViewOfItemAtIndex(1, shared);
+    ASSERT_EQ(shared->superview(), right);
+    EXPECT_FALSE(shared->isHidden());
+
+    left->selectTabViewItemAtIndex(0);
+    left->setFrame(QRectF(0, 0, 180, 300));
+    EXPECT_FALSE(shared->isHidden()) << "the other tab view shows it";
+    EXPECT_EQ(shared->frame(), QRectF(0, 0, 150, 300));
+    left->selectTabViewItemAtIndex(1);
+    EXPECT_EQ(shared->frame(), QRectF(0, 0, 150, 300));
+
+    left->setViewOfItemAtIndex(1, shared);
+    EXPECT_EQ(shared->superview(), left);
+    EXPECT_FALSE(shared->isHidden());
+    EXPECT_EQ(shared->frame(), QRectF(0, 0, 180, 300));
+
+    right->setViewOfItemAtIndex(1, new View());
+    right->removeTabViewItemAtIndex(1);
+    ASSERT_FALSE(shared.isNull()) << "the tab view holding it keeps it";
+    EXPECT_EQ(shared->superview(), left);
+}
+
 } // namespace
