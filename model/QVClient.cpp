@@ -55,12 +55,14 @@ Decimal sumOver(const QList<QVInvoice *> &invoices, const QVDecimalNumberBehavio
 
 Decimal uninvoicedOver(const QList<QVProject *> &projects, const QVDecimalNumberBehavior &behavior)
 {
+    // Line by line, each step rounded; the lines not invoiced yet read as
+    // stored while the store holds them as the context sees them, rather
+    // than every line of every project (thousands) made an object.
+    const QHash<const QVProject *, QList<Decimal>> notInvoiced = QVProject::notInvoicedTotalsOfProjects(projects);
     Decimal sum;
     for (const QVProject *project : projects) {
-        for (const QVItem *item : project->items()) {
-            if (!item->invoice())
-                sum = sum.add(item->total(), &behavior);
-        }
+        for (const Decimal &total : notInvoiced.value(project))
+            sum = sum.add(total, &behavior);
     }
     return sum;
 }
@@ -291,7 +293,6 @@ void QVClient::prefetchBalances(const QList<QVClient *> &clients)
         for (QVProject *project : client->projectsRelationships())
             projects.append(project);
     context->prefetchToManyRelationship(projects, QStringLiteral("invoices"));
-    context->prefetchToManyRelationship(projects, QStringLiteral("items"));
     platform::ObjectList invoices;
     for (const QVClient *client : clients)
         for (QVInvoice *invoice : client->allInvoices())

@@ -79,9 +79,10 @@ public:
     platform::Decimal unpaid() const;
     platform::Decimal overdue() const;
     // Reads what the balances of the clients walk (their invoices, their
-    // projects with the projects' invoices and lines, the invoices'
-    // payments) in a few reads of the store for all of them, rather than
-    // object by object: a list about to show the balances of these clients.
+    // projects with the projects' invoices, the invoices' payments) in a few
+    // reads of the store for all of them, rather than object by object: a
+    // list about to show the balances of these clients. The lines not
+    // invoiced yet are read as stored values when asked for.
     static void prefetchBalances(const QList<QVClient *> &clients);
     // Both limits included.
     QList<QVInvoice *> invoicesFromDate(const platform::Date &startDate, const platform::Date &toDate) const;
