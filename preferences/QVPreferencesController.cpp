@@ -1506,10 +1506,10 @@ platform::View *QVPreferencesController::tableViewViewForTableColumn(platform::V
         field->setProperty(ColumnProperty, identifier);
         field->setProperty(RowProperty, row);
         field->setDelegate(this);
-        if (identifier == QStringLiteral("percent")) {
-            field->setAlignment(platform::TextAlignment::Right);
+        // The rates stay at the left like the names: a cell made by the
+        // table, a new row's and one just edited all draw them alike.
+        if (identifier == QStringLiteral("percent"))
             field->setFormatter(ZVFormatting::typedTaxRateFormatter());
-        }
     } else if (table == m_currenciesTable) {
         field->setStringValue(currenciesObjectValue(identifier, row));
         field->setEditable(false);
@@ -1565,6 +1565,17 @@ void QVPreferencesController::controlTextDidEndEditing(platform::TextField *fiel
         if (column.toString() == QStringLiteral("percent"))
             field->setStringValue(taxesObjectValue(column.toString(), row));
     }
+}
+
+bool QVPreferencesController::doCommandBySelector(platform::TextField *field, const QByteArray &command)
+{
+    if (command != "insertNewline:" || !field || !m_window || !field->property(ColumnProperty).isValid()
+        || !field->isDescendantOf(m_taxesTable))
+        return false;
+    // The cell resigns, which stores it (controlTextDidEndEditing); its row
+    // stays selected.
+    m_window->makeFirstResponder(m_taxesTable);
+    return true;
 }
 
 // ---- My Info ---------------------------------------------------------------------------------

@@ -295,6 +295,9 @@ public:
     // platform::TextFieldDelegate
     void controlTextDidChange(platform::TextField *field) override;
     void controlTextDidEndEditing(platform::TextField *field) override;
+    // Return in a cell of the taxes table stores the cell and ends its
+    // editing: the table takes the keyboard back.
+    bool doCommandBySelector(platform::TextField *field, const QByteArray &command) override;
     // platform::WindowDelegate
     bool windowShouldClose(platform::Window *window) override;
     QRectF windowWillPositionSheet(platform::Window *window, platform::Window *sheet, const QRectF &rect) override;

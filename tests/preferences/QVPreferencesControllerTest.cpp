@@ -42,6 +42,7 @@
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTableView.h"
+#include "platform/ui/Window.h"
 #include "preferences/YRPrefsPanel.h"
 
 using platform::Decimal;
@@ -1093,6 +1094,117 @@ TEST_F(PreferencesWindowTest, ATitlePickedFromTheChooseMenuFillsInTitleAndCode)
         EXPECT_EQ(prefs->currenciesNewCode()->stringValue().toStdString(), "JPY");
         prefs->currenciesAddCancel();
     }
+}
+
+// The taxes pane of a document with taxes on and the given taxes.
+QList<QVTax *> taxesShown(QVPreferencesController *prefs, QVDocument *document,
+                          std::initializer_list<std::pair<const char *, const char *>> taxes)
+{
+    document->preferences()->setTaxesEnabled(true);
+    QList<QVTax *> made;
+    for (const auto &[name, rate] : taxes) {
+        QVTax *tax = document->database()->createTax();
+        tax->setName(QString::fromUtf8(name));
+        tax->setValue(dec(rate));
+        made.append(tax);
+    }
+    prefs->reload();
+    letEventsRun();
+    return made;
+}
+
+// A double click into a cell of the selected row, as a user edits it.
+platform::TextField *editCell(platform::ViewTableView *table, const QString &column, int row)
+{
+    const int index = table->columnWithIdentifier(column);
+    const QPoint at = table->frameOfCellAtColumn(index, row).center().toPoint();
+    clickInto(table, at);
+    clickInto(table, at, true);
+    return qobject_cast<platform::TextField *>(table->viewAtColumn(index, row, false));
+}
+
+platform::Responder *asResponder(platform::Responder *responder)
+{
+    return responder;
+}
+
+// Return in a cell of the taxes table stores what was typed and gives the
+// keyboard back to the table, in the name and in the rate alike: the next
+// key no longer types into the cell.
+TEST_F(PreferencesWindowTest, ReturnStoresATaxCellAndEndsItsEditing)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    QVTax *tax = taxesShown(prefs, document, {{"VAT", "0.19"}}).constFirst();
+    platform::ViewTableView *table = prefs->taxesTable();
+    const int row = int(prefs->taxes().indexOf(tax));
+    ASSERT_GE(row, 0);
+    struct Case {
+        const char *column;
+        Qt::Key key;
+        const char *typed;
+        const char *shown;
+    };
+    const Case cases[] = {{"name", Qt::Key_G, "G", "G"}, {"percent", Qt::Key_7, "7", "7.00%"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QString column = QString::fromLatin1(c.column);
+        platform::TextField *field = editCell(table, column, row);
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(prefs->window()->firstResponder(), asResponder(field)) << "a double click edits the cell";
+        keyInto(field, c.key, QString::fromLatin1(c.typed));
+        keyInto(field, Qt::Key_Return);
+        EXPECT_FALSE(field->isEditing());
+        EXPECT_EQ(prefs->window()->firstResponder(), asResponder(table));
+        EXPECT_EQ(table->selectedRow(), row);
+        keyInto(field, Qt::Key_9, QStringLiteral("9"));
+        EXPECT_EQ(shownCell(table, column, row), c.shown);
+    }
+    EXPECT_EQ(tax->name(), QStringLiteral("G"));
+    EXPECT_EQ(tax->value(), std::optional<Decimal>(dec("0.07")));
+}
+
+// Where the first dark pixel of a cell lies across, -1 for a blank cell.
+int inkStart(const QImage &image, const QRect &cell)
+{
+    for (int x = cell.left(); x <= cell.right(); ++x)
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 110)
+                return x;
+    return -1;
+}
+
+// The rates of a column start at one edge: the rows the pane was filled
+// with, a row added with + and rated, and a row whose rate was typed again.
+TEST_F(PreferencesWindowTest, EveryRateOfTheTaxesTableDrawsAtTheSameEdge)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    taxesShown(prefs, document, {{"Sales Tax", "0.08"}, {"VAT", "0.19"}});
+    platform::ViewTableView *table = prefs->taxesTable();
+    const QString percent = QStringLiteral("percent");
+
+    clickInto(prefs->taxesAddButton(), prefs->taxesAddButton()->rect().center());
+    const int added = int(prefs->taxes().size()) - 1;
+    ASSERT_EQ(added, 2);
+    platform::TextField *field = editCell(table, percent, added);
+    ASSERT_NE(field, nullptr);
+    keyInto(field, Qt::Key_5, QStringLiteral("5"));
+    keyInto(field, Qt::Key_Return);
+    field = editCell(table, percent, 1);
+    ASSERT_NE(field, nullptr);
+    keyInto(field, Qt::Key_2, QStringLiteral("2"));
+    keyInto(field, Qt::Key_Return);
+    ASSERT_EQ(shownCell(table, percent, added), "5.00%");
+    ASSERT_EQ(shownCell(table, percent, 1), "2.00%");
+    ASSERT_EQ(shownCell(table, percent, 0), "8.00%");
+
+    const QImage image = table->grab().toImage();
+    const int column = table->columnWithIdentifier(percent);
+    const QRect first = table->frameOfCellAtColumn(column, 0).toRect();
+    const int edge = inkStart(image, first);
+    ASSERT_GE(edge, first.left());
+    EXPECT_LT(edge - first.left(), 12) << "the pane's rows keep their rates at the left";
+    for (int row = 1; row <= added; ++row)
+        EXPECT_NEAR(inkStart(image, table->frameOfCellAtColumn(column, row).toRect()), edge, 2) << "row " << row;
 }
 
 } // namespace
