@@ -33,6 +33,12 @@ QVariant taxObject(QVTax *tax)
     return QVariant::fromValue(static_cast<platform::ManagedObject *>(tax));
 }
 
+QVTax *taxOfItem(const MenuItem *item)
+{
+    const QVariant object = item ? item->representedObject() : QVariant();
+    return object.isValid() ? dynamic_cast<QVTax *>(object.value<platform::ManagedObject *>()) : nullptr;
+}
+
 bool itemHoldsTax(const MenuItem *item, const QVTax *tax)
 {
     const QVariant object = item->representedObject();
@@ -249,11 +255,12 @@ void QVTaxField::taxChanged(QObject *sender)
     auto *item = qobject_cast<MenuItem *>(sender);
     if (!item || m_menuIsOpened)
         return;
+    QVTax *chosen = taxOfItem(item);
+    // What the field cannot charge is never chosen, whatever sent the item.
+    if (!validateMenuItem(item))
+        return;
     QVTax *old = m_selectedTax;
     deselectMenuItems();
-    QVTax *chosen = nullptr;
-    if (item->representedObject().isValid())
-        chosen = dynamic_cast<QVTax *>(item->representedObject().value<platform::ManagedObject *>());
     setSelectedTax(chosen);
     if (!chosen && field())
         field()->setText(ZVFormatting::percentFormatter(Decimal::zero()));
@@ -265,6 +272,15 @@ void QVTaxField::taxChanged(QObject *sender)
             return;
     }
     setNeedsDisplay(true);
+}
+
+bool QVTaxField::validateMenuItem(platform::MenuItem *item)
+{
+    if (item && item->action() == QByteArrayLiteral("taxChanged:")) {
+        const QVTax *tax = taxOfItem(item);
+        return m_allowsNegativeRates || !tax || !rateOf(tax).isNegative();
+    }
+    return QVTextField::validateMenuItem(item);
 }
 
 void QVTaxField::menuDidClose(platform::Menu *)

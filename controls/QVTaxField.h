@@ -64,6 +64,9 @@ public:
     void textChanged(ZVTextField *field);
     // A choice in the menu.
     void taxChanged(QObject *item);
+    // The menu's automatic enabling asks here: a field that refuses negative
+    // rates offers no negative tax.
+    bool validateMenuItem(platform::MenuItem *item) override;
     void menuDidClose(platform::Menu *menu);
 
     void resetCursorRects() override;

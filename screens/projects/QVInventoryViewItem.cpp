@@ -273,11 +273,13 @@ void QVInventoryViewItem::createObject()
     m_state = State::Object;
     m_object = inventory;
     // An entry whose tax was left alone is charged the document's first tax,
-    // the one its tax menus offer first.
+    // the one its tax menus offer first, where its field could charge it (a
+    // negative one is a second tax's withholding, never a line's).
     if (!m_tax->selectedTax() && m_tax->field() && m_tax->field()->text().trimmed().isEmpty()) {
         const QList<QVTax *> taxes = database->getTaxes();
-        if (!taxes.isEmpty() && taxes.constFirst())
-            m_tax->setSelectedTax(taxes.constFirst());
+        QVTax *first = taxes.isEmpty() ? nullptr : taxes.constFirst();
+        if (first && (m_tax->allowsNegativeRates() || !first->value().value_or(platform::Decimal()).isNegative()))
+            m_tax->setSelectedTax(first);
     }
     save();
     if (!self || !table)

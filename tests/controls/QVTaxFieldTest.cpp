@@ -1,3 +1,4 @@
+#include <QAction>
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -190,6 +191,30 @@ TEST_F(TaxFixture, TheButtonOpensTheMenuAndChoicesWaitForItToClose)
     EXPECT_FALSE(tax->isMenuOpened());
     tax->taxChanged(itemTitled("VAT - 20%"));
     EXPECT_EQ(tax->selectedTax(), vat);
+}
+
+// A line's field offers no negative tax (its totals would charge none): the
+// item shows disabled in the menu the button opens, and choosing it changes
+// nothing. The second tax's field, which allows negative rates, takes it.
+TEST_F(TaxFixture, ANegativeTaxIsOfferedOnlyWhereNegativeRatesAreAllowed)
+{
+    QVTax *withholding = addTax("GST", "-0.05");
+    for (const bool allows : {false, true}) {
+        SCOPED_TRACE(allows ? "negative rates allowed" : "negative rates refused");
+        tax->setAllowsNegativeRates(allows);
+        tax->setSelectedTax(vat);
+        tax->updateTaxes();
+        uitest::click(ui->window, WindowFixture::inWindow(tax->button(), QPointF(10, 10)));
+        ASSERT_TRUE(tax->isMenuOpened());
+        MenuItem *negative = itemTitled(QVTaxField::titleForTax(withholding));
+        ASSERT_NE(negative, nullptr);
+        ASSERT_NE(negative->qAction(), nullptr);
+        EXPECT_EQ(negative->qAction()->isEnabled(), allows);
+        EXPECT_TRUE(itemTitled("VAT - 20%")->qAction()->isEnabled());
+        tax->menu()->cancelTracking();
+        tax->menu()->performActionForItem(negative);
+        EXPECT_EQ(tax->selectedTax(), allows ? withholding : vat);
+    }
 }
 
 // The typed rate is read in the user's locale as an exact decimal and kept

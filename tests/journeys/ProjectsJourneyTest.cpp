@@ -266,6 +266,8 @@ TEST_F(TimerMenuJourney, ALockedDocumentsTimersAreNeitherShownNorRun)
 
 class CatalogueJourney : public JourneyFixture {};
 
+// A negative first tax (a second tax's withholding) is no line's tax: the
+// entry then gets none, as a line's tax field would refuse it.
 TEST_F(CatalogueJourney, ANewEntryTakesTheDocumentsFirstTax)
 {
     QVDatabase *database = document->database();
@@ -275,30 +277,39 @@ TEST_F(CatalogueJourney, ANewEntryTakesTheDocumentsFirstTax)
     wait(50);
     QVInventoryView *list = document->inventoryController()->inventoryView();
     ASSERT_TRUE(list && list->lastItem() && list->lastItem()->isVisible());
-    const qsizetype before = database->getInventories().size();
 
-    click(list->lastItem());
-    type(QStringLiteral("Proof reading"));
-    key(Qt::Key_Return);
+    for (const bool withholding : {false, true}) {
+        SCOPED_TRACE(withholding ? "a negative first tax" : "a first tax charged");
+        if (withholding)
+            taxes.constFirst()->setValue(Decimal::fromParts(-5, -2));
+        const QString name = withholding ? QStringLiteral("Indexing") : QStringLiteral("Proof reading");
+        const qsizetype before = database->getInventories().size();
+        ASSERT_TRUE(list->lastItem() && list->lastItem()->isVisible());
+        click(list->lastItem());
+        type(name);
+        key(Qt::Key_Return);
 
-    const QList<QVInventory *> all = database->getInventories();
-    ASSERT_EQ(all.size(), before + 1);
-    QVInventory *added = nullptr;
-    for (QVInventory *entry : all)
-        if (entry->name() == QStringLiteral("Proof reading") || entry->sku() == QStringLiteral("Proof reading"))
-            added = entry;
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->tax(), taxes.constFirst());
-    EXPECT_EQ(added->taxValue().value_or(Decimal::zero()), taxes.constFirst()->value().value_or(Decimal(-1)));
-    // The row shows it.
-    QVInventoryViewItem *shown = nullptr;
-    for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(list))
-        if (row->entry() == added)
-            shown = row;
-    ASSERT_NE(shown, nullptr);
-    QVTaxField *tax = shown->findChild<QVTaxField *>();
-    ASSERT_NE(tax, nullptr);
-    EXPECT_EQ(tax->selectedTax(), taxes.constFirst());
+        const QList<QVInventory *> all = database->getInventories();
+        ASSERT_EQ(all.size(), before + 1);
+        QVInventory *added = nullptr;
+        for (QVInventory *entry : all)
+            if (entry->name() == name || entry->sku() == name)
+                added = entry;
+        ASSERT_NE(added, nullptr);
+        QVTax *expected = withholding ? nullptr : taxes.constFirst();
+        EXPECT_EQ(added->tax(), expected);
+        EXPECT_EQ(added->taxValue().value_or(Decimal::zero()),
+                  expected ? expected->value().value_or(Decimal(-1)) : Decimal::zero());
+        // The row shows it.
+        QVInventoryViewItem *shown = nullptr;
+        for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(list))
+            if (row->entry() == added)
+                shown = row;
+        ASSERT_NE(shown, nullptr);
+        QVTaxField *tax = shown->findChild<QVTaxField *>();
+        ASSERT_NE(tax, nullptr);
+        EXPECT_EQ(tax->selectedTax(), expected);
+    }
 }
 
 // ---- The invoiced-items band of a project --------------------------------------------------
