@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchChild.h"
 #include "GeneratedDocument.h"
 
 #include "platform/store/EntityDescription.h"
@@ -44,13 +45,6 @@
 
 namespace {
 
-qint64 monotonicNanoseconds()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 struct Launch {
     double seconds = -1;
     double peakMiB = 0;
@@ -61,15 +55,9 @@ struct Launch {
 Launch launchOnce(const QString &program, const QStringList &arguments, const QDir &home)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(BenchChild::environment(home));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 started = monotonicNanoseconds();
+    const qint64 started = BenchChild::monotonicNanoseconds();
     child.start(program, arguments);
     Launch launch;
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
@@ -114,13 +102,6 @@ QString rawStatement(const QString &path)
 // to the next on a busy machine, and the round's median of a few flipped the
 // goals' verdicts from run to run.
 constexpr int LaunchesPerRound = 12;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The profile the application starts with: a fresh one for every launch, or
 // one kept from launch to launch (its first launch, untimed, opens the
@@ -171,10 +152,10 @@ void launchBoth(benchmark::State &state, Profile profile, const QStringList &app
         rawMiB.push_back(r.peakMiB);
         state.SetIterationTime(a.seconds);
     }
-    state.counters["app_ms"] = median(appSeconds) * 1e3;
-    state.counters["raw_ms"] = median(rawSeconds) * 1e3;
-    state.counters["app_peak_mib"] = median(appMiB);
-    state.counters["raw_peak_mib"] = median(rawMiB);
+    state.counters["app_ms"] = BenchChild::median(appSeconds) * 1e3;
+    state.counters["raw_ms"] = BenchChild::median(rawSeconds) * 1e3;
+    state.counters["app_peak_mib"] = BenchChild::median(appMiB);
+    state.counters["raw_peak_mib"] = BenchChild::median(rawMiB);
 }
 
 void launchDocument(benchmark::State &state, Profile profile)

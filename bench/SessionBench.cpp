@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchMain.h"
+#include "BenchChild.h"
 #include "GeneratedDocument.h"
 
 #include <QCoreApplication>
@@ -55,13 +56,7 @@ Timing session(const QStringList &steps, const QString &document, const QString 
 {
     QTemporaryDir home;
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(BenchChild::environment(QDir(home.path())));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_session_child"),
                 steps + QStringList{QStringLiteral("--"), document});
@@ -78,22 +73,15 @@ Timing session(const QStringList &steps, const QString &document, const QString 
     return timing;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Samples {
     std::vector<double> wall, cpu, raw;
     void report(benchmark::State &state) const
     {
-        state.counters["wall_ms"] = median(wall);
-        state.counters["cpu_ms"] = median(cpu);
+        state.counters["wall_ms"] = BenchChild::median(wall);
+        state.counters["cpu_ms"] = BenchChild::median(cpu);
         state.counters["worst_ms"] = wall.empty() ? 0 : *std::max_element(wall.begin(), wall.end());
         if (!raw.empty())
-            state.counters["raw_ms"] = median(raw);
+            state.counters["raw_ms"] = BenchChild::median(raw);
     }
 };
 
@@ -143,13 +131,6 @@ BENCHMARK(BM_FirstSwitch)
 // All time in the reference documents, as the session child sets it.
 constexpr double AllTimeFrom = 1.0e9;
 constexpr double AllTimeTo = 4.2e9;
-
-qint64 monotonicNanoseconds()
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Runs `sql` with the period bound to ?1 and ?2 and ?3 to now, every row
 // handed to `row`; false when it cannot run.
@@ -327,12 +308,12 @@ void BM_FirstReportAllTime(benchmark::State &state)
             if ((turn == 0) == sessionFirst) {
                 timing = session(steps, document, answer);
             } else {
-                const qint64 started = monotonicNanoseconds();
+                const qint64 started = BenchChild::monotonicNanoseconds();
                 if (!rawReport(type, document)) {
                     state.SkipWithError("the plain statements failed");
                     return;
                 }
-                raw = double(monotonicNanoseconds() - started) / 1e6;
+                raw = double(BenchChild::monotonicNanoseconds() - started) / 1e6;
             }
         }
         sessionFirst = !sessionFirst;

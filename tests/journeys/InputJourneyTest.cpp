@@ -56,6 +56,14 @@ QPoint qtPoint(platform::View *view, const QPointF &point)
 
 class InputJourney : public JourneyFixture {
 protected:
+    // The row of the currencies table showing the first currency that is not
+    // the default one; the number of rows when there is none.
+    static int otherCurrencyRow(QVPreferencesController *prefs, const QVCurrency *defaultOne)
+    {
+        const auto &all = prefs->currencies();
+        return int(std::find_if(all.begin(), all.end(), [&](QVCurrency *c) { return c != defaultOne; }) - all.begin());
+    }
+
     void TearDown() override
     {
         // The preferences window is shared by every test: a later one must
@@ -281,9 +289,7 @@ TEST_F(InputJourney, ADoubleClickOnACurrencyLetsAnExchangeRateBeTyped)
     QVDatabase *database = document->database();
     QVCurrency *defaultOne = database->getDefaultCurrency();
     ASSERT_NE(defaultOne, nullptr);
-    const int row = int(std::find_if(prefs->currencies().begin(), prefs->currencies().end(),
-                                     [&](QVCurrency *c) { return c != defaultOne; }) -
-                        prefs->currencies().begin());
+    const int row = otherCurrencyRow(prefs, defaultOne);
     ASSERT_LT(row, prefs->currencies().size()) << "the sample has a second currency";
     QVCurrency *currency = prefs->currencies().at(row);
     platform::ViewTableView *table = prefs->currenciesTable();
@@ -427,9 +433,7 @@ TEST_F(InputJourney, TheRateSheetReadsAsTheRateItStores)
     QVDatabase *database = document->database();
     QVCurrency *defaultOne = database->getDefaultCurrency();
     ASSERT_NE(defaultOne, nullptr);
-    const int row = int(std::find_if(prefs->currencies().begin(), prefs->currencies().end(),
-                                     [&](QVCurrency *c) { return c != defaultOne; }) -
-                        prefs->currencies().begin());
+    const int row = otherCurrencyRow(prefs, defaultOne);
     ASSERT_LT(row, prefs->currencies().size()) << "the sample has a second currency";
     QVCurrency *currency = prefs->currencies().at(row);
     platform::ViewTableView *table = prefs->currenciesTable();

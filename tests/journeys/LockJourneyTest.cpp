@@ -4,7 +4,7 @@
 // handed out until the password is entered; Preferences opens on the
 // password pane only.
 
-#include "JourneyFixture.h"
+#include "MenuJourneyFixture.h"
 
 #include "app/QVApplication.h"
 #include "app/QVGlobal.h"
@@ -31,19 +31,16 @@ namespace {
 const QString LockPassword = QStringLiteral("Open Sesame");
 const QString ClipboardText = QStringLiteral("left on the clipboard before");
 
-class LockJourney : public JourneyFixture {
+class LockJourney : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
-        JourneyFixture::SetUp();
+        MenuJourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
-        application = QVApplication::sharedApplication();
-        ASSERT_NE(application, nullptr);
-        delegate = std::make_unique<QVApplicationDelegate>();
-        application->setDelegate(delegate.get());
-        mainMenu = QVMainMenu::build(application, delegate.get());
-        application->setMainMenu(mainMenu.get());
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
         // A panel or an alert that should not come would wait for an answer.
         platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
             ++panels;
@@ -68,15 +65,9 @@ protected:
             prefs->hide();
             prefs->window()->orderOut();
         }
-        if (application) {
-            application->setMainMenu(nullptr);
-            application->setDelegate(nullptr);
-        }
         platform::SavePanel::setResponderForTesting({});
         platform::Alert::setResponderForTesting({});
-        JourneyFixture::TearDown();
-        delegate.reset();
-        mainMenu.reset();
+        MenuJourneyFixture::TearDown();
     }
 
     // The item at the path of titles ("File/Save").
@@ -156,10 +147,7 @@ protected:
         return values;
     }
 
-    QVApplication *application = nullptr;
     QStringList opened;
-    std::unique_ptr<QVApplicationDelegate> delegate;
-    std::unique_ptr<platform::Menu> mainMenu;
     int panels = 0;
     int alerts = 0;
 };

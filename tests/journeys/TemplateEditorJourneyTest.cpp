@@ -4,7 +4,7 @@
 // template and in its page's thumbnail, and the File menu's Page Setup, Print
 // and Save on the page shown, with the palette marking what shows on it.
 
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "PdfTools.h"
 
@@ -36,20 +36,17 @@
 
 namespace {
 
-class TemplateEditorJourney : public JourneyFixture {
+class TemplateEditorJourney : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
-        JourneyFixture::SetUp();
+        MenuJourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
         // The application's own main menu and its commands.
-        application = QVApplication::sharedApplication();
-        ASSERT_NE(application, nullptr);
-        delegate = std::make_unique<QVApplicationDelegate>();
-        application->setDelegate(delegate.get());
-        mainMenu = QVMainMenu::build(application, delegate.get());
-        application->setMainMenu(mainMenu.get());
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
         settle();
     }
 
@@ -57,13 +54,7 @@ protected:
     {
         platform::PageLayoutPanel::setResponderForTesting({});
         platform::PrintOperation::setPrintPanelRunner({});
-        if (application) {
-            application->setMainMenu(nullptr);
-            application->setDelegate(nullptr);
-        }
-        JourneyFixture::TearDown();
-        delegate.reset();
-        mainMenu.reset();
+        MenuJourneyFixture::TearDown();
     }
 
     // Whether the picture holds more than its white page and frame.
@@ -131,9 +122,6 @@ protected:
         return lines;
     }
 
-    QVApplication *application = nullptr;
-    std::unique_ptr<QVApplicationDelegate> delegate;
-    std::unique_ptr<platform::Menu> mainMenu;
 };
 
 TEST_F(TemplateEditorJourney, TheEditorShowsTheTemplateAndADraggedElementMovesInItsThumbnail)

@@ -2,7 +2,7 @@
 // told when the desktop takes nothing from it, driven through the window
 // system with the application's own delegate and main menu.
 
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
@@ -30,20 +30,17 @@
 
 namespace {
 
-class ShellJourney : public JourneyFixture {
+class ShellJourney : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
-        JourneyFixture::SetUp();
+        MenuJourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
         platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("journey-config")));
-        application = QVApplication::sharedApplication();
-        ASSERT_NE(application, nullptr);
-        delegate = std::make_unique<QVApplicationDelegate>();
-        application->setDelegate(delegate.get());
-        mainMenu = QVMainMenu::build(application, delegate.get());
-        application->setMainMenu(mainMenu.get());
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
         platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
             told.append(alert.messageText());
             offered.append(alert.buttonTitles());
@@ -60,16 +57,10 @@ protected:
         }
         if (delegate)
             delegate->welcomeWindow()->orderOut();
-        if (application) {
-            application->setMainMenu(nullptr);
-            application->setDelegate(nullptr);
-        }
         platform::Workspace::setOpenerProgram(QString());
         platform::SavePanel::setResponderForTesting({});
         platform::Alert::setResponderForTesting({});
-        JourneyFixture::TearDown();
-        delegate.reset();
-        mainMenu.reset();
+        MenuJourneyFixture::TearDown();
         platform::UserDefaults::setStandardFolder(QString());
     }
 
@@ -94,9 +85,6 @@ protected:
         }
     }
 
-    QVApplication *application = nullptr;
-    std::unique_ptr<QVApplicationDelegate> delegate;
-    std::unique_ptr<platform::Menu> mainMenu;
     QStringList told;
     QList<QStringList> offered;
 };

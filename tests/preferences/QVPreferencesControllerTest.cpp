@@ -56,6 +56,18 @@ Decimal dec(const char *text)
 
 class PreferencesWindowTest : public QVDocumentFixture {
 protected:
+    // The document's currency of the code, made with the title when it has none.
+    static QVCurrency *currencyOf(QVDatabase *db, const char *code, const char *title)
+    {
+        QVCurrency *currency = db->getCurrencyWithCode(QString::fromLatin1(code));
+        if (!currency) {
+            currency = db->createCurrency();
+            currency->setCode(QString::fromLatin1(code));
+            currency->setTitle(QString::fromLatin1(title));
+        }
+        return currency;
+    }
+
     void SetUp() override
     {
         QVDocumentFixture::SetUp();
@@ -595,20 +607,10 @@ TEST_F(PreferencesWindowTest, CurrenciesTypedRatesAndTheirReverse)
 {
     QVDocument *document = bound(QVPreferencesController::CurrenciesPane);
     QVDatabase *db = document->database();
-    QVCurrency *usd = db->getCurrencyWithCode(QStringLiteral("USD"));
-    if (!usd) {
-        usd = db->createCurrency();
-        usd->setCode(QStringLiteral("USD"));
-        usd->setTitle(QStringLiteral("US Dollar"));
-    }
+    QVCurrency *usd = currencyOf(db, "USD", "US Dollar");
     for (QVCurrency *currency : db->getCurrencies())
         currency->setIsDefault(currency == usd);
-    QVCurrency *eur = db->getCurrencyWithCode(QStringLiteral("EUR"));
-    if (!eur) {
-        eur = db->createCurrency();
-        eur->setCode(QStringLiteral("EUR"));
-        eur->setTitle(QStringLiteral("Euro"));
-    }
+    QVCurrency *eur = currencyOf(db, "EUR", "Euro");
     prefs->reload();
     // The default currency is never a row.
     EXPECT_FALSE(prefs->currencies().contains(usd));
@@ -1013,20 +1015,10 @@ TEST_F(PreferencesWindowTest, ATypedRateAndItsReverseShowInTheTableAtOnce)
 {
     QVDocument *document = bound(QVPreferencesController::CurrenciesPane);
     QVDatabase *db = document->database();
-    QVCurrency *usd = db->getCurrencyWithCode(QStringLiteral("USD"));
-    if (!usd) {
-        usd = db->createCurrency();
-        usd->setCode(QStringLiteral("USD"));
-        usd->setTitle(QStringLiteral("US Dollar"));
-    }
+    QVCurrency *usd = currencyOf(db, "USD", "US Dollar");
     for (QVCurrency *currency : db->getCurrencies())
         currency->setIsDefault(currency == usd);
-    QVCurrency *eur = db->getCurrencyWithCode(QStringLiteral("EUR"));
-    if (!eur) {
-        eur = db->createCurrency();
-        eur->setCode(QStringLiteral("EUR"));
-        eur->setTitle(QStringLiteral("Euro"));
-    }
+    QVCurrency *eur = currencyOf(db, "EUR", "Euro");
     db->getCurrencyRateFromCurrency(usd, eur)->setInFromOneTo(dec("1.087"));
     db->getCurrencyRateFromCurrency(usd, eur)->setOneFromInTo(dec("0.92"));
     db->getCurrencyRateFromCurrency(eur, usd)->setOneFromInTo(dec("1.087"));

@@ -1,0 +1,44 @@
+#pragma once
+
+// A journey with the application's own delegate and main menu in place, as
+// the program sets them up: the menu bar's commands reach the delegate and
+// the screens. They are taken down again before the document goes.
+
+#include "tests/journeys/JourneyFixture.h"
+
+#include "app/QVApplication.h"
+#include "app/QVApplicationDelegate.h"
+#include "app/QVMainMenu.h"
+#include "platform/ui/Menu.h"
+
+#include <memory>
+
+class MenuJourneyFixture : public JourneyFixture {
+protected:
+    // Called by SetUp; after whatever the delegate should find in place
+    // (its settings folder, say).
+    void installApplicationMenu()
+    {
+        application = QVApplication::sharedApplication();
+        ASSERT_NE(application, nullptr);
+        delegate = std::make_unique<QVApplicationDelegate>();
+        application->setDelegate(delegate.get());
+        mainMenu = QVMainMenu::build(application, delegate.get());
+        application->setMainMenu(mainMenu.get());
+    }
+
+    void TearDown() override
+    {
+        if (application) {
+            application->setMainMenu(nullptr);
+            application->setDelegate(nullptr);
+        }
+        JourneyFixture::TearDown();
+        delegate.reset();
+        mainMenu.reset();
+    }
+
+    QVApplication *application = nullptr;
+    std::unique_ptr<QVApplicationDelegate> delegate;
+    std::unique_ptr<platform::Menu> mainMenu;
+};
