@@ -394,10 +394,16 @@ bool QVApplicationDelegate::saveDocumentAs(QVDocument *document)
         return false;
     const QUrl url = panel.url();
     platform::StoreError error;
+    QPointer<QVDocument> saved(document);
     if (!document->saveToUrl(url, platform::Document::SaveOperation::SaveAs, &error)) {
+        // Stopped by the user: nothing to say.
+        if (error.code() == platform::StoreError::Cancelled || !saved)
+            return false;
+        // The document stays on its own file; the reason names the file at
+        // fault, which may be the document's own.
         platform::Alert alert;
-        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” could not be saved."))
-                                 .arg(QFileInfo(url.toLocalFile()).fileName()));
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” could not be saved as “%2”."))
+                                 .arg(document->displayName(), QFileInfo(url.toLocalFile()).fileName()));
         alert.setInformativeText(platform::Document::saveFailureReason(error));
         alert.runModal();
         return false;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -82,6 +84,18 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     return c;
 }
 
+std::unique_ptr<Connection> Connection::openToRead(const QString &path, StoreError *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::access((name + "-wal").constData(), F_OK) != 0)
+        return open(path, Mode::ReadOnlyAtRest, error);
+    const bool indexExisted = ::access((name + "-shm").constData(), F_OK) == 0;
+    std::unique_ptr<Connection> c = open(path, Mode::ReadOnly, error);
+    if (c && !indexExisted)
+        c->m_madeIndex = path + QStringLiteral("-shm");
+    return c;
+}
+
 Connection::~Connection()
 {
     for (Statement *s : std::as_const(m_statements))
@@ -89,6 +103,25 @@ Connection::~Connection()
     m_statements.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
+    if (!m_madeIndex.isEmpty()) {
+        // Only a plain file that no other process holds: a connection
+        // elsewhere keeps a lock on it for as long as it uses it. (The
+        // descriptor closed here drops no lock of ours: this connection,
+        // the one that had any, is closed.)
+        const QByteArray index = QFile::encodeName(m_madeIndex);
+        const int fd = ::open(index.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat info = {};
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const bool unused = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_GETLK, &lock) == 0
+                && lock.l_type == F_UNLCK;
+            ::close(fd);
+            if (unused)
+                ::unlink(index.constData());
+        }
+    }
 }
 
 Statement *Connection::cached(const QByteArray &sql)
@@ -231,16 +264,36 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
     } else {
         failure = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(rc));
     }
+    // The copy is page for page what the source holds: damage no read of
+    // the source met yet shows here, and such a copy takes no name.
+    StoreError::Code code = rc == SQLITE_FULL ? StoreError::DiskFull : StoreError::CannotOpen;
+    if (ok) {
+        sqlite3_stmt *check = nullptr;
+        const bool intact = sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+            && sqlite3_step(check) == SQLITE_ROW
+            && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+        if (!intact) {
+            ok = false;
+            code = StoreError::Corrupt;
+        }
+    }
     // One self-contained file at rest, whatever the source's journal was.
     if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         ok = false;
         failure = QString::fromUtf8(sqlite3_errmsg(to));
     }
     sqlite3_close_v2(to);
+    if (code == StoreError::Corrupt) {
+        removeTemporary();
+        return StoreError::report(error, code,
+                                  QStringLiteral("The document \"%1\" is damaged: some of its data can no longer be read.")
+                                      .arg(QFileInfo(from.path()).fileName()));
+    }
     ok = ok && placeCopy(temporary, destination, &failure);
     if (!ok) {
         removeTemporary();
-        return StoreError::report(error, StoreError::CannotOpen,
+        return StoreError::report(error, code,
                                   QStringLiteral("The document could not be copied to \"%1\": %2")
                                       .arg(destination, failure));
     }

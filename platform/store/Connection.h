@@ -26,6 +26,12 @@ public:
     enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    // Reads a file without leaving anything beside it: with no write-ahead
+    // log beside it the file is whole in itself and open nowhere, and is
+    // read as it is (no locks, no shared-memory file); with one, through the
+    // log, and the log's shared-memory file goes with the connection when
+    // it was made for it and no other process has it.
+    static std::unique_ptr<Connection> openToRead(const QString &path, StoreError *error);
     // Copies the database `from` reads through SQLite's online backup into
     // `destination`, replaced in one step, as one self-contained file. The
     // copy is written beside the target as ".<name>.<32 hex digits>.tmp"
@@ -65,6 +71,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QByteArray, Statement *> m_statements;
+    // The shared-memory file this connection made, removed after it.
+    QString m_madeIndex;
 };
 
 } // namespace platform

@@ -912,7 +912,8 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     }
     if (!probe.checkHeader(error))
         return std::nullopt;
-    std::unique_ptr<Connection> c = Connection::open(path, Connection::Mode::ReadOnly, error);
+    // Only read: nothing is left beside the file.
+    std::unique_ptr<Connection> c = Connection::openToRead(path, error);
     if (!c)
         return std::nullopt;
     Statement s(c->handle(), "SELECT key, value FROM zmeta");

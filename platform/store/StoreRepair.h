@@ -4,27 +4,46 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
+class Model;
+
 // A new file holding every row of a damaged store that can still be read.
-// The damaged file is only read: what could be lost in it stays there for
-// whoever can do better.
+// The damaged file is only read, and nothing is left beside it: what could
+// be lost in it stays there for whoever can do better.
+//
+// The copy is a new document of the file's own model, made the way the
+// store makes every new file; the damaged file gives rows, never
+// definitions: no text it stores is ever run.
 class StoreRepair {
 public:
     struct Result {
         qint64 rowsCopied = 0;
         // The tables some of whose rows (or all) could not be read.
         QStringList incompleteTables;
+        // The reads made to find the rows past damaged pages: a few for
+        // each damaged page, whatever the keys the file claims.
+        qint64 readsPastDamage = 0;
     };
+    // Told how far the copy has come (0 to 1), from the thread that makes
+    // it, often enough to be a way to stop it: false stops it (Cancelled).
+    using Progress = std::function<bool(double fraction)>;
 
     // Reads `source` table by table, row by row around the pages that fail,
-    // into a new file at `target` with the same tables, indexes, triggers
-    // and settings; `target` takes its name only once it is complete and on
-    // the disk. Nothing: not even the file's list of tables could be read,
-    // or the copy could not be written.
-    static std::optional<Result> writeReadableCopy(const QString &source, const QString &target, StoreError *error);
+    // into a new file at `target` made with the model of the file's version
+    // among `models` (the current one first; it when the file no longer
+    // says which); `target` takes its name only once the copy is complete,
+    // opens as a document and is on the disk. Nothing: not even the file's
+    // list of tables could be read, no row could be, the copy could not be
+    // written, or `progress` stopped it.
+    static std::optional<Result> writeReadableCopy(const QString &source, const QString &target,
+                                                   const std::vector<std::shared_ptr<const Model>> &models,
+                                                   StoreError *error, const Progress &progress = Progress());
 
     // "<folder>/<name> (repaired).<suffix>" beside `damaged`, numbered past
     // the names already taken.

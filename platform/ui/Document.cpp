@@ -8,6 +8,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/StorePreparation.h"
 #include "platform/store/StoreRepair.h"
+#include "platform/ui/StoreRepairPanel.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -268,10 +269,12 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     m_store = std::move(store);
     setManagedObjectContext(std::move(context));
     m_damagePresented = false;
-    m_store->whenDamaged(this, [this] {
+    const PersistentStore *damaged = m_store.get();
+    m_store->whenDamaged(this, [this, damaged] {
         // Damage found by the opening's check is the opening's to tell
-        // (its window closes); this is damage met afterwards.
-        if (!m_closed && m_store && m_store->integrityKnown() && m_store->checkedIntact(nullptr))
+        // (its window closes); this is damage met afterwards, in the file
+        // still open (a Save As may have moved on from it meanwhile).
+        if (!m_closed && m_store.get() == damaged && m_store->integrityKnown() && m_store->checkedIntact(nullptr))
             presentDamage();
     });
     return true;
@@ -764,6 +767,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         return StoreError::report(error, StoreError::CannotOpen, refusal);
 
     const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
+    if (!inPlace && QFileInfo(target).isDir())
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
@@ -790,14 +796,52 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         return true;
     }
 
-    if (!isStoreDamaged() && !copyStoreFile(m_store->path(), target, error))
-        return false;
-    if (operation == SaveOperation::SaveTo)
+    bool foundDamage = false;
+    QStringList lacking;
+    if (!isStoreDamaged()) {
+        StoreError copying;
+        if (!copyStoreFile(m_store->path(), target, &copying)) {
+            if (copying.code() != StoreError::Corrupt)
+                return StoreError::report(error, copying.code(), copying.message());
+            // Damage the session never read: the file takes no save from
+            // now on, and the copy is made of what still reads of it.
+            // Whatever comes of it is said once, by the caller.
+            m_damagePresented = true;
+            m_store->markDamaged();
+            log(QStringLiteral("ERROR: %1").arg(copying.message()));
+            foundDamage = true;
+            if (!writeReadableCopy(target, error, &lacking))
+                return false;
+        }
+    }
+    // The damage is news to the user: what the copy lacks is said.
+    const QString damagedName = displayName();
+    auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target] {
+        if (!foundDamage || lacking.isEmpty())
+            return;
+        auto *alert = new Alert(this);
+        alert->setAlertStyle(Alert::Critical);
+        alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
+        alert->setInformativeText(
+            localized(QStringLiteral("Some of its data could no longer be read. The file “%1” holds everything that "
+                                     "could still be read, with your changes, but lacks what could not be read of: "
+                                     "%2. Check its invoices, clients and projects before you rely on them."))
+                .arg(QFileInfo(target).fileName(), lacking.join(QStringLiteral(", "))));
+        alert->addButtonWithTitle(localized(QStringLiteral("OK")));
+        Window *window = nullptr;
+        for (const QPointer<Window> &each : std::as_const(m_windows))
+            if (each && !window)
+                window = each;
+        alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
+    };
+    if (operation == SaveOperation::SaveTo) {
+        tellWhatIsLacking();
         return true;
+    }
 
     // Save As: the document now is the copy.
     const QString oldTemporary = m_temporaryPath;
-    if (!reopenAt(target, error))
+    if (!moveToCopy(target, error))
         return false;
     m_temporaryPath = oldTemporary;
     removeTemporaryFile();
@@ -806,6 +850,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     emit fileUrlChanged(m_fileUrl);
     if (m_controller)
         m_controller->noteNewRecentDocumentURL(m_fileUrl);
+    tellWhatIsLacking();
     return true;
 }
 
@@ -831,21 +876,67 @@ void Document::foldLogIntoFile(int attempt)
     });
 }
 
-bool Document::writeReadableCopy(const QString &target, StoreError *error)
+std::vector<std::shared_ptr<const Model>> Document::readableModels() const
+{
+    PersistentStore::Options options;
+    configureStoreOptions(options);
+    std::vector<std::shared_ptr<const Model>> models{m_model};
+    for (auto it = options.olderModels.rbegin(); it != options.olderModels.rend(); ++it)
+        models.push_back(*it);
+    return models;
+}
+
+bool Document::writeReadableCopy(const QString &target, StoreError *error, QStringList *incomplete)
 {
     removeStaleCopies(target);
     const CopiesUnderWay::Note underWay(target);
-    const std::optional<StoreRepair::Result> copied = StoreRepair::writeReadableCopy(m_store->path(), target, error);
+    QPointer<Document> self(this);
+    const std::shared_ptr<PersistentStore> store = m_store;
+    const std::optional<StoreRepair::Result> copied =
+        StoreRepairPanel::run(store->path(), target, readableModels(), error);
     if (!copied)
         return false;
+    // The window ran meanwhile: the document may be gone, or closed.
+    if (!self || !m_context || m_store != store) {
+        PersistentStore::removeFileAndLogs(target);
+        return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+    }
     if (!m_context->writeChangesInto(target, error)) {
         // Half a copy is no copy of the session: nothing stays at the name.
-        QFile::remove(target);
+        PersistentStore::removeFileAndLogs(target);
         return false;
     }
     if (!copied->incompleteTables.isEmpty())
         log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
                 .arg(target, copied->incompleteTables.join(QStringLiteral(", "))));
+    if (incomplete)
+        *incomplete = copied->incompleteTables;
+    return true;
+}
+
+bool Document::moveToCopy(const QString &path, StoreError *error)
+{
+    PersistentStore::Options options = storeOptions(path, false, false);
+    configureStoreOptions(options);
+    std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
+    if (!store) {
+        // A copy that does not open is no copy: nothing stays at the name.
+        PersistentStore::removeFileAndLogs(path);
+        return false;
+    }
+    const QString own = m_store ? m_store->path() : QString();
+    releaseStore();
+    if (!adoptStore(std::move(store), error)) {
+        PersistentStore::removeFileAndLogs(path);
+        if (!own.isEmpty())
+            openStore(own, false, nullptr);
+        return false;
+    }
+    m_inUseElsewhere = false;
+    m_inUseNoticePending = false;
+    m_fileUrl = QUrl::fromLocalFile(path);
+    m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
     return true;
 }
 
@@ -1100,6 +1191,7 @@ QString Document::saveFailureReason(const StoreError &error)
     case StoreError::CannotOpen:
     case StoreError::Conflict:
     case StoreError::Cancelled:
+    case StoreError::Corrupt:
         // Messages of our own, already in the user's words.
         return error.message();
     default:

@@ -80,6 +80,9 @@ public:
     void setFileModificationDate(const QDateTime &date) { m_fileModificationDate = date; }
 
     const std::shared_ptr<const Model> &managedObjectModel() const { return m_model; }
+    // The models its files may have been written with: the document's own
+    // first, then the older ones it upgrades from.
+    std::vector<std::shared_ptr<const Model>> readableModels() const;
     Context *managedObjectContext() const { return m_context.get(); }
     PersistentStore *persistentStore() const { return m_store.get(); }
 
@@ -213,8 +216,13 @@ private:
     static PersistentStore::Options storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile);
     void releaseStore();
     // Save As or Save To of a damaged file: what still reads, then the
-    // context's unsaved changes, into `target`.
-    bool writeReadableCopy(const QString &target, StoreError *error);
+    // context's unsaved changes, into `target`; `incomplete` gets the tables
+    // the copy lacks rows of.
+    bool writeReadableCopy(const QString &target, StoreError *error, QStringList *incomplete = nullptr);
+    // Save As: the document takes the copy at `path` for its file. The copy
+    // is opened first: when it cannot be, it goes, and the document stays
+    // on its own file with everything it holds.
+    bool moveToCopy(const QString &path, StoreError *error);
     bool m_damagePresented = false;
     bool m_inUseElsewhere = false;
     bool m_inUseNoticePending = false;

@@ -1,6 +1,7 @@
 #include "platform/ui/DocumentController.h"
 
 #include "platform/store/StoreRepair.h"
+#include "platform/ui/StoreRepairPanel.h"
 
 #include "platform/foundation/StringTable.h"
 #include "platform/foundation/UserDefaults.h"
@@ -156,7 +157,15 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
 
     StoreError error;
     const QString copy = StoreRepair::repairedCopyPath(path);
-    const std::optional<StoreRepair::Result> repaired = StoreRepair::writeReadableCopy(path, copy, &error);
+    // The copy is made with the models a document of ours reads.
+    std::unique_ptr<Document> reader = m_factory ? m_factory() : nullptr;
+    if (!reader)
+        return nullptr;
+    const std::vector<std::shared_ptr<const Model>> models = reader->readableModels();
+    reader.reset();
+    const std::optional<StoreRepair::Result> repaired = StoreRepairPanel::run(path, copy, models, &error);
+    if (!repaired && error.code() == StoreError::Cancelled)
+        return nullptr;
     Document *document = nullptr;
     if (repaired)
         document = openDocumentWithContentsOfUrl(QUrl::fromLocalFile(copy), true, &error);

@@ -6,7 +6,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
+#include <sqlite3.h>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -371,6 +375,105 @@ TEST_F(Shell, ASaveThatFailsKeepsTheChangesAndClosingOrQuittingAsks)
 
 // Quitting while a timer runs ends its interval at the quit, as closing the
 // window does, and the file has it.
+// A Save As that fails says once which file is at fault and why, and the
+// document stays open on its own file with its changes; damage the session
+// never read, found as the file is copied, gives a copy of everything that
+// still reads instead, which the document moves to.
+TEST_F(Shell, ASaveAsThatFailsSaysWhyOnceAndTheDocumentStaysOnItsFile)
+{
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    const QString own = dir.filePath(QStringLiteral("own.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(own), platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    document->database()->createClient()->setCompanyValue(QStringLiteral("Unsaved"));
+    document->managedObjectContext()->processPendingChanges();
+    QList<QUrl> answers;
+    platform::SavePanel::setResponderForTesting([&answers](const platform::SavePanel &) {
+        return answers.isEmpty() ? QList<QUrl>() : QList<QUrl>{answers.takeFirst()};
+    });
+    auto noPanel = qScopeGuard([] { platform::SavePanel::setResponderForTesting({}); });
+    QStringList reasons;
+    platform::Alert::setResponderForTesting([this, &reasons](const platform::Alert &alert) {
+        alerts.append(alert.messageText());
+        reasons.append(alert.informativeText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    const struct {
+        const char *target;
+        std::function<void()> fault;
+    } failures[] = {
+        {"folder.qvdb", [this] { ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("folder.qvdb")))); }},
+        {"full.qvdb", [] {}},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.target);
+        const QString target = dir.filePath(QString::fromLatin1(f.target));
+        alerts.clear();
+        reasons.clear();
+        f.fault();
+        answers = {QUrl::fromLocalFile(target)};
+        {
+            std::optional<NoRoomOnDisk> disk;
+            if (QFileInfo(target).baseName() == QLatin1String("full"))
+                disk.emplace();
+            delegate->saveAsAction(nullptr);
+        }
+        ASSERT_EQ(alerts.size(), 1) << alerts.join(u'\n').toStdString();
+        EXPECT_EQ(alerts[0], QStringLiteral("The document “own” could not be saved as “%1”.").arg(f.target));
+        EXPECT_TRUE(reasons[0].contains(QStringLiteral("folder.qvdb")) || reasons[0].contains(QStringLiteral("disk")))
+            << reasons[0].toStdString();
+        EXPECT_EQ(document->filePath(), own);
+        EXPECT_NE(document->managedObjectContext(), nullptr);
+        EXPECT_TRUE(companiesIn(document).contains(QStringLiteral("Unsaved")));
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_FALSE(QFileInfo(target).isFile());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".full*"), QStringLiteral(".folder*")},
+                                             QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+
+    // The invoice elements' first page goes bad under the open document.
+    alerts.clear();
+    const qint64 root = [&own] {
+        sqlite3 *db = nullptr;
+        qint64 page = -1;
+        sqlite3_open_v2(QFile::encodeName(own).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'InvoiceElement'", -1, &s, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            page = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return page;
+    }();
+    ASSERT_GT(root, 0);
+    {
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((root - 1) * 4096 + 8));
+        ASSERT_EQ(file.write(QByteArray(4096 - 8, '\x5A')), 4096 - 8);
+    }
+    const QString rescued = dir.filePath(QStringLiteral("rescued.qvdb"));
+    answers = {QUrl::fromLocalFile(rescued)};
+    delegate->saveAsAction(nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(document->filePath(), rescued);
+    ASSERT_EQ(alerts.size(), 1) << alerts.join(u'\n').toStdString();
+    EXPECT_EQ(alerts[0], QStringLiteral("The document “own” is damaged."));
+    EXPECT_TRUE(companiesIn(document).contains(QStringLiteral("Unsaved")));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->isStoreDamaged());
+    document->database()->createClient()->setCompanyValue(QStringLiteral("After"));
+    document->managedObjectContext()->processPendingChanges();
+    delegate->saveAction(nullptr);
+    EXPECT_EQ(alerts.size(), 1) << alerts.join(u'\n').toStdString();
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
 TEST_F(Shell, QuittingWhileATimerRunsRecordsTheTimeCounted)
 {
     QVTimersPool *pool = QVTimersPool::sharedInstance();

@@ -7,18 +7,28 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QString>
 #include <sqlite3.h>
 
 namespace testsupport {
 
 // The first column of the first row `sql` answers from the file opened
-// read-only with plain SQLite; -1 when it answers none.
+// read-only with plain SQLite; -1 when it answers none. A file with no log
+// beside it is open nowhere and read as it is, so that the look leaves
+// nothing beside it (a read-only connection would leave an empty log and
+// its index).
 inline qint64 sqliteNumber(const QString &path, const QByteArray &sql)
 {
     sqlite3 *db = nullptr;
     qint64 value = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    const bool atRest = !QFile::exists(path + QStringLiteral("-wal"));
+    const QByteArray name = atRest
+        ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded) + "?immutable=1"
+        : QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | (atRest ? SQLITE_OPEN_URI : 0), nullptr)
+        == SQLITE_OK) {
         sqlite3_stmt *s = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
             value = sqlite3_column_int64(s, 0);

@@ -88,7 +88,7 @@ TEST(StoreRepair, TheCopyHoldsEveryRowThatReadsAndOpensClean)
 
         const QString copy = StoreRepair::repairedCopyPath(path);
         EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("test (repaired).qvdb"));
-        const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(path, copy, &error);
+        const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
         ASSERT_TRUE(result) << error.message().toStdString();
         EXPECT_EQ(testsupport::fileDigest(path), damaged) << "the damaged file is only read";
         EXPECT_EQ(result->incompleteTables.contains(QStringLiteral("Client")), !c.clientsComplete)
@@ -121,10 +121,200 @@ TEST(StoreRepair, AFileWithoutItsListOfTablesGivesNoCopy)
     ASSERT_TRUE(testsupport::overwriteBytes(path, 100, QByteArray(3996, '\x11')));
     StoreError error;
     const QString copy = StoreRepair::repairedCopyPath(path);
-    EXPECT_FALSE(StoreRepair::writeReadableCopy(path, copy, &error));
+    EXPECT_FALSE(StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error));
     EXPECT_TRUE(error);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
                   .entryList({QStringLiteral("*repaired*"), QStringLiteral("*.tmp*")},
                              QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList());
+}
+
+namespace {
+
+// A closed file of `clients` clients (and a few items) made by the store.
+QString repairSampleFile(TestStore &t, int clients)
+{
+    for (int n = 0; n < clients; ++n) {
+        t.insert(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("Client number %1 with a longer name").arg(n, 5, 10, QLatin1Char('0')),
+                             QStringLiteral("name"));
+    }
+    t.insert(QStringLiteral("Timer"))->setValueForKey(QStringLiteral("Design"), QStringLiteral("name"));
+    t.insert(QStringLiteral("Material"))->setValueForKey(QStringLiteral("Paper"), QStringLiteral("name"));
+    StoreError error;
+    EXPECT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    const QString path = t.path;
+    t.close();
+    return path;
+}
+
+// Runs `sql` on the file with plain SQLite, as another program would.
+void repairPlainExec(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+void overwriteRootPage(const QString &path, const char *table, char byte)
+{
+    const qint64 root = testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '"
+                                                            + QByteArray(table) + "'");
+    ASSERT_GT(root, 0) << table;
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096 + 8, QByteArray(4096 - 8, byte)));
+}
+
+QStringList repairFolderEntries(const QString &path)
+{
+    return QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// The file gives rows, never definitions: text stored in its list of tables
+// (a statement after a table's definition, an index of its own) is never
+// run, and the copy's tables are the model's.
+TEST(StoreRepair, NoTextTheFileStoresIsRun)
+{
+    QTemporaryDir other;
+    const QString victim = other.filePath(QStringLiteral("Books.qvdb"));
+    const QString planted = other.filePath(QStringLiteral("planted.db"));
+    TestStore books;
+    repairSampleFile(books, 4);
+    ASSERT_TRUE(QFile::copy(books.path, victim));
+    TestStore t;
+    const QString path = repairSampleFile(t, 40);
+    const QByteArray attack = "; COMMIT; ATTACH '" + QFile::encodeName(victim) + "' AS v; DELETE FROM v.\"Client\"; "
+        "ATTACH '" + QFile::encodeName(planted) + "' AS p; CREATE TABLE p.planted(x); DETACH v; DETACH p; BEGIN";
+    QByteArray quotedAttack = attack;
+    quotedAttack.replace('\'', "''");
+    repairPlainExec(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = sql || '" + quotedAttack
+                              + "' WHERE name = 'Client';");
+    repairPlainExec(path, "CREATE INDEX ix ON \"Invoice\"(abs(status))");
+
+    StoreError error;
+    const QString copy = StoreRepair::repairedCopyPath(path);
+    const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+    ASSERT_TRUE(result) << error.message().toStdString();
+    EXPECT_EQ(testsupport::sqliteNumber(victim, "SELECT count(*) FROM \"Client\""), 4) << "another file was written";
+    EXPECT_FALSE(QFileInfo::exists(planted)) << "a file was made elsewhere";
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%ATTACH%' "
+                                              "OR name = 'ix'"),
+              0);
+    EXPECT_EQ(repairClientNames(copy, &error).size(), 40) << error.message().toStdString();
+    EXPECT_FALSE(error) << error.message().toStdString();
+}
+
+// Past a damaged page the rows that follow are found in a few reads, however
+// large the key counter the file holds: the work follows from what the file
+// holds, never from a number it states. (A repair that tried every key up
+// to the counter would be stopped by the progress it reports.)
+TEST(StoreRepair, TheReadsPastDamageDoNotGrowWithTheKeysTheFileClaims)
+{
+    for (const qint64 claimed : {qint64(2000), qint64(1'000'000'000'000), qint64(999'999'999'999'999'999)}) {
+        SCOPED_TRACE(claimed);
+        TestStore t;
+        const QString path = repairSampleFile(t, 1500);
+        repairPlainExec(path, "UPDATE zmeta SET value = " + QByteArray::number(claimed) + " WHERE key = 'nextKey.Client'");
+        const qint64 page = testsupport::sqliteNumber(
+            path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5");
+        ASSERT_GT(page, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
+        const qint64 pages = testsupport::sqliteNumber(path, "PRAGMA page_count");
+
+        // SQLite reports every few thousand steps: a bound on the reports is
+        // a bound on the work.
+        qint64 reports = 0;
+        const qint64 bound = pages * 200;
+        StoreError error;
+        const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(
+            path, StoreRepair::repairedCopyPath(path), {makeTestModel()}, &error, [&reports, bound](double) {
+                return ++reports <= bound;
+            });
+        ASSERT_TRUE(result) << error.message().toStdString() << " after " << reports << " reports";
+        EXPECT_LE(result->readsPastDamage, 2 * 64);
+        EXPECT_GT(result->rowsCopied, 1400);
+        EXPECT_LT(result->rowsCopied, 1502);
+    }
+}
+
+// A copy the repair offers opens as a document, whatever of the store's own
+// tables was lost; when nothing at all can be read it says so and makes none.
+TEST(StoreRepair, EveryCopyOpensOrNoneIsMade)
+{
+    const struct {
+        const char *damage;
+        std::vector<const char *> lost;
+        int clients; // -1: no copy
+    } cases[] = {
+        {"the metadata lost", {"zmeta"}, 30},
+        {"the list of entities lost", {"zentity"}, 30},
+        {"both lost", {"zmeta", "zentity"}, 30},
+        {"every table lost", {"zmeta", "zentity", "Client", "Invoice", "Item", "Payment", "Folder"}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        TestStore t;
+        const QString path = repairSampleFile(t, 30);
+        for (const char *table : c.lost)
+            overwriteRootPage(path, table, '\x5A');
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        if (c.clients < 0) {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Nothing"))) << error.message().toStdString();
+            EXPECT_EQ(repairFolderEntries(path), QStringList{QStringLiteral("test.qvdb")});
+            continue;
+        }
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(repairClientNames(copy, &error).size(), c.clients);
+        EXPECT_FALSE(error) << error.message().toStdString();
+        // The items keep their own entities.
+        PersistentStore::Options options;
+        options.createIfMissing = false;
+        std::shared_ptr<PersistentStore> store = PersistentStore::open(copy, makeTestModel(), options, &error);
+        ASSERT_TRUE(store) << error.message().toStdString();
+        std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::Confinement);
+        EXPECT_EQ(context->executeFetchRequest(FetchRequest(QStringLiteral("Timer"))).size(), 1);
+        EXPECT_EQ(context->executeFetchRequest(FetchRequest(QStringLiteral("Material"))).size(), 1);
+    }
+}
+
+// The damaged file, and a closed document whose metadata is read, are only
+// read: nothing is made beside them.
+TEST(StoreRepair, AReadLeavesNothingBesideTheFile)
+{
+    const struct {
+        const char *reader;
+        std::function<void(const QString &path)> read;
+    } readers[] = {
+        {"the repair",
+         [](const QString &path) {
+             StoreError error;
+             QTemporaryDir elsewhere;
+             EXPECT_TRUE(StoreRepair::writeReadableCopy(path, elsewhere.filePath(QStringLiteral("copy.qvdb")),
+                                                        {makeTestModel()}, &error))
+                 << error.message().toStdString();
+         }},
+        {"the metadata", [](const QString &path) { EXPECT_TRUE(PersistentStore::metadataForFile(path)); }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.reader);
+        TestStore t;
+        const QString path = repairSampleFile(t, 300);
+        const qint64 page = testsupport::sqliteNumber(
+            path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 2");
+        ASSERT_GT(page, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
+        const QByteArray before = testsupport::fileDigest(path);
+        ASSERT_EQ(repairFolderEntries(path), QStringList{QStringLiteral("test.qvdb")});
+        r.read(path);
+        EXPECT_EQ(repairFolderEntries(path), QStringList{QStringLiteral("test.qvdb")});
+        EXPECT_EQ(testsupport::fileDigest(path), before);
+    }
 }

@@ -12,9 +12,14 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/StoreRepairPanel.h"
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTest>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +32,9 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -401,6 +409,155 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     EXPECT_GT(rescued.size(), 1000);
     EXPECT_LT(rescued.size(), 1202);
     EXPECT_EQ(told.size(), 1);
+}
+
+// Presses Cancel (Escape) on the repair's progress window once it shows,
+// while the repair is held back on its thread; true once it was pressed.
+class RepairCancelling {
+public:
+    RepairCancelling()
+    {
+        StoreRepairPanel::setWorkGateForTesting([this] {
+            std::unique_lock lock(m_lock);
+            m_released.wait(lock, [this] { return m_open; });
+        });
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible() || !panel->windowHandle())
+                return;
+            ++m_ticksWhileShown;
+            if (m_ticksWhileShown < 3)
+                return; // the application goes on answering meanwhile
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+            m_pressed = panel->wasCanceled();
+            m_poll.stop();
+            release();
+        });
+        m_poll.start();
+    }
+    ~RepairCancelling()
+    {
+        release();
+        StoreRepairPanel::setWorkGateForTesting({});
+    }
+    bool pressed() const { return m_pressed; }
+    int ticksWhileShown() const { return m_ticksWhileShown; }
+
+private:
+    void release()
+    {
+        std::lock_guard lock(m_lock);
+        m_open = true;
+        m_released.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_open = false;
+    bool m_pressed = false;
+    int m_ticksWhileShown = 0;
+    QTimer m_poll;
+};
+
+// Damage the session never read, found by Save As while it copies the file:
+// the copy is made of what still reads, with the session's changes, and the
+// document moves to it; the user is told once, naming the damaged file. A
+// Save As that fails (the repair stopped, a folder at the name) leaves the
+// document open on its own file with its changes, no file at the name, and
+// a save in place of a file found damaged is refused.
+TEST_F(DocumentTest, ASaveAsThatMeetsDamageOrFailsLeavesTheDocumentWhole)
+{
+    enum class Outcome { Rescued, RepairCancelled, FolderAtTheName };
+    const struct {
+        const char *how;
+        Outcome outcome;
+    } cases[] = {
+        {"damage found while copying goes to a repaired copy", Outcome::Rescued},
+        {"the repair stopped with Cancel", Outcome::RepairCancelled},
+        {"a folder at the chosen name", Outcome::FolderAtTheName},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString name = QStringLiteral("unread-%1.bw").arg(int(c.outcome));
+        const QString target = dir.filePath(QStringLiteral("chosen-%1.bw").arg(int(c.outcome)));
+        const QString path = dir.filePath(name);
+        savedDocument(name, manyClients());
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StoreError error;
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+        ASSERT_NE(document, nullptr) << error.message().toStdString();
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        QPointer<Document> alive(document);
+        addClient(document, QStringLiteral("Zoe, added in the session"));
+        if (c.outcome != Outcome::FolderAtTheName) {
+            // A page the session never reads goes bad under it.
+            const qint64 page = middleClientPage(path);
+            ASSERT_GT(page, 0);
+            ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4088, '\x5A')));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(target));
+        }
+        QStringList told;
+        Alert::setResponderForTesting([&told](const Alert &alert) {
+            told.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
+            return int(Alert::FirstButtonReturn);
+        });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        std::optional<RepairCancelling> cancelling;
+        if (c.outcome == Outcome::RepairCancelled)
+            cancelling.emplace();
+        error = StoreError();
+        const bool saved = document->saveToUrl(QUrl::fromLocalFile(target), Document::SaveOperation::SaveAs, &error);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(alive);
+        if (c.outcome == Outcome::Rescued) {
+            ASSERT_TRUE(saved) << error.message().toStdString();
+            EXPECT_EQ(document->filePath(), target);
+            EXPECT_FALSE(document->isStoreDamaged());
+            EXPECT_FALSE(document->isDocumentEdited());
+            ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+            EXPECT_TRUE(told.first().startsWith(QStringLiteral("The document “%1” is damaged.")
+                                                    .arg(QFileInfo(name).completeBaseName())))
+                << told.first().toStdString();
+            const QStringList names = clientNames(document->managedObjectContext());
+            EXPECT_TRUE(names.contains(QStringLiteral("Zoe, added in the session")));
+            EXPECT_GT(names.size(), 1000);
+            EXPECT_LT(names.size(), 1201);
+            EXPECT_EQ(testsupport::sqliteNumber(target, "SELECT count(*) FROM pragma_quick_check WHERE quick_check = 'ok'"),
+                      1);
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        if (cancelling) {
+            EXPECT_TRUE(cancelling->pressed());
+            EXPECT_GE(cancelling->ticksWhileShown(), 3);
+            EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
+        } else {
+            EXPECT_TRUE(error.message().contains(target)) << error.message().toStdString();
+        }
+        EXPECT_TRUE(told.isEmpty()) << "the caller says it once: " << told.join(u'\n').toStdString();
+        EXPECT_EQ(document->filePath(), path);
+        ASSERT_NE(document->managedObjectContext(), nullptr);
+        EXPECT_TRUE(clientNames(document->managedObjectContext()).contains(QStringLiteral("Zoe, added in the session")));
+        EXPECT_TRUE(document->isDocumentEdited());
+        if (c.outcome == Outcome::FolderAtTheName) {
+            EXPECT_TRUE(QFileInfo(target).isDir());
+            EXPECT_TRUE(QDir(target).isEmpty());
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_TRUE(document->isStoreDamaged());
+            const QByteArray before = testsupport::fileDigest(path);
+            addClient(document, QStringLiteral("Zack, added after"));
+            EXPECT_FALSE(document->save(&error));
+            EXPECT_EQ(error.code(), StoreError::Corrupt);
+            EXPECT_EQ(testsupport::fileDigest(path), before) << "a file found damaged takes no save";
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".chosen*")}, QDir::Files | QDir::Hidden), QStringList());
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // After a save the file alone holds everything saved: a copy of just the
