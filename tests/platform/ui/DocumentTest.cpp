@@ -490,6 +490,10 @@ TEST_F(DocumentTest, ASaveAsThatMeetsDamageOrFailsLeavesTheDocumentWhole)
         ASSERT_TRUE(document->checkedIntact(nullptr));
         QPointer<Document> alive(document);
         addClient(document, QStringLiteral("Zoe, added in the session"));
+        ManagedObject *zoe = nullptr;
+        for (ManagedObject *o : document->managedObjectContext()->insertedObjects())
+            zoe = o;
+        ASSERT_NE(zoe, nullptr);
         if (c.outcome != Outcome::FolderAtTheName) {
             // A page the session never reads goes bad under it.
             const qint64 page = middleClientPage(path);
@@ -540,7 +544,10 @@ TEST_F(DocumentTest, ASaveAsThatMeetsDamageOrFailsLeavesTheDocumentWhole)
         EXPECT_TRUE(told.isEmpty()) << "the caller says it once: " << told.join(u'\n').toStdString();
         EXPECT_EQ(document->filePath(), path);
         ASSERT_NE(document->managedObjectContext(), nullptr);
-        EXPECT_TRUE(clientNames(document->managedObjectContext()).contains(QStringLiteral("Zoe, added in the session")));
+        // The session's object is still the document's (a fetch of every
+        // client would meet the damage).
+        EXPECT_EQ(document->managedObjectContext()->objectWithID(zoe->objectID()), zoe);
+        EXPECT_EQ(zoe->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Zoe, added in the session"));
         EXPECT_TRUE(document->isDocumentEdited());
         if (c.outcome == Outcome::FolderAtTheName) {
             EXPECT_TRUE(QFileInfo(target).isDir());
