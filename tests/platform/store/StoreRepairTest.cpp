@@ -198,9 +198,9 @@ TEST(StoreRepair, NoTextTheFileStoresIsRun)
     StoreError error;
     const QString copy = StoreRepair::repairedCopyPath(path);
     const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
-    ASSERT_TRUE(result) << error.message().toStdString();
     EXPECT_EQ(testsupport::sqliteNumber(victim, "SELECT count(*) FROM \"Client\""), 4) << "another file was written";
     EXPECT_FALSE(QFileInfo::exists(planted)) << "a file was made elsewhere";
+    ASSERT_TRUE(result) << error.message().toStdString();
     EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM sqlite_schema WHERE sql LIKE '%ATTACH%' "
                                               "OR name = 'ix'"),
               0);
@@ -214,13 +214,23 @@ TEST(StoreRepair, NoTextTheFileStoresIsRun)
 // to the counter would be stopped by the progress it reports.)
 TEST(StoreRepair, TheReadsPastDamageDoNotGrowWithTheKeysTheFileClaims)
 {
+    const struct {
+        const char *page;
+        QByteArray query;
+    } pages[] = {
+        {"a leaf in the middle",
+         "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 5"},
+        {"the last leaf, with no key after it",
+         "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY path DESC LIMIT 1"},
+    };
+    for (const auto &damaged : pages)
     for (const qint64 claimed : {qint64(2000), qint64(1'000'000'000'000), qint64(999'999'999'999'999'999)}) {
+        SCOPED_TRACE(damaged.page);
         SCOPED_TRACE(claimed);
         TestStore t;
         const QString path = repairSampleFile(t, 1500);
         repairPlainExec(path, "UPDATE zmeta SET value = " + QByteArray::number(claimed) + " WHERE key = 'nextKey.Client'");
-        const qint64 page = testsupport::sqliteNumber(
-            path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 5");
+        const qint64 page = testsupport::sqliteNumber(path, damaged.query);
         ASSERT_GT(page, 0);
         ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
         const qint64 pages = testsupport::sqliteNumber(path, "PRAGMA page_count");
