@@ -76,7 +76,9 @@ struct RepairTable {
     // The entity of each row in the copy, by the one the damaged file gave
     // it; rows of any other are none this table may hold.
     QHash<qint64, qint64> entityIds;
-    // When the file's list of entities is lost: the table's one entity.
+    // When the file's list of entities is lost: the table's one entity;
+    // -1 when the damaged table lacks the column that says (none of its
+    // rows can be told apart).
     qint64 onlyEntity = 0;
 };
 
@@ -87,7 +89,7 @@ struct RepairTable {
 // page, whatever the keys are, so the work is bounded by what the file
 // holds.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, RepairRun &run, double tableStart,
-                      double tableShare, qint64 *copied, bool *complete)
+                            double tableShare, qint64 *copied, bool *complete)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
