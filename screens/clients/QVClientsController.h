@@ -3,6 +3,7 @@
 #include "app/QVController.h"
 
 #include <QByteArray>
+#include <QUrl>
 #include <QList>
 #include <QPointer>
 #include <QVariantMap>
@@ -131,6 +132,9 @@ private:
     QList<QVClient *> m_pendingSelection;
     QVClient *m_projectsClient = nullptr;
     QVClient *m_invoicesClient = nullptr;
+    // The two above by their IDs while the document's objects are replaced.
+    QUrl m_keptProjectsClient;
+    QUrl m_keptInvoicesClient;
     bool shownClient(QVClient **client) const;
     void registerWindows();
 };
