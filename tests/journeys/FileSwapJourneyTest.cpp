@@ -191,6 +191,15 @@ protected:
         }
     }
 
+    // The clients screen shown once before: its list holds the clients
+    // while another screen is on show.
+    void visitClients()
+    {
+        document->groupsController()->selectClients();
+        settle();
+        ASSERT_FALSE(document->clientsController()->clientView()->items().isEmpty());
+    }
+
     void clickAddButton()
     {
         QVStatusBarButton *add = document->statusBarController()->addButton();
@@ -301,6 +310,7 @@ TEST_P(FileSwapJourney, ANewClientRowWithNothingTypedLeavesNoClient)
 
 TEST_P(FileSwapJourney, AProjectNameBeingTypedIsSavedAndStaysOnShow)
 {
+    visitClients();
     document->groupsController()->selectProjects();
     settle();
     clickAddButton();
@@ -322,6 +332,7 @@ TEST_P(FileSwapJourney, AProjectNameBeingTypedIsSavedAndStaysOnShow)
 
 TEST_P(FileSwapJourney, AnInvoiceNumberBeingTypedIsSavedAndStaysOnShow)
 {
+    visitClients();
     document->groupsController()->selectInvoices();
     settle();
     clickAddButton();
@@ -342,6 +353,7 @@ TEST_P(FileSwapJourney, AnInvoiceNumberBeingTypedIsSavedAndStaysOnShow)
 
 TEST_P(FileSwapJourney, ANewLineBeingTypedIsSavedAndStaysOnShow)
 {
+    visitClients();
     QVInvoice *invoice = invoiceWithLines();
     ASSERT_NE(invoice, nullptr);
     const QString number = invoice->identification();
@@ -377,6 +389,7 @@ TEST_P(FileSwapJourney, ANewLineBeingTypedIsSavedAndStaysOnShow)
 // of the document as it is now.
 TEST_F(FileSwapAutosaveJourney, TheOpenPaymentPanelGoesOnWithTheInvoiceFoundAgain)
 {
+    visitClients();
     QVInvoicesController *invoices = document->invoicesController();
     document->groupsController()->selectInvoices();
     settle();
