@@ -3,9 +3,9 @@
 #include "app/QVController.h"
 
 #include <QByteArray>
-#include <QUrl>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 #include <set>

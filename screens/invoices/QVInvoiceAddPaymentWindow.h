@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QUrl>
-
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
