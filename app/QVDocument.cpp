@@ -1302,12 +1302,13 @@ void QVDocument::restoreKeptScreenState()
 
 void QVDocument::cleanScreens()
 {
-    if (m_invoicesController)
-        m_invoicesController->clean();
-    if (m_projectsController)
-        m_projectsController->clean();
-    if (m_recurringController)
-        m_recurringController->clean();
+    // Every screen built lets go of what it shows, a new row not made into
+    // an object yet included: none may reach for an object of the context
+    // that goes, whichever screen is on show.
+    for (Screen screen : {Screen::Invoices, Screen::Recurring, Screen::Inventory, Screen::Clients, Screen::Projects,
+                          Screen::Reports})
+        if (QVController *controller = loadedScreen(screen))
+            controller->clean();
     // The sidebar's project rows are objects of the same context.
     if (m_groupsController)
         m_groupsController->clean();

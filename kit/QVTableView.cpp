@@ -203,6 +203,17 @@ void QVTableView::replaceObjectAtIndex(int row, const QVariant &object)
     }
 }
 
+void QVTableView::forgetItems()
+{
+    m_newlyAddedRowIndex = NotFound;
+    m_items.clear();
+    m_displayItems.clear();
+    QPointer<QVTableView> self(this);
+    deselectAll();
+    if (self)
+        reloadData();
+}
+
 // --- the add row ----------------------------------------------------------------------
 
 View *QVTableView::addRow()

@@ -64,6 +64,9 @@ public:
     virtual platform::View *addRow();
     virtual void deleteNewlyAddedRow();
     void replaceObjectAtIndex(int row, const QVariant &object);
+    // Empties the list, its new row with it, without deleting anything: the
+    // objects go with their context (a revert, or the file taken again).
+    void forgetItems();
 
     // Objects and selection.
     const QVariantList &items() const { return m_items; }

@@ -403,6 +403,8 @@ bool Document::reopenAt(const QString &path, StoreError *error)
 
 bool Document::followMovedFile(const QString &path, StoreError *error)
 {
+    if (!commitEditingBeforeSwap(error))
+        return false;
     // What is unsaved goes first to the log beside the old name, which the
     // closing connection folds into the file where it is now.
     if (!writeContents(error))
@@ -425,8 +427,27 @@ bool Document::followMovedFile(const QString &path, StoreError *error)
     return true;
 }
 
+void Document::commitEditing()
+{
+    const QList<QPointer<Window>> windows = m_windows;
+    for (const QPointer<Window> &window : windows)
+        if (window)
+            window->commitEditing();
+}
+
+bool Document::commitEditingBeforeSwap(StoreError *error)
+{
+    QPointer<Document> self(this);
+    commitEditing();
+    if (!self || !m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    return true;
+}
+
 bool Document::writeOwnVersionInPlace(StoreError *error)
 {
+    if (!commitEditingBeforeSwap(error))
+        return false;
     const QString path = m_fileUrl.toLocalFile();
     if (!writeContents(error) || !m_store->writeCopyAsRead(path, error) || !reopenAt(path, error))
         return false;
@@ -765,6 +786,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     QString refusal;
     if (!inPlace && !validateSaveUrl(url, &refusal))
         return StoreError::report(error, StoreError::CannotOpen, refusal);
+    // A copy takes what is being typed too (and Save As then moves the
+    // document's objects to it).
+    if (!inPlace && !commitEditingBeforeSwap(error))
+        return false;
 
     const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
     if (!inPlace && QFileInfo(target).isDir())

@@ -146,6 +146,11 @@ public:
     static const QString FileIsOpenDomain;
     static constexpr int FileIsOpenCode = 830001;
 
+    // What is being typed in the document's windows goes into its objects
+    // (see Window::commitEditing): asked before the objects move to a
+    // context on another file, whose write must take it along.
+    virtual void commitEditing();
+
     // Throws away the context and reads the file again.
     virtual bool revertToContentsOfUrl(const QUrl &url, StoreError *error);
 
@@ -236,6 +241,8 @@ private:
     // the save may go on.
     bool reconcileWithFileOnDisk(bool ask, StoreError *error);
     bool followMovedFile(const QString &path, StoreError *error);
+    // commitEditing, then whether the document is still open to write.
+    bool commitEditingBeforeSwap(StoreError *error);
     // Lets go of the open file and reads the one at `path` as the
     // document's own; a failure is shown.
     bool reopenAt(const QString &path, StoreError *error);

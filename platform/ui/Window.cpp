@@ -14,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowDelegate.h"
@@ -448,6 +450,14 @@ bool Window::makeFirstResponder(Responder *responder)
         clearFocusInside(nullptr);
     }
     return true;
+}
+
+void Window::commitEditing()
+{
+    // As when the keyboard leaves the field: its text becomes its value.
+    Responder *responder = firstResponder();
+    if (dynamic_cast<TextField *>(responder) || dynamic_cast<TextView *>(responder))
+        makeFirstResponder(nullptr);
 }
 
 void Window::endFirstResponderInView(View *view)

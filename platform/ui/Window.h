@@ -108,6 +108,13 @@ public:
     void endFirstResponderInView(View *view);
     View *initialFirstResponder() const;
     void setInitialFirstResponder(View *view);
+    // Before the document's objects move to a context on another file (a
+    // followed move, Keep My Version, Save Where It Was, Save As): what is
+    // typed here goes into the objects, so that the write before the move
+    // takes it along. A field being edited ends its editing; a window that
+    // edits one object of its own writes it and finishes, since that object
+    // goes with the old context.
+    virtual void commitEditing();
 
     // The key-view loop: along nextKeyView links, or recomputed by geometry
     // (top to bottom, left to right) when the window recalculates it.

@@ -436,6 +436,13 @@ void QVClientAddWindow::save(QObject *)
         doc->managedObjectContext()->processPendingChanges();
 }
 
+void QVClientAddWindow::commitEditing()
+{
+    if (!isVisible() && m_state == State::None)
+        return;
+    done(nullptr);
+}
+
 void QVClientAddWindow::done(QObject *sender)
 {
     QPointer<QVClientAddWindow> self(this);

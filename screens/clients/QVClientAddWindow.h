@@ -59,6 +59,9 @@ public:
     ~QVClientAddWindow() override;
 
     bool canBecomeKeyWindow() const override { return true; }
+    // The client goes with the document's old context: what the window
+    // holds is written into it, and the window finishes as with Done.
+    void commitEditing() override;
 
     QVClientsController *clientsController() const { return m_controller.data(); }
     void setClientsController(QVClientsController *controller) { m_controller = controller; }

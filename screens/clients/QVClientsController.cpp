@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <utility>
 
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
@@ -304,12 +305,17 @@ void QVClientsController::clean()
 {
     if (m_clientAddWindow && m_clientAddWindow->isVisible())
         m_clientAddWindow->done(nullptr);
-    if (m_clientView) {
-        m_clientView->setItems({});
-        m_clientView->setDisplayItems({});
-        m_clientView->reloadData();
-    }
+    if (m_clientView)
+        m_clientView->forgetItems();
     m_pendingSelection.clear();
+    // The clients given to the other screens are found again by their IDs
+    // once the objects are back (see restoreStateWithCoder).
+    if (m_projectsClient)
+        m_keptProjectsClient = QVGlobal::encodeObject(platform::StoreValues::fromObject(m_projectsClient));
+    if (m_invoicesClient)
+        m_keptInvoicesClient = QVGlobal::encodeObject(platform::StoreValues::fromObject(m_invoicesClient));
+    m_projectsClient = nullptr;
+    m_invoicesClient = nullptr;
 }
 
 // ---- Bottom bar ---------------------------------------------------------------
@@ -701,6 +707,14 @@ void QVClientsController::encodeRestorableStateWithCoder(QVariantMap &coder) con
 
 void QVClientsController::restoreStateWithCoder(const QVariantMap &coder)
 {
+    // Whatever the coder holds, the clients kept when the screens let go.
+    for (auto [kept, client] : {std::pair{&m_keptProjectsClient, &m_projectsClient},
+                                std::pair{&m_keptInvoicesClient, &m_invoicesClient}}) {
+        if (!kept->isValid())
+            continue;
+        *client = dynamic_cast<QVClient *>(QVGlobal::decodeObjectForDocument(document(), *kept));
+        *kept = QUrl();
+    }
     const auto entry = coder.constFind(QStringLiteral("QVClientsController"));
     if (entry == coder.constEnd() || entry->typeId() != QMetaType::QVariantMap)
         return;

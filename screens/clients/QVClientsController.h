@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QVariantMap>
 #include <memory>
 #include <set>
@@ -131,6 +132,9 @@ private:
     QList<QVClient *> m_pendingSelection;
     QVClient *m_projectsClient = nullptr;
     QVClient *m_invoicesClient = nullptr;
+    // The two above by their IDs while the document's objects are replaced.
+    QUrl m_keptProjectsClient;
+    QUrl m_keptInvoicesClient;
     bool shownClient(QVClient **client) const;
     void registerWindows();
 };

@@ -1,8 +1,10 @@
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/QVDocument.h"
+#include "app/QVGlobal.h"
 #include "controls/QVCalendarPopUpWindow.h"
 #include "controls/QVCurrencyPopUp.h"
 #include "controls/QVDatePicker.h"
@@ -26,6 +28,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/StoreValues.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "screens/invoices/QVAmountField.h"
@@ -264,6 +267,31 @@ void QVInvoiceAddPaymentWindow::setPanelHeight(double height)
 void QVInvoiceAddPaymentWindow::setInvoice(QVInvoice *invoice)
 {
     m_invoice = invoice;
+}
+
+void QVInvoiceAddPaymentWindow::forgetObjects()
+{
+    if (!m_invoice)
+        return;
+    m_keptInvoice = QVGlobal::encodeObject(platform::StoreValues::fromObject(m_invoice));
+    m_keptCurrencyCode = paymentCurrencyCode();
+    m_invoice = nullptr;
+}
+
+void QVInvoiceAddPaymentWindow::findObjectsAgain()
+{
+    if (!m_keptInvoice.isValid())
+        return;
+    const QUrl kept = std::exchange(m_keptInvoice, QUrl());
+    const QString code = std::exchange(m_keptCurrencyCode, QString());
+    QVDocument *doc = document();
+    QVDatabase *database = doc ? doc->database() : nullptr;
+    // The menu is made again of the new context's currencies.
+    if (QVCurrencyPopUp *button = m_amountField->button())
+        button->setSelectedCurrency(database ? database->getCurrencyWithCode(code) : nullptr);
+    m_invoice = dynamic_cast<QVInvoice *>(QVGlobal::decodeObjectForDocument(doc, kept));
+    if (!m_invoice)
+        hide();
 }
 
 void QVInvoiceAddPaymentWindow::showForView(View *view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,13 @@ public:
     void showForView(platform::View *view);
     void setInvoice(QVInvoice *invoice);
     QVInvoice *invoice() const { return m_invoice; }
+    // The document's objects are replaced (a revert, or the file taken
+    // again): the window keeps what was typed, and lets go of its invoice
+    // and currency, kept by ID and by code...
+    void forgetObjects();
+    // ...to find them among the new ones; it closes when the invoice is
+    // no longer there.
+    void findObjectsAgain();
     void saveToInvoice();
     void unhideViews();
     void resizeToSmall();
@@ -114,6 +122,9 @@ private:
     bool m_rateEdited = false;
     bool m_shown = false;
     QVInvoice *m_invoice = nullptr;
+    // The invoice and the payment's currency while the objects are replaced.
+    QUrl m_keptInvoice;
+    QString m_keptCurrencyCode;
     // The preset and the text it was shown as: the stored amount is the
     // preset itself while the text is left as it was.
     std::optional<platform::Decimal> m_preset;

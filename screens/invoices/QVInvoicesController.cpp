@@ -538,6 +538,8 @@ void QVInvoicesController::invoiceValidationCheck()
 void QVInvoicesController::clean()
 {
     Views &v = *m_views;
+    if (v.addPaymentWindow)
+        v.addPaymentWindow->forgetObjects();
     QPointer<QVInvoicesController> self(this);
     setProject(nullptr);
     if (!self)
@@ -1662,6 +1664,14 @@ void QVInvoicesController::encodeRestorableStateWithCoder(QVariantMap &coder) co
 
 void QVInvoicesController::restoreStateWithCoder(const QVariantMap &coder)
 {
+    // Whatever the coder holds: the payment being entered goes on with the
+    // invoice found again.
+    if (m_views->addPaymentWindow) {
+        QPointer<QVInvoicesController> self(this);
+        m_views->addPaymentWindow->findObjectsAgain();
+        if (!self)
+            return;
+    }
     const QVariant stored = coder.value(QStringLiteral("QVInvoicesController"));
     if (stored.typeId() != QMetaType::QVariantMap)
         return;

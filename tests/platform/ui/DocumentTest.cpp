@@ -37,6 +37,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <utility>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -679,6 +680,86 @@ TEST_F(DocumentTest, ASaveFollowsAMovedFileAndAsksAboutOneReplacedOrGone)
             EXPECT_EQ(controller->recentDocumentURLs().value(0), QUrl::fromLocalFile(where));
             EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "no log is left by the old name";
         }
+    }
+}
+
+// A window with text typed that is not in the document's objects yet.
+class DocumentTestTypingWindow : public Window {
+public:
+    Document *document = nullptr;
+    QString typed;
+    int asked = 0;
+    void commitEditing() override
+    {
+        ++asked;
+        if (!typed.isEmpty())
+            addClient(document, std::exchange(typed, QString()));
+    }
+};
+
+// Before the document takes its file again, or moves to a copy, what is
+// being typed in its windows goes into its objects: the write before the
+// swap takes it along, and the new context has it.
+TEST_F(DocumentTest, WhatIsBeingTypedGoesAlongWhenTheDocumentTakesItsFileAgain)
+{
+    const struct {
+        const char *swap;
+        int answer;
+    } cases[] = {
+        {"moved within its folder's disk", 0},
+        {"replaced, my version kept", Alert::FirstButtonReturn},
+        {"deleted, saved where it was", Alert::FirstButtonReturn},
+        {"saved as a copy", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.swap);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        const QString path = dir.filePath(QStringLiteral("f.bw"));
+        savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        DocumentTestTypingWindow window;
+        window.document = document;
+        document->addWindow(&window);
+
+        const QString swap = QString::fromUtf8(c.swap);
+        QString where = path;
+        if (swap.startsWith(QLatin1String("moved"))) {
+            where = dir.filePath(QStringLiteral("moved/f.bw"));
+            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
+        } else if (swap.startsWith(QLatin1String("replaced"))) {
+            ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
+                                  QFile::encodeName(path).constData()),
+                      0);
+        } else if (swap.startsWith(QLatin1String("deleted"))) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            where = dir.filePath(QStringLiteral("copy.bw"));
+        }
+        Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        window.typed = QStringLiteral("Typed");
+        StoreError error;
+        if (where.endsWith(QLatin1String("copy.bw")))
+            EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(where), Document::SaveOperation::SaveAs, &error))
+                << error.message().toStdString();
+        else
+            EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+        EXPECT_EQ(window.asked, 1);
+        EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(where));
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{"Ada", "Typed"}));
+        EXPECT_EQ(namesInFile(where), (QStringList{"Ada", "Typed"}));
+        document->removeWindow(&window);
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
