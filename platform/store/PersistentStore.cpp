@@ -1157,7 +1157,10 @@ bool PersistentStore::writeCopyAsRead(const QString &destination, StoreError *er
 
 bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
 {
-    if (!m_connection || m_readOnly || isDamaged())
+    // What the log holds goes into the file only once the file proved
+    // intact: a log left by a session that ended early could otherwise be
+    // folded into a damaged file before its check has answered.
+    if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
     // FULL waits (through the busy handler) for readers of older states and
     // syncs the file; the log's frames stay for reuse rather than being cut
