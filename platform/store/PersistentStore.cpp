@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -34,6 +35,9 @@ constexpr int SchemaFormat = 1;
 // it was not written by us, and continuing its counters could run past the
 // end of the integer.
 constexpr qint64 LargestKey = 999'999'999'999'999'999;
+// The nice value of the thread that checks every page of an opened file:
+// below the main thread, not starved (a save waits for its answer).
+constexpr int CheckNiceness = 5;
 // The document's own values in zmeta, kept apart from the store's entries.
 const QString DocumentValuePrefix = QStringLiteral("document.");
 
@@ -690,6 +694,10 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         const QString path = m_path;
         const Connection::Mode mode = readOnlyMode();
         startIntegrityWork([path, mode, gate = integrityGate()] {
+            // The check runs while the window is built and the user starts
+            // working: where the cores are busy, the main thread goes first
+            // (a thread's nice value is its own on Linux).
+            ::setpriority(PRIO_PROCESS, ::gettid(), CheckNiceness);
             if (gate)
                 gate();
             std::unique_ptr<Connection> own = Connection::open(path, mode, nullptr);
@@ -1158,7 +1166,10 @@ bool PersistentStore::writeCopyAsRead(const QString &destination, StoreError *er
 
 bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
 {
-    if (!m_connection || m_readOnly || isDamaged())
+    // What the log holds goes into the file only once the file proved
+    // intact: a log left by a session that ended early could otherwise be
+    // folded into a damaged file before its check has answered.
+    if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
     // FULL waits (through the busy handler) for readers of older states and
     // syncs the file; the log's frames stay for reuse rather than being cut

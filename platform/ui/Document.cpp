@@ -124,8 +124,9 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
     options.verifyIntegrity = true;
     options.checkIntegrityMeanwhile = checkMeanwhile;
     // The flush of a file made now starts once its window has first painted
-    // (see showWindows). The check of a file opened starts at once: its
-    // window waits for the answer before it shows.
+    // (see showWindows). The check of a file opened starts at once, while
+    // its window is built and shown; what the answer means for the window
+    // is the opener's (see DocumentController::openDocumentWithContentsOfUrl).
     options.holdIntegrityCheck = createIfMissing;
     // A file we may not write, or one marked immutable, opens for reading
     // only. So does a file whose mode gives nobody write access: the
@@ -271,9 +272,10 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     m_damagePresented = false;
     const PersistentStore *damaged = m_store.get();
     m_store->whenDamaged(this, [this, damaged] {
-        // Damage found by the opening's check is the opening's to tell
-        // (its window closes); this is damage met afterwards, in the file
-        // still open (a Save As may have moved on from it meanwhile).
+        // Damage found by the opening's check is the opener's to tell (the
+        // window closes, or says it); this is damage met afterwards by a read
+        // of the file still open (a Save As may have moved on from it
+        // meanwhile).
         if (!m_closed && m_store.get() == damaged && m_store->integrityKnown() && m_store->checkedIntact(nullptr))
             presentDamage();
     });

@@ -53,6 +53,10 @@ public:
     // thread once it has (not at all once the document is gone).
     bool integrityKnown() const;
     void whenIntegrityKnown(std::function<void()> then);
+    // Damage met in the open file (by a read, or by the check once the
+    // window is up): said once, with what the user can do (an alert on the
+    // document's window).
+    virtual void presentDamage();
     // The check (or a new file's flush) waits until the first window has
     // painted (see showWindows); a document read without a window lets it
     // start at once.
@@ -206,9 +210,6 @@ protected:
     virtual void setManagedObjectContext(std::unique_ptr<Context> context);
     // Writes the context to the store; true when nothing was to be written.
     virtual bool writeContents(StoreError *error);
-    // Damage met in the open file after its check: said once, with what the
-    // user can do (an alert on the document's window).
-    virtual void presentDamage();
     // Said once the window is up: the file is open in another program, so
     // it opened read-only here.
     virtual void presentInUseNotice();

@@ -225,19 +225,60 @@ Document *DocumentController::openDocumentWithContentsOfUrl(const QUrl &url, boo
     Document *made = document.get();
     addDocument(std::move(document));
     // The file's pages are checked on a thread of their own while its
-    // window is built; the window shows only once the answer is in, so that
-    // nothing of a damaged file is ever shown. Nothing is written to the
-    // file before the answer either (every save waits for it).
-    if (display)
-        made->makeWindowControllers();
-    if (!made->checkedIntact(error)) {
-        made->close();
-        return nullptr;
+    // window is built and shown: the check of a large file takes longer than
+    // the first screen, which reads only a part of it. Nothing is written to
+    // the file before the answer (every save waits for it). Damage the check
+    // finds is said at once, as at an opening that waited for it (see
+    // integrityAnswered): the window shown meanwhile goes, and the repaired
+    // copy is offered.
+    if (!display) {
+        if (!made->checkedIntact(error)) {
+            made->close();
+            return nullptr;
+        }
+        noteNewRecentDocumentURL(made->fileUrl());
+        return made;
     }
-    noteNewRecentDocumentURL(made->fileUrl());
-    if (display)
-        made->showWindows();
+    made->makeWindowControllers();
+    if (made->integrityKnown()) {
+        if (!made->checkedIntact(error)) {
+            made->close();
+            return nullptr;
+        }
+        noteNewRecentDocumentURL(made->fileUrl());
+    } else {
+        QPointer<Document> watched(made);
+        made->whenIntegrityKnown([this, watched] {
+            if (watched)
+                integrityAnswered(watched);
+        });
+    }
+    made->showWindows();
     return made;
+}
+
+void DocumentController::integrityAnswered(Document *document)
+{
+    StoreError damage;
+    // Only a file found intact is remembered among the recent ones.
+    if (document->checkedIntact(&damage)) {
+        noteNewRecentDocumentURL(document->fileUrl());
+        return;
+    }
+    // Edits made in the moment before the answer stay in the window, which
+    // says the file is damaged and offers Save As (as for damage met later
+    // in a session): what Save As writes is the repaired copy with them.
+    // The opening's own quiet upkeep is no edit.
+    if (document->isDocumentEdited()) {
+        document->presentDamage();
+        return;
+    }
+    const QUrl url = document->fileUrl();
+    for (Window *window : document->windows())
+        if (window)
+            window->orderOut();
+    document->close();
+    offerRepairedCopy(url, damage);
 }
 
 Document *DocumentController::duplicateDocument(Document *original, bool display, StoreError *error)

@@ -60,6 +60,10 @@ public:
     Document *offerRepairedCopy(const QUrl &url, const StoreError &damage);
 
     Document *openUntitledDocumentAndDisplay(bool display, StoreError *error);
+    // Opens the file; with `display`, its window shows before the check of
+    // every page has answered, and damage that check finds then closes the
+    // window and offers the repaired copy (or, once the user has changed
+    // something, is said in the window, which keeps the changes).
     Document *openDocumentWithContentsOfUrl(const QUrl &url, bool display, StoreError *error);
     // A new untitled document holding a copy of the document's data.
     Document *duplicateDocument(Document *document, bool display, StoreError *error);
@@ -88,6 +92,8 @@ signals:
     void recentDocumentsChanged();
 
 private:
+    void integrityAnswered(Document *document);
+
     UserDefaults &defaults() const;
     void storeRecent(const QList<QUrl> &urls);
 

@@ -76,12 +76,19 @@ QVariantList QVClientsSummaryReport::reportData()
         Decimal paid;
         Decimal unpaid;
         Decimal overdue;
+        // Whether every figure is in whole units of the currency's scale:
+        // then no step's rounding changes anything, and these sums stand
+        // for the invoices' own in any order (see overallSums).
+        const int lowest = -int(rounding.scale());
+        bool whole = true;
         for (const qsizetype at : positions[size_t(c)]) {
             const QVInvoice::Amounts &figures = m_amounts[size_t(at)];
             invoiced = invoiced.add(figures.total, &rounding);
             paid = paid.add(figures.paid, &rounding);
             unpaid = unpaid.add(figures.unpaid, &rounding);
             overdue = overdue.add(figures.overdue, &rounding);
+            whole = whole && figures.total.exponent() >= lowest && figures.paid.exponent() >= lowest
+                && figures.unpaid.exponent() >= lowest && figures.overdue.exponent() >= lowest;
         }
         const Decimal uninvoiced = client->uninvoicedFromDate(from, to, notInvoiced);
         data.append(QVariantMap{
@@ -94,7 +101,8 @@ QVariantList QVClientsSummaryReport::reportData()
             {QStringLiteral("unpaid"), QVariant::fromValue(unpaid)},
             {QStringLiteral("overdue"), QVariant::fromValue(overdue)},
         });
-        m_counted.push_back(Counted{client, code, std::move(positions[size_t(c)]), uninvoiced});
+        m_counted.push_back(Counted{client, code, std::move(positions[size_t(c)]), uninvoiced,
+                                    {invoiced, paid, unpaid, overdue}, client->balanceCurrencyCode(), whole});
     }
     platform::SortDescriptor::sortValues(data, sortOrder({}));
     // The counted invoices follow the rows' order.
@@ -353,6 +361,21 @@ std::vector<Decimal> QVClientsSummaryReport::overallSums(const std::vector<Group
             if (counted.currencyCode != code)
                 continue;
             sums.sums[1] = sums.sums[1].add(counted.uninvoiced, &rounding);
+            // A row whose invoices no row before it counted, in whole units
+            // of this group's currency, adds its own sums: the same figures
+            // as invoice by invoice, each once rather than again.
+            bool fresh = counted.whole && !counted.at.empty() && counted.roundingCode == code;
+            for (const qsizetype at : counted.at)
+                fresh = fresh && size_t(at) < seen.size() && !seen[size_t(at)];
+            if (fresh) {
+                for (const qsizetype at : counted.at)
+                    seen[size_t(at)] = true;
+                sums.sums[0] = sums.sums[0].add(counted.sums[0], &rounding);
+                sums.sums[2] = sums.sums[2].add(counted.sums[1], &rounding);
+                sums.sums[3] = sums.sums[3].add(counted.sums[2], &rounding);
+                sums.sums[4] = sums.sums[4].add(counted.sums[3], &rounding);
+                continue;
+            }
             for (const qsizetype at : counted.at) {
                 if (size_t(at) >= seen.size() || seen[size_t(at)])
                     continue;

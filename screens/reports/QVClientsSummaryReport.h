@@ -47,6 +47,12 @@ private:
         // Where each invoice's figures are in m_amounts.
         std::vector<qsizetype> at;
         platform::Decimal uninvoiced;
+        // The row's invoiced, paid, unpaid and overdue, summed in the
+        // rounding of `roundingCode`; `whole`: every figure they were made
+        // of was in whole units of its scale.
+        std::vector<platform::Decimal> sums;
+        QString roundingCode;
+        bool whole = false;
     };
     std::vector<Counted> m_counted;
     // Each counted invoice's figures, as the rows have them.

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QRegularExpression>
 #include <atomic>
@@ -33,6 +34,7 @@
 #include <QApplication>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 #include <linux/fs.h>
 #include <sqlite3.h>
@@ -226,11 +228,59 @@ TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)
     EXPECT_TRUE(controller->documents().isEmpty());
 }
 
-// Damage that only the check of every page finds: the check may answer
-// before the window is made (the file is refused at once) or after it shows
-// (the window closes, with the reason). Either way no document stays, no
-// page of the file is written (its header notes the opening), and it is not
-// remembered as a recent document.
+// The check of every page, held back on its thread until the test lets it
+// go (from any thread); it goes by itself after ten seconds, so that a test
+// that fails does not hang.
+class QVDocumentHeldCheck {
+public:
+    QVDocumentHeldCheck()
+    {
+        platform::PersistentStore::setIntegrityCheckGateForTesting([released = m_released] {
+            QElapsedTimer held;
+            held.start();
+            while (!released->load() && held.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    ~QVDocumentHeldCheck()
+    {
+        release();
+        platform::PersistentStore::setIntegrityCheckGateForTesting({});
+    }
+    void release() { *m_released = true; }
+    bool released() const { return m_released->load(); }
+    // Lets the check go after `milliseconds`, from a thread of its own,
+    // while the caller waits for it.
+    void releaseAfter(int milliseconds)
+    {
+        m_releaser = std::async(std::launch::async, [this, milliseconds] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            release();
+        });
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+    std::future<void> m_releaser;
+};
+
+// Lets the event loop run until `done`, for at most ten seconds.
+bool QVDocumentTestWaitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done();
+}
+
+// Damage that only the check of every page finds. The window shows before
+// the check has answered; the answer then closes it and offers the repaired
+// copy, as an opening refused at once does; a window holding the user's
+// changes stays and says the file is damaged instead. Either way no page of
+// the file is ever written (a save waits for the answer, then is refused),
+// and it is not remembered as a recent document.
 TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
 {
     QVDocument *document = newDocument();
@@ -243,7 +293,11 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_GT(file.size(), 8 * 4096);
-        file.seek(file.size() - 4096);
+        // The page of an early client: neither the opening's own reads (the
+        // largest keys, the first screen) nor a new client's meet it.
+        const qsizetype at = file.readAll().indexOf("Client 17 with");
+        ASSERT_GE(at, 0);
+        file.seek((at / 4096) * 4096);
         file.write(QByteArray(4096, char(0x5A)));
     }
     const QByteArray before = bytes(path);
@@ -253,52 +307,96 @@ TEST_F(QVDocumentTest, ADocumentDamagedDeepInsideIsRefusedWhenItsCheckAnswers)
         told.append(alert.messageText());
         return int(platform::Alert::SecondButtonReturn); // no repaired copy
     });
-    for (bool slowCheck : {false, true}) {
-        SCOPED_TRACE(slowCheck);
+    const QString damaged = QStringLiteral("The document “deep.qvdb” is damaged.");
+    enum class Answer { AtOnce, AfterTheWindowShows, AfterAChangeAndASave };
+    for (Answer answer : {Answer::AtOnce, Answer::AfterTheWindowShows, Answer::AfterAChangeAndASave}) {
+        SCOPED_TRACE(int(answer));
         told.clear();
-        // A check that takes its time: the window waits for it all the same.
-        if (slowCheck)
-            platform::PersistentStore::setIntegrityCheckGateForTesting(
-                [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        std::optional<QVDocumentHeldCheck> held;
+        if (answer != Answer::AtOnce)
+            held.emplace();
         platform::StoreError error;
-        platform::Document *opened =
+        QPointer<platform::Document> opened =
             controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error);
-        platform::PersistentStore::setIntegrityCheckGateForTesting({});
-        EXPECT_EQ(opened, nullptr) << "nothing of a damaged file is shown";
-        EXPECT_EQ(error.code(), platform::StoreError::Corrupt);
-        EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
+        if (!opened) {
+            // A check quicker than the window: refused at once, and told.
+            ASSERT_EQ(answer, Answer::AtOnce) << "a check held back cannot have answered";
+            EXPECT_EQ(error.code(), platform::StoreError::Corrupt);
+            EXPECT_TRUE(error.message().contains(QStringLiteral("deep.qvdb"))) << error.message().toStdString();
+            controller->presentOpenError(QUrl::fromLocalFile(path), error);
+        } else if (answer == Answer::AfterAChangeAndASave) {
+            auto *shown = qobject_cast<QVDocument *>(opened.data());
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(shown->mainWindow() && shown->mainWindow()->isVisible());
+            ASSERT_FALSE(shown->isStoreDamaged()) << "the opening met the damage itself";
+            addClient(shown, QStringLiteral("Typed before the answer"));
+            shown->managedObjectContext()->processPendingChanges();
+            EXPECT_TRUE(shown->isDocumentEdited());
+            // The save waits for the answer, then is refused.
+            held->releaseAfter(200);
+            platform::StoreError saveError;
+            EXPECT_FALSE(shown->saveToUrl(shown->fileUrl(), platform::Document::SaveOperation::Save, &saveError));
+            EXPECT_TRUE(held->released()) << "the save did not wait for the check";
+            EXPECT_TRUE(bytes(path) == before) << "a save wrote a damaged file";
+            EXPECT_TRUE(QVDocumentTestWaitFor([&] { return !told.isEmpty(); }));
+            // The window stays with the change, and says the file is damaged.
+            EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep” is damaged.")});
+            ASSERT_TRUE(opened);
+            EXPECT_TRUE(shown->mainWindow() && shown->mainWindow()->isVisible());
+            EXPECT_TRUE(shown->isDocumentEdited()) << "the change is kept";
+            shown->close();
+            settle();
+        } else {
+            if (answer == Answer::AfterTheWindowShows) {
+                EXPECT_FALSE(opened->integrityKnown());
+                auto *shown = qobject_cast<QVDocument *>(opened.data());
+                ASSERT_TRUE(shown && shown->mainWindow());
+                EXPECT_TRUE(shown->mainWindow()->isVisible()) << "the window waited for the check";
+                held->release();
+            }
+            EXPECT_TRUE(QVDocumentTestWaitFor([&] { return !opened && !told.isEmpty(); }))
+                << "the damage the check found closed nothing, or was not said";
+            // Told, with the offer of a repaired copy (declined here).
+            EXPECT_EQ(told, QStringList{damaged});
+        }
+        held.reset();
+        settle();
         for (QWidget *widget : QApplication::topLevelWidgets())
             EXPECT_FALSE(widget->isVisible() && widget->windowTitle().contains(QStringLiteral("deep")));
-        // Told, with the offer of a repaired copy (declined here).
-        controller->presentOpenError(QUrl::fromLocalFile(path), error);
-        EXPECT_EQ(told, QStringList{QStringLiteral("The document “deep.qvdb” is damaged.")});
-        settle();
         EXPECT_TRUE(controller->documents().isEmpty());
         const QByteArray after = bytes(path);
-        EXPECT_TRUE(after == before) << "nothing is written to a file before its check answers";
+        EXPECT_TRUE(after == before) << "a damaged file was written";
         EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
     }
     platform::Alert::setResponderForTesting({});
 }
 
-// The check of every page runs while the window is built, and the window
-// shows only once it has answered, however long it takes.
-TEST_F(QVDocumentTest, AnOpenedFilesWindowShowsOnlyOnceItsCheckHasAnswered)
+// The check of every page runs while the window is built and shown: the
+// window does not wait for it, a save made meanwhile does, and the file is
+// remembered as a recent document once it proved intact.
+TEST_F(QVDocumentTest, AnOpenedFilesWindowShowsWhileItsCheckRunsAndASaveWaitsForIt)
 {
     const QString path = savedWithOneClient(QStringLiteral("painted.qvdb"));
     ASSERT_FALSE(path.isEmpty());
-    auto checked = std::make_shared<std::atomic<bool>>(false);
-    platform::PersistentStore::setIntegrityCheckGateForTesting([checked] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        *checked = true;
-    });
+    controller->clearRecentDocuments();
+    QVDocumentHeldCheck held;
     QVDocument *opened = open(path);
-    platform::PersistentStore::setIntegrityCheckGateForTesting({});
     ASSERT_NE(opened, nullptr);
-    EXPECT_TRUE(checked->load());
+    ASSERT_NE(opened->mainWindow(), nullptr);
+    EXPECT_TRUE(opened->mainWindow()->isVisible());
+    EXPECT_FALSE(opened->integrityKnown());
+    EXPECT_EQ(companies(opened), QStringList{QStringLiteral("Acme")});
+    EXPECT_TRUE(controller->recentDocumentURLs().isEmpty()) << "remembered before it proved intact";
+    addClient(opened, QStringLiteral("Bolt"));
+    held.releaseAfter(200);
+    platform::StoreError error;
+    EXPECT_TRUE(opened->saveToUrl(opened->fileUrl(), platform::Document::SaveOperation::Save, &error))
+        << error.message().toStdString();
+    EXPECT_TRUE(held.released()) << "the save did not wait for the check";
     EXPECT_TRUE(opened->integrityKnown());
     EXPECT_TRUE(opened->checkedIntact(nullptr));
-    ASSERT_NE(opened->mainWindow(), nullptr);
+    EXPECT_TRUE(QVDocumentTestWaitFor([&] { return !controller->recentDocumentURLs().isEmpty(); }));
+    EXPECT_EQ(controller->recentDocumentURLs(), QList<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_TRUE(opened->mainWindow()->isVisible());
 }
 
