@@ -111,7 +111,7 @@ void QVClientImportWindow::layOutLists()
 {
     const QRectF b = contentView()->bounds();
     // Two lines of the note fit between the lists and the buttons.
-    const int noteHeight = m_omitted.isEmpty() ? 0 : 36;
+    const int noteHeight = omissionsText().isEmpty() ? 0 : 36;
     const int listHeight = int(b.height()) - 100 - noteHeight;
     m_groupsOutlineView->setGeometry(QRect(16, 48, 170, listHeight));
     m_contactsTable->setGeometry(QRect(196, 48, int(b.width()) - 212, listHeight));
