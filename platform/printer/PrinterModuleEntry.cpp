@@ -15,8 +15,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -196,6 +200,146 @@ private:
     QPointer<QDialog> m_shown;
 };
 
+// What the print server says of a queue and of the last request made to it,
+// through the CUPS library that Qt's printer support has loaded (looked up at
+// run time, so that the module needs neither its headers nor a link to it).
+// Its calls go to the server the calling thread was given, as Qt's do.
+class PrintServer {
+public:
+    struct QueueState {
+        bool accepting = true;
+        // printer-state: 3 idle, 4 printing, 5 stopped.
+        int state = 3;
+        // The message the queue's administrator gave (cupsreject -r,
+        // cupsdisable -r), and the reasons it states otherwise.
+        QString message;
+        QStringList reasons;
+    };
+
+    static const PrintServer &shared()
+    {
+        static const PrintServer server;
+        return server;
+    }
+
+    // The state of the queue a printer name of Qt's names ("queue" or
+    // "queue/instance"); nothing when there is no such queue or no server.
+    std::optional<QueueState> queueState(const QString &printerName) const
+    {
+        if (!m_loaded)
+            return std::nullopt;
+        const QString queue = printerName.section(QLatin1Char('/'), 0, 0);
+        if (queue.isEmpty())
+            return std::nullopt;
+        void *request = m_ippNewRequest(GetPrinterAttributes);
+        if (!request)
+            return std::nullopt;
+        const QByteArray uri = "ipp://localhost/printers/" + QUrl::toPercentEncoding(queue);
+        m_ippAddString(request, TagOperation, TagUri, "printer-uri", nullptr, uri.constData());
+        const char *const wanted[] = {"printer-is-accepting-jobs", "printer-state", "printer-state-message",
+                                      "printer-state-reasons"};
+        m_ippAddStrings(request, TagOperation, TagKeyword, "requested-attributes", int(std::size(wanted)), nullptr,
+                        wanted);
+        // The request is the library's to free.
+        void *response = m_cupsDoRequest(nullptr, request, "/");
+        if (!response)
+            return std::nullopt;
+        std::optional<QueueState> state;
+        if (m_cupsLastError() < ErrorStatus) {
+            state = QueueState();
+            if (void *accepting = m_ippFindAttribute(response, "printer-is-accepting-jobs", TagBoolean))
+                state->accepting = m_ippGetBoolean(accepting, 0) != 0;
+            if (void *printerState = m_ippFindAttribute(response, "printer-state", TagEnum))
+                state->state = m_ippGetInteger(printerState, 0);
+            if (void *message = m_ippFindAttribute(response, "printer-state-message", TagText))
+                state->message = QString::fromUtf8(m_ippGetString(message, 0, nullptr)).trimmed();
+            if (void *reasons = m_ippFindAttribute(response, "printer-state-reasons", TagKeyword)) {
+                for (int i = 0; i < m_ippGetCount(reasons); ++i) {
+                    const QString reason = QString::fromUtf8(m_ippGetString(reasons, i, nullptr));
+                    if (!reason.isEmpty() && reason != QLatin1String("none"))
+                        state->reasons.append(reason);
+                }
+            }
+        }
+        m_ippDelete(response);
+        return state;
+    }
+
+    // Whether the last request of this thread failed, and what the server
+    // said of it.
+    bool lastRequestFailed(QString *said) const
+    {
+        if (!m_loaded || m_cupsLastError() < ErrorStatus)
+            return false;
+        if (said)
+            *said = QString::fromUtf8(m_cupsLastErrorString()).trimmed();
+        return true;
+    }
+
+private:
+    // IPP values (RFC 8011) as the library takes them.
+    static constexpr int GetPrinterAttributes = 0x000B;
+    static constexpr int TagOperation = 0x01;
+    static constexpr int TagBoolean = 0x22;
+    static constexpr int TagEnum = 0x23;
+    static constexpr int TagText = 0x41;
+    static constexpr int TagKeyword = 0x44;
+    static constexpr int TagUri = 0x45;
+    // Statuses from here on are errors of the client or of the server.
+    static constexpr int ErrorStatus = 0x0400;
+
+    PrintServer()
+    {
+        m_library = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (!m_library)
+            return;
+        m_loaded = find(m_ippNewRequest, "ippNewRequest") && find(m_ippAddString, "ippAddString")
+            && find(m_ippAddStrings, "ippAddStrings") && find(m_cupsDoRequest, "cupsDoRequest")
+            && find(m_ippFindAttribute, "ippFindAttribute") && find(m_ippGetBoolean, "ippGetBoolean")
+            && find(m_ippGetInteger, "ippGetInteger") && find(m_ippGetString, "ippGetString")
+            && find(m_ippGetCount, "ippGetCount") && find(m_ippDelete, "ippDelete")
+            && find(m_cupsLastError, "cupsLastError") && find(m_cupsLastErrorString, "cupsLastErrorString");
+    }
+
+    template <typename Function>
+    bool find(Function &function, const char *name)
+    {
+        function = reinterpret_cast<Function>(dlsym(m_library, name));
+        return function != nullptr;
+    }
+
+    void *m_library = nullptr;
+    bool m_loaded = false;
+    void *(*m_ippNewRequest)(int) = nullptr;
+    void *(*m_ippAddString)(void *, int, int, const char *, const char *, const char *) = nullptr;
+    void *(*m_ippAddStrings)(void *, int, int, const char *, int, const char *, const char *const *) = nullptr;
+    void *(*m_cupsDoRequest)(void *, void *, const char *) = nullptr;
+    void *(*m_ippFindAttribute)(void *, const char *, int) = nullptr;
+    int (*m_ippGetBoolean)(void *, int) = nullptr;
+    int (*m_ippGetInteger)(void *, int) = nullptr;
+    const char *(*m_ippGetString)(void *, int, const char **) = nullptr;
+    int (*m_ippGetCount)(void *) = nullptr;
+    void (*m_ippDelete)(void *) = nullptr;
+    int (*m_cupsLastError)() = nullptr;
+    const char *(*m_cupsLastErrorString)() = nullptr;
+};
+
+// Why a queue refuses or holds jobs, as its administrator or the server put it.
+QString queueReason(const PrintServer::QueueState &state)
+{
+    if (!state.message.isEmpty())
+        return state.message;
+    return state.reasons.join(QStringLiteral(", "));
+}
+
+void answerOfQueue(PrinterOutcome *outcome, PrinterOutcome::QueueAnswer answer, const QString &queue,
+                   const QString &reason)
+{
+    outcome->queueAnswer = answer;
+    outcome->queueName = queue;
+    outcome->queueReason = reason;
+}
+
 bool print(const PrinterJob &job, PrinterOutcome *outcome)
 {
     const QPrinterInfo info = printerNamed(job.printerName);
@@ -254,6 +398,18 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
             chosen.push_back(sheet);
     }
 
+    // A queue that takes no jobs drops what it is sent without a word to
+    // the program that sent it (Qt does not look at the answer): it is asked
+    // first, and the answer to the job is looked at after.
+    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    const PrintServer &server = PrintServer::shared();
+    const QString queue = printer.printerName();
+    const std::optional<PrintServer::QueueState> before = toQueue ? server.queueState(queue) : std::nullopt;
+    if (before && !before->accepting) {
+        answerOfQueue(outcome, PrinterOutcome::QueueAnswer::NotAccepting, queue, queueReason(*before));
+        return fail(outcome, QStringLiteral("The printer does not accept jobs."));
+    }
+
     QPainter painter;
     if (!painter.begin(&printer))
         return fail(outcome, QStringLiteral("The printer could not be started."));
@@ -263,6 +419,18 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     const bool ended = painter.end();
     if (!drawn || !ended || printer.printerState() == QPrinter::Error)
         return fail(outcome, QStringLiteral("The printer reported an error."));
+    // The job went to the server as the painter ended, after the queue was
+    // asked (a request that answered).
+    if (!before)
+        return true;
+    QString said;
+    if (server.lastRequestFailed(&said)) {
+        answerOfQueue(outcome, PrinterOutcome::QueueAnswer::Refused, queue, said);
+        return fail(outcome, QStringLiteral("The printer refused the job."));
+    }
+    // A stopped printer keeps the job until it is started again.
+    if (const std::optional<PrintServer::QueueState> after = server.queueState(queue); after && after->state == 5)
+        answerOfQueue(outcome, PrinterOutcome::QueueAnswer::Holds, queue, queueReason(*after));
     return true;
 }
 

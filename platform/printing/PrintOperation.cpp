@@ -20,6 +20,8 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/printing/PrinterCalls.h"
 #include "platform/printing/PrinterModule.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -209,6 +211,8 @@ bool PrintOperation::runOperation()
 {
     m_error.clear();
     m_cancelled = false;
+    m_queueNotice.clear();
+    m_queueNoticeDetail.clear();
     if (!m_view)
         return fail(QStringLiteral("There is no view to print."));
     if (!layOutJob()) {
@@ -229,6 +233,13 @@ bool PrintOperation::runOperation()
         done = runPrint(sheets);
     }
     restoreView();
+    // Told once the window has its own form back; the alert is the last
+    // thing the operation does.
+    if (!m_queueNotice.isEmpty()) {
+        std::unique_ptr<Alert> alert(Alert::alertWithMessage(m_queueNotice, m_queueNoticeDetail));
+        alert->setAlertStyle(done ? Alert::Informational : Alert::Warning);
+        alert->runModal();
+    }
     return done;
 }
 
@@ -314,6 +325,27 @@ bool PrintOperation::runPrint(std::vector<QRectF> sheets)
     const bool printed = printer->print(job, &outcome);
     if (!outcome.printerName.isEmpty())
         m_info.setPrinterName(outcome.printerName);
+    // A queue that refuses jobs or holds them would leave the user waiting
+    // by the printer for a page that does not come.
+    const QString reason = outcome.queueReason.isEmpty()
+        ? QString()
+        : localized(QStringLiteral("The reason it gives: %1")).arg(outcome.queueReason);
+    if (outcome.queueAnswer == PrinterOutcome::QueueAnswer::NotAccepting
+        || outcome.queueAnswer == PrinterOutcome::QueueAnswer::Refused) {
+        m_queueNotice = (outcome.queueAnswer == PrinterOutcome::QueueAnswer::NotAccepting
+                             ? localized(QStringLiteral("The printer “%1” does not accept jobs: nothing was printed."))
+                             : localized(QStringLiteral("The printer “%1” refused the job: nothing was printed.")))
+                            .arg(outcome.queueName);
+        m_queueNoticeDetail = reason;
+        return fail(m_queueNotice);
+    }
+    if (outcome.queueAnswer == PrinterOutcome::QueueAnswer::Holds) {
+        m_queueNotice =
+            localized(QStringLiteral("The printer “%1” is stopped: the job waits in its queue.")).arg(outcome.queueName);
+        m_queueNoticeDetail =
+            (reason.isEmpty() ? QString() : reason + QLatin1Char('\n'))
+            + localized(QStringLiteral("It prints once the printer is started again."));
+    }
     if (!printed) {
         m_cancelled = outcome.cancelled;
         return fail(outcome.error);

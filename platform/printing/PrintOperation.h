@@ -109,6 +109,12 @@ public:
     bool runOperation();
     QString errorString() const { return m_error; }
     bool wasCancelled() const { return m_cancelled; }
+    // What the printer's queue made of the last printed job when the user
+    // is told (an alert as the job ends): that it refused the job, or holds
+    // it while the printer is stopped, with the queue's name; the detail
+    // gives its reason. Empty when the queue took the job.
+    QString queueNotice() const { return m_queueNotice; }
+    QString queueNoticeDetail() const { return m_queueNoticeDetail; }
 
     // Replaces the print panel (tests, or a shell with its own panel). The
     // runner shows the panel for the printer and answers whether to print.
@@ -147,6 +153,8 @@ private:
     bool m_laidOut = false;
     QString m_error;
     bool m_cancelled = false;
+    QString m_queueNotice;
+    QString m_queueNoticeDetail;
 };
 
 } // namespace platform

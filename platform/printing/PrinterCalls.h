@@ -43,6 +43,14 @@ struct PrinterOutcome {
     bool cancelled = false;
     // The printer the panel chose.
     QString printerName;
+    // What the print queue made of the job, for the user to be told: it
+    // accepts no jobs or refused this one (error is set then), or it holds
+    // it, the printer being stopped; with the queue's name and the reason it
+    // gives, if any.
+    enum class QueueAnswer { Took, NotAccepting, Refused, Holds };
+    QueueAnswer queueAnswer = QueueAnswer::Took;
+    QString queueName;
+    QString queueReason;
 };
 
 // What the printer module (platform/printer/, loaded by PrinterModule the
@@ -51,7 +59,7 @@ struct PrinterOutcome {
 struct PrinterCalls {
     // Raised whenever the calls change, so that a module of another build is
     // refused rather than called wrongly.
-    static constexpr int CurrentVersion = 2;
+    static constexpr int CurrentVersion = 3;
     int version = CurrentVersion;
 
     // The margins a printer cannot print on, for a paper of that portrait

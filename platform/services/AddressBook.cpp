@@ -230,6 +230,34 @@ QStringList components(const QString &value)
     return parts;
 }
 
+// The components of a structured value, each split into its values at
+// unescaped commas when `listed`, else one value each.
+QList<QStringList> componentValues(const QString &value, bool listed)
+{
+    QList<QStringList> parts;
+    QStringList values;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\\' && i + 1 < value.size()) {
+            current.append(c);
+            current.append(value.at(++i));
+        } else if (c == u';' || (listed && c == u',')) {
+            values.append(unescape(current));
+            current.clear();
+            if (c == u';') {
+                parts.append(values);
+                values.clear();
+            }
+        } else {
+            current.append(c);
+        }
+    }
+    values.append(unescape(current));
+    parts.append(values);
+    return parts;
+}
+
 QByteArray decodeQuotedPrintable(const QByteArray &text)
 {
     QByteArray out;
@@ -460,8 +488,12 @@ QString memberUid(const QString &value)
     return uid;
 }
 
-QStringList vcardFiles(const QString &folder)
+// The vCard files of the folder, by name, or the one file; `more` tells
+// whether the folder holds files past the first MaxFiles.
+QStringList vcardFiles(const QString &folder, bool *more = nullptr)
 {
+    if (more)
+        *more = false;
     if (folder.isEmpty())
         return {};
     // A file chosen by the user is read whatever its name; links are not followed.
@@ -472,26 +504,39 @@ QStringList vcardFiles(const QString &folder)
     if (!dir.exists())
         return {};
     const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
-                                                    QDir::Files | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+                                                    QDir::Files | QDir::NoSymLinks, QDir::Name);
     QStringList paths;
     for (const QFileInfo &info : entries) {
-        if (paths.size() >= AddressBook::MaxFiles)
+        if (paths.size() >= AddressBook::MaxFiles) {
+            if (more)
+                *more = true;
             break;
+        }
         paths.append(info.absoluteFilePath());
     }
     return paths;
 }
 
-QByteArray readBounded(const QString &path)
+// The bytes of a file, or why they cannot be read.
+std::optional<QByteArray> readBounded(const QString &path, AddressBookOmission::Reason *why = nullptr)
 {
+    const auto fail = [why](AddressBookOmission::Reason reason) {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
     QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() > AddressBook::MaxFileSize)
-        return QByteArray();
+    if (!info.isFile() || info.isSymLink())
+        return fail(AddressBookOmission::Unreadable);
+    if (info.size() > AddressBook::MaxFileSize)
+        return fail(AddressBookOmission::TooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
+        return fail(AddressBookOmission::Unreadable);
     const QByteArray data = file.read(AddressBook::MaxFileSize + 1);
-    return data.size() > AddressBook::MaxFileSize ? QByteArray() : data;
+    if (data.size() > AddressBook::MaxFileSize)
+        return fail(AddressBookOmission::TooLarge);
+    return data;
 }
 
 } // namespace
@@ -503,20 +548,43 @@ QStringList AddressBook::files() const
 
 QList<AddressBookPerson> AddressBook::people() const
 {
+    return people(nullptr);
+}
+
+QList<AddressBookPerson> AddressBook::people(QList<AddressBookOmission> *omitted) const
+{
+    const auto omit = [omitted](const QString &path, AddressBookOmission::Reason reason) {
+        if (omitted)
+            omitted->append(AddressBookOmission{path, reason});
+    };
     QList<AddressBookPerson> all;
     QSet<QString> seen;
-    for (const QString &path : vcardFiles(m_folder)) {
+    bool more = false;
+    for (const QString &path : vcardFiles(m_folder, &more)) {
+        AddressBookOmission::Reason why = AddressBookOmission::Unreadable;
+        const std::optional<QByteArray> data = readBounded(path, &why);
+        if (!data) {
+            omit(path, why);
+            continue;
+        }
         QList<AddressBookPerson> cards;
-        cardsFromVCardData(readBounded(path), &cards, nullptr);
+        QList<AddressBookGroup> groupCards;
+        cardsFromVCardData(*data, &cards, &groupCards);
+        if (cards.isEmpty() && groupCards.isEmpty())
+            omit(path, AddressBookOmission::NoCards);
         for (const AddressBookPerson &card : std::as_const(cards)) {
-            if (all.size() >= MaxPeople)
+            if (all.size() >= MaxPeople) {
+                omit(path, AddressBookOmission::TooManyCards);
                 return all;
+            }
             if (seen.contains(card.uid))
                 continue;
             seen.insert(card.uid);
             all.append(card);
         }
     }
+    if (more)
+        omit(m_folder, AddressBookOmission::TooManyFiles);
     return all;
 }
 
@@ -526,7 +594,7 @@ QList<AddressBookGroup> AddressBook::groups() const
     QList<AddressBookGroup> groupCards;
     for (const QString &path : vcardFiles(m_folder)) {
         QList<AddressBookGroup> found;
-        cardsFromVCardData(readBounded(path), nullptr, &found);
+        cardsFromVCardData(readBounded(path).value_or(QByteArray()), nullptr, &found);
         groupCards.append(found);
     }
     return mergedGroups(all, groupCards);
@@ -655,14 +723,26 @@ void readPerson(const Card &card, AddressBookPerson &person)
         if (!phone.isEmpty())
             person.phones.append(phone);
     }
+    // From vCard 3.0 on, an unescaped comma separates the values of a part
+    // of an address (a street of two lines); 2.1 escapes no commas.
+    const bool listedParts = firstText(lines, QLatin1StringView("VERSION")) != QLatin1String("2.1");
     for (const ContentLine *line : linesNamed(lines, QLatin1StringView("ADR"))) {
-        const QStringList parts = components(valueText(*line));
+        const QList<QStringList> parts = componentValues(valueText(*line), listedParts);
+        const auto part = [&parts](int index, QStringView separator) {
+            QStringList values;
+            for (const QString &value : parts.value(index)) {
+                const QString trimmed = value.trimmed();
+                if (!trimmed.isEmpty())
+                    values.append(trimmed);
+            }
+            return values.join(separator);
+        };
         AddressBookAddress address;
-        address.street = deliveryLines(parts);
-        address.city = parts.value(3).trimmed();
-        address.region = parts.value(4).trimmed();
-        address.postalCode = parts.value(5).trimmed();
-        address.country = parts.value(6).trimmed();
+        address.street = deliveryLines({part(0, u"\n"), part(1, u"\n"), part(2, u"\n")});
+        address.city = part(3, u", ");
+        address.region = part(4, u", ");
+        address.postalCode = part(5, u", ");
+        address.country = part(6, u", ");
         person.addresses.append(address);
     }
     for (const ContentLine *line : linesNamed(lines, QLatin1StringView("PHOTO"))) {
@@ -748,14 +828,59 @@ QString AddressBook::contentIdentifier(const AddressBookPerson &person)
     return QStringLiteral("card:") + QString::fromLatin1(digest.left(40));
 }
 
+namespace {
+
+// vCard text as UTF-8 bytes: files written as UTF-16 start with a byte order
+// mark (programs on Windows save them so), which UTF-8 files may have too.
+// Sets `unicode` when the text was UTF-16, whose cards' character sets no
+// longer apply to the bytes.
+QByteArray vcardBytes(const QByteArray &data, bool *unicode)
+{
+    *unicode = false;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return data.mid(3);
+    const bool little = data.startsWith("\xFF\xFE");
+    if (!little && !data.startsWith("\xFE\xFF"))
+        return data;
+    *unicode = true;
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(data).sliced(2));
+    return text.toUtf8();
+}
+
+// A BEGIN:VCARD line, as far as the cards go.
+bool beginsCard(const ContentLine &line)
+{
+    return line.name == QLatin1String("BEGIN")
+        && valueText(line).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *peopleOut,
                                      QList<AddressBookGroup> *groupsOut)
 {
     if (data.size() > MaxFileSize)
         return;
-    // Programs on Windows start their UTF-8 files with a byte order mark.
-    const QByteArray text = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    bool unicode = false;
+    const QByteArray text = vcardBytes(data, &unicode);
     std::optional<Card> card;
+    const auto finish = [&card, peopleOut, groupsOut] {
+        if (!card)
+            return;
+        if (isGroupCard(*card)) {
+            AddressBookGroup group;
+            readGroup(*card, group);
+            if (groupsOut && !group.name.isEmpty())
+                groupsOut->append(group);
+        } else if (peopleOut) {
+            AddressBookPerson person;
+            readPerson(*card, person);
+            peopleOut->append(person);
+        }
+        card.reset();
+    };
     for (const QByteArray &rawLine : unfold(text)) {
         std::optional<ContentLine> line = parseLine(rawLine);
         if (!line) {
@@ -765,31 +890,37 @@ void AddressBook::cardsFromVCardData(const QByteArray &data, QList<AddressBookPe
                 card->base64Line = -1;
             continue;
         }
-        const QString &name = line->name;
-        if (name == QLatin1String("BEGIN")
-            && valueText(*line).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0) {
+        if (unicode)
+            line->params.remove(QStringLiteral("CHARSET"));
+        // A card ends at its END, and where the common readers end it too:
+        // at the next card's BEGIN, or at the end of the file.
+        if (beginsCard(*line)) {
+            if (card && !card->lines.isEmpty())
+                finish();
             card = Card();
             continue;
         }
         if (!card)
             continue;
-        if (name == QLatin1String("END")) {
-            if (isGroupCard(*card)) {
-                AddressBookGroup group;
-                readGroup(*card, group);
-                if (groupsOut && !group.name.isEmpty())
-                    groupsOut->append(group);
-            } else if (peopleOut) {
-                AddressBookPerson person;
-                readPerson(*card, person);
-                peopleOut->append(person);
-            }
-            card.reset();
+        if (line->name == QLatin1String("END")) {
+            // Two files joined without a line break between them:
+            // "END:VCARDBEGIN:VCARD".
+            QByteArray rest = line->value.trimmed();
+            const bool endsCard = rest.left(5).compare("VCARD", Qt::CaseInsensitive) == 0;
+            rest = rest.mid(5).trimmed();
+            if (rest.startsWith("\xEF\xBB\xBF"))
+                rest = rest.mid(3);
+            finish();
+            if (endsCard && !rest.isEmpty())
+                if (const std::optional<ContentLine> next = parseLine(rest); next && beginsCard(*next))
+                    card = Card();
             continue;
         }
         card->base64Line = isBase64Encoded(*line) ? card->lines.size() : -1;
         card->lines.append(std::move(*line));
     }
+    if (card && !card->lines.isEmpty())
+        finish();
 }
 
 } // namespace platform

@@ -52,6 +52,26 @@ struct AddressBookGroup {
     QStringList memberUids;
 };
 
+// What the reader left out of the address book, and why: a file, or the
+// rest of the folder once it has read as much as it reads.
+struct AddressBookOmission {
+    enum Reason {
+        // The file is larger than AddressBook::MaxFileSize.
+        TooLarge,
+        // The file cannot be opened.
+        Unreadable,
+        // The file holds no card the reader knows.
+        NoCards,
+        // The folder holds more than AddressBook::MaxFiles vCard files (the
+        // path is the folder's).
+        TooManyFiles,
+        // The file's cards past AddressBook::MaxPeople.
+        TooManyCards,
+    };
+    QString path;
+    Reason reason = NoCards;
+};
+
 // The address book: vCard files (3.0 and 4.0, and the 2.1 files older
 // programs write) in a folder of their own, or one vCard file. The user's own
 // card is the file that the user default "AddressBookMeCard" names (a path,
@@ -98,12 +118,16 @@ public:
     // name, cards in file order; links are not followed. A UID seen before
     // keeps its first card, so the same card in two files is listed once.
     QList<AddressBookPerson> people() const;
+    // The same, and what was left out on the way, in file order.
+    QList<AddressBookPerson> people(QList<AddressBookOmission> *omitted) const;
     // The group cards of the folder, then the categories the cards name that
     // no group card has, sorted by name without regard to case.
     QList<AddressBookGroup> groups() const;
     int defaultNameOrdering() const;
 
-    // The cards and the group cards of vCard text, in order.
+    // The cards and the group cards of vCard text (UTF-8, another character
+    // set its cards name, or UTF-16 with a byte order mark), in order. A card
+    // ends at its END, at the next card's BEGIN or at the end of the text.
     static void cardsFromVCardData(const QByteArray &data, QList<AddressBookPerson> *people,
                                    QList<AddressBookGroup> *groups);
     // The groups of a list of cards and group cards, as groups() makes them.

@@ -895,11 +895,13 @@ bool ViewTableView::dragRows(const std::set<int> &rows, const Event &event)
         pixmap = QPixmap::fromImage(pixels);
         pixmap.setDevicePixelRatio(picture.scale());
     }
+    m_draggedRows = rows;
     const Qt::DropAction action =
         DraggingSession::run(this, pasteboard.takeMimeData(), pixmap, offset.toPoint(),
                              Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     if (!self)
         return true;
+    m_draggedRows.clear();
     if (m_dataSource)
         m_dataSource->tableViewDraggingEnded(this, Pasteboard::operationForDropAction(action));
     return true;
@@ -995,19 +997,33 @@ unsigned ViewTableView::draggingUpdated(const DraggingInfo &info)
     int row = -1;
     TableViewDropOperation operation = TableViewDropOn;
     proposedDropAtPoint(point, &row, &operation);
-    QPointer<ViewTableView> self(this);
-    unsigned answer = validateDrop(info, row, operation);
-    if (!self)
-        return Pasteboard::DragOperationNone;
+    // The places offered to the data source in turn, until it takes one.
+    std::vector<std::pair<int, TableViewDropOperation>> offers;
+    // A row of the list moved onto another goes into its place, whichever
+    // part of it the pointer is over: the gap next to it on the far side is
+    // where the dragged row already is, and refusing it there marked nothing.
+    const int inPlace = gapInPlaceOfRow(info, point);
+    if (inPlace >= 0 && operation == TableViewDropAbove)
+        offers.emplace_back(inPlace, TableViewDropAbove);
+    offers.emplace_back(row, operation);
     // Over the middle of a row of a list that takes no drop onto its rows
-    // (its rows only move between rows), the drop goes between rows at the
-    // gap nearer the pointer: the user aims at a place in the list, and a
-    // narrow band at each edge of a row is hard to hit.
-    if (answer == Pasteboard::DragOperationNone && operation == TableViewDropOn && row >= 0 && row < m_rowCount) {
-        const int gap = point.y() < rectOfRow(row).center().y() ? row : row + 1;
-        answer = validateDrop(info, gap, TableViewDropAbove);
+    // (its rows only move between rows), the drop goes between rows: into
+    // the row's place for a row of the list, else at the gap nearer the
+    // pointer, as the user aims at a place in the list and a narrow band at
+    // each edge of a row is hard to hit.
+    if (operation == TableViewDropOn && row >= 0 && row < m_rowCount) {
+        if (inPlace >= 0)
+            offers.emplace_back(inPlace, TableViewDropAbove);
+        offers.emplace_back(point.y() < rectOfRow(row).center().y() ? row : row + 1, TableViewDropAbove);
+    }
+    QPointer<ViewTableView> self(this);
+    unsigned answer = Pasteboard::DragOperationNone;
+    for (const auto &[place, kind] : offers) {
+        answer = validateDrop(info, place, kind);
         if (!self)
             return Pasteboard::DragOperationNone;
+        if (answer != Pasteboard::DragOperationNone)
+            break;
     }
     showDropIndicator(answer != Pasteboard::DragOperationNone);
     return answer;
@@ -1021,6 +1037,21 @@ unsigned ViewTableView::validateDrop(const DraggingInfo &info, int row, TableVie
     if (!m_dataSource || !carriesDraggedType(info.draggingData()))
         return Pasteboard::DragOperationNone;
     return m_dataSource->tableViewValidateDrop(this, info, row, operation);
+}
+
+int ViewTableView::gapInPlaceOfRow(const DraggingInfo &info, const QPointF &point) const
+{
+    if (m_draggedRows.empty() || info.draggingSource() != this)
+        return -1;
+    const int hit = rowAtPoint(QPointF(std::max(0.0, point.x()), point.y()));
+    if (hit < 0 || hit >= m_rowCount || m_draggedRows.count(hit))
+        return -1;
+    if (hit < *m_draggedRows.begin())
+        return hit;
+    if (hit > *m_draggedRows.rbegin())
+        return hit + 1;
+    // Between rows of the selection dragged: the place is the pointer's.
+    return -1;
 }
 
 void ViewTableView::draggingExited()

@@ -52,8 +52,10 @@ class TableViewDelegate;
 // registered types; near a row's top or bottom edge the drop goes above a row,
 // elsewhere onto it, below the rows above the end. The data source validates
 // each proposal and takes the drop; a refused drop onto a row is offered once
-// more between rows, at the gap nearer the pointer. The table draws where it
-// would go (a line for above, an outline for on).
+// more between rows, at the gap nearer the pointer. Rows dragged within the
+// table and held over another row that does not take them go into that row's
+// place: before it when they move up, after it when they move down. The
+// table draws where the drop would go (a line for above, an outline for on).
 class ViewTableView : public View {
     Q_OBJECT
 public:
@@ -258,6 +260,9 @@ private:
     // Asks the data source about a drop at the row with the operation, which
     // become the drop's place; answers the operation it takes.
     unsigned validateDrop(const DraggingInfo &info, int row, TableViewDropOperation operation);
+    // For rows of this table's own drag held over another row: the gap that
+    // puts them in its place, else -1.
+    int gapInPlaceOfRow(const DraggingInfo &info, const QPointF &point) const;
     DraggingInfo draggingInfoFromQt(const QPointF &position, const QMimeData *data, QObject *source,
                                     Qt::DropActions actions) const;
     void showDropIndicator(bool show);
@@ -287,6 +292,8 @@ private:
     QPointF m_pressPoint;
     bool m_pressDragged = false;
     bool m_selectPressedRowOnRelease = false;
+    // The rows of the drag this table runs, while it runs.
+    std::set<int> m_draggedRows;
     // Drops.
     QStringList m_draggedTypes;
     int m_dropRow = -1;

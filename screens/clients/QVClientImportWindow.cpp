@@ -98,7 +98,25 @@ QVClientImportWindow::QVClientImportWindow(const QRectF &contentRect)
     m_nothingFoundLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_nothingFoundLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_nothingFoundLabel->hide();
+    m_omissionsLabel = new QLabel(content);
+    m_omissionsLabel->setTextFormat(Qt::PlainText);
+    m_omissionsLabel->setWordWrap(true);
+    m_omissionsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_omissionsLabel->hide();
+    layOutLists();
     updateImportButton();
+}
+
+void QVClientImportWindow::layOutLists()
+{
+    const QRectF b = contentView()->bounds();
+    // Two lines of the note fit between the lists and the buttons.
+    const int noteHeight = omissionsText().isEmpty() ? 0 : 36;
+    const int listHeight = int(b.height()) - 100 - noteHeight;
+    m_groupsOutlineView->setGeometry(QRect(16, 48, 170, listHeight));
+    m_contactsTable->setGeometry(QRect(196, 48, int(b.width()) - 212, listHeight));
+    m_nothingFoundLabel->setGeometry(QRect(212, 64, int(b.width()) - 244, listHeight - 32));
+    m_omissionsLabel->setGeometry(QRect(16, 48 + listHeight + 4, int(b.width()) - 32, noteHeight - 4));
 }
 
 QVClientImportWindow::~QVClientImportWindow() = default;
@@ -218,7 +236,8 @@ void QVClientImportWindow::prepareForShowing()
     m_updating = true;
     m_filter->clear();
     m_abGroups = addressBook().groups();
-    m_people = addressBook().people();
+    m_omitted.clear();
+    m_people = addressBook().people(&m_omitted);
     m_groupsOutlineView->clear();
     auto *root = new QTreeWidgetItem(m_groupsOutlineView, {platform::localized(QStringLiteral("Address Book"))});
     for (const platform::AddressBookGroup &group : std::as_const(m_abGroups))
@@ -231,10 +250,11 @@ void QVClientImportWindow::prepareForShowing()
     m_locationLabel->setText(
         m_locationLabel->fontMetrics().elidedText(locationText(), Qt::ElideMiddle, m_locationLabel->width()));
     m_locationLabel->setToolTip(QDir::toNativeSeparators(addressBook().folder()));
-    const QString nothing = nothingFoundText();
-    m_nothingFoundLabel->setText(nothing);
-    m_nothingFoundLabel->setVisible(!nothing.isEmpty());
-    m_nothingFoundLabel->raise();
+    layOutLists();
+    const QString omitted = omissionsText();
+    m_omissionsLabel->setText(omitted);
+    m_omissionsLabel->setToolTip(omitted);
+    m_omissionsLabel->setVisible(!omitted.isEmpty());
     updateContacts();
 }
 
@@ -260,6 +280,47 @@ QString QVClientImportWindow::locationText() const
     return format.arg(shownPath(location));
 }
 
+QString QVClientImportWindow::omissionSentence(const platform::AddressBookOmission &omission)
+{
+    const QString name = QFileInfo(omission.path).fileName();
+    switch (omission.reason) {
+    case platform::AddressBookOmission::TooLarge:
+        return platform::localized(QStringLiteral("The file “%1” was not read: it is larger than %2 MB."))
+            .arg(name)
+            .arg(AddressBook::MaxFileSize / (1024 * 1024));
+    case platform::AddressBookOmission::Unreadable:
+        return platform::localized(QStringLiteral("The file “%1” could not be opened.")).arg(name);
+    case platform::AddressBookOmission::NoCards:
+        return platform::localized(QStringLiteral("The file “%1” holds no cards that could be read.")).arg(name);
+    case platform::AddressBookOmission::TooManyFiles:
+        return platform::localized(QStringLiteral("Only the first %1 vCard files of the folder were read."))
+            .arg(AddressBook::MaxFiles);
+    case platform::AddressBookOmission::TooManyCards:
+        return platform::localized(QStringLiteral("Only the first %1 cards were read.")).arg(AddressBook::MaxPeople);
+    }
+    return QString();
+}
+
+QString QVClientImportWindow::omissionsText() const
+{
+    // A single file that gave nothing is said over the empty list.
+    if (m_people.isEmpty() && QFileInfo(addressBook().folder()).isFile())
+        return QString();
+    QStringList sentences;
+    for (const platform::AddressBookOmission &omission : m_omitted)
+        sentences.append(omissionSentence(omission));
+    return sentences.join(QLatin1Char(' '));
+}
+
+QString QVClientImportWindow::emptyListText() const
+{
+    if (m_people.isEmpty())
+        return nothingFoundText();
+    if (m_allImported)
+        return platform::localized(QStringLiteral("Every card here is already a client of this document."));
+    return QString();
+}
+
 QString QVClientImportWindow::nothingFoundText() const
 {
     if (!m_people.isEmpty())
@@ -267,6 +328,10 @@ QString QVClientImportWindow::nothingFoundText() const
     const QString location = addressBook().folder();
     const QFileInfo info(location);
     QString found;
+    if (info.isFile() && !m_omitted.isEmpty() && m_omitted.constFirst().reason != platform::AddressBookOmission::NoCards)
+        return omissionSentence(m_omitted.constFirst()) + QLatin1Char(' ')
+               + platform::localized(QStringLiteral("Choose a vCard file, or a folder of vCard files, exported from your "
+                                                    "address book or e-mail program."));
     if (info.isFile())
         found = platform::localized(QStringLiteral("No cards could be read from the file “%1”."));
     else if (!addressBook().files().isEmpty())
@@ -353,6 +418,7 @@ QStringList QVClientImportWindow::contactNames() const
 void QVClientImportWindow::updateContacts()
 {
     m_contacts.clear();
+    m_allImported = false;
     const int groupRow = selectedGroupRow();
     if (groupRow >= 0) {
         QList<AddressBookPerson> candidates;
@@ -372,9 +438,11 @@ void QVClientImportWindow::updateContacts()
                         imported.insert(client->abUID());
         const QString filter = foldedForSearch(m_filter->text());
         QList<QPair<QString, AddressBookPerson>> listed;
+        m_allImported = !candidates.isEmpty();
         for (const AddressBookPerson &person : std::as_const(candidates)) {
             if (imported.contains(person.uid))
                 continue;
+            m_allImported = false;
             const QString name = displayNameForPerson(person).toLower();
             if (!filter.isEmpty() && !foldedForSearch(name).contains(filter))
                 continue;
@@ -389,6 +457,10 @@ void QVClientImportWindow::updateContacts()
     m_contactsTable->clear();
     for (const AddressBookPerson &person : std::as_const(m_contacts))
         m_contactsTable->addItem(displayNameForPerson(person));
+    const QString empty = emptyListText();
+    m_nothingFoundLabel->setText(empty);
+    m_nothingFoundLabel->setVisible(!empty.isEmpty());
+    m_nothingFoundLabel->raise();
     updateImportButton();
 }
 

@@ -23,7 +23,8 @@ class QVDocument;
 // Cancel. It says where the cards are read from and what it looks for when
 // it finds none, and lets the user choose another vCard file or folder. A
 // card of an organisation becomes a company when the document makes new
-// clients companies. Imported people leave the list; they come back when their client
+// clients companies. Files or cards it could not read are named under the
+// lists, with the reason. Imported people leave the list; they come back when their client
 // is deleted. The window shows over the document's window and keeps the
 // rest of the application waiting until it closes.
 class QVClientImportWindow : public platform::Window {
@@ -47,6 +48,16 @@ public:
     // none there (empty while it lists cards).
     QString locationText() const;
     QString nothingFoundText() const;
+    // What the list says over itself while it is empty: nothingFoundText(),
+    // or that every card of the chosen group is a client already; empty
+    // while it lists cards or the filter leaves none.
+    QString emptyListText() const;
+    // What was not read and why, shown under the lists; empty when every
+    // file was read whole.
+    QString omissionsText() const;
+    QList<platform::AddressBookOmission> omissions() const { return m_omitted; }
+    // One omission as the user reads it.
+    static QString omissionSentence(const platform::AddressBookOmission &omission);
     const platform::AddressBook &addressBook() const;
     QVDocument *document() const;
 
@@ -54,6 +65,8 @@ public:
     // Rebuilds the groups, clears the filter and selects the address book.
     void prepareForShowing();
     void updateContacts();
+    // Places the lists, above the omissions when there are any.
+    void layOutLists();
     void updateImportButton();
     void importClicked(QObject *sender = nullptr);
     void cancelClicked(QObject *sender = nullptr);
@@ -92,6 +105,9 @@ private:
     const platform::AddressBook *m_book = nullptr;
     QList<platform::AddressBookGroup> m_abGroups;
     QList<platform::AddressBookPerson> m_people;
+    QList<platform::AddressBookOmission> m_omitted;
+    // Every candidate of the chosen group is a client already.
+    bool m_allImported = false;
     QList<platform::AddressBookPerson> m_contacts;
     QTreeWidget *m_groupsOutlineView = nullptr;
     QListWidget *m_contactsTable = nullptr;
@@ -101,6 +117,7 @@ private:
     QPushButton *m_chooseButton = nullptr;
     QLabel *m_locationLabel = nullptr;
     QLabel *m_nothingFoundLabel = nullptr;
+    QLabel *m_omissionsLabel = nullptr;
     bool m_prepared = false;
     bool m_updating = false;
 };

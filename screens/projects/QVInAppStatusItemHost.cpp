@@ -188,11 +188,12 @@ void QVInAppStatusItemHost::fillMenu()
         auto *item = new platform::MenuItem();
         switch (row.kind) {
         case QVStatusMenuController::Row::NewTimer:
-        case QVStatusMenuController::Row::AddProjectFirst: {
+        case QVStatusMenuController::Row::AddProjectFirst:
+        case QVStatusMenuController::Row::DocumentLocked: {
             auto *view = new QVSMItemView(QRectF(0, 0, 260, 22));
-            view->setText(platform::localized(row.kind == QVStatusMenuController::Row::NewTimer
-                                                  ? QStringLiteral("New Timer")
-                                                  : QStringLiteral("First of All, You Should Add a Project")));
+            view->setText(row.kind == QVStatusMenuController::Row::NewTimer
+                              ? platform::localized(QStringLiteral("New Timer"))
+                              : QVStatusMenuController::noticeText(row.kind));
             view->setDisabled(!row.enabled);
             if (row.kind == QVStatusMenuController::Row::NewTimer)
                 view->mouseClickActions()->addTarget(

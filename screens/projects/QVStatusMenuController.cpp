@@ -219,10 +219,27 @@ void QVStatusMenuController::reloadStatusMenu()
             m_rows.last().last = true;
     } else {
         m_rows.first().enabled = false;
-        m_rows.append(Row{Row::AddProjectFirst, false, nullptr, nullptr, false});
+        // Projects behind a lock are not counted: it is the lock the user must open.
+        const bool allLocked = openContexts().isEmpty() && !allOpenContexts().isEmpty();
+        m_rows.append(Row{allLocked ? Row::DocumentLocked : Row::AddProjectFirst, false, nullptr, nullptr, false});
     }
     if (m_host)
         m_host->menuChanged();
+}
+
+QString QVStatusMenuController::noticeText(Row::Kind kind)
+{
+    switch (kind) {
+    case Row::AddProjectFirst:
+        return platform::localized(QStringLiteral("First of All, You Should Add a Project"));
+    case Row::DocumentLocked:
+        return platform::localized(QStringLiteral("The document is locked"));
+    case Row::NewTimer:
+    case Row::Timer:
+    case Row::Project:
+        break;
+    }
+    return QString();
 }
 
 QList<QVTimer *> QVStatusMenuController::fetchRecentTimers()

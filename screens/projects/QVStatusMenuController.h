@@ -37,7 +37,7 @@ class QVStatusMenuController : public QObject {
 public:
     // One row of the menu.
     struct Row {
-        enum Kind { NewTimer, AddProjectFirst, Timer, Project };
+        enum Kind { NewTimer, AddProjectFirst, DocumentLocked, Timer, Project };
         Kind kind = NewTimer;
         bool enabled = true;
         QVTimer *timer = nullptr;
@@ -79,8 +79,13 @@ public:
     void reload();
     // Rebuilds the rows: "New Timer", then the recent timers and the projects
     // with timers, or, without any project that is not closed, the greyed
-    // "New Timer" over "First of All, You Should Add a Project".
+    // "New Timer" over "First of All, You Should Add a Project" (over "The
+    // document is locked" while every open document is behind its lock
+    // screen, whose projects are not looked at).
     void reloadStatusMenu();
+    // The text of a greyed row that explains the menu (AddProjectFirst,
+    // DocumentLocked); empty for the others.
+    static QString noticeText(Row::Kind kind);
     const QList<Row> &rows() const { return m_rows; }
     // The running timers, latest changed first, filled up to
     // recentTimerCount with the latest changed timers without invoice of

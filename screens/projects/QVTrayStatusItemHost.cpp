@@ -179,9 +179,9 @@ void QVTrayStatusItemHost::rebuildMenu()
             connect(action, &QAction::triggered, controller, [controller] { controller->addNewTimer(); });
             break;
         }
-        case QVStatusMenuController::Row::AddProjectFirst: {
-            QAction *action =
-                m_menu->addAction(platform::localized(QStringLiteral("First of All, You Should Add a Project")));
+        case QVStatusMenuController::Row::AddProjectFirst:
+        case QVStatusMenuController::Row::DocumentLocked: {
+            QAction *action = m_menu->addAction(QVStatusMenuController::noticeText(row.kind));
             action->setEnabled(false);
             break;
         }

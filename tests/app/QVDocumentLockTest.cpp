@@ -19,6 +19,11 @@
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVInAppStatusItemHost.h"
+#include "screens/projects/QVSMItemView.h"
+#include "screens/projects/QVStatusMenuController.h"
+#include "kit/ZVFonts.h"
+#include "model/QVProject.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -257,6 +262,63 @@ TEST_F(DocumentLockTest, TheCoverOverADocumentWindowLooksFinished)
     const QColor surface(115, 132, 146);
     EXPECT_EQ(QColor(shot.pixel(int(50 * scale), int(300 * scale))), surface);
     EXPECT_EQ(QColor(shot.pixel(int(900 * scale), int(660 * scale))), surface);
+}
+
+// The timer menu of the process lists nothing of a locked document: with
+// only such documents open it says why, in a row short enough for the menu,
+// rather than asking for a project the document has.
+TEST_F(DocumentLockTest, TheTimerMenuOfOnlyLockedDocumentsSaysTheDocumentIsLocked)
+{
+    QVDocument *made = newDocument();
+    ASSERT_NE(made, nullptr);
+    QVProject *project = made->database()->createProject();
+    ASSERT_NE(project, nullptr);
+    project->setName(QStringLiteral("Kitchen"));
+    project->setStatus(1);
+    ASSERT_TRUE(made->preferences()->setLockPassword(QStringLiteral("Open Sesame")));
+    const QString path = saveAs(made, QStringLiteral("locked-timers.qvdb"));
+    closeWindow(made);
+    QVDocument *document = open(path);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->isLockedWithPassword());
+
+    using Row = QVStatusMenuController::Row;
+    QVStatusMenuController *menu = QVStatusMenuController::sharedInstance();
+    menu->hideStatusMenu(nullptr);
+    QVStatusMenuController::setHostFactory([](QVStatusMenuController *controller) {
+        return std::make_unique<QVInAppStatusItemHost>(controller, false);
+    });
+    struct DefaultHost {
+        ~DefaultHost()
+        {
+            QVStatusMenuController::sharedInstance()->hideStatusMenu(nullptr);
+            QVStatusMenuController::setHostFactory(QVStatusMenuController::defaultHostFactory());
+        }
+    } defaultHostAfterwards;
+    menu->showStatusMenu(nullptr);
+    auto *host = dynamic_cast<QVInAppStatusItemHost *>(menu->statusItem());
+    ASSERT_NE(host, nullptr);
+    menu->menuWillOpen();
+    ASSERT_EQ(menu->rows().size(), 2);
+    EXPECT_FALSE(menu->rows().at(0).enabled) << "no timer is made in a locked document";
+    EXPECT_EQ(menu->rows().at(1).kind, Row::DocumentLocked);
+    ASSERT_EQ(host->statusMenu()->numberOfItems(), 2);
+    auto *notice = qobject_cast<QVSMItemView *>(host->statusMenu()->itemAtIndex(1)->view());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->disabled());
+    EXPECT_EQ(notice->text(), QStringLiteral("The document is locked"));
+    // The row's text is drawn 230 points wide at most.
+    EXPECT_LE(QFontMetricsF(ZVFonts::myriadProRegularWithSize(13).qfont()).horizontalAdvance(notice->text()), 230);
+    menu->menuDidClose();
+
+    // Opened, its project counts again.
+    enter(document, QStringLiteral("Open Sesame"));
+    ASSERT_FALSE(document->isLockedWithPassword());
+    menu->reloadStatusMenu();
+    ASSERT_FALSE(menu->rows().isEmpty());
+    EXPECT_TRUE(menu->rows().at(0).enabled);
+    for (const Row &row : menu->rows())
+        EXPECT_NE(row.kind, Row::DocumentLocked);
 }
 
 } // namespace

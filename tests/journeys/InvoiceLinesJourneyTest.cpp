@@ -2,7 +2,7 @@
 // reorder them, as the user does it: a press on a line's handle and a move
 // with the button held, through the window system; the drag then travels
 // over the window as the window system carries it and is released over
-// the first line.
+// the first line, above its middle or below.
 
 #include "tests/journeys/JourneyFixture.h"
 
@@ -130,57 +130,61 @@ TEST_P(LineDragJourney, ALineReleasedOverAnotherGoesBeforeIt)
     QVTableView *lines = openLines(GetParam());
     ASSERT_NE(lines, nullptr) << "the sample has such a list with two lines";
     ASSERT_TRUE(lines->isVisible());
-    const QList<QVItem *> before = inManualOrder();
-    ASSERT_GE(before.size(), 2);
     QWindow *handle = handleOf(lines);
-
-    // Released over the middle of the first line, a little above it, as the
-    // user aims at the line the dragged one goes before, with the pointer
-    // over the editor of one of its fields.
     const QRectF first = lines->rectOfRow(0);
-    const int y = tablePointInWindow(lines, QPointF(0, first.center().y() - 2)).y();
-    QPoint target;
-    for (QLineEdit *editor : lines->findChildren<QLineEdit *>()) {
-        const QRect shown(editor->mapTo(lines->window(), QPoint()), editor->size());
-        const QPoint at(shown.center().x(), y);
-        if (target.isNull() && editor->isVisible() && editor->width() > 20 && shown.contains(at))
-            target = at;
-    }
-    ASSERT_FALSE(target.isNull()) << "the first line has fields";
-    ASSERT_TRUE(qobject_cast<QLineEdit *>(lines->window()->childAt(target)));
 
-    int drags = 0;
-    bool indicatorShown = false;
-    Qt::DropAction dropped = Qt::IgnoreAction;
-    // The press is on the second line's handle at the left: the middle of a
-    // line holds its fields, which take a press for themselves.
-    const QPoint from = tablePointInWindow(lines, QPointF(21, lines->rectOfRow(1).center().y()));
-    platform::DraggingSession::setRunner([&](QDrag *drag, Qt::DropActions allowed) {
-        ++drags;
-        QList<QPoint> path;
-        for (int step = 0; step <= 8; ++step)
-            path.append(from + (target - from) * step / 8);
-        dropped = carryDrag(handle, drag->mimeData(), allowed, path, [&] {
-            indicatorShown = lines->isShowingDropIndicator();
+    // Released over the first line, as the user aims at the line the
+    // dragged one goes before, with the pointer over the editor of one of
+    // its fields: a little above its middle, a little below, and over its
+    // lower half. Each drag puts the second line first.
+    for (const double offset : {-2.0, 3.0, first.height() / 4}) {
+        SCOPED_TRACE(offset);
+        const QList<QVItem *> before = inManualOrder();
+        ASSERT_GE(before.size(), 2);
+        const int y = tablePointInWindow(lines, QPointF(0, first.center().y() + offset)).y();
+        QPoint target;
+        for (QLineEdit *editor : lines->findChildren<QLineEdit *>()) {
+            const QRect shown(editor->mapTo(lines->window(), QPoint()), editor->size());
+            const QPoint at(shown.center().x(), y);
+            if (target.isNull() && editor->isVisible() && editor->width() > 20 && shown.contains(at))
+                target = at;
+        }
+        ASSERT_FALSE(target.isNull()) << "the first line has fields";
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(lines->window()->childAt(target)));
+
+        int drags = 0;
+        bool indicatorShown = false;
+        Qt::DropAction dropped = Qt::IgnoreAction;
+        // The press is on the second line's handle at the left: the middle of a
+        // line holds its fields, which take a press for themselves.
+        const QPoint from = tablePointInWindow(lines, QPointF(21, lines->rectOfRow(1).center().y()));
+        platform::DraggingSession::setRunner([&](QDrag *drag, Qt::DropActions allowed) {
+            ++drags;
+            QList<QPoint> path;
+            for (int step = 0; step <= 8; ++step)
+                path.append(from + (target - from) * step / 8);
+            dropped = carryDrag(handle, drag->mimeData(), allowed, path, [&] {
+                indicatorShown = lines->isShowingDropIndicator();
+            });
+            return dropped;
         });
-        return dropped;
-    });
-    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= 6; ++step)
-        QTest::mouseMove(handle, from - QPoint(0, step));
-    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 6));
-    settle();
-    platform::DraggingSession::setRunner({});
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(handle, from - QPoint(0, step));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 6));
+        settle();
+        platform::DraggingSession::setRunner({});
 
-    ASSERT_EQ(drags, 1) << "the press on the handle started a drag of the line";
-    EXPECT_TRUE(indicatorShown) << "the list shows where the line would go";
-    EXPECT_EQ(dropped, Qt::MoveAction);
-    const QList<QVItem *> after = inManualOrder();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(after.at(0), before.at(1)) << "the second line now comes first";
-    EXPECT_EQ(after.at(1), before.at(0));
-    for (qsizetype i = 0; i < after.size(); ++i)
-        EXPECT_EQ(index(after.at(i)).value_or(-1), i) << "the manual order is numbered from 0";
+        ASSERT_EQ(drags, 1) << "the press on the handle started a drag of the line";
+        EXPECT_TRUE(indicatorShown) << "the list shows where the line would go";
+        EXPECT_EQ(dropped, Qt::MoveAction);
+        const QList<QVItem *> after = inManualOrder();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.at(0), before.at(1)) << "the second line now comes first";
+        EXPECT_EQ(after.at(1), before.at(0));
+        for (qsizetype i = 0; i < after.size(); ++i)
+            EXPECT_EQ(index(after.at(i)).value_or(-1), i) << "the manual order is numbered from 0";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, LineDragJourney, ::testing::Values(Lines::Invoice, Lines::Recurring, Lines::Project),

@@ -1,8 +1,10 @@
 // The paper Qt's print panel starts on and hands the printer, with a real
 // print queue whose default paper is not the job's: a CUPS server of the
-// test's own, on a socket in a temporary folder, with one queue (A4 by
-// default, US Letter as well). Nothing is printed: the job stops once it
-// knows the paper the panel chose.
+// test's own, on a socket in a temporary folder, with a queue that takes
+// jobs (A4 by default, US Letter as well), one that refuses them and one
+// whose printer is stopped. Nothing reaches paper: the panel's jobs stop
+// once they know the paper chosen, the others go to queues that print to
+// no device.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +29,7 @@
 
 #include "platform/printing/PrintInfo.h"
 #include "platform/printing/PrintOperation.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/View.h"
 
 using platform::PrintInfo;
@@ -36,6 +39,10 @@ using platform::PrintOperation;
 inline void PrintTo(const QSizeF &size, std::ostream *os)
 {
     *os << size.width() << " x " << size.height();
+}
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
 }
 
 namespace {
@@ -124,7 +131,19 @@ public:
                              .arg(r, owner))
             && writeText(root.filePath(QStringLiteral("printers.conf")),
                          QStringLiteral("<DefaultPrinter Office>\nInfo Office\nDeviceURI file:///dev/null\n"
-                                        "State Idle\nAccepting Yes\nShared No\n</DefaultPrinter>\n"))
+                                        "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n"
+                                        "</DefaultPrinter>\n"
+                                        // Queues without a description take any document as it
+                                        // is; the first two as cupsreject -r and cupsdisable -r
+                                        // leave them.
+                                        "<Printer Refusing>\nInfo Refusing\nDeviceURI file:///dev/null\n"
+                                        "State Idle\nStateMessage Out of toner, back on Monday\nAccepting No\n"
+                                        "Shared No\nErrorPolicy abort-job\n</Printer>\n"
+                                        "<Printer Halted>\nInfo Halted\nDeviceURI file:///dev/null\n"
+                                        "State Stopped\nStateMessage Paused for maintenance\nReason paused\n"
+                                        "Accepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n"
+                                        "<Printer Plain>\nInfo Plain\nDeviceURI file:///dev/null\n"
+                                        "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n"))
             && writeText(root.filePath(QStringLiteral("ppd/Office.ppd")), QString::fromLatin1(QueueDescription));
         if (!written)
             return fail(why, QStringLiteral("the server's settings cannot be written"));
@@ -293,6 +312,51 @@ TEST_F(PrintPanelPaperTest, ThePanelStartsOnTheJobsPaperAndKeepsWhatTheUserChose
             EXPECT_EQ(shown, letter) << "the properties start on the job's paper";
         }
     }
+}
+
+// A job sent to a queue that refuses it, or that holds it while its printer
+// is stopped, is told to the user as it ends, with the queue's name and the
+// reason its administrator gave; a job the queue takes is not.
+TEST_F(PrintPanelPaperTest, WhatAQueueMakesOfAJobIsToldWithItsNameAndReason)
+{
+    ASSERT_NE(server, nullptr) << why.toStdString();
+    struct Case {
+        const char *queue;
+        bool printed;
+        QString notice;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"Plain", true, QString(), QString()},
+        {"Refusing", false, QStringLiteral("The printer “Refusing” does not accept jobs: nothing was printed."),
+         QStringLiteral("The reason it gives: Out of toner, back on Monday")},
+        {"Halted", true, QStringLiteral("The printer “Halted” is stopped: the job waits in its queue."),
+         QStringLiteral("The reason it gives: Paused for maintenance\nIt prints once the printer is started again.")},
+    };
+    QStringList alerts;
+    platform::Alert::setResponderForTesting([&alerts](const platform::Alert &alert) {
+        alerts.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.queue);
+        alerts.clear();
+        platform::View page(QRectF(0, 0, 595, 842));
+        PrintInfo info;
+        info.setPaperSize(QSizeF(595, 842));
+        info.setPrinterName(QString::fromLatin1(c.queue));
+        PrintOperation operation(&page, info);
+        operation.setShowsPrintPanel(false);
+        operation.setShowsProgressPanel(false);
+        EXPECT_EQ(operation.runOperation(), c.printed) << operation.errorString().toStdString();
+        EXPECT_EQ(operation.queueNotice(), c.notice);
+        EXPECT_EQ(operation.queueNoticeDetail(), c.detail);
+        if (c.notice.isEmpty())
+            EXPECT_TRUE(alerts.isEmpty()) << alerts.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_EQ(alerts, QStringList{c.notice + QLatin1Char('|') + c.detail});
+    }
+    platform::Alert::setResponderForTesting({});
 }
 
 } // namespace

@@ -227,6 +227,7 @@ TEST(AddressBookExportsTest, EveryPartOfTheAddressIsRead)
         QString region;
         QString postalCode;
         QString country;
+        const char *version = "3.0";
     };
     const QList<Case> cases = {
         {"street only", ";;123 Main Street;Any Town;CA;91921-1234;U.S.A.", "123 Main Street", "Any Town", "CA",
@@ -241,10 +242,22 @@ TEST(AddressBookExportsTest, EveryPartOfTheAddressIsRead)
          "", "12345", ""},
         {"blanks around the parts (RFC 2426)", ";;501 E. Middlefield Rd.;Mountain View;\r\n CA; 94043;U.S.A.",
          "501 E. Middlefield Rd.", "Mountain View", "CA", "94043", "U.S.A."},
+        // From 3.0 on an unescaped comma separates the values of a part.
+        {"a phone's export, the street ended by a comma", ";;Silicon Alley 5,;New York;NY;10013;USA",
+         "Silicon Alley 5", "New York", "NY", "10013", "USA"},
+        {"a street of two values", ";;Main Street 1,Building B;Springfield;;12345;Canada,", "Main Street 1\nBuilding B",
+         "Springfield", "", "12345", "Canada"},
+        {"an escaped comma is the street's", ";;Main Street 1\\, Building B;Springfield;;12345;",
+         "Main Street 1, Building B", "Springfield", "", "12345", ""},
+        {"a vCard 4 city of two values", ";;Rue 1;Paris,Cedex;;75001;France", "Rue 1", "Paris, Cedex", "", "75001",
+         "France", "4.0"},
+        {"2.1 escapes no commas", ";;Smith, Jones & Co;Leeds;;LS1 4AP;UK", "Smith, Jones & Co", "Leeds", "",
+         "LS1 4AP", "UK", "2.1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const AddressBookPerson person = exportsCard("N:Doe;Jane;;;\r\nADR;TYPE=WORK:" + c.adr + "\r\n");
+        const AddressBookPerson person =
+            exportsCard("N:Doe;Jane;;;\r\nADR;TYPE=WORK:" + c.adr + "\r\n", c.version);
         ASSERT_EQ(person.addresses.size(), 1);
         const platform::AddressBookAddress &address = person.addresses.first();
         EXPECT_EQ(address.street, c.street);
@@ -253,4 +266,85 @@ TEST(AddressBookExportsTest, EveryPartOfTheAddressIsRead)
         EXPECT_EQ(address.postalCode, c.postalCode);
         EXPECT_EQ(address.country, c.country);
     }
+}
+
+TEST(AddressBookExportsTest, ACardEndsAtItsEndAtTheNextBeginOrAtTheEndOfTheFile)
+{
+    const QByteArray anna = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Anna;;;\r\nEMAIL:anna@example.com\r\n";
+    const QByteArray bo = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ek;Bo;;;\r\nEMAIL:bo@example.com\r\n";
+    const QByteArray cai = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lund;Cai;;;\r\nEMAIL:cai@example.com\r\n";
+    const QByteArray end = "END:VCARD\r\n";
+    struct Case {
+        const char *name;
+        QByteArray data;
+        QStringList emails;
+    };
+    const QList<Case> cases = {
+        {"every card ended", anna + end + bo + end + cai + end,
+         {"anna@example.com", "bo@example.com", "cai@example.com"}},
+        {"the last card without its end", anna + end + bo + end + cai,
+         {"anna@example.com", "bo@example.com", "cai@example.com"}},
+        {"the last card without a line break", anna + end + bo + end + cai + "END:VCARD",
+         {"anna@example.com", "bo@example.com", "cai@example.com"}},
+        {"a card followed by another's begin", anna + bo + end + cai + end,
+         {"anna@example.com", "bo@example.com", "cai@example.com"}},
+        {"two files joined on one line", anna + "END:VCARD" + bo + end + cai + end,
+         {"anna@example.com", "bo@example.com", "cai@example.com"}},
+        {"two files joined, the second with a byte order mark", anna + "END:VCARD\xEF\xBB\xBF" + bo + end,
+         {"anna@example.com", "bo@example.com"}},
+        {"lines before the first card and an empty begin", "PRODID:x\r\nBEGIN:VCARD\r\n" + anna + end,
+         {"anna@example.com"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList emails;
+        for (const AddressBookPerson &person : AddressBook::peopleFromVCardData(c.data))
+            emails.append(person.emails.value(0));
+        EXPECT_EQ(emails, c.emails);
+    }
+}
+
+TEST(AddressBookExportsTest, AUtf16FileWithAByteOrderMarkIsRead)
+{
+    // The character set a 2.1 card names was that of the program that
+    // wrote it, not of the file it was saved in.
+    const QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Åberg;Søren;;;\r\n"
+                                        "EMAIL:soren@example.com\r\nEND:VCARD\r\n"
+                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Žižek;Ana;;;\r\nEND:VCARD\r\n");
+    QByteArray little("\xFF\xFE", 2);
+    QByteArray big("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        little.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        big.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    }
+    for (const QByteArray &data : {little, big}) {
+        SCOPED_TRACE(data.left(2).toHex().toStdString());
+        const QList<AddressBookPerson> people = AddressBook::peopleFromVCardData(data);
+        ASSERT_EQ(people.size(), 2);
+        EXPECT_EQ(people[0].lastName, QStringLiteral("Åberg"));
+        EXPECT_EQ(people[0].firstName, QStringLiteral("Søren"));
+        EXPECT_EQ(people[0].emails, QStringList{QStringLiteral("soren@example.com")});
+        EXPECT_EQ(people[1].lastName, QStringLiteral("Žižek"));
+    }
+}
+
+// Written through text-mode writes twice, a 2.1 card ends its lines in CR CR
+// LF; its picture's lines are not indented and end at an empty line, and
+// what follows the picture is still the card's.
+TEST(AddressBookExportsTest, CrCrLfEndingsAroundAnUnindentedPictureKeepWhatFollows)
+{
+    const QByteArray photo = exportsPhotoBytes(600);
+    const QByteArray base64 = photo.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < base64.size(); i += 76)
+        lines += base64.mid(i, 76) + "\r\r\n";
+    const QByteArray data = "BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nN:Doe;Jane;;;\r\r\n"
+                            "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\r\n"
+        + lines + "\r\r\nEMAIL;INTERNET:jane@example.com\r\r\nTEL;CELL:+1 555 0100\r\r\nEND:VCARD\r\r\n";
+    const AddressBookPerson person = exportsOnlyCard(data);
+    EXPECT_EQ(person.lastName, QStringLiteral("Doe"));
+    EXPECT_EQ(person.imageData.size(), photo.size());
+    EXPECT_TRUE(person.imageData == photo);
+    EXPECT_EQ(person.emails, QStringList{QStringLiteral("jane@example.com")});
+    EXPECT_EQ(person.phones, QStringList{QStringLiteral("+1 555 0100")});
 }

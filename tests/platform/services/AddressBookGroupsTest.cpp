@@ -6,7 +6,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/platform/services/VCardFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -173,6 +175,35 @@ TEST_F(AddressBookGroupsTest, LinksAndOversizedFilesAreNotRead)
         EXPECT_NE(person.uid, QStringLiteral("outside"));
         EXPECT_NE(person.uid, QStringLiteral("big"));
     }
+}
+
+TEST_F(AddressBookGroupsTest, WhatIsNotReadIsToldWithItsReason)
+{
+    const auto write = [this](const char *name, const QByteArray &data) {
+        QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    };
+    ASSERT_TRUE(write("zz-big.vcf", "BEGIN:VCARD\r\nUID:big\r\nN:Big;File;;;\r\nEND:VCARD\r\n"
+                                        + QByteArray(AddressBook::MaxFileSize, ' ')));
+    ASSERT_TRUE(write("zz-empty.vcf", QByteArray()));
+    ASSERT_TRUE(write("zz-group.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:group\r\nFN:Team\r\n"
+                                      "MEMBER:urn:uuid:nobody\r\nEND:VCARD\r\n"));
+    QByteArray utf16("\xFE\xFF", 2);
+    for (const char c : QByteArray("BEGIN:VCARD\r\nUID:wide\r\nN:Wide;File;;;\r\nEND:VCARD\r\n"))
+        utf16.append('\0').append(c);
+    ASSERT_TRUE(write("zz-wide.vcf", utf16));
+    AddressBook book(folder);
+    QList<platform::AddressBookOmission> omitted;
+    const QList<AddressBookPerson> people = book.people(&omitted);
+    EXPECT_EQ(find(people, QStringLiteral("big")), nullptr);
+    EXPECT_NE(find(people, QStringLiteral("wide")), nullptr) << "UTF-16 with a byte order mark is read";
+    QStringList said;
+    for (const platform::AddressBookOmission &omission : omitted)
+        said.append(QStringLiteral("%1 %2").arg(QFileInfo(omission.path).fileName()).arg(int(omission.reason)));
+    EXPECT_EQ(said, QStringList({QStringLiteral("zz-big.vcf %1").arg(int(platform::AddressBookOmission::TooLarge)),
+                                 QStringLiteral("zz-empty.vcf %1").arg(int(platform::AddressBookOmission::NoCards))}))
+        << "a file of group cards alone is read";
+    EXPECT_EQ(book.people().size(), people.size());
 }
 
 TEST_F(AddressBookGroupsTest, TheNameOrderingIsTheUserDefault)

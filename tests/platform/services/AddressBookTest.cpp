@@ -169,7 +169,8 @@ TEST_F(AddressBookTest, FoldedLinesAndSoftLineBreaksAreJoined)
         {"the encoding's name in the value does not count", "N:QUOTED-PRINTABLE;A=\nFN:x\n", 1, "QUOTED-PRINTABLE",
          "A="},
         {"an empty line ends a line", "N:Doe;\n\n Jane\n", 1, "Doe", ""},
-        {"a soft break swallows the end of the card", "N;ENCODING=QUOTED-PRINTABLE:Doe=\n", 0, "", ""},
+        {"a soft break swallows the END line: the card ends with the text", "N;ENCODING=QUOTED-PRINTABLE:Doe=\n", 1,
+         "DoeEND:VCARD", ""},
         {"a blank first line continues nothing", " N:Doe;Jane\n", 1, "", ""},
     };
     for (const Case &c : cases) {

@@ -68,7 +68,12 @@ public:
     {
         proposals.append(QStringLiteral("%1%2").arg(operation == TableViewDropAbove ? "above " : "on ").arg(row));
         lastSource = info.draggingSource();
-        return refusesOn && operation == TableViewDropOn ? unsigned(Pasteboard::DragOperationNone) : answer;
+        if (refusesOn && operation == TableViewDropOn)
+            return Pasteboard::DragOperationNone;
+        // A gap just above a dragged row leaves it where it is.
+        if (refusesOwnPlace && operation == TableViewDropAbove && info.draggingSource() && writtenRows.count(row))
+            return Pasteboard::DragOperationNone;
+        return answer;
     }
     bool tableViewAcceptDrop(ViewTableView *, const DraggingInfo &info, int row,
                              TableViewDropOperation operation) override
@@ -84,6 +89,8 @@ public:
     unsigned answer = Pasteboard::DragOperationCopy;
     // Takes drops only between rows, as the item lists do.
     bool refusesOn = false;
+    // Refuses its own rows the gap above them, as the item lists do.
+    bool refusesOwnPlace = false;
     std::set<int> writtenRows;
     std::optional<unsigned> endedWith;
     QStringList proposals;
@@ -280,6 +287,62 @@ TEST(ViewTableViewDrop, OverTheMiddleOfARowAListOfGapsGetsTheNearerGap)
     f.source.answer = Pasteboard::DragOperationNone;
     EXPECT_EQ(f.table->draggingUpdated(DraggingInfo(data.get(), f.table, QPointF(40, 47))), 0u);
     EXPECT_FALSE(f.table->isShowingDropIndicator());
+}
+
+// A row of the table dragged over another row, carried as the window system
+// carries a drag: the press and the move through the window, then the drag
+// events at the window while the pointer moves.
+TEST(ViewTableViewDrop, ARowHeldOverAnotherRowGoesIntoItsPlaceWhicheverPartOfItIsUnderThePointer)
+{
+    const struct {
+        int dragged;
+        int y; // where it is released (rows of 20 points)
+        int gap;
+    } table[] = {
+        // Moved up onto the row above, or further: before it.
+        {2, 21, 1}, {2, 27, 1}, {2, 30, 1}, {2, 33, 1}, {2, 38, 1}, {2, 39, 1}, {3, 30, 1}, {3, 37, 1},
+        // Moved down onto the row below, or further: after it.
+        {1, 41, 3}, {1, 47, 3}, {1, 50, 3}, {1, 53, 3}, {1, 58, 3}, {1, 63, 4}, {1, 70, 4},
+    };
+    for (const auto &place : table) {
+        SCOPED_TRACE(QStringLiteral("row %1 released at %2").arg(place.dragged).arg(place.y).toStdString());
+        Fixture f(5);
+        f.table->registerForDraggedTypes({kType});
+        f.source.refusesOn = true;
+        f.source.refusesOwnPlace = true;
+        f.source.answer = Pasteboard::DragOperationMove;
+        bool shown = false;
+        int shownRow = -1;
+        Qt::DropAction dropped = Qt::IgnoreAction;
+        DraggingSession::setRunner([&](QDrag *drag, Qt::DropActions allowed) {
+            QWindow *window = f.window->windowHandle();
+            const QPoint start = f.table->mapTo(f.table->window(), f.table->widgetPointFromView(QPointF(40, place.dragged * 20 + 10)).toPoint());
+            const QPoint end = f.table->mapTo(f.table->window(), f.table->widgetPointFromView(QPointF(40, place.y)).toPoint());
+            QDragEnterEvent enter(start, allowed, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &enter);
+            for (int step = 1; step <= 4; ++step) {
+                QDragMoveEvent move(start + (end - start) * step / 4, allowed, drag->mimeData(), Qt::LeftButton,
+                                    Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &move);
+            }
+            shown = f.table->isShowingDropIndicator();
+            shownRow = f.table->dropRow();
+            QDropEvent drop(QPointF(end), allowed, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &drop);
+            dropped = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+            return dropped;
+        });
+        const QPointF from(50, place.dragged * 20 + 10);
+        uitest::press(f.window, from);
+        uitest::drag(f.window, from + QPointF(0, 8));
+        uitest::release(f.window, from + QPointF(0, 8));
+        EXPECT_TRUE(shown) << "the place shows";
+        EXPECT_EQ(shownRow, place.gap);
+        EXPECT_EQ(dropped, Qt::MoveAction);
+        EXPECT_EQ(f.source.dropped, QVariantList{QStringLiteral("row %1").arg(place.dragged)});
+        EXPECT_EQ(f.source.droppedAt, place.gap);
+        EXPECT_EQ(f.source.droppedOperation, TableViewDropAbove);
+    }
 }
 
 TEST(ViewTableViewDrop, DataWithoutARegisteredTypeIsNeverOffered)

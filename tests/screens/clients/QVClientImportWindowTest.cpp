@@ -13,6 +13,7 @@
 #include "tests/platform/services/VCardFixtures.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using platform::AddressBook;
 using platform::AddressBookPerson;
@@ -260,6 +261,73 @@ TEST_F(ImportWindowTest, ACardWithoutUidIsImportedOnceWhateverFileItComesIn)
     window->showForWindow(document->mainWindow());
     EXPECT_TRUE(window->contactNames().isEmpty());
     window->closeWindow();
+    window->setAddressBook(book.get());
+}
+
+// Files as exports leave them: cards without their end, two exports joined
+// on one line, UTF-16 with a byte order mark; a file too large and one with
+// no card are named with the reason, and a list whose every card is a
+// client already says so.
+TEST_F(ImportWindowTest, OddFilesAreReadAndWhatIsLeftOutIsSaid)
+{
+    window->closeWindow();
+    QTemporaryDir odd;
+    const auto card = [](const char *name, const char *email) {
+        return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + name + "\r\nEMAIL:" + email + "\r\n";
+    };
+    const QByteArray end = "END:VCARD\r\n";
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : QString::fromUtf8(card("Ørsted;Emma;;;", "emma@example.com") + end))
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    ASSERT_TRUE(writeExport(odd.filePath(QStringLiteral("a-unended.vcf")),
+                            card("Abel;Anna;;;", "anna@example.com") + card("Berg;Bo;;;", "bo@example.com") + end
+                                + card("Carr;Cy;;;", "cy@example.com")));
+    ASSERT_TRUE(writeExport(odd.filePath(QStringLiteral("b-joined.vcf")),
+                            card("Dahl;Di;;;", "di@example.com") + "END:VCARD" + card("Falk;Fay;;;", "fay@example.com")
+                                + end));
+    ASSERT_TRUE(writeExport(odd.filePath(QStringLiteral("c-utf16.vcf")), utf16));
+    ASSERT_TRUE(writeExport(odd.filePath(QStringLiteral("d-big.vcf")),
+                            card("Gale;Gus;;;", "gus@example.com") + end + QByteArray(AddressBook::MaxFileSize, ' ')));
+    ASSERT_TRUE(writeExport(odd.filePath(QStringLiteral("e-notes.vcf")), "Call Gus back on Monday.\r\n"));
+    AddressBook oddBook(odd.path());
+    window->setAddressBook(&oddBook);
+    window->showForWindow(document->mainWindow());
+    EXPECT_EQ(window->contactNames(),
+              QStringList({QStringLiteral("Anna Abel"), QStringLiteral("Bo Berg"), QStringLiteral("Cy Carr"),
+                           QStringLiteral("Di Dahl"), QStringLiteral("Emma Ørsted"), QStringLiteral("Fay Falk")}));
+    EXPECT_TRUE(window->emptyListText().isEmpty());
+    EXPECT_EQ(window->omissionsText(),
+              QStringLiteral("The file “d-big.vcf” was not read: it is larger than 8 MB. "
+                             "The file “e-notes.vcf” holds no cards that could be read."));
+
+    window->selectContactRows({0, 1, 2, 3, 4, 5});
+    window->importClicked();
+    window->showForWindow(document->mainWindow());
+    EXPECT_TRUE(window->contactNames().isEmpty());
+    EXPECT_EQ(window->emptyListText(), QStringLiteral("Every card here is already a client of this document."));
+    window->closeWindow();
+
+    // Chosen alone, a file says what became of it.
+    struct Alone {
+        const char *file;
+        QStringList names;
+        QString said;
+    };
+    const QList<Alone> alone = {
+        {"c-utf16.vcf", {}, QStringLiteral("Every card here is already a client of this document.")},
+        {"d-big.vcf", {}, QStringLiteral("The file “d-big.vcf” was not read: it is larger than 8 MB.")},
+        {"e-notes.vcf", {}, QStringLiteral("No cards could be read from the file “")},
+    };
+    for (const Alone &file : alone) {
+        SCOPED_TRACE(file.file);
+        AddressBook one(odd.filePath(QString::fromLatin1(file.file)));
+        window->setAddressBook(&one);
+        window->showForWindow(document->mainWindow());
+        EXPECT_EQ(window->contactNames(), file.names);
+        EXPECT_TRUE(window->emptyListText().startsWith(file.said)) << window->emptyListText().toStdString();
+        EXPECT_TRUE(window->omissionsText().isEmpty()) << "said once, over the list";
+        window->closeWindow();
+    }
     window->setAddressBook(book.get());
 }
 
