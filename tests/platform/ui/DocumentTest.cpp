@@ -660,6 +660,8 @@ TEST_F(DocumentTest, ASaveHeldUpByAnotherProgramsLongReadGoesIntoTheFileWhenItEn
     Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("long.bw")), false, nullptr);
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(document->checkedIntact(nullptr));
+    // No later save folds the log in on its way: only the first one's tries.
+    document->setAutosaveDelay(3600 * 1000);
 
     QProcess reader;
     reader.start(QStringLiteral("sqlite3"), {path});
