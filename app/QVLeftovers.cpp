@@ -1,13 +1,16 @@
 #include "app/QVLeftovers.h"
 
 #include "platform/foundation/BeforeExit.h"
+#include "platform/foundation/OwnFolder.h"
 #include "platform/foundation/PrivateTemp.h"
 #include "platform/ui/CopiesUnderWay.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -31,12 +34,27 @@ bool QVLeftovers::isWorkingFileName(const QString &name)
 int QVLeftovers::removeLeftoversOfEndedRuns()
 {
     int removed = platform::CopiesUnderWay::removeLeftovers();
-    for (const QString &folder : platform::PrivateTemp::foldersOfEndedProcesses()) {
-        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo &entry : entries) {
-            if (isWorkingFileName(entry.fileName()) && QFile::remove(entry.filePath()))
-                ++removed;
+    for (const QString &path : platform::PrivateTemp::foldersOfEndedProcesses()) {
+        // Through the folder opened without following a link, and checked
+        // again as a run's own: only plain files of ours in it go.
+        const int folder = platform::OwnFolder::open(QFile::encodeName(path));
+        if (folder < 0)
+            continue;
+        QList<QByteArray> names;
+        const int listed = ::dup(folder);
+        if (DIR *listing = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+            while (const dirent *each = ::readdir(listing)) {
+                if (isWorkingFileName(QFile::decodeName(each->d_name)))
+                    names.append(QByteArray(each->d_name));
+            }
+            ::closedir(listing);
+        } else if (listed >= 0) {
+            ::close(listed);
         }
+        for (const QByteArray &name : std::as_const(names))
+            if (platform::OwnFolder::removeFile(folder, name))
+                ++removed;
+        ::close(folder);
     }
     return removed;
 }

@@ -2,6 +2,8 @@
 
 #include "model/QVDecimalConstants.h"
 
+#include <limits>
+
 using platform::Decimal;
 
 Decimal QVAmounts::discountInCash(const Decimal &price, const std::optional<Decimal> &discount)
@@ -33,4 +35,12 @@ Decimal QVAmounts::timerTotal(const std::optional<qint64> &seconds, const Decima
     // The seconds of an unfinished minute are not charged.
     const qint64 charged = (*seconds / 60) * 60;
     return unitPrice.multiply(Decimal::fromInt64(charged)).divide(QVDecimalConstants::hour());
+}
+
+qint64 QVAmounts::addSeconds(qint64 total, qint64 more)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(total, more, &sum))
+        return sum;
+    return more > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }

@@ -27,4 +27,8 @@ public:
     // of the seconds (an unfinished minute is not charged), 0 without
     // seconds. Never rounded.
     static platform::Decimal timerTotal(const std::optional<qint64> &seconds, const platform::Decimal &unitPrice);
+    // Two times in seconds added up, held at the largest (or smallest) time
+    // a file can store when the sum lies beyond it: a file may hold any
+    // time, and a total of them then shows as that longest time.
+    static qint64 addSeconds(qint64 total, qint64 more);
 };

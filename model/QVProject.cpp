@@ -82,7 +82,7 @@ qint64 QVProject::projectTime() const
     qint64 seconds = 0;
     for (platform::ManagedObject *object : relatedObjects(kItems)) {
         if (const auto *timer = dynamic_cast<const QVTimer *>(object))
-            seconds += timer->secondsIntegerValue();
+            seconds = QVAmounts::addSeconds(seconds, timer->secondsIntegerValue());
     }
     return seconds;
 }
@@ -339,7 +339,7 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
     const bool stored = readStoredLines(unknown, false, [&](QVProject *project, const StoredLine &line) {
         Figures &own = figures[project];
         own.price = own.price.add(line.total, &behaviors[project]);
-        own.seconds += line.seconds;
+        own.seconds = QVAmounts::addSeconds(own.seconds, line.seconds);
     }, itself);
     for (QVProject *project : std::as_const(unknown)) {
         if (!stored || itself.contains(project))

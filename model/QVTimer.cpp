@@ -10,6 +10,7 @@
 #include "kit/ZVDate.h"
 
 #include <algorithm>
+#include <limits>
 
 using platform::Decimal;
 
@@ -61,10 +62,23 @@ qint64 QVTimer::hours() const
     return ZVDate::parseHoursFromSeconds(secondsIntegerValue());
 }
 
+namespace {
+
+// Whole hours or minutes in seconds, held at the longest time a file stores.
+qint64 secondsIn(qint64 count, qint64 unit)
+{
+    qint64 seconds = 0;
+    if (!__builtin_mul_overflow(count, unit, &seconds))
+        return seconds;
+    return count > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+} // namespace
+
 void QVTimer::setHours(qint64 hours)
 {
     const qint64 s = secondsIntegerValue();
-    setSecondsIntegerValue(hours * 3600 + (s - (s / 3600) * 3600));
+    setSecondsIntegerValue(QVAmounts::addSeconds(secondsIn(hours, 3600), s - (s / 3600) * 3600));
 }
 
 qint64 QVTimer::minutes() const
@@ -75,7 +89,7 @@ qint64 QVTimer::minutes() const
 void QVTimer::setMinutes(qint64 minutes)
 {
     const qint64 s = secondsIntegerValue();
-    setSecondsIntegerValue((s / 3600) * 3600 + minutes * 60);
+    setSecondsIntegerValue(QVAmounts::addSeconds((s / 3600) * 3600, secondsIn(minutes, 60)));
 }
 
 QVTimerInterval *QVTimer::lastTimerInterval() const

@@ -1,6 +1,7 @@
 #include "platform/foundation/PrivateTemp.h"
 
 #include "platform/foundation/BeforeExit.h"
+#include "platform/foundation/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +33,13 @@ struct TempState {
     // handed to another program stays for the sweep of a later run.
     ~TempState()
     {
-        if (!folder.isEmpty())
-            rmdir(QFile::encodeName(folder).constData());
+        // The mark goes first, or the folder would never be empty; one that
+        // stays is marked again for the sweep of a later run.
+        if (!folder.isEmpty() && lock >= 0) {
+            ::unlinkat(lock, OwnFolder::markName(), 0);
+            if (rmdir(QFile::encodeName(folder).constData()) != 0)
+                OwnFolder::mark(lock);
+        }
         if (lock >= 0)
             ::close(lock);
     }
@@ -93,9 +99,16 @@ void sweepStaleFolders(const QString &base)
     for (const QString &name : names) {
         const QString path = temp.filePath(name);
         const QByteArray encoded = QFile::encodeName(path);
-        struct stat info;
-        // A process running for a week keeps its folder.
-        if (isOurPrivateFolder(encoded, &info) && now - info.st_mtime > StaleFolderAgeSeconds && !ownerRuns(encoded))
+        // Only a folder a run made and marked as its own, never one of the
+        // user's of the same name; a process running for a week keeps its
+        // folder.
+        const int folder = OwnFolder::open(encoded);
+        if (folder < 0)
+            continue;
+        struct stat info = {};
+        const bool stale = ::fstat(folder, &info) == 0 && now - info.st_mtime > StaleFolderAgeSeconds;
+        ::close(folder);
+        if (stale && !ownerRuns(encoded))
             QDir(path).removeRecursively();
     }
 }
@@ -134,6 +147,12 @@ QString ensureFolder(TempState &s)
     if (s.lock >= 0)
         ::close(s.lock);
     s.lock = lockFolder(pattern);
+    // Marked as a run's own: later runs clear only folders that carry the
+    // mark, never one of the user's with a name like it.
+    if (s.lock >= 0 && !OwnFolder::mark(s.lock)) {
+        ::close(s.lock);
+        s.lock = -1;
+    }
     if (s.lock < 0) {
         // A folder later runs would take for one left behind is no use.
         rmdir(pattern.constData());
@@ -278,8 +297,14 @@ QStringList PrivateTemp::foldersOfEndedProcesses()
     for (const QString &name : names) {
         const QString path = temp.filePath(name);
         const QByteArray encoded = QFile::encodeName(path);
-        struct stat info;
-        if (path != own && isOurPrivateFolder(encoded, &info) && !ownerRuns(encoded))
+        if (path == own)
+            continue;
+        // Only a folder a run made and marked as its own.
+        const int folder = OwnFolder::open(encoded);
+        if (folder < 0)
+            continue;
+        ::close(folder);
+        if (!ownerRuns(encoded))
             ended.append(path);
     }
     return ended;

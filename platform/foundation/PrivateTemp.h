@@ -57,7 +57,9 @@ public:
 
     // The private folders of this user's other runs whose process has ended
     // (never this process's own): what a killed run was working on is left
-    // there. Reads the whole temporary folder.
+    // there. Only folders a run made and marked as its own (OwnFolder), not
+    // a link, nor a folder of the user's of a name like theirs. Reads the
+    // whole temporary folder.
     static QStringList foldersOfEndedProcesses();
 };
 

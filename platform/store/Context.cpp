@@ -2816,6 +2816,16 @@ bool Context::writeChangesInto(const QString &path, StoreError *error)
     return written;
 }
 
+bool Context::reconnect(StoreError *error)
+{
+    std::unique_ptr<Connection> connection = m_store->openConnection(error);
+    if (!connection)
+        return false;
+    endRead();
+    m_connection = std::move(connection);
+    return true;
+}
+
 bool Context::writeChanges(StoreError *error)
 {
     for (ManagedObject *o : toList(m_deleted.objects())) {

@@ -679,6 +679,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                           .arg(m_path));
         m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
     }
+    m_openingNextKey = m_nextKey;
     // The journal's mode changes outside any transaction.
     together.reset();
     if (!options.readOnly) {
@@ -1186,6 +1187,80 @@ bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("The document \"%1\" is busy: its last save stays in its log for now.")
                                       .arg(m_path));
+    return true;
+}
+
+bool PersistentStore::becomeWritable(StoreError *error)
+{
+    if (!m_readOnly)
+        return true;
+    const QString refusal = QStringLiteral("The document \"%1\" cannot be written.").arg(m_path);
+    // A connection that took the file for one nobody changes read it
+    // without looking at anyone's log: no ground to write on.
+    if (!m_connection || m_readAtRest || isDamaged())
+        return StoreError::report(error, StoreError::ReadOnly, refusal);
+    std::unique_ptr<Connection> writer = Connection::open(m_path, Connection::Mode::ReadWrite, error);
+    if (!writer)
+        return false;
+    if (sqlite3_db_readonly(writer->handle(), "main") != 0)
+        return StoreError::report(error, StoreError::ReadOnly, refusal);
+    // The other program may have added rows meanwhile: new keys go on after
+    // the largest the file holds or has recorded.
+    std::vector<qint64> next(m_tables.size(), 1);
+    {
+        StoreError e;
+        if (!writer->begin(false, &e))
+            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+        bool read = true;
+        for (size_t i = 0; i < m_tables.size() && read; ++i) {
+            Statement largest(writer->handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
+            read = largest.isValid() && largest.step() == SQLITE_ROW;
+            if (read)
+                next[i] = std::max<qint64>(next[i], largest.columnInt64(0) + 1);
+            Statement recorded(writer->handle(), "SELECT value FROM zmeta WHERE key = ?");
+            recorded.bindText(1, QStringLiteral("nextKey.") + m_tables[i].root->name());
+            const int rc = recorded.isValid() ? recorded.step() : SQLITE_ERROR;
+            read = read && (rc == SQLITE_ROW || rc == SQLITE_DONE);
+            if (rc == SQLITE_ROW) {
+                bool number = false;
+                const qint64 value = recorded.columnText(0).toLongLong(&number);
+                read = read && number;
+                next[i] = std::max(next[i], value);
+            }
+        }
+        writer->commit();
+        if (!read)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: its object keys cannot be read.")
+                                          .arg(m_path));
+    }
+    {
+        // Objects made here took keys after those the file had at the
+        // opening: where the other program added objects too, both have the
+        // same keys, and only one side's could be saved.
+        QMutexLocker keys(&m_keyLock);
+        for (size_t i = 0; i < m_nextKey.size() && i < next.size() && i < m_openingNextKey.size(); ++i)
+            if (next[i] > m_openingNextKey[i] && m_nextKey[i] > m_openingNextKey[i])
+                return StoreError::report(error, StoreError::ReadOnly,
+                                          QStringLiteral("The document \"%1\" cannot be written: another program "
+                                                         "added to it while it was open here.")
+                                              .arg(m_path));
+    }
+    StoreError e;
+    if (!writer->exec("PRAGMA journal_mode=WAL", &e))
+        return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+    {
+        QMutexLocker keys(&m_keyLock);
+        for (size_t i = 0; i < m_nextKey.size() && i < next.size(); ++i)
+            m_nextKey[i] = std::max(m_nextKey[i], next[i]);
+    }
+    {
+        // A spare opened read-only is of no use to a context that writes.
+        QMutexLocker spare(&m_spareLock);
+        m_spareConnection.reset();
+    }
+    m_connection = std::move(writer);
+    m_readOnly = false;
     return true;
 }
 

@@ -174,6 +174,14 @@ public:
     // that owns the store.
     bool checkpoint(int waitMilliseconds, StoreError *error = nullptr);
 
+    // For a store opened read-only while another program held the file:
+    // writes it from now on, the keys of new objects going on after any the
+    // other program added meanwhile. Refused (false, with the reason) when
+    // the file cannot be written, is damaged, or was read as never changing
+    // (opened at rest). The contexts that write reconnect (Context::
+    // reconnect). From the thread that owns the store.
+    bool becomeWritable(StoreError *error);
+
     // Copies the file as this store reads it (through its own connection,
     // whatever the path now names) into `destination` by SQLite's backup,
     // replacing it in one step. For a file replaced or deleted under us.
@@ -207,9 +215,10 @@ private:
     QString m_path;
     QString m_uuid;
     std::shared_ptr<const Model> m_model;
-    bool m_readOnly = false;
+    // Read from the threads that open connections (openConnection).
+    std::atomic<bool> m_readOnly{false};
     // Read-only, and the file had no write-ahead log beside it when opened.
-    bool m_readAtRest = false;
+    std::atomic<bool> m_readAtRest{false};
     Connection::Mode readOnlyMode() const
     {
         return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;
@@ -222,6 +231,7 @@ private:
     QHash<int, const EntityDescription *> m_entityById;
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
+    std::vector<qint64> m_openingNextKey;    // by table, as read at the opening
     std::atomic<bool> m_damaged{false};
     QMutex m_damageNoticeLock;
     QObject *m_damageReceiver = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/ui/CopiesUnderWay.h"
 
+#include "platform/foundation/OwnFolder.h"
 #include "platform/ui/Document.h"
 
 #include <QDir>
@@ -23,17 +24,86 @@ namespace {
 // A note names one absolute path; anything longer was never one of ours.
 constexpr qsizetype LongestNote = 64 * 1024;
 
-// The folder of the notes and the one above it, for this user alone.
-bool makeNotesFolder(const QString &folder)
+// A note's name: 32 lowercase hexadecimal digits, with a '.' before them
+// while it is written.
+bool isNoteName(const char *name)
 {
-    const QString above = QFileInfo(folder).absolutePath();
-    if (!QDir().mkpath(QFileInfo(above).absolutePath()))
-        return false;
-    for (const QString &each : {above, folder}) {
-        if (::mkdir(QFile::encodeName(each).constData(), 0700) != 0 && errno != EEXIST)
+    const char *digits = name[0] == '.' ? name + 1 : name;
+    size_t count = 0;
+    for (; digits[count]; ++count)
+        if (!((digits[count] >= '0' && digits[count] <= '9') || (digits[count] >= 'a' && digits[count] <= 'f')))
             return false;
+    return count == 32;
+}
+
+// The names in an open folder, read through a descriptor of its own.
+QList<QByteArray> namesIn(int folder)
+{
+    QList<QByteArray> names;
+    const int listed = ::dup(folder);
+    DIR *listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return names;
     }
-    return true;
+    while (const dirent *each = ::readdir(listing)) {
+        if (std::strcmp(each->d_name, ".") != 0 && std::strcmp(each->d_name, "..") != 0)
+            names.append(QByteArray(each->d_name));
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// The folder of the notes, opened without following a link at "billwright"
+// or "copies", and only when this program made it and marked it as its own
+// (OwnFolder); -1 otherwise. With `make`, it is made when missing. A folder
+// an earlier version made (ours alone, holding nothing but notes) is marked
+// now.
+int openNotesFolder(bool make)
+{
+    const QString notes = CopiesUnderWay::folder();
+    const QString above = QFileInfo(notes).absolutePath();
+    const QString base = QFileInfo(above).absolutePath();
+    if (make && !QDir().mkpath(base))
+        return -1;
+    // The base folder is the user's to place, through a link or not.
+    const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd < 0)
+        return -1;
+    const QByteArray aboveName = QFile::encodeName(QFileInfo(above).fileName());
+    if (make && ::mkdirat(baseFd, aboveName.constData(), 0700) != 0 && errno != EEXIST) {
+        ::close(baseFd);
+        return -1;
+    }
+    const int aboveFd = ::openat(baseFd, aboveName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(baseFd);
+    if (aboveFd < 0)
+        return -1;
+    struct stat aboveInfo = {};
+    if (::fstat(aboveFd, &aboveInfo) != 0 || aboveInfo.st_uid != ::geteuid()) {
+        ::close(aboveFd);
+        return -1;
+    }
+    const QByteArray name = QFile::encodeName(QFileInfo(notes).fileName());
+    const bool made = make && ::mkdirat(aboveFd, name.constData(), 0700) == 0;
+    int folder = OwnFolder::open(name, aboveFd);
+    if (folder < 0 && make) {
+        const int found = ::openat(aboveFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info = {};
+        bool ours = found >= 0 && ::fstat(found, &info) == 0 && info.st_uid == ::geteuid()
+                    && (info.st_mode & 0077) == 0;
+        if (ours && !made) {
+            for (const QByteArray &entry : namesIn(found))
+                ours = ours && isNoteName(entry.constData());
+        }
+        if (ours && OwnFolder::mark(found))
+            folder = found;
+        else if (found >= 0)
+            ::close(found);
+    }
+    ::close(aboveFd);
+    return folder;
 }
 
 QByteArray readNote(int fd)
@@ -68,27 +138,30 @@ CopiesUnderWay::Note::Note(const QString &target)
 {
     if (target.isEmpty())
         return;
-    const QString notes = folder();
-    if (!makeNotesFolder(notes))
+    const int folder = openNotesFolder(true);
+    if (folder < 0)
         return;
     // Written under a hidden name, and given its own name only once it holds
     // the whole target and is locked: no launch reads half a note, nor takes
     // one being written for one left behind.
     const QByteArray name = QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-    const QByteArray hidden = QFile::encodeName(notes) + "/." + name;
-    const QByteArray path = QFile::encodeName(notes) + '/' + name;
-    const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const QByteArray hidden = "." + name;
+    const int fd = ::openat(folder, hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        ::close(folder);
         return;
+    }
     const QByteArray text = QFile::encodeName(QFileInfo(target).absoluteFilePath());
     if (::write(fd, text.constData(), size_t(text.size())) != text.size() || ::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || ::rename(hidden.constData(), path.constData()) != 0) {
-        ::unlink(hidden.constData());
+        || ::renameat(folder, hidden.constData(), folder, name.constData()) != 0) {
+        ::unlinkat(folder, hidden.constData(), 0);
         ::close(fd);
+        ::close(folder);
         return;
     }
     m_fd = fd;
-    m_path = path;
+    m_folder = folder;
+    m_path = name;
 }
 
 CopiesUnderWay::Note::~Note()
@@ -96,25 +169,24 @@ CopiesUnderWay::Note::~Note()
     if (m_fd < 0)
         return;
     // Gone before its lock: no launch meets it unlocked.
-    ::unlink(m_path.constData());
+    ::unlinkat(m_folder, m_path.constData(), 0);
     ::close(m_fd);
+    ::close(m_folder);
 }
 
 int CopiesUnderWay::removeLeftovers()
 {
-    const QByteArray notes = QFile::encodeName(folder());
-    QList<QByteArray> names;
-    if (DIR *listing = ::opendir(notes.constData())) {
-        while (const dirent *each = ::readdir(listing)) {
-            if (std::strcmp(each->d_name, ".") != 0 && std::strcmp(each->d_name, "..") != 0)
-                names.append(QByteArray(each->d_name));
-        }
-        ::closedir(listing);
-    }
+    // Only notes in the folder this program made and marked, reached
+    // without following a link: a link there, or a folder of the user's,
+    // is nothing of ours.
+    const int folder = openNotesFolder(false);
+    if (folder < 0)
+        return 0;
     int removed = 0;
-    for (const QByteArray &name : std::as_const(names)) {
-        const QByteArray path = notes + '/' + name;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    for (const QByteArray &name : namesIn(folder)) {
+        if (!isNoteName(name.constData()))
+            continue;
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         // A note still locked belongs to a copy under way in a running process.
@@ -130,9 +202,10 @@ int CopiesUnderWay::removeLeftovers()
             if (QDir::isAbsolutePath(target))
                 removed += Document::removeStaleCopies(target);
         }
-        ::unlink(path.constData());
+        ::unlinkat(folder, name.constData(), 0);
         ::close(fd);
     }
+    ::close(folder);
     return removed;
 }
 

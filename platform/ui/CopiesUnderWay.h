@@ -11,7 +11,9 @@ namespace platform {
 // $XDG_STATE_HOME/billwright/copies (~/.local/state when unset), which the
 // process holds locked: a process killed meanwhile leaves the note, and a
 // later launch removes the partial copy beside that target, also when the
-// target is never opened again.
+// target is never opened again. Notes are only ever read and removed in the
+// folder this program made and marked as its own (OwnFolder), reached
+// without following a link.
 class CopiesUnderWay {
 public:
     // Notes the target for as long as it lives. Nothing is noted for an
@@ -25,8 +27,10 @@ public:
         Note &operator=(const Note &) = delete;
 
     private:
+        // The note's name in the folder open as m_folder.
         QByteArray m_path;
         int m_fd = -1;
+        int m_folder = -1;
     };
 
     // The folder of the notes.

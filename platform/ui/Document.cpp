@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,12 +101,15 @@ Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObjec
     m_autosaveTimer.setSingleShot(true);
     m_autosaveTimer.setInterval(5000);
     connect(&m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
+    m_foldTimer.setSingleShot(true);
+    connect(&m_foldTimer, &QTimer::timeout, this, [this] { foldLogIntoFile(m_foldAttempt); });
 }
 
 Document::~Document()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_autosaveTimer.stop();
+    m_foldTimer.stop();
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -194,16 +198,30 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
 
 bool Document::isOpenInAnotherProcess(const QString &path)
 {
+    // Only the locks SQLite takes count, which are POSIX record locks on
+    // bytes of its own: on the file, its pending, reserved and shared bytes
+    // (from 1 GiB on, which a file of ours never reaches), and on the log's
+    // index (`-shm`), its lock slots and the byte that says it is in use.
+    // The lock a backup tool takes on the whole file while it copies it
+    // (flock, or a record lock from its first byte) is no writer's.
+    constexpr qint64 FileLocksFirst = 0x40000000;
+    constexpr qint64 FileLocksLast = FileLocksFirst + 1 + 1 + 510 - 1;
+    constexpr qint64 IndexLocksFirst = 120;
+    constexpr qint64 IndexLocksLast = 128;
     struct FileId {
         unsigned major;
         unsigned minor;
         quint64 inode;
+        qint64 first;
+        qint64 last;
     };
     std::vector<FileId> files;
-    for (const char *suffix : {"", "-wal", "-shm"}) {
+    for (const char *suffix : {"", "-shm"}) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &info) == 0)
-            files.push_back({unsigned(::major(info.st_dev)), unsigned(::minor(info.st_dev)), quint64(info.st_ino)});
+        const bool index = *suffix != 0;
+        if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            files.push_back({unsigned(::major(info.st_dev)), unsigned(::minor(info.st_dev)), quint64(info.st_ino),
+                             index ? IndexLocksFirst : FileLocksFirst, index ? IndexLocksLast : FileLocksLast});
     }
     if (files.empty())
         return false;
@@ -211,13 +229,13 @@ bool Document::isOpenInAnotherProcess(const QString &path)
     if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     const qint64 self = qint64(::getpid());
-    // "1: POSIX  ADVISORY  READ 1234 08:02:5678 128 128"; a line with "->"
-    // is a request waiting for a lock, not a lock held.
+    // "1: POSIX  ADVISORY  READ 1234 08:02:5678 1073741826 1073742335"; a
+    // line with "->" is a request waiting for a lock, not a lock held.
     for (const QByteArray &line : table.readAll().split('\n')) {
         if (line.contains("->"))
             continue;
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 8)
+        if (fields.size() < 8 || fields[1] != "POSIX")
             continue;
         bool pidOk = false;
         const qint64 pid = fields[4].toLongLong(&pidOk);
@@ -226,14 +244,18 @@ bool Document::isOpenInAnotherProcess(const QString &path)
         const QList<QByteArray> id = fields[5].split(':');
         if (id.size() != 3)
             continue;
-        bool ok1 = false, ok2 = false, ok3 = false;
+        bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false;
         const unsigned major = id[0].toUInt(&ok1, 16);
         const unsigned minor = id[1].toUInt(&ok2, 16);
         const quint64 inode = id[2].toULongLong(&ok3, 10);
-        if (!ok1 || !ok2 || !ok3)
+        const qint64 first = fields[6].toLongLong(&ok4);
+        // "EOF": up to the end of the file, whatever it grows to.
+        const qint64 last = fields[7] == "EOF" ? std::numeric_limits<qint64>::max() : fields[7].toLongLong(&ok5);
+        if (!ok1 || !ok2 || !ok3 || !ok4 || (!ok5 && fields[7] != "EOF"))
             continue;
         for (const FileId &file : files)
-            if (file.major == major && file.minor == minor && file.inode == inode)
+            if (file.major == major && file.minor == minor && file.inode == inode && first >= file.first
+                && last <= file.last)
                 return true;
     }
     return false;
@@ -252,10 +274,27 @@ void Document::presentInUseNotice()
         localized(QStringLiteral("The document “%1” is open in another program, so it was opened read-only."))
             .arg(displayName()));
     alert->setInformativeText(localized(QStringLiteral(
-        "Another copy of Billwright (perhaps in another session) has it open. Changes made here cannot be saved to it. "
-        "Close it there, then open it here again to make changes.")));
+        "Another program has this file open. Changes made here can be saved to it once that program has let go of "
+        "it; until then, Save As writes them to a new file.")));
     alert->addButtonWithTitle(localized(QStringLiteral("OK")));
     alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
+}
+
+bool Document::writeAgainOnceLetGo()
+{
+    if (!m_inUseElsewhere || !m_store || !m_context || !m_store->isReadOnly())
+        return false;
+    const QString path = m_store->path();
+    if (isFileImmutable(path) || !QFileInfo(path).isWritable() || isOpenInAnotherProcess(path))
+        return false;
+    StoreError error;
+    if (!m_store->becomeWritable(&error) || !m_context->reconnect(&error)) {
+        log(QStringLiteral("WARNING: the document \"%1\" stays read-only: %2").arg(displayName(), error.message()));
+        return false;
+    }
+    m_inUseElsewhere = false;
+    m_inUseNoticePending = false;
+    return true;
 }
 
 bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error)
@@ -803,6 +842,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         if (!writeReadableCopy(target, error))
             return false;
     } else if (!isStoreReadOnly() || m_context->hasChanges()) {
+        // A file another program held at the opening may be free by now.
+        if (isStoreReadOnly())
+            writeAgainOnceLetGo();
         // Everything goes to the current file first: a copy is taken of it.
         if (isStoreReadOnly())
             return StoreError::report(error, StoreError::ReadOnly,
@@ -883,24 +925,24 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
 
 void Document::foldLogIntoFile(int attempt)
 {
+    m_foldTimer.stop();
     if (!m_store || m_closed)
         return;
-    constexpr int Attempts = 20;
+    // The save's own attempt waits a moment for readers to finish; every
+    // later one asks without waiting, so the window never stops for it.
     StoreError busy;
-    if (m_store->checkpoint(attempt == 0 ? 200 : 50, &busy))
+    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy))
         return;
     // A reader of this thread holds an older state until the event loop
-    // runs again: the rest goes in from there.
-    if (attempt + 1 >= Attempts) {
-        log(QStringLiteral("WARNING: %1").arg(busy.message()));
-        return;
-    }
-    QPointer<Document> self(this);
-    const std::shared_ptr<PersistentStore> store = m_store;
-    QTimer::singleShot(100, this, [self, store, attempt] {
-        if (self && self->m_store == store)
-            self->foldLogIntoFile(attempt + 1);
-    });
+    // runs again, another program's (a backup tool, the sqlite3 shell) for
+    // as long as it likes: soon at first, then once a second for as long as
+    // the log holds saves the file lacks, whatever the user does meanwhile.
+    constexpr int QuickAttempts = 20;
+    if (attempt + 1 == QuickAttempts)
+        log(QStringLiteral("WARNING: %1 It goes into the file once the program reading the file lets go.")
+                .arg(busy.message()));
+    m_foldAttempt = attempt + 1;
+    m_foldTimer.start(m_foldAttempt < QuickAttempts ? 100 : 1000);
 }
 
 std::vector<std::shared_ptr<const Model>> Document::readableModels() const

@@ -118,12 +118,15 @@ public:
     bool isFileGone() const;
     // Immutable, in viewing mode, or a store we may only read.
     virtual bool isLockedOrInReadOnlyMode() const;
-    // Whether another process has the file (or its log) open through
-    // SQLite: another copy of the application, in another session or a
-    // sandbox. Read from the system's lock table, without opening the file,
-    // so that none of this process's own locks on it are dropped.
+    // Whether another process holds the file through SQLite (another copy
+    // of the application, the sqlite3 shell, a database browser): only the
+    // locks SQLite takes count, not a lock on the whole file such as a
+    // backup tool takes while it copies. Read from the system's lock table,
+    // without opening the file, so that none of this process's own locks on
+    // it are dropped.
     static bool isOpenInAnotherProcess(const QString &path);
-    // The file was in use elsewhere when it opened, so it opened read-only.
+    // The file was in use elsewhere when it opened, so it opened read-only;
+    // a save once the other program has let go writes it after all.
     bool isInUseElsewhere() const { return m_inUseElsewhere; }
     // The open file as the system knows it ("device:inode"), empty when
     // unknown: a file at the same path with another identity is another file.
@@ -229,6 +232,10 @@ private:
     // is opened first: when it cannot be, it goes, and the document stays
     // on its own file with everything it holds.
     bool moveToCopy(const QString &path, StoreError *error);
+    // Opened read-only because another program held the file: when no other
+    // program holds it any more, the document writes it from now on, with
+    // its unsaved changes, without being opened anew. True when it does.
+    bool writeAgainOnceLetGo();
     bool m_damagePresented = false;
     bool m_inUseElsewhere = false;
     bool m_inUseNoticePending = false;
@@ -282,6 +289,9 @@ private:
     bool m_editedMark = false;
     bool m_closed = false;
     QTimer m_autosaveTimer;
+    // The next attempt of foldLogIntoFile, while the log holds saves.
+    QTimer m_foldTimer;
+    int m_foldAttempt = 0;
     QList<QPointer<Window>> m_windows;
     DocumentController *m_controller = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "app/QVLeftovers.h"
 
+#include "platform/foundation/OwnFolder.h"
 #include "platform/foundation/PrivateTemp.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,18 @@ void writeFile(const QString &path)
     file.write("x");
 }
 
-// A run's private folder, as PrivateTemp makes one.
-QString makeRunFolder()
+// A run's private folder, as PrivateTemp makes one: marked as the run's own
+// unless `marked` is off (a folder the user made with a name like it).
+QString makeRunFolder(bool marked = true)
 {
     QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/billwright-XXXXXX"));
-    return mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    if (!mkdtemp(pattern.data()))
+        return QString();
+    const int fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool ok = fd >= 0 && (!marked || platform::OwnFolder::mark(fd));
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? QFile::decodeName(pattern) : QString();
 }
 
 } // namespace
@@ -92,6 +100,43 @@ TEST(QVLeftoversTest, TheWorkingFilesOfEndedRunsGoWhatWasHandedOverStays)
     ::close(lock);
     QFile::remove(own);
     for (const QString &folder : {ended, running})
+        QDir(folder).removeRecursively();
+    qputenv("XDG_STATE_HOME", stateHome);
+    if (stateHome.isNull())
+        qunsetenv("XDG_STATE_HOME");
+}
+
+// Only what a run made goes: a folder the user made with a name like a
+// run's loses nothing, and in a run's folder a link of a working file's name
+// goes neither itself nor with what it leads to.
+TEST(QVLeftoversTest, AFolderOfTheUsersOrALinkLosesNothing)
+{
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const QString untitled = QStringLiteral("untitled-0f8a2c1e-5b3d-4e6f-9a7b-1c2d3e4f5a6b.billwright");
+    const QString uuid = QStringLiteral("0F8A2C1E-5B3D-4E6F-9A7B-1C2D3E4F5A6B");
+
+    const QString users = makeRunFolder(false);
+    ASSERT_FALSE(users.isEmpty());
+    for (const QString &name : {untitled, uuid})
+        writeFile(users + QLatin1Char('/') + name);
+    const QString ended = makeRunFolder();
+    ASSERT_FALSE(ended.isEmpty());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString precious = elsewhere.filePath(QStringLiteral("precious.qvdb"));
+    writeFile(precious);
+    ASSERT_TRUE(QFile::link(precious, ended + QLatin1Char('/') + untitled));
+
+    QVLeftovers::removeLeftoversOfEndedRuns();
+    for (const QString &name : {untitled, uuid})
+        EXPECT_TRUE(QFileInfo::exists(users + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(ended + QLatin1Char('/') + untitled).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(precious));
+
+    for (const QString &folder : {users, ended})
         QDir(folder).removeRecursively();
     qputenv("XDG_STATE_HOME", stateHome);
     if (stateHome.isNull())

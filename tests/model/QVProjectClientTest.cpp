@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <limits>
+
 using namespace modeltest;
 using platform::Decimal;
 
@@ -92,6 +95,56 @@ TEST_F(ProjectClientTest, ProjectTimePriceAndConversion)
     client->setCurrencyRelationship(jpy);
     EXPECT_EQ(project->currency(), jpy);
     EXPECT_EQ(project->projectPrice(), dec("11")); // each 0.333 rounds away in whole yen
+}
+
+// A file may hold any time on a line (a damaged or hostile one the largest
+// a file stores): a project's time spent is then held at that longest time
+// (or the shortest), never a sum that went round to its opposite, whether
+// it is added up from the lines read one by one or from the stored rows.
+TEST_F(ProjectClientTest, TimesBeyondWhatAFileStoresAddUpToTheLongestTime)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    struct Case {
+        std::vector<qint64> lines;
+        qint64 spent;
+    };
+    const std::vector<Case> cases = {
+        {{largest, largest}, largest},
+        {{largest, 60, -120}, largest - 120},
+        {{smallest, smallest}, smallest},
+        {{smallest, -1, 5}, smallest + 5},
+        {{largest - 1, 1}, largest},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(n);
+        QVProject *project = make<QVProject>("Project");
+        project->setName(QStringLiteral("P%1").arg(n));
+        for (const qint64 seconds : cases[n].lines) {
+            QVTimer *line = make<QVTimer>("Timer");
+            line->setSecondsIntegerValue(seconds);
+            line->setProject(project);
+        }
+    }
+    reopen();
+    QList<QVProject *> projects = QVContextDatabase::getProjectsInContext(context.get());
+    std::sort(projects.begin(), projects.end(),
+              [](QVProject *a, QVProject *b) { return a->name() < b->name(); });
+    ASSERT_EQ(projects.size(), qsizetype(cases.size()));
+    // From the stored rows first, while no line is read as an object.
+    const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects(projects);
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(figures.value(projects[qsizetype(n)]).seconds, cases[n].spent);
+        EXPECT_EQ(projects[qsizetype(n)]->projectTime(), cases[n].spent);
+    }
+    // Minutes or hours typed onto the longest time keep it.
+    QVTimer *longest = make<QVTimer>("Timer");
+    longest->setSecondsIntegerValue(largest);
+    longest->setMinutes(59);
+    EXPECT_EQ(longest->secondsIntegerValue(), largest);
+    longest->setHours(largest);
+    EXPECT_EQ(longest->secondsIntegerValue(), largest);
 }
 
 TEST_F(ProjectClientTest, ClientNames)

@@ -1,5 +1,7 @@
 #include "platform/foundation/PrivateTemp.h"
 
+#include "platform/foundation/OwnFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,6 +17,16 @@
 using platform::PrivateTemp;
 
 namespace {
+
+// Marks a folder a test made as a run's own, as PrivateTemp marks its own.
+bool markAsARunsOwn(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool marked = fd >= 0 && platform::OwnFolder::mark(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return marked;
+}
 
 int modeOf(const QString &path)
 {
@@ -203,6 +215,10 @@ TEST(PrivateTempAtExit, AnEmptyFolderGoesWithTheProcessAFolderInUseStays)
         const QString folder = QFile::decodeName(note.readAll());
         ASSERT_FALSE(folder.isEmpty());
         EXPECT_EQ(QFileInfo::exists(folder), leaveAFile) << folder.toStdString();
+        // One that stays is still marked as a run's own, for a later sweep.
+        if (leaveAFile) {
+            EXPECT_TRUE(QFileInfo(folder + QLatin1Char('/') + QLatin1String(platform::OwnFolder::markName())).isFile());
+        }
         if (leaveAFile)
             QDir(folder).removeRecursively();
     }
@@ -222,9 +238,11 @@ TEST_F(PrivateTempTest, TheFoldersOfEndedProcessesAreTheUnlockedOnes)
     const QByteArray ended = QFile::encodeName(QDir::tempPath() + QStringLiteral("/billwright-XXXXXX"));
     QByteArray endedPath = ended;
     ASSERT_NE(mkdtemp(endedPath.data()), nullptr);
+    ASSERT_TRUE(markAsARunsOwn(endedPath));
     // One that runs: a process of its own holds its folder.
     QByteArray runningPath = ended;
     ASSERT_NE(mkdtemp(runningPath.data()), nullptr);
+    ASSERT_TRUE(markAsARunsOwn(runningPath));
     int ready[2];
     int release[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -244,13 +262,31 @@ TEST_F(PrivateTempTest, TheFoldersOfEndedProcessesAreTheUnlockedOnes)
     // Someone else's folder, or one others may enter, is none of ours.
     QByteArray openPath = ended;
     ASSERT_NE(mkdtemp(openPath.data()), nullptr);
+    ASSERT_TRUE(markAsARunsOwn(openPath));
     ASSERT_EQ(::chmod(openPath.constData(), 0755), 0);
+    // So is a folder the user made with a name like a run's (mode 0700,
+    // nobody holding it), which no run marked as its own.
+    QByteArray usersPath = ended;
+    ASSERT_NE(mkdtemp(usersPath.data()), nullptr);
+    // And a link of such a name, even to a folder a run marked.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QByteArray marked = QFile::encodeName(elsewhere.filePath(QStringLiteral("marked")));
+    ASSERT_EQ(::mkdir(marked.constData(), 0700), 0);
+    ASSERT_TRUE(markAsARunsOwn(marked));
+    QByteArray linkPath = ended;
+    ASSERT_NE(mkdtemp(linkPath.data()), nullptr);
+    ASSERT_EQ(::rmdir(linkPath.constData()), 0);
+    ASSERT_EQ(::symlink(marked.constData(), linkPath.constData()), 0);
 
     const QStringList found = PrivateTemp::foldersOfEndedProcesses();
     EXPECT_TRUE(found.contains(QFile::decodeName(endedPath)));
     EXPECT_FALSE(found.contains(QFile::decodeName(runningPath)));
     EXPECT_FALSE(found.contains(QFile::decodeName(openPath)));
+    EXPECT_FALSE(found.contains(QFile::decodeName(usersPath)));
+    EXPECT_FALSE(found.contains(QFile::decodeName(linkPath)));
     EXPECT_FALSE(found.contains(own));
+    ::unlink(linkPath.constData());
 
     // Once its process has ended, the other folder is one of them too.
     const char byte = 0;
@@ -260,6 +296,6 @@ TEST_F(PrivateTempTest, TheFoldersOfEndedProcessesAreTheUnlockedOnes)
     for (int fd : {ready[0], ready[1], release[0], release[1]})
         ::close(fd);
     EXPECT_TRUE(PrivateTemp::foldersOfEndedProcesses().contains(QFile::decodeName(runningPath)));
-    for (const QByteArray &path : {endedPath, runningPath, openPath})
-        ::rmdir(path.constData());
+    for (const QByteArray &path : {endedPath, runningPath, openPath, usersPath})
+        QDir(QFile::decodeName(path)).removeRecursively();
 }

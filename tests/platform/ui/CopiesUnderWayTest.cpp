@@ -4,6 +4,8 @@
 
 #include "platform/ui/CopiesUnderWay.h"
 
+#include "platform/foundation/OwnFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -32,6 +34,14 @@ QStringList partialCopiesBeside(const QString &target, const char *digits)
     const QString copy = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
                          + QString::fromLatin1(digits) + QStringLiteral(".tmp");
     return {copy, copy + QStringLiteral("-journal")};
+}
+
+// The notes in the notes' folder (not the mark that makes it ours).
+QStringList notesIn(const QDir &folder)
+{
+    QStringList notes = folder.entryList(QDir::Files | QDir::Hidden);
+    notes.removeAll(QString::fromLatin1(platform::OwnFolder::markName()));
+    return notes;
 }
 
 } // namespace
@@ -76,11 +86,11 @@ TEST(CopiesUnderWayTest, TheCopyOfAKilledProcessGoesAtTheNextLaunchOneUnderWaySt
         EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
     // The killed process's note went with its copies; the running one's stays.
     const QDir notes(CopiesUnderWay::folder());
-    EXPECT_EQ(notes.entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(notesIn(notes).size(), 1);
 
     // A copy that ends takes its note with it.
     running.reset();
-    EXPECT_TRUE(notes.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(notesIn(notes).isEmpty());
     EXPECT_EQ(CopiesUnderWay::removeLeftovers(), 0);
 
     qputenv("XDG_STATE_HOME", stateHome);
@@ -88,4 +98,56 @@ TEST(CopiesUnderWayTest, TheCopyOfAKilledProcessGoesAtTheNextLaunchOneUnderWaySt
         qunsetenv("XDG_STATE_HOME");
     QDir(folder).removeRecursively();
     qunsetenv("COPIES_UNDER_WAY_TEST_FOLDER");
+}
+
+// The launch removes only what this program noted, in the folder it made
+// and marked as its own: where "copies" is a link to a folder, or a folder
+// of the user's, nothing in it goes, not even a file that reads like a note.
+TEST(CopiesUnderWayTest, ALinkOrAFolderOfTheUsersInPlaceOfTheNotesLosesNothing)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(temp.filePath(QStringLiteral("state"))));
+    const QString notes = CopiesUnderWay::folder();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(notes).absolutePath()));
+    // A partial copy of a target, and a file that reads like a note of it.
+    const QString target = temp.filePath(QStringLiteral("doc.qvdb"));
+    const QStringList copies = partialCopiesBeside(target, "00112233445566778899aabbccddeeff");
+    for (const QString &copy : copies)
+        writeCopy(copy);
+    const QString users = temp.filePath(QStringLiteral("mine"));
+    ASSERT_TRUE(QDir().mkdir(users));
+    ASSERT_TRUE(QFile::setPermissions(users, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QStringList files = {QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("letter.txt")};
+    for (const QString &name : files) {
+        QFile file(users + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QFile::encodeName(target));
+    }
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to a folder" : "a folder of the user's");
+        if (link) {
+            ASSERT_TRUE(QFile::link(users, notes));
+        } else {
+            ASSERT_TRUE(QDir().rename(users, notes));
+        }
+        const QString folder = link ? users : notes;
+        EXPECT_EQ(CopiesUnderWay::removeLeftovers(), 0);
+        {
+            // Nor is a note written there.
+            CopiesUnderWay::Note note(target);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+        }
+        for (const QString &name : files)
+            EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+        for (const QString &copy : copies)
+            EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+        if (link) {
+            ASSERT_TRUE(QFile::remove(notes));
+        }
+    }
+    qputenv("XDG_STATE_HOME", stateHome);
+    if (stateHome.isNull())
+        qunsetenv("XDG_STATE_HOME");
 }

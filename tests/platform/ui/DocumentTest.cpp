@@ -37,8 +37,10 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <functional>
 #include <utility>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +220,193 @@ TEST_F(DocumentTest, AnotherProgramsReadLeavesTheOpenDocumentsLogAndLaterSavesIn
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(namesInFile(saved), (QStringList{"Ada", "Bo"}));
+}
+
+// A lock another process holds on a file until the object goes: a flock of
+// the whole file (as `flock` and backup tools take), or a record lock on
+// `length` bytes from `first` (0: to the end), as SQLite takes on its lock
+// bytes.
+class OtherProcessLock {
+public:
+    enum class Kind { Flock, Record };
+    OtherProcessLock(const QString &path, Kind kind, qint64 first = 0, qint64 length = 0)
+    {
+        if (::pipe(m_ready) != 0 || ::pipe(m_release) != 0)
+            return;
+        const QByteArray file = QFile::encodeName(path);
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int fd = ::open(file.constData(), O_RDWR);
+            bool locked = false;
+            if (fd >= 0 && kind == Kind::Flock) {
+                locked = ::flock(fd, LOCK_SH) == 0;
+            } else if (fd >= 0) {
+                struct flock lock = {};
+                lock.l_type = F_RDLCK;
+                lock.l_whence = SEEK_SET;
+                lock.l_start = off_t(first);
+                lock.l_len = off_t(length);
+                locked = ::fcntl(fd, F_SETLK, &lock) == 0;
+            }
+            char byte = locked ? 1 : 0;
+            [[maybe_unused]] ssize_t n = ::write(m_ready[1], &byte, 1);
+            n = ::read(m_release[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        m_holding = m_child > 0 && ::read(m_ready[0], &byte, 1) == 1 && byte == 1;
+    }
+    ~OtherProcessLock() { release(); }
+    OtherProcessLock(const OtherProcessLock &) = delete;
+    OtherProcessLock &operator=(const OtherProcessLock &) = delete;
+    bool holding() const { return m_holding; }
+    void release()
+    {
+        if (m_child > 0) {
+            const char byte = 0;
+            [[maybe_unused]] ssize_t n = ::write(m_release[1], &byte, 1);
+            int status = 0;
+            ::waitpid(m_child, &status, 0);
+            m_child = -1;
+        }
+        for (int &fd : {std::ref(m_ready[0]), std::ref(m_ready[1]), std::ref(m_release[0]), std::ref(m_release[1])}) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+        m_holding = false;
+    }
+
+private:
+    int m_ready[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
+// Only the locks SQLite takes tell that another program holds the file: a
+// lock on the whole file, as a backup tool takes while it copies it, is no
+// writer's and leaves the file to be opened for writing.
+TEST_F(DocumentTest, OnlySQLitesOwnLocksMakeAFileInUseElsewhere)
+{
+    savedDocument(QStringLiteral("locks.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString path = dir.filePath(QStringLiteral("locks.bw"));
+    const QString index = path + QStringLiteral("-shm");
+    {
+        QFile made(index);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write(QByteArray(32768, '\0'));
+    }
+    constexpr qint64 pending = 0x40000000;
+    struct Case {
+        const char *what;
+        QString file;
+        OtherProcessLock::Kind kind;
+        qint64 first;
+        qint64 length;
+        bool inUse;
+    };
+    const std::vector<Case> cases = {
+        {"flock of the file", path, OtherProcessLock::Kind::Flock, 0, 0, false},
+        {"flock of the index", index, OtherProcessLock::Kind::Flock, 0, 0, false},
+        {"record lock of the whole file", path, OtherProcessLock::Kind::Record, 0, 0, false},
+        {"record lock of the file's first page", path, OtherProcessLock::Kind::Record, 0, 4096, false},
+        {"SQLite's shared bytes", path, OtherProcessLock::Kind::Record, pending + 2, 510, true},
+        {"SQLite's pending byte", path, OtherProcessLock::Kind::Record, pending, 1, true},
+        {"a read slot of the index", index, OtherProcessLock::Kind::Record, 123, 1, true},
+        {"the index's in-use byte", index, OtherProcessLock::Kind::Record, 128, 1, true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        OtherProcessLock lock(each.file, each.kind, each.first, each.length);
+        ASSERT_TRUE(lock.holding());
+        EXPECT_EQ(Document::isOpenInAnotherProcess(path), each.inUse);
+    }
+
+    // While a backup tool holds the whole file, it opens for writing and
+    // takes a save.
+    QFile::remove(index);
+    OtherProcessLock backup(path, OtherProcessLock::Kind::Flock);
+    ASSERT_TRUE(backup.holding());
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("locks.bw")), false, nullptr);
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->isInUseElsewhere());
+    EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+    addClient(document, QStringLiteral("Bo"));
+    StoreError error;
+    EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
+}
+
+// A file another program holds through SQLite opens read-only, and the
+// notice says what is known; once that program lets go, a save writes the
+// file, with the changes made meanwhile, without the document opening anew.
+TEST_F(DocumentTest, AFileHeldElsewhereSaysSoAndTakesASaveOnceLetGo)
+{
+    savedDocument(QStringLiteral("held.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString path = dir.filePath(QStringLiteral("held.bw"));
+
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    other.write("SELECT count(*) FROM Client;\n");
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("1"));
+    const auto stopOther = qScopeGuard([&other] {
+        other.closeWriteChannel();
+        if (!other.waitForFinished(10000))
+            other.kill();
+    });
+    QList<std::pair<QString, QString>> told;
+    Alert::setResponderForTesting([&told](const Alert &alert) {
+        told.append({alert.messageText(), alert.informativeText()});
+        return int(Alert::FirstButtonReturn);
+    });
+    const auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("held.bw")), false, nullptr);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->isInUseElsewhere());
+    Window window;
+    document->addWindow(&window);
+    EXPECT_TRUE(told.isEmpty()) << "said once the window shows";
+    document->showWindows();
+    EXPECT_EQ(told.size(), 1) << "the notice is shown";
+    if (!told.isEmpty()) {
+        EXPECT_EQ(told[0].first,
+                  QStringLiteral("The document “held” is open in another program, so it was opened read-only."));
+        EXPECT_TRUE(told[0].second.startsWith(QLatin1String("Another program has this file open.")))
+            << told[0].second.toStdString();
+        EXPECT_FALSE(told[0].second.contains(QLatin1String("Billwright"))) << "nothing says which program it is";
+    }
+    // Said once.
+    const qsizetype shown = told.size();
+    document->showWindows();
+    EXPECT_EQ(told.size(), shown);
+
+    addClient(document, QStringLiteral("Bo"));
+    StoreError error;
+    EXPECT_FALSE(document->save(&error)) << "the other program still holds it";
+    EXPECT_TRUE(document->isLockedOrInReadOnlyMode());
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_FALSE(Document::isOpenInAnotherProcess(path));
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(document->isInUseElsewhere());
+    EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
+    // And goes on taking saves, new objects after the others.
+    addClient(document, QStringLiteral("Cy"));
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo", "Cy"}));
+    document->close();
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo", "Cy"}));
 }
 
 // A file another process has open (another copy of the application, in
@@ -608,6 +797,84 @@ TEST_F(DocumentTest, AfterASaveTheFileAloneHoldsEverythingSaved)
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Runs the event loop, as the application's does (it waits for events when
+// idle), until `done` answers true or `milliseconds` have passed.
+bool runUntil(const std::function<bool()> &done, int milliseconds)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done() && waiting.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// A program that reads the file in a transaction of its own (a backup tool,
+// the sqlite3 shell) may hold on for longer than the first tries to fold a
+// save into the file: the save goes in as soon as it lets go, while the
+// document stays open and the user goes on editing.
+TEST_F(DocumentTest, ASaveHeldUpByAnotherProgramsLongReadGoesIntoTheFileWhenItEnds)
+{
+    savedDocument(QStringLiteral("long.bw"), {QStringLiteral("Ada")});
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString path = dir.filePath(QStringLiteral("long.bw"));
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("long.bw")), false, nullptr);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    // No later save folds the log in on its way: only the first one's tries.
+    document->setAutosaveDelay(3600 * 1000);
+
+    QProcess reader;
+    reader.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    const auto stopReader = qScopeGuard([&reader] {
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(10000))
+            reader.kill();
+    });
+    reader.write("BEGIN;\nSELECT count(*) FROM Client;\n");
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    ASSERT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("1"));
+
+    // The file alone, as another program copies it.
+    int copies = 0;
+    auto namesInCopy = [&] {
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.bw").arg(++copies));
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), {path, copy});
+        if (!cp.waitForFinished(10000) || cp.exitCode() != 0)
+            return QStringList{QStringLiteral("<no copy>")};
+        const QStringList names = namesInFile(copy);
+        QFile::remove(copy);
+        return names;
+    };
+    addClient(document, QStringLiteral("Bo"));
+    StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    // The reader holds on past the first tries, which say so in the log.
+    ASSERT_TRUE(runUntil([this] { return logged.join(u'\n').contains(QLatin1String("busy")); }, 30000));
+    // And longer still.
+    runUntil([] { return false; }, 1500);
+    EXPECT_EQ(namesInCopy(), QStringList{QStringLiteral("Ada")}) << "held back by the reader";
+    // The user goes on: a change not saved yet goes nowhere.
+    addClient(document, QStringLiteral("Cy"));
+
+    reader.write("COMMIT;\nSELECT 'done';\n");
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    ASSERT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("done"));
+    QStringList names;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            names = namesInCopy();
+            return names.contains(QStringLiteral("Bo"));
+        },
+        15000));
+    EXPECT_EQ(names, (QStringList{"Ada", "Bo"}));
+    EXPECT_TRUE(document->isDocumentEdited());
 }
 
 // What other programs do to an open document's file on a desktop: a file
