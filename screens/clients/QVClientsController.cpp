@@ -179,8 +179,10 @@ void QVClientsController::awakeFromNib()
         {"delete:", &QVClientsController::deleteClients},
         {"selectAll:", &QVClientsController::selectAll},
     };
-    for (const auto &[action, handler] : edits) {
-        registerAction(action, [self, handler](QObject *sender) {
+    // Not a structured binding: clang before 16 cannot capture one.
+    for (const auto &edit : edits) {
+        const auto handler = edit.second;
+        registerAction(edit.first, [self, handler](QObject *sender) {
             if (self)
                 (self.data()->*handler)(sender);
         });

@@ -373,8 +373,6 @@ TEST_F(Shell, ASaveThatFailsKeepsTheChangesAndClosingOrQuittingAsks)
     EXPECT_EQ(companiesIn(reopened), (QStringList{QStringLiteral("Also unsaved"), QStringLiteral("Unsaved")}));
 }
 
-// Quitting while a timer runs ends its interval at the quit, as closing the
-// window does, and the file has it.
 // A Save As that fails says once which file is at fault and why, and the
 // document stays open on its own file with its changes; damage the session
 // never read, found as the file is copied, gives a copy of everything that
@@ -474,44 +472,94 @@ TEST_F(Shell, ASaveAsThatFailsSaysWhyOnceAndTheDocumentStaysOnItsFile)
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
+// Quitting while a timer runs ends its interval at the quit, as closing the
+// window does, and the file has it: also when the session ended the loop
+// without asking the delegate (a logout), where the last save before the
+// documents close is all there is.
 TEST_F(Shell, QuittingWhileATimerRunsRecordsTheTimeCounted)
 {
     QVTimersPool *pool = QVTimersPool::sharedInstance();
     pool->setTickMilliseconds(24 * 3600 * 1000);
+    const auto restoreTick = qScopeGuard([pool] { pool->setTickMilliseconds(QVTimersPool::DefaultTickMilliseconds); });
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "the quit asked first" : "the loop ended without asking");
+        QVDocument *document = openDocument(true);
+        ASSERT_NE(document, nullptr);
+        const QString path = dir.filePath(asked ? QStringLiteral("timed.qvdb") : QStringLiteral("logout.qvdb"));
+        platform::StoreError error;
+        ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        const platform::Date started = platform::Date::fromDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+        {
+            platform::ScopedFixedClock clock(started);
+            QVProject *project = document->database()->createProject();
+            project->setName(QStringLiteral("Site"));
+            QVTimer *timer = document->database()->createTimer();
+            timer->setName(QStringLiteral("Design"));
+            timer->setProject(project);
+            document->managedObjectContext()->processPendingChanges();
+            pool->addTimer(timer);
+        }
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        {
+            platform::ScopedFixedClock clock(started.addingSeconds(90));
+            if (asked) {
+                EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+            }
+            delegate->applicationWillTerminate();
+        }
+        EXPECT_TRUE(pool->timersInPool().isEmpty());
+        EXPECT_TRUE(controller->documents().isEmpty());
+
+        auto *reopened =
+            qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+        ASSERT_NE(reopened, nullptr) << error.message().toStdString();
+        const QList<QVTimer *> timers = reopened->database()->getTimers();
+        ASSERT_EQ(timers.size(), 1);
+        QVTimerInterval *interval = timers[0]->lastTimerInterval();
+        ASSERT_NE(interval, nullptr);
+        ASSERT_TRUE(interval->start() && interval->end());
+        EXPECT_EQ(interval->end()->secondsSince(*interval->start()), 90);
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Don't Save, once a save failed, gives the changes up: the window goes back
+// to what the file holds, and neither the quit nor the last save as the
+// application ends writes them.
+TEST_F(Shell, DontSaveAfterAFailedSaveGivesTheChangesUp)
+{
     QVDocument *document = openDocument(true);
     ASSERT_NE(document, nullptr);
-    const QString path = dir.filePath(QStringLiteral("timed.qvdb"));
+    const QString path = dir.filePath(QStringLiteral("given-up.qvdb"));
     platform::StoreError error;
     ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
         << error.message().toStdString();
-    const platform::Date started = platform::Date::fromDateTime(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
-    {
-        platform::ScopedFixedClock clock(started);
-        QVProject *project = document->database()->createProject();
-        project->setName(QStringLiteral("Site"));
-        QVTimer *timer = document->database()->createTimer();
-        timer->setName(QStringLiteral("Design"));
-        timer->setProject(project);
-        document->managedObjectContext()->processPendingChanges();
-        pool->addTimer(timer);
-    }
+    document->database()->createClient()->setCompanyValue(QStringLiteral("Saved"));
+    document->managedObjectContext()->processPendingChanges();
     ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    document->database()->createClient()->setCompanyValue(QStringLiteral("Given up"));
+    document->managedObjectContext()->processPendingChanges();
+    ASSERT_EQ(companiesIn(document), (QStringList{QStringLiteral("Given up"), QStringLiteral("Saved")}));
+
+    QStringList messages;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        messages.append(alert.messageText());
+        return int(platform::Alert::ThirdButtonReturn) + 1; // Don't Save
+    });
     {
-        platform::ScopedFixedClock clock(started.addingSeconds(90));
+        NoRoomOnDisk disk;
         EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
-        delegate->applicationWillTerminate();
     }
-    pool->setTickMilliseconds(QVTimersPool::DefaultTickMilliseconds);
-    EXPECT_TRUE(pool->timersInPool().isEmpty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The document “given-up” could not be saved.")});
+    EXPECT_EQ(companiesIn(document), QStringList{QStringLiteral("Saved")});
+    EXPECT_FALSE(document->isDocumentEdited());
+    delegate->applicationWillTerminate();
 
     auto *reopened = qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
     ASSERT_NE(reopened, nullptr) << error.message().toStdString();
-    const QList<QVTimer *> timers = reopened->database()->getTimers();
-    ASSERT_EQ(timers.size(), 1);
-    QVTimerInterval *interval = timers[0]->lastTimerInterval();
-    ASSERT_NE(interval, nullptr);
-    ASSERT_TRUE(interval->start() && interval->end());
-    EXPECT_EQ(interval->end()->secondsSince(*interval->start()), 90);
+    EXPECT_EQ(companiesIn(reopened), QStringList{QStringLiteral("Saved")});
 }
 
 // A window's kept state names rows of the file it was kept for: another

@@ -54,6 +54,7 @@
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVStatusMenuView.h"
 #include "screens/projects/QVTimersPool.h"
+#include "screens/projects/QVTrayStatusItemHost.h"
 #include "controls/QVPopUpWindow.h"
 #include "kit/QVImageToggleButton.h"
 #include "kit/ZVImage.h"
@@ -64,7 +65,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <tuple>
+#include <utility>
 
 using platform::Decimal;
 
@@ -260,6 +264,58 @@ TEST_F(TimerMenuJourney, ALockedDocumentsTimersAreNeitherShownNorRun)
     if (opened->isVisible())
         key(Qt::Key_Escape);
     EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(timer));
+}
+
+// The desktop's tray reaches the main timer without the menu (a middle
+// click on the icon starts or stops it): there, too, a timer of a locked
+// document stays as it is, and one of an open document runs.
+TEST_F(TimerMenuJourney, TheTraysMiddleClickRunsNoTimerOfALockedDocument)
+{
+    // The item of the fixture goes as the tray's comes.
+    host = nullptr;
+    QVStatusMenuController::setHostFactory(
+        [](QVStatusMenuController *controller) { return std::make_unique<QVTrayStatusItemHost>(controller); });
+    QVTimersPool *pool = QVTimersPool::sharedInstance();
+    const auto trayWithMainTimer = [&]() -> std::pair<QVTrayStatusItemHost *, QVTimer *> {
+        QPointer<QVDocument> shown = document;
+        menu->setContextsProvider([shown] {
+            QList<platform::Context *> contexts;
+            if (shown)
+                contexts.append(shown->managedObjectContext());
+            return contexts;
+        });
+        menu->hideStatusMenu(nullptr);
+        menu->showStatusMenu(document);
+        const QList<QVTimer *> timers =
+            QVContextDatabase::getAllUninvoicedTimersByUpdateDateWithLimit(5, document->managedObjectContext());
+        QVTimer *timer = timers.isEmpty() ? nullptr : timers.constFirst();
+        menu->setMainTimer(timer);
+        settle();
+        return {dynamic_cast<QVTrayStatusItemHost *>(menu->statusItem()), timer};
+    };
+    const auto middleClick = [](QVTrayStatusItemHost *tray) {
+        emit tray->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+        QCoreApplication::processEvents();
+    };
+
+    auto [tray, timer] = trayWithMainTimer();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(timer, nullptr) << "the sample has timers without invoice";
+    middleClick(tray);
+    EXPECT_TRUE(pool->timerIsActive(timer)) << "a middle click starts the main timer";
+    middleClick(tray);
+    EXPECT_FALSE(pool->timerIsActive(timer)) << "and another stops it";
+
+    reopenLocked(QStringLiteral("Open Sesame"));
+    if (HasFatalFailure())
+        return;
+    std::tie(tray, timer) = trayWithMainTimer();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(menu->shownMainTimer(), nullptr) << "the tray shows no timer of a locked document";
+    middleClick(tray);
+    EXPECT_FALSE(pool->timerIsActive(timer)) << "a middle click runs no timer of a locked document";
+    EXPECT_FALSE(document->isDocumentEdited());
 }
 
 // ---- A new catalogue entry's tax ------------------------------------------------------------

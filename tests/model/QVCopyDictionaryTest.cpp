@@ -311,6 +311,21 @@ TEST_F(CopyDictionaryTest, AnInvoiceMadeThroughARecurringOneStartsAsADraftWithNo
         EXPECT_EQ(made->statusValue(), QVInvoiceStatusDraft);
         EXPECT_TRUE(made->payments().isEmpty());
     }
+    // An older file may hold a recurring invoice that is itself Sent or
+    // Paid: what it makes starts as a draft all the same.
+    for (const qint64 status : {qint64(QVInvoiceStatusSent), qint64(QVInvoiceStatusPaid)}) {
+        SCOPED_TRACE(status);
+        QVRecurringInvoice *stored = db.createRecurringInvoice();
+        stored->setIdentification(QStringLiteral("R"));
+        stored->setStatus(status);
+        material("10", "1", nullptr, stored);
+        ASSERT_EQ(db.copyDictionaryForObject(stored).value(QStringLiteral("status")).toLongLong(), status);
+        QVInvoice *made = db.createInvoiceFromRecurringCopyDictionary(db.copyDictionaryForObject(stored));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->statusValue(), QVInvoiceStatusDraft);
+        EXPECT_TRUE(made->payments().isEmpty());
+        EXPECT_EQ(stored->statusValue(), status);
+    }
 }
 
 TEST_F(CopyDictionaryTest, ConvertingReaders)

@@ -1,15 +1,20 @@
-// A desktop whose mail program is Thunderbird, for the real xdg-email: while
-// it lives, the environment names a generic desktop whose default mailto
-// handler is a "thunderbird.desktop" of its own, and a stand-in "thunderbird",
-// first on PATH, records the arguments it gets and ends with the status it
-// was given. Without a mail program, the desktop has no mailto handler and
-// no browser either, so xdg-email finds nothing to hand the message to.
+// A desktop for the real xdg-email, set up whole while it lives: its own
+// PATH (a folder with the machine's xdg-email and xdg-mime, a stand-in
+// "thunderbird" and a stand-in desktop opener "xdg-open", then the system's
+// plain tools), a generic desktop and its own folders for settings and
+// programs. The stand-ins record the arguments they get. With Thunderbird,
+// the desktop's default mailto handler is a "thunderbird.desktop" of its own,
+// which ends with the status it was given. Without a mail program the
+// desktop has no mailto handler and no browser either, and its opener finds
+// nothing for a mailto address (xdg-open's 3), so xdg-email hands the message
+// to nobody; with a mail opener, the opener takes the mailto address.
 #pragma once
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -25,7 +30,7 @@ namespace testsupport {
 
 class FakeThunderbird {
 public:
-    enum class Desktop { WithThunderbird, WithoutMailProgram };
+    enum class Desktop { WithThunderbird, WithoutMailProgram, WithMailOpener };
 
     explicit FakeThunderbird(Desktop desktop = Desktop::WithThunderbird, int exitStatus = 0)
     {
@@ -51,9 +56,24 @@ public:
             write(QStringLiteral("config/mimeapps.list"),
                   "[Default Applications]\nx-scheme-handler/mailto=thunderbird.desktop\n");
         }
+        // The opener a generic desktop hands a mailto address to when it has
+        // no mail program of its own: never the machine's.
+        write(QStringLiteral("bin/xdg-open"),
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/../opened\"\n"
+              "exit "
+                  + QByteArray(desktop == Desktop::WithMailOpener ? "0" : "3") + "\n",
+              true);
+        for (const QString &program : {QStringLiteral("xdg-email"), QStringLiteral("xdg-mime")}) {
+            const QString found = QStandardPaths::findExecutable(program);
+            if (!found.isEmpty())
+                QFile::link(found, root.filePath(QStringLiteral("bin/") + program));
+        }
         const QByteArray config = QFile::encodeName(root.filePath(QStringLiteral("config")));
         const QByteArray data = QFile::encodeName(root.filePath(QStringLiteral("data")));
-        set("PATH", QFile::encodeName(root.filePath(QStringLiteral("bin"))) + ":" + qgetenv("PATH"));
+        set("PATH", QFile::encodeName(root.filePath(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+        // No sandbox's runtime folder either (xdg-email would ask the portal).
+        set("XDG_RUNTIME_DIR", QFile::encodeName(root.path()));
         set("XDG_CURRENT_DESKTOP", "X-Generic");
         set("XDG_CONFIG_HOME", config);
         set("XDG_CONFIG_DIRS", config);
@@ -89,6 +109,18 @@ public:
         if (!arguments.isEmpty() && arguments.last().isEmpty())
             arguments.removeLast();
         return arguments;
+    }
+
+    // What the desktop's opener was given, one a line.
+    QStringList opened() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("opened")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
     }
 
     // The fields of a -compose text as Thunderbird reads them: split at

@@ -268,24 +268,43 @@ TEST_F(MailHandoffXdgEmailTest, ThunderbirdGetsExactlyTheFieldsMeant)
         }
         EXPECT_EQ(QUrl::fromPercentEncoding(fields.at(index++).second.toUtf8()), QString::fromUtf8(c.subjectSeen));
         EXPECT_EQ(fields.at(index).second, QLatin1Char('\'') + QFileInfo(pdf).canonicalFilePath() + QLatin1Char('\''));
+        EXPECT_TRUE(thunderbird.opened().isEmpty()) << "Thunderbird took it, not the desktop's opener";
     }
 }
 
+// The desktop's answer decides: no mail program and an opener that finds
+// nothing for a mailto address, or a Thunderbird that fails, take nothing;
+// Thunderbird, or an opener that takes the mailto address, take the message.
 TEST_F(MailHandoffXdgEmailTest, NoMailProgramThatTakesTheMessageMeansNoHandOff)
 {
+    const MailHandoff::Message message{QStringLiteral("Invoice 5"), pdf, QString(), QStringLiteral("a@example.com")};
     {
         FakeThunderbird desktop(FakeThunderbird::Desktop::WithoutMailProgram);
-        EXPECT_FALSE(MailHandoff::openMessage({QStringLiteral("Invoice"), pdf, QString(), QStringLiteral("a@example.com")}));
+        EXPECT_FALSE(MailHandoff::openMessage(message));
         EXPECT_TRUE(desktop.arguments(0).isEmpty());
+        const QStringList opened = desktop.opened();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened.first().startsWith(QStringLiteral("mailto:a@example.com?"))) << opened.first().toStdString();
+    }
+    {
+        FakeThunderbird opener(FakeThunderbird::Desktop::WithMailOpener);
+        EXPECT_TRUE(MailHandoff::openMessage(message));
+        EXPECT_TRUE(opener.arguments(0).isEmpty());
+        const QStringList opened = opener.opened();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened.first().startsWith(QStringLiteral("mailto:a@example.com?"))) << opened.first().toStdString();
+        EXPECT_TRUE(opened.first().contains(QStringLiteral("subject=Invoice%205"))) << opened.first().toStdString();
     }
     {
         FakeThunderbird failing(FakeThunderbird::Desktop::WithThunderbird, 1);
-        EXPECT_FALSE(MailHandoff::openMessage({QStringLiteral("Invoice"), pdf, QString(), QStringLiteral("a@example.com")}));
+        EXPECT_FALSE(MailHandoff::openMessage(message));
         EXPECT_FALSE(failing.arguments().isEmpty());
+        EXPECT_TRUE(failing.opened().isEmpty());
     }
     FakeThunderbird working;
-    EXPECT_TRUE(MailHandoff::openMessage({QStringLiteral("Invoice"), pdf, QString(), QStringLiteral("a@example.com")}));
+    EXPECT_TRUE(MailHandoff::openMessage(message));
     EXPECT_FALSE(working.arguments().isEmpty());
+    EXPECT_TRUE(working.opened().isEmpty());
 }
 
 } // namespace

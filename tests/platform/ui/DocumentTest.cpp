@@ -36,12 +36,19 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <utility>
+#include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <utility>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace platform;
@@ -1162,31 +1169,131 @@ TEST_F(DocumentTest, FilesThatAreNotStoresFailCleanlyAndAreLogged)
     EXPECT_EQ(logged, QStringList{QStringLiteral("ERROR: broken")});
 }
 
+// While it lives, the whole process acts as an unprivileged user ("nobody"),
+// whom the file system refuses what it refuses any user, where root may
+// write anything; root's saved user id brings root back at its end. The
+// folders of this program's own temporary folder down to `folder` let others
+// pass through (not read) while it lives. Says why when it cannot be set up.
+class DocumentTestOtherUser {
+public:
+    explicit DocumentTestOtherUser(const QString &folder)
+    {
+        const struct passwd *nobody = getpwnam("nobody");
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        const QString ours = QFileInfo(QDir::tempPath()).canonicalFilePath();
+        for (QString path = QFileInfo(folder).canonicalFilePath(); !path.isEmpty();) {
+            struct stat status {};
+            if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+                failure = QStringLiteral("cannot look at ") + path;
+                return;
+            }
+            if (!(status.st_mode & S_IXOTH)) {
+                const bool own = path == ours || path.startsWith(ours + QLatin1Char('/'));
+                if (!own || ::chmod(QFile::encodeName(path).constData(), (status.st_mode & 07777) | S_IXOTH) != 0) {
+                    failure = path + QStringLiteral(" cannot be passed through by other users");
+                    return;
+                }
+                m_opened.append({path, status.st_mode & 07777});
+            }
+            if (path == QStringLiteral("/"))
+                break;
+            path = QFileInfo(path).absolutePath();
+        }
+        const int groups = ::getgroups(0, nullptr);
+        m_groups.resize(std::max(groups, 0));
+        if (groups < 0 || ::getgroups(groups, m_groups.data()) != groups) {
+            failure = QStringLiteral("cannot read the groups");
+            return;
+        }
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, 0) != 0 || ::setresuid(uid, uid, 0) != 0
+            || ::geteuid() != uid) {
+            failure = QStringLiteral("cannot act as user %1: %2").arg(uid).arg(QString::fromLocal8Bit(strerror(errno)));
+            return;
+        }
+        m_switched = true;
+    }
+    ~DocumentTestOtherUser()
+    {
+        if (m_switched) {
+            // Back to root, for the tests that follow, or nothing of them holds.
+            if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0
+                || ::setgroups(m_groups.size(), m_groups.data()) != 0)
+                std::abort();
+        }
+        for (const auto &[path, mode] : m_opened)
+            ::chmod(QFile::encodeName(path).constData(), mode);
+    }
+    DocumentTestOtherUser(const DocumentTestOtherUser &) = delete;
+    DocumentTestOtherUser &operator=(const DocumentTestOtherUser &) = delete;
+
+    QString failure;
+
+private:
+    bool m_switched = false;
+    std::vector<gid_t> m_groups;
+    QList<QPair<QString, mode_t>> m_opened;
+};
+
+// A file opens for reading only, and is never written, nor anything made
+// beside it: when its user may not write it nor its folder (root is made
+// another user for that, as root may write anything), and when its mode lets
+// nobody write it, which root could do all the same.
 TEST_F(DocumentTest, ReadOnlyFileOpensAndIsNeverWritten)
 {
-    Document *document = savedDocument(QStringLiteral("ro.bw"), {QStringLiteral("Ivy")});
-    document->close();
-    const QString path = dir.filePath(QStringLiteral("ro.bw"));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (QFileInfo(path).isWritable())
-        GTEST_SKIP() << "the file stays writable for this user";
-    // In a folder that may not be written either, where nothing can be made
-    // beside the file.
-    const QFileDevice::Permissions folder = QFile::permissions(dir.path());
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), folder); });
-    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    Document *readOnly = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("ro.bw")), false, nullptr);
-    ASSERT_NE(readOnly, nullptr);
-    EXPECT_TRUE(readOnly->isLockedOrInReadOnlyMode());
-    EXPECT_EQ(clientNames(readOnly->managedObjectContext()), QStringList{QStringLiteral("Ivy")});
-    const QDateTime before = QFileInfo(path).lastModified();
-    addClient(readOnly, QStringLiteral("Jo"));
-    readOnly->autosaveWithImplicitCancellability(false, [](const StoreError &error) { EXPECT_FALSE(error.isError()); });
-    readOnly->close();
-    EXPECT_EQ(QFileInfo(path).lastModified(), before);
-    EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Ivy")});
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char *name;
+        bool userMayNotWrite;
+    } rows[] = {
+        {"a file and folder its user may not write", true},
+        {"a file whose mode lets nobody write it, in a folder that may be written", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = row.userMayNotWrite ? QStringLiteral("denied.bw") : QStringLiteral("moded.bw");
+        Document *document = savedDocument(name, {QStringLiteral("Ivy")});
+        ASSERT_NE(document, nullptr);
+        document->close();
+        const QString path = dir.filePath(name);
+        const QFileDevice::Permissions folder = QFile::permissions(dir.path());
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(dir.path(), folder);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        });
+        std::optional<DocumentTestOtherUser> otherUser;
+        if (row.userMayNotWrite) {
+            // Another user may read the file and pass through the folder,
+            // and write neither; its own user may not write them at all.
+            QFile::setPermissions(path, root ? QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther
+                                             : QFile::ReadOwner);
+            QFile::setPermissions(dir.path(), root ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                         | QFile::ExeOther
+                                                   : QFile::ReadOwner | QFile::ExeOwner);
+            if (root) {
+                otherUser.emplace(dir.path());
+                ASSERT_TRUE(otherUser->failure.isEmpty()) << otherUser->failure.toStdString();
+            }
+            ASSERT_FALSE(QFileInfo(path).isWritable());
+            ASSERT_FALSE(QFileInfo(dir.path()).isWritable());
+        } else {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        const QDateTime before = QFileInfo(path).lastModified();
+        Document *readOnly = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, nullptr);
+        ASSERT_NE(readOnly, nullptr);
+        EXPECT_TRUE(readOnly->isLockedOrInReadOnlyMode());
+        EXPECT_EQ(clientNames(readOnly->managedObjectContext()), QStringList{QStringLiteral("Ivy")});
+        addClient(readOnly, QStringLiteral("Jo"));
+        readOnly->autosaveWithImplicitCancellability(false, [](const StoreError &error) { EXPECT_FALSE(error.isError()); });
+        readOnly->close();
+        otherUser.reset();
+        EXPECT_EQ(QFileInfo(path).lastModified(), before);
+        EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Ivy")});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+    }
 }
 
 TEST_F(DocumentTest, DuplicateIsAnEditedUntitledCopy)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTest>
@@ -137,6 +138,44 @@ TEST_F(WindowInputTest, APressQuicklyAfterADoubleClickCountsThree)
     QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, centreOf(view));
     hints->setMouseDoubleClickInterval(interval);
     EXPECT_EQ(view->downs, (QList<int>{1, 2, 3}));
+}
+
+// A view that ignores the mouse lets a click through to the view under it,
+// for Qt's own delivery too: a native widget it holds (an editor, say) gets
+// nothing, and Qt finds the view under it at that point (as for the cursor,
+// tooltips and drops). Taken back, the click is the native widget's.
+TEST_F(WindowInputTest, AViewThatIgnoresTheMouseLetsClicksThroughToTheViewUnderIt)
+{
+    struct InputPressCounter : QWidget {
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent *event) override
+        {
+            ++presses;
+            event->accept();
+        }
+        int presses = 0;
+    };
+    auto *under = new InputCountView(QRectF(20, 20, 300, 200));
+    root->addSubview(under);
+    auto *cover = new InputCountView(QRectF(60, 60, 120, 80));
+    root->addSubview(cover);
+    auto *native = new InputPressCounter(cover);
+    native->setGeometry(0, 0, 120, 80);
+    native->show();
+    const QPoint point = centreOf(cover);
+
+    cover->setIgnoresMouse(true);
+    EXPECT_EQ(window->childAt(point), under);
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_EQ(under->downs, QList<int>{1});
+    EXPECT_TRUE(cover->downs.isEmpty());
+    EXPECT_EQ(native->presses, 0);
+
+    cover->setIgnoresMouse(false);
+    EXPECT_EQ(window->childAt(point), native);
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_EQ(native->presses, 1);
+    EXPECT_EQ(under->downs, QList<int>{1});
 }
 
 TEST_F(WindowInputTest, ADoubleClickWhosePressesAMonitorSwallowsReachesNoView)

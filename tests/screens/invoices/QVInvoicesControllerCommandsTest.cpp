@@ -6,6 +6,7 @@
 #include "tests/screens/invoices/QVInvoicesControllerTestFixture.h"
 
 #include "FakeMailProgram.h"
+#include "FakeOpener.h"
 #include "model/QVHistory.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
@@ -21,7 +22,8 @@
 #include "templates/QVTemplateStylePopUpList.h"
 #include "templates/QVTemplateStylePopUpListItem.h"
 
-#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -270,22 +272,27 @@ TEST_F(InvoicesCommandsTest, StatusArchiveAndMakeRecurringCommands)
     EXPECT_EQ(paid->statusValue(), QVInvoiceStatusPaid);
 }
 
+// Preview hands the invoice's PDF to an opener of the test's own (never the
+// desktop's): one that takes it opens it without a word, one that finds no
+// program for it (xdg-open's 3) or fails makes the alert say so.
 TEST_F(InvoicesCommandsTest, PreviewOpensThePdfOrSaysItCannot)
 {
-    struct Opener : QObject {
-        QList<QUrl> opened;
-        Q_INVOKABLE void open(const QUrl &url) { opened.append(url); }
-    };
-    Opener opener;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const struct {
+        int status;
+        bool told;
+    } cases[] = {{0, false}, {3, true}, {1, true}};
     screen->selectInvoices({draft1});
-    screen->previewClicked(nullptr);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    if (alerts.isEmpty()) {
-        ASSERT_EQ(opener.opened.size(), 1);
-        EXPECT_TRUE(opener.opened.first().toLocalFile().endsWith(QStringLiteral(".pdf")));
-    } else {
-        EXPECT_EQ(alerts, QStringList{QStringLiteral("Preview error")});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        alerts.clear();
+        testsupport::FakeOpener opener(c.status);
+        screen->previewClicked(nullptr);
+        const QStringList opened = opener.opened();
+        ASSERT_EQ(opened.size(), 1);
+        const QString pdf = QUrl(opened.first()).toLocalFile();
+        EXPECT_TRUE(pdf.endsWith(QStringLiteral(".pdf"))) << opened.first().toStdString();
+        EXPECT_TRUE(QFileInfo(pdf).isFile()) << opened.first().toStdString();
+        EXPECT_EQ(alerts, c.told ? QStringList{QStringLiteral("Preview error")} : QStringList());
     }
 }
 
@@ -393,6 +400,10 @@ TEST_F(InvoicesCommandsTest, ADuplicateIsANewDraftWithTheNextNumber)
 
 TEST_F(InvoicesCommandsTest, WhileTheDocumentIsLockedNoCommandChangesAnything)
 {
+    // A Send that slipped through would reach this mail program, never the
+    // machine's.
+    testsupport::FakeMailProgram mail(0);
+    acme->setEmailValue(QStringLiteral("acme@example.com"));
     screen->selectInvoices({draft1});
     ASSERT_TRUE(document->preferences()->setLockPassword(QStringLiteral("secret")));
     const qsizetype invoices = db->getInvoices().size();
@@ -415,6 +426,7 @@ TEST_F(InvoicesCommandsTest, WhileTheDocumentIsLockedNoCommandChangesAnything)
     EXPECT_TRUE(screen->isInInvoicesGridView());
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(screen->addPaymentWindow() == nullptr || !screen->addPaymentWindow()->isShown());
+    EXPECT_FALSE(mail.wasRun());
 }
 
 } // namespace

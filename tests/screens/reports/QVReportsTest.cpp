@@ -833,18 +833,23 @@ TEST_F(Reports, APrintedReportIsLaidOutForThePaperChosenInThePanel)
     }
 }
 
+// The mail program's answer is Send's: one that takes the message (0) or
+// finds no way to send it (xdg-email's 3) gets the written report either way.
 TEST_F(Reports, SendHandsTheWrittenReportToTheMailProgram)
 {
     invoice(QStringLiteral("1"), day(2024, 3, 2), client(QStringLiteral("Acme")), "10");
     reports->setCurrentReport(3);
-    testsupport::FakeMailProgram mail;
-    ASSERT_TRUE(reports->reportView()->send(nullptr));
-    const QStringList arguments = mail.arguments();
-    ASSERT_TRUE(arguments.contains(QStringLiteral("--subject")));
-    EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--subject")) + 1), QStringLiteral("Report: Payments"));
-    const QString attached = arguments.value(arguments.indexOf(QStringLiteral("--attach")) + 1);
-    EXPECT_TRUE(attached.endsWith(QStringLiteral("/report.pdf")));
-    EXPECT_GT(QFileInfo(attached).size(), 0);
+    for (const int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        testsupport::FakeMailProgram mail(status);
+        EXPECT_EQ(reports->reportView()->send(nullptr), status == 0);
+        const QStringList arguments = mail.arguments();
+        ASSERT_TRUE(arguments.contains(QStringLiteral("--subject")));
+        EXPECT_EQ(arguments.value(arguments.indexOf(QStringLiteral("--subject")) + 1), QStringLiteral("Report: Payments"));
+        const QString attached = arguments.value(arguments.indexOf(QStringLiteral("--attach")) + 1);
+        EXPECT_TRUE(attached.endsWith(QStringLiteral("/report.pdf")));
+        EXPECT_GT(QFileInfo(attached).size(), 0);
+    }
 }
 
 TEST_F(Reports, AJobThatWritesNoReportMailsNothing)
