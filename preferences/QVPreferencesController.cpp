@@ -1293,11 +1293,67 @@ void QVPreferencesController::updateTaxesEnable()
     m_taxesTable->setEnabled(enabled);
 }
 
+int QVPreferencesController::issuedInvoicesChangedByTaxes(QVDocument *document, bool enabled)
+{
+    QVDatabase *db = document ? document->database() : nullptr;
+    QVPreferences *prefs = document ? document->preferences() : nullptr;
+    if (!db || !prefs)
+        return 0;
+    const bool combined = prefs->taxesCombined().value_or(false);
+    int changed = 0;
+    for (QVInvoice *invoice : db->getInvoices()) {
+        if (!invoice || dynamic_cast<QVRecurringInvoice *>(invoice))
+            continue;
+        const qint64 status = invoice->statusValue();
+        if (status != QVInvoiceStatusSent && status != QVInvoiceStatusPaid)
+            continue;
+        // What the user sees now against what the recomputation will store.
+        const std::optional<platform::Decimal> after = invoice->totalWithTaxes(enabled, combined);
+        if (after && *after != invoice->total().value_or(platform::Decimal()))
+            ++changed;
+    }
+    return changed;
+}
+
 void QVPreferencesController::taxesEnableDisable()
 {
     QVPreferences *prefs = settings();
     if (!prefs)
         return;
+    const bool on = isOn(m_taxesEnabled);
+    // Issued invoices are the client's already: their totals change only
+    // when the user says so, knowing how many.
+    if (on != prefs->taxesEnabled().value_or(false)) {
+        QPointer<QVPreferencesController> self(this);
+        const int issued = issuedInvoicesChangedByTaxes(prefDoc(), on);
+        if (issued > 0) {
+            platform::Alert alert;
+            QString message;
+            if (issued == 1)
+                message = on ? localizedString("Turning taxes on changes the total of 1 sent or paid invoice.")
+                             : localizedString("Turning taxes off changes the total of 1 sent or paid invoice.");
+            else
+                message = (on ? localizedString("Turning taxes on changes the totals of %1 sent or paid invoices.")
+                              : localizedString("Turning taxes off changes the totals of %1 sent or paid invoices."))
+                              .arg(issued);
+            alert.setMessageText(message);
+            alert.setInformativeText(localizedString(
+                "Their payments stay as they are: what an invoice has left to pay follows its new total, and an "
+                "invoice paid above it shows what was paid over."));
+            alert.addButtonWithTitle(on ? localizedString("Turn Taxes On") : localizedString("Turn Taxes Off"));
+            alert.addButtonWithTitle(localizedString("Cancel"));
+            const int answer = alert.runModal();
+            if (!self)
+                return;
+            if (answer != platform::Alert::FirstButtonReturn) {
+                setOn(m_taxesEnabled, !on);
+                return;
+            }
+            prefs = settings();
+            if (!prefs)
+                return;
+        }
+    }
     {
         UndoOff undoOff(database());
         prefs->setTaxesEnabled(isOn(m_taxesEnabled));

@@ -163,6 +163,10 @@ public:
     const QList<QVTax *> &taxes() const { return m_taxes; }
     // The stored totals of every invoice after a change of the tax settings.
     static void recomputeTotals(QVDocument *document);
+    // How many sent or paid invoices of the document would show another
+    // total with taxes switched on or off as given, the second tax combined
+    // as it is set now.
+    static int issuedInvoicesChangedByTaxes(QVDocument *document, bool enabled);
     void taxesEnableDisable();
     void taxesCombineChanged();
     void taxesAdd();
