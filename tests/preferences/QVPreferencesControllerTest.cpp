@@ -1356,6 +1356,7 @@ TEST_F(PreferencesWindowTest, SwitchingTaxesAsksBeforeItChangesIssuedInvoices)
         asked.clear();
         posted.clear();
         clickTaxesSwitch(prefs);
+        settleTotals(document);
         EXPECT_EQ(asked, QStringList{QString::fromLatin1(step.question)}) << step.answer;
         EXPECT_EQ(prefs->taxesEnabledButton()->state() != 0, step.on) << step.answer;
         EXPECT_EQ(document->preferences()->taxesEnabled().value_or(false), step.on) << step.answer;
@@ -1374,12 +1375,14 @@ TEST_F(PreferencesWindowTest, SwitchingTaxesAsksBeforeItChangesIssuedInvoices)
     answer = QStringLiteral("Turn Taxes Off");
     asked.clear();
     clickTaxesSwitch(prefs);
+    settleTotals(document);
     EXPECT_EQ(asked, QStringList{QStringLiteral("Turning taxes off changes the total of 1 sent or paid invoice.")});
     EXPECT_EQ(prefs->taxesEnabledButton()->state(), 0);
     EXPECT_EQ(paid->overpaid(), dec("22.80"));
     paid->setStatus(QVInvoiceStatusDraft);
     asked.clear();
     clickTaxesSwitch(prefs);
+    settleTotals(document);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(document->preferences()->taxesEnabled().value_or(false));
 }
