@@ -1387,4 +1387,91 @@ TEST_F(PreferencesWindowTest, SwitchingTaxesAsksBeforeItChangesIssuedInvoices)
     EXPECT_TRUE(document->preferences()->taxesEnabled().value_or(false));
 }
 
+// Taking the second tax on the amount with taxes or without asks the same
+// question first, counting the sent or paid invoices whose total changes:
+// those with item taxes and a second tax. Cancel leaves the box, the setting
+// and every total as they were.
+TEST_F(PreferencesWindowTest, CombiningTaxesAsksBeforeItChangesIssuedInvoices)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    document->preferences()->setTaxesEnabled(true);
+    document->preferences()->setTaxesCombined(false);
+    const auto withSecondTax = [](QVInvoice *invoice) {
+        invoice->setTaxes(dec("0.1"));
+        invoice->updateCachedValues();
+        return invoice;
+    };
+    QVInvoice *draft = withSecondTax(taxedInvoice(document, "draft", QVInvoiceStatusDraft, "100", "0.08"));
+    QVInvoice *sent = withSecondTax(taxedInvoice(document, "sent", QVInvoiceStatusSent, "100", "0.08"));
+    QVInvoice *paid = withSecondTax(taxedInvoice(document, "paid", QVInvoiceStatusPaid, "200", "0.08", "236"));
+    // Without item taxes, or without a second tax, the total stays.
+    QVInvoice *secondOnly = withSecondTax(taxedInvoice(document, "second only", QVInvoiceStatusSent, "100", "0"));
+    QVInvoice *itemOnly = taxedInvoice(document, "item only", QVInvoiceStatusPaid, "100", "0.08", "108");
+    prefs->reload();
+    letEventsRun();
+    ASSERT_TRUE(prefs->taxesCombinedButton()->isEnabled());
+
+    QStringList asked;
+    QString answer;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        const qsizetype button = alert.buttonTitles().indexOf(answer);
+        EXPECT_GE(button, 0) << answer.toStdString();
+        return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
+    });
+    const struct {
+        const char *answer;
+        bool combined;
+        const char *question;
+        const char *draft;
+        const char *sent;
+        const char *paid;
+    } steps[] = {
+        {"Cancel", false,
+         "Computing the second tax on the amount with taxes changes the totals of 2 sent or paid invoices.", "118",
+         "118", "236"},
+        {"Change Totals", true,
+         "Computing the second tax on the amount with taxes changes the totals of 2 sent or paid invoices.",
+         "118.80", "118.80", "237.60"},
+        {"Cancel", true,
+         "Computing the second tax on the amount without taxes changes the totals of 2 sent or paid invoices.",
+         "118.80", "118.80", "237.60"},
+        {"Change Totals", false,
+         "Computing the second tax on the amount without taxes changes the totals of 2 sent or paid invoices.", "118",
+         "118", "236"},
+    };
+    for (const auto &step : steps) {
+        answer = QString::fromLatin1(step.answer);
+        asked.clear();
+        clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+        settleTotals(document);
+        EXPECT_EQ(asked.join(QLatin1Char('|')).toStdString(), std::string(step.question)) << step.answer;
+        EXPECT_EQ(prefs->taxesCombinedButton()->state() != 0, step.combined) << step.answer;
+        EXPECT_EQ(document->preferences()->taxesCombined().value_or(false), step.combined) << step.answer;
+        EXPECT_EQ(draft->total().value_or(Decimal()), dec(step.draft)) << step.answer;
+        EXPECT_EQ(sent->total().value_or(Decimal()), dec(step.sent)) << step.answer;
+        EXPECT_EQ(paid->total().value_or(Decimal()), dec(step.paid)) << step.answer;
+        EXPECT_EQ(secondOnly->total().value_or(Decimal()), dec("110")) << step.answer;
+        EXPECT_EQ(itemOnly->total().value_or(Decimal()), dec("108")) << step.answer;
+    }
+
+    // One invoice to change is told as one; none changing asks nothing.
+    sent->setStatus(QVInvoiceStatusDraft);
+    answer = QStringLiteral("Change Totals");
+    asked.clear();
+    clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+    settleTotals(document);
+    EXPECT_EQ(asked.join(QLatin1Char('|')).toStdString(),
+              "Computing the second tax on the amount with taxes changes the total of 1 sent or paid invoice.");
+    EXPECT_TRUE(document->preferences()->taxesCombined().value_or(false));
+    EXPECT_EQ(paid->total().value_or(Decimal()), dec("237.60"));
+    paid->setStatus(QVInvoiceStatusDraft);
+    asked.clear();
+    clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+    settleTotals(document);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(document->preferences()->taxesCombined().value_or(false));
+    EXPECT_EQ(sent->total().value_or(Decimal()), dec("118"));
+}
+
 } // namespace
