@@ -825,6 +825,34 @@ void QVInvoice::updateCachedValues()
     storeCachedValues(sumLines(lines, behavior, taxes), behavior, taxes);
 }
 
+std::optional<Decimal> QVInvoice::totalWithTaxes(bool enabled, bool combined) const
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return std::nullopt;
+    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode());
+    TaxSettings taxes;
+    taxes.enabled = enabled;
+    taxes.combined = combined;
+    std::optional<LineSums> sums = storedLineSums(context, behavior, taxes);
+    if (!sums) {
+        const QList<LineAmounts> lines = liveLines();
+        if (!linesReadWhole(context))
+            return std::nullopt;
+        sums = sumLines(lines, behavior, taxes);
+    }
+    // The steps of storeCachedValues, each reading the one before.
+    Steps steps;
+    steps.calculationType = calculationType().value_or(0);
+    steps.discount = discount();
+    steps.secondTax = this->taxes().value_or(Decimal());
+    steps.subTotal = sums->subTotal;
+    steps.itemTaxes = sums->itemTaxes;
+    steps.totalDiscount = totalDiscountOf(steps, behavior, taxes);
+    steps.totalTax2 = totalTax2Of(steps, behavior, taxes);
+    return totalOf(steps, behavior);
+}
+
 std::optional<QVInvoice::LineSums> QVInvoice::storedLineSums(platform::Context *context,
                                                              const QVDecimalNumberBehavior &behavior,
                                                              const TaxSettings &taxes) const

@@ -182,6 +182,10 @@ public:
     // object, and the currency, rounding and tax settings are looked up
     // once per client and once in all.
     static void updateCachedValuesOfInvoices(const QList<QVInvoice *> &invoices);
+    // The total updateCachedValues would store with taxes switched on or off
+    // and combined or not as given, the lines and the invoice's own settings
+    // as they are; nothing is stored. None when its lines cannot be read.
+    std::optional<platform::Decimal> totalWithTaxes(bool enabled, bool combined) const;
 
     // Queues the invoice for the totals cache of the document of `context`,
     // or has that document recompute it at once when it may not be changed.

@@ -1293,8 +1293,88 @@ void QVPreferencesController::updateTaxesEnable()
     m_taxesTable->setEnabled(enabled);
 }
 
+int QVPreferencesController::issuedInvoicesChangedByTaxes(QVDocument *document, bool enabled, bool combined)
+{
+    QVDatabase *db = document ? document->database() : nullptr;
+    if (!db)
+        return 0;
+    int changed = 0;
+    for (QVInvoice *invoice : db->getInvoices()) {
+        if (!invoice || dynamic_cast<QVRecurringInvoice *>(invoice))
+            continue;
+        const qint64 status = invoice->statusValue();
+        if (status != QVInvoiceStatusSent && status != QVInvoiceStatusPaid)
+            continue;
+        // What the user sees now against what the recomputation will store.
+        const std::optional<platform::Decimal> after = invoice->totalWithTaxes(enabled, combined);
+        if (after && *after != invoice->total().value_or(platform::Decimal()))
+            ++changed;
+    }
+    return changed;
+}
+
+bool QVPreferencesController::confirmTaxSettings(bool enabled, bool combined)
+{
+    QVPreferences *prefs = settings();
+    if (!prefs)
+        return false;
+    const bool switched = enabled != prefs->taxesEnabled().value_or(false);
+    if (!switched && combined == prefs->taxesCombined().value_or(false))
+        return true;
+    // Issued invoices are the client's already: their totals change only
+    // when the user says so, knowing how many.
+    const int issued = issuedInvoicesChangedByTaxes(prefDoc(), enabled, combined);
+    if (issued == 0)
+        return true;
+    QString message;
+    if (switched) {
+        if (issued == 1)
+            message = enabled ? localizedString("Turning taxes on changes the total of 1 sent or paid invoice.")
+                              : localizedString("Turning taxes off changes the total of 1 sent or paid invoice.");
+        else
+            message = (enabled ? localizedString("Turning taxes on changes the totals of %1 sent or paid invoices.")
+                               : localizedString("Turning taxes off changes the totals of %1 sent or paid invoices."))
+                          .arg(issued);
+    } else {
+        if (issued == 1)
+            message = combined ? localizedString("Computing the second tax on the amount with taxes changes the total "
+                                                 "of 1 sent or paid invoice.")
+                               : localizedString("Computing the second tax on the amount without taxes changes the "
+                                                 "total of 1 sent or paid invoice.");
+        else
+            message = (combined ? localizedString("Computing the second tax on the amount with taxes changes the "
+                                                  "totals of %1 sent or paid invoices.")
+                                : localizedString("Computing the second tax on the amount without taxes changes the "
+                                                  "totals of %1 sent or paid invoices."))
+                          .arg(issued);
+    }
+    platform::Alert alert;
+    alert.setMessageText(message);
+    alert.setInformativeText(localizedString(
+        "Their payments stay as they are: what an invoice has left to pay follows its new total, and an "
+        "invoice paid above it shows what was paid over."));
+    if (switched)
+        alert.addButtonWithTitle(enabled ? localizedString("Turn Taxes On") : localizedString("Turn Taxes Off"));
+    else
+        alert.addButtonWithTitle(localizedString("Change Totals"));
+    alert.addButtonWithTitle(localizedString("Cancel"));
+    return alert.runModal() == platform::Alert::FirstButtonReturn;
+}
+
 void QVPreferencesController::taxesEnableDisable()
 {
+    QVPreferences *before = settings();
+    if (!before)
+        return;
+    const bool on = isOn(m_taxesEnabled);
+    QPointer<QVPreferencesController> self(this);
+    const bool confirmed = confirmTaxSettings(on, before->taxesCombined().value_or(false));
+    if (!self)
+        return;
+    if (!confirmed) {
+        setOn(m_taxesEnabled, !on);
+        return;
+    }
     QVPreferences *prefs = settings();
     if (!prefs)
         return;
@@ -1303,7 +1383,6 @@ void QVPreferencesController::taxesEnableDisable()
         prefs->setTaxesEnabled(isOn(m_taxesEnabled));
     }
     updateTaxesEnable();
-    QPointer<QVPreferencesController> self(this);
     QPointer<QVDocument> document(prefDoc());
     recomputeTotals(document);
     post(TaxesEnableDisableNotification);
@@ -1325,6 +1404,18 @@ void QVPreferencesController::recomputeTotals(QVDocument *document)
 
 void QVPreferencesController::taxesCombineChanged()
 {
+    QVPreferences *before = settings();
+    if (!before)
+        return;
+    const bool combined = isOn(m_taxesCombined);
+    QPointer<QVPreferencesController> self(this);
+    const bool confirmed = confirmTaxSettings(before->taxesEnabled().value_or(false), combined);
+    if (!self)
+        return;
+    if (!confirmed) {
+        setOn(m_taxesCombined, !combined);
+        return;
+    }
     QVPreferences *prefs = settings();
     if (!prefs)
         return;

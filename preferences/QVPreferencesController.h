@@ -163,6 +163,14 @@ public:
     const QList<QVTax *> &taxes() const { return m_taxes; }
     // The stored totals of every invoice after a change of the tax settings.
     static void recomputeTotals(QVDocument *document);
+    // How many sent or paid invoices of the document would show another
+    // total with taxes switched on or off and the second tax taken on the
+    // amount with taxes or not, as given.
+    static int issuedInvoicesChangedByTaxes(QVDocument *document, bool enabled, bool combined);
+    // Whether the tax settings may become those given: when they would change
+    // the totals of sent or paid invoices, the user is asked first, told how
+    // many. True also when nothing changes.
+    bool confirmTaxSettings(bool enabled, bool combined);
     void taxesEnableDisable();
     void taxesCombineChanged();
     void taxesAdd();

@@ -144,8 +144,11 @@ void QVClientViewItemLinks::addProject(QObject *sender)
     if (!document || !client())
         return;
     showProjects(sender);
+    // The screen's own add, not the menu's New Project: that one selects the
+    // Projects row of the sidebar, which lists every client's projects, and
+    // the project would be made of nobody.
     if (document && document->projectsController())
-        document->projectsController()->actionNewProject(sender);
+        document->projectsController()->addClicked(sender);
 }
 
 void QVClientViewItemLinks::deleteClicked(QObject *)

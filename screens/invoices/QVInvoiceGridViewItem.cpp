@@ -192,7 +192,13 @@ void QVInvoiceGridViewItem::reload()
     const platform::Decimal total = invoice->total().value_or(platform::Decimal());
     m_totalValueLabel->setText(ZVFormatting::currencyFormatter(total, code));
     const platform::Decimal left = invoice->left();
-    if (left > platform::Decimal() && left != total) {
+    const platform::Decimal overpaid = invoice->overpaid();
+    // Paid above its total (a total that fell after the payments, say):
+    // what was paid over shows where the amount left would.
+    if (overpaid > platform::Decimal()) {
+        m_leftValueLabel->setText(QStringLiteral("%1 %2").arg(platform::localized(QStringLiteral("Overpaid")),
+                                                              ZVFormatting::currencyFormatter(overpaid, code)));
+    } else if (left > platform::Decimal() && left != total) {
         m_leftValueLabel->setText(QStringLiteral("%1 %2").arg(ZVFormatting::currencyFormatter(left, code),
                                                               platform::localized(QStringLiteral("left"))));
     } else {

@@ -557,7 +557,12 @@ void QVInvoiceInfoTotalView::reloadAllExcept(QObject *except)
                                            : QStringLiteral("%1:").arg(taxName));
     m_tax2Total->setText(amountText(m_item->totalTax2(), code));
     m_total->setText(amountText(m_item->total(), code));
-    m_left->setText(amountText(m_item->left(), code));
+    // An invoice paid above its total has nothing left: the row tells what
+    // was paid over instead.
+    const Decimal overpaid = m_item->overpaid();
+    const bool isOverpaid = overpaid > Decimal();
+    m_leftLabel->setText(platform::localized(isOverpaid ? QStringLiteral("overpaid:") : QStringLiteral("left:")));
+    m_left->setText(amountText(isOverpaid ? overpaid : m_item->left(), code));
 
     updateColumnsFrames();
     updateTaxesPosition();

@@ -286,8 +286,8 @@ void QVInvoiceScreenController::cacheReload()
         if (m_parts->grid)
             m_parts->grid->cacheReload();
     } else if (tab == tableViewIdentifier()) {
-        if (m_parts->table && m_parts->table->table())
-            m_parts->table->table()->update();
+        if (m_parts->table)
+            m_parts->table->reloadCellValues();
     } else if (tab == invoiceInfoViewIdentifier()) {
         if (QVInvoiceScreenPage *shown = page())
             shown->cacheReload();

@@ -373,6 +373,20 @@ platform::View *QVInvoiceScreenTableView::tableViewViewForTableColumn(platform::
     return cell;
 }
 
+void QVInvoiceScreenTableView::reloadCellValues()
+{
+    if (!m_table)
+        return;
+    const std::vector<TableColumn *> columns = m_table->tableColumns();
+    m_table->enumerateAvailableRowViews([&](int row, const std::vector<platform::View *> &views) {
+        for (size_t column = 0; column < views.size() && column < columns.size(); ++column) {
+            if (auto *cell = qobject_cast<QVInvoiceTableViewCell *>(views[column]))
+                cell->setObjectValue(objectValueForTableColumn(columns[column]->identifier(), row));
+        }
+    });
+    m_table->update();
+}
+
 void QVInvoiceScreenTableView::tableViewWillDisplayCell(ZVTableView *table, platform::View *cell, TableColumn *,
                                                         int row)
 {

@@ -70,6 +70,10 @@ public:
 
     // Refills the rows: search, sort, column layout; the selection is cleared.
     virtual void reload() = 0;
+    // Refills the texts of the rows in sight from their invoices, rows,
+    // order and selection left as they are: totals worked out afresh show
+    // at once, under the pointer of a user who may be choosing rows.
+    void reloadCellValues();
     virtual void currenciesChanged() = 0;
     // Selects every invoice row.
     void selectAll();

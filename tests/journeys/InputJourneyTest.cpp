@@ -40,7 +40,11 @@
 #include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVProjectsController.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <memory>
 
 using platform::Decimal;
 
@@ -50,6 +54,47 @@ namespace {
 QPoint qtPoint(platform::View *view, const QPointF &point)
 {
     return view->widgetPointFromView(point).toPoint();
+}
+
+// What a message box asked, and whether its button was clicked.
+struct AlertAnswer {
+    QString asked;
+    bool clicked = false;
+};
+
+// Clicks the button of the title in the next message box, as the user
+// does, once the box has come up (its own event loop runs the wait); gives
+// up after five seconds, closing a box that has no such button.
+std::shared_ptr<AlertAnswer> answerNextAlert(const QString &button)
+{
+    auto answer = std::make_shared<AlertAnswer>();
+    auto *poll = new QTimer(QCoreApplication::instance());
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, tries, button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QAbstractButton *found = nullptr;
+        if (box && box->isVisible()) {
+            for (QAbstractButton *candidate : box->buttons())
+                if (candidate->text() == button)
+                    found = candidate;
+        }
+        if (!found && ++*tries < 250)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!found) {
+            // A box without the button must not hold the test up.
+            if (box)
+                box->reject();
+            return;
+        }
+        answer->asked = box->text();
+        answer->clicked = true;
+        QTest::mouseClick(found->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          found->mapTo(found->window(), found->rect().center()));
+    });
+    poll->start(20);
+    return answer;
 }
 
 } // namespace
@@ -402,7 +447,17 @@ TEST_F(InputJourney, TurningTaxesOffReworksEveryInvoicesTotalsAtOnce)
     ASSERT_TRUE(taxed()) << "the sample has an invoice with a line tax";
     QVPreferencesController *prefs = showPreferences();
     clickPane(QVPreferencesController::TaxesPane);
-    click(prefs->taxesEnabledButton());
+    // The invoices already sent or paid change only when the user says so:
+    // Cancel leaves taxes on, the button that goes on turns them off.
+    for (const char *title : {"Cancel", "Turn Taxes Off"}) {
+        const QString button = QString::fromLatin1(title);
+        const std::shared_ptr<AlertAnswer> answer = answerNextAlert(button);
+        click(prefs->taxesEnabledButton());
+        ASSERT_TRUE(answer->clicked) << "asked before " << button.toStdString();
+        EXPECT_TRUE(answer->asked.startsWith(QStringLiteral("Turning taxes off changes the total")))
+            << answer->asked.toStdString();
+        EXPECT_EQ(document->preferences()->taxesEnabled().value_or(true), button == QStringLiteral("Cancel"));
+    }
     ASSERT_FALSE(document->preferences()->taxesEnabled().value_or(true));
 
     // Each invoice's stored steps are those of the settings now, and its
@@ -418,7 +473,9 @@ TEST_F(InputJourney, TurningTaxesOffReworksEveryInvoicesTotalsAtOnce)
     };
     EXPECT_TRUE(waitFor(current, 5000));
     EXPECT_FALSE(taxed());
+    const std::shared_ptr<AlertAnswer> answer = answerNextAlert(QStringLiteral("Turn Taxes On"));
     click(prefs->taxesEnabledButton());
+    EXPECT_TRUE(answer->clicked);
     EXPECT_TRUE(waitFor(current, 5000));
     EXPECT_TRUE(taxed());
 }

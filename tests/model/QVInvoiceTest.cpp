@@ -83,6 +83,29 @@ TEST_F(InvoiceTest, CachedTotalsForEveryCalculationTypeAndTaxSetting)
     }
 }
 
+// The total an invoice would have with taxes switched otherwise is what the
+// recomputation under those settings stores, and asking stores nothing.
+TEST_F(InvoiceTest, TheTotalWithOtherTaxSettingsIsWhatTheirRecomputationStores)
+{
+    QVInvoice *invoice = sampleInvoice();
+    for (int calculationType : {0, 1}) {
+        for (const auto &[enabled, combined] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
+            SCOPED_TRACE(testing::Message() << "type " << calculationType << " enabled " << enabled << " combined "
+                                            << combined);
+            invoice->setCalculationType(calculationType);
+            settings(!enabled, !combined);
+            invoice->updateCachedValues();
+            const std::optional<Decimal> stored = invoice->total();
+            const std::optional<Decimal> asked = invoice->totalWithTaxes(enabled, combined);
+            ASSERT_TRUE(asked.has_value());
+            EXPECT_EQ(invoice->total(), stored) << "asking stores nothing";
+            settings(enabled, combined);
+            invoice->updateCachedValues();
+            EXPECT_EQ(invoice->total(), asked);
+        }
+    }
+}
+
 TEST_F(InvoiceTest, EveryStepIsRoundedInTheInvoiceCurrency)
 {
     settings(true, true);

@@ -44,6 +44,18 @@
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
 #include "preferences/YRPrefsPanel.h"
+#include "app/QVGroupsController.h"
+#include "kit/ZVFormatting.h"
+#include "kit/ZVTableView.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
+#include "model/QVPayment.h"
+#include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoiceTableViewCell.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QElapsedTimer>
+#include <QThreadPool>
 
 using platform::Decimal;
 
@@ -1197,6 +1209,269 @@ TEST_F(PreferencesWindowTest, EveryRateOfTheTaxesTableDrawsAtTheSameEdge)
     EXPECT_LT(edge - first.left(), 12) << "the pane's rows keep their rates at the left";
     for (int row = 1; row <= added; ++row)
         EXPECT_NEAR(inkStart(image, table->frameOfCellAtColumn(column, row).toRect()), edge, 2) << "row " << row;
+}
+
+
+// ---- Switching taxes with invoices -----------------------------------------------------------
+
+// Lets the recomputed totals arrive: the worker's pass, the results it sends
+// and the screens they reload.
+void settleTotals(QVDocument *document)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        document->managedObjectContext()->processPendingChanges();
+        QCoreApplication::processEvents();
+        if (QThreadPool *queue = document->cacheOperationsQueue())
+            queue->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    } while (document->isUpdatingCache() && waited.elapsed() < 10000);
+    letEventsRun();
+}
+
+// An invoice of one line of `price`, taxed at `tax`, with the status and
+// what was paid for it.
+QVInvoice *taxedInvoice(QVDocument *document, const char *number, qint64 status, const char *price, const char *tax,
+                        const char *paid = nullptr)
+{
+    QVDatabase *db = document->database();
+    QVInvoice *invoice = db->createInvoice();
+    invoice->setIdentification(QString::fromLatin1(number));
+    invoice->setStatus(status);
+    QVMaterial *line = db->createMaterial();
+    line->setName(QStringLiteral("Work"));
+    line->setQuantity(Decimal::one());
+    line->setPrice(dec(price));
+    line->setTax(dec(tax));
+    line->setInvoice(invoice);
+    if (paid) {
+        QVPayment *payment = db->createPayment();
+        payment->setAmount(dec(paid));
+        payment->setRate(Decimal::one());
+        payment->setInvoiceRelationship(invoice);
+    }
+    invoice->updateCachedValues();
+    return invoice;
+}
+
+// A click on the "Enable taxes" box, as the user gives it.
+void clickTaxesSwitch(QVPreferencesController *prefs)
+{
+    FHCheckboxButton *box = prefs->taxesEnabledButton();
+    clickInto(box, QPoint(8, box->height() / 2));
+}
+
+QString shownTotal(QVInvoice *invoice, const char *amount)
+{
+    QVCurrency *currency = invoice->currency();
+    return ZVFormatting::currencyFormatter(dec(amount), currency ? currency->code() : QString());
+}
+
+// The invoices table shows the totals of the taxes as switched at once,
+// both ways, as the cards do: also in a document kept in a file, whose
+// totals are worked out in the background after the screen reloaded.
+TEST_F(PreferencesWindowTest, TheInvoicesTableShowsTheTotalsOfTheTaxesSwitched)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    document->preferences()->setTaxesEnabled(true);
+    taxedInvoice(document, "INV-1", QVInvoiceStatusDraft, "330", "0.08");
+    saveAs(document, QStringLiteral("taxes-switch.qvdb"));
+    settleTotals(document);
+    // Saved, the document holds its objects anew.
+    const QList<QVInvoice *> saved = document->database()->getInvoices();
+    ASSERT_EQ(saved.size(), 1);
+    QVInvoice *invoice = saved.first();
+    QVInvoicesController *invoices = document->invoicesController();
+    document->groupsController()->setCurrentController(invoices);
+    invoices->switchToTableView();
+    settleTotals(document);
+    prefs->reload();
+    letEventsRun();
+    ZVTableView *table = invoices->tableView()->table();
+    ASSERT_NE(table, nullptr);
+    const auto shownInTable = [table]() -> QString {
+        auto *cell = qobject_cast<QVInvoiceTableViewCell *>(
+            table->viewAtColumn(table->columnWithIdentifier(QStringLiteral("Total")), 0, false));
+        return cell ? cell->objectValue().string() : QStringLiteral("<no cell>");
+    };
+    ASSERT_EQ(shownInTable().toStdString(), shownTotal(invoice, "356.40").toStdString());
+    const struct {
+        bool on;
+        const char *total;
+    } steps[] = {{false, "330"}, {true, "356.40"}, {false, "330"}};
+    for (const auto &step : steps) {
+        clickTaxesSwitch(prefs);
+        settleTotals(document);
+        ASSERT_EQ(document->preferences()->taxesEnabled().value_or(false), step.on);
+        EXPECT_EQ(invoice->total().value_or(Decimal()), dec(step.total)) << "taxes on " << step.on;
+        EXPECT_EQ(shownInTable().toStdString(), shownTotal(invoice, step.total).toStdString()) << "taxes on " << step.on;
+    }
+}
+
+// Switching taxes says first how many sent or paid invoices would show
+// another total, those alone counted; Cancel leaves the box, the setting
+// and every total as they were, and going on recomputes them.
+TEST_F(PreferencesWindowTest, SwitchingTaxesAsksBeforeItChangesIssuedInvoices)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    document->preferences()->setTaxesEnabled(true);
+    taxedInvoice(document, "draft", QVInvoiceStatusDraft, "100", "0.08");
+    QVInvoice *sent = taxedInvoice(document, "sent", QVInvoiceStatusSent, "200", "0.08");
+    QVInvoice *paid = taxedInvoice(document, "paid", QVInvoiceStatusPaid, "285", "0.08", "307.80");
+    QVInvoice *untaxed = taxedInvoice(document, "untaxed", QVInvoiceStatusPaid, "50", "0", "50");
+    // A second tax alone changes the total too.
+    QVInvoice *second = taxedInvoice(document, "second", QVInvoiceStatusSent, "100", "0");
+    second->setTaxes(dec("0.1"));
+    second->updateCachedValues();
+    prefs->reload();
+    letEventsRun();
+
+    QStringList asked;
+    QString answer;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        const qsizetype button = alert.buttonTitles().indexOf(answer);
+        EXPECT_GE(button, 0) << answer.toStdString();
+        return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
+    });
+    const struct {
+        const char *answer;
+        bool on;
+        const char *question;
+        const char *sent;
+        const char *paid;
+        const char *second;
+    } steps[] = {
+        {"Cancel", true, "Turning taxes off changes the totals of 3 sent or paid invoices.", "216", "307.80", "110"},
+        {"Turn Taxes Off", false, "Turning taxes off changes the totals of 3 sent or paid invoices.", "200", "285",
+         "100"},
+        {"Cancel", false, "Turning taxes on changes the totals of 3 sent or paid invoices.", "200", "285", "100"},
+        {"Turn Taxes On", true, "Turning taxes on changes the totals of 3 sent or paid invoices.", "216", "307.80",
+         "110"},
+    };
+    for (const auto &step : steps) {
+        answer = QString::fromLatin1(step.answer);
+        asked.clear();
+        posted.clear();
+        clickTaxesSwitch(prefs);
+        settleTotals(document);
+        EXPECT_EQ(asked, QStringList{QString::fromLatin1(step.question)}) << step.answer;
+        EXPECT_EQ(prefs->taxesEnabledButton()->state() != 0, step.on) << step.answer;
+        EXPECT_EQ(document->preferences()->taxesEnabled().value_or(false), step.on) << step.answer;
+        EXPECT_EQ(posted.contains(QStringLiteral("TaxesEnableDisableNotification")), answer != QStringLiteral("Cancel"))
+            << step.answer;
+        EXPECT_EQ(sent->total().value_or(Decimal()), dec(step.sent)) << step.answer;
+        EXPECT_EQ(paid->total().value_or(Decimal()), dec(step.paid)) << step.answer;
+        EXPECT_EQ(second->total().value_or(Decimal()), dec(step.second)) << step.answer;
+        EXPECT_EQ(untaxed->total().value_or(Decimal()), dec("50")) << step.answer;
+    }
+    EXPECT_EQ(paid->overpaid(), Decimal()) << "paid in full again";
+
+    // One invoice to change is told as one; none changing asks nothing.
+    sent->setStatus(QVInvoiceStatusDraft);
+    second->setStatus(QVInvoiceStatusDraft);
+    answer = QStringLiteral("Turn Taxes Off");
+    asked.clear();
+    clickTaxesSwitch(prefs);
+    settleTotals(document);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Turning taxes off changes the total of 1 sent or paid invoice.")});
+    EXPECT_EQ(prefs->taxesEnabledButton()->state(), 0);
+    EXPECT_EQ(paid->overpaid(), dec("22.80"));
+    paid->setStatus(QVInvoiceStatusDraft);
+    asked.clear();
+    clickTaxesSwitch(prefs);
+    settleTotals(document);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(document->preferences()->taxesEnabled().value_or(false));
+}
+
+// Taking the second tax on the amount with taxes or without asks the same
+// question first, counting the sent or paid invoices whose total changes:
+// those with item taxes and a second tax. Cancel leaves the box, the setting
+// and every total as they were.
+TEST_F(PreferencesWindowTest, CombiningTaxesAsksBeforeItChangesIssuedInvoices)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    document->preferences()->setTaxesEnabled(true);
+    document->preferences()->setTaxesCombined(false);
+    const auto withSecondTax = [](QVInvoice *invoice) {
+        invoice->setTaxes(dec("0.1"));
+        invoice->updateCachedValues();
+        return invoice;
+    };
+    QVInvoice *draft = withSecondTax(taxedInvoice(document, "draft", QVInvoiceStatusDraft, "100", "0.08"));
+    QVInvoice *sent = withSecondTax(taxedInvoice(document, "sent", QVInvoiceStatusSent, "100", "0.08"));
+    QVInvoice *paid = withSecondTax(taxedInvoice(document, "paid", QVInvoiceStatusPaid, "200", "0.08", "236"));
+    // Without item taxes, or without a second tax, the total stays.
+    QVInvoice *secondOnly = withSecondTax(taxedInvoice(document, "second only", QVInvoiceStatusSent, "100", "0"));
+    QVInvoice *itemOnly = taxedInvoice(document, "item only", QVInvoiceStatusPaid, "100", "0.08", "108");
+    prefs->reload();
+    letEventsRun();
+    ASSERT_TRUE(prefs->taxesCombinedButton()->isEnabled());
+
+    QStringList asked;
+    QString answer;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        const qsizetype button = alert.buttonTitles().indexOf(answer);
+        EXPECT_GE(button, 0) << answer.toStdString();
+        return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
+    });
+    const struct {
+        const char *answer;
+        bool combined;
+        const char *question;
+        const char *draft;
+        const char *sent;
+        const char *paid;
+    } steps[] = {
+        {"Cancel", false,
+         "Computing the second tax on the amount with taxes changes the totals of 2 sent or paid invoices.", "118",
+         "118", "236"},
+        {"Change Totals", true,
+         "Computing the second tax on the amount with taxes changes the totals of 2 sent or paid invoices.",
+         "118.80", "118.80", "237.60"},
+        {"Cancel", true,
+         "Computing the second tax on the amount without taxes changes the totals of 2 sent or paid invoices.",
+         "118.80", "118.80", "237.60"},
+        {"Change Totals", false,
+         "Computing the second tax on the amount without taxes changes the totals of 2 sent or paid invoices.", "118",
+         "118", "236"},
+    };
+    for (const auto &step : steps) {
+        answer = QString::fromLatin1(step.answer);
+        asked.clear();
+        clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+        settleTotals(document);
+        EXPECT_EQ(asked.join(QLatin1Char('|')).toStdString(), std::string(step.question)) << step.answer;
+        EXPECT_EQ(prefs->taxesCombinedButton()->state() != 0, step.combined) << step.answer;
+        EXPECT_EQ(document->preferences()->taxesCombined().value_or(false), step.combined) << step.answer;
+        EXPECT_EQ(draft->total().value_or(Decimal()), dec(step.draft)) << step.answer;
+        EXPECT_EQ(sent->total().value_or(Decimal()), dec(step.sent)) << step.answer;
+        EXPECT_EQ(paid->total().value_or(Decimal()), dec(step.paid)) << step.answer;
+        EXPECT_EQ(secondOnly->total().value_or(Decimal()), dec("110")) << step.answer;
+        EXPECT_EQ(itemOnly->total().value_or(Decimal()), dec("108")) << step.answer;
+    }
+
+    // One invoice to change is told as one; none changing asks nothing.
+    sent->setStatus(QVInvoiceStatusDraft);
+    answer = QStringLiteral("Change Totals");
+    asked.clear();
+    clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+    settleTotals(document);
+    EXPECT_EQ(asked.join(QLatin1Char('|')).toStdString(),
+              "Computing the second tax on the amount with taxes changes the total of 1 sent or paid invoice.");
+    EXPECT_TRUE(document->preferences()->taxesCombined().value_or(false));
+    EXPECT_EQ(paid->total().value_or(Decimal()), dec("237.60"));
+    paid->setStatus(QVInvoiceStatusDraft);
+    asked.clear();
+    clickInto(prefs->taxesCombinedButton(), QPoint(8, prefs->taxesCombinedButton()->height() / 2));
+    settleTotals(document);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(document->preferences()->taxesCombined().value_or(false));
+    EXPECT_EQ(sent->total().value_or(Decimal()), dec("118"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarController.h"
 #include "controls/QVTextField.h"
+#include "kit/QVAddItemView.h"
 #include "kit/QVMinusButton.h"
 #include "kit/QVTitleView.h"
 #include "kit/ZVConvert.h"
@@ -29,6 +30,8 @@
 #include "screens/clients/QVClientViewItemLinks.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVProjectsController.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -374,6 +377,54 @@ TEST_F(ClientsScreenTest, TheLinkBarShowsWhatTheClientHasAndActsOnIt)
     document->undoManager()->undo();
     endEvent();
     EXPECT_EQ(clients(), before);
+}
+
+// "+ Project" and "+ Invoice" of a client's row, clicked as the user does,
+// make one of the row's client and open it: a project "New Project" due in
+// 30 days, an invoice due a month on.
+TEST_F(ClientsScreenTest, ThePlusLinksOfARowMakeOneOfItsClient)
+{
+    const struct {
+        const char *name;
+        QVAddItemView *(QVClientViewItemLinks::*link)() const;
+    } links[] = {{"project", &QVClientViewItemLinks::addProjectItem},
+                 {"invoice", &QVClientViewItemLinks::addInvoiceItem}};
+    QVClient *bob = makeClient(QStringLiteral("Bob Client"));
+    platform::Window *window = document->mainWindow();
+    for (const auto &c : links) {
+        // The other screen came in with the sidebar left on the clients.
+        document->groupsController()->selectClientsInBackground();
+        endEvent();
+        screen->reload();
+        QVClientViewItem *item = list->itemAtRow(0);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(item->client(), bob);
+        ASSERT_EQ(document->groupsController()->currentController(), screen);
+        QVAddItemView *link = (item->links()->*c.link)();
+        ASSERT_FALSE(link->isHidden()) << c.name;
+        const platform::Date before = platform::now();
+        uitest::click(window, link->convertPointToView(link->bounds().center(), nullptr));
+        endEvent();
+        if (QByteArray(c.name) == "project") {
+            ASSERT_EQ(bob->projectsRelationships().size(), 1) << "the project is the row's client's";
+            QVProject *project = bob->projectsRelationships().first();
+            ASSERT_NE(project, nullptr);
+            EXPECT_EQ(project->name(), QStringLiteral("New Project"));
+            ASSERT_TRUE(project->dueDate().has_value());
+            EXPECT_NEAR(project->dueDate()->secondsSince(before), 30 * 86400.0, 60);
+            QVProjectsController *projects = document->projectsController();
+            EXPECT_EQ(document->groupsController()->currentController(), projects);
+            EXPECT_EQ(projects->infoProject(), project) << "the new project opens";
+        } else {
+            QList<QVInvoice *> made;
+            for (QVInvoice *invoice : database->getInvoices()) {
+                if (invoice->client() == bob)
+                    made.append(invoice);
+            }
+            EXPECT_EQ(made.size(), 1) << "the invoice is the row's client's";
+            EXPECT_EQ(document->groupsController()->currentController(), document->invoicesController());
+        }
+    }
 }
 
 TEST_F(ClientsScreenTest, ANewRowShowsNoLinks)

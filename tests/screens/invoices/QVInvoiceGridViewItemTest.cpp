@@ -9,7 +9,9 @@
 #include "kit/QVButton.h"
 #include "kit/QVGridViewItem.h"
 #include "kit/ZVFonts.h"
+#include "kit/ZVFormatting.h"
 #include "kit/ZVLabel.h"
+#include "model/QVCurrency.h"
 #include "model/QVHistory.h"
 #include "model/QVInventory.h"
 #include "model/QVPayment.h"
@@ -120,6 +122,34 @@ TEST_F(InvoiceCardTest, WhatIsLeftShowsOnlyWhenPartlyPaid)
     rest->setInvoiceRelationship(invoice);
     card->reload();
     EXPECT_EQ(card->leftValueLabel()->text(), QString("")) << "paid in full";
+}
+
+// A card paid above its total (a total that fell after it was paid) says
+// what was paid over where a partly paid one says what is left.
+TEST_F(InvoiceCardTest, WhatWasPaidOverShowsOnAnOverpaidCard)
+{
+    // The total is 100.
+    const struct {
+        qint64 status;
+        int paid;
+        const char *pattern;
+        int amount;
+    } rows[] = {{3, 100, "", 0}, {3, 120, "Overpaid %1", 20}, {2, 150, "Overpaid %1", 50}, {2, 70, "%1 left", 30}};
+    for (const auto &row : rows) {
+        QVInvoice *invoice = make({QStringLiteral("1"), QString(), row.status});
+        QVPayment *payment = db->createPayment();
+        payment->setAmount(platform::Decimal::fromInt64(row.paid));
+        payment->setRate(platform::Decimal::fromInt64(1));
+        payment->setInvoiceRelationship(invoice);
+        QVInvoiceGridViewItem *card = cardOf(invoice);
+        ASSERT_NE(card, nullptr);
+        const QString code = invoice->currency() ? invoice->currency()->code() : QString();
+        const QString pattern = QString::fromLatin1(row.pattern);
+        const QString expected =
+            pattern.isEmpty() ? pattern
+                              : pattern.arg(ZVFormatting::currencyFormatter(platform::Decimal::fromInt64(row.amount), code));
+        EXPECT_EQ(card->leftValueLabel()->text(), expected) << "status " << row.status << " paid " << row.paid;
+    }
 }
 
 TEST_F(InvoiceCardTest, TheButtonAndStampByState)

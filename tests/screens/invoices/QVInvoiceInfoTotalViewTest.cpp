@@ -4,8 +4,10 @@
 #include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVButton.h"
+#include "kit/ZVFunctions.h"
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
+#include "model/QVPayment.h"
 #include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/invoices/QVInvoiceView.h"
 
@@ -305,4 +307,37 @@ TEST_F(TotalsRowTest, AReloadLeavesTheFieldBeingTypedIn)
     EXPECT_EQ(row->discountInCash()->field()->text(), QStringLiteral("1"));
     row->reloadAllExcept(nullptr);
     EXPECT_NE(row->discountInCash()->field()->text(), QStringLiteral("1"));
+}
+
+// The last row tells what is left to pay, or, for an invoice paid above its
+// total (its taxes turned off after it was paid, say), what was paid over.
+TEST_F(TotalsRowTest, AnInvoicePaidAboveItsTotalShowsWhatWasPaidOver)
+{
+    struct Case {
+        qint64 status;
+        const char *paid;
+        const char *caption;
+        const char *amount;
+    };
+    // The total is 220.
+    const Case cases[] = {
+        {2, "50", "left:", "170"},       {2, "220", "left:", "0"},      {3, "220", "left:", "0"},
+        {3, "242.80", "overpaid:", "22.80"}, {2, "300", "overpaid:", "80"},
+    };
+    for (const Case &c : cases) {
+        QVInvoice *invoice = invoiceOf200();
+        invoice->setStatus(c.status);
+        QVPayment *payment = database->createPayment();
+        payment->setAmount(dec(c.paid));
+        payment->setRate(Decimal::one());
+        payment->setInvoiceRelationship(invoice);
+        QVInvoiceInfoTotalView *row = open(invoice);
+        const QString code = invoice->currency() ? invoice->currency()->code() : QString();
+        EXPECT_EQ(row->leftLabel()->text(), QString::fromLatin1(c.caption)) << c.status << " paid " << c.paid;
+        EXPECT_EQ(row->left()->text(), ZVFunctions::currencyFormatter(dec(c.amount), code))
+            << c.status << " paid " << c.paid;
+        delete window;
+        window = nullptr;
+        settle();
+    }
 }
