@@ -685,6 +685,18 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         StoreError e;
         if (!c.exec("PRAGMA journal_mode=WAL", &e))
             return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+        // A file that was of one piece (a copy made by Save As) is switched
+        // by this connection, which takes up the log only at its next read.
+        // Until then it knows no log: its checkpoints fold nothing in, its
+        // closing leaves the log by the name the file had (lost once the
+        // file was moved), and a copy of the file through it reads the file
+        // without the log. It reads once now, as every later opening does.
+        if (!writeAhead) {
+            Statement read(c.handle(), "SELECT count(*) FROM zmeta");
+            if (!read.isValid() || read.step() != SQLITE_ROW)
+                return StoreError::report(error, StoreError::CannotOpen,
+                                          c.lastError(QStringLiteral("Reading the document")).message());
+        }
     }
     if (checkMeanwhile) {
         // On a connection of its own, which reads the file as it is now:
@@ -954,7 +966,7 @@ PersistentStore::~PersistentStore()
         // it back, and again at the next opening, rewrote its header through
         // a journal each time, with four flushes to the disk each way, even
         // after a session that changed nothing.
-        m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        m_connection->exec("PRAGMA main.wal_checkpoint(TRUNCATE)");
     }
 }
 
@@ -1176,7 +1188,10 @@ bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
     // off and grown again at every save. The wait is short: a reader on the
     // caller's own thread ends only once the caller returns.
     sqlite3_busy_timeout(m_connection->handle(), std::max(0, waitMilliseconds));
-    Statement s(m_connection->handle(), "PRAGMA wal_checkpoint(FULL)");
+    // The document's own file only: without a name the checkpoint takes in
+    // the connection's temporary database too, which answers "locked" once
+    // the opening's check has read it, and nothing would be folded in.
+    Statement s(m_connection->handle(), "PRAGMA main.wal_checkpoint(FULL)");
     const int rc = s.isValid() ? s.step() : SQLITE_ERROR;
     sqlite3_busy_timeout(m_connection->handle(), 10000);
     if (rc != SQLITE_ROW)
