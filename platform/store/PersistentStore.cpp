@@ -966,7 +966,7 @@ PersistentStore::~PersistentStore()
         // it back, and again at the next opening, rewrote its header through
         // a journal each time, with four flushes to the disk each way, even
         // after a session that changed nothing.
-        m_connection->exec("PRAGMA main.wal_checkpoint(TRUNCATE)");
+        m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 }
 
@@ -1188,10 +1188,7 @@ bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
     // off and grown again at every save. The wait is short: a reader on the
     // caller's own thread ends only once the caller returns.
     sqlite3_busy_timeout(m_connection->handle(), std::max(0, waitMilliseconds));
-    // The document's own file only: without a name the checkpoint takes in
-    // the connection's temporary database too, which answers "locked" once
-    // the opening's check has read it, and nothing would be folded in.
-    Statement s(m_connection->handle(), "PRAGMA main.wal_checkpoint(FULL)");
+    Statement s(m_connection->handle(), "PRAGMA wal_checkpoint(FULL)");
     const int rc = s.isValid() ? s.step() : SQLITE_ERROR;
     sqlite3_busy_timeout(m_connection->handle(), 10000);
     if (rc != SQLITE_ROW)

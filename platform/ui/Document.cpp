@@ -895,14 +895,10 @@ void Document::foldLogIntoFile(int attempt)
         log(QStringLiteral("WARNING: %1").arg(busy.message()));
         return;
     }
-    // The next attempt does not keep the store open: once the document has
-    // let go of it (a followed move, Keep My Version, Save As), its
-    // connections close at once, and what they hold goes into the file
-    // before the document reads the file again.
     QPointer<Document> self(this);
-    const std::weak_ptr<PersistentStore> store = m_store;
+    const std::shared_ptr<PersistentStore> store = m_store;
     QTimer::singleShot(100, this, [self, store, attempt] {
-        if (self && !store.expired() && self->m_store == store.lock())
+        if (self && self->m_store == store)
             self->foldLogIntoFile(attempt + 1);
     });
 }

@@ -799,8 +799,14 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
             ASSERT_TRUE(document->checkedIntact(nullptr));
             addClient(document, QStringLiteral("Bo"));
             // A save in place first, whose log is folded into the file.
+            const QString names =
+                QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)");
             if (QLatin1String(origin).endsWith(QLatin1String("in place"))) {
                 ASSERT_TRUE(document->save(nullptr));
+                // The file alone holds the save: a copy of it without its log.
+                const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+                ASSERT_TRUE(QFile::copy(path, alone));
+                EXPECT_EQ(readWithSqliteShell(alone, names), QStringLiteral("Ada,Bo"));
             }
             DocumentTestTypingWindow window;
             window.document = document;
@@ -826,9 +832,10 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
             EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(where));
             EXPECT_FALSE(document->isDocumentEdited());
             EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{"Ada", "Bo", "Typed"}));
-            const QString names =
-                QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)");
             EXPECT_EQ(readWithSqliteShell(where, names), QStringLiteral("Ada,Bo,Typed"));
+            const QString swapped = dir.filePath(QStringLiteral("alone-swapped.bw"));
+            ASSERT_TRUE(QFile::copy(where, swapped));
+            EXPECT_EQ(readWithSqliteShell(swapped, names), QStringLiteral("Ada,Bo,Typed")) << "the file alone holds it";
             ASSERT_NE(document->managedObjectContext(), nullptr);
             // A save after the swap goes into the file too.
             addClient(document, QStringLiteral("Cy"));
