@@ -686,6 +686,18 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         StoreError e;
         if (!c.exec("PRAGMA journal_mode=WAL", &e))
             return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+        // A file that was of one piece (a copy made by Save As) is switched
+        // by this connection, which takes up the log only at its next read.
+        // Until then it knows no log: its checkpoints fold nothing in, its
+        // closing leaves the log by the name the file had (lost once the
+        // file was moved), and a copy of the file through it reads the file
+        // without the log. It reads once now, as every later opening does.
+        if (!writeAhead) {
+            Statement read(c.handle(), "SELECT count(*) FROM zmeta");
+            if (!read.isValid() || read.step() != SQLITE_ROW)
+                return StoreError::report(error, StoreError::CannotOpen,
+                                          c.lastError(QStringLiteral("Reading the document")).message());
+        }
     }
     if (checkMeanwhile) {
         // On a connection of its own, which reads the file as it is now:

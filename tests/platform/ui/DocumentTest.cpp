@@ -1037,6 +1037,95 @@ TEST_F(DocumentTest, WhatIsBeingTypedGoesAlongWhenTheDocumentTakesItsFileAgain)
     }
 }
 
+// A document made with New and saved under a name takes its file again as
+// one read from the file does: what was typed goes into the file where it
+// now is, which another program reads while the document stays open.
+TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
+{
+    const char *origins[] = {"opened from its file", "made new and saved as",
+                             "made new, saved as and saved in place"};
+    const struct {
+        const char *swap;
+        int answer;
+    } swaps[] = {
+        {"moved within its folder's disk", 0},
+        {"replaced, my version kept", Alert::FirstButtonReturn},
+        {"deleted, saved where it was", Alert::FirstButtonReturn},
+    };
+    for (const char *origin : origins) {
+        for (const auto &c : swaps) {
+            SCOPED_TRACE(std::string(origin) + ", " + c.swap);
+            QDir(dir.path()).removeRecursively();
+            QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+            const QString path = dir.filePath(QStringLiteral("f.bw"));
+            savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
+            controller->closeAllDocuments();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            Document *document = savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
+            ASSERT_NE(document, nullptr);
+            if (QLatin1String(origin).startsWith(QLatin1String("opened"))) {
+                // Read from the file, as the application opens it.
+                controller->closeAllDocuments();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+                ASSERT_NE(document, nullptr);
+            }
+            ASSERT_TRUE(document->checkedIntact(nullptr));
+            addClient(document, QStringLiteral("Bo"));
+            // A save in place first, whose log is folded into the file.
+            const QString names =
+                QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)");
+            if (QLatin1String(origin).endsWith(QLatin1String("in place"))) {
+                ASSERT_TRUE(document->save(nullptr));
+                // The file alone holds the save: a copy of it without its log.
+                const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+                ASSERT_TRUE(QFile::copy(path, alone));
+                EXPECT_EQ(readWithSqliteShell(alone, names), QStringLiteral("Ada,Bo"));
+            }
+            DocumentTestTypingWindow window;
+            window.document = document;
+            document->addWindow(&window);
+
+            const QString swap = QString::fromUtf8(c.swap);
+            QString where = path;
+            if (swap.startsWith(QLatin1String("moved"))) {
+                where = dir.filePath(QStringLiteral("moved/f.bw"));
+                ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
+            } else if (swap.startsWith(QLatin1String("replaced"))) {
+                ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
+                                      QFile::encodeName(path).constData()),
+                          0);
+            } else {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+            Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
+            auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+            window.typed = QStringLiteral("Typed");
+            StoreError error;
+            EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+            EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(where));
+            EXPECT_FALSE(document->isDocumentEdited());
+            EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{"Ada", "Bo", "Typed"}));
+            EXPECT_EQ(readWithSqliteShell(where, names), QStringLiteral("Ada,Bo,Typed"));
+            const QString swapped = dir.filePath(QStringLiteral("alone-swapped.bw"));
+            ASSERT_TRUE(QFile::copy(where, swapped));
+            EXPECT_EQ(readWithSqliteShell(swapped, names), QStringLiteral("Ada,Bo,Typed")) << "the file alone holds it";
+            ASSERT_NE(document->managedObjectContext(), nullptr);
+            // A save after the swap goes into the file too.
+            addClient(document, QStringLiteral("Cy"));
+            EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+            EXPECT_EQ(readWithSqliteShell(where, names), QStringLiteral("Ada,Bo,Cy,Typed"));
+            document->removeWindow(&window);
+            controller->closeAllDocuments();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(readWithSqliteShell(where, names), QStringLiteral("Ada,Bo,Cy,Typed"));
+            if (where != path) {
+                EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "no log is left by the old name";
+            }
+        }
+    }
+}
+
 TEST_F(DocumentTest, AutosaveWritesInPlaceAfterTheLastChange)
 {
     Document *document = savedDocument(QStringLiteral("auto.bw"), {});
