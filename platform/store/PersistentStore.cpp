@@ -967,7 +967,7 @@ PersistentStore::~PersistentStore()
         // it back, and again at the next opening, rewrote its header through
         // a journal each time, with four flushes to the disk each way, even
         // after a session that changed nothing.
-        m_connection->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        m_connection->exec("PRAGMA main.wal_checkpoint(TRUNCATE)");
     }
 }
 
@@ -1187,9 +1187,11 @@ bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
     // FULL waits (through the busy handler) for readers of older states and
     // syncs the file; the log's frames stay for reuse rather than being cut
     // off and grown again at every save. The wait is short: a reader on the
-    // caller's own thread ends only once the caller returns.
+    // caller's own thread ends only once the caller returns. Only the main
+    // file has a log: a checkpoint of every schema would also meet the
+    // temporary one, which a statement of this connection may hold locked.
     sqlite3_busy_timeout(m_connection->handle(), std::max(0, waitMilliseconds));
-    Statement s(m_connection->handle(), "PRAGMA wal_checkpoint(FULL)");
+    Statement s(m_connection->handle(), "PRAGMA main.wal_checkpoint(FULL)");
     const int rc = s.isValid() ? s.step() : SQLITE_ERROR;
     sqlite3_busy_timeout(m_connection->handle(), 10000);
     if (rc != SQLITE_ROW)
