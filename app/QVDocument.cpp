@@ -2228,6 +2228,13 @@ std::optional<platform::PrintInfo> QVDocument::templatePrintInfo()
 void QVDocument::setTemplatePrintInfo(const platform::PrintInfo &info)
 {
     installTemplatePaperLookup();
+    // A template without a size of its own takes this paper when it is read:
+    // before another paper comes (chosen for one template, or the one shown
+    // in the editor), each keeps the paper it has, and its invoices the
+    // sheet they were laid out on.
+    const QSizeF paper = m_templatePrintInfo.value_or(platform::PrintInfo::sharedPrintInfo()).paperSize();
+    if (paper != info.paperSize())
+        FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(managedObjectContext());
     m_templatePrintInfo = info;
 }
 

@@ -5,7 +5,9 @@
 // Goals: a drag step under 8 ms, a page thumbnail under 20 ms.
 // Also: taking down the element views of a page of 2,000 and 20,000 elements
 // in a shown window (what closing a document or switching templates does),
-// which must grow with the number of views, not with its square.
+// which must grow with the number of views, not with its square; and the
+// same for a page of 2,500 and 20,000 texts, built and taken down before the
+// event loop runs, every sixteenth text being edited.
 #include <QApplication>
 #include <QHash>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "templates/FHDraggableContainer.h"
+#include "templates/FHDraggableTextViewContainer.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceTemplatePageClass.h"
@@ -160,6 +163,57 @@ void BM_TakeDownBigPage(benchmark::State &state)
     state.counters["elements"] = double(state.range(0));
 }
 BENCHMARK(BM_TakeDownBigPage)->Arg(2000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A page of the given number of texts of four kinds, in the shared context.
+FHInvoiceTemplatePageClass *bigTextPage(int elements)
+{
+    static QHash<int, FHInvoiceTemplatePageClass *> pages;
+    if (FHInvoiceTemplatePageClass *made = pages.value(elements))
+        return made;
+    static const int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
+                                FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
+    platform::Context *context = fixture().context.get();
+    auto *page = dynamic_cast<FHInvoiceTemplatePageClass *>(
+        context->insertNewObjectForEntityForName(FHInvoiceTemplatePageClass::EntityName));
+    for (int i = 0; page && i < elements; ++i) {
+        FHInvoiceElementClass *element = page->newElement();
+        element->setType(kinds[i % 4]);
+        element->setFrame(QRectF(10 + i % 500, 10 + (i / 500) % 760, 60, 16));
+        element->setOrderNr(i);
+    }
+    context->processPendingChanges();
+    pages.insert(elements, page);
+    return page;
+}
+
+void BM_TakeDownBigTextPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    FHInvoiceTemplatePageClass *page = bigTextPage(int(state.range(0)));
+    if (!page) {
+        state.SkipWithError("no page");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto *canvas = new FHInvoiceTemplateView(QRectF(0, 0, 612, 792));
+        f.window->contentView()->addSubview(canvas);
+        canvas->setPage(page);
+        const QList<FHDraggableContainer *> views = canvas->elementViews();
+        for (qsizetype i = 0; i < views.size(); i += 16)
+            if (auto *text = dynamic_cast<FHDraggableTextViewContainer *>(views.at(i)))
+                text->doubleClickAction();
+        state.ResumeTiming();
+        canvas->removeAllSubviews();
+        state.PauseTiming();
+        canvas->removeFromSuperview();
+        delete canvas;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+BENCHMARK(BM_TakeDownBigTextPage)->Arg(2500)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

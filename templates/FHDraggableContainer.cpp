@@ -332,13 +332,22 @@ void FHDraggableContainer::drawSubview() {}
 namespace {
 
 // A dotted edge along one side; drawn in code when the artwork is missing.
+// The tiles of the dashed edge, looked up once: a page draws four edges for
+// each of its thousands of elements, and a name that finds no picture would
+// have the resource folders searched again for every edge drawn.
+const platform::Image &edgeTile(bool horizontal)
+{
+    static const platform::Image across = platform::Image::named(QStringLiteral("punktyrash.png"));
+    static const platform::Image down = platform::Image::named(QStringLiteral("punktyrasv.png"));
+    return horizontal ? across : down;
+}
+
 void drawDashedEdge(const QRectF &strip, bool horizontal)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::current();
     if (!context || strip.isEmpty())
         return;
-    const platform::Image tile = platform::Image::named(horizontal ? QStringLiteral("punktyrash.png")
-                                                                   : QStringLiteral("punktyrasv.png"));
+    const platform::Image &tile = edgeTile(horizontal);
     if (tile.isValid()) {
         const double step = horizontal ? tile.size().width() : tile.size().height();
         if (step <= 0)

@@ -7,16 +7,29 @@
 
 FHDraggableTextViewContainer::FHDraggableTextViewContainer(const QRectF &frame) : FHDraggableContainer(frame)
 {
-    m_tv = new FHDraggableTextView(getInsideRect());
-    m_tv->setDrawsBackground(false);
-    addSubview(m_tv);
-    setTextViewIsHidden(true);
-    m_tv->setAutoresizingMask(MinXMargin | WidthSizable | MaxXMargin | MinYMargin | HeightSizable | MaxYMargin);
-    m_tv->setDidEndEditingHandler([this] { textDidEndEditing(); });
     registerAction("alignLeft:", [this](QObject *) { setAlignment(platform::TextAlignment::Left); });
     registerAction("alignRight:", [this](QObject *) { setAlignment(platform::TextAlignment::Right); });
     registerAction("alignCenter:", [this](QObject *) { setAlignment(platform::TextAlignment::Center); });
     registerAction("alignJustified:", [this](QObject *) { setAlignment(platform::TextAlignment::Justified); });
+}
+
+QRectF FHDraggableTextViewContainer::textViewFrame() const
+{
+    const QRectF inside = getInsideRect();
+    return QRectF(inside.x() + 1, inside.y() + 1, inside.width() - 1, inside.height() - 1);
+}
+
+FHDraggableTextView *FHDraggableTextViewContainer::makeTextView()
+{
+    if (m_tv)
+        return m_tv;
+    m_tv = new FHDraggableTextView(textViewFrame());
+    m_tv->setDrawsBackground(false);
+    m_tv->setHidden(true);
+    addSubview(m_tv);
+    m_tv->setAutoresizingMask(MinXMargin | WidthSizable | MaxXMargin | MinYMargin | HeightSizable | MaxYMargin);
+    m_tv->setDidEndEditingHandler([this] { textDidEndEditing(); });
+    return m_tv;
 }
 
 FHDraggableTextViewContainer::~FHDraggableTextViewContainer()
@@ -42,7 +55,8 @@ bool FHDraggableTextViewContainer::isEditing() const
 
 void FHDraggableTextViewContainer::setTextViewIsHidden(bool hidden)
 {
-    if (!m_tv)
+    // A text never edited has no editing view to hide.
+    if (!m_tv && (hidden || !makeTextView()))
         return;
     m_tv->setDrawsBackground(false);
     m_tv->setEditable(!hidden);
@@ -57,9 +71,9 @@ platform::StyledText FHDraggableTextViewContainer::editedText() const
 
 void FHDraggableTextViewContainer::loadTextView(const platform::StyledText &text)
 {
+    m_loadedAttributes = text.length() > 0 ? text.attributesAt(0) : platform::TextAttributes();
     if (!m_tv)
         return;
-    m_loadedAttributes = text.length() > 0 ? text.attributesAt(0) : platform::TextAttributes();
     if (!m_loadedAttributes.font.isNull())
         m_tv->setFont(m_loadedAttributes.font);
     m_tv->setString(text.string());
@@ -82,10 +96,8 @@ void FHDraggableTextViewContainer::textDidEndEditing()
 void FHDraggableTextViewContainer::frameChanged()
 {
     FHDraggableContainer::frameChanged();
-    if (m_tv) {
-        const QRectF inside = getInsideRect();
-        m_tv->setFrame(QRectF(inside.x() + 1, inside.y() + 1, inside.width() - 1, inside.height() - 1));
-    }
+    if (m_tv)
+        m_tv->setFrame(textViewFrame());
 }
 
 void FHDraggableTextViewContainer::drawSubview()
@@ -101,6 +113,7 @@ void FHDraggableTextViewContainer::doubleClickAction()
 {
     // Editing starts from the stored text, so that colour, alignment and
     // font changes made since the element was shown are not undone by it.
+    makeTextView();
     loadTextView(getAttributedStringForTextView());
     setTextViewIsHidden(false);
     if (platform::Window *w = window())

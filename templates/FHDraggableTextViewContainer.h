@@ -11,7 +11,9 @@
 
 // The view of a free-text element: draws the element's stored text and
 // edits it in place on a double click. Font, colour and alignment apply to
-// the whole text.
+// the whole text. The editing view is made when editing first starts: a
+// page shows thousands of texts, and a text editor for each (a dozen
+// widgets and a document apiece) made the page slow to show and to close.
 class FHDraggableTextViewContainer : public FHDraggableContainer {
 public:
     explicit FHDraggableTextViewContainer(const QRectF &frame = QRectF());
@@ -22,6 +24,7 @@ public:
     static QRectF getTextRectFromRect(const QRectF &rect);
     QRectF getTextRect() const;
 
+    // Null until the text is first edited.
     FHDraggableTextView *textView() const { return m_tv.data(); }
     bool isEditing() const;
     void setTextViewIsHidden(bool hidden);
@@ -46,6 +49,9 @@ protected:
     void storeText(const platform::StyledText &text);
 
 private:
+    FHDraggableTextView *makeTextView();
+    QRectF textViewFrame() const;
+
     QPointer<FHDraggableTextView> m_tv;
     platform::TextAttributes m_loadedAttributes;
 };

@@ -221,6 +221,23 @@ QSizeF FHInvoiceTemplateClass::pageSize()
     return size;
 }
 
+void FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(platform::Context *context)
+{
+    if (!context)
+        return;
+    platform::FetchRequest request(EntityName);
+    request.setIncludesSubentities(false);
+    platform::StoreError error;
+    const platform::ObjectList templates = context->executeFetchRequest(request, &error);
+    for (platform::ManagedObject *object : templates) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        // Reading the size of one without stores the paper it takes.
+        if (invoiceTemplate && !invoiceTemplate->isDeleted()
+            && invoiceTemplate->valueForKey(QStringLiteral("size")).toString().isEmpty())
+            invoiceTemplate->pageSize();
+    }
+}
+
 void FHInvoiceTemplateClass::setPaperSizeLookup(PaperSizeLookup lookup)
 {
     QMutexLocker locker(&lookupLock);

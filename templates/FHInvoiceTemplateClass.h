@@ -57,6 +57,10 @@ public:
     // otherwise the paper of the print settings (612 x 792 when that is under
     // 100 points either way), which is then stored.
     QSizeF pageSize();
+    // Every template of the context without a size of its own stores the
+    // paper it takes now. Called before the paper of the print settings
+    // changes: a paper chosen for one template then changes no other.
+    static void keepPaperOfTemplatesWithoutSize(platform::Context *context);
 
     // The remembered frame of an element type ("{{x, y}, {w, h}}+type"
     // entries joined by "|").

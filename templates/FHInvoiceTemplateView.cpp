@@ -151,6 +151,13 @@ void FHInvoiceTemplateView::beep() const
         application->beep();
 }
 
+void FHInvoiceTemplateView::setPrintedPage(int page, int pageCount)
+{
+    const bool printing = page > 0 && pageCount >= page;
+    m_printedPage = printing ? page : 0;
+    m_printedPageCount = printing ? pageCount : 0;
+}
+
 // ---- Template and page ---------------------------------------------------------
 
 FHInvoiceTemplateClass *FHInvoiceTemplateView::selectedTemplate() const
@@ -221,14 +228,17 @@ void FHInvoiceTemplateView::removeAllSubviews()
 {
     if (subviews().isEmpty())
         return;
-    // Qt queues an event for every widget it makes (a polish request) and
-    // for every widget it shows (a repaint to come), and a widget deleted
-    // while one of its events is still queued has Qt search the whole queue
-    // for them. Views built and taken down again before the event loop ran
-    // (a page reloaded right after it was built, a thumbnail's offscreen
-    // canvas, a document closed as it opens or prints) would each search a
-    // queue as long as the page. Delivered first, in one pass for each kind,
-    // they leave the views nothing queued. The canvas takes no updates
+    // Qt queues an event for every widget it makes (a polish request), for
+    // every widget it shows (a repaint to come) and, once polished, for
+    // every widget with a layout of its own (the scroll bars' holders in a
+    // text editor) to lay it out, and a widget deleted while one of its
+    // events is still queued has Qt search the whole queue for them. Views
+    // built and taken down again before the event loop ran (a page reloaded
+    // right after it was built, a thumbnail's offscreen canvas, a document
+    // closed as it opens or prints) would each search a queue as long as the
+    // page. Delivered first, in one pass for each kind (the layouts after
+    // the polish that asks for them), they leave the views nothing queued.
+    // The canvas takes no updates
     // meanwhile: a view asking to be drawn joins Qt's list of widgets to
     // draw, which every widget deleted has Qt search too.
     QPointer<FHInvoiceTemplateView> self(this);
@@ -236,6 +246,7 @@ void FHInvoiceTemplateView::removeAllSubviews()
     if (suspendUpdates)
         setUpdatesEnabled(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (!self)
         return;

@@ -54,6 +54,12 @@ public:
     bool isRenderOnly() const { return m_renderOnly; }
     void setRenderOnly(bool renderOnly) { m_renderOnly = renderOnly; }
     bool isReload() const { return m_reloading; }
+    // While the page prints: the sheet it is on and the sheets of the job,
+    // which its page-number elements show instead of their sample; 0 and 0
+    // on screen and in thumbnails.
+    int printedPage() const { return m_printedPage; }
+    int printedPageCount() const { return m_printedPageCount; }
+    void setPrintedPage(int page, int pageCount);
 
     // ---- Template and page -----------------------------------------------
     FHInvoiceTemplateClass *selectedTemplate() const;
@@ -186,4 +192,6 @@ private:
     bool m_reloading = false;
     bool m_renderOnly = false;
     qint64 m_updateCount = 0;
+    int m_printedPage = 0;
+    int m_printedPageCount = 0;
 };

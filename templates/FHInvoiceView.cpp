@@ -922,15 +922,20 @@ StyledText FHInvoiceView::getInvoiceAttributedStringFrom(const StyledText &text)
 
 StyledText FHInvoiceView::getPageNumberAttributedStringFrom(const StyledText &text) const
 {
+    return pageNumberText(text, m_page, requiredNumberOfPages());
+}
+
+StyledText FHInvoiceView::pageNumberText(const StyledText &text, qint64 page, qint64 pageCount)
+{
     StyledText result = text;
     if (result.isNull())
         return result;
     const qsizetype one = result.string().indexOf(QLatin1Char('1'));
     if (one >= 0)
-        result = replaced(result, int(one), 1, QString::number(m_page), result.attributesAt(int(one)));
+        result = replaced(result, int(one), 1, QString::number(page), result.attributesAt(int(one)));
     const qsizetype two = result.string().lastIndexOf(QLatin1Char('2'));
     if (two >= 0)
-        result = replaced(result, int(two), 1, QString::number(requiredNumberOfPages()), result.attributesAt(int(two)));
+        result = replaced(result, int(two), 1, QString::number(pageCount), result.attributesAt(int(two)));
     return result;
 }
 

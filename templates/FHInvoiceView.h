@@ -138,6 +138,9 @@ public:
     // with the page number and count put in.
     platform::StyledText getInvoiceAttributedStringFrom(const platform::StyledText &text) const;
     platform::StyledText getPageNumberAttributedStringFrom(const platform::StyledText &text) const;
+    // The text with its first "1" made the page number and its last "2" the
+    // page count, each in the attributes of the character it replaces.
+    static platform::StyledText pageNumberText(const platform::StyledText &text, qint64 page, qint64 pageCount);
     // The cell text of an item in the column of that identifier; null when
     // the value shown is unset.
     QString getValueForItemIdentifier(QVItem *item, const QString &identifier) const;

@@ -1167,7 +1167,9 @@ void QVTemplateEditorController::print()
     const QRectF page = canvas->bounds();
     // Laid out again for the paper and printer chosen in the panel, which may
     // be another than the template's.
-    operation.setLayOut([page](platform::PrintOperation &job) {
+    // The page is the one sheet of the job: its page numbers say so.
+    QPointer<FHInvoiceTemplateView> printed(canvas);
+    operation.setLayOut([page, printed](platform::PrintOperation &job) {
         const QRectF area = job.printableRect();
         if (!(page.width() > 0) || !(page.height() > 0) || !(area.width() > 0) || !(area.height() > 0))
             return false;
@@ -1176,7 +1178,13 @@ void QVTemplateEditorController::print()
         paper.setHorizontallyCentered(true);
         paper.setVerticallyCentered(true);
         job.setPageRects({page});
+        if (printed)
+            printed->setPrintedPage(1, 1);
         return true;
+    });
+    operation.setRestore([printed] {
+        if (printed)
+            printed->setPrintedPage(0, 0);
     });
     // The job is named after the template, as an invoice's after its number.
     if (FHInvoiceTemplateClass *shown = canvas->selectedTemplate())

@@ -17,6 +17,7 @@
 #include "screens/invoices/QVInvoiceTitleView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/recurring/QVRecurringController.h"
+#include "model/QVInvoice.h"
 #include "templates/FHDraggableContainer.h"
 #include "templates/FHDraggableView.h"
 #include "templates/FHInvoiceElementsView.h"
@@ -258,6 +259,61 @@ TEST_F(TemplateEditorJourney, FilePrintPrintsTheEditorsPage)
     EXPECT_EQ(info.title, QStringLiteral("Wave"));
     const QString text = testsupport::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Thank you for your business."))) << text.toStdString();
+    // The page is the one sheet of the job, whatever its sample number says.
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of 1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1 of 2"))) << text.toStdString();
+}
+
+// Page Setup on one template leaves every other template's paper as it was:
+// Wave, which has no size of its own in the sample, keeps the paper it was
+// laid out for, and its invoice prints on it with every word.
+TEST_F(TemplateEditorJourney, PageSetupOnOneTemplateLeavesTheOthersPaper)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *wave = templateNamed(editor, QStringLiteral("Wave"));
+    FHInvoiceTemplateClass *rainbow = templateNamed(editor, QStringLiteral("Rainbow"));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(rainbow, nullptr);
+    QVInvoice *invoice = nullptr;
+    for (platform::ManagedObject *object : wave->relatedObjects(QStringLiteral("invoices")))
+        if ((invoice = dynamic_cast<QVInvoice *>(object)))
+            break;
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice of Wave";
+    const QString pdf = dir.filePath(QStringLiteral("wave.pdf"));
+    ASSERT_TRUE(document->printInvoiceToPdf(invoice, pdf));
+    const QSizeF paper = wave->pageSize();
+    QStringList before;
+    for (const testsupport::PdfWord &word : testsupport::pdfWords(pdf))
+        before << word.text;
+    ASSERT_GT(before.size(), 20);
+    // As the sample has it: no size of its own.
+    wave->setValueForKey(QString(), QStringLiteral("size"));
+    const QSizeF a5(420, 595);
+    ASSERT_NE(paper, a5);
+
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    editor->templates().setSelectedObjects({rainbow});
+    settle();
+    ASSERT_EQ(editor->currentTemplate(), rainbow);
+    platform::PageLayoutPanel::setResponderForTesting([a5](platform::PageLayoutPanel &panel) {
+        platform::PrintInfo info = panel.printInfo();
+        info.setPaperSize(a5);
+        panel.setPrintInfo(info);
+        return int(platform::PageLayoutPanel::OK);
+    });
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Page Setup…")));
+    platform::PageLayoutPanel::setResponderForTesting({});
+    EXPECT_EQ(rainbow->pageSize(), a5);
+    EXPECT_EQ(wave->pageSize(), paper);
+
+    ASSERT_TRUE(document->printInvoiceToPdf(invoice, pdf));
+    EXPECT_EQ(testsupport::pdfInfo(pdf).pageSize, paper);
+    QStringList after;
+    for (const testsupport::PdfWord &word : testsupport::pdfWords(pdf))
+        after << word.text;
+    EXPECT_EQ(after, before);
 }
 
 // The palette marks an element type placed only where it shows on the page.

@@ -1,10 +1,12 @@
 // The template editor's controller: the current template, names of new
 // templates, duplicates, deletion and the template chosen afterwards, the
 // undo step of a new template, observation around undo, default sizes and
-// the import of stock templates.
+// the import of stock templates; a page of many texts shows and closes in
+// time that grows with their number.
 
 #include "TemplateEditorTestSupport.h"
 
+#include "templates/FHDraggableTextViewContainer.h"
 #include "templates/FHStockTemplates.h"
 #include "templates/QVTemplateEditorInspector.h"
 
@@ -12,6 +14,9 @@
 #include "platform/ui/Alert.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
 
 using namespace editortest;
 
@@ -248,6 +253,71 @@ TEST_F(ControllerTest, TheDeleteCommandFollowsTheNumberOfTemplates)
     EXPECT_TRUE(controller->inspector()->isDeleteEnabled());
     controller->removeTemplate();
     EXPECT_FALSE(controller->inspector()->isDeleteEnabled());
+}
+
+
+// A page of many texts, built and then closed at once, before the event
+// loop ran, as a document closed as it opens closes its editor (tearDown):
+// Qt still has the events of every view queued. Its times are measured for
+// a page of `count` texts.
+struct BigPageTimes {
+    qint64 shown = 0;
+    qint64 closed = 0;
+};
+
+class BigPageTest : public EditorTest {
+protected:
+    BigPageTimes showAndClose(int count)
+    {
+        static const int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
+                                    FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
+        FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
+        FHInvoiceTemplatePageClass *page = pageOf(t, 0);
+        for (int i = 0; i < count; ++i)
+            addElement(page, kinds[i % 4], QRectF(10 + i % 500, 10 + (i / 500) % 760, 60, 16), i);
+        context->processPendingChanges();
+        std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
+        editor->setDocument(&document);
+        window->contentView()->addSubview(editor->view());
+        editor->view()->setFrame(QRectF(0, 0, 1100, 900));
+        editor->templates().setManagedObjectContext(context.get());
+        BigPageTimes times;
+        QElapsedTimer clock;
+        clock.start();
+        editor->templates().setSelectedObjects({t});
+        times.shown = clock.elapsed();
+        EXPECT_EQ(editor->templateView()->elementViews().size(), count);
+        clock.restart();
+        editor->tearDown();
+        times.closed = clock.elapsed();
+        EXPECT_TRUE(editor->templateView()->elementViews().isEmpty());
+        editor->view()->removeFromSuperview();
+        editor.reset();
+        return times;
+    }
+};
+
+TEST_F(BigPageTest, BuildingAndClosingAPageGrowWithItsElements)
+{
+    // Eight times the texts may take eight times as long; a cost that grows
+    // with the square would take sixty-four. The best of two runs of each
+    // size stands, so that a busy moment of the machine is not counted.
+    constexpr int Small = 2500;
+    constexpr int Large = 20000;
+    BigPageTimes small{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
+    BigPageTimes large = small;
+    for (int run = 0; run < 2; ++run) {
+        const BigPageTimes s = showAndClose(Small);
+        const BigPageTimes l = showAndClose(Large);
+        small = {std::min(small.shown, s.shown), std::min(small.closed, s.closed)};
+        large = {std::min(large.shown, l.shown), std::min(large.closed, l.closed)};
+    }
+    // Times under a few milliseconds say little: the small page counts at
+    // least 5 ms.
+    const double shownRatio = double(large.shown) / double(std::max<qint64>(small.shown, 5));
+    const double closedRatio = double(large.closed) / double(std::max<qint64>(small.closed, 5));
+    EXPECT_LT(shownRatio, 24.0) << "built in " << small.shown << " ms and " << large.shown << " ms";
+    EXPECT_LT(closedRatio, 24.0) << "closed in " << small.closed << " ms and " << large.closed << " ms";
 }
 
 } // namespace
