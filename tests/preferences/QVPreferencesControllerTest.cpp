@@ -1310,6 +1310,25 @@ TEST_F(PreferencesWindowTest, TheInvoicesTableShowsTheTotalsOfTheTaxesSwitched)
     }
 }
 
+namespace {
+// Answers every alert with the button titled `answer`, noting each question.
+struct PreferencesTaxesQuestionAnswerer {
+    QStringList asked;
+    QString answer;
+    PreferencesTaxesQuestionAnswerer()
+    {
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked.append(alert.messageText());
+            const qsizetype button = alert.buttonTitles().indexOf(answer);
+            EXPECT_GE(button, 0) << answer.toStdString();
+            return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
+        });
+    }
+    PreferencesTaxesQuestionAnswerer(const PreferencesTaxesQuestionAnswerer &) = delete;
+    PreferencesTaxesQuestionAnswerer &operator=(const PreferencesTaxesQuestionAnswerer &) = delete;
+};
+} // namespace
+
 // Switching taxes says first how many sent or paid invoices would show
 // another total, those alone counted; Cancel leaves the box, the setting
 // and every total as they were, and going on recomputes them.
@@ -1328,14 +1347,9 @@ TEST_F(PreferencesWindowTest, SwitchingTaxesAsksBeforeItChangesIssuedInvoices)
     prefs->reload();
     letEventsRun();
 
-    QStringList asked;
-    QString answer;
-    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
-        asked.append(alert.messageText());
-        const qsizetype button = alert.buttonTitles().indexOf(answer);
-        EXPECT_GE(button, 0) << answer.toStdString();
-        return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
-    });
+    PreferencesTaxesQuestionAnswerer alerts;
+    QStringList &asked = alerts.asked;
+    QString &answer = alerts.answer;
     const struct {
         const char *answer;
         bool on;
@@ -1411,14 +1425,9 @@ TEST_F(PreferencesWindowTest, CombiningTaxesAsksBeforeItChangesIssuedInvoices)
     letEventsRun();
     ASSERT_TRUE(prefs->taxesCombinedButton()->isEnabled());
 
-    QStringList asked;
-    QString answer;
-    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
-        asked.append(alert.messageText());
-        const qsizetype button = alert.buttonTitles().indexOf(answer);
-        EXPECT_GE(button, 0) << answer.toStdString();
-        return int(platform::Alert::FirstButtonReturn + std::max<qsizetype>(0, button));
-    });
+    PreferencesTaxesQuestionAnswerer alerts;
+    QStringList &asked = alerts.asked;
+    QString &answer = alerts.answer;
     const struct {
         const char *answer;
         bool combined;

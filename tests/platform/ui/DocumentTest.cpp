@@ -128,6 +128,46 @@ protected:
         return document;
     }
 
+    void closeAllAndDelete()
+    {
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // An empty folder with a "moved" folder in it and another program's
+    // "theirs.bw", ready for a document's own file to be moved or replaced.
+    void folderWithTheirs()
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
+        closeAllAndDelete();
+    }
+    // "f.bw" holding Ada, read from its file as the application opens it.
+    Document *reopenedFromItsFile()
+    {
+        savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
+        closeAllAndDelete();
+        return controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+    }
+    // Another program moves, replaces or deletes the file at path; any other
+    // change is a save as "copy.bw". Sets where the document's file then is.
+    void changeTheFile(const QString &change, const QString &path, QString *where)
+    {
+        *where = path;
+        if (change.startsWith(QLatin1String("moved"))) {
+            *where = dir.filePath(QStringLiteral("moved/f.bw"));
+            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(*where).constData()), 0);
+        } else if (change.startsWith(QLatin1String("replaced"))) {
+            ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
+                                  QFile::encodeName(path).constData()),
+                      0);
+        } else if (change.startsWith(QLatin1String("deleted"))) {
+            ASSERT_TRUE(QFile::remove(path));
+        } else {
+            *where = dir.filePath(QStringLiteral("copy.bw"));
+        }
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<DocumentController> controller;
@@ -906,31 +946,15 @@ TEST_F(DocumentTest, ASaveFollowsAMovedFileAndAsksAboutOneReplacedOrGone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        folderWithTheirs();
         const QString path = dir.filePath(QStringLiteral("f.bw"));
-        savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
-        controller->closeAllDocuments();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
-        controller->closeAllDocuments();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+        Document *document = reopenedFromItsFile();
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(document->checkedIntact(nullptr));
 
         const QString change = QString::fromUtf8(c.change);
-        QString where = path;
-        if (change.startsWith(QLatin1String("moved"))) {
-            where = dir.filePath(QStringLiteral("moved/f.bw"));
-            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
-        } else if (change.startsWith(QLatin1String("replaced"))) {
-            ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
-                                  QFile::encodeName(path).constData()),
-                      0);
-        } else {
-            ASSERT_TRUE(QFile::remove(path));
-        }
+        QString where;
+        ASSERT_NO_FATAL_FAILURE(changeTheFile(change, path, &where));
         QStringList asked;
         Alert::setResponderForTesting([&asked, &c](const Alert &alert) {
             asked.append(alert.messageText());
@@ -987,16 +1011,9 @@ TEST_F(DocumentTest, WhatIsBeingTypedGoesAlongWhenTheDocumentTakesItsFileAgain)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.swap);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+        folderWithTheirs();
         const QString path = dir.filePath(QStringLiteral("f.bw"));
-        savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
-        controller->closeAllDocuments();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
-        controller->closeAllDocuments();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("f.bw")), false, nullptr);
+        Document *document = reopenedFromItsFile();
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(document->checkedIntact(nullptr));
         DocumentTestTypingWindow window;
@@ -1004,19 +1021,8 @@ TEST_F(DocumentTest, WhatIsBeingTypedGoesAlongWhenTheDocumentTakesItsFileAgain)
         document->addWindow(&window);
 
         const QString swap = QString::fromUtf8(c.swap);
-        QString where = path;
-        if (swap.startsWith(QLatin1String("moved"))) {
-            where = dir.filePath(QStringLiteral("moved/f.bw"));
-            ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
-        } else if (swap.startsWith(QLatin1String("replaced"))) {
-            ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
-                                  QFile::encodeName(path).constData()),
-                      0);
-        } else if (swap.startsWith(QLatin1String("deleted"))) {
-            ASSERT_TRUE(QFile::remove(path));
-        } else {
-            where = dir.filePath(QStringLiteral("copy.bw"));
-        }
+        QString where;
+        ASSERT_NO_FATAL_FAILURE(changeTheFile(swap, path, &where));
         Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
         auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
         window.typed = QStringLiteral("Typed");
@@ -1055,12 +1061,8 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
     for (const char *origin : origins) {
         for (const auto &c : swaps) {
             SCOPED_TRACE(std::string(origin) + ", " + c.swap);
-            QDir(dir.path()).removeRecursively();
-            QDir().mkpath(dir.filePath(QStringLiteral("moved")));
+            folderWithTheirs();
             const QString path = dir.filePath(QStringLiteral("f.bw"));
-            savedDocument(QStringLiteral("theirs.bw"), {QStringLiteral("Theirs")});
-            controller->closeAllDocuments();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             Document *document = savedDocument(QStringLiteral("f.bw"), {QStringLiteral("Ada")});
             ASSERT_NE(document, nullptr);
             if (QLatin1String(origin).startsWith(QLatin1String("opened"))) {
@@ -1087,17 +1089,8 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
             document->addWindow(&window);
 
             const QString swap = QString::fromUtf8(c.swap);
-            QString where = path;
-            if (swap.startsWith(QLatin1String("moved"))) {
-                where = dir.filePath(QStringLiteral("moved/f.bw"));
-                ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(where).constData()), 0);
-            } else if (swap.startsWith(QLatin1String("replaced"))) {
-                ASSERT_EQ(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("theirs.bw"))).constData(),
-                                      QFile::encodeName(path).constData()),
-                          0);
-            } else {
-                ASSERT_TRUE(QFile::remove(path));
-            }
+            QString where;
+            ASSERT_NO_FATAL_FAILURE(changeTheFile(swap, path, &where));
             Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
             auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
             window.typed = QStringLiteral("Typed");
