@@ -97,6 +97,20 @@ void addClient(Document *document, const QString &name)
     document->managedObjectContext()->processPendingChanges();
 }
 
+// A window with text typed that is not in the document's objects yet.
+class DocumentTestTypingWindow : public Window {
+public:
+    Document *document = nullptr;
+    QString typed;
+    int asked = 0;
+    void commitEditing() override
+    {
+        ++asked;
+        if (!typed.isEmpty())
+            addClient(document, std::exchange(typed, QString()));
+    }
+};
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -112,6 +126,7 @@ protected:
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setLogSink(LogSink());
+        Alert::setResponderForTesting({});
     }
     QUrl url(const QString &name) const { return QUrl::fromLocalFile(dir.filePath(name)); }
     Document *savedDocument(const QString &name, const QStringList &clients)
@@ -166,6 +181,19 @@ protected:
         } else {
             *where = dir.filePath(QStringLiteral("copy.bw"));
         }
+    }
+
+    // A window of the document with "Typed" under way, the file at path
+    // changed as changeTheFile says, and every alert answered with answer
+    // until the test ends.
+    void typeWhileTheFileChanges(Document *document, DocumentTestTypingWindow *window, const char *change, int answer,
+                                 const QString &path, QString *where)
+    {
+        window->document = document;
+        document->addWindow(window);
+        ASSERT_NO_FATAL_FAILURE(changeTheFile(QString::fromUtf8(change), path, where));
+        Alert::setResponderForTesting([answer](const Alert &) { return answer; });
+        window->typed = QStringLiteral("Typed");
     }
 
     QTemporaryDir dir;
@@ -981,20 +1009,6 @@ TEST_F(DocumentTest, ASaveFollowsAMovedFileAndAsksAboutOneReplacedOrGone)
     }
 }
 
-// A window with text typed that is not in the document's objects yet.
-class DocumentTestTypingWindow : public Window {
-public:
-    Document *document = nullptr;
-    QString typed;
-    int asked = 0;
-    void commitEditing() override
-    {
-        ++asked;
-        if (!typed.isEmpty())
-            addClient(document, std::exchange(typed, QString()));
-    }
-};
-
 // Before the document takes its file again, or moves to a copy, what is
 // being typed in its windows goes into its objects: the write before the
 // swap takes it along, and the new context has it.
@@ -1017,15 +1031,8 @@ TEST_F(DocumentTest, WhatIsBeingTypedGoesAlongWhenTheDocumentTakesItsFileAgain)
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(document->checkedIntact(nullptr));
         DocumentTestTypingWindow window;
-        window.document = document;
-        document->addWindow(&window);
-
-        const QString swap = QString::fromUtf8(c.swap);
         QString where;
-        ASSERT_NO_FATAL_FAILURE(changeTheFile(swap, path, &where));
-        Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
-        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
-        window.typed = QStringLiteral("Typed");
+        ASSERT_NO_FATAL_FAILURE(typeWhileTheFileChanges(document, &window, c.swap, c.answer, path, &where));
         StoreError error;
         if (where.endsWith(QLatin1String("copy.bw")))
             EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(where), Document::SaveOperation::SaveAs, &error))
@@ -1085,15 +1092,8 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
                 EXPECT_EQ(readWithSqliteShell(alone, names), QStringLiteral("Ada,Bo"));
             }
             DocumentTestTypingWindow window;
-            window.document = document;
-            document->addWindow(&window);
-
-            const QString swap = QString::fromUtf8(c.swap);
             QString where;
-            ASSERT_NO_FATAL_FAILURE(changeTheFile(swap, path, &where));
-            Alert::setResponderForTesting([&c](const Alert &) { return c.answer; });
-            auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
-            window.typed = QStringLiteral("Typed");
+            ASSERT_NO_FATAL_FAILURE(typeWhileTheFileChanges(document, &window, c.swap, c.answer, path, &where));
             StoreError error;
             EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
             EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(where));
