@@ -15,6 +15,7 @@
 #include "controls/QVDatePicker.h"
 #include "controls/QVPopUpButton.h"
 #include "controls/QVPopUpWindow.h"
+#include "model/QVPayment.h"
 #include "model/QVTax.h"
 #include "model/QVTimer.h"
 #include "platform/services/AddressBook.h"
@@ -30,6 +31,7 @@
 #include "app/QVStatusBarController.h"
 #include "controls/QVBlueTextField.h"
 #include "controls/QVTextField.h"
+#include "kit/ZVButton.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
 #include "model/QVItem.h"
@@ -585,6 +587,63 @@ TEST_P(FileSwapJourney, TheOpenCalendarClosesAndThenDatesTheInvoiceFoundAgain)
     saveInWindow();
     EXPECT_EQ(valueInFile(QStringLiteral("Invoice"), QStringLiteral("identification"), number, QStringLiteral("date")).toString(),
               open->valueForKey(QStringLiteral("date")).toString());
+}
+
+// The calendar opened from the date of the Add Payment panel, which stays
+// open across the swap, closes with it too: it hangs under no field of the
+// old objects. Opened again, the day picked in it dates the payment that
+// Done makes on the invoice found again.
+TEST_P(FileSwapJourney, TheCalendarOfThePaymentPanelClosesAndThenDatesThePayment)
+{
+    visitClients();
+    QVInvoicesController *invoices = document->invoicesController();
+    document->groupsController()->selectInvoices();
+    settle();
+    QVInvoice *unpaid = nullptr;
+    for (QVInvoice *invoice : document->database()->getInvoices())
+        if (!unpaid && invoice->left() > platform::Decimal())
+            unpaid = invoice;
+    ASSERT_NE(unpaid, nullptr);
+    const QString number = unpaid->identification();
+    const qsizetype payments = unpaid->payments().size();
+    invoices->switchToInvoiceInfoView(unpaid);
+    settle();
+    invoices->actionAddPayment(nullptr);
+    settle();
+    QVInvoiceAddPaymentWindow *panel = invoices->addPaymentWindowIfMade();
+    ASSERT_TRUE(panel && panel->isVisible());
+    QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp();
+    // The calendar button at the field's end.
+    click(panel->datePicker()->button());
+    ASSERT_TRUE(waitFor([&] { return calendar && calendar->isVisible(); }));
+    swapFileByAutosave(GetParam());
+
+    EXPECT_FALSE(calendar->isVisible()) << "the calendar stays open across the swap";
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(ofTheContext(panel->invoice()));
+    expectNothingOfTheOldContext();
+
+    if (!calendar->isVisible())
+        click(panel->datePicker()->button());
+    ASSERT_TRUE(waitFor([&] { return calendar->isVisible(); }));
+    QVCalendarPopUpPicker *picker = calendar->picker();
+    const auto at = [](platform::View *view, const QRectF &rect) { return view->widgetPointFromView(rect.center()).toPoint(); };
+    click(picker, at(picker, picker->previousMonthRect()));
+    const platform::Date day = picker->dateInCell(2, 3);
+    click(picker, at(picker, picker->cellRect(2, 3)));
+    EXPECT_FALSE(calendar->isVisible());
+    click(panel->doneButton());
+    EXPECT_FALSE(panel->isVisible());
+    QVInvoice *paid = invoices->openInvoice();
+    ASSERT_NE(paid, nullptr);
+    EXPECT_EQ(paid->identification(), number);
+    ASSERT_EQ(paid->payments().size(), payments + 1);
+    QVPayment *made = nullptr;
+    for (QVPayment *payment : paid->payments())
+        if (payment->date() && payment->date()->toDateTime().date() == day.toDateTime().date())
+            made = payment;
+    EXPECT_NE(made, nullptr) << "the payment has the day picked";
+    saveInWindow();
 }
 
 // A tax rate being typed in the preferences when an autosave takes the file
