@@ -655,10 +655,22 @@ TEST_P(FileSwapJourney, ATaxRateBeingTypedInThePreferencesIsSavedAndTheTableGoes
     prefs->show();
     showAndActivate(prefs->window());
     YRPrefsPanel *panel = prefs->panel();
-    for (int i = 0; i < panel->numberOfItems(); ++i)
-        if (panel->itemIdentifier(i) == QVPreferencesController::TaxesPane)
-            click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
-    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::TaxesPane);
+    const auto showPane = [&](const QString &identifier) {
+        for (int i = 0; i < panel->numberOfItems(); ++i)
+            if (panel->itemIdentifier(i) == identifier)
+                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
+        return prefs->currentTabIdentifier() == identifier;
+    };
+    const auto currenciesShown = [&] {
+        QVariantList shown;
+        for (QVCurrency *currency : prefs->currencies())
+            shown.append(platform::StoreValues::fromObject(currency));
+        return shown;
+    };
+    // The currencies were shown before: their list stays filled meanwhile.
+    ASSERT_TRUE(showPane(QVPreferencesController::CurrenciesPane));
+    ASSERT_FALSE(prefs->currencies().isEmpty());
+    ASSERT_TRUE(showPane(QVPreferencesController::TaxesPane));
     ASSERT_TRUE(document->preferences()->taxesEnabled().value_or(false)) << "the sample charges taxes";
     const auto rowNamed = [&](const QString &name) {
         for (int row = 0; row < prefs->taxes().size(); ++row)
@@ -695,6 +707,7 @@ TEST_P(FileSwapJourney, ATaxRateBeingTypedInThePreferencesIsSavedAndTheTableGoes
         rows.append(platform::StoreValues::fromObject(tax));
     EXPECT_EQ(rows.size(), document->database()->getTaxesSortedByName().size());
     ASSERT_TRUE(allOfTheContext(rows));
+    EXPECT_TRUE(allOfTheContext(currenciesShown())) << "the currencies pane holds currencies of the old objects";
     const int again = rowNamed(QStringLiteral("VAT"));
     ASSERT_GE(again, 0);
     EXPECT_EQ(prefs->taxesObjectValue(QStringLiteral("percent"), again), QVPreferencesController::taxPercentText(typed, QLocale()));
@@ -707,6 +720,9 @@ TEST_P(FileSwapJourney, ATaxRateBeingTypedInThePreferencesIsSavedAndTheTableGoes
     type(QStringLiteral("VAT2"));
     key(Qt::Key_Return);
     EXPECT_EQ(found->name(), QStringLiteral("VAT2"));
+    ASSERT_TRUE(showPane(QVPreferencesController::CurrenciesPane));
+    EXPECT_EQ(prefs->currencies().size(), document->database()->getCurrencies().size() - 1) << "all but the default one";
+    EXPECT_TRUE(allOfTheContext(currenciesShown()));
 }
 
 // The new-timer panel, which keeps the others waiting, is open with a
