@@ -8,6 +8,8 @@
 #include "app/QVStatusBarView.h"
 #include "app/QVWindow.h"
 #include "controls/DWUndoWindow.h"
+#include "controls/QVCalendarPopUpWindow.h"
+#include "controls/QVDatePicker.h"
 #include "controls/QVHistoryPopUp.h"
 #include "controls/QVItemsPopUp.h"
 #include "kit/ZVFunctions.h"
@@ -48,6 +50,7 @@
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVInventoryController.h"
+#include "screens/projects/QVNewTimerWindow.h"
 #include "screens/projects/QVProjectsController.h"
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVTimersPool.h"
@@ -352,6 +355,7 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // the new context.
     QVTimersPool *timers = QVTimersPool::sharedInstance();
     timers->contextWillChange(this, managedObjectContext());
+    forgetObjectsInOtherWindows();
     if (m_totalsObserver != 0) {
         NotificationCenter::defaultCenter().removeObserver(m_totalsObserver);
         m_totalsObserver = 0;
@@ -382,6 +386,7 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     m_preferences = nullptr;
     if (!hasContext)
         return;
+    findObjectsAgainInOtherWindows();
     setCacheUpdaterEnabled(true);
     // No document shows undo notices while a window is in the version
     // browser or a document reverts; the application switches them back on.
@@ -1298,6 +1303,42 @@ void QVDocument::restoreKeptScreenState()
     // found: their screen shows its list instead.
     if (m_mainWindow && managedObjectContext())
         m_mainWindow->restoreScreensWithCoder(state, true);
+}
+
+void QVDocument::commitEditing()
+{
+    QPointer<QVDocument> self(this);
+    platform::Document::commitEditing();
+    if (!self)
+        return;
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->commitEditing();
+    if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible())
+        calendar->closeWindow();
+}
+
+void QVDocument::forgetObjectsInOtherWindows()
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    if (QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance())
+        preferencesWindow->forgetObjectsOfDocument(this);
+    if (QVNewTimerWindow *newTimer = QVNewTimerWindow::existingInstance())
+        newTimer->contextWillChange(context);
+}
+
+void QVDocument::findObjectsAgainInOtherWindows()
+{
+    QPointer<QVDocument> self(this);
+    if (QVNewTimerWindow *newTimer = QVNewTimerWindow::existingInstance())
+        newTimer->contextDidChange(managedObjectContext());
+    if (!self || !m_windowLoaded || m_closingWindow)
+        return;
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this)
+        preferencesWindow->reload();
 }
 
 void QVDocument::cleanScreens()

@@ -108,6 +108,11 @@ public:
     void autosaveWithImplicitCancellability(bool cancellable,
                                             const std::function<void(const platform::StoreError &)> &completion) override;
     bool revertToContentsOfUrl(const QUrl &url, platform::StoreError *error) override;
+    // Besides the document's own windows, the windows of the application
+    // that show it finish what is typed: the preferences bound to it store
+    // the field being edited, and the calendar pop-up, whose date is the
+    // field's already, closes.
+    void commitEditing() override;
     QString willPresentError(const QString &error) override;
 
     // ---- Save panel ------------------------------------------------------
@@ -409,6 +414,12 @@ private:
     void registerRestorableState(bool restore);
     void unregisterRestorableState();
     void cleanScreens();
+    // The windows outside the document's own that show its objects (the
+    // preferences bound to it, the new-timer panel offering its projects)
+    // let go of them before its context goes, and find them again by their
+    // IDs in the new one.
+    void forgetObjectsInOtherWindows();
+    void findObjectsAgainInOtherWindows();
     // What the window shows, kept while the document's objects are read
     // again into a new context (Save As, revert) and then shown from them.
     void keepScreenState();

@@ -878,6 +878,24 @@ void QVPreferencesController::reload()
         updateSecurityButtons();
 }
 
+void QVPreferencesController::commitEditing()
+{
+    if (m_window)
+        m_window->commitEditing();
+}
+
+void QVPreferencesController::forgetObjectsOfDocument(QVDocument *document)
+{
+    if (!m_window || !document || m_listsDocument.data() != static_cast<QObject *>(document))
+        return;
+    m_listsDocument = nullptr;
+    m_taxes.clear();
+    m_currencies.clear();
+    m_taxesTable->reloadData();
+    m_currenciesTable->reloadData();
+    m_defaultCurrency->removeAllItems();
+}
+
 void QVPreferencesController::hardReload()
 {
     // An ended sheet gives no answer: its question is dropped.

@@ -100,6 +100,14 @@ public:
     void reload();
     // Ends the window's sheets without their answers, then reloads.
     void hardReload();
+    // Before the bound document's objects move to a context on another file:
+    // the field being edited stores what is typed, as when the keyboard
+    // leaves it.
+    void commitEditing();
+    // The document's objects go with their context: the tables and the
+    // default currency's pop-up let go of them, and the next reload fills
+    // them from the new one. The sheets keep what is typed in them.
+    void forgetObjectsOfDocument(QVDocument *document);
     // Refills the calendar pane, keeping its unsaved choice.
     void reloadButSaveCalendarStatesIfNeeded();
     // Selects the calendar pane and brings the window to the front.

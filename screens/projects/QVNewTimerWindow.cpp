@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -61,12 +63,22 @@ QVProject *projectOf(const platform::MenuItem *item)
 
 } // namespace
 
+namespace {
+QVNewTimerWindow *g_newTimerWindow = nullptr;
+}
+
 QVNewTimerWindow *QVNewTimerWindow::sharedInstance()
 {
     // Kept for the process; its panel must not outlive the application
     // object in a static's destructor.
-    static QVNewTimerWindow *window = new QVNewTimerWindow();
-    return window;
+    if (!g_newTimerWindow)
+        g_newTimerWindow = new QVNewTimerWindow();
+    return g_newTimerWindow;
+}
+
+QVNewTimerWindow *QVNewTimerWindow::existingInstance()
+{
+    return g_newTimerWindow;
 }
 
 QVNewTimerWindow::QVNewTimerWindow()
@@ -138,6 +150,11 @@ bool QVNewTimerWindow::reload()
 {
     if (ZVTextField *field = m_nameField->field())
         field->setStringValue(QString());
+    return fillProjects(nullptr);
+}
+
+bool QVNewTimerWindow::fillProjects(QVProject *pick)
+{
     const QList<QVProject *> projects = projectsInDocuments();
     if (projects.isEmpty()) {
         closeWindow();
@@ -147,10 +164,50 @@ bool QVNewTimerWindow::reload()
     for (QVProject *project : projects)
         items.append(QVariant::fromValue<platform::ManagedObject *>(project));
     m_projectNameField->setItems(items);
-    QVProject *last = lastProject();
-    const qsizetype at = last ? projects.indexOf(last) : -1;
+    qsizetype at = pick ? projects.indexOf(pick) : -1;
+    if (at < 0) {
+        QVProject *last = lastProject();
+        at = last ? projects.indexOf(last) : -1;
+    }
     m_projectNameField->selectItemAtIndex(at >= 0 ? int(at) : 0);
     return true;
+}
+
+void QVNewTimerWindow::contextWillChange(platform::Context *context)
+{
+    if (!context || !m_popUpWindow->isVisible())
+        return;
+    QVProject *picked = selectedProject();
+    if (picked && picked->owningContext() == context)
+        m_keptProject = picked->objectID().URIRepresentation();
+    // The other documents' projects stay offered; the pick among them too.
+    QVariantList items;
+    qsizetype at = -1;
+    for (const QVariant &item : m_projectNameField->items()) {
+        auto *project = dynamic_cast<QVProject *>(item.value<platform::ManagedObject *>());
+        if (!project || project->owningContext() == context)
+            continue;
+        if (project == picked)
+            at = items.size();
+        items.append(item);
+    }
+    m_projectNameField->setItems(items);
+    if (at >= 0)
+        m_projectNameField->selectItemAtIndex(int(at));
+}
+
+void QVNewTimerWindow::contextDidChange(platform::Context *context)
+{
+    if (!m_popUpWindow->isVisible())
+        return;
+    QVProject *pick = selectedProject();
+    const QUrl kept = std::exchange(m_keptProject, QUrl());
+    if (context && kept.isValid()) {
+        // Only the same store, or a copy of it, knows the project.
+        const std::optional<platform::ObjectID> id = context->managedObjectIDForURIRepresentation(kept);
+        pick = id ? dynamic_cast<QVProject *>(context->existingObjectWithID(*id)) : nullptr;
+    }
+    fillProjects(pick);
 }
 
 QList<QVProject *> QVNewTimerWindow::projectsInDocuments() const

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QUrl>
 #include <memory>
 
 class QVPopUpButton;
@@ -10,6 +11,10 @@ class QVPopUpWindowButton;
 class QVProject;
 class QVTextField;
 class ZVLabel;
+
+namespace platform {
+class Context;
+}
 
 // The small modal panel "New Timer" that the menu-bar timer opens: a
 // description, the projects of every open document that are not closed, and
@@ -21,6 +26,8 @@ class QVNewTimerWindow : public QObject {
     Q_OBJECT
 public:
     static QVNewTimerWindow *sharedInstance();
+    // The window once something has asked for it, else null.
+    static QVNewTimerWindow *existingInstance();
     ~QVNewTimerWindow() override;
 
     // Fills the panel and runs it modally; returns when it closes. Without a
@@ -37,6 +44,12 @@ public:
     // Empties the description and offers the projects; false (and the panel
     // closed) when there is none to offer.
     bool reload();
+    // A document's objects move to another context (its file taken again,
+    // a revert): the open panel lets go of that context's projects, keeping
+    // the picked one by its ID, and offers them again from the new context
+    // with the same pick. What is typed stays.
+    void contextWillChange(platform::Context *context);
+    void contextDidChange(platform::Context *context);
     // Every project of every open document that is not closed, by name.
     QList<QVProject *> projectsInDocuments() const;
     // The current document's remembered project.
@@ -56,6 +69,9 @@ public:
 private:
     QVNewTimerWindow();
     void beep();
+    // Offers the projects, picking the one given when it is among them, else
+    // the current document's remembered one, else the first.
+    bool fillProjects(QVProject *pick);
 
     std::unique_ptr<QVPopUpWindow> m_popUpWindow;
     ZVLabel *m_titleLabel = nullptr;
@@ -64,4 +80,6 @@ private:
     QVPopUpWindowButton *m_saveButton = nullptr;
     QVPopUpWindowButton *m_cancelButton = nullptr;
     int m_beeps = 0;
+    // The pick while its context is replaced.
+    QUrl m_keptProject;
 };

@@ -9,10 +9,29 @@
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "controls/QVBlueDatePicker.h"
+#include "controls/QVCalendarPopUpPicker.h"
+#include "controls/QVCalendarPopUpWindow.h"
+#include "controls/QVDatePicker.h"
+#include "controls/QVPopUpButton.h"
+#include "controls/QVPopUpWindow.h"
+#include "model/QVPayment.h"
+#include "model/QVTax.h"
+#include "model/QVTimer.h"
+#include "platform/services/AddressBook.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewTableView.h"
+#include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
+#include "screens/clients/QVClientImportWindow.h"
+#include "screens/projects/QVNewTimerWindow.h"
+#include "screens/projects/QVStatusMenuController.h"
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
 #include "controls/QVBlueTextField.h"
 #include "controls/QVTextField.h"
+#include "kit/ZVButton.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
 #include "model/QVItem.h"
@@ -42,7 +61,13 @@
 #include "templates/FHStockTemplates.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
 #include <QSet>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -73,43 +98,99 @@ protected:
 
     void TearDown() override
     {
+        // The windows every document shares must not stay bound to this one.
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
+            prefs->hide();
+            prefs->setPrefDoc(nullptr);
+            prefs->window()->orderOut();
+        }
+        if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp())
+            calendar->closeWindow();
+        if (QVClientsController *clients = document ? document->clientsController() : nullptr)
+            if (QVClientImportWindow *import = clients->clientImportWindow())
+                import->closeWindow();
+        platform::UserDefaults::setStandardFolder(QString());
         platform::Alert::setResponderForTesting({});
         platform::SavePanel::setResponderForTesting({});
         MenuJourneyFixture::TearDown();
     }
 
-    // Does to the file what the swap needs, then presses Ctrl+S in the
-    // document's window: the save takes the file again.
-    void swapFileAndSave(FileSwap swap)
+    // Does to the file what the swap needs: where the file is then, and the
+    // question the save asks about it (none for a followed move).
+    void changeFileForSwap(FileSwap swap, QString *expectedPath, QString *question)
     {
         const QString path = document->filePath();
-        QString expectedPath = path;
-        QString question;
+        *expectedPath = path;
+        question->clear();
         switch (swap) {
         case FileSwap::FollowedMove:
-            expectedPath = moveFile();
+            *expectedPath = moveFile();
             break;
         case FileSwap::KeepMyVersion: {
             const QString theirs = dir.filePath(QStringLiteral("theirs.qvdb"));
             ASSERT_TRUE(QFile::copy(FHStockTemplates::storePath(FHStockTemplates::SampleStoreName), theirs));
             QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner);
             ASSERT_EQ(std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(path).constData()), 0);
-            question = QStringLiteral("The document “Sample” was replaced by another program.");
+            *question = QStringLiteral("The document “Sample” was replaced by another program.");
             break;
         }
         case FileSwap::SaveWhereItWas:
             // As when it went to another disk: the name leads nowhere.
             ASSERT_TRUE(QFile::remove(path));
-            question = QStringLiteral("The document “Sample” can no longer be found.");
+            *question = QStringLiteral("The document “Sample” can no longer be found.");
             break;
         }
         asked.clear();
+    }
+
+    // Does to the file what the swap needs, then presses Ctrl+S in the
+    // document's window: the save takes the file again.
+    void swapFileAndSave(FileSwap swap)
+    {
+        QString expectedPath;
+        QString question;
+        ASSERT_NO_FATAL_FAILURE(changeFileForSwap(swap, &expectedPath, &question));
         QTest::keyClick(handleOf(window), Qt::Key_S, Qt::ControlModifier);
         settle();
         EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
         EXPECT_EQ(panels, 0);
         EXPECT_EQ(document->filePath(), expectedPath);
         EXPECT_FALSE(document->isFileGoneOrReplaced());
+        EXPECT_FALSE(document->isDocumentEdited());
+    }
+
+    // The same swap made by the autosave, as when a window that keeps the
+    // others waiting (a panel, a modal window) is open: an edit not saved
+    // yet gives it something to write.
+    void swapFileByAutosave(FileSwap swap)
+    {
+        QVInvoice *invoice = document->database()->getInvoices().value(0);
+        ASSERT_NE(invoice, nullptr);
+        invoice->setIdentification(invoice->identification() + QStringLiteral("-A"));
+        QString expectedPath;
+        QString question;
+        ASSERT_NO_FATAL_FAILURE(changeFileForSwap(swap, &expectedPath, &question));
+        bool finished = false;
+        platform::StoreError failure;
+        document->autosaveWithImplicitCancellability(true, [&](const platform::StoreError &error) {
+            finished = true;
+            failure = error;
+        });
+        ASSERT_TRUE(waitFor([&] { return finished; }));
+        EXPECT_TRUE(failure.message().isEmpty()) << failure.message().toStdString();
+        settle();
+        EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
+        EXPECT_EQ(panels, 0);
+        EXPECT_EQ(document->filePath(), expectedPath);
+        EXPECT_FALSE(document->isFileGoneOrReplaced());
+    }
+
+    // Ctrl+S in the document's window, the others closed.
+    void saveInWindow()
+    {
+        showAndActivate(window);
+        key(Qt::Key_S, Qt::ControlModifier);
+        settle();
         EXPECT_FALSE(document->isDocumentEdited());
     }
 
@@ -139,6 +220,25 @@ protected:
         for (platform::ManagedObject *object : context->executeFetchRequest(platform::FetchRequest(entity)))
             values.append(object->valueForKey(key).toString());
         return values;
+    }
+
+    // One value of the object of the entity whose `key` is `value`, as
+    // another reader of the document's file finds it.
+    QVariant valueInFile(const QString &entity, const QString &key, const QString &value, const QString &wanted) const
+    {
+        platform::PersistentStore::Options options;
+        options.createIfMissing = false;
+        options.readOnly = true;
+        std::shared_ptr<platform::PersistentStore> store =
+            platform::PersistentStore::open(document->filePath(), document->managedObjectModel(), options, nullptr);
+        if (!store)
+            return QStringLiteral("<unreadable>");
+        std::unique_ptr<platform::Context> context =
+            platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
+        for (platform::ManagedObject *object : context->executeFetchRequest(platform::FetchRequest(entity)))
+            if (object->valueForKey(key).toString() == value)
+                return object->valueForKey(wanted);
+        return QStringLiteral("<none>");
     }
 
     // Whether every object the values hold is one of the document's context
@@ -436,6 +536,341 @@ TEST_F(FileSwapAutosaveJourney, TheOpenPaymentPanelGoesOnWithTheInvoiceFoundAgai
     platform::StoreError error;
     ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
     EXPECT_EQ(valuesInFile(QStringLiteral("Payment"), QStringLiteral("currencyCode")).size(), payments + 1);
+}
+
+// The calendar opened from the invoice's date closes as the file is taken
+// again (the date in the field is the invoice's already: nothing is left to
+// commit); opened again, a day picked in it dates the invoice as it is now.
+TEST_P(FileSwapJourney, TheOpenCalendarClosesAndThenDatesTheInvoiceFoundAgain)
+{
+    visitClients();
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    const QString number = invoice->identification();
+    document->groupsController()->selectInvoices();
+    settle();
+    QVInvoicesController *invoices = document->invoicesController();
+    invoices->switchToInvoiceInfoView(invoice);
+    invoices->expandInfoTopView();
+    settle();
+    ASSERT_NE(invoices->topView(), nullptr);
+    QVBlueDatePicker *date = invoices->topView()->dateField();
+    ASSERT_NE(date, nullptr);
+    click(date);
+    QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp();
+    ASSERT_TRUE(waitFor([&] { return calendar && calendar->isVisible(); }));
+    swapFileAndSave();
+    wait(100);
+
+    EXPECT_FALSE(calendar->isVisible()) << "the calendar hangs under a field of the old objects";
+    expectNothingOfTheOldContext();
+    QVInvoice *open = invoices->openInvoice();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->identification(), number);
+
+    // A day of the month after, picked in the calendar opened again.
+    showAndActivate(window);
+    date = invoices->topView()->dateField();
+    ASSERT_NE(date, nullptr);
+    if (!calendar->isVisible())
+        click(date);
+    ASSERT_TRUE(waitFor([&] { return calendar->isVisible(); }));
+    QVCalendarPopUpPicker *picker = calendar->picker();
+    const auto at = [](platform::View *view, const QRectF &rect) { return view->widgetPointFromView(rect.center()).toPoint(); };
+    click(picker, at(picker, picker->nextMonthRect()));
+    // The third week of the grid is always of the month shown.
+    const platform::Date day = picker->dateInCell(2, 3);
+    click(picker, at(picker, picker->cellRect(2, 3)));
+    EXPECT_FALSE(calendar->isVisible());
+    ASSERT_TRUE(open->date().has_value());
+    EXPECT_EQ(open->date()->toDateTime().date(), day.toDateTime().date());
+    saveInWindow();
+    EXPECT_EQ(valueInFile(QStringLiteral("Invoice"), QStringLiteral("identification"), number, QStringLiteral("date")).toString(),
+              open->valueForKey(QStringLiteral("date")).toString());
+}
+
+// The calendar opened from the date of the Add Payment panel, which stays
+// open across the swap, closes with it too: it hangs under no field of the
+// old objects. Opened again, the day picked in it dates the payment that
+// Done makes on the invoice found again.
+TEST_P(FileSwapJourney, TheCalendarOfThePaymentPanelClosesAndThenDatesThePayment)
+{
+    visitClients();
+    QVInvoicesController *invoices = document->invoicesController();
+    document->groupsController()->selectInvoices();
+    settle();
+    QVInvoice *unpaid = nullptr;
+    for (QVInvoice *invoice : document->database()->getInvoices())
+        if (!unpaid && invoice->left() > platform::Decimal())
+            unpaid = invoice;
+    ASSERT_NE(unpaid, nullptr);
+    const QString number = unpaid->identification();
+    const qsizetype payments = unpaid->payments().size();
+    invoices->switchToInvoiceInfoView(unpaid);
+    settle();
+    invoices->actionAddPayment(nullptr);
+    settle();
+    QVInvoiceAddPaymentWindow *panel = invoices->addPaymentWindowIfMade();
+    ASSERT_TRUE(panel && panel->isVisible());
+    QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp();
+    // The calendar button at the field's end.
+    click(panel->datePicker()->button());
+    ASSERT_TRUE(waitFor([&] { return calendar && calendar->isVisible(); }));
+    swapFileByAutosave(GetParam());
+
+    EXPECT_FALSE(calendar->isVisible()) << "the calendar stays open across the swap";
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(ofTheContext(panel->invoice()));
+    expectNothingOfTheOldContext();
+
+    if (!calendar->isVisible())
+        click(panel->datePicker()->button());
+    ASSERT_TRUE(waitFor([&] { return calendar->isVisible(); }));
+    QVCalendarPopUpPicker *picker = calendar->picker();
+    const auto at = [](platform::View *view, const QRectF &rect) { return view->widgetPointFromView(rect.center()).toPoint(); };
+    click(picker, at(picker, picker->previousMonthRect()));
+    const platform::Date day = picker->dateInCell(2, 3);
+    click(picker, at(picker, picker->cellRect(2, 3)));
+    EXPECT_FALSE(calendar->isVisible());
+    click(panel->doneButton());
+    EXPECT_FALSE(panel->isVisible());
+    QVInvoice *paid = invoices->openInvoice();
+    ASSERT_NE(paid, nullptr);
+    EXPECT_EQ(paid->identification(), number);
+    ASSERT_EQ(paid->payments().size(), payments + 1);
+    QVPayment *made = nullptr;
+    for (QVPayment *payment : paid->payments())
+        if (payment->date() && payment->date()->toDateTime().date() == day.toDateTime().date())
+            made = payment;
+    EXPECT_NE(made, nullptr) << "the payment has the day picked";
+    saveInWindow();
+}
+
+// A tax rate being typed in the preferences when an autosave takes the file
+// again is in the file, and the table goes on with the taxes as they are now.
+TEST_P(FileSwapJourney, ATaxRateBeingTypedInThePreferencesIsSavedAndTheTableGoesOn)
+{
+    QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    showAndActivate(prefs->window());
+    YRPrefsPanel *panel = prefs->panel();
+    const auto showPane = [&](const QString &identifier) {
+        for (int i = 0; i < panel->numberOfItems(); ++i)
+            if (panel->itemIdentifier(i) == identifier)
+                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
+        return prefs->currentTabIdentifier() == identifier;
+    };
+    const auto currenciesShown = [&] {
+        QVariantList shown;
+        for (QVCurrency *currency : prefs->currencies())
+            shown.append(platform::StoreValues::fromObject(currency));
+        return shown;
+    };
+    // The currencies were shown before: their list stays filled meanwhile.
+    ASSERT_TRUE(showPane(QVPreferencesController::CurrenciesPane));
+    ASSERT_FALSE(prefs->currencies().isEmpty());
+    ASSERT_TRUE(showPane(QVPreferencesController::TaxesPane));
+    ASSERT_TRUE(document->preferences()->taxesEnabled().value_or(false)) << "the sample charges taxes";
+    const auto rowNamed = [&](const QString &name) {
+        for (int row = 0; row < prefs->taxes().size(); ++row)
+            if (prefs->taxes().at(row)->name() == name)
+                return row;
+        return -1;
+    };
+    const int vat = rowNamed(QStringLiteral("VAT"));
+    ASSERT_GE(vat, 0) << "the sample has a VAT";
+    platform::ViewTableView *table = prefs->taxesTable();
+    const QPoint rate = table->widgetPointFromView(table->frameOfCellAtColumn(1, vat).center()).toPoint();
+    // A click selects the row, a second one edits the cell.
+    click(table, rate);
+    click(table, rate);
+    auto *field = dynamic_cast<platform::TextField *>(table->viewAtColumn(1, vat, false));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(prefs->window()->firstResponder(), field);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("17"));
+    swapFileByAutosave(GetParam());
+
+    const platform::Decimal typed = platform::Decimal::fromString(QStringLiteral("0.17"));
+    QVTax *found = nullptr;
+    for (QVTax *tax : document->database()->getTaxesSortedByName())
+        if (tax->name() == QStringLiteral("VAT"))
+            found = tax;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->value(), typed) << "the typed rate went into the tax before the write";
+    EXPECT_EQ(valueInFile(QStringLiteral("Tax"), QStringLiteral("name"), QStringLiteral("VAT"), QStringLiteral("value")).toString(),
+              found->valueForKey(QStringLiteral("value")).toString());
+    // The table shows the taxes of the context as it is now, and edits them.
+    QVariantList rows;
+    for (QVTax *tax : prefs->taxes())
+        rows.append(platform::StoreValues::fromObject(tax));
+    EXPECT_EQ(rows.size(), document->database()->getTaxesSortedByName().size());
+    ASSERT_TRUE(allOfTheContext(rows));
+    EXPECT_TRUE(allOfTheContext(currenciesShown())) << "the currencies pane holds currencies of the old objects";
+    const int again = rowNamed(QStringLiteral("VAT"));
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(prefs->taxesObjectValue(QStringLiteral("percent"), again), QVPreferencesController::taxPercentText(typed, QLocale()));
+    showAndActivate(prefs->window());
+    const QPoint name = table->widgetPointFromView(table->frameOfCellAtColumn(0, again).center()).toPoint();
+    click(table, name);
+    click(table, name);
+    ASSERT_NE(prefs->window()->firstResponder(), nullptr);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("VAT2"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(found->name(), QStringLiteral("VAT2"));
+    ASSERT_TRUE(showPane(QVPreferencesController::CurrenciesPane));
+    EXPECT_EQ(prefs->currencies().size(), document->database()->getCurrencies().size() - 1) << "all but the default one";
+    EXPECT_TRUE(allOfTheContext(currenciesShown()));
+}
+
+// The new-timer panel, which keeps the others waiting, is open with a
+// description typed and a project picked when an autosave takes the file
+// again: both stay, the project is the document's as it is now, and Return
+// makes the timer there.
+TEST_P(FileSwapJourney, TheNewTimerPanelKeepsItsDescriptionAndProjectAndMakesTheTimer)
+{
+    QVNewTimerWindow *creator = QVNewTimerWindow::sharedInstance();
+    ASSERT_GE(creator->projectsInDocuments().size(), 2) << "the sample has projects to choose from";
+    const QString description = QStringLiteral("Swap timer");
+    QString picked;
+    bool swapped = false;
+    int step = 0;
+    int tries = 0;
+    // Inside the panel's own wait: what the user does while it is up.
+    const auto swapAndCreate = [&] {
+        QVPopUpWindow *panel = creator->popUpWindow();
+        QVProject *before = creator->selectedProject();
+        ASSERT_NE(before, nullptr);
+        picked = before->name();
+        swapFileByAutosave(GetParam());
+        swapped = true;
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(creator->nameField()->field()->stringValue(), description);
+        QVProject *after = creator->selectedProject();
+        ASSERT_TRUE(ofTheContext(after)) << "the panel offers a project of the old objects";
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->name(), picked);
+        QVariantList offered = creator->projectNameField()->items();
+        EXPECT_TRUE(allOfTheContext(offered));
+        QTest::keyClick(handleOf(panel), Qt::Key_Return);
+    };
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QVPopUpWindow *panel = creator->popUpWindow();
+        if (!panel->isVisible())
+            return;
+        if (++tries > 300) {
+            // The test must not wait for ever.
+            poll.stop();
+            ADD_FAILURE() << "stuck at step " << step;
+            creator->closeWindow();
+            return;
+        }
+        QWindow *handle = handleOf(panel);
+        if (step == 0) {
+            step = 1;
+            for (const QChar c : description)
+                QTest::keyClick(handle, c.toLatin1());
+            // Another project than the one offered first, from its menu.
+            QVPopUpButton *projects = creator->projectNameField();
+            QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, inWindow(projects));
+            return;
+        }
+        if (step == 1) {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            step = 2;
+            const bool last = creator->projectNameField()->indexOfSelectedItem() + 1
+                              >= creator->projectNameField()->numberOfItems();
+            QTest::keyClick(menu->windowHandle(), last ? Qt::Key_Up : Qt::Key_Down);
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+            return;
+        }
+        if (step == 2 && !QApplication::activePopupWidget()) {
+            step = 3;
+            poll.stop();
+            swapAndCreate();
+            if (creator->popUpWindow()->isVisible())
+                creator->closeWindow();
+        }
+    });
+    poll.start();
+    creator->show();
+    poll.stop();
+    ASSERT_TRUE(swapped);
+    ASSERT_FALSE(creator->popUpWindow()->isVisible());
+
+    QVTimer *timer = QVStatusMenuController::sharedInstance()->mainTimer();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(ofTheContext(timer));
+    EXPECT_EQ(timer->name(), description);
+    ASSERT_NE(timer->project(), nullptr);
+    EXPECT_EQ(timer->project()->name(), picked);
+    saveInWindow();
+    EXPECT_EQ(valuesInFile(QStringLiteral("Timer"), QStringLiteral("name")).count(description), 1);
+}
+
+// The import window, which keeps the others waiting, is open with a filter
+// typed and a card chosen when an autosave takes the file again: the choice
+// stays, and Import makes the client in the document as it is now.
+TEST_P(FileSwapJourney, TheImportWindowKeepsTheChosenCardAndImportsItIntoTheFileTakenAgain)
+{
+    platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("swap-config")));
+    const QString cards = dir.filePath(QStringLiteral("swap contacts.vcf"));
+    {
+        QFile file(cards);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:swap-1\r\nN:Okafor;Ada;;;\r\nFN:Ada Okafor\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:swap-2\r\nN:Lind;Per;;;\r\nFN:Per Lind\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:swap-3\r\nN:Moreau;Claire;;;\r\nFN:Claire Moreau\r\nEND:VCARD\r\n");
+    }
+    platform::UserDefaults::standardUserDefaults().setObject(cards, platform::AddressBook::LocationKey);
+    document->groupsController()->selectClients();
+    settle();
+    QVClientImportWindow *import = document->clientsController()->clientImportWindow();
+    ASSERT_NE(import, nullptr);
+    import->showForWindow(window);
+    settle();
+    ASSERT_TRUE(import->isVisible());
+    auto *filter = import->findChild<QLineEdit *>();
+    auto *list = import->findChild<QListWidget *>();
+    ASSERT_TRUE(filter && list);
+    click(filter);
+    type(QStringLiteral("a"));
+    const QStringList listed = {QStringLiteral("Ada Okafor"), QStringLiteral("Claire Moreau")};
+    ASSERT_EQ(import->contactNames(), listed);
+    click(list->viewport(), list->visualItemRect(list->item(1)).center());
+    ASSERT_TRUE(import->isImportEnabled());
+    swapFileByAutosave(GetParam());
+
+    ASSERT_TRUE(import->isVisible());
+    EXPECT_EQ(filter->text(), QStringLiteral("a"));
+    EXPECT_EQ(import->contactNames(), listed);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->row(list->selectedItems().constFirst()), 1);
+    expectNothingOfTheOldContext();
+    QPushButton *importButton = nullptr;
+    for (QPushButton *button : import->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Import"))
+            importButton = button;
+    ASSERT_NE(importButton, nullptr);
+    click(importButton);
+    EXPECT_FALSE(import->isVisible());
+    QVClient *made = nullptr;
+    for (QVClient *client : document->database()->getClients())
+        if (client->abUID() == QStringLiteral("swap-2") || client->abUID() == QStringLiteral("swap-3"))
+            made = made ? nullptr : client;
+    ASSERT_NE(made, nullptr) << "one client, of the card chosen";
+    EXPECT_EQ(made->abUID(), QStringLiteral("swap-3"));
+    EXPECT_TRUE(ofTheContext(made));
+    expectNothingOfTheOldContext();
+    saveInWindow();
+    EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("abUID")).count(QStringLiteral("swap-3")), 1);
+    EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("fullName")).count(QStringLiteral("Claire Moreau")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, FileSwapJourney,
