@@ -9,6 +9,7 @@
 #include "model/QVHistory.h"
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
+#include "model/QVProjectFiguresWork.h"
 #include "model/QVTimer.h"
 #include "model/QVTypedObjects.h"
 #include "model/QVValueAccess.h"
@@ -279,7 +280,18 @@ KnownProjectFigures &knownProjectFigures()
     return known;
 }
 
+int &figureReads()
+{
+    thread_local int reads = 0;
+    return reads;
+}
+
 } // namespace
+
+int QVProject::figureReadsOnThisThread()
+{
+    return figureReads();
+}
 
 void QVProject::adoptFigures(const platform::Context *context, const QHash<qint64, Figures> &byKey)
 {
@@ -310,30 +322,49 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
         known.serial = serial;
     }
     QHash<const QVProject *, Figures> figures;
-    QList<QVProject *> unknown;
-    QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
-    for (QVProject *project : projects) {
-        if (!project)
-            continue;
-        if (project->managedObjectContext() == context && context) {
-            if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
+    // Whether the figures are known already for the context as it is now.
+    auto knownFigures = [&](const QVProject *project) {
+        if (!context || project->managedObjectContext() != context)
+            return false;
+        if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
+            figures.insert(project, found.value());
+            return true;
+        }
+        if (!project->isInserted()) {
+            if (const auto found = known.byKey.constFind(project->objectID().key()); found != known.byKey.cend()) {
                 figures.insert(project, found.value());
-                continue;
-            }
-            if (!project->isInserted()) {
-                if (const auto found = known.byKey.constFind(project->objectID().key()); found != known.byKey.cend()) {
-                    figures.insert(project, found.value());
-                    continue;
-                }
+                return true;
             }
         }
-        const QVCurrency *own = project->currency();
-        behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
-        figures.insert(project, Figures());
-        unknown.append(project);
+        return false;
+    };
+    QList<QVProject *> unknown;
+    for (QVProject *project : projects) {
+        if (project && !knownFigures(project))
+            unknown.append(project);
+    }
+    // Figures being worked out elsewhere for this state, not yet delivered
+    // (see adoptFigures), are taken rather than read a second time.
+    if (!unknown.isEmpty() && context) {
+        QList<qint64> keys;
+        for (const QVProject *project : std::as_const(unknown))
+            if (project->managedObjectContext() == context && !project->isInserted())
+                keys.append(project->objectID().key());
+        const QHash<qint64, Figures> taken = QVProjectFiguresWork::take(context, keys);
+        if (!taken.isEmpty()) {
+            known.byKey.insert(taken);
+            unknown.removeIf(knownFigures);
+        }
     }
     if (unknown.isEmpty())
         return figures;
+    ++figureReads();
+    QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
+    for (QVProject *project : std::as_const(unknown)) {
+        const QVCurrency *own = project->currency();
+        behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
+        figures.insert(project, Figures());
+    }
     QSet<const QVProject *> itself;
     // As projectPrice() and projectTime(): line by line, each step rounded.
     const bool stored = readStoredLines(unknown, false, [&](QVProject *project, const StoredLine &line) {
