@@ -343,46 +343,54 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
         if (project && !knownFigures(project))
             unknown.append(project);
     }
-    // Figures being worked out elsewhere for this state, not yet delivered
-    // (see adoptFigures), are taken rather than read a second time.
-    if (!unknown.isEmpty() && context) {
-        QList<qint64> keys;
-        for (const QVProject *project : std::as_const(unknown))
-            if (project->managedObjectContext() == context && !project->isInserted())
-                keys.append(project->objectID().key());
-        const QHash<qint64, Figures> taken = QVProjectFiguresWork::take(context, keys);
-        if (!taken.isEmpty()) {
-            known.byKey.insert(taken);
-            unknown.removeIf(knownFigures);
+    // Reads the figures of some of the projects from their lines.
+    auto read = [&](const QList<QVProject *> &some) {
+        ++figureReads();
+        QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
+        for (QVProject *project : some) {
+            const QVCurrency *own = project->currency();
+            behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
+            figures.insert(project, Figures());
         }
-    }
-    if (unknown.isEmpty())
-        return figures;
-    ++figureReads();
-    QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
-    for (QVProject *project : std::as_const(unknown)) {
-        const QVCurrency *own = project->currency();
-        behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
-        figures.insert(project, Figures());
-    }
-    QSet<const QVProject *> itself;
-    // As projectPrice() and projectTime(): line by line, each step rounded.
-    const bool stored = readStoredLines(unknown, false, [&](QVProject *project, const StoredLine &line) {
-        Figures &own = figures[project];
-        own.price = own.price.add(line.total, &behaviors[project]);
-        own.seconds = QVAmounts::addSeconds(own.seconds, line.seconds);
-    }, itself);
-    for (QVProject *project : std::as_const(unknown)) {
-        if (!stored || itself.contains(project))
-            figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
-    }
-    // Reading may have fired faults but changes nothing: what was read holds
-    // for the serial it was read at.
-    if (context && context->changeSerial() == serial) {
+        QSet<const QVProject *> itself;
+        // As projectPrice() and projectTime(): line by line, each step rounded.
+        const bool stored = readStoredLines(some, false, [&](QVProject *project, const StoredLine &line) {
+            Figures &own = figures[project];
+            own.price = own.price.add(line.total, &behaviors[project]);
+            own.seconds = QVAmounts::addSeconds(own.seconds, line.seconds);
+        }, itself);
+        for (QVProject *project : some) {
+            if (!stored || itself.contains(project))
+                figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
+        }
+        // Reading may have fired faults but changes nothing: what was read
+        // holds for the serial it was read at.
+        if (context && context->changeSerial() == serial) {
+            for (QVProject *project : some)
+                if (project->managedObjectContext() == context)
+                    known.figures.insert(project, figures.value(project));
+        }
+    };
+    // Figures being worked out elsewhere for this state, not yet delivered
+    // (see adoptFigures), are taken rather than read a second time; the
+    // projects not yet begun there are read here alongside, one by one.
+    if (!unknown.isEmpty() && context) {
+        QHash<qint64, QVProject *> stored;
         for (QVProject *project : std::as_const(unknown))
-            if (project->managedObjectContext() == context)
-                known.figures.insert(project, figures.value(project));
+            if (project->managedObjectContext() == context && !project->isInserted())
+                stored.insert(project->objectID().key(), project);
+        QSet<const QVProject *> readHere;
+        const QHash<qint64, Figures> taken =
+            QVProjectFiguresWork::take(context, stored.keys(), [&](qint64 key) {
+                QVProject *project = stored.value(key);
+                read({project});
+                readHere.insert(project);
+            });
+        known.byKey.insert(taken);
+        unknown.removeIf([&](const QVProject *project) { return readHere.contains(project) || knownFigures(project); });
     }
+    if (!unknown.isEmpty())
+        read(unknown);
     return figures;
 }
 

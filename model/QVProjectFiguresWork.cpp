@@ -36,7 +36,8 @@ std::shared_ptr<QVProjectFiguresWork> QVProjectFiguresWork::queue(const platform
 }
 
 QVProjectFiguresWork::FiguresByKey QVProjectFiguresWork::take(const platform::Context *context,
-                                                              const QList<qint64> &keys)
+                                                              const QList<qint64> &keys,
+                                                              const std::function<void(qint64 key)> &readHere)
 {
     auto &works = worksOfContexts();
     const auto found = context ? works.find(context) : works.end();
@@ -55,25 +56,29 @@ QVProjectFiguresWork::FiguresByKey QVProjectFiguresWork::take(const platform::Co
         works.erase(found);
         return {};
     }
-    // The work skips what this thread reads; the project under way is done
-    // soon, and is no longer one to read here.
+    // The projects not yet begun are read here, each while the work goes on
+    // with others.
     for (qint64 key : keys) {
-        if (key != work->m_current && !work->m_figures.contains(key))
-            work->m_takenOver.insert(key);
+        if (key == work->m_current || work->m_figures.contains(key) || work->m_takenOver.contains(key))
+            continue;
+        work->m_takenOver.insert(key);
+        lock.unlock();
+        readHere(key);
+        lock.relock();
     }
+    // The project under way is done soon.
     ++work->m_waiting;
     while (work->m_state == State::Running && work->m_current && keys.contains(*work->m_current))
         work->m_changed.wait(&work->m_lock);
     --work->m_waiting;
     FiguresByKey figures;
+    // Those left unfinished by a work that ended are the caller's too.
     for (qint64 key : keys) {
         if (const auto known = work->m_figures.constFind(key); known != work->m_figures.cend())
             figures.insert(key, known.value());
-        else
-            work->m_takenOver.insert(key);
     }
     if (work->m_state == State::Ended)
-        works.remove(context);
+        worksOfContexts().remove(context);
     return figures;
 }
 

@@ -20,11 +20,11 @@ class PersistentStore;
 // worked out on another thread, project by project, from the store as
 // saved, for the context in the state it was in when the work was queued.
 // The thread that queued it takes the figures it needs before they are
-// posted back: those worked out already, the one under way once it is done
-// (it needs nothing of the taking thread); the others it reads itself, and
-// the work skips them. A work not yet begun is given up whole: longer work
-// may stand before it in its queue, and a test may hold its queue up until
-// the taking thread acts.
+// posted back: those worked out already, and a project under way once it is
+// done (it needs nothing of the taking thread); the projects not yet begun
+// it reads itself, one by one alongside the work, which skips them. A work
+// not yet begun is given up whole: longer work may stand before it in its
+// queue, and a test may hold its queue up until the taking thread acts.
 class QVProjectFiguresWork {
 public:
     using FiguresByKey = QHash<qint64, QVProject::Figures>;
@@ -33,12 +33,15 @@ public:
     // thread from now on (in place of an earlier one).
     static std::shared_ptr<QVProjectFiguresWork> queue(const platform::Context *context);
     // The figures of the projects of `keys` that the context's work on this
-    // thread has, or will have once the project under way is done; the
-    // caller works the others out itself. Nothing when the context has no
-    // work, changed since it was queued (or holds another store), or when
-    // the work had not begun; such a work is no longer the context's, nor
-    // one that has ended.
-    static FiguresByKey take(const platform::Context *context, const QList<qint64> &keys);
+    // thread worked out; `readHere` is handed, one at a time, each of the
+    // others that the work has not begun (the caller reads its figures;
+    // the work skips it), and the one under way is waited for. The caller
+    // reads whatever else it lacks (left by a work that ended). Nothing
+    // (and nothing handed) when the context has no work, changed since it
+    // was queued (or holds another store), or when the work had not begun;
+    // such a work is no longer the context's, nor one that has ended.
+    static FiguresByKey take(const platform::Context *context, const QList<qint64> &keys,
+                             const std::function<void(qint64 key)> &readHere);
     // The context's work on this thread is no longer its own (it goes away,
     // or the figures were posted back).
     static void forget(const platform::Context *context, const QVProjectFiguresWork *work = nullptr);

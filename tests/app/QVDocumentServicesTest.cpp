@@ -620,13 +620,14 @@ TEST_F(DocumentServicesTest, ProjectFiguresUnderWayOnTheQueueAreTakenRatherThanR
     const QString path = saveAs(document, QStringLiteral("figures-taken.qvdb"));
     closeWindow(document);
 
-    enum class Moment { UnderWay, DoneNotDelivered, ChangedMeanwhile, NotBegun };
+    enum class Moment { UnderWay, UnderWayBesideOneNotBegun, DoneNotDelivered, ChangedMeanwhile, NotBegun };
     const struct {
         const char *name;
         Moment moment;
         int ownReads;
     } cases[] = {
         {"the project under way", Moment::UnderWay, 0},
+        {"the project under way and one not begun, read here", Moment::UnderWayBesideOneNotBegun, 1},
         {"done, not yet posted back", Moment::DoneNotDelivered, 0},
         {"a line changed meanwhile", Moment::ChangedMeanwhile, 1},
         {"the work not yet begun", Moment::NotBegun, 1},
@@ -648,7 +649,9 @@ TEST_F(DocumentServicesTest, ProjectFiguresUnderWayOnTheQueueAreTakenRatherThanR
             if (!released.load())
                 gaveUpHolding = true;
         };
-        if (c.moment == Moment::UnderWay || c.moment == Moment::ChangedMeanwhile) {
+        const bool holdsAProject = c.moment == Moment::UnderWay || c.moment == Moment::UnderWayBesideOneNotBegun
+            || c.moment == Moment::ChangedMeanwhile;
+        if (holdsAProject) {
             QVProjectFiguresWork::setProjectBegunHookForTesting(
                 [&heldAt, &released](const QVProjectFiguresWork &work, qint64 key) {
                     if (heldAt.exchange(key) != 0)
@@ -672,11 +675,14 @@ TEST_F(DocumentServicesTest, ProjectFiguresUnderWayOnTheQueueAreTakenRatherThanR
         const QList<QVProject *> projects = opened->database()->getProjects();
         ASSERT_EQ(projects.size(), 2);
         QList<QVProject *> asked = projects;
-        if (c.moment == Moment::UnderWay || c.moment == Moment::ChangedMeanwhile) {
+        if (holdsAProject) {
             QElapsedTimer waited;
             waited.start();
             while (heldAt.load() == 0 && waited.elapsed() < 10000)
                 QThread::msleep(1);
+            ASSERT_NE(heldAt.load(), 0) << "the work holds at one of the projects";
+        }
+        if (c.moment == Moment::UnderWay || c.moment == Moment::ChangedMeanwhile) {
             asked.removeIf([&heldAt](const QVProject *project) { return project->objectID().key() != heldAt.load(); });
             ASSERT_EQ(asked.size(), 1) << "the work holds at one of the projects";
         }
