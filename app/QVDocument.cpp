@@ -17,6 +17,7 @@
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVProject.h"
+#include "model/QVProjectFiguresWork.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
@@ -66,6 +67,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
@@ -824,6 +826,7 @@ void QVDocument::close()
 {
     if (!isClosed()) {
         finishCacheWork();
+        QVProjectFiguresWork::forget(managedObjectContext());
         // The store goes with the close: nothing of the document runs on
         // after it (the document itself goes later).
         stopBackgroundWork();
@@ -1810,32 +1813,47 @@ void QVDocument::prepareProjectFigures()
         return;
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     const quint64 serial = context->changeSerial();
+    // A screen that wants the figures before they are posted back takes
+    // them from the work (see QVProject::figuresOfProjects).
+    std::shared_ptr<QVProjectFiguresWork> work = QVProjectFiguresWork::queue(context);
     QPointer<QVDocument> self(this);
-    m_cacheOperationsQueue->start([self, store, serial, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+    m_cacheOperationsQueue->start([self, store, serial, work, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
         if (gate)
             gate(*cancelled);
-        if (cancelled->load())
+        // Whoever waits for the figures learns when none will come.
+        const auto ended = qScopeGuard([&work] { work->end(); });
+        if (cancelled->load() || !work->begin())
             return;
         std::unique_ptr<platform::Context> privateContext =
             platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
         if (!privateContext)
             return;
         const QList<QVProject *> projects = QVContextDatabase::getProjectsInContext(privateContext.get());
-        if (cancelled->load())
-            return;
+        // Project by project, so that the document can read those it wants
+        // before these are done itself, alongside.
         QHash<qint64, QVProject::Figures> byKey;
-        const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects(projects);
-        for (auto it = figures.cbegin(); it != figures.cend(); ++it)
-            byKey.insert(it.key()->objectID().key(), it.value());
+        for (QVProject *project : projects) {
+            if (cancelled->load())
+                return;
+            const qint64 key = project->objectID().key();
+            if (!work->beginProject(key))
+                continue;
+            const QVProject::Figures figures = QVProject::figuresOfProjects({project}).value(project);
+            work->finishProject(figures);
+            byKey.insert(key, figures);
+        }
         // The document waits for its queue before it goes; the guard covers
         // the moment between the post and its delivery.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, store, serial, byKey = std::move(byKey)] {
+            [self, store, serial, work, byKey = std::move(byKey)] {
                 platform::Context *context = self ? self->managedObjectContext() : nullptr;
+                if (!context)
+                    return;
+                QVProjectFiguresWork::forget(context, work.get());
                 // Another file, or any change since: the figures are the
                 // document's own to work out.
-                if (context && context->persistentStorePointer() == store && context->changeSerial() == serial)
+                if (context->persistentStorePointer() == store && context->changeSerial() == serial)
                     QVProject::adoptFigures(context, byKey);
             },
             Qt::QueuedConnection);

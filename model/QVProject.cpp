@@ -9,6 +9,7 @@
 #include "model/QVHistory.h"
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
+#include "model/QVProjectFiguresWork.h"
 #include "model/QVTimer.h"
 #include "model/QVTypedObjects.h"
 #include "model/QVValueAccess.h"
@@ -279,7 +280,18 @@ KnownProjectFigures &knownProjectFigures()
     return known;
 }
 
+int &figureReads()
+{
+    thread_local int reads = 0;
+    return reads;
+}
+
 } // namespace
+
+int QVProject::figureReadsOnThisThread()
+{
+    return figureReads();
+}
 
 void QVProject::adoptFigures(const platform::Context *context, const QHash<qint64, Figures> &byKey)
 {
@@ -310,48 +322,75 @@ QHash<const QVProject *, QVProject::Figures> QVProject::figuresOfProjects(const 
         known.serial = serial;
     }
     QHash<const QVProject *, Figures> figures;
-    QList<QVProject *> unknown;
-    QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
-    for (QVProject *project : projects) {
-        if (!project)
-            continue;
-        if (project->managedObjectContext() == context && context) {
-            if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
+    // Whether the figures are known already for the context as it is now.
+    auto knownFigures = [&](const QVProject *project) {
+        if (!context || project->managedObjectContext() != context)
+            return false;
+        if (const auto found = known.figures.constFind(project); found != known.figures.cend()) {
+            figures.insert(project, found.value());
+            return true;
+        }
+        if (!project->isInserted()) {
+            if (const auto found = known.byKey.constFind(project->objectID().key()); found != known.byKey.cend()) {
                 figures.insert(project, found.value());
-                continue;
-            }
-            if (!project->isInserted()) {
-                if (const auto found = known.byKey.constFind(project->objectID().key()); found != known.byKey.cend()) {
-                    figures.insert(project, found.value());
-                    continue;
-                }
+                return true;
             }
         }
-        const QVCurrency *own = project->currency();
-        behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
-        figures.insert(project, Figures());
-        unknown.append(project);
+        return false;
+    };
+    QList<QVProject *> unknown;
+    for (QVProject *project : projects) {
+        if (project && !knownFigures(project))
+            unknown.append(project);
     }
-    if (unknown.isEmpty())
-        return figures;
-    QSet<const QVProject *> itself;
-    // As projectPrice() and projectTime(): line by line, each step rounded.
-    const bool stored = readStoredLines(unknown, false, [&](QVProject *project, const StoredLine &line) {
-        Figures &own = figures[project];
-        own.price = own.price.add(line.total, &behaviors[project]);
-        own.seconds = QVAmounts::addSeconds(own.seconds, line.seconds);
-    }, itself);
-    for (QVProject *project : std::as_const(unknown)) {
-        if (!stored || itself.contains(project))
-            figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
-    }
-    // Reading may have fired faults but changes nothing: what was read holds
-    // for the serial it was read at.
-    if (context && context->changeSerial() == serial) {
+    // Reads the figures of some of the projects from their lines.
+    auto read = [&](const QList<QVProject *> &some) {
+        ++figureReads();
+        QHash<const QVProject *, QVDecimalNumberBehavior> behaviors;
+        for (QVProject *project : some) {
+            const QVCurrency *own = project->currency();
+            behaviors.insert(project, QVDecimalNumberBehavior::behaviorWithCurrencyCode(own ? own->code() : QString()));
+            figures.insert(project, Figures());
+        }
+        QSet<const QVProject *> itself;
+        // As projectPrice() and projectTime(): line by line, each step rounded.
+        const bool stored = readStoredLines(some, false, [&](QVProject *project, const StoredLine &line) {
+            Figures &own = figures[project];
+            own.price = own.price.add(line.total, &behaviors[project]);
+            own.seconds = QVAmounts::addSeconds(own.seconds, line.seconds);
+        }, itself);
+        for (QVProject *project : some) {
+            if (!stored || itself.contains(project))
+                figures.insert(project, Figures{project->projectPrice(), project->projectTime()});
+        }
+        // Reading may have fired faults but changes nothing: what was read
+        // holds for the serial it was read at.
+        if (context && context->changeSerial() == serial) {
+            for (QVProject *project : some)
+                if (project->managedObjectContext() == context)
+                    known.figures.insert(project, figures.value(project));
+        }
+    };
+    // Figures being worked out elsewhere for this state, not yet delivered
+    // (see adoptFigures), are taken rather than read a second time; the
+    // projects not yet begun there are read here alongside, one by one.
+    if (!unknown.isEmpty() && context) {
+        QHash<qint64, QVProject *> stored;
         for (QVProject *project : std::as_const(unknown))
-            if (project->managedObjectContext() == context)
-                known.figures.insert(project, figures.value(project));
+            if (project->managedObjectContext() == context && !project->isInserted())
+                stored.insert(project->objectID().key(), project);
+        QSet<const QVProject *> readHere;
+        const QHash<qint64, Figures> taken =
+            QVProjectFiguresWork::take(context, stored.keys(), [&](qint64 key) {
+                QVProject *project = stored.value(key);
+                read({project});
+                readHere.insert(project);
+            });
+        known.byKey.insert(taken);
+        unknown.removeIf([&](const QVProject *project) { return readHere.contains(project) || knownFigures(project); });
     }
+    if (!unknown.isEmpty())
+        read(unknown);
     return figures;
 }
 

@@ -81,6 +81,8 @@ public:
     // (a context of the same store on another thread) for the context as it
     // is now: figuresOfProjects answers with them while it stays so.
     static void adoptFigures(const platform::Context *context, const QHash<qint64, Figures> &byKey);
+    // How many times figuresOfProjects read lines on the calling thread.
+    static int figureReadsOnThisThread();
     // Timers not yet invoiced, the most recently changed first.
     QList<QVTimer *> activeProjectTimers() const;
     bool hasActiveTimers() const;

@@ -12,6 +12,7 @@
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
 #include "model/QVProject.h"
+#include "model/QVProjectFiguresWork.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/QVTimer.h"
 #include "platform/foundation/Calendar.h"
@@ -586,6 +587,125 @@ TEST_F(DocumentServicesTest, ProjectFiguresWorkedOutInTheBackgroundHoldOnlyForTh
         // A change after they arrived.
         line->setQuantity(dec("4"));
         EXPECT_EQ(figuresNow().price.toString(), project->projectPrice().toString());
+        opened->managedObjectContext()->rollback();
+        closeWindow(opened);
+    }
+}
+
+// A screen that wants the projects' figures while the document still works
+// them out on its queue (the first switch to Reports or Projects after
+// opening) takes them from that work rather than reading every line a
+// second time beside it: the project under way once it is done, those done
+// at once. A document changed meanwhile, or a work not yet begun (its queue
+// may be busy for long, or held until the screen acts), reads its own.
+TEST_F(DocumentServicesTest, ProjectFiguresUnderWayOnTheQueueAreTakenRatherThanReadAgain)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVDatabase *db = document->database();
+    for (const char *name : {"Site", "Roof"}) {
+        QVProject *project = db->createProject();
+        project->setName(QString::fromLatin1(name));
+        QVMaterial *bricks = db->createMaterial();
+        bricks->setPrice(dec("19.99"));
+        bricks->setQuantity(dec("3"));
+        bricks->setDiscount(dec("0.1"));
+        bricks->setProject(project);
+        QVTimer *work = db->createTimer();
+        work->setPrice(dec("80"));
+        work->setSecondsIntegerValue(1234);
+        work->setProject(project);
+    }
+    settleCache(document);
+    const QString path = saveAs(document, QStringLiteral("figures-taken.qvdb"));
+    closeWindow(document);
+
+    enum class Moment { UnderWay, UnderWayBesideOneNotBegun, DoneNotDelivered, ChangedMeanwhile, NotBegun };
+    const struct {
+        const char *name;
+        Moment moment;
+        int ownReads;
+    } cases[] = {
+        {"the project under way", Moment::UnderWay, 0},
+        {"the project under way and one not begun, read here", Moment::UnderWayBesideOneNotBegun, 1},
+        {"done, not yet posted back", Moment::DoneNotDelivered, 0},
+        {"a line changed meanwhile", Moment::ChangedMeanwhile, 1},
+        {"the work not yet begun", Moment::NotBegun, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The work holds at its first project until the document waits for
+        // it (or the case is done); the queue, before the work begins.
+        std::atomic<qint64> heldAt{0};
+        std::atomic<bool> released{false};
+        // Held up for good, the queue would leave a document that waits for
+        // it hanging: it lets go after a while, and says so.
+        std::atomic<bool> gaveUpHolding{false};
+        const auto waitForRelease = [&released, &gaveUpHolding] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!released.load() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            if (!released.load())
+                gaveUpHolding = true;
+        };
+        const bool holdsAProject = c.moment == Moment::UnderWay || c.moment == Moment::UnderWayBesideOneNotBegun
+            || c.moment == Moment::ChangedMeanwhile;
+        if (holdsAProject) {
+            QVProjectFiguresWork::setProjectBegunHookForTesting(
+                [&heldAt, &released](const QVProjectFiguresWork &work, qint64 key) {
+                    if (heldAt.exchange(key) != 0)
+                        return;
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (work.waiting() == 0 && !released.load() && waited.elapsed() < 10000)
+                        QThread::msleep(1);
+                });
+        }
+        if (c.moment == Moment::NotBegun)
+            QVDocument::setCacheTaskGateForTesting([&waitForRelease](const std::atomic<bool> &) { waitForRelease(); });
+        const auto unhook = qScopeGuard([&released] {
+            released = true;
+            QVProjectFiguresWork::setProjectBegunHookForTesting({});
+            QVDocument::setCacheTaskGateForTesting({});
+        });
+
+        QVDocument *opened = open(path);
+        ASSERT_NE(opened, nullptr);
+        const QList<QVProject *> projects = opened->database()->getProjects();
+        ASSERT_EQ(projects.size(), 2);
+        QList<QVProject *> asked = projects;
+        if (holdsAProject) {
+            QElapsedTimer waited;
+            waited.start();
+            while (heldAt.load() == 0 && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            ASSERT_NE(heldAt.load(), 0) << "the work holds at one of the projects";
+        }
+        if (c.moment == Moment::UnderWay || c.moment == Moment::ChangedMeanwhile) {
+            asked.removeIf([&heldAt](const QVProject *project) { return project->objectID().key() != heldAt.load(); });
+            ASSERT_EQ(asked.size(), 1) << "the work holds at one of the projects";
+        }
+        if (c.moment == Moment::DoneNotDelivered)
+            opened->cacheOperationsQueue()->waitForDone();
+        if (c.moment == Moment::ChangedMeanwhile) {
+            for (QVItem *item : asked[0]->items())
+                if (auto *material = dynamic_cast<QVMaterial *>(item))
+                    material->setPrice(dec("25"));
+        }
+
+        const int readsBefore = QVProject::figureReadsOnThisThread();
+        const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects(asked);
+        EXPECT_EQ(QVProject::figureReadsOnThisThread() - readsBefore, c.ownReads);
+        EXPECT_FALSE(gaveUpHolding.load()) << "the document waited for a work held up before it began";
+        released = true;
+        for (QVProject *project : std::as_const(asked)) {
+            EXPECT_EQ(figures.value(project).price.toString(), project->projectPrice().toString());
+            EXPECT_EQ(figures.value(project).seconds, project->projectTime());
+            EXPECT_EQ(figures.value(project).price.toString(),
+                      c.moment == Moment::ChangedMeanwhile ? QStringLiteral("94.17") : QStringLiteral("80.64"));
+        }
+        settleCache(opened);
         opened->managedObjectContext()->rollback();
         closeWindow(opened);
     }
