@@ -554,7 +554,7 @@ void View::setNeedsDisplay(bool flag)
     if (!flag)
         return;
     m_needsDisplay = true;
-    update();
+    redraw(rect());
 }
 
 void View::setNeedsDisplayInRect(const QRectF &rect)
@@ -563,7 +563,20 @@ void View::setNeedsDisplayInRect(const QRectF &rect)
     if (r.isEmpty())
         return;
     m_needsDisplay = true;
-    update(r);
+    redraw(r);
+}
+
+bool View::redrawsThroughSuperview() const
+{
+    return m_redrawsWithSuperview && !isWindow() && parentWidget() && isVisible() && updatesEnabled();
+}
+
+void View::redraw(const QRect &widgetRect)
+{
+    if (redrawsThroughSuperview())
+        parentWidget()->update((widgetRect & rect()).translated(pos()));
+    else
+        update(widgetRect);
 }
 
 void View::display()
@@ -941,6 +954,14 @@ bool View::event(QEvent *event)
     case QEvent::Leave:
         // Tracking areas are evaluated by the window, not by Qt's enter/leave.
         return true;
+    case QEvent::UpdateLater:
+        // Qt queues a request to draw every widget it shows. It keeps the
+        // area asked for to itself: a view is shown whole.
+        if (redrawsThroughSuperview()) {
+            redraw(rect());
+            return true;
+        }
+        break;
     default:
         break;
     }
