@@ -20,25 +20,62 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
 
+#include <QBrush>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <cmath>
+#include <utility>
 
 using platform::CompositingOperation;
 
 FHDraggableContainer::FHDraggableContainer(const QRectF &frame) : platform::View(frame)
 {
-    // The commands of the context menu and the edit menu, along the responder chain.
-    registerAction("sendFront:", [this](QObject *) { sendFront(); });
-    registerAction("sendBack:", [this](QObject *) { sendBack(); });
-    registerAction("sendForward:", [this](QObject *) { sendForward(); });
-    registerAction("sendBackward:", [this](QObject *) { sendBackward(); });
-    registerAction("copy:", [this](QObject *) { copy(); });
+    // A page shows thousands of elements at once; the canvas draws them.
+    setRedrawsWithSuperview(true);
 }
 
 FHDraggableContainer::~FHDraggableContainer() = default;
+
+namespace {
+
+// The commands of the context menu and the edit menu, along the responder chain.
+using ContainerCommand = void (FHDraggableContainer::*)();
+
+ContainerCommand containerCommand(const QByteArray &action)
+{
+    static const std::pair<const char *, ContainerCommand> commands[] = {
+        {"sendFront:", &FHDraggableContainer::sendFront},
+        {"sendBack:", &FHDraggableContainer::sendBack},
+        {"sendForward:", &FHDraggableContainer::sendForward},
+        {"sendBackward:", &FHDraggableContainer::sendBackward},
+        {"copy:", &FHDraggableContainer::copy},
+    };
+    for (const auto &[name, command] : commands)
+        if (action == name)
+            return command;
+    return nullptr;
+}
+
+} // namespace
+
+bool FHDraggableContainer::respondsToAction(const QByteArray &action) const
+{
+    return containerCommand(action) || platform::View::respondsToAction(action);
+}
+
+bool FHDraggableContainer::performAction(const QByteArray &action, QObject *sender)
+{
+    if (ContainerCommand command = containerCommand(action)) {
+        (this->*command)();
+        return true;
+    }
+    return platform::View::performAction(action, sender);
+}
 
 // ---- Geometry ---------------------------------------------------------------
 
@@ -342,6 +379,17 @@ const platform::Image &edgeTile(bool horizontal)
     return horizontal ? across : down;
 }
 
+// One dash and one gap, two points each, along the strip.
+QBrush dashBrush(bool horizontal)
+{
+    QImage tile(horizontal ? QSize(4, 1) : QSize(1, 4), QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    const QColor ink = platform::Color::fromBytes(120, 128, 140).toQColor();
+    for (int at = 0; at < 2; ++at)
+        tile.setPixelColor(horizontal ? QPoint(at, 0) : QPoint(0, at), ink);
+    return QBrush(tile);
+}
+
 void drawDashedEdge(const QRectF &strip, bool horizontal)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::current();
@@ -363,14 +411,20 @@ void drawDashedEdge(const QRectF &strip, bool horizontal)
         }
         return;
     }
-    const platform::Color ink = platform::Color::fromBytes(120, 128, 140);
-    const double length = horizontal ? strip.width() : strip.height();
-    for (double at = 0; at < length; at += 4) {
-        const double piece = std::min(2.0, length - at);
-        const QRectF dash = horizontal ? QRectF(strip.x() + at, strip.y(), piece, strip.height())
-                                       : QRectF(strip.x(), strip.y() + at, strip.width(), piece);
-        context->fillRect(dash, ink, CompositingOperation::SourceOver);
-    }
+    // Dashes of two points two points apart from the strip's start, filled
+    // at once with a brush of one dash and one gap: a page fills four strips
+    // for each of its thousands of elements.
+    QPainter *painter = context->painter();
+    if (!painter)
+        return;
+    static const QBrush across = dashBrush(true);
+    static const QBrush down = dashBrush(false);
+    QBrush brush = horizontal ? across : down;
+    brush.setTransform(QTransform::fromTranslate(strip.x(), strip.y()));
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->fillRect(strip, brush);
+    painter->restore();
 }
 
 } // namespace

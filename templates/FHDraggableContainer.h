@@ -99,6 +99,10 @@ public:
     void sendBackward();
     void sendForward();
     platform::Menu *menuForEvent(const platform::Event &event) override;
+    // The stacking commands and copy: answered by name, not registered with
+    // each of the thousands of views of a page (each would hold a table).
+    bool respondsToAction(const QByteArray &action) const override;
+    bool performAction(const QByteArray &action, QObject *sender) override;
     void saveOrderNr();
     void willRemoveFromSuperview();
 

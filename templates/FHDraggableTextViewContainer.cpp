@@ -5,12 +5,41 @@
 
 #include "platform/ui/Window.h"
 
-FHDraggableTextViewContainer::FHDraggableTextViewContainer(const QRectF &frame) : FHDraggableContainer(frame)
+#include <optional>
+#include <utility>
+
+FHDraggableTextViewContainer::FHDraggableTextViewContainer(const QRectF &frame) : FHDraggableContainer(frame) {}
+
+namespace {
+
+std::optional<platform::TextAlignment> alignmentCommand(const QByteArray &action)
 {
-    registerAction("alignLeft:", [this](QObject *) { setAlignment(platform::TextAlignment::Left); });
-    registerAction("alignRight:", [this](QObject *) { setAlignment(platform::TextAlignment::Right); });
-    registerAction("alignCenter:", [this](QObject *) { setAlignment(platform::TextAlignment::Center); });
-    registerAction("alignJustified:", [this](QObject *) { setAlignment(platform::TextAlignment::Justified); });
+    static const std::pair<const char *, platform::TextAlignment> commands[] = {
+        {"alignLeft:", platform::TextAlignment::Left},
+        {"alignRight:", platform::TextAlignment::Right},
+        {"alignCenter:", platform::TextAlignment::Center},
+        {"alignJustified:", platform::TextAlignment::Justified},
+    };
+    for (const auto &[name, alignment] : commands)
+        if (action == name)
+            return alignment;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool FHDraggableTextViewContainer::respondsToAction(const QByteArray &action) const
+{
+    return alignmentCommand(action).has_value() || FHDraggableContainer::respondsToAction(action);
+}
+
+bool FHDraggableTextViewContainer::performAction(const QByteArray &action, QObject *sender)
+{
+    if (const std::optional<platform::TextAlignment> alignment = alignmentCommand(action)) {
+        setAlignment(*alignment);
+        return true;
+    }
+    return FHDraggableContainer::performAction(action, sender);
 }
 
 QRectF FHDraggableTextViewContainer::textViewFrame() const

@@ -41,6 +41,9 @@ public:
     void changeAttributes(const AttributesConversion &convert) override;
     void setColor(const platform::Color &color);
     void setAlignment(platform::TextAlignment alignment);
+    // The alignment commands, answered by name as the container's own.
+    bool respondsToAction(const QByteArray &action) const override;
+    bool performAction(const QByteArray &action, QObject *sender) override;
 
 protected:
     // The text in the editing view, in the attributes of its first run.

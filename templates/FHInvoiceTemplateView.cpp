@@ -203,6 +203,9 @@ QList<FHDraggableContainer *> FHInvoiceTemplateView::elementViews() const
 
 void FHInvoiceTemplateView::initSubviews()
 {
+    // All of the canvas is drawn again first: the views to come ask for
+    // their areas of it, which it then has already.
+    setNeedsDisplay(true);
     FHInvoiceTemplatePageClass *page = m_page ? m_page : selectedPage();
     if (page) {
         for (FHInvoiceElementClass *element : page->getSortedElements()) {
@@ -215,7 +218,6 @@ void FHInvoiceTemplateView::initSubviews()
             view->setElementas(element);
         }
     }
-    setNeedsDisplay(true);
 }
 
 void FHInvoiceTemplateView::addSubviewInFront(platform::View *view)
@@ -326,11 +328,10 @@ void FHInvoiceTemplateView::saveSubviewsOrder()
 
 void FHInvoiceTemplateView::updateSelection(FHDraggableContainer *selected)
 {
-    for (FHDraggableContainer *view : elementViews()) {
-        view->setIsSelected(view == selected);
-        view->setNeedsDisplay(true);
-    }
+    // The whole canvas is drawn again, each view with it.
     setNeedsDisplay(true);
+    for (FHDraggableContainer *view : elementViews())
+        view->setIsSelected(view == selected);
     const int tag = selected ? selected->tag() : -1;
     if (m_delegate) {
         const bool table = tag == FHInvoiceElementClass::TotalAmounts || tag == FHInvoiceElementClass::InvoiceItems;

@@ -388,9 +388,13 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
     if (relativeTo && relativeTo->m_superview != this)
         relativeTo = nullptr;
     view->viewWillMoveToSuperview(this);
+    // Only a view that is already ours is searched for in our list: a new
+    // one is not in it, and searching a page of thousands for each of them
+    // would make building the page cost the square of its views.
     if (view->m_superview && view->m_superview != this)
         view->m_superview->m_subviews.removeOne(view);
-    m_subviews.removeOne(view);
+    else if (view->m_superview == this)
+        m_subviews.removeOne(view);
     if (view->parentWidget() != this) {
         view->QWidget::setParent(this);
         view->m_superview = this;
@@ -413,7 +417,12 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
                 m_subviews[i]->raise();
         } else {
             m_subviews.append(view);
-            view->raise();
+            // A widget that just took this one as its parent is already the
+            // last of its children, on top; raising it would have Qt search
+            // all of them for it again.
+            const QObjectList &children = QWidget::children();
+            if (children.isEmpty() || children.constLast() != view)
+                view->raise();
         }
     } else {
         const int at = relativeTo ? m_subviews.indexOf(relativeTo) : 0;
@@ -545,7 +554,7 @@ void View::setNeedsDisplay(bool flag)
     if (!flag)
         return;
     m_needsDisplay = true;
-    update();
+    redraw(rect());
 }
 
 void View::setNeedsDisplayInRect(const QRectF &rect)
@@ -554,7 +563,20 @@ void View::setNeedsDisplayInRect(const QRectF &rect)
     if (r.isEmpty())
         return;
     m_needsDisplay = true;
-    update(r);
+    redraw(r);
+}
+
+bool View::redrawsThroughSuperview() const
+{
+    return m_redrawsWithSuperview && !isWindow() && parentWidget() && isVisible() && updatesEnabled();
+}
+
+void View::redraw(const QRect &widgetRect)
+{
+    if (redrawsThroughSuperview())
+        parentWidget()->update((widgetRect & rect()).translated(pos()));
+    else
+        update(widgetRect);
 }
 
 void View::display()
@@ -932,6 +954,14 @@ bool View::event(QEvent *event)
     case QEvent::Leave:
         // Tracking areas are evaluated by the window, not by Qt's enter/leave.
         return true;
+    case QEvent::UpdateLater:
+        // Qt queues a request to draw every widget it shows. It keeps the
+        // area asked for to itself: a view is shown whole.
+        if (redrawsThroughSuperview()) {
+            redraw(rect());
+            return true;
+        }
+        break;
     default:
         break;
     }

@@ -128,6 +128,15 @@ public:
     void setNeedsDisplay(bool flag = true);
     void setNeedsDisplayInRect(const QRectF &rect);
     bool needsDisplay() const { return m_needsDisplay; }
+    // A view drawn together with its superview asks its superview to draw
+    // its area again rather than asking for itself, for its own requests and
+    // Qt's alike. Qt checks every widget that asked for itself against every
+    // sibling in front of it, so thousands of views shown at once on one
+    // superview (the elements of a page) would take the square of their
+    // number to draw; a superview that has asked for all of itself takes
+    // theirs as requests it already has.
+    void setRedrawsWithSuperview(bool flag) { m_redrawsWithSuperview = flag; }
+    bool redrawsWithSuperview() const { return m_redrawsWithSuperview; }
     // Draws now when the view is on screen; a view in no visible window draws nothing.
     void display();
     void displayIfNeeded();
@@ -239,6 +248,10 @@ protected:
 
 private:
     friend class Window;
+    // Asks for the area (in widget pixels) to be drawn again, of the
+    // superview when this view redraws with it.
+    void redraw(const QRect &widgetRect);
+    bool redrawsThroughSuperview() const;
     // Top-down offset inside the frame from a point in own coordinates and back.
     QPointF toTopDown(const QPointF &p) const;
     QPointF fromTopDown(const QPointF &d) const;
@@ -261,6 +274,7 @@ private:
     bool m_postsFrameChanged = true;
     bool m_postsBoundsChanged = true;
     bool m_needsDisplay = false;
+    bool m_redrawsWithSuperview = false;
     bool m_hidden = false;
     bool m_ignoresMouse = false;
     double m_alphaValue = 1.0;

@@ -1,8 +1,8 @@
 // The template editor's controller: the current template, names of new
 // templates, duplicates, deletion and the template chosen afterwards, the
 // undo step of a new template, observation around undo, default sizes and
-// the import of stock templates; a page of many texts shows and closes in
-// time that grows with their number.
+// the import of stock templates; a page of many texts shows, is painted on
+// screen and closes in time that grows with their number.
 
 #include "TemplateEditorTestSupport.h"
 
@@ -15,6 +15,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -256,68 +261,110 @@ TEST_F(ControllerTest, TheDeleteCommandFollowsTheNumberOfTemplates)
 }
 
 
-// A page of many texts, built and then closed at once, before the event
-// loop ran, as a document closed as it opens closes its editor (tearDown):
-// Qt still has the events of every view queued. Its times are measured for
-// a page of `count` texts.
+// A page of many texts in the editor's window on screen: built, painted
+// there once as the event loop would paint it and closed (tearDown), as a
+// user opens the editor on it, looks and closes the document; or built and
+// closed at once, before the event loop ran, as a document closed as it
+// opens closes its editor, with Qt still holding the events of every view.
+// Its times are measured for a page of `count` texts, in microseconds: the
+// small page closes in a few milliseconds, which whole milliseconds would
+// round by a large part.
 struct BigPageTimes {
-    qint64 shown = 0;
-    qint64 closed = 0;
+    qint64 shown = std::numeric_limits<qint64>::max(); // built, and painted when it is
+    qint64 closed = std::numeric_limits<qint64>::max();
 };
 
 class BigPageTest : public EditorTest {
 protected:
-    BigPageTimes showAndClose(int count)
+    BigPageTimes showAndClose(int count, bool painted)
     {
         static const int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
                                     FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
+        FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
         FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
         FHInvoiceTemplatePageClass *page = pageOf(t, 0);
+        // Texts overlapping their neighbours all over the page, some of them
+        // beyond what the window shows of it.
         for (int i = 0; i < count; ++i)
-            addElement(page, kinds[i % 4], QRectF(10 + i % 500, 10 + (i / 500) % 760, 60, 16), i);
+            addElement(page, kinds[i % 4], QRectF(10 + (i * 37) % 400, 10 + (i * 53) % 760, 160, 40), i);
         context->processPendingChanges();
         std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
         editor->setDocument(&document);
+        controller->view()->setHidden(true);
         window->contentView()->addSubview(editor->view());
         editor->view()->setFrame(QRectF(0, 0, 1100, 900));
         editor->templates().setManagedObjectContext(context.get());
+        editor->templates().setSelectedObjects({blank});
+        window->makeKeyAndOrderFront();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        // The blank page, for the check that the big one was painted.
+        const QImage before = painted ? screenImage() : QImage();
         BigPageTimes times;
         QElapsedTimer clock;
         clock.start();
         editor->templates().setSelectedObjects({t});
-        times.shown = clock.elapsed();
+        if (painted) {
+            // What the event loop does next: the views' queued requests,
+            // then the window's paint into its backing store and its flush
+            // to the screen, at once rather than on the next frame.
+            QCoreApplication::sendPostedEvents();
+            window->repaint();
+        }
+        times.shown = clock.nsecsElapsed() / 1000;
         EXPECT_EQ(editor->templateView()->elementViews().size(), count);
+        if (painted) {
+            EXPECT_NE(screenImage(), before) << "the page of " << count << " texts was not painted on screen";
+        }
         clock.restart();
         editor->tearDown();
-        times.closed = clock.elapsed();
+        times.closed = clock.nsecsElapsed() / 1000;
         EXPECT_TRUE(editor->templateView()->elementViews().isEmpty());
         editor->view()->removeFromSuperview();
         editor.reset();
+        controller->view()->setHidden(false);
+        context->deleteObject(t);
+        context->deleteObject(blank);
+        context->processPendingChanges();
         return times;
+    }
+
+    QImage screenImage() const
+    {
+        QScreen *screen = window->windowHandle()->screen();
+        return screen->grabWindow(window->winId()).toImage();
     }
 };
 
-TEST_F(BigPageTest, BuildingAndClosingAPageGrowWithItsElements)
+TEST_F(BigPageTest, BuildingPaintingAndClosingAPageGrowWithItsElements)
 {
     // Eight times the texts may take eight times as long; a cost that grows
     // with the square would take sixty-four. The best of two runs of each
     // size stands, so that a busy moment of the machine is not counted.
     constexpr int Small = 2500;
     constexpr int Large = 20000;
-    BigPageTimes small{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
-    BigPageTimes large = small;
-    for (int run = 0; run < 2; ++run) {
-        const BigPageTimes s = showAndClose(Small);
-        const BigPageTimes l = showAndClose(Large);
-        small = {std::min(small.shown, s.shown), std::min(small.closed, s.closed)};
-        large = {std::min(large.shown, l.shown), std::min(large.closed, l.closed)};
+    for (const bool painted : {true, false}) {
+        BigPageTimes small;
+        BigPageTimes large;
+        auto best = [](const BigPageTimes &a, const BigPageTimes &b) {
+            return BigPageTimes{std::min(a.shown, b.shown), std::min(a.closed, b.closed)};
+        };
+        for (int run = 0; run < 2; ++run) {
+            small = best(small, showAndClose(Small, painted));
+            large = best(large, showAndClose(Large, painted));
+        }
+        // Times of a few milliseconds say little: the small page closes
+        // after it was painted in about five, more or less as much of it
+        // still lies in the processor's caches, and counts at least 10 ms.
+        // The page measures about ten times, linear costs that grow a little
+        // faster than their count (memory, caches) included; a cost that
+        // grows with the square, even a small one, goes past sixteen.
+        const char *how = painted ? "painted" : "not painted";
+        const double shownRatio = double(large.shown) / double(std::max<qint64>(small.shown, 10000));
+        const double closedRatio = double(large.closed) / double(std::max<qint64>(small.closed, 10000));
+        EXPECT_LT(shownRatio, 16.0) << how << ": shown in " << small.shown << " us and " << large.shown << " us";
+        EXPECT_LT(closedRatio, 16.0) << how << ": closed in " << small.closed << " us and " << large.closed << " us";
     }
-    // Times under a few milliseconds say little: the small page counts at
-    // least 5 ms.
-    const double shownRatio = double(large.shown) / double(std::max<qint64>(small.shown, 5));
-    const double closedRatio = double(large.closed) / double(std::max<qint64>(small.closed, 5));
-    EXPECT_LT(shownRatio, 24.0) << "built in " << small.shown << " ms and " << large.shown << " ms";
-    EXPECT_LT(closedRatio, 24.0) << "closed in " << small.closed << " ms and " << large.closed << " ms";
 }
 
 } // namespace
