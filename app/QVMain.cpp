@@ -20,7 +20,6 @@
 #include "lib/CrashReporter/ZVCrashReporter.h"
 #include "platform/foundation/LargePages.h"
 #include "platform/foundation/Resources.h"
-#include "platform/graphics/Font.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/VectorIconEngine.h"
@@ -85,9 +84,6 @@ int QVMain::run(int argc, char **argv, const std::function<void()> &started)
 {
     // Before anything fills the heap: the launch fills it in large pages.
     platform::LargePages::reserveHeap();
-    // Read while Qt and the single-instance check start: the bundled fonts
-    // are added to it (QVShell) before any text is measured.
-    platform::Font::readConfigurationAhead();
     QApplication qtApplication(argc, argv);
     if (started)
         started();

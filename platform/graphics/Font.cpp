@@ -12,7 +12,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -389,33 +388,10 @@ bool Font::isAvailable(const QString &postScriptName)
     return !postScriptName.isEmpty() && resolve(postScriptName).has_value();
 }
 
-namespace {
-
-// The reading of the font configuration begun ahead, on the main thread's
-// behalf; kept until the process ends, whose end waits for it.
-std::future<void> &configurationReading()
-{
-    static std::future<void> reading;
-    return reading;
-}
-
-} // namespace
-
-void Font::readConfigurationAhead()
-{
-    std::future<void> &reading = configurationReading();
-    if (!reading.valid())
-        reading = std::async(std::launch::async, [] { FcInit(); });
-}
-
 bool Font::addFontFolder(const QString &folder)
 {
     if (folder.isEmpty())
         return false;
-    // The configuration the folder joins, once read (fontconfig would read
-    // it a second time meanwhile).
-    if (configurationReading().valid())
-        configurationReading().wait();
     const QByteArray path = QFile::encodeName(folder);
     return FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(path.constData())) == FcTrue;
 }

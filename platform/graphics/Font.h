@@ -42,11 +42,6 @@ public:
     // so fonts added after it stay unseen until fonts are added again another
     // way. False when the folder could not be added.
     static bool addFontFolder(const QString &folder);
-    // Has the system's font configuration (its files and the font cache)
-    // read on a thread of its own, while the caller goes on with what needs
-    // no font; addFontFolder waits for the end of it. For a launch, before
-    // the first font request.
-    static void readConfigurationAhead();
 
     // A paint device of 72 dots per inch: fonts measured against it have one
     // unit per point.
