@@ -1,6 +1,10 @@
 #include "app/QVApplication.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
+#include <memory>
+#include <utility>
 
 #include "BuildConfig.h"
 #include "app/QVApplicationDelegate.h"
@@ -22,6 +26,9 @@ namespace {
 
 // How a missing object prints.
 const QString MissingObject = QStringLiteral("(null)");
+
+// The longest the crash logs wait for the first paint of the launch's window.
+constexpr int CrashLogsHoldMilliseconds = 2000;
 
 QString infoText(const QVariantMap &info, const QString &key)
 {
@@ -118,8 +125,35 @@ bool QVApplication::validateMenuItem(platform::MenuItem *item)
 void QVApplication::finishLaunching()
 {
     platform::Application::finishLaunching();
-    if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
-        reporter->appFinishLaunching();
+    // The crash logs are looked at once the window of the launch is on the
+    // screen: a report to offer comes up over it, and a launch with none (or
+    // the first one, which notes its dates on the disk) shows its window
+    // without waiting for them.
+    auto looked = std::make_shared<bool>(false);
+    auto look = [looked] {
+        if (std::exchange(*looked, true))
+            return;
+        if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
+            reporter->appFinishLaunching();
+    };
+    platform::Window *shown = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<platform::Window *>(widget);
+        if (window && window->isVisible() && !window->hasBeenPainted()) {
+            shown = window;
+            break;
+        }
+    }
+    if (shown) {
+        // After the rest of that paint, once control is back in the loop.
+        connect(shown, &platform::Window::didFinishFirstPaint, this,
+                [this, look] { QTimer::singleShot(0, this, look); }, Qt::SingleShotConnection);
+        // A window that never paints (minimised, closed at once) holds the
+        // logs back for a moment only.
+        QTimer::singleShot(CrashLogsHoldMilliseconds, this, look);
+    } else {
+        QTimer::singleShot(0, this, look);
+    }
     m_versionsFrame = QRectF();
 }
 

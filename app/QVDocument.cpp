@@ -698,7 +698,17 @@ void QVDocument::windowControllerDidLoadNib()
     // 4.-6. The data access works on the main context from now on.
     platform::Context *context = managedObjectContext();
     m_database->setContext(context);
+    // Timers left on neither a project nor an invoice are debris, not work
+    // of the user's: they go quietly, as what a document is set up with
+    // does. A document only opened does not look edited nor offer to undo
+    // it; the next save, an autosave among them, writes them away.
+    if (context)
+        context->disableUndoRegistration();
     m_database->deleteUnassignedTimers();
+    if (context) {
+        context->processPendingChanges();
+        context->enableUndoRegistration();
+    }
     resetPreferences();
 
     // 7.-8. The screens are built as they are first shown (the sidebar's

@@ -65,14 +65,23 @@ bool ZVCrashReporter::installCrashHandler()
 ZVCrashReporter::ZVCrashReporter(const QVariantMap &bundle, QObject *parent)
     : QObject(parent),
       m_bundle(bundle),
-      m_reportParser(std::make_unique<ZVCrashReportParser>(this)),
-      m_crashWindow(std::make_unique<ZVCrashWindow>())
+      m_reportParser(std::make_unique<ZVCrashReportParser>(this))
 {
-    m_crashWindow->setCrashReporter(this);
-    connect(m_crashWindow->sendButton(), &QPushButton::clicked, this,
-            [this]() { crashReportSend(m_crashWindow->sendButton()); });
-    connect(m_crashWindow->dontSendButton(), &QPushButton::clicked, this,
-            [this]() { crashReportDontSend(m_crashWindow->dontSendButton()); });
+}
+
+ZVCrashWindow *ZVCrashReporter::crashWindow()
+{
+    // Made when first asked for: most launches have no report to offer, and
+    // the window would only cost them their start.
+    if (!m_crashWindow) {
+        m_crashWindow = std::make_unique<ZVCrashWindow>();
+        m_crashWindow->setCrashReporter(this);
+        connect(m_crashWindow->sendButton(), &QPushButton::clicked, this,
+                [this]() { crashReportSend(m_crashWindow->sendButton()); });
+        connect(m_crashWindow->dontSendButton(), &QPushButton::clicked, this,
+                [this]() { crashReportDontSend(m_crashWindow->dontSendButton()); });
+    }
+    return m_crashWindow.get();
 }
 
 ZVCrashReporter::~ZVCrashReporter() = default;
@@ -135,11 +144,18 @@ void ZVCrashReporter::appFinishLaunching()
     if (!unsent.isEmpty())
         sendCrashes(unsent, QString(), QString());
 
-    if (!dateForKey(SentDateKey))
-        setDateForKey(now(), SentDateKey);
-    // Without this a crash in the very first run would never be offered.
-    if (!dateForKey(AppStartDateKey))
-        setDateForKey(now(), AppStartDateKey);
+    // The first launch's dates, written to the disk in one go. Without the
+    // start date a crash in the very first run would never be offered.
+    platform::UserDefaults &defaults = platform::UserDefaults::standardUserDefaults();
+    bool dated = false;
+    for (const QString &key : {SentDateKey, AppStartDateKey}) {
+        if (!dateForKey(key)) {
+            defaults.setObject(QVariant::fromValue(platform::Date::fromDateTime(now())), key);
+            dated = true;
+        }
+    }
+    if (dated)
+        defaults.synchronize();
 
     if (!m_reportParser->unprocessedCrashReports().isEmpty())
         showModalReportWindow();
@@ -152,7 +168,7 @@ void ZVCrashReporter::appTerminate()
 
 void ZVCrashReporter::showModalReportWindow()
 {
-    ZVCrashWindow *window = m_crashWindow.get();
+    ZVCrashWindow *window = crashWindow();
     window->updateText();
     if (!window->isCommentAreaOpen())
         window->toggleViewWithoutAnimation(nullptr);
@@ -168,8 +184,9 @@ void ZVCrashReporter::showModalReportWindow()
 
 void ZVCrashReporter::crashReportSend(QObject *)
 {
+    // Nothing was offered while the window was never made.
     ZVCrashWindow *window = m_crashWindow.get();
-    if (!window->isVisible() || endpointURL().isEmpty())
+    if (!window || !window->isVisible() || endpointURL().isEmpty())
         return;
     QVariantList crashes = m_reportParser->notSentCrashReports();
     std::stable_sort(crashes.begin(), crashes.end(), [](const QVariant &a, const QVariant &b) {
@@ -186,7 +203,7 @@ void ZVCrashReporter::crashReportDontSend(QObject *)
 {
     setDateForKey(now(), AppStartDateKey);
     ZVCrashWindow *window = m_crashWindow.get();
-    if (window->isVisible()) {
+    if (window && window->isVisible()) {
         window->closeWindow();
         platform::Application::shared()->stopModal();
     }

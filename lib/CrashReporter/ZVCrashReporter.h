@@ -58,7 +58,8 @@ public:
     void setBundle(const QVariantMap &bundle) { m_bundle = bundle; }
     QString bundleName() const;
     ZVCrashReportParser *reportParser() const { return m_reportParser.get(); }
-    ZVCrashWindow *crashWindow() const { return m_crashWindow.get(); }
+    // The window that offers the reports, made on first use.
+    ZVCrashWindow *crashWindow();
     ZVCrashSender *crashSender() const;
 
     void appFinishLaunching();

@@ -2129,6 +2129,42 @@ int compareSortValues(const SortValue &a, const SortValue &b, const QByteArray &
     return 0;
 }
 
+// A place of the list with its first column's order as one integer.
+struct RealPlace {
+    quint64 order;
+    quint32 place;
+};
+
+// The places of a list whose first column holds nothing but reals and
+// nulls (dates, amounts), each with an integer that orders as
+// compareSortValues orders that column (descending when not `ascending`);
+// false for any other column.
+bool realOrder(const std::vector<SortValue> &values, size_t width, bool ascending, std::vector<RealPlace> &out)
+{
+    const size_t count = width ? values.size() / width : 0;
+    out.clear();
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const SortValue &value = values[i * width];
+        quint64 order = 0; // null: before every number
+        if (value.rank == SortValue::Number && !value.integral) {
+            // SQLite keeps no NaN. The sign bit flipped for a positive real,
+            // every bit for a negative one: the integers then order as the
+            // reals do. Both zeros are one.
+            const double real = value.real == 0 ? 0.0 : value.real;
+            quint64 bits = 0;
+            std::memcpy(&bits, &real, sizeof bits);
+            constexpr quint64 Sign = quint64(1) << 63;
+            order = (bits & Sign) ? ~bits : (bits | Sign);
+        } else if (value.rank != SortValue::Null) {
+            out.clear();
+            return false;
+        }
+        out.push_back({ascending ? order : ~order, quint32(i)});
+    }
+    return true;
+}
+
 } // namespace
 
 bool Context::orderedKeys(const KeyOrder &order, const std::function<void(Statement &)> &bind,
@@ -2197,8 +2233,9 @@ bool Context::orderedKeys(const KeyOrder &order, const std::function<void(Statem
             std::vector<quint32> places(keys.size());
             for (size_t i = 0; i < places.size(); ++i)
                 places[i] = quint32(i);
-            std::sort(places.begin(), places.end(), [&](quint32 a, quint32 b) {
-                for (size_t c = 0; c < width; ++c) {
+            // From column `from` on, then by key.
+            auto before = [&](quint32 a, quint32 b, size_t from) {
+                for (size_t c = from; c < width; ++c) {
                     int compared = compareSortValues(values[a * width + c], values[b * width + c], texts);
                     if (!order.columns[c].ascending)
                         compared = -compared;
@@ -2206,7 +2243,22 @@ bool Context::orderedKeys(const KeyOrder &order, const std::function<void(Statem
                         return compared < 0;
                 }
                 return keys[a].first < keys[b].first;
-            });
+            };
+            std::vector<RealPlace> real;
+            if (realOrder(values, width, order.columns.front().ascending, real)) {
+                // The first column's order in one integer beside each
+                // place: the sort of a large list reads the values only
+                // where the first column ties.
+                std::sort(real.begin(), real.end(), [&](const RealPlace &a, const RealPlace &b) {
+                    if (a.order != b.order)
+                        return a.order < b.order;
+                    return before(a.place, b.place, 1);
+                });
+                for (size_t i = 0; i < real.size(); ++i)
+                    places[i] = real[i].place;
+            } else {
+                std::sort(places.begin(), places.end(), [&](quint32 a, quint32 b) { return before(a, b, 0); });
+            }
             std::vector<std::pair<qint64, int>> sorted;
             sorted.reserve(keys.size());
             for (quint32 place : places)

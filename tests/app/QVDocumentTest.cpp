@@ -6,6 +6,8 @@
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVProject.h"
+#include "model/QVTimer.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
@@ -176,6 +178,47 @@ TEST_F(QVDocumentTest, ClosingAndReopeningShowsTheSameData)
     EXPECT_EQ(reopened->managedObjectContext()->changeSerial(), serial);
     EXPECT_FALSE(reopened->isDocumentEdited());
     EXPECT_FALSE(reopened->managedObjectContext()->hasChanges());
+}
+
+// Timers on neither a project nor an invoice are left behind by nobody's
+// work: the opening deletes them, but a document only opened neither looks
+// edited nor offers to undo that, and its next save writes them away.
+TEST_F(QVDocumentTest, AnOpeningDeletesLooseTimersWithoutMarkingTheDocumentEdited)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    QVProject *project = document->database()->createProject();
+    QVTimer *kept = document->database()->createTimer();
+    kept->setProject(project);
+    document->database()->createTimer();
+    document->database()->createTimer();
+    const QString path = saveAs(document, QStringLiteral("timers.qvdb"));
+    ASSERT_EQ(count(document, QStringLiteral("Timer")), 3);
+    closeWindow(document);
+    ASSERT_TRUE(controller->documents().isEmpty());
+
+    QVDocument *reopened = open(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(count(reopened, QStringLiteral("Timer")), 1);
+    EXPECT_FALSE(reopened->isDocumentEdited());
+    ASSERT_NE(reopened->mainWindow(), nullptr);
+    EXPECT_FALSE(reopened->mainWindow()->isWindowModified());
+    EXPECT_FALSE(reopened->undoManager()->canUndo());
+
+    platform::StoreError error;
+    ASSERT_TRUE(reopened->saveToUrl(QUrl(), platform::Document::SaveOperation::Save, &error))
+        << error.message().toStdString();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT count(*) FROM Item i JOIN zentity e ON e.id = i.z_ent WHERE e.name = 'Timer'",
+                                 -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1) << "the save writes the loose timers away";
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
 }
 
 TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)

@@ -794,7 +794,12 @@ TEST(Context, SortedFetchesGiveTheStoresOrderWhetherTheRowsAreLoadedOrNot)
         ASSERT_EQ(sqlite3_open(QFile::encodeName(t.path).constData(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db,
                                "UPDATE \"Invoice\" SET identification = 10 WHERE status = 40;"
-                               "UPDATE \"Invoice\" SET dueDate = 'soon' WHERE status = 5;",
+                               "UPDATE \"Invoice\" SET dueDate = 'soon' WHERE status = 5;"
+                               // Reals below zero and both zeros, which tie.
+                               "UPDATE \"Invoice\" SET dueDate = -86400.5 WHERE status IN (50, 52);"
+                               "UPDATE \"Invoice\" SET dueDate = -0.0 WHERE status = 51;"
+                               "UPDATE \"Invoice\" SET dueDate = 0.0 WHERE status IN (53, 54);"
+                               "UPDATE \"Invoice\" SET dueDate = -1e300 WHERE status = 55;",
                                nullptr, nullptr, nullptr),
                   SQLITE_OK);
         sqlite3_close(db);
@@ -814,6 +819,8 @@ TEST(Context, SortedFetchesGiveTheStoresOrderWhetherTheRowsAreLoadedOrNot)
         {"status >= 17", {SortDescriptor(QStringLiteral("identification")), SortDescriptor(QStringLiteral("dueDate"), false)}, 43},
         {"status >= 17", {SortDescriptor(QStringLiteral("identification"), false)}, 43},
         {"status >= 6", {SortDescriptor(QStringLiteral("dueDate"), false), SortDescriptor(QStringLiteral("status"))}, 54},
+        {"status >= 6", {SortDescriptor(QStringLiteral("dueDate")), SortDescriptor(QStringLiteral("identification"), false)}, 54},
+        {"status >= 6", {SortDescriptor(QStringLiteral("dueDate"), false)}, 54},
         // Both sides of the surrogates, and beyond.
         {"status < 8 AND status != 5", byName, 7},
     };
