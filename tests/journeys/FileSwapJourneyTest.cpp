@@ -300,6 +300,19 @@ protected:
         ASSERT_FALSE(document->clientsController()->clientView()->items().isEmpty());
     }
 
+    // The invoices screen shown after the clients screen; the first invoice
+    // with something left to pay, if any.
+    QVInvoice *invoicesShownAfterTheClients()
+    {
+        visitClients();
+        document->groupsController()->selectInvoices();
+        settle();
+        for (QVInvoice *invoice : document->database()->getInvoices())
+            if (invoice->left() > platform::Decimal())
+                return invoice;
+        return nullptr;
+    }
+
     void clickAddButton()
     {
         QVStatusBarButton *add = document->statusBarController()->addButton();
@@ -489,14 +502,8 @@ TEST_P(FileSwapJourney, ANewLineBeingTypedIsSavedAndStaysOnShow)
 // of the document as it is now.
 TEST_F(FileSwapAutosaveJourney, TheOpenPaymentPanelGoesOnWithTheInvoiceFoundAgain)
 {
-    visitClients();
     QVInvoicesController *invoices = document->invoicesController();
-    document->groupsController()->selectInvoices();
-    settle();
-    QVInvoice *unpaid = nullptr;
-    for (QVInvoice *invoice : document->database()->getInvoices())
-        if (!unpaid && invoice->left() > platform::Decimal())
-            unpaid = invoice;
+    QVInvoice *unpaid = invoicesShownAfterTheClients();
     ASSERT_NE(unpaid, nullptr);
     // An edit not saved yet, for the autosave to write.
     const QString number = unpaid->identification() + QStringLiteral("-P");
@@ -595,14 +602,8 @@ TEST_P(FileSwapJourney, TheOpenCalendarClosesAndThenDatesTheInvoiceFoundAgain)
 // Done makes on the invoice found again.
 TEST_P(FileSwapJourney, TheCalendarOfThePaymentPanelClosesAndThenDatesThePayment)
 {
-    visitClients();
     QVInvoicesController *invoices = document->invoicesController();
-    document->groupsController()->selectInvoices();
-    settle();
-    QVInvoice *unpaid = nullptr;
-    for (QVInvoice *invoice : document->database()->getInvoices())
-        if (!unpaid && invoice->left() > platform::Decimal())
-            unpaid = invoice;
+    QVInvoice *unpaid = invoicesShownAfterTheClients();
     ASSERT_NE(unpaid, nullptr);
     const QString number = unpaid->identification();
     const qsizetype payments = unpaid->payments().size();
