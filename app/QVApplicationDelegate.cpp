@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 #include "app/QVAboutPanel.h"
 #include "app/QVApplication.h"
@@ -53,6 +55,10 @@ const QString QVApplicationDelegate::SupportUrlKey = QStringLiteral("supportURL"
 const QString QVApplicationDelegate::DefaultSupportUrl = QStringLiteral("https://billwright.app/support");
 
 namespace {
+
+// The longest the welcome window of a launch waits for the first paint of
+// the launch's document window.
+constexpr int WelcomeHoldMilliseconds = 2000;
 
 platform::DocumentController *documentController()
 {
@@ -113,7 +119,32 @@ void QVApplicationDelegate::registerActions()
 
 void QVApplicationDelegate::applicationDidFinishLaunching()
 {
-    showWelcomeIfNeeded();
+    // A document window of the launch (named on the command line, restored)
+    // paints first: the welcome window comes up over it once it is on the
+    // screen, rather than being built while the user waits for the document.
+    platform::Window *shown = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<platform::Window *>(widget);
+        if (window && window->isVisible() && !window->hasBeenPainted()) {
+            shown = window;
+            break;
+        }
+    }
+    if (!shown) {
+        showWelcomeIfNeeded();
+        return;
+    }
+    auto asked = std::make_shared<bool>(false);
+    QPointer<QVApplicationDelegate> self(this);
+    auto show = [self, asked] {
+        if (self && !std::exchange(*asked, true))
+            self->showWelcomeIfNeeded();
+    };
+    connect(shown, &platform::Window::didFinishFirstPaint, this, [this, show] { QTimer::singleShot(0, this, show); },
+            Qt::SingleShotConnection);
+    // A window that never paints (minimised, closed at once) holds it back
+    // for a moment only.
+    QTimer::singleShot(WelcomeHoldMilliseconds, this, show);
 }
 
 platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTerminate(platform::Application *)

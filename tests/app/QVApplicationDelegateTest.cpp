@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -179,6 +180,34 @@ TEST_F(Shell, TheWelcomeWindowShowsAtStartExactlyWhenWantedAndNoDocumentsWereOpe
     EXPECT_TRUE(controller->documents().isEmpty()) << "never an untitled document at launch";
     EXPECT_FALSE(delegate->applicationShouldOpenUntitledFile(application));
     EXPECT_FALSE(delegate->applicationShouldTerminateAfterLastWindowClosed(application));
+}
+
+// A launch with a document comes to the document's window first: the
+// welcome window of a fresh profile is built and shown once that window has
+// painted, not while the user waits for it.
+TEST_F(Shell, TheWelcomeWindowOfALaunchWithADocumentComesAfterTheDocumentPainted)
+{
+    defaults().setObject(QVariant(), ShowKey);
+    defaults().setObject(QVariant(), HasDocumentsKey);
+    ASSERT_NE(openDocument(true), nullptr);
+    platform::Window *shown = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible())
+            shown = window;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_FALSE(shown->hasBeenPainted());
+    bool welcomeAtPaint = true;
+    QObject::connect(shown, &platform::Window::didFinishFirstPaint, shown,
+                     [&] { welcomeAtPaint = welcomeShown(); }, Qt::SingleShotConnection);
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(welcomeShown()) << "not before the document's window painted";
+    QElapsedTimer waited;
+    waited.start();
+    while (!welcomeShown() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(shown->hasBeenPainted());
+    EXPECT_FALSE(welcomeAtPaint);
+    EXPECT_TRUE(welcomeShown()) << "the welcome window still comes";
 }
 
 TEST_F(Shell, TheCheckBoxMeansDoNotShowAndStoresTheInverse)
