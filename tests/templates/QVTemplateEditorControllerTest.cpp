@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <time.h>
 
 using namespace editortest;
 
@@ -355,8 +356,7 @@ protected:
         // Back to the invoices: the editor is hidden with its page.
         editor->view()->setHidden(true);
         QCoreApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadMicroseconds();
         // Its tab shows again, every view of the old page with it, and the
         // screen reloads the editor.
         editor->view()->setHidden(false);
@@ -364,7 +364,7 @@ protected:
         editor->templates().setManagedObjectContext(context.get());
         editor->templates().setSelectedObjects({t});
         editor->reload();
-        const qint64 time = clock.nsecsElapsed() / 1000;
+        const qint64 time = threadMicroseconds() - start;
         QCoreApplication::sendPostedEvents();
         window->repaint();
         EXPECT_EQ(editor->templateView()->elementViews().size(), count);
@@ -375,6 +375,15 @@ protected:
         context->deleteObject(t);
         context->processPendingChanges();
         return time;
+    }
+
+    // The processor time of this thread: what the rest of the machine does
+    // meanwhile is not counted.
+    static qint64 threadMicroseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     }
 
     QImage screenImage() const
@@ -417,20 +426,22 @@ TEST_F(BigPageTest, BuildingPaintingAndClosingAPageGrowWithItsElements)
 
 TEST_F(BigPageTest, OpeningTheEditorAgainGrowsWithThePagesElements)
 {
-    // The page is taken down and built again while nothing else runs in
-    // between; eight times the texts may take about eight times as long,
-    // a cost of the old page times the new one sixty-four. The best of two
-    // runs of each size stands.
+    // The old page is taken down and the new one built twice (the template
+    // taken again, then its paper) while nothing else runs in between.
+    // Eight times the texts take about seven to eight times the processor
+    // time; a search past the old page's spent events for every view shown
+    // on the new one, fifteen to twenty. The best of three runs of each
+    // size stands, the small page's time varying most.
     constexpr int Small = 2500;
     constexpr int Large = 20000;
     qint64 small = std::numeric_limits<qint64>::max();
     qint64 large = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         small = std::min(small, reopen(Small));
         large = std::min(large, reopen(Large));
     }
     const double ratio = double(large) / double(std::max<qint64>(small, 10000));
-    EXPECT_LT(ratio, 16.0) << "opened again in " << small << " us and " << large << " us";
+    EXPECT_LT(ratio, 12.0) << "opened again in " << small << " us and " << large << " us of processor time";
 }
 
 } // namespace
