@@ -288,7 +288,19 @@ void FHInvoiceTemplateView::takeDownElementViews()
 void FHInvoiceTemplateView::reloadAllSubviews()
 {
     m_reloading = true;
+    QPointer<FHInvoiceTemplateView> self(this);
     removeAllSubviews();
+    // Qt keeps the places of the events it delivered or dropped (those of
+    // the views just taken down among them) in its queue until the event
+    // loop delivers all of it, and every view shown on the canvas has Qt
+    // look for the canvas's layout request from the front of that queue
+    // past all of them: a page built again before the event loop ran (the
+    // editor opened again, another template, an undo) cost as much as the
+    // old page times the new one. Whatever is queued is delivered now, as
+    // the event loop would, and the queue starts empty.
+    QCoreApplication::sendPostedEvents();
+    if (!self)
+        return;
     if (auto *holder = dynamic_cast<FHInvoiceTemplateResizingView *>(superview()))
         holder->needsResize();
     initSubviews();

@@ -22,6 +22,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
+#include <time.h>
 
 using namespace editortest;
 
@@ -276,10 +277,11 @@ struct BigPageTimes {
 
 class BigPageTest : public EditorTest {
 protected:
+    static constexpr int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
+                                    FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
+
     BigPageTimes showAndClose(int count, bool painted)
     {
-        static const int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
-                                    FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
         FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
         FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
         FHInvoiceTemplatePageClass *page = pageOf(t, 0);
@@ -329,6 +331,61 @@ protected:
         return times;
     }
 
+    // The editor on the page of `count` texts, shown and painted, hidden
+    // and opened again as the invoices screen does when the user comes back
+    // to it: shown with the old page, the templates let go and taken again from the document, the template
+    // reselected and the paper reloaded, then the event loop's paint. Its
+    // time in microseconds.
+    qint64 reopen(int count)
+    {
+        FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
+        FHInvoiceTemplatePageClass *page = pageOf(t, 0);
+        for (int i = 0; i < count; ++i)
+            addElement(page, kinds[i % 4], QRectF(10 + (i * 37) % 400, 10 + (i * 53) % 760, 160, 40), i);
+        context->processPendingChanges();
+        std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
+        editor->setDocument(&document);
+        controller->view()->setHidden(true);
+        window->contentView()->addSubview(editor->view());
+        editor->view()->setFrame(QRectF(0, 0, 1100, 900));
+        editor->templates().setManagedObjectContext(context.get());
+        editor->templates().setSelectedObjects({t});
+        window->makeKeyAndOrderFront();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        // Back to the invoices: the editor is hidden with its page.
+        editor->view()->setHidden(true);
+        QCoreApplication::processEvents();
+        const qint64 start = threadMicroseconds();
+        // Its tab shows again, every view of the old page with it, and the
+        // screen reloads the editor.
+        editor->view()->setHidden(false);
+        editor->templates().setManagedObjectContext(nullptr);
+        editor->templates().setManagedObjectContext(context.get());
+        editor->templates().setSelectedObjects({t});
+        editor->reload();
+        const qint64 time = threadMicroseconds() - start;
+        QCoreApplication::sendPostedEvents();
+        window->repaint();
+        EXPECT_EQ(editor->templateView()->elementViews().size(), count);
+        editor->tearDown();
+        editor->view()->removeFromSuperview();
+        editor.reset();
+        controller->view()->setHidden(false);
+        context->deleteObject(t);
+        context->processPendingChanges();
+        return time;
+    }
+
+    // The processor time of this thread: what the rest of the machine does
+    // meanwhile is not counted.
+    static qint64 threadMicroseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
+
     QImage screenImage() const
     {
         QScreen *screen = window->windowHandle()->screen();
@@ -365,6 +422,26 @@ TEST_F(BigPageTest, BuildingPaintingAndClosingAPageGrowWithItsElements)
         EXPECT_LT(shownRatio, 16.0) << how << ": shown in " << small.shown << " us and " << large.shown << " us";
         EXPECT_LT(closedRatio, 16.0) << how << ": closed in " << small.closed << " us and " << large.closed << " us";
     }
+}
+
+TEST_F(BigPageTest, OpeningTheEditorAgainGrowsWithThePagesElements)
+{
+    // The old page is taken down and the new one built twice (the template
+    // taken again, then its paper) while nothing else runs in between.
+    // Eight times the texts take about seven to eight times the processor
+    // time; a search past the old page's spent events for every view shown
+    // on the new one, fifteen to twenty. The best of three runs of each
+    // size stands, the small page's time varying most.
+    constexpr int Small = 2500;
+    constexpr int Large = 20000;
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        small = std::min(small, reopen(Small));
+        large = std::min(large, reopen(Large));
+    }
+    const double ratio = double(large) / double(std::max<qint64>(small, 10000));
+    EXPECT_LT(ratio, 12.0) << "opened again in " << small << " us and " << large << " us of processor time";
 }
 
 } // namespace
