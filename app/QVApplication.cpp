@@ -136,14 +136,7 @@ void QVApplication::finishLaunching()
         if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
             reporter->appFinishLaunching();
     };
-    platform::Window *shown = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *window = qobject_cast<platform::Window *>(widget);
-        if (window && window->isVisible() && !window->hasBeenPainted()) {
-            shown = window;
-            break;
-        }
-    }
+    platform::Window *shown = platform::Window::shownAwaitingFirstPaint();
     if (shown) {
         // After the rest of that paint, once control is back in the loop.
         connect(shown, &platform::Window::didFinishFirstPaint, this,

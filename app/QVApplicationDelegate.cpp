@@ -122,14 +122,7 @@ void QVApplicationDelegate::applicationDidFinishLaunching()
     // A document window of the launch (named on the command line, restored)
     // paints first: the welcome window comes up over it once it is on the
     // screen, rather than being built while the user waits for the document.
-    platform::Window *shown = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *window = qobject_cast<platform::Window *>(widget);
-        if (window && window->isVisible() && !window->hasBeenPainted()) {
-            shown = window;
-            break;
-        }
-    }
+    platform::Window *shown = platform::Window::shownAwaitingFirstPaint();
     if (!shown) {
         showWelcomeIfNeeded();
         return;

@@ -306,6 +306,16 @@ bool Window::canBecomeMainWindow() const
     return canBecomeKeyWindow() && m_kind == Kind::Normal && !isSheet();
 }
 
+Window *Window::shownAwaitingFirstPaint()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = qobject_cast<Window *>(widget);
+        if (window && window->isVisible() && !window->hasBeenPainted())
+            return window;
+    }
+    return nullptr;
+}
+
 bool Window::isKeyWindow() const
 {
     return Application::shared()->keyWindow() == this;

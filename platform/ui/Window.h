@@ -82,6 +82,9 @@ public:
     bool isVisibleWindow() const { return isVisible(); }
     // Whether the first paint is done (see didFinishFirstPaint).
     bool hasBeenPainted() const { return m_painted; }
+    // A window on the screen whose first paint is still to come (a launch's
+    // document window), if any.
+    static Window *shownAwaitingFirstPaint();
 
     // Key and main window.
     virtual bool canBecomeKeyWindow() const;
