@@ -280,22 +280,36 @@ protected:
     static constexpr int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
                                     FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
 
-    BigPageTimes showAndClose(int count, bool painted)
+    // A template of one page of `count` texts overlapping their neighbours
+    // all over the page, some of them beyond what the window shows of it.
+    FHInvoiceTemplateClass *bigTemplate(int count)
     {
-        FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
         FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
         FHInvoiceTemplatePageClass *page = pageOf(t, 0);
-        // Texts overlapping their neighbours all over the page, some of them
-        // beyond what the window shows of it.
         for (int i = 0; i < count; ++i)
             addElement(page, kinds[i % 4], QRectF(10 + (i * 37) % 400, 10 + (i * 53) % 760, 160, 40), i);
         context->processPendingChanges();
+        return t;
+    }
+
+    // An editor of the document's templates in place of the invoices in
+    // the window.
+    std::unique_ptr<QVTemplateEditorController> editorInTheWindow()
+    {
         std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
         editor->setDocument(&document);
         controller->view()->setHidden(true);
         window->contentView()->addSubview(editor->view());
         editor->view()->setFrame(QRectF(0, 0, 1100, 900));
         editor->templates().setManagedObjectContext(context.get());
+        return editor;
+    }
+
+    BigPageTimes showAndClose(int count, bool painted)
+    {
+        FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
+        FHInvoiceTemplateClass *t = bigTemplate(count);
+        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow();
         editor->templates().setSelectedObjects({blank});
         window->makeKeyAndOrderFront();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -338,17 +352,8 @@ protected:
     // time in microseconds.
     qint64 reopen(int count)
     {
-        FHInvoiceTemplateClass *t = newTemplate(1, QStringLiteral("Big %1").arg(count));
-        FHInvoiceTemplatePageClass *page = pageOf(t, 0);
-        for (int i = 0; i < count; ++i)
-            addElement(page, kinds[i % 4], QRectF(10 + (i * 37) % 400, 10 + (i * 53) % 760, 160, 40), i);
-        context->processPendingChanges();
-        std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
-        editor->setDocument(&document);
-        controller->view()->setHidden(true);
-        window->contentView()->addSubview(editor->view());
-        editor->view()->setFrame(QRectF(0, 0, 1100, 900));
-        editor->templates().setManagedObjectContext(context.get());
+        FHInvoiceTemplateClass *t = bigTemplate(count);
+        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow();
         editor->templates().setSelectedObjects({t});
         window->makeKeyAndOrderFront();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
