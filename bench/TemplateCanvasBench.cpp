@@ -118,22 +118,31 @@ void BM_PageThumbnail(benchmark::State &state)
 }
 BENCHMARK(BM_PageThumbnail)->Unit(benchmark::kMillisecond);
 
+// A page of the given number of elements, of the kinds in turn, each of the
+// given size, laid out row by row from `origin`, in the shared context.
+FHInvoiceTemplatePageClass *makePage(int elements, const QList<int> &kinds, QPointF origin, QSizeF size, int height)
+{
+    platform::Context *context = fixture().context.get();
+    auto *page = dynamic_cast<FHInvoiceTemplatePageClass *>(
+        context->insertNewObjectForEntityForName(FHInvoiceTemplatePageClass::EntityName));
+    for (int i = 0; page && i < elements; ++i) {
+        FHInvoiceElementClass *element = page->newElement();
+        element->setType(kinds.at(i % kinds.size()));
+        element->setFrame(QRectF(QPointF(origin.x() + i % 500, origin.y() + (i / 500) % height), size));
+        element->setOrderNr(i);
+    }
+    context->processPendingChanges();
+    return page;
+}
+
 // A page of the given number of small rectangles, in the shared context.
 FHInvoiceTemplatePageClass *bigPage(int elements)
 {
     static QHash<int, FHInvoiceTemplatePageClass *> pages;
     if (FHInvoiceTemplatePageClass *made = pages.value(elements))
         return made;
-    platform::Context *context = fixture().context.get();
-    auto *page = dynamic_cast<FHInvoiceTemplatePageClass *>(
-        context->insertNewObjectForEntityForName(FHInvoiceTemplatePageClass::EntityName));
-    for (int i = 0; page && i < elements; ++i) {
-        FHInvoiceElementClass *element = page->newElement();
-        element->setType(FHInvoiceElementClass::Rectangle);
-        element->setFrame(QRectF(i % 500, (i / 500) % 800, 12, 8));
-        element->setOrderNr(i);
-    }
-    context->processPendingChanges();
+    FHInvoiceTemplatePageClass *page =
+        makePage(elements, {FHInvoiceElementClass::Rectangle}, QPointF(0, 0), QSizeF(12, 8), 800);
     pages.insert(elements, page);
     return page;
 }
@@ -170,18 +179,11 @@ FHInvoiceTemplatePageClass *bigTextPage(int elements)
     static QHash<int, FHInvoiceTemplatePageClass *> pages;
     if (FHInvoiceTemplatePageClass *made = pages.value(elements))
         return made;
-    static const int kinds[] = {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
-                                FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo};
-    platform::Context *context = fixture().context.get();
-    auto *page = dynamic_cast<FHInvoiceTemplatePageClass *>(
-        context->insertNewObjectForEntityForName(FHInvoiceTemplatePageClass::EntityName));
-    for (int i = 0; page && i < elements; ++i) {
-        FHInvoiceElementClass *element = page->newElement();
-        element->setType(kinds[i % 4]);
-        element->setFrame(QRectF(10 + i % 500, 10 + (i / 500) % 760, 60, 16));
-        element->setOrderNr(i);
-    }
-    context->processPendingChanges();
+    FHInvoiceTemplatePageClass *page =
+        makePage(elements,
+                 {FHInvoiceElementClass::CustomText, FHInvoiceElementClass::InvoiceNumber,
+                  FHInvoiceElementClass::PageNumber, FHInvoiceElementClass::ClientInfo},
+                 QPointF(10, 10), QSizeF(60, 16), 760);
     pages.insert(elements, page);
     return page;
 }
