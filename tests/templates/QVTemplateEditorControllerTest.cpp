@@ -2,7 +2,8 @@
 // templates, duplicates, deletion and the template chosen afterwards, the
 // undo step of a new template, observation around undo, default sizes and
 // the import of stock templates; a page of many texts shows, is painted on
-// screen and closes in time that grows with their number.
+// screen and closes in time that grows with their number, and opened again
+// is built once what Qt had queued is delivered.
 
 #include "TemplateEditorTestSupport.h"
 
@@ -22,7 +23,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <limits>
-#include <time.h>
 
 using namespace editortest;
 
@@ -345,12 +345,32 @@ protected:
         return times;
     }
 
+    // Delivered to it, the number of views the canvas of `editor` held
+    // then; -1 while it was not.
+    class QueueProbe : public QObject {
+    public:
+        const FHInvoiceTemplateView *canvas = nullptr;
+        qsizetype viewsAtDelivery = -1;
+        bool event(QEvent *event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            viewsAtDelivery = canvas->elementViews().size();
+            return true;
+        }
+    };
+
     // The editor on the page of `count` texts, shown and painted, hidden
     // and opened again as the invoices screen does when the user comes back
-    // to it: shown with the old page, the templates let go and taken again from the document, the template
-    // reselected and the paper reloaded, then the event loop's paint. Its
-    // time in microseconds.
-    qint64 reopen(int count)
+    // to it: shown with the old page, the templates let go and taken again
+    // from the document, the template reselected and the paper reloaded.
+    // Qt keeps the places of the events it delivered in its queue until the
+    // queue is delivered whole, and every view shown has Qt search past
+    // them: the page must be built on a queue delivered first, which an
+    // event queued before the opening tells by the views it finds. Returns
+    // the views the canvas held when that event came, -1 when it had not
+    // come by the end of the opening.
+    qsizetype reopen(int count)
     {
         FHInvoiceTemplateClass *t = bigTemplate(count);
         std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow();
@@ -361,15 +381,17 @@ protected:
         // Back to the invoices: the editor is hidden with its page.
         editor->view()->setHidden(true);
         QCoreApplication::processEvents();
-        const qint64 start = threadMicroseconds();
+        QueueProbe probe;
+        probe.canvas = editor->templateView();
         // Its tab shows again, every view of the old page with it, and the
         // screen reloads the editor.
         editor->view()->setHidden(false);
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
         editor->templates().setManagedObjectContext(nullptr);
         editor->templates().setManagedObjectContext(context.get());
         editor->templates().setSelectedObjects({t});
         editor->reload();
-        const qint64 time = threadMicroseconds() - start;
+        const qsizetype views = probe.viewsAtDelivery;
         QCoreApplication::sendPostedEvents();
         window->repaint();
         EXPECT_EQ(editor->templateView()->elementViews().size(), count);
@@ -379,16 +401,7 @@ protected:
         controller->view()->setHidden(false);
         context->deleteObject(t);
         context->processPendingChanges();
-        return time;
-    }
-
-    // The processor time of this thread: what the rest of the machine does
-    // meanwhile is not counted.
-    static qint64 threadMicroseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+        return views;
     }
 
     QImage screenImage() const
@@ -429,24 +442,12 @@ TEST_F(BigPageTest, BuildingPaintingAndClosingAPageGrowWithItsElements)
     }
 }
 
-TEST_F(BigPageTest, OpeningTheEditorAgainGrowsWithThePagesElements)
+TEST_F(BigPageTest, OpeningTheEditorAgainBuildsThePageOnADeliveredQueue)
 {
-    // The old page is taken down and the new one built twice (the template
-    // taken again, then its paper) while nothing else runs in between.
-    // Eight times the texts take about seven to eight times the processor
-    // time; a search past the old page's spent events for every view shown
-    // on the new one, fifteen to twenty. The best of three runs of each
-    // size stands, the small page's time varying most.
-    constexpr int Small = 2500;
-    constexpr int Large = 20000;
-    qint64 small = std::numeric_limits<qint64>::max();
-    qint64 large = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 3; ++run) {
-        small = std::min(small, reopen(Small));
-        large = std::min(large, reopen(Large));
-    }
-    const double ratio = double(large) / double(std::max<qint64>(small, 10000));
-    EXPECT_LT(ratio, 12.0) << "opened again in " << small << " us and " << large << " us of processor time";
+    // Built on a queue still holding the old page's delivered places, a
+    // page of 20,000 texts opened again took about twice the processor time
+    // of its first opening, the cost growing with the old page times the new.
+    EXPECT_EQ(reopen(200), 0) << "the page was built before what was queued had been delivered";
 }
 
 } // namespace
