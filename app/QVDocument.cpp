@@ -49,6 +49,7 @@
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
 #include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVInventoryController.h"
 #include "screens/projects/QVNewTimerWindow.h"
@@ -95,6 +96,9 @@ namespace {
 constexpr int RecurringInvoiceInterval = 60 * 1000;
 constexpr int CurrenciesUpdateInterval = 300 * 1000;
 constexpr int CalendarCheckDelay = 2 * 1000;
+// A file of a few thousand invoices and more (one of a thousand takes about
+// 1.7 MB): below, the stored totals take less to read than a thread to start.
+constexpr qint64 StoredTotalsReadMeanwhileFrom = qint64(4) << 20;
 // What the window's first showing does not need waits for its first paint,
 // or this long for a window that is not painted.
 constexpr int CompleteOpeningDelay = 1000;
@@ -749,6 +753,11 @@ void QVDocument::windowControllerDidLoadNib()
         updateInvoicesCache();
     setCacheUpdaterEnabled(true);
     m_needsUpdateCache = false;
+    // The first list's sum of a file of thousands of invoices reads every
+    // stored total; that reading runs now, alongside the list's own.
+    if (context && context->persistentStore()
+        && QFileInfo(context->persistentStore()->path()).size() >= StoredTotalsReadMeanwhileFrom)
+        QVConvertedTotals::readStoredTotalsMeanwhile(context);
 
     // 19.-20.
     observeCalendars(true);
@@ -837,6 +846,7 @@ void QVDocument::close()
     if (!isClosed()) {
         finishCacheWork();
         QVProjectFiguresWork::forget(managedObjectContext());
+        QVConvertedTotals::forgetStoredTotalsRead(managedObjectContext());
         // The store goes with the close: nothing of the document runs on
         // after it (the document itself goes later).
         stopBackgroundWork();

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <future>
 
 QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
     : currency(sumCurrency),
@@ -170,6 +171,106 @@ const QVConvertedTotals::Share *QVConvertedTotals::keptShareAt(qsizetype positio
     return &share;
 }
 
+namespace {
+
+// The reading of stored totals started as a document opened, and whose
+// context and file state it is for.
+struct StoredTotalsRead {
+    platform::Context *context = nullptr;
+    std::weak_ptr<platform::PersistentStore> store;
+    const platform::EntityDescription *entity = nullptr;
+    quint64 commits = 0;
+    quint64 changeSerial = 0;
+    std::shared_future<std::shared_ptr<void>> rows;
+};
+
+// Main thread only, like the sums.
+std::optional<StoredTotalsRead> &storedTotalsRead()
+{
+    static std::optional<StoredTotalsRead> read;
+    return read;
+}
+
+} // namespace
+
+bool QVConvertedTotals::readStoredRows(platform::Context *context, StoredTotals &read)
+{
+    static const QStringList keys = {QStringLiteral("total"), QStringLiteral("client")};
+    platform::FetchRequest request(read.entity->name());
+    // The rows come in key order, as the lookups want them.
+    return context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+        read.rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
+    });
+}
+
+void QVConvertedTotals::readStoredTotalsMeanwhile(platform::Context *context)
+{
+    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
+    slot.reset();
+    const platform::EntityDescription *invoice =
+        context ? context->model().entityNamed(QStringLiteral("Invoice")) : nullptr;
+    std::shared_ptr<platform::PersistentStore> store = context ? context->persistentStorePointer() : nullptr;
+    if (!invoice || !store)
+        return;
+    StoredTotalsRead read;
+    read.context = context;
+    read.store = store;
+    read.entity = invoice->rootEntity();
+    read.commits = platform::Context::commitsOfProcess();
+    read.changeSerial = context->changeSerial();
+    auto header = std::make_shared<StoredTotals>();
+    header->context = context;
+    header->store = store->identifier();
+    header->entity = read.entity;
+    header->commits = read.commits;
+    header->changeSerial = read.changeSerial;
+    // A context of the thread's own reads the file as saved, which is what
+    // the rows stand for (the values a fault would load).
+    // The task lets go of the store once read: kept with the result, it
+    // would hold the file open after its document closed.
+    read.rows = std::async(std::launch::async, [store, header]() mutable -> std::shared_ptr<void> {
+                    std::unique_ptr<platform::Context> own =
+                        platform::Context::create(std::move(store), platform::Context::ConcurrencyType::Confinement);
+                    const bool ok = own && readStoredRows(own.get(), *header);
+                    own.reset();
+                    return ok ? std::shared_ptr<void>(std::move(header)) : nullptr;
+                }).share();
+    slot = std::move(read);
+}
+
+bool QVConvertedTotals::storedTotalsUnderWay(const platform::Context *context)
+{
+    const std::optional<StoredTotalsRead> &slot = storedTotalsRead();
+    return slot && slot->context == context;
+}
+
+void QVConvertedTotals::forgetStoredTotalsRead(const platform::Context *context)
+{
+    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
+    if (slot && slot->context == context)
+        slot.reset();
+}
+
+void QVConvertedTotals::waitForStoredTotalsRead()
+{
+    if (const std::optional<StoredTotalsRead> &slot = storedTotalsRead())
+        slot->rows.wait();
+}
+
+std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::takeStoredTotalsRead(const StoredTotals &wanted)
+{
+    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
+    if (!slot || slot->context != wanted.context)
+        return nullptr;
+    const StoredTotalsRead read = std::move(*slot);
+    slot.reset();
+    const std::shared_ptr<platform::PersistentStore> store = read.store.lock();
+    if (!store || store != wanted.context->persistentStorePointer() || read.entity != wanted.entity
+        || read.commits != wanted.commits || read.changeSerial != wanted.changeSerial)
+        return nullptr;
+    return std::static_pointer_cast<const StoredTotals>(read.rows.get());
+}
+
 std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::storedTotals(const platform::EntityDescription *entity)
 {
     // One reading serves every list of the context (the live and archived
@@ -188,13 +289,11 @@ std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::stored
     read->entity = entity->rootEntity();
     read->commits = commits;
     read->changeSerial = m_context->changeSerial();
-    static const QStringList keys = {QStringLiteral("total"), QStringLiteral("client")};
-    platform::FetchRequest request(read->entity->name());
-    // The rows come in key order, as the lookups want them.
-    const bool ok = m_context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
-        read->rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
-    });
-    if (!ok)
+    if (std::shared_ptr<const StoredTotals> taken = takeStoredTotalsRead(*read)) {
+        last = taken;
+        return taken;
+    }
+    if (!readStoredRows(m_context, *read))
         return nullptr;
     last = read;
     return read;

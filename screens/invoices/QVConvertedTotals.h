@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +54,22 @@ public:
     // its sums (keeping them by position, as sum does); true when nothing
     // is left to convert or nothing can be kept.
     bool prepare(const QVariantList &all, QVCurrency *currency, qsizetype count);
+
+    // Starts reading the stored total and client of every invoice of the
+    // context on a thread of its own, as a document opens: the first sum of
+    // a long list takes that reading (waiting for what is left of it) in
+    // place of reading the whole table itself, which took a quarter of the
+    // first list's building. It holds for the context as it is now: a
+    // change or a save before the sum leaves it unused. One at a time, the
+    // latest in place of an earlier one.
+    static void readStoredTotalsMeanwhile(platform::Context *context);
+    // Whether the reading started for the context is still to be taken.
+    static bool storedTotalsUnderWay(const platform::Context *context);
+    // Waits until the reading started is done (not taken).
+    static void waitForStoredTotalsRead();
+    // The reading started for the context is dropped (its document closes);
+    // one under way is waited for, as it reads the context's file.
+    static void forgetStoredTotalsRead(const platform::Context *context);
 
 private:
     // One invoice's share of a sum.
@@ -108,6 +125,12 @@ private:
         std::vector<Row> rows;
     };
     std::shared_ptr<const StoredTotals> storedTotals(const platform::EntityDescription *entity);
+    // The reading readStoredTotalsMeanwhile started, if it holds for
+    // `read` (context, store, entity, commits and changes); it is used up.
+    static std::shared_ptr<const StoredTotals> takeStoredTotalsRead(const StoredTotals &read);
+    // The rows of `entity`'s table through `context`, in key order, into
+    // `read`; false when they could not be read.
+    static bool readStoredRows(platform::Context *context, StoredTotals &read);
     // Reads the shares of the invoices of m_all that are not loaded yet
     // from the store in one pass, when there are many: loading each would
     // cost far more than its share. Once per m_all.

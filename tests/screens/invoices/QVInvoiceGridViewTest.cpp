@@ -591,6 +591,52 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
     EXPECT_EQ(someLeftOut, (QMap<QString, int>{{QStringLiteral("JPY"), someYenInvoices}}));
 }
 
+TEST_F(InvoiceGridTest, TheTotalsReadAsTheDocumentOpensServeTheFirstSumOfTheFileAsItIsThen)
+{
+    // A long list of invoices not loaded is summed from the file. The file
+    // read on another thread as the document opened serves that sum; once
+    // the file was saved to since (here by another context of the process),
+    // the sum reads it again: an invoice not loaded counts as saved now.
+    for (int i = 0; i < 300; ++i)
+        make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i % 7), 1, false, i % 40 - 20, 10 + i});
+    for (const bool savedSince : {false, true}) {
+        SCOPED_TRACE(savedSince ? "saved to since" : "as it was");
+        const FreshRead fresh = readAfresh(savedSince ? QStringLiteral("saved") : QStringLiteral("same"));
+        ASSERT_TRUE(fresh.context);
+        QVCurrency *home = QVContextDatabase::getDefaultCurrencyInContext(fresh.context.get());
+        ASSERT_NE(home, nullptr);
+        ASSERT_GT(faultsAmong(fresh.invoices), 250);
+        const long holders = fresh.store.use_count();
+        QVConvertedTotals::readStoredTotalsMeanwhile(fresh.context.get());
+        QVConvertedTotals::waitForStoredTotalsRead();
+        EXPECT_TRUE(QVConvertedTotals::storedTotalsUnderWay(fresh.context.get()));
+        EXPECT_EQ(fresh.store.use_count(), holders) << "the reading done still holds the file open";
+        if (savedSince) {
+            std::unique_ptr<platform::Context> other =
+                platform::Context::create(fresh.store, platform::Context::ConcurrencyType::MainQueue);
+            ASSERT_TRUE(other);
+            const QList<QVInvoice *> theirs = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, other.get());
+            ASSERT_EQ(theirs.size(), 300);
+            for (QVInvoice *invoice : theirs)
+                invoice->setTotal(Decimal(1000));
+            ASSERT_TRUE(other->save());
+        }
+        const Decimal sum = QVConvertedTotals().sum(variants(fresh.invoices), variants(fresh.invoices), home);
+        EXPECT_FALSE(QVConvertedTotals::storedTotalsUnderWay(fresh.context.get())) << "the reading was not taken";
+        EXPECT_GT(faultsAmong(fresh.invoices), 250) << "summed without loading the invoices";
+        Decimal expected;
+        for (QVInvoice *invoice : fresh.invoices) {
+            fresh.context->refreshObject(invoice, false);
+            const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(home->code());
+            expected = expected.add(invoice->convertedTotal(home).value_or(Decimal()), &behavior);
+        }
+        EXPECT_EQ(sum.compare(expected), 0) << sum.toString().toStdString() << " " << expected.toString().toStdString();
+        if (savedSince) {
+            EXPECT_EQ(sum.compare(Decimal(300000)), 0) << sum.toString().toStdString();
+        }
+    }
+}
+
 TEST_F(InvoiceGridTest, ShowingTotalsWithoutARateChangesNothingInTheDocument)
 {
     QVCurrency *home = db->getDefaultCurrency();
