@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
+#include <utility>
 
 namespace platform {
 
@@ -21,6 +23,9 @@ const QString DocumentController::RecentDocumentsKey = QStringLiteral("RecentDoc
 namespace {
 
 QPointer<DocumentController> g_shared;
+
+// How long the recent documents wait for a window being shown to paint.
+constexpr int RecentWriteHoldMilliseconds = 2000;
 
 QString canonicalPath(const QUrl &url)
 {
@@ -43,6 +48,7 @@ DocumentController::DocumentController(DocumentFactory factory, UserDefaults *de
 
 DocumentController::~DocumentController()
 {
+    writeRecent();
     for (const std::unique_ptr<Document> &document : m_documents)
         document->setDocumentController(nullptr);
 }
@@ -386,8 +392,32 @@ void DocumentController::storeRecent(const QList<QUrl> &urls)
     for (const QUrl &url : urls)
         stored.append(url.toLocalFile());
     defaults().setObject(stored, RecentDocumentsKey);
-    defaults().synchronize();
+    writeRecentSoon();
     emit recentDocumentsChanged();
+}
+
+void DocumentController::writeRecentSoon()
+{
+    if (std::exchange(m_recentWritePending, true))
+        return;
+    // Once control is back in the loop, the window of the opening is shown.
+    QTimer::singleShot(0, this, [this] {
+        Window *shown = Window::shownAwaitingFirstPaint();
+        if (!shown) {
+            writeRecent();
+            return;
+        }
+        connect(shown, &Window::didFinishFirstPaint, this, [this] { writeRecent(); }, Qt::SingleShotConnection);
+        // A window that never paints (minimised, closed at once) holds the
+        // list back for a moment only.
+        QTimer::singleShot(RecentWriteHoldMilliseconds, this, [this] { writeRecent(); });
+    });
+}
+
+void DocumentController::writeRecent()
+{
+    if (std::exchange(m_recentWritePending, false))
+        defaults().synchronize();
 }
 
 void DocumentController::noteNewRecentDocumentURL(const QUrl &url)
@@ -409,6 +439,7 @@ void DocumentController::noteNewRecentDocumentURL(const QUrl &url)
 void DocumentController::clearRecentDocuments()
 {
     defaults().removeObjectForKey(RecentDocumentsKey);
+    m_recentWritePending = false;
     defaults().synchronize();
     emit recentDocumentsChanged();
 }

@@ -96,11 +96,18 @@ private:
 
     UserDefaults &defaults() const;
     void storeRecent(const QList<QUrl> &urls);
+    // The recent documents kept reach the file once the window being shown
+    // has first painted (or at once, with none awaiting its paint): a launch
+    // that opens a file not among them waited for the settings to be written
+    // to the disk before its first paint.
+    void writeRecentSoon();
+    void writeRecent();
 
     DocumentFactory m_factory;
     UserDefaults *m_defaults = nullptr;
     std::vector<std::unique_ptr<Document>> m_documents;
     int m_maximumRecent = 10;
+    bool m_recentWritePending = false;
     QStringList m_fileTypes;
 };
 

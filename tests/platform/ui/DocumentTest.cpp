@@ -1,6 +1,7 @@
 #include "FileDamage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateTemp.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
@@ -1691,6 +1692,45 @@ TEST_F(DocumentTest, RecentDocumentsAreNewestFirstWithoutRepeatsAndReadStrictly)
 
     controller->clearRecentDocuments();
     EXPECT_TRUE(controller->recentDocumentURLs().isEmpty());
+}
+
+TEST_F(DocumentTest, RecentDocumentsReachTheFileAfterTheFirstPaintOfTheWindowBeingShown)
+{
+    // What the file on the disk holds (the process's own settings objects
+    // share what is not written yet).
+    const QString file = defaults->filePath();
+    const auto written = [&] {
+        QFile plist(file);
+        QList<QUrl> urls;
+        if (!plist.open(QIODevice::ReadOnly))
+            return urls;
+        const QVariantList paths =
+            PropertyList::read(plist.readAll()).toMap().value(DocumentController::RecentDocumentsKey).toList();
+        for (const QVariant &path : paths)
+            urls.append(QUrl::fromLocalFile(path.toString()));
+        return urls;
+    };
+    // A window shown and not painted yet: the list waits for its paint.
+    Window window(QRectF(0, 0, 300, 200));
+    window.makeKeyAndOrderFront();
+    ASSERT_EQ(Window::shownAwaitingFirstPaint(), &window);
+    controller->noteNewRecentDocumentURL(url("shown"));
+    EXPECT_EQ(controller->recentDocumentURLs(), QList<QUrl>{url("shown")});
+    EXPECT_TRUE(written().isEmpty()) << "written before the window painted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.hasBeenPainted(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(written(), QList<QUrl>{url("shown")});
+    window.close();
+    // With no window to wait for, once control is back in the loop; and a
+    // controller that goes before that writes what it kept.
+    controller->noteNewRecentDocumentURL(url("loop"));
+    EXPECT_EQ(written().value(0), url("shown"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(written().value(0), url("loop"));
+    controller->noteNewRecentDocumentURL(url("gone"));
+    controller = std::make_unique<DocumentController>([] { return std::make_unique<Document>(clientModel()); },
+                                                      defaults.get());
+    EXPECT_EQ(written().value(0), url("gone"));
 }
 
 } // namespace
