@@ -110,6 +110,13 @@ protected:
             alerts.append(alert.messageText());
             return alertAnswer;
         });
+        // A window an earlier test showed and left to the event loop gets its
+        // paint first: while one awaits it, a launch holds its welcome window
+        // back.
+        QElapsedTimer waited;
+        waited.start();
+        while (platform::Window::shownAwaitingFirstPaint() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     void TearDown() override
@@ -189,12 +196,13 @@ TEST_F(Shell, TheWelcomeWindowOfALaunchWithADocumentComesAfterTheDocumentPainted
 {
     defaults().setObject(QVariant(), ShowKey);
     defaults().setObject(QVariant(), HasDocumentsKey);
-    ASSERT_NE(openDocument(true), nullptr);
-    platform::Window *shown = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible())
-            shown = window;
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    // The document's own window: one an earlier test left on the screen has
+    // painted long ago.
+    platform::Window *shown = document->mainWindow();
     ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->isVisible());
     ASSERT_FALSE(shown->hasBeenPainted());
     bool welcomeAtPaint = true;
     QObject::connect(shown, &platform::Window::didFinishFirstPaint, shown,
