@@ -716,6 +716,10 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             std::unique_ptr<Connection> own = Connection::open(path, mode, nullptr);
             if (!own)
                 return false;
+            // The check reads each page once: a cache of a quarter of a
+            // megabyte checks as fast as the usual two, whose memory, taken
+            // page by page while the window is built, slowed the opening.
+            own->exec("PRAGMA cache_size=-256");
             Statement s(own->handle(), "PRAGMA quick_check");
             return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
         });
