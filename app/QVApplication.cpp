@@ -27,9 +27,6 @@ namespace {
 // How a missing object prints.
 const QString MissingObject = QStringLiteral("(null)");
 
-// The longest the crash logs wait for the first paint of the launch's window.
-constexpr int CrashLogsHoldMilliseconds = 2000;
-
 QString infoText(const QVariantMap &info, const QString &key)
 {
     const QVariant value = info.value(key);
@@ -129,24 +126,12 @@ void QVApplication::finishLaunching()
     // screen: a report to offer comes up over it, and a launch with none (or
     // the first one, which notes its dates on the disk) shows its window
     // without waiting for them.
-    auto looked = std::make_shared<bool>(false);
-    auto look = [looked] {
-        if (std::exchange(*looked, true))
-            return;
+    auto look = [] {
         if (ZVCrashReporter *reporter = ZVCrashReporter::sharedInstance())
             reporter->appFinishLaunching();
     };
-    platform::Window *shown = platform::Window::shownAwaitingFirstPaint();
-    if (shown) {
-        // After the rest of that paint, once control is back in the loop.
-        connect(shown, &platform::Window::didFinishFirstPaint, this,
-                [this, look] { QTimer::singleShot(0, this, look); }, Qt::SingleShotConnection);
-        // A window that never paints (minimised, closed at once) holds the
-        // logs back for a moment only.
-        QTimer::singleShot(CrashLogsHoldMilliseconds, this, look);
-    } else {
+    if (!platform::Window::afterFirstPaintOfShown(this, look))
         QTimer::singleShot(0, this, look);
-    }
     m_versionsFrame = QRectF();
 }
 

@@ -56,10 +56,6 @@ const QString QVApplicationDelegate::DefaultSupportUrl = QStringLiteral("https:/
 
 namespace {
 
-// The longest the welcome window of a launch waits for the first paint of
-// the launch's document window.
-constexpr int WelcomeHoldMilliseconds = 2000;
-
 platform::DocumentController *documentController()
 {
     return platform::DocumentController::sharedDocumentController();
@@ -122,22 +118,8 @@ void QVApplicationDelegate::applicationDidFinishLaunching()
     // A document window of the launch (named on the command line, restored)
     // paints first: the welcome window comes up over it once it is on the
     // screen, rather than being built while the user waits for the document.
-    platform::Window *shown = platform::Window::shownAwaitingFirstPaint();
-    if (!shown) {
+    if (!platform::Window::afterFirstPaintOfShown(this, [this] { showWelcomeIfNeeded(); }))
         showWelcomeIfNeeded();
-        return;
-    }
-    auto asked = std::make_shared<bool>(false);
-    QPointer<QVApplicationDelegate> self(this);
-    auto show = [self, asked] {
-        if (self && !std::exchange(*asked, true))
-            self->showWelcomeIfNeeded();
-    };
-    connect(shown, &platform::Window::didFinishFirstPaint, this, [this, show] { QTimer::singleShot(0, this, show); },
-            Qt::SingleShotConnection);
-    // A window that never paints (minimised, closed at once) holds it back
-    // for a moment only.
-    QTimer::singleShot(WelcomeHoldMilliseconds, this, show);
 }
 
 platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTerminate(platform::Application *)

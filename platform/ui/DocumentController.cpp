@@ -24,9 +24,6 @@ namespace {
 
 QPointer<DocumentController> g_shared;
 
-// How long the recent documents wait for a window being shown to paint.
-constexpr int RecentWriteHoldMilliseconds = 2000;
-
 QString canonicalPath(const QUrl &url)
 {
     if (!url.isLocalFile())
@@ -402,15 +399,8 @@ void DocumentController::writeRecentSoon()
         return;
     // Once control is back in the loop, the window of the opening is shown.
     QTimer::singleShot(0, this, [this] {
-        Window *shown = Window::shownAwaitingFirstPaint();
-        if (!shown) {
+        if (!Window::afterFirstPaintOfShown(this, [this] { writeRecent(); }))
             writeRecent();
-            return;
-        }
-        connect(shown, &Window::didFinishFirstPaint, this, [this] { writeRecent(); }, Qt::SingleShotConnection);
-        // A window that never paints (minimised, closed at once) holds the
-        // list back for a moment only.
-        QTimer::singleShot(RecentWriteHoldMilliseconds, this, [this] { writeRecent(); });
     });
 }
 

@@ -316,6 +316,25 @@ Window *Window::shownAwaitingFirstPaint()
     return nullptr;
 }
 
+bool Window::afterFirstPaintOfShown(QObject *context, std::function<void()> work)
+{
+    // The longest work waits for a window that was shown to paint.
+    constexpr int HoldMilliseconds = 2000;
+    Window *shown = shownAwaitingFirstPaint();
+    if (!shown)
+        return false;
+    auto pending = std::make_shared<std::function<void()>>(std::move(work));
+    auto runOnce = [pending] {
+        const std::function<void()> run = std::exchange(*pending, nullptr);
+        if (run)
+            run();
+    };
+    connect(shown, &Window::didFinishFirstPaint, context, [context, runOnce] { QTimer::singleShot(0, context, runOnce); },
+            Qt::SingleShotConnection);
+    QTimer::singleShot(HoldMilliseconds, context, runOnce);
+    return true;
+}
+
 bool Window::isKeyWindow() const
 {
     return Application::shared()->keyWindow() == this;

@@ -85,6 +85,12 @@ public:
     // A window on the screen whose first paint is still to come (a launch's
     // document window), if any.
     static Window *shownAwaitingFirstPaint();
+    // Runs `work` once, through `context`'s event loop, once the window
+    // shownAwaitingFirstPaint finds has painted (posted: after the rest of
+    // that paint), or after a moment should it never paint (minimised,
+    // closed at once); nothing after `context` went. False, with nothing
+    // run nor planned, when no window awaits its first paint.
+    static bool afterFirstPaintOfShown(QObject *context, std::function<void()> work);
 
     // Key and main window.
     virtual bool canBecomeKeyWindow() const;
