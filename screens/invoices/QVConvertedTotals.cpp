@@ -171,32 +171,23 @@ const QVConvertedTotals::Share *QVConvertedTotals::keptShareAt(qsizetype positio
     return &share;
 }
 
-namespace {
+QVConvertedTotals::StoredState QVConvertedTotals::StoredState::of(platform::Context *context,
+                                                                   const platform::EntityDescription *entity)
+{
+    return {context, context->persistentStore()->identifier(), entity->rootEntity(),
+            platform::Context::commitsOfProcess(), context->changeSerial()};
+}
 
-// The reading of stored totals started as a document opened, and whose
-// context and file state it is for.
-struct StoredTotalsRead {
-    platform::Context *context = nullptr;
-    std::weak_ptr<platform::PersistentStore> store;
-    const platform::EntityDescription *entity = nullptr;
-    quint64 commits = 0;
-    quint64 changeSerial = 0;
-    std::shared_future<std::shared_ptr<void>> rows;
-};
-
-// Main thread only, like the sums.
-std::optional<StoredTotalsRead> &storedTotalsRead()
+std::optional<QVConvertedTotals::StoredTotalsRead> &QVConvertedTotals::storedTotalsRead()
 {
     static std::optional<StoredTotalsRead> read;
     return read;
 }
 
-} // namespace
-
 bool QVConvertedTotals::readStoredRows(platform::Context *context, StoredTotals &read)
 {
     static const QStringList keys = {QStringLiteral("total"), QStringLiteral("client")};
-    platform::FetchRequest request(read.entity->name());
+    platform::FetchRequest request(read.state.entity->name());
     // The rows come in key order, as the lookups want them.
     return context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
         read.rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
@@ -212,43 +203,32 @@ void QVConvertedTotals::readStoredTotalsMeanwhile(platform::Context *context)
     std::shared_ptr<platform::PersistentStore> store = context ? context->persistentStorePointer() : nullptr;
     if (!invoice || !store)
         return;
-    StoredTotalsRead read;
-    read.context = context;
-    read.store = store;
-    read.entity = invoice->rootEntity();
-    read.commits = platform::Context::commitsOfProcess();
-    read.changeSerial = context->changeSerial();
-    auto header = std::make_shared<StoredTotals>();
-    header->context = context;
-    header->store = store->identifier();
-    header->entity = read.entity;
-    header->commits = read.commits;
-    header->changeSerial = read.changeSerial;
+    auto read = std::make_shared<StoredTotals>();
+    read->state = StoredState::of(context, invoice);
     // A context of the thread's own reads the file as saved, which is what
-    // the rows stand for (the values a fault would load).
-    // The task lets go of the store once read: kept with the result, it
-    // would hold the file open after its document closed.
-    read.rows = std::async(std::launch::async, [store, header]() mutable -> std::shared_ptr<void> {
-                    std::unique_ptr<platform::Context> own =
-                        platform::Context::create(std::move(store), platform::Context::ConcurrencyType::Confinement);
-                    const bool ok = own && readStoredRows(own.get(), *header);
-                    own.reset();
-                    return ok ? std::shared_ptr<void>(std::move(header)) : nullptr;
-                }).share();
-    slot = std::move(read);
+    // the rows stand for (the values a fault would load). The task lets go
+    // of the store once read: kept with the result, it would hold the file
+    // open after its document closed.
+    auto rows = std::async(std::launch::async, [store, read]() mutable -> std::shared_ptr<const StoredTotals> {
+        std::unique_ptr<platform::Context> own =
+            platform::Context::create(std::move(store), platform::Context::ConcurrencyType::Confinement);
+        const bool ok = own && readStoredRows(own.get(), *read);
+        own.reset();
+        return ok ? std::move(read) : nullptr;
+    });
+    slot = StoredTotalsRead{read->state, rows.share()};
 }
 
 bool QVConvertedTotals::storedTotalsUnderWay(const platform::Context *context)
 {
     const std::optional<StoredTotalsRead> &slot = storedTotalsRead();
-    return slot && slot->context == context;
+    return slot && slot->state.context == context;
 }
 
 void QVConvertedTotals::forgetStoredTotalsRead(const platform::Context *context)
 {
-    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
-    if (slot && slot->context == context)
-        slot.reset();
+    if (storedTotalsUnderWay(context))
+        storedTotalsRead().reset();
 }
 
 void QVConvertedTotals::waitForStoredTotalsRead()
@@ -257,18 +237,12 @@ void QVConvertedTotals::waitForStoredTotalsRead()
         slot->rows.wait();
 }
 
-std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::takeStoredTotalsRead(const StoredTotals &wanted)
+std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::takeStoredTotalsRead(const StoredState &state)
 {
-    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
-    if (!slot || slot->context != wanted.context)
+    if (!storedTotalsUnderWay(state.context))
         return nullptr;
-    const StoredTotalsRead read = std::move(*slot);
-    slot.reset();
-    const std::shared_ptr<platform::PersistentStore> store = read.store.lock();
-    if (!store || store != wanted.context->persistentStorePointer() || read.entity != wanted.entity
-        || read.commits != wanted.commits || read.changeSerial != wanted.changeSerial)
-        return nullptr;
-    return std::static_pointer_cast<const StoredTotals>(read.rows.get());
+    const StoredTotalsRead read = *std::exchange(storedTotalsRead(), std::nullopt);
+    return read.state == state ? read.rows.get() : nullptr;
 }
 
 std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::storedTotals(const platform::EntityDescription *entity)
@@ -276,25 +250,17 @@ std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::stored
     // One reading serves every list of the context (the live and archived
     // invoices are two) while the file and the context stay as they were.
     static std::weak_ptr<const StoredTotals> last;
-    const quint64 commits = platform::Context::commitsOfProcess();
-    const QString store = m_context->persistentStore()->identifier();
-    if (std::shared_ptr<const StoredTotals> kept = last.lock()) {
-        if (kept->context == m_context && kept->store == store && kept->entity == entity->rootEntity()
-            && kept->commits == commits && kept->changeSerial == m_context->changeSerial())
-            return kept;
+    const StoredState now = StoredState::of(m_context, entity);
+    if (std::shared_ptr<const StoredTotals> kept = last.lock(); kept && kept->state == now)
+        return kept;
+    std::shared_ptr<const StoredTotals> read = takeStoredTotalsRead(now);
+    if (!read) {
+        auto own = std::make_shared<StoredTotals>();
+        own->state = now;
+        if (!readStoredRows(m_context, *own))
+            return nullptr;
+        read = std::move(own);
     }
-    auto read = std::make_shared<StoredTotals>();
-    read->context = m_context;
-    read->store = store;
-    read->entity = entity->rootEntity();
-    read->commits = commits;
-    read->changeSerial = m_context->changeSerial();
-    if (std::shared_ptr<const StoredTotals> taken = takeStoredTotalsRead(*read)) {
-        last = taken;
-        return taken;
-    }
-    if (!readStoredRows(m_context, *read))
-        return nullptr;
     last = read;
     return read;
 }

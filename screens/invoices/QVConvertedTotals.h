@@ -107,6 +107,19 @@ private:
     // The share of the object kept at a position of m_all; null when it
     // cannot be kept.
     const Share *keptShareAt(qsizetype position, const platform::ManagedObject *object);
+    // Whose file a reading of stored totals is, as it was: the context's
+    // (and its store's, should another context come to have the same
+    // address), the entity's, the commits of the process and the context's
+    // changes.
+    struct StoredState {
+        platform::Context *context = nullptr;
+        QString store;
+        const platform::EntityDescription *entity = nullptr;
+        quint64 commits = 0;
+        quint64 changeSerial = 0;
+        bool operator==(const StoredState &other) const = default;
+        static StoredState of(platform::Context *context, const platform::EntityDescription *entity);
+    };
     // The stored total and client of every invoice of a table, by key.
     struct StoredTotals {
         struct Row {
@@ -114,21 +127,21 @@ private:
             platform::Decimal total;
             qint64 client = 0; // 0: none
         };
-        // Whose file, as it was: the context's (and its store's, should
-        // another context come to have the same address), the commits of the
-        // process and the context's changes.
-        platform::Context *context = nullptr;
-        QString store;
-        const platform::EntityDescription *entity = nullptr;
-        quint64 commits = 0;
-        quint64 changeSerial = 0;
+        StoredState state;
         std::vector<Row> rows;
     };
+    // The reading readStoredTotalsMeanwhile started (null rows: it failed).
+    struct StoredTotalsRead {
+        StoredState state;
+        std::shared_future<std::shared_ptr<const StoredTotals>> rows;
+    };
+    // Main thread only, like the sums.
+    static std::optional<StoredTotalsRead> &storedTotalsRead();
     std::shared_ptr<const StoredTotals> storedTotals(const platform::EntityDescription *entity);
     // The reading readStoredTotalsMeanwhile started, if it holds for
-    // `read` (context, store, entity, commits and changes); it is used up.
-    static std::shared_ptr<const StoredTotals> takeStoredTotalsRead(const StoredTotals &read);
-    // The rows of `entity`'s table through `context`, in key order, into
+    // `state`; it is used up.
+    static std::shared_ptr<const StoredTotals> takeStoredTotalsRead(const StoredState &state);
+    // The rows of its entity's table through `context`, in key order, into
     // `read`; false when they could not be read.
     static bool readStoredRows(platform::Context *context, StoredTotals &read);
     // Reads the shares of the invoices of m_all that are not loaded yet
