@@ -170,19 +170,26 @@ protected:
         QString expectedPath;
         QString question;
         ASSERT_NO_FATAL_FAILURE(changeFileForSwap(swap, &expectedPath, &question));
+        ASSERT_NO_FATAL_FAILURE(autosave(true));
+        EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
+        EXPECT_EQ(panels, 0);
+        EXPECT_EQ(document->filePath(), expectedPath);
+        EXPECT_FALSE(document->isFileGoneOrReplaced());
+    }
+
+    // An autosave of the document, finished without an error, and what
+    // it queued delivered.
+    void autosave(bool implicitlyCancellable)
+    {
         bool finished = false;
         platform::StoreError failure;
-        document->autosaveWithImplicitCancellability(true, [&](const platform::StoreError &error) {
+        document->autosaveWithImplicitCancellability(implicitlyCancellable, [&](const platform::StoreError &error) {
             finished = true;
             failure = error;
         });
         ASSERT_TRUE(waitFor([&] { return finished; }));
         EXPECT_TRUE(failure.message().isEmpty()) << failure.message().toStdString();
         settle();
-        EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
-        EXPECT_EQ(panels, 0);
-        EXPECT_EQ(document->filePath(), expectedPath);
-        EXPECT_FALSE(document->isFileGoneOrReplaced());
     }
 
     // Ctrl+S in the document's window, the others closed.
@@ -520,15 +527,7 @@ TEST_F(FileSwapAutosaveJourney, TheOpenPaymentPanelGoesOnWithTheInvoiceFoundAgai
     const QString currency = panel->amountField()->button()->selectedCurrency()->code();
 
     const QString moved = moveFile();
-    bool finished = false;
-    platform::StoreError failure;
-    document->autosaveWithImplicitCancellability(false, [&](const platform::StoreError &error) {
-        finished = true;
-        failure = error;
-    });
-    ASSERT_TRUE(waitFor([&] { return finished; }));
-    EXPECT_TRUE(failure.message().isEmpty()) << failure.message().toStdString();
-    settle();
+    ASSERT_NO_FATAL_FAILURE(autosave(false));
     EXPECT_EQ(document->filePath(), moved);
 
     ASSERT_TRUE(panel->isVisible());
@@ -854,10 +853,7 @@ TEST_P(FileSwapJourney, TheImportWindowKeepsTheChosenCardAndImportsItIntoTheFile
     ASSERT_EQ(list->selectedItems().size(), 1);
     EXPECT_EQ(list->row(list->selectedItems().constFirst()), 1);
     expectNothingOfTheOldContext();
-    QPushButton *importButton = nullptr;
-    for (QPushButton *button : import->findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("Import"))
-            importButton = button;
+    QPushButton *importButton = buttonTitled(import, QStringLiteral("Import"));
     ASSERT_NE(importButton, nullptr);
     click(importButton);
     EXPECT_FALSE(import->isVisible());

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -210,6 +211,15 @@ protected:
             QMenu *menu = action->menu();
             return menu && waitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
         }
+        return nullptr;
+    }
+
+    // The push button below `root` titled `title`, if any.
+    static QPushButton *buttonTitled(QWidget *root, const QString &title)
+    {
+        for (QPushButton *button : root->findChildren<QPushButton *>())
+            if (button->text() == title)
+                return button;
         return nullptr;
     }
 

@@ -647,10 +647,7 @@ TEST_F(ClientImportJourney, TheWindowSaysWhatItLooksForAndImportsFromAChosenFile
         askedIn = panel.directoryUrl().toLocalFile();
         return QList<QUrl>{QUrl::fromLocalFile(cards)};
     });
-    QPushButton *choose = nullptr;
-    for (QPushButton *button : import->findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("Choose…"))
-            choose = button;
+    QPushButton *choose = buttonTitled(import, QStringLiteral("Choose…"));
     ASSERT_NE(choose, nullptr);
     click(choose);
     EXPECT_EQ(askedIn, empty);
@@ -667,10 +664,7 @@ TEST_F(ClientImportJourney, TheWindowSaysWhatItLooksForAndImportsFromAChosenFile
     click(people->viewport(), people->visualItemRect(people->item(0)).center());
     click(people->viewport(), people->visualItemRect(people->item(2)).center(), Qt::ShiftModifier);
     ASSERT_TRUE(import->isImportEnabled());
-    QPushButton *importButton = nullptr;
-    for (QPushButton *button : import->findChildren<QPushButton *>())
-        if (button->text() == QStringLiteral("Import"))
-            importButton = button;
+    QPushButton *importButton = buttonTitled(import, QStringLiteral("Import"));
     ASSERT_NE(importButton, nullptr);
     click(importButton);
     EXPECT_FALSE(import->isVisible());

@@ -293,8 +293,9 @@ protected:
     }
 
     // An editor of the document's templates in place of the invoices in
-    // the window.
-    std::unique_ptr<QVTemplateEditorController> editorInTheWindow()
+    // the window, on `shown`, the window on the screen and its events
+    // delivered.
+    std::unique_ptr<QVTemplateEditorController> editorInTheWindow(FHInvoiceTemplateClass *shown)
     {
         std::unique_ptr<QVTemplateEditorController> editor(QVTemplateEditorController::controllerWithNib());
         editor->setDocument(&document);
@@ -302,18 +303,26 @@ protected:
         window->contentView()->addSubview(editor->view());
         editor->view()->setFrame(QRectF(0, 0, 1100, 900));
         editor->templates().setManagedObjectContext(context.get());
+        editor->templates().setSelectedObjects({shown});
+        window->makeKeyAndOrderFront();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
         return editor;
+    }
+
+    // The editor (closed) out of the window, the invoices back in its place.
+    void takeOutOfTheWindow(std::unique_ptr<QVTemplateEditorController> &editor)
+    {
+        editor->view()->removeFromSuperview();
+        editor.reset();
+        controller->view()->setHidden(false);
     }
 
     BigPageTimes showAndClose(int count, bool painted)
     {
         FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
         FHInvoiceTemplateClass *t = bigTemplate(count);
-        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow();
-        editor->templates().setSelectedObjects({blank});
-        window->makeKeyAndOrderFront();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();
+        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow(blank);
         // The blank page, for the check that the big one was painted.
         const QImage before = painted ? screenImage() : QImage();
         BigPageTimes times;
@@ -336,9 +345,7 @@ protected:
         editor->tearDown();
         times.closed = clock.nsecsElapsed() / 1000;
         EXPECT_TRUE(editor->templateView()->elementViews().isEmpty());
-        editor->view()->removeFromSuperview();
-        editor.reset();
-        controller->view()->setHidden(false);
+        takeOutOfTheWindow(editor);
         context->deleteObject(t);
         context->deleteObject(blank);
         context->processPendingChanges();
@@ -373,11 +380,7 @@ protected:
     qsizetype reopen(int count)
     {
         FHInvoiceTemplateClass *t = bigTemplate(count);
-        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow();
-        editor->templates().setSelectedObjects({t});
-        window->makeKeyAndOrderFront();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents();
+        std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow(t);
         // Back to the invoices: the editor is hidden with its page.
         editor->view()->setHidden(true);
         QCoreApplication::processEvents();
@@ -396,9 +399,7 @@ protected:
         window->repaint();
         EXPECT_EQ(editor->templateView()->elementViews().size(), count);
         editor->tearDown();
-        editor->view()->removeFromSuperview();
-        editor.reset();
-        controller->view()->setHidden(false);
+        takeOutOfTheWindow(editor);
         context->deleteObject(t);
         context->processPendingChanges();
         return views;
