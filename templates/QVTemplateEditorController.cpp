@@ -1107,28 +1107,32 @@ FHInvoiceTemplateClass *QVTemplateEditorController::importTemplateNamed(const QS
 
 void QVTemplateEditorController::runPageLayout(QObject *)
 {
-    // The sheet works on the document's template print settings, which it
-    // makes first when the document has none yet.
-    std::optional<platform::PrintInfo> info = m_document ? m_document->templatePrintInfo() : std::nullopt;
-    if (!info) {
-        info = platform::PrintInfo::sharedPrintInfo();
-        if (m_document)
-            m_document->setTemplatePrintInfo(*info);
+    // The sheet offers the paper of the template shown, whatever paper was
+    // last chosen for another one; the rest of the settings are the
+    // document's (or the shared ones while it has none).
+    platform::PrintInfo info = templatePrintInfo();
+    FHInvoiceTemplateView *canvas = templateView();
+    if (FHInvoiceTemplateClass *shown = canvas ? canvas->selectedTemplate() : nullptr) {
+        const QSizeF paper = shown->pageSize();
+        if (paper.width() > 0 && paper.height() > 0) {
+            info.setOrientation(paper.width() > paper.height() ? platform::PrintInfo::Orientation::Landscape
+                                                               : platform::PrintInfo::Orientation::Portrait);
+            info.setPaperSize(paper);
+        }
     }
     auto *panel = new platform::PageLayoutPanel(this);
     QPointer<QVTemplateEditorController> guard(this);
     QPointer<platform::PageLayoutPanel> panelGuard(panel);
-    FHInvoiceTemplateView *canvas = templateView();
-    panel->beginSheetWithPrintInfo(*info, canvas ? canvas->window() : nullptr, [guard, panelGuard](int response) {
+    panel->beginSheetWithPrintInfo(info, canvas ? canvas->window() : nullptr, [guard, panelGuard](int response) {
         if (!panelGuard)
             return;
         const platform::PrintInfo chosen = panelGuard->printInfo();
         panelGuard->deleteLater();
-        if (!guard)
+        // Cancel leaves the template, and so the sheets its invoices are
+        // laid out on, as they were.
+        if (!guard || response != platform::PageLayoutPanel::OK)
             return;
-        // The panel edits the settings in place: what it answers with OK
-        // becomes the document's; Cancel leaves them as they were.
-        if (response == platform::PageLayoutPanel::OK && guard->m_document)
+        if (guard->m_document)
             guard->m_document->setTemplatePrintInfo(chosen);
         guard->pageLayoutChanged();
     });

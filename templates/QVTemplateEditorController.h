@@ -201,8 +201,9 @@ public:
 
     // The document's template print settings, or the shared ones while it has none.
     platform::PrintInfo templatePrintInfo() const;
-    // Runs the page-layout sheet on the document's template print settings
-    // and writes their paper into the current template.
+    // Runs the page-layout sheet on the paper of the template shown; what
+    // it accepts becomes the document's template print settings and the
+    // current template's paper. Cancel changes nothing.
     void runPageLayout(QObject *sender);
     void pageLayoutChanged();
     // Prints the canvas with the document's template print settings.

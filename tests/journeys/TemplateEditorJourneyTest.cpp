@@ -316,6 +316,74 @@ TEST_F(TemplateEditorJourney, PageSetupOnOneTemplateLeavesTheOthersPaper)
     EXPECT_EQ(after, before);
 }
 
+// Page Setup opens on the paper of the template shown, and its Cancel leaves
+// every template as it was: after A5 for Rainbow, Wave's sheet shows Wave's
+// paper and its Cancel keeps it (its invoice prints on it with every word),
+// and back on Rainbow the sheet shows A5 and its Cancel keeps that.
+TEST_F(TemplateEditorJourney, PageSetupOpensOnTheTemplateShownAndCancelChangesNothing)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *wave = templateNamed(editor, QStringLiteral("Wave"));
+    FHInvoiceTemplateClass *rainbow = templateNamed(editor, QStringLiteral("Rainbow"));
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(rainbow, nullptr);
+    QVInvoice *invoice = nullptr;
+    for (platform::ManagedObject *object : wave->relatedObjects(QStringLiteral("invoices")))
+        if ((invoice = dynamic_cast<QVInvoice *>(object)))
+            break;
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice of Wave";
+    const QString pdf = dir.filePath(QStringLiteral("wave.pdf"));
+    auto wordsOfInvoice = [&]() {
+        QStringList words;
+        EXPECT_TRUE(document->printInvoiceToPdf(invoice, pdf));
+        for (const testsupport::PdfWord &word : testsupport::pdfWords(pdf))
+            words << word.text;
+        return words;
+    };
+    const QStringList before = wordsOfInvoice();
+    ASSERT_GT(before.size(), 20);
+    const QSizeF paper = wave->pageSize();
+    const QSizeF a5(420, 595);
+    ASSERT_NE(paper, a5);
+
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    const struct {
+        FHInvoiceTemplateClass *shown;
+        bool ok;
+        QSizeF offered;
+    } steps[] = {
+        {rainbow, true, rainbow->pageSize()},
+        {wave, false, paper},
+        {rainbow, false, a5},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.shown->name().toStdString());
+        editor->templates().setSelectedObjects({step.shown});
+        settle();
+        ASSERT_EQ(editor->currentTemplate(), step.shown);
+        QSizeF offered;
+        platform::PageLayoutPanel::setResponderForTesting([&offered, a5, &step](platform::PageLayoutPanel &panel) {
+            platform::PrintInfo info = panel.printInfo();
+            offered = info.paperSize();
+            // Another paper picked in the sheet before its button.
+            info.setPaperSize(step.ok ? a5 : QSizeF(612, 1008));
+            panel.setPrintInfo(info);
+            return int(step.ok ? platform::PageLayoutPanel::OK : platform::PageLayoutPanel::Cancel);
+        });
+        EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Page Setup…")));
+        platform::PageLayoutPanel::setResponderForTesting({});
+        EXPECT_EQ(offered, step.offered);
+        EXPECT_EQ(rainbow->pageSize(), a5);
+        EXPECT_EQ(wave->pageSize(), paper);
+        EXPECT_EQ(editor->templateView()->frame().size(), step.shown->pageSize());
+    }
+
+    EXPECT_EQ(wordsOfInvoice(), before);
+    EXPECT_EQ(testsupport::pdfInfo(pdf).pageSize, paper);
+}
+
 // The palette marks an element type placed only where it shows on the page.
 // Blue Simple on A5 leaves its page number below the paper's edge: the item
 // is not marked, and its click brings the element onto the page (the same

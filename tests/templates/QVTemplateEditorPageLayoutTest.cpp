@@ -40,7 +40,8 @@ protected:
     QSizeF answerPageLayout(const QSizeF &paper, bool ok)
     {
         QSizeF offered;
-        platform::PageLayoutPanel::setResponderForTesting([&offered, paper, ok](platform::PageLayoutPanel &panel) {
+        platform::PageLayoutPanel::setResponderForTesting([this, &offered, paper, ok](platform::PageLayoutPanel &panel) {
+            m_offered = panel.printInfo();
             offered = panel.printInfo().paperSize();
             platform::PrintInfo info = panel.printInfo();
             info.setPaperSize(paper);
@@ -58,44 +59,85 @@ protected:
     }
 
     platform::PrintInfo m_sharedBefore;
+    platform::PrintInfo m_offered;
 };
 
-TEST_F(TemplatePaperTest, ThePageLayoutKeepsItsPaperForTheDocumentAndNewTemplates)
+TEST_F(TemplatePaperTest, ThePageLayoutStartsOnTheTemplatesPaperAndKeepsOnlyWhatIsAccepted)
 {
+    const QSizeF own(300, 400);
     const QSizeF a4(595, 842);
     const QSizeF legal(612, 1008);
     const struct {
         bool documentHasSettings;
         bool ok;
-        QSizeF offered;  // the paper the sheet starts at
-        QSizeF kept;     // the document's paper afterwards, and so the current and the next template's
+        std::optional<QSizeF> kept;  // the document's paper afterwards
+        QSizeF templatePaper;        // the current template's afterwards
+        QSizeF newTemplatePaper;     // what Add Template gives the next one
     } cases[] = {
-        {false, true, {612, 792}, a4},   // settings made from the shared ones, then A4 kept
-        {true, true, legal, a4},         // the document's own settings are offered and changed
-        {true, false, legal, legal},     // Cancel leaves them, and the template takes them again
+        {false, true, a4, a4, a4},            // the accepted paper becomes the document's
+        {true, true, a4, a4, a4},             // and replaces the document's own
+        {true, false, legal, own, legal},     // Cancel leaves both as they were
+        {false, false, std::nullopt, own, {612, 792}},  // and makes the document no settings
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.documentHasSettings << c.ok);
         FHInvoiceTemplateClass *t = newTemplate(1);
-        t->setValueForKey(FHGeometry::stringFromSize(QSizeF(300, 400)), QStringLiteral("size"));
+        t->setValueForKey(FHGeometry::stringFromSize(own), QStringLiteral("size"));
         show(t);
         document.templateSettings.reset();
         if (c.documentHasSettings) {
-            platform::PrintInfo own;
-            own.setPaperSize(legal);
-            document.setTemplatePrintInfo(own);
+            platform::PrintInfo settings;
+            settings.setPaperSize(legal);
+            document.setTemplatePrintInfo(settings);
         }
-        EXPECT_EQ(answerPageLayout(a4, c.ok), c.offered);
-        ASSERT_TRUE(document.templatePrintInfo().has_value());
-        EXPECT_EQ(document.templatePrintInfo()->paperSize(), c.kept);
-        EXPECT_EQ(sizeOf(t), c.kept);
-        EXPECT_EQ(canvas()->frame().size(), c.kept);
+        // The sheet shows the template's own paper, not the document's.
+        EXPECT_EQ(answerPageLayout(a4, c.ok), own);
+        EXPECT_EQ(document.templatePrintInfo().has_value(), c.kept.has_value());
+        if (c.kept && document.templatePrintInfo()) {
+            EXPECT_EQ(document.templatePrintInfo()->paperSize(), *c.kept);
+        }
+        EXPECT_EQ(sizeOf(t), c.templatePaper);
+        EXPECT_EQ(canvas()->frame().size(), c.templatePaper);
 
         // Add Template takes the document's paper, not the shared one.
         controller->addNewTemplate();
         FHInvoiceTemplateClass *added = controller->currentTemplate();
         ASSERT_NE(added, t);
-        EXPECT_EQ(sizeOf(added), c.kept);
+        EXPECT_EQ(sizeOf(added), c.newTemplatePaper);
+    }
+}
+
+// A paper accepted for one template is neither offered for another nor
+// given to it by a Cancel there, nor is its own paper taken back from it by
+// a Cancel after the other was shown.
+TEST_F(TemplatePaperTest, ThePaperAcceptedForOneTemplateStaysWithIt)
+{
+    const QSizeF a5(420, 595);
+    const QSizeF letter(612, 792);
+    const QSizeF landscape(842, 595);
+    FHInvoiceTemplateClass *first = newTemplate(1, QStringLiteral("First"));
+    FHInvoiceTemplateClass *second = newTemplate(1, QStringLiteral("Second"));
+    first->setValueForKey(FHGeometry::stringFromSize(letter), QStringLiteral("size"));
+    second->setValueForKey(FHGeometry::stringFromSize(landscape), QStringLiteral("size"));
+    show(first);
+    EXPECT_EQ(answerPageLayout(a5, true), letter);
+    ASSERT_EQ(sizeOf(first), a5);
+
+    const struct {
+        FHInvoiceTemplateClass *shown;
+        QSizeF paper;
+    } steps[] = {{second, landscape}, {first, a5}, {second, landscape}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.shown->name().toStdString());
+        show(step.shown);
+        EXPECT_EQ(answerPageLayout(letter, false), step.paper);
+        EXPECT_EQ(m_offered.orientation(), step.paper.width() > step.paper.height()
+                                               ? platform::PrintInfo::Orientation::Landscape
+                                               : platform::PrintInfo::Orientation::Portrait);
+        EXPECT_EQ(sizeOf(step.shown), step.paper);
+        EXPECT_EQ(canvas()->frame().size(), step.paper);
+        EXPECT_EQ(sizeOf(first), a5);
+        EXPECT_EQ(sizeOf(second), landscape);
     }
 }
 
