@@ -224,8 +224,14 @@ public:
 
     // The state of the queue a printer name of Qt's names ("queue" or
     // "queue/instance"); nothing when there is no such queue or no server.
-    std::optional<QueueState> queueState(const QString &printerName) const
+    // `missing` tells the first from the second: the server answered that
+    // it has no such queue (removed since the printer was chosen), and
+    // `said` what it said of it.
+    std::optional<QueueState> queueState(const QString &printerName, bool *missing = nullptr,
+                                         QString *said = nullptr) const
     {
+        if (missing)
+            *missing = false;
         if (!m_loaded)
             return std::nullopt;
         const QString queue = printerName.section(QLatin1Char('/'), 0, 0);
@@ -245,7 +251,12 @@ public:
         if (!response)
             return std::nullopt;
         std::optional<QueueState> state;
-        if (m_cupsLastError() < ErrorStatus) {
+        if (m_cupsLastError() == NotFoundStatus) {
+            if (missing)
+                *missing = true;
+            if (said)
+                *said = QString::fromUtf8(m_cupsLastErrorString()).trimmed();
+        } else if (m_cupsLastError() < ErrorStatus) {
             state = QueueState();
             if (void *accepting = m_ippFindAttribute(response, "printer-is-accepting-jobs", TagBoolean))
                 state->accepting = m_ippGetBoolean(accepting, 0) != 0;
@@ -264,6 +275,9 @@ public:
         m_ippDelete(response);
         return state;
     }
+
+    // Whether requests can be made and answers looked at.
+    bool isLoaded() const { return m_loaded; }
 
     // Whether the last request of this thread failed, and what the server
     // said of it.
@@ -287,6 +301,8 @@ private:
     static constexpr int TagUri = 0x45;
     // Statuses from here on are errors of the client or of the server.
     static constexpr int ErrorStatus = 0x0400;
+    // client-error-not-found: the server has no such queue.
+    static constexpr int NotFoundStatus = 0x0406;
 
     PrintServer()
     {
@@ -399,12 +415,21 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     }
 
     // A queue that takes no jobs drops what it is sent without a word to
-    // the program that sent it (Qt does not look at the answer): it is asked
-    // first, and the answer to the job is looked at after.
+    // the program that sent it, and one removed while the panel was open
+    // takes nothing at all (Qt looks at neither answer): it is asked first,
+    // and the answer to the job is looked at after.
     const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    outcome->toQueue = toQueue;
     const PrintServer &server = PrintServer::shared();
     const QString queue = printer.printerName();
-    const std::optional<PrintServer::QueueState> before = toQueue ? server.queueState(queue) : std::nullopt;
+    bool missing = false;
+    QString said;
+    const std::optional<PrintServer::QueueState> before =
+        toQueue ? server.queueState(queue, &missing, &said) : std::nullopt;
+    if (missing) {
+        answerOfQueue(outcome, PrinterOutcome::QueueAnswer::Missing, queue, said);
+        return fail(outcome, QStringLiteral("The printer is no longer there."));
+    }
     if (before && !before->accepting) {
         answerOfQueue(outcome, PrinterOutcome::QueueAnswer::NotAccepting, queue, queueReason(*before));
         return fail(outcome, QStringLiteral("The printer does not accept jobs."));
@@ -419,17 +444,18 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
     const bool ended = painter.end();
     if (!drawn || !ended || printer.printerState() == QPrinter::Error)
         return fail(outcome, QStringLiteral("The printer reported an error."));
-    // The job went to the server as the painter ended, after the queue was
-    // asked (a request that answered).
-    if (!before)
+    if (!toQueue || !server.isLoaded())
         return true;
-    QString said;
+    // The job went to the server as the painter ended, the last request of
+    // this thread: what the server answered to it is its fate, also where
+    // the queue could not be asked before.
     if (server.lastRequestFailed(&said)) {
         answerOfQueue(outcome, PrinterOutcome::QueueAnswer::Refused, queue, said);
         return fail(outcome, QStringLiteral("The printer refused the job."));
     }
     // A stopped printer keeps the job until it is started again.
-    if (const std::optional<PrintServer::QueueState> after = server.queueState(queue); after && after->state == 5)
+    if (const std::optional<PrintServer::QueueState> after = before ? server.queueState(queue) : std::nullopt;
+        after && after->state == 5)
         answerOfQueue(outcome, PrinterOutcome::QueueAnswer::Holds, queue, queueReason(*after));
     return true;
 }

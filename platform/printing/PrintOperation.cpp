@@ -42,6 +42,12 @@ PrintOperation::PrintPanelRunner &panelRunner()
     return runner;
 }
 
+QString &lastUsedPrinterName()
+{
+    static QString name;
+    return name;
+}
+
 bool isUsableRect(const QRectF &rect)
 {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
@@ -113,6 +119,16 @@ PrintOperation::~PrintOperation() = default;
 void PrintOperation::setPrintPanelRunner(PrintPanelRunner runner)
 {
     panelRunner() = std::move(runner);
+}
+
+QString PrintOperation::lastUsedPrinter()
+{
+    return lastUsedPrinterName();
+}
+
+void PrintOperation::setLastUsedPrinter(const QString &name)
+{
+    lastUsedPrinterName() = name;
 }
 
 QRectF PrintOperation::printableRect() const
@@ -289,7 +305,9 @@ bool PrintOperation::runPrint(std::vector<QRectF> sheets)
         return fail(loadError);
     PrinterJob job;
     job.title = m_jobTitle;
-    job.printerName = m_info.printerName();
+    // Settings that name no printer print where the last job of the session
+    // went, as the panel then starts on it.
+    job.printerName = m_info.printerName().isEmpty() ? lastUsedPrinterName() : m_info.printerName();
     job.layout = pageLayoutFor(m_info);
     job.sheetCount = int(sheets.size());
     job.showsPanel = m_showsPrintPanel;
@@ -325,17 +343,33 @@ bool PrintOperation::runPrint(std::vector<QRectF> sheets)
     const bool printed = printer->print(job, &outcome);
     if (!outcome.printerName.isEmpty())
         m_info.setPrinterName(outcome.printerName);
+    // A queue the panel chose is where the next job starts, unless it has
+    // gone; a file the user printed into is no printer to start on.
+    if (outcome.toQueue && !outcome.printerName.isEmpty()
+        && outcome.queueAnswer != PrinterOutcome::QueueAnswer::Missing)
+        lastUsedPrinterName() = outcome.printerName;
     // A queue that refuses jobs or holds them would leave the user waiting
     // by the printer for a page that does not come.
     const QString reason = outcome.queueReason.isEmpty()
         ? QString()
         : localized(QStringLiteral("The reason it gives: %1")).arg(outcome.queueReason);
-    if (outcome.queueAnswer == PrinterOutcome::QueueAnswer::NotAccepting
-        || outcome.queueAnswer == PrinterOutcome::QueueAnswer::Refused) {
-        m_queueNotice = (outcome.queueAnswer == PrinterOutcome::QueueAnswer::NotAccepting
-                             ? localized(QStringLiteral("The printer “%1” does not accept jobs: nothing was printed."))
-                             : localized(QStringLiteral("The printer “%1” refused the job: nothing was printed.")))
-                            .arg(outcome.queueName);
+    QString nothingPrinted;
+    switch (outcome.queueAnswer) {
+    case PrinterOutcome::QueueAnswer::NotAccepting:
+        nothingPrinted = localized(QStringLiteral("The printer “%1” does not accept jobs: nothing was printed."));
+        break;
+    case PrinterOutcome::QueueAnswer::Refused:
+        nothingPrinted = localized(QStringLiteral("The printer “%1” refused the job: nothing was printed."));
+        break;
+    case PrinterOutcome::QueueAnswer::Missing:
+        nothingPrinted = localized(QStringLiteral("The printer “%1” is no longer there: nothing was printed."));
+        break;
+    case PrinterOutcome::QueueAnswer::Took:
+    case PrinterOutcome::QueueAnswer::Holds:
+        break;
+    }
+    if (!nothingPrinted.isEmpty()) {
+        m_queueNotice = nothingPrinted.arg(outcome.queueName);
         m_queueNoticeDetail = reason;
         return fail(m_queueNotice);
     }

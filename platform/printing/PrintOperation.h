@@ -110,9 +110,10 @@ public:
     QString errorString() const { return m_error; }
     bool wasCancelled() const { return m_cancelled; }
     // What the printer's queue made of the last printed job when the user
-    // is told (an alert as the job ends): that it refused the job, or holds
-    // it while the printer is stopped, with the queue's name; the detail
-    // gives its reason. Empty when the queue took the job.
+    // is told (an alert as the job ends): that it refused the job or is no
+    // longer there, or holds it while the printer is stopped, with the
+    // queue's name; the detail gives its reason. Empty when the queue took
+    // the job.
     QString queueNotice() const { return m_queueNotice; }
     QString queueNoticeDetail() const { return m_queueNoticeDetail; }
 
@@ -120,6 +121,12 @@ public:
     // runner shows the panel for the printer and answers whether to print.
     using PrintPanelRunner = std::function<bool(QPrinter &printer, QWidget *parent)>;
     static void setPrintPanelRunner(PrintPanelRunner runner);
+
+    // The printer of the queue the last job of this session was sent to
+    // through the panel; settings that name no printer start the panel on
+    // it (the default printer while there is none, or it is gone).
+    static QString lastUsedPrinter();
+    static void setLastUsedPrinter(const QString &name);
 
     // Draws one rectangle of a view and its subviews into a painter already
     // set up for the view's own coordinates (one unit per point, y in the

@@ -41,13 +41,15 @@ struct PrinterJob {
 struct PrinterOutcome {
     QString error;
     bool cancelled = false;
-    // The printer the panel chose.
+    // The printer the panel chose, and whether the job was for its queue
+    // (not for a file).
     QString printerName;
+    bool toQueue = false;
     // What the print queue made of the job, for the user to be told: it
-    // accepts no jobs or refused this one (error is set then), or it holds
-    // it, the printer being stopped; with the queue's name and the reason it
-    // gives, if any.
-    enum class QueueAnswer { Took, NotAccepting, Refused, Holds };
+    // accepts no jobs, refused this one or is no longer there (error is set
+    // then), or it holds the job, the printer being stopped; with the
+    // queue's name and the reason the server gives, if any.
+    enum class QueueAnswer { Took, NotAccepting, Refused, Holds, Missing };
     QueueAnswer queueAnswer = QueueAnswer::Took;
     QString queueName;
     QString queueReason;
@@ -59,7 +61,7 @@ struct PrinterOutcome {
 struct PrinterCalls {
     // Raised whenever the calls change, so that a module of another build is
     // refused rather than called wrongly.
-    static constexpr int CurrentVersion = 3;
+    static constexpr int CurrentVersion = 4;
     int version = CurrentVersion;
 
     // The margins a printer cannot print on, for a paper of that portrait

@@ -101,7 +101,17 @@ public:
         // for its server is kept per thread.
         void *library = dlopen("libcups.so.2", RTLD_NOW | RTLD_GLOBAL);
         m_setServer = library ? reinterpret_cast<SetServer>(dlsym(library, "cupsSetServer")) : nullptr;
-        if (!m_setServer)
+        if (library) {
+            m_ippNewRequest = reinterpret_cast<decltype(m_ippNewRequest)>(dlsym(library, "ippNewRequest"));
+            m_ippAddString = reinterpret_cast<decltype(m_ippAddString)>(dlsym(library, "ippAddString"));
+            m_ippAddBoolean = reinterpret_cast<decltype(m_ippAddBoolean)>(dlsym(library, "ippAddBoolean"));
+            m_ippAddInteger = reinterpret_cast<decltype(m_ippAddInteger)>(dlsym(library, "ippAddInteger"));
+            m_cupsDoRequest = reinterpret_cast<decltype(m_cupsDoRequest)>(dlsym(library, "cupsDoRequest"));
+            m_ippDelete = reinterpret_cast<decltype(m_ippDelete)>(dlsym(library, "ippDelete"));
+            m_cupsLastError = reinterpret_cast<decltype(m_cupsLastError)>(dlsym(library, "cupsLastError"));
+        }
+        if (!m_setServer || !m_ippNewRequest || !m_ippAddString || !m_ippAddBoolean || !m_ippAddInteger
+            || !m_cupsDoRequest || !m_ippDelete || !m_cupsLastError)
             return fail(why, QStringLiteral("libcups cannot be loaded"));
         if (!m_dir.isValid())
             return fail(why, QStringLiteral("no temporary folder"));
@@ -122,7 +132,10 @@ public:
         const bool written =
             writeText(root.filePath(QStringLiteral("cupsd.conf")),
                       QStringLiteral("Listen %1\nBrowsing No\nWebInterface No\nDefaultAuthType None\nLogLevel warn\n"
-                                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
+                                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                     // Anyone may do anything: queues come and go in the tests.
+                                     "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                     "  </Limit>\n</Policy>\n")
                           .arg(m_socket))
             && writeText(root.filePath(QStringLiteral("cups-files.conf")),
                          QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
@@ -143,7 +156,12 @@ public:
                                         "State Stopped\nStateMessage Paused for maintenance\nReason paused\n"
                                         "Accepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n"
                                         "<Printer Plain>\nInfo Plain\nDeviceURI file:///dev/null\n"
-                                        "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n"))
+                                        "State Idle\nAccepting Yes\nShared No\nErrorPolicy abort-job\n</Printer>\n"
+                                        // Says it takes jobs, and refuses each one sent: only a
+                                        // user who is not the test's may print on it.
+                                        "<Printer Guarded>\nInfo Guarded\nDeviceURI file:///dev/null\n"
+                                        "State Idle\nAccepting Yes\nShared No\nAllowUser billwright-nobody\n"
+                                        "ErrorPolicy abort-job\n</Printer>\n"))
             && writeText(root.filePath(QStringLiteral("ppd/Office.ppd")), QString::fromLatin1(QueueDescription));
         if (!written)
             return fail(why, QStringLiteral("the server's settings cannot be written"));
@@ -179,8 +197,48 @@ public:
         }
     }
 
+    // Makes a queue that takes jobs and prints them nowhere, as lpadmin -E
+    // does, or removes one, as lpadmin -x does.
+    bool addQueue(const QString &name)
+    {
+        void *request = m_ippNewRequest(AddModifyPrinter);
+        addPrinterUri(request, name);
+        m_ippAddString(request, TagPrinter, TagUri, "device-uri", nullptr, "file:///dev/null");
+        m_ippAddBoolean(request, TagPrinter, "printer-is-accepting-jobs", 1);
+        m_ippAddInteger(request, TagPrinter, TagEnum, "printer-state", 3);
+        return send(request);
+    }
+    bool removeQueue(const QString &name)
+    {
+        void *request = m_ippNewRequest(DeletePrinter);
+        addPrinterUri(request, name);
+        return send(request);
+    }
+
 private:
     using SetServer = void (*)(const char *);
+    static constexpr int AddModifyPrinter = 0x4003;
+    static constexpr int DeletePrinter = 0x4004;
+    static constexpr int TagOperation = 0x01;
+    static constexpr int TagPrinter = 0x04;
+    static constexpr int TagEnum = 0x23;
+    static constexpr int TagUri = 0x45;
+
+    void addPrinterUri(void *request, const QString &name)
+    {
+        const QByteArray uri = "ipp://localhost/printers/" + name.toUtf8();
+        m_ippAddString(request, TagOperation, TagUri, "printer-uri", nullptr, uri.constData());
+    }
+    bool send(void *request)
+    {
+        // The request is the library's to free.
+        void *response = m_cupsDoRequest(nullptr, request, "/admin/");
+        const bool done = response && m_cupsLastError() < 0x0400;
+        if (response)
+            m_ippDelete(response);
+        return done;
+    }
+
     static bool fail(QString *why, const QString &message)
     {
         if (why)
@@ -192,6 +250,13 @@ private:
     QString m_socket;
     QProcess m_server;
     SetServer m_setServer = nullptr;
+    void *(*m_ippNewRequest)(int) = nullptr;
+    void *(*m_ippAddString)(void *, int, int, const char *, const char *, const char *) = nullptr;
+    void *(*m_ippAddBoolean)(void *, int, const char *, char) = nullptr;
+    void *(*m_ippAddInteger)(void *, int, int, const char *, int) = nullptr;
+    void *(*m_cupsDoRequest)(void *, void *, const char *) = nullptr;
+    void (*m_ippDelete)(void *) = nullptr;
+    int (*m_cupsLastError)() = nullptr;
 };
 
 // What the user does in the panel: maybe open the printer properties, see
@@ -267,6 +332,14 @@ protected:
         delete server;
         server = nullptr;
     }
+    // Each test starts where a session starts: no printer printed to yet.
+    void SetUp() override { PrintOperation::setLastUsedPrinter(QString()); }
+    void TearDown() override
+    {
+        PrintOperation::setPrintPanelRunner({});
+        platform::Alert::setResponderForTesting({});
+        PrintOperation::setLastUsedPrinter(QString());
+    }
 
     static PrivatePrintServer *server;
     static QString why;
@@ -314,24 +387,31 @@ TEST_F(PrintPanelPaperTest, ThePanelStartsOnTheJobsPaperAndKeepsWhatTheUserChose
     }
 }
 
-// A job sent to a queue that refuses it, or that holds it while its printer
-// is stopped, is told to the user as it ends, with the queue's name and the
-// reason its administrator gave; a job the queue takes is not.
+// A job that goes nowhere, and one the queue holds while its printer is
+// stopped, is told to the user as it ends, with the queue's name and the
+// reason the server or the queue's administrator gave: a queue that refuses
+// jobs, one that says it takes them and refuses the one sent, and one
+// removed while the print panel was open. A job the queue takes is not told.
 TEST_F(PrintPanelPaperTest, WhatAQueueMakesOfAJobIsToldWithItsNameAndReason)
 {
     ASSERT_NE(server, nullptr) << why.toStdString();
     struct Case {
         const char *queue;
+        bool removedWhilePanelOpen;
         bool printed;
         QString notice;
         QString detail;
     };
     const Case cases[] = {
-        {"Plain", true, QString(), QString()},
-        {"Refusing", false, QStringLiteral("The printer “Refusing” does not accept jobs: nothing was printed."),
+        {"Plain", false, true, QString(), QString()},
+        {"Refusing", false, false, QStringLiteral("The printer “Refusing” does not accept jobs: nothing was printed."),
          QStringLiteral("The reason it gives: Out of toner, back on Monday")},
-        {"Halted", true, QStringLiteral("The printer “Halted” is stopped: the job waits in its queue."),
+        {"Halted", false, true, QStringLiteral("The printer “Halted” is stopped: the job waits in its queue."),
          QStringLiteral("The reason it gives: Paused for maintenance\nIt prints once the printer is started again.")},
+        {"Guarded", false, false, QStringLiteral("The printer “Guarded” refused the job: nothing was printed."),
+         QStringLiteral("The reason it gives: Not allowed to print.")},
+        {"Removed", true, false, QStringLiteral("The printer “Removed” is no longer there: nothing was printed."),
+         QStringLiteral("The reason it gives: The printer or class does not exist.")},
     };
     QStringList alerts;
     platform::Alert::setResponderForTesting([&alerts](const platform::Alert &alert) {
@@ -341,14 +421,24 @@ TEST_F(PrintPanelPaperTest, WhatAQueueMakesOfAJobIsToldWithItsNameAndReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.queue);
         alerts.clear();
+        const QString queue = QString::fromLatin1(c.queue);
         platform::View page(QRectF(0, 0, 595, 842));
         PrintInfo info;
         info.setPaperSize(QSizeF(595, 842));
-        info.setPrinterName(QString::fromLatin1(c.queue));
+        info.setPrinterName(queue);
         PrintOperation operation(&page, info);
-        operation.setShowsPrintPanel(false);
+        operation.setShowsPrintPanel(c.removedWhilePanelOpen);
         operation.setShowsProgressPanel(false);
+        if (c.removedWhilePanelOpen) {
+            ASSERT_TRUE(server->addQueue(queue));
+            PrintOperation::setPrintPanelRunner([&queue](QPrinter &printer, QWidget *) {
+                EXPECT_EQ(printer.printerName(), queue);
+                EXPECT_TRUE(server->removeQueue(queue));
+                return true;
+            });
+        }
         EXPECT_EQ(operation.runOperation(), c.printed) << operation.errorString().toStdString();
+        PrintOperation::setPrintPanelRunner({});
         EXPECT_EQ(operation.queueNotice(), c.notice);
         EXPECT_EQ(operation.queueNoticeDetail(), c.detail);
         if (c.notice.isEmpty())
@@ -356,7 +446,60 @@ TEST_F(PrintPanelPaperTest, WhatAQueueMakesOfAJobIsToldWithItsNameAndReason)
         else
             EXPECT_EQ(alerts, QStringList{c.notice + QLatin1Char('|') + c.detail});
     }
-    platform::Alert::setResponderForTesting({});
+}
+
+// Each print panel starts on the printer the last job of the session went
+// to, whichever job it is; on the default printer before any, and when the
+// last one has gone since.
+TEST_F(PrintPanelPaperTest, ThePanelStartsOnThePrinterLastPrintedTo)
+{
+    ASSERT_NE(server, nullptr) << why.toStdString();
+    // The stopped printer's notice is answered.
+    platform::Alert::setResponderForTesting(
+        [](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+    // Opens the panel of a new job, notes the printer it shows, picks
+    // another one (or cancels) and answers what the job did.
+    auto printThroughPanel = [](const QString &pick, QString *shown) {
+        QTimer::singleShot(0, [pick, shown] {
+            auto *panel = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            auto *printers = panel ? panel->findChild<QComboBox *>(QStringLiteral("printers")) : nullptr;
+            if (!printers) {
+                ADD_FAILURE() << "no print panel with its printers";
+                if (panel)
+                    panel->reject();
+                return;
+            }
+            *shown = printers->currentText();
+            if (pick.isEmpty()) {
+                panel->reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->findText(pick));
+            panel->accept();
+        });
+        platform::View page(QRectF(0, 0, 595, 842));
+        PrintInfo info;
+        info.setPaperSize(QSizeF(595, 842));
+        PrintOperation operation(&page, info);
+        operation.setShowsProgressPanel(false);
+        return operation.runOperation();
+    };
+    QString shown;
+    EXPECT_TRUE(printThroughPanel(QStringLiteral("Plain"), &shown));
+    EXPECT_EQ(shown, QStringLiteral("Office")) << "the default printer, before any job";
+    EXPECT_FALSE(printThroughPanel(QString(), &shown));
+    EXPECT_EQ(shown, QStringLiteral("Plain"));
+    // A cancelled panel leaves the printer to start on as it was.
+    EXPECT_TRUE(printThroughPanel(QStringLiteral("Halted"), &shown));
+    EXPECT_EQ(shown, QStringLiteral("Plain"));
+    EXPECT_FALSE(printThroughPanel(QString(), &shown));
+    EXPECT_EQ(shown, QStringLiteral("Halted"));
+
+    ASSERT_TRUE(server->addQueue(QStringLiteral("Passing")));
+    EXPECT_TRUE(printThroughPanel(QStringLiteral("Passing"), &shown));
+    ASSERT_TRUE(server->removeQueue(QStringLiteral("Passing")));
+    EXPECT_FALSE(printThroughPanel(QString(), &shown));
+    EXPECT_EQ(shown, QStringLiteral("Office")) << "the last printer has gone";
 }
 
 } // namespace
