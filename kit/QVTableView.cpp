@@ -17,6 +17,7 @@
 #include "platform/ui/DraggingInfo.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableColumn.h"
+#include "platform/ui/Window.h"
 
 using platform::Color;
 using platform::DraggingInfo;
@@ -218,11 +219,18 @@ void QVTableView::forgetItems()
 
 View *QVTableView::addRow()
 {
+    QPointer<QVTableView> self(this);
+    // What is being typed elsewhere in the window is written first: its
+    // save may reload this list, which would drop a row made before it and
+    // leave the keys going into that row's field, unseen.
+    if (platform::Window *w = window())
+        w->commitEditing();
+    if (!self)
+        return nullptr;
     QVariantList items = m_items;
     items.append(QVariant());
     m_items = items;
     m_displayItems.append(QVariant());
-    QPointer<QVTableView> self(this);
     reloadData();
     if (!self)
         return nullptr;

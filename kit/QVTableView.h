@@ -60,7 +60,8 @@ public:
     virtual void updateAdditionalFrames() {}
     virtual void reloadAdditionalViews() {}
 
-    // The add-row protocol.
+    // The add-row protocol. A new row is made once the field being edited
+    // in the window has ended its editing.
     virtual platform::View *addRow();
     virtual void deleteNewlyAddedRow();
     void replaceObjectAtIndex(int row, const QVariant &object);
