@@ -445,7 +445,11 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     {
         StoreError e;
         std::unique_ptr<Connection> made = Connection::open(temporary, Connection::Mode::ReadWrite, &e);
-        bool ok = made && made->exec("PRAGMA synchronous=OFF", &e) && made->begin(true, &e);
+        // The copy is nobody's until it is complete (a stop or a failure
+        // removes it): it is written straight into its file, and no log
+        // is left to fold in after the last row, where no stop is heard.
+        bool ok = made && made->exec("PRAGMA journal_mode=DELETE", &e) && made->exec("PRAGMA synchronous=OFF", &e)
+            && made->begin(true, &e);
         if (ok && renumber) {
             ok = made->exec("DELETE FROM zentity", &e);
             RepairStatement number(made->handle(), "INSERT INTO zentity(id, name) VALUES (?, ?)");
@@ -512,12 +516,26 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         return fail(StoreError::Corrupt, QStringLiteral("Nothing of \"%1\" could be rescued: none of its data can be read.")
                                              .arg(QFileInfo(source).fileName()));
     {
-        // The copy is offered only once it opens as a document does.
+        // The copy is offered only once its pages pass the check, which a
+        // stop ends too (it reads the whole copy), and it opens as a
+        // document does.
+        StoreError e;
+        std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
+        bool whole = false;
+        if (check) {
+            sqlite3_progress_handler(check->handle(), 10000, repairInterrupted, &run);
+            RepairStatement s(check->handle(), "PRAGMA quick_check");
+            whole = s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW && repairColumnText(s.stmt, 0) == QLatin1String("ok");
+        }
+        check.reset();
+        if (run.stopped)
+            return fail(StoreError::Cancelled, cancelled);
+        if (!whole)
+            return fail(StoreError::Corrupt, cannot + QStringLiteral(": its pages do not pass the check."));
         PersistentStore::Options options;
         options.createIfMissing = false;
         options.readOnly = true;
-        options.verifyIntegrity = true;
-        StoreError e;
+        options.verifyIntegrity = false;
         if (!PersistentStore::open(temporary, model, options, &e))
             return fail(StoreError::Corrupt, cannot + QStringLiteral(": ") + e.message());
     }

@@ -526,29 +526,43 @@ qint64 repairBytesRead()
 } // namespace
 
 // A stop said through the progress ends the copy where it is: at the first
-// report, in the middle of the rows or at the last one, nothing more of the
-// file is read, no report follows, and nothing is left beside the file.
+// report, in the middle of the rows, in the check of the copy or at the
+// last report, nothing more is read (of the file, or of the copy), no
+// report follows, and nothing is left beside the file.
 TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
 {
     TestStore t;
-    const QString path = repairSampleFile(t, 30000);
+    const QString path = repairSampleFile(t, 60000);
     const qint64 page = testsupport::sqliteNumber(
         path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 200");
     ASSERT_GT(page, 0);
     ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
     const qint64 size = QFileInfo(path).size();
+    // The reports of a whole copy, and the first of its check: the rows
+    // are written with a journal beside the copy, which is gone once they
+    // are in.
     qint64 reports = 0;
+    qint64 firstOfTheCheck = 0;
     {
         QTemporaryDir elsewhere;
+        bool written = false;
         StoreError error;
-        ASSERT_TRUE(StoreRepair::writeReadableCopy(path, elsewhere.filePath(QStringLiteral("whole.qvdb")),
-                                                   {makeTestModel()}, &error, [&reports](double) {
-                                                       ++reports;
-                                                       return true;
-                                                   }))
+        ASSERT_TRUE(StoreRepair::writeReadableCopy(
+            path, elsewhere.filePath(QStringLiteral("whole.qvdb")), {makeTestModel()}, &error, [&](double) {
+                ++reports;
+                const bool writing =
+                    !QDir(elsewhere.path()).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden).isEmpty();
+                if (writing)
+                    written = true;
+                else if (written && !firstOfTheCheck)
+                    firstOfTheCheck = reports;
+                return true;
+            }))
             << error.message().toStdString();
     }
     ASSERT_GT(reports, 100);
+    ASSERT_GT(firstOfTheCheck, reports / 2);
+    ASSERT_LT(firstOfTheCheck, reports - 3);
     ASSERT_GT(repairBytesRead(), 0);
 
     const struct {
@@ -557,6 +571,7 @@ TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
     } stops[] = {
         {"at the first report", 1},
         {"in the middle of the rows", reports / 2},
+        {"as the copy is checked", firstOfTheCheck},
         {"at the last report", reports},
     };
     for (const auto &stop : stops) {
