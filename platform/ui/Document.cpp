@@ -522,6 +522,11 @@ void Document::presentDamage()
     alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
 }
 
+QString Document::tablesInPlainWords(const QStringList &tables) const
+{
+    return tables.join(QStringLiteral(", "));
+}
+
 void Document::releaseStore()
 {
     if (m_store) {
@@ -897,7 +902,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
             localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
                                      "lacks what could not be read of: %2. Check its invoices, clients and projects "
                                      "before you rely on them."))
-                .arg(QFileInfo(target).fileName(), lacking.join(QStringLiteral(", ")));
+                .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
         if (foundDamage) {
             alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
             alert->setInformativeText(localized(QStringLiteral("Some of its data could no longer be read.")) + u' '
