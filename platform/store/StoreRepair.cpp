@@ -74,7 +74,8 @@ int repairInterrupted(void *run)
 // bytes, never a number it states). A row takes at least five bytes of a
 // page (its length, its key, its header and its place in the page's list):
 // a table whose reading keeps handing back rows it cannot keep (read
-// before, or none of its own) past that many is read no further, and one
+// before, none of its own, or keyed outside what is sought) past that many
+// is read no further, and one
 // whose reading fails at more places than the file has pages is given up;
 // a file whose pages send the reading round in circles ends it so.
 struct RepairBounds {
@@ -173,7 +174,8 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
         for (int i = 3; i < columns; ++i)
             sqlite3_bind_value(insert.stmt, i + 1, sqlite3_column_value(row, i));
         const int rc = sqlite3_step(insert.stmt);
-        const bool repeated = sqlite3_extended_errcode(to) == SQLITE_CONSTRAINT_PRIMARYKEY && (rc & 0xff) == SQLITE_CONSTRAINT;
+        const bool repeated =
+            (rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(to) == SQLITE_CONSTRAINT_PRIMARYKEY;
         sqlite3_reset(insert.stmt);
         sqlite3_clear_bindings(insert.stmt);
         if (repeated)

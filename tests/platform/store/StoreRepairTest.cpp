@@ -350,8 +350,8 @@ std::vector<RepairLeaf> repairLeavesInOrder(const QString &path, const QByteArra
 {
     std::vector<RepairLeaf> leaves;
     for (int n = 0;; ++n) {
-        const QByteArray at = " FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET "
-                              + QByteArray::number(n);
+        const QByteArray at = " FROM dbstat WHERE name = '" + table
+                              + "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET " + QByteArray::number(n);
         const qint64 page = testsupport::sqliteNumber(path, "SELECT pageno" + at);
         if (page <= 0)
             return leaves;
@@ -372,7 +372,8 @@ void swapRepairPages(const QString &path, qint64 one, qint64 other)
 // The child the root of `table` lists in its cell `cell`.
 qint64 repairRootChild(const QString &path, const QByteArray &table, int cell, qint64 *offset = nullptr)
 {
-    const qint64 root = testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+    const qint64 root =
+        testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
     const QByteArray page = repairReadPage(path, root);
     if (page.size() != 4096 || page.at(0) != 0x05)
         return -1;
@@ -455,7 +456,9 @@ TEST(StoreRepair, RowsOutOfKeyOrderAreCopiedOnceEach)
         EXPECT_FALSE(error) << error.message().toStdString();
         EXPECT_EQ(result->incompleteTables.contains(QStringLiteral("Client")), lost > 0)
             << result->incompleteTables.join(u',').toStdString();
-        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+        EXPECT_EQ(testsupport::sqliteNumber(
+                      copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
     }
 }
 
@@ -550,8 +553,9 @@ TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
         ASSERT_TRUE(StoreRepair::writeReadableCopy(
             path, elsewhere.filePath(QStringLiteral("whole.qvdb")), {makeTestModel()}, &error, [&](double) {
                 ++reports;
-                const bool writing =
-                    !QDir(elsewhere.path()).entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden).isEmpty();
+                const bool writing = !QDir(elsewhere.path())
+                                          .entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)
+                                          .isEmpty();
                 if (writing)
                     written = true;
                 else if (written && !firstOfTheCheck)
