@@ -66,6 +66,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QScopeGuard>
@@ -484,6 +485,37 @@ void QVDocument::disableDocumentStuff()
 QString QVDocument::willPresentError(const QString &error)
 {
     return platform::Document::willPresentError(error);
+}
+
+QString QVDocument::tablesInPlainWords(const QStringList &tables) const
+{
+    // One table holds an entity with those under it (recurring invoices
+    // are invoices, timers and materials are lines).
+    static const QHash<QString, const char *> words = {
+        {QStringLiteral("Project"), "projects"},
+        {QStringLiteral("Invoice"), "invoices and recurring invoices"},
+        {QStringLiteral("Payment"), "payments"},
+        {QStringLiteral("Item"), "lines of invoices and projects (timers and materials)"},
+        {QStringLiteral("TimerInterval"), "times recorded by timers"},
+        {QStringLiteral("Inventory"), "inventory items"},
+        {QStringLiteral("Client"), "clients"},
+        {QStringLiteral("Account"), "accounts"},
+        {QStringLiteral("Currency"), "currencies"},
+        {QStringLiteral("CurrencyRate"), "exchange rates"},
+        {QStringLiteral("Tax"), "taxes"},
+        {QStringLiteral("History"), "history of invoices and projects"},
+        {QStringLiteral("Preferences"), "settings of the document"},
+        {QStringLiteral("InvoiceTemplate"), "invoice templates"},
+        {QStringLiteral("InvoiceTemplatePage"), "pages of invoice templates"},
+        {QStringLiteral("InvoiceElement"), "elements of invoice templates"},
+        {QStringLiteral("InvoiceTemplateColumn"), "columns of invoice templates"},
+    };
+    QStringList plain;
+    for (const QString &table : tables) {
+        const char *said = words.value(table);
+        plain.append(said ? platform::localized(QString::fromLatin1(said)) : table);
+    }
+    return plain.join(QStringLiteral(", "));
 }
 
 // ---- Save panel -----------------------------------------------------------

@@ -114,6 +114,9 @@ public:
     // field's already, closes.
     void commitEditing() override;
     QString willPresentError(const QString &error) override;
+    // The tables of the document's store by what the user knows them as
+    // ("invoices", "elements of invoice templates").
+    QString tablesInPlainWords(const QStringList &tables) const override;
 
     // ---- Save panel ------------------------------------------------------
     bool prepareSavePanel(QObject *panel);

@@ -18,8 +18,9 @@ namespace platform {
 
 namespace {
 
-// Keys stay below 10^18, as the store has them (see PersistentStore): a row
-// keyed beyond is none of ours, and its copy would not open.
+// Keys stay below this one, as the store has them (see PersistentStore): a
+// row keyed here or beyond is none of ours, and its copy would not open. A
+// key counter may reach it (no key is then handed out).
 constexpr qint64 RepairLargestKey = 999'999'999'999'999'999;
 
 // A statement of our own here: rows are copied value for value, whatever
@@ -50,6 +51,8 @@ QString repairColumnText(sqlite3_stmt *s, int column)
 struct RepairRun {
     const StoreRepair::Progress &progress;
     qint64 reads = 0;
+    // The rows read, copied or not: every so many the caller hears.
+    qint64 rowsRead = 0;
     double fraction = 0;
     bool stopped = false;
     // False once the caller has said to stop.
@@ -67,6 +70,20 @@ int repairInterrupted(void *run)
     return static_cast<RepairRun *>(run)->report() ? 0 : 1;
 }
 
+// What the reading of one table may spend, from the size of the file (its
+// bytes, never a number it states). A row takes at least five bytes of a
+// page (its length, its key, its header and its place in the page's list):
+// a table whose reading keeps handing back rows it cannot keep (read
+// before, none of its own, or keyed outside what is sought) past that many
+// is read no further, and one
+// whose reading fails at more places than the file has pages is given up;
+// a file whose pages send the reading round in circles ends it so.
+struct RepairBounds {
+    qint64 rowsLeftOut = 0;
+    qint64 failures = 0;
+    explicit RepairBounds(qint64 bytes) : rowsLeftOut(bytes / 5 + 1), failures(bytes / 512 + 1) {}
+};
+
 // One table of the model, as read from the damaged file and written into
 // the copy.
 struct RepairTable {
@@ -82,14 +99,22 @@ struct RepairTable {
     qint64 onlyEntity = 0;
 };
 
-// Copies the rows of `t` that read, in key order. A scan stops at the first
-// page that fails; the next row that reads is then found by seeking ahead
-// in steps that double until a seek gets past the damage, and back by
-// halves to the first key it does: a few dozen reads for each damaged
-// page, whatever the keys are, so the work is bounded by what the file
-// holds.
-bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, RepairRun &run, double tableStart,
-                            double tableShare, qint64 *copied, bool *complete)
+// Copies the rows of `t` that read. A scan stops at the first page that
+// fails; the next row that reads is then found by seeking ahead in steps
+// that double until a seek gets past the damage, and back by halves to the
+// first key it does: a few dozen reads for each damaged page, whatever the
+// keys are, so the work is bounded by what the file holds.
+//
+// Pages out of order hand keys out of order: a scan past damage, which
+// starts after the largest key read, misses rows that lie beyond the
+// damage under smaller keys. Once damage was met, each gap between the
+// keys copied is sought the same way, a row keyed outside the gap counting
+// as damage. A key read again (a scan after a seek meets rows it copied, a
+// page is listed twice) is left out; the first of each key stays. Either
+// makes the table one the copy lacks rows of: an order that broken hides
+// some.
+bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, const RepairBounds &bounds,
+                            RepairRun &run, double tableStart, double tableShare, qint64 *copied, bool *complete)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -100,8 +125,8 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, Re
         placeholders += ",?";
     }
     const int columns = 3 + int(t.columns.size());
-    RepairStatement scan(from, "SELECT " + selected + " FROM " + t.table + " WHERE rowid > ? ORDER BY rowid");
-    RepairStatement seek(from, "SELECT " + selected + " FROM " + t.table + " WHERE rowid >= ? ORDER BY rowid LIMIT 1");
+    RepairStatement scan(from, "SELECT " + selected + " FROM " + t.table + " WHERE rowid >= ? ORDER BY rowid");
+    RepairStatement seek(from, "SELECT rowid FROM " + t.table + " WHERE rowid >= ? ORDER BY rowid LIMIT 1");
     RepairStatement insert(to, "INSERT INTO " + t.table + "(" + written + ") VALUES (" + placeholders + ")");
     if (!insert.stmt)
         return false;
@@ -115,79 +140,133 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, Re
         if (s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW)
             largest = sqlite3_column_int64(s.stmt, 0);
     }
-    qint64 last = 0;
+    qint64 leftOut = 0;
+    qint64 failures = 0;
+    // How far the first reading has come, by key (the gaps are sought at
+    // the end of the table's share).
+    qint64 reached = 0;
     auto place = [&] {
-        run.fraction = tableStart + tableShare * (largest > 0 ? std::min(1.0, double(last) / double(largest)) : 0.0);
+        run.fraction =
+            tableStart + tableShare * (largest > 0 ? std::min(1.0, double(reached) / double(largest)) : 0.0);
     };
-    // A row of an entity the table may not hold, or keyed where no key of
-    // ours is, was not written by us: it stays behind.
-    auto copy = [&](sqlite3_stmt *row) {
-        last = sqlite3_column_int64(row, 0);
-        if ((++*copied & 63) == 0) {
+    auto leaveOut = [&] {
+        *complete = false;
+        ++leftOut;
+    };
+    // A row of an entity the table may not hold was not written by us: it
+    // stays behind; so does a key the copy has already.
+    auto copy = [&](sqlite3_stmt *row, qint64 key) {
+        if ((++run.rowsRead & 63) == 0) {
             place();
             if (!run.report())
                 return false;
         }
         const qint64 stored = sqlite3_column_int64(row, 1);
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
-        if (entity == 0 || last <= 0 || last > RepairLargestKey) {
-            --*copied;
-            *complete = false;
+        if (entity == 0) {
+            leaveOut();
             return true;
         }
-        sqlite3_bind_int64(insert.stmt, 1, last);
+        sqlite3_bind_int64(insert.stmt, 1, key);
         sqlite3_bind_int64(insert.stmt, 2, entity);
         sqlite3_bind_int64(insert.stmt, 3,
                            sqlite3_column_type(row, 2) == SQLITE_INTEGER ? sqlite3_column_int64(row, 2) : 1);
         for (int i = 3; i < columns; ++i)
             sqlite3_bind_value(insert.stmt, i + 1, sqlite3_column_value(row, i));
         const int rc = sqlite3_step(insert.stmt);
+        const bool repeated =
+            (rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(to) == SQLITE_CONSTRAINT_PRIMARYKEY;
         sqlite3_reset(insert.stmt);
         sqlite3_clear_bindings(insert.stmt);
-        return rc == SQLITE_DONE;
+        if (repeated)
+            leaveOut();
+        else if (rc == SQLITE_DONE)
+            ++*copied;
+        return rc == SQLITE_DONE || repeated;
     };
-    // The seek from `key`: a row, none past it, or damage in the way.
-    enum class Seek { Row, None, Damage };
-    auto seekFrom = [&](qint64 key) {
-        ++run.reads;
-        sqlite3_reset(seek.stmt);
-        sqlite3_bind_int64(seek.stmt, 1, key);
-        const int rc = sqlite3_step(seek.stmt);
-        return rc == SQLITE_ROW ? Seek::Row : rc == SQLITE_DONE ? Seek::None : Seek::Damage;
-    };
-    for (;;) {
-        sqlite3_reset(scan.stmt);
-        sqlite3_bind_int64(scan.stmt, 1, last);
-        int rc;
-        while ((rc = sqlite3_step(scan.stmt)) == SQLITE_ROW && last < RepairLargestKey) {
-            if (!copy(scan.stmt))
+    // Copies the rows keyed between `low` and `high` (both excluded); a row
+    // keyed outside stays behind. False when the copy failed or was
+    // stopped.
+    auto copyBetween = [&](qint64 low, qint64 high) {
+        const auto inside = [low, high](qint64 key) { return key > low && key < high; };
+        // The seek from `key`: a row inside, none past it, or damage (or a
+        // row outside) in the way.
+        enum class Seek { Row, None, Damage };
+        auto seekFrom = [&](qint64 key) {
+            ++run.reads;
+            sqlite3_reset(seek.stmt);
+            sqlite3_bind_int64(seek.stmt, 1, key);
+            const int rc = sqlite3_step(seek.stmt);
+            const qint64 found = rc == SQLITE_ROW ? sqlite3_column_int64(seek.stmt, 0) : 0;
+            sqlite3_reset(seek.stmt);
+            return rc == SQLITE_DONE ? Seek::None : rc == SQLITE_ROW && inside(found) ? Seek::Row : Seek::Damage;
+        };
+        const bool first = high == RepairLargestKey;
+        // The largest key read, after which a scan past damage starts, so
+        // that a key handed back out of order never sends the reading back;
+        // and the key each scan starts at, which grows with every scan. (A
+        // scan starts at a key rather than after one: a seek finds its way
+        // by the key it is given, and the one before may lead into the
+        // damage.)
+        qint64 largestRead = low;
+        qint64 start = low + 1;
+        while (start < high) {
+            sqlite3_reset(scan.stmt);
+            sqlite3_bind_int64(scan.stmt, 1, start);
+            int rc = SQLITE_DONE;
+            bool outside = false;
+            while (leftOut <= bounds.rowsLeftOut) {
+                rc = sqlite3_step(scan.stmt);
+                if (rc != SQLITE_ROW)
+                    break;
+                const qint64 key = sqlite3_column_int64(scan.stmt, 0);
+                if (!inside(key)) {
+                    outside = true;
+                    leaveOut();
+                    break;
+                }
+                largestRead = std::max(largestRead, key);
+                if (first)
+                    reached = largestRead;
+                if (!copy(scan.stmt, key)) {
+                    sqlite3_reset(scan.stmt);
+                    return false;
+                }
+            }
+            sqlite3_reset(scan.stmt);
+            if (run.stopped)
                 return false;
-        }
-        sqlite3_reset(scan.stmt);
-        if (run.stopped)
-            return false;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            *complete = false;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && last < RepairLargestKey) {
+            if (leftOut > bounds.rowsLeftOut || (!outside && (rc == SQLITE_ROW || rc == SQLITE_DONE)))
+                return true;
+            if (!outside) {
+                *complete = false;
+                if (++failures > bounds.failures)
+                    return true;
+            }
             // Past the damage: ahead by doubling steps to a key whose seek
-            // reads...
-            qint64 failed = last;
-            qint64 reads = last;
+            // reads... (A scan that failed before it read past where it
+            // started counts its first key as damaged, so that each scan
+            // starts after the one before.)
+            qint64 failed = largestRead >= start ? largestRead : start;
+            qint64 reads = failed;
             Seek answer = Seek::Damage;
-            for (qint64 step = 1; answer == Seek::Damage;) {
-                reads = failed >= RepairLargestKey - step ? RepairLargestKey : failed + step;
+            for (qint64 step = 1;;) {
+                if (failed >= high - 1)
+                    return true;
+                reads = failed >= high - 1 - step ? high - 1 : failed + step;
                 answer = seekFrom(reads);
+                if (first)
+                    reached = std::max(reached, reads);
                 place();
                 if (!run.report())
                     return false;
                 if (answer != Seek::Damage)
                     break;
-                if (reads == RepairLargestKey)
-                    return true;
                 failed = reads;
                 step = step > RepairLargestKey / 2 ? RepairLargestKey : step * 2;
             }
-            // ...then back by halves to the first such key.
+            // ...then back by halves to the first such key, where the next
+            // scan starts.
             while (reads - failed > 1) {
                 const qint64 middle = failed + (reads - failed) / 2;
                 const Seek there = seekFrom(middle);
@@ -200,17 +279,41 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, Re
                     answer = there;
                 }
             }
-            answer = seekFrom(reads);
-            if (answer == Seek::Row) {
-                if (!copy(seek.stmt))
-                    return false;
-                sqlite3_reset(seek.stmt);
-                continue;
-            }
-            sqlite3_reset(seek.stmt);
+            if (answer == Seek::None)
+                return true;
+            start = std::max(largestRead + 1, reads);
         }
         return true;
+    };
+    // A row keyed where no key of ours is (the largest is never handed
+    // out: a file holding it would not open) was not written by us either.
+    if (!copyBetween(0, RepairLargestKey))
+        return false;
+    if (failures == 0 || leftOut > bounds.rowsLeftOut || failures > bounds.failures)
+        return true;
+    // The gaps between the keys copied, up to the largest the file lists.
+    std::vector<std::pair<qint64, qint64>> gaps;
+    {
+        RepairStatement keys(to, "SELECT z_pk FROM " + t.table + " ORDER BY z_pk");
+        if (!keys.stmt)
+            return false;
+        qint64 previous = 0;
+        while (sqlite3_step(keys.stmt) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(keys.stmt, 0);
+            if (key > previous + 1)
+                gaps.emplace_back(previous, key);
+            previous = key;
+        }
+        if (largest > previous && largest < RepairLargestKey)
+            gaps.emplace_back(previous, largest + 1);
     }
+    for (const auto &[low, high] : gaps) {
+        if (!copyBetween(low, high))
+            return false;
+        if (leftOut > bounds.rowsLeftOut || failures > bounds.failures)
+            return true;
+    }
+    return true;
 }
 
 // The file's version, as its metadata says; empty when that cannot be read.
@@ -339,11 +442,16 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
 
     Result result;
     RepairRun run{progress};
+    const RepairBounds bounds(QFileInfo(source).size() + QFileInfo(source + QStringLiteral("-wal")).size());
     sqlite3_progress_handler(in, 10000, repairInterrupted, &run);
     {
         StoreError e;
         std::unique_ptr<Connection> made = Connection::open(temporary, Connection::Mode::ReadWrite, &e);
-        bool ok = made && made->exec("PRAGMA synchronous=OFF", &e) && made->begin(true, &e);
+        // The copy is nobody's until it is complete (a stop or a failure
+        // removes it): it is written straight into its file, and no log
+        // is left to fold in after the last row, where no stop is heard.
+        bool ok = made && made->exec("PRAGMA journal_mode=DELETE", &e) && made->exec("PRAGMA synchronous=OFF", &e)
+            && made->begin(true, &e);
         if (ok && renumber) {
             ok = made->exec("DELETE FROM zentity", &e);
             RepairStatement number(made->handle(), "INSERT INTO zentity(id, name) VALUES (?, ?)");
@@ -364,8 +472,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             if (t.onlyEntity < 0)
                 complete = false;
             else
-                ok = copyReadableRepairRows(in, made->handle(), t, run, double(i) * share, share, &result.rowsCopied,
-                                      &complete);
+                ok = copyReadableRepairRows(in, made->handle(), t, bounds, run, double(i) * share, share,
+                                            &result.rowsCopied, &complete);
             if (!complete) {
                 QString name = QString::fromUtf8(t.table);
                 result.incompleteTables.append(name.mid(1, name.size() - 2));
@@ -410,12 +518,26 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         return fail(StoreError::Corrupt, QStringLiteral("Nothing of \"%1\" could be rescued: none of its data can be read.")
                                              .arg(QFileInfo(source).fileName()));
     {
-        // The copy is offered only once it opens as a document does.
+        // The copy is offered only once its pages pass the check, which a
+        // stop ends too (it reads the whole copy), and it opens as a
+        // document does.
+        StoreError e;
+        std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
+        bool whole = false;
+        if (check) {
+            sqlite3_progress_handler(check->handle(), 10000, repairInterrupted, &run);
+            RepairStatement s(check->handle(), "PRAGMA quick_check");
+            whole = s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW && repairColumnText(s.stmt, 0) == QLatin1String("ok");
+        }
+        check.reset();
+        if (run.stopped)
+            return fail(StoreError::Cancelled, cancelled);
+        if (!whole)
+            return fail(StoreError::Corrupt, cannot + QStringLiteral(": its pages do not pass the check."));
         PersistentStore::Options options;
         options.createIfMissing = false;
         options.readOnly = true;
-        options.verifyIntegrity = true;
-        StoreError e;
+        options.verifyIntegrity = false;
         if (!PersistentStore::open(temporary, model, options, &e))
             return fail(StoreError::Corrupt, cannot + QStringLiteral(": ") + e.message());
     }

@@ -24,7 +24,9 @@ class StoreRepair {
 public:
     struct Result {
         qint64 rowsCopied = 0;
-        // The tables some of whose rows (or all) could not be read.
+        // The tables some of whose rows (or all) could not be read, or
+        // that gave rows the copy could not keep (a key twice, a row of
+        // no entity of theirs): pages that far astray hide some.
         QStringList incompleteTables;
         // The reads made to find the rows past damaged pages: a few for
         // each damaged page, whatever the keys the file claims.

@@ -522,6 +522,11 @@ void Document::presentDamage()
     alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
 }
 
+QString Document::tablesInPlainWords(const QStringList &tables) const
+{
+    return tables.join(QStringLiteral(", "));
+}
+
 void Document::releaseStore()
 {
     if (m_store) {
@@ -836,10 +841,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && QFileInfo(target).isDir())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
+    // The tables the copy of a damaged file lacks rows of.
+    QStringList lacking;
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
-        if (!writeReadableCopy(target, error))
+        if (!writeReadableCopy(target, error, &lacking))
             return false;
     } else if (!isStoreReadOnly() || m_context->hasChanges()) {
         // A file another program held at the opening may be free by now.
@@ -866,7 +873,6 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
 
     bool foundDamage = false;
-    QStringList lacking;
     if (!isStoreDamaged()) {
         StoreError copying;
         if (!copyStoreFile(m_store->path(), target, &copying)) {
@@ -883,19 +889,28 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                 return false;
         }
     }
-    // The damage is news to the user: what the copy lacks is said.
+    // What the copy lacks is said once it is saved, also when the damage
+    // was told before: that the file is damaged did not say what the copy
+    // would lose. Damage found by this save is news, and said as such.
     const QString damagedName = displayName();
     auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target] {
-        if (!foundDamage || lacking.isEmpty())
+        if (lacking.isEmpty())
             return;
         auto *alert = new Alert(this);
         alert->setAlertStyle(Alert::Critical);
-        alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
-        alert->setInformativeText(
-            localized(QStringLiteral("Some of its data could no longer be read. The file “%1” holds everything that "
-                                     "could still be read, with your changes, but lacks what could not be read of: "
-                                     "%2. Check its invoices, clients and projects before you rely on them."))
-                .arg(QFileInfo(target).fileName(), lacking.join(QStringLiteral(", "))));
+        const QString lacks =
+            localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
+                                     "lacks what could not be read of: %2. Check its invoices, clients and projects "
+                                     "before you rely on them."))
+                .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
+        if (foundDamage) {
+            alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
+            alert->setInformativeText(localized(QStringLiteral("Some of its data could no longer be read.")) + u' '
+                                      + lacks);
+        } else {
+            alert->setMessageText(localized(QStringLiteral("Some data of “%1” could not be read.")).arg(damagedName));
+            alert->setInformativeText(lacks);
+        }
         alert->addButtonWithTitle(localized(QStringLiteral("OK")));
         Window *window = nullptr;
         for (const QPointer<Window> &each : std::as_const(m_windows))

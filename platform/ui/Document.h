@@ -57,6 +57,10 @@ public:
     // window is up): said once, with what the user can do (an alert on the
     // document's window).
     virtual void presentDamage();
+    // What the user calls the rows of `tables` (of the document's store),
+    // listed for a sentence that says a repaired copy lacks some of them:
+    // the tables' own names unless a document says better.
+    virtual QString tablesInPlainWords(const QStringList &tables) const;
     // The check (or a new file's flush) waits until the first window has
     // painted (see showWindows); a document read without a window lets it
     // start at once.

@@ -181,7 +181,7 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
         presentError(localized(QStringLiteral("Some data of “%1” could not be read.")).arg(name),
                      localized(QStringLiteral("The repaired copy “%1” lacks what could not be read of: %2. Check its "
                                               "invoices, clients and projects before you rely on them."))
-                         .arg(QFileInfo(copy).fileName(), repaired->incompleteTables.join(QStringLiteral(", "))));
+                         .arg(QFileInfo(copy).fileName(), document->tablesInPlainWords(repaired->incompleteTables)));
     }
     return document;
 }

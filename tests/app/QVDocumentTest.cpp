@@ -5,6 +5,7 @@
 #include "app/QVMainMenu.h"
 #include "model/QVClient.h"
 #include "model/QVDatabase.h"
+#include "model/QVDocModel.h"
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
 #include "model/QVTimer.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
@@ -831,3 +834,21 @@ TEST_F(QVDocumentTest, TheWindowAndTheMainMenuShowNoBareKeys)
 }
 
 } // namespace
+
+// What a repaired copy lacks is said in words the user knows, never by the
+// names of the store's tables: every table has its own.
+TEST_F(QVDocumentTest, WhatARepairedCopyLacksIsSaidInPlainWords)
+{
+    QVDocument document;
+    QStringList said;
+    for (const platform::EntityDescription *root : QVDocModel::model()->rootEntities()) {
+        SCOPED_TRACE(root->name().toStdString());
+        const QString words = document.tablesInPlainWords({root->name()});
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_NE(words, root->name());
+        EXPECT_FALSE(said.contains(words)) << words.toStdString();
+        said.append(words);
+    }
+    EXPECT_EQ(document.tablesInPlainWords({QStringLiteral("Item"), QStringLiteral("InvoiceElement")}),
+              QStringLiteral("lines of invoices and projects (timers and materials), elements of invoice templates"));
+}

@@ -328,3 +328,311 @@ TEST(StoreRepair, AReadLeavesNothingBesideTheFile)
         EXPECT_EQ(testsupport::fileDigest(path), before);
     }
 }
+
+namespace {
+
+QByteArray repairReadPage(const QString &path, qint64 page)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek((page - 1) * 4096))
+        return QByteArray();
+    return file.read(4096);
+}
+
+// The leaves of a table in the order its tree lists them, with the rows
+// each holds.
+struct RepairLeaf {
+    qint64 page = 0;
+    qint64 rows = 0;
+};
+
+std::vector<RepairLeaf> repairLeavesInOrder(const QString &path, const QByteArray &table)
+{
+    std::vector<RepairLeaf> leaves;
+    for (int n = 0;; ++n) {
+        const QByteArray at = " FROM dbstat WHERE name = '" + table
+                              + "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET " + QByteArray::number(n);
+        const qint64 page = testsupport::sqliteNumber(path, "SELECT pageno" + at);
+        if (page <= 0)
+            return leaves;
+        leaves.push_back({page, testsupport::sqliteNumber(path, "SELECT ncell" + at)});
+    }
+}
+
+void swapRepairPages(const QString &path, qint64 one, qint64 other)
+{
+    const QByteArray first = repairReadPage(path, one);
+    const QByteArray second = repairReadPage(path, other);
+    ASSERT_EQ(first.size(), 4096);
+    ASSERT_EQ(second.size(), 4096);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (one - 1) * 4096, second));
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (other - 1) * 4096, first));
+}
+
+// The child the root of `table` lists in its cell `cell`.
+qint64 repairRootChild(const QString &path, const QByteArray &table, int cell, qint64 *offset = nullptr)
+{
+    const qint64 root =
+        testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+    const QByteArray page = repairReadPage(path, root);
+    if (page.size() != 4096 || page.at(0) != 0x05)
+        return -1;
+    const auto byte = [&page](int at) { return qint64(quint8(page.at(at))); };
+    const int cellAt = int(byte(12 + 2 * cell) << 8 | byte(13 + 2 * cell));
+    if (offset)
+        *offset = (root - 1) * 4096 + cellAt;
+    return byte(cellAt) << 24 | byte(cellAt + 1) << 16 | byte(cellAt + 2) << 8 | byte(cellAt + 3);
+}
+
+// The key of each client a file holds, read with plain SQLite.
+qint64 repairDistinctClients(const QString &path)
+{
+    return testsupport::sqliteNumber(path, "SELECT count(DISTINCT z_pk) FROM \"Client\"");
+}
+
+} // namespace
+
+// Pages out of key order: every row that reads is copied once, whatever
+// order the keys come in, and a key the reading hands back again (after a
+// seek past damage, or from a page listed twice) is left out and makes the
+// table one the copy lacks rows of.
+TEST(StoreRepair, RowsOutOfKeyOrderAreCopiedOnceEach)
+{
+    constexpr int Clients = 1500;
+    const struct {
+        const char *file;
+        // Spoils the closed file; the rows that can no longer be read.
+        std::function<qint64(const QString &path, const std::vector<RepairLeaf> &leaves)> spoil;
+    } cases[] = {
+        {"two leaves swapped",
+         [](const QString &path, const std::vector<RepairLeaf> &leaves) {
+             swapRepairPages(path, leaves[3].page, leaves[9].page);
+             return qint64(0);
+         }},
+        {"two leaves swapped, the leaf after the later one lost",
+         [](const QString &path, const std::vector<RepairLeaf> &leaves) {
+             swapRepairPages(path, leaves[3].page, leaves[9].page);
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (leaves[10].page - 1) * 4096, QByteArray(4096, '\x7F')));
+             return leaves[10].rows;
+         }},
+        {"two leaves swapped, the leaf after the earlier one lost",
+         [](const QString &path, const std::vector<RepairLeaf> &leaves) {
+             swapRepairPages(path, leaves[3].page, leaves[9].page);
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (leaves[4].page - 1) * 4096, QByteArray(4096, '\x7F')));
+             return leaves[4].rows;
+         }},
+        {"a leaf its parent lists twice, the one after it no more",
+         [](const QString &path, const std::vector<RepairLeaf> &leaves) {
+             qint64 offset = 0;
+             EXPECT_EQ(repairRootChild(path, "Client", 5), leaves[5].page);
+             EXPECT_EQ(repairRootChild(path, "Client", 6, &offset), leaves[6].page);
+             const qint64 twice = leaves[5].page;
+             const char child[4] = {char(twice >> 24), char(twice >> 16), char(twice >> 8), char(twice)};
+             EXPECT_TRUE(testsupport::overwriteBytes(path, offset, QByteArray(child, 4)));
+             return leaves[6].rows;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairSampleFile(t, Clients);
+        const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+        ASSERT_GT(leaves.size(), size_t(12));
+        const qint64 lost = c.spoil(path, leaves);
+        ASSERT_NE(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check "
+                                                  "WHERE integrity_check LIKE '%out of order%'"),
+                  0)
+            << "the keys come out of order";
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        EXPECT_TRUE(result) << error.message().toStdString();
+        if (!result)
+            continue;
+        EXPECT_EQ(repairDistinctClients(copy), Clients - lost);
+        EXPECT_EQ(repairClientNames(copy, &error).size(), Clients - lost);
+        EXPECT_FALSE(error) << error.message().toStdString();
+        EXPECT_EQ(result->incompleteTables.contains(QStringLiteral("Client")), lost > 0)
+            << result->incompleteTables.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(
+                      copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
+}
+
+// The key counter a damaged file holds is carried into the copy only where
+// a key can be: new objects of the copy then never take a key the file gave
+// out, and no counter of the file makes the copy one that does not open or
+// that holds a counter of nothing.
+TEST(StoreRepair, AKeyCounterGoesIntoTheCopyOnlyWithinTheKeys)
+{
+    constexpr qint64 Clients = 40;
+    const struct {
+        const char *counter;
+        QByteArray value;
+        // The key of the next client made in the copy.
+        qint64 next;
+    } cases[] = {
+        {"behind the keys", "3", Clients + 1},
+        {"a thousand billion", "1000000000000", 1'000'000'000'000},
+        {"the largest key", "999999999999999998", 999'999'999'999'999'998},
+        {"zero", "0", Clients + 1},
+        {"negative", "-7", Clients + 1},
+        {"the smallest number", "-9223372036854775807 - 1", Clients + 1},
+        {"past the largest key", "1000000000000000000", Clients + 1},
+        {"the largest number", "9223372036854775807", Clients + 1},
+        {"a text", "'12345678901234567890'", Clients + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.counter);
+        TestStore t;
+        const QString path = repairSampleFile(t, int(Clients));
+        repairPlainExec(path, "UPDATE zmeta SET value = " + c.value + " WHERE key = 'nextKey.Client'");
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const bool copied = bool(StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error));
+        EXPECT_TRUE(copied) << error.message().toStdString();
+        if (!copied)
+            continue;
+        const qint64 recorded = testsupport::sqliteNumber(
+            copy, "SELECT coalesce((SELECT value FROM zmeta WHERE key = 'nextKey.Client'), 1)");
+        EXPECT_GE(recorded, 1);
+        EXPECT_LT(recorded, 1'000'000'000'000'000'000);
+
+        std::shared_ptr<PersistentStore> store = PersistentStore::open(copy, makeTestModel(), &error);
+        ASSERT_TRUE(store) << error.message().toStdString();
+        std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::Confinement);
+        EXPECT_EQ(qint64(context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size()), Clients);
+        ManagedObject *made = context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        ASSERT_TRUE(context->save(&error)) << error.message().toStdString();
+        EXPECT_EQ(made->objectID().key(), c.next);
+    }
+}
+
+namespace {
+
+// The bytes this process has read so far, as the kernel counts them.
+qint64 repairBytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A stop said through the progress ends the copy where it is: at the first
+// report, in the middle of the rows, in the check of the copy or at the
+// last report, nothing more is read (of the file, or of the copy), no
+// report follows, and nothing is left beside the file.
+TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
+{
+    TestStore t;
+    const QString path = repairSampleFile(t, 60000);
+    const qint64 page = testsupport::sqliteNumber(
+        path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 200");
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
+    const qint64 size = QFileInfo(path).size();
+    // The reports of a whole copy, and the first of its check: the rows
+    // are written with a journal beside the copy, which is gone once they
+    // are in.
+    qint64 reports = 0;
+    qint64 firstOfTheCheck = 0;
+    {
+        QTemporaryDir elsewhere;
+        bool written = false;
+        StoreError error;
+        ASSERT_TRUE(StoreRepair::writeReadableCopy(
+            path, elsewhere.filePath(QStringLiteral("whole.qvdb")), {makeTestModel()}, &error, [&](double) {
+                ++reports;
+                const bool writing = !QDir(elsewhere.path())
+                                          .entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)
+                                          .isEmpty();
+                if (writing)
+                    written = true;
+                else if (written && !firstOfTheCheck)
+                    firstOfTheCheck = reports;
+                return true;
+            }))
+            << error.message().toStdString();
+    }
+    ASSERT_GT(reports, 100);
+    ASSERT_GT(firstOfTheCheck, reports / 2);
+    ASSERT_LT(firstOfTheCheck, reports - 3);
+    ASSERT_GT(repairBytesRead(), 0);
+
+    const struct {
+        const char *when;
+        qint64 report;
+    } stops[] = {
+        {"at the first report", 1},
+        {"in the middle of the rows", reports / 2},
+        {"as the copy is checked", firstOfTheCheck},
+        {"at the last report", reports},
+    };
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.when);
+        qint64 calls = 0;
+        qint64 callsAfterTheStop = 0;
+        qint64 readAtTheStop = 0;
+        StoreError error;
+        const std::optional<StoreRepair::Result> result = StoreRepair::writeReadableCopy(
+            path, StoreRepair::repairedCopyPath(path), {makeTestModel()}, &error, [&](double) {
+                ++calls;
+                if (calls > stop.report)
+                    ++callsAfterTheStop;
+                else if (calls == stop.report)
+                    readAtTheStop = repairBytesRead();
+                return calls < stop.report;
+            });
+        const qint64 readAfterTheStop = repairBytesRead() - readAtTheStop;
+        EXPECT_FALSE(result);
+        EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
+        EXPECT_EQ(calls, stop.report);
+        EXPECT_EQ(callsAfterTheStop, 0);
+        // The file is a few hundred pages; what is read after the stop,
+        // hardly one.
+        EXPECT_LT(readAfterTheStop, size / 20) << "of " << size;
+        EXPECT_EQ(repairFolderEntries(path), QStringList{QStringLiteral("test.qvdb")});
+    }
+}
+
+// A row keyed where the store never puts one stays behind (the copy would
+// not open with it), and the table counts as lacking it.
+TEST(StoreRepair, ARowKeyedWhereNoKeyIsStaysBehind)
+{
+    const struct {
+        const char *key;
+        QByteArray value;
+    } cases[] = {
+        {"the largest key", "999999999999999999"},
+        {"past the largest key", "1000000000000000000"},
+        {"the largest number", "9223372036854775807"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        TestStore t;
+        const QString path = repairSampleFile(t, 40);
+        repairPlainExec(path, "INSERT INTO \"Client\"(z_pk, z_ent, z_opt, name) SELECT " + c.value
+                                  + ", z_ent, 1, 'Planted' FROM \"Client\" LIMIT 1");
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Client\""), 41);
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        EXPECT_TRUE(result) << error.message().toStdString();
+        if (!result)
+            continue;
+        EXPECT_EQ(result->incompleteTables, QStringList{QStringLiteral("Client")});
+        EXPECT_EQ(repairClientNames(copy, &error).size(), 40);
+        EXPECT_FALSE(error) << error.message().toStdString();
+    }
+}

@@ -629,7 +629,7 @@ TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
 
 // Damage met after the opening's check: the user is told once; a save in
 // place is refused, and Save As writes what still reads with the session's
-// changes to a new file, which then opens clean.
+// changes to a new file, which then opens clean, and says what it lacks.
 TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithTheChanges)
 {
     const QString path = dir.filePath(QStringLiteral("failing.bw"));
@@ -644,8 +644,10 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     ASSERT_TRUE(document->save(&error));
 
     QStringList told;
-    Alert::setResponderForTesting([&told](const Alert &alert) {
+    QString lacks;
+    Alert::setResponderForTesting([&told, &lacks](const Alert &alert) {
         told.append(alert.messageText());
+        lacks = alert.informativeText();
         return int(Alert::FirstButtonReturn);
     });
     auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
@@ -674,7 +676,15 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     EXPECT_TRUE(rescued.contains(QStringLiteral("Zed, added before")));
     EXPECT_GT(rescued.size(), 1000);
     EXPECT_LT(rescued.size(), 1202);
-    EXPECT_EQ(told.size(), 1);
+    // Once saved, the copy says what it lacks.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("The document “failing” is damaged."),
+                                 QStringLiteral("Some data of “failing” could not be read.")}));
+    EXPECT_TRUE(lacks.contains(QStringLiteral("“rescued.bw”"))) << lacks.toStdString();
+    EXPECT_TRUE(lacks.endsWith(QStringLiteral("lacks what could not be read of: Client. Check its invoices, clients "
+                                              "and projects before you rely on them.")))
+        << lacks.toStdString();
 }
 
 // Presses Cancel (Escape) on the repair's progress window once it shows,
