@@ -63,7 +63,7 @@ View::~View()
 {
     // Subviews go with their parent widget; only the bookkeeping is ours.
     if (m_superview)
-        m_superview->m_subviews.removeOne(this);
+        removeSubview(m_superview->m_subviews, this);
     if (!m_trackingAreas.empty())
         Application::unregisterTrackingView(this);
     for (View *sub : std::as_const(m_subviews))
@@ -392,9 +392,9 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
     // one is not in it, and searching a page of thousands for each of them
     // would make building the page cost the square of its views.
     if (view->m_superview && view->m_superview != this)
-        view->m_superview->m_subviews.removeOne(view);
+        removeSubview(view->m_superview->m_subviews, view);
     else if (view->m_superview == this)
-        m_subviews.removeOne(view);
+        removeSubview(m_subviews, view);
     if (view->parentWidget() != this) {
         view->QWidget::setParent(this);
         view->m_superview = this;
@@ -410,11 +410,12 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
     }
     if (place == Ordering::Above) {
         if (relativeTo) {
-            m_subviews.insert(m_subviews.indexOf(relativeTo) + 1, view);
+            const qsizetype anchor = indexOfSubview(m_subviews, relativeTo);
+            m_subviews.insert(anchor + 1, view);
             // Qt stacks by raising; keep the ones above the anchor above.
-            view->raise();
-            for (int i = m_subviews.indexOf(view) + 1; i < m_subviews.size(); ++i)
-                m_subviews[i]->raise();
+            raiseSubview(view);
+            for (qsizetype i = anchor + 2; i < m_subviews.size(); ++i)
+                raiseSubview(m_subviews[i]);
         } else {
             m_subviews.append(view);
             // A widget that just took this one as its parent is already the
@@ -422,19 +423,47 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
             // all of them for it again.
             const QObjectList &children = QWidget::children();
             if (children.isEmpty() || children.constLast() != view)
-                view->raise();
+                raiseSubview(view);
         }
     } else {
-        const int at = relativeTo ? m_subviews.indexOf(relativeTo) : 0;
+        const qsizetype at = relativeTo ? indexOfSubview(m_subviews, relativeTo) : 0;
         m_subviews.insert(at, view);
         if (relativeTo)
-            view->stackUnder(relativeTo);
+            stackSubviewUnder(view, relativeTo);
         else if (m_subviews.size() > 1)
-            view->stackUnder(m_subviews[1]);
+            stackSubviewUnder(view, m_subviews[1]);
     }
     view->viewDidMoveToSuperview();
     if (oldWindow != view->window())
         view->moveToWindow(oldWindow);
+}
+
+qsizetype View::indexOfSubview(const QList<View *> &list, const View *view)
+{
+    const qsizetype at = list.indexOf(view);
+    s_subviewEntriesSearched += quint64(at < 0 ? list.size() : at + 1);
+    return at;
+}
+
+void View::removeSubview(QList<View *> &list, const View *view)
+{
+    const qsizetype at = indexOfSubview(list, view);
+    if (at >= 0)
+        list.removeAt(at);
+}
+
+void View::raiseSubview(View *view)
+{
+    // Qt finds the widget among all the children it keeps.
+    s_subviewEntriesSearched += quint64(QWidget::children().size());
+    view->raise();
+}
+
+void View::stackSubviewUnder(View *view, View *sibling)
+{
+    // Qt finds both widgets among all the children it keeps.
+    s_subviewEntriesSearched += 2 * quint64(QWidget::children().size());
+    view->stackUnder(sibling);
 }
 
 void View::removeFromSuperview()
@@ -451,7 +480,7 @@ void View::removeFromSuperview()
         oldWindow = window();
     }
     viewWillMoveToSuperview(nullptr);
-    m_superview->m_subviews.removeOne(this);
+    removeSubview(m_superview->m_subviews, this);
     m_superview = nullptr;
     if (oldWindow)
         oldWindow->viewWillGoAway(this);
@@ -579,12 +608,40 @@ void View::redraw(const QRect &widgetRect)
         update(widgetRect);
 }
 
+void View::update()
+{
+    countOwnDrawRequest();
+    QWidget::update();
+}
+
+void View::update(const QRect &rect)
+{
+    countOwnDrawRequest();
+    QWidget::update(rect);
+}
+
+void View::update(const QRegion &region)
+{
+    countOwnDrawRequest();
+    QWidget::update(region);
+}
+
+void View::countOwnDrawRequest()
+{
+    // Qt takes no request of a widget it does not show or whose updates are off.
+    if (!isVisible() || !updatesEnabled())
+        return;
+    if (const QWidget *parent = parentWidget())
+        s_ownDrawRequestSiblings += quint64(parent->children().size());
+}
+
 void View::display()
 {
     // Drawing is for the screen: a view in no window, or in one not shown, draws nothing.
     QWidget *top = QWidget::window();
     if (!isVisible() || !top || !top->windowHandle() || !top->windowHandle()->isExposed())
         return;
+    countOwnDrawRequest();
     repaint();
 }
 
@@ -965,6 +1022,9 @@ bool View::event(QEvent *event)
     default:
         break;
     }
+    // Qt's own handling of its queued request asks for the view itself.
+    if (event->type() == QEvent::UpdateLater)
+        countOwnDrawRequest();
     return QWidget::event(event);
 }
 

@@ -137,10 +137,26 @@ public:
     // theirs as requests it already has.
     void setRedrawsWithSuperview(bool flag) { m_redrawsWithSuperview = flag; }
     bool redrawsWithSuperview() const { return m_redrawsWithSuperview; }
+    // Every request a view makes of Qt to draw it again, its subclasses'
+    // included, is counted on its way (ownDrawRequestSiblings()).
+    void update();
+    void update(const QRect &rect);
+    void update(const QRegion &region);
+    void update(int x, int y, int width, int height) { update(QRect(x, y, width, height)); }
     // Draws now when the view is on screen; a view in no visible window draws nothing.
     void display();
     void displayIfNeeded();
     virtual bool isOpaque() const { return false; }
+    // Work counted for the tests of how a tree of many views grows, since the
+    // process began (views live on the main thread): the entries passed over
+    // in searches of a superview's subviews and of Qt's list of its children
+    // (Qt searches the latter to stack a view) ...
+    static quint64 subviewEntriesSearched() { return s_subviewEntriesSearched; }
+    // ... and, for every request a view makes of Qt to draw itself again
+    // rather than through its superview, the widgets beside it: Qt checks each
+    // widget that asked for itself against its siblings when it draws them,
+    // and searches its list of such widgets for every one deleted before.
+    static quint64 ownDrawRequestSiblings() { return s_ownDrawRequestSiblings; }
     // Whether the current drawing goes to the screen (false while printing or
     // rendering into an image through a DrawingToScreenScope).
     static bool isDrawingToScreen();
@@ -252,6 +268,15 @@ private:
     // superview when this view redraws with it.
     void redraw(const QRect &widgetRect);
     bool redrawsThroughSuperview() const;
+    // Counts a request of this view to Qt for itself, as Qt takes it.
+    void countOwnDrawRequest();
+    // The searches of the subview lists, counted.
+    static qsizetype indexOfSubview(const QList<View *> &list, const View *view);
+    static void removeSubview(QList<View *> &list, const View *view);
+    void raiseSubview(View *view);
+    void stackSubviewUnder(View *view, View *sibling);
+    static inline quint64 s_subviewEntriesSearched = 0;
+    static inline quint64 s_ownDrawRequestSiblings = 0;
     // Top-down offset inside the frame from a point in own coordinates and back.
     QPointF toTopDown(const QPointF &p) const;
     QPointF fromTopDown(const QPointF &d) const;

@@ -2,8 +2,8 @@
 // templates, duplicates, deletion and the template chosen afterwards, the
 // undo step of a new template, observation around undo, default sizes and
 // the import of stock templates; a page of many texts shows, is painted on
-// screen and closes in time that grows with their number, and opened again
-// is built once what Qt had queued is delivered.
+// screen and closes with work that grows with their number, and opened
+// again is built once what Qt had queued is delivered.
 
 #include "TemplateEditorTestSupport.h"
 
@@ -15,14 +15,12 @@
 #include "platform/ui/Alert.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
-#include <algorithm>
-#include <limits>
 
 using namespace editortest;
 
@@ -267,12 +265,93 @@ TEST_F(ControllerTest, TheDeleteCommandFollowsTheNumberOfTemplates)
 // user opens the editor on it, looks and closes the document; or built and
 // closed at once, before the event loop ran, as a document closed as it
 // opens closes its editor, with Qt still holding the events of every view.
-// Its times are measured for a page of `count` texts, in microseconds: the
-// small page closes in a few milliseconds, which whole milliseconds would
-// round by a large part.
-struct BigPageTimes {
-    qint64 shown = std::numeric_limits<qint64>::max(); // built, and painted when it is
-    qint64 closed = std::numeric_limits<qint64>::max();
+// What it costs is counted in the work that grows with the square of the
+// views when it goes wrong:
+struct BigPageWork {
+    // entries passed over in searches of the canvas's list of views and of
+    // Qt's list of its children,
+    quint64 searched = 0;
+    // widgets that Qt checks each view against that asked to be drawn for
+    // itself rather than through the canvas,
+    quint64 siblings = 0;
+    // paints of element views,
+    quint64 draws = 0;
+    // and the events still queued for the page's objects that Qt searches
+    // past for each of them that goes while it holds an event of its own.
+    quint64 queueSearched = 0;
+};
+
+struct BigPageCosts {
+    BigPageWork shown; // built, and painted when it is
+    BigPageWork closed;
+};
+
+// Counts the paints of element views.
+class BigPageDraws : public QObject {
+public:
+    BigPageDraws() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BigPageDraws() override { QCoreApplication::instance()->removeEventFilter(this); }
+    quint64 draws = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && dynamic_cast<FHDraggableContainer *>(watched))
+            ++draws;
+        return false;
+    }
+};
+
+// The events Qt holds queued for an object, a count it keeps in the object's
+// data (QObjectData, of Qt's public headers): it searches its whole queue for
+// them when the object is deleted with some.
+struct BigPageQueue : QObject {
+    static int queuedFor(QObject *object) { return (object->*(&BigPageQueue::d_ptr))->postedEvents.loadRelaxed(); }
+};
+
+// Watches every object under `root` go: each that goes with events of its
+// own still queued has Qt search the queue, which holds at least the events
+// of the page's objects still there.
+class BigPageTakedown {
+public:
+    explicit BigPageTakedown(QObject *root)
+    {
+        const QList<QObject *> all = root->findChildren<QObject *>();
+        for (QObject *object : all) {
+            m_left.insert(object);
+            QObject::connect(object, &QObject::destroyed, &m_watching, [this](QObject *gone) { goes(gone); });
+        }
+    }
+    quint64 queueSearched = 0;
+
+private:
+    void goes(QObject *gone)
+    {
+        m_left.remove(gone);
+        if (BigPageQueue::queuedFor(gone) == 0)
+            return;
+        queueSearched += quint64(BigPageQueue::queuedFor(gone));
+        for (QObject *left : std::as_const(m_left))
+            queueSearched += quint64(BigPageQueue::queuedFor(left));
+    }
+    QSet<QObject *> m_left;
+    QObject m_watching;
+};
+
+// The counts of the views' own work since it was made.
+class BigPageCounts {
+public:
+    BigPageWork since() const
+    {
+        BigPageWork work;
+        work.searched = platform::View::subviewEntriesSearched() - m_searched;
+        work.siblings = platform::View::ownDrawRequestSiblings() - m_siblings;
+        return work;
+    }
+
+private:
+    quint64 m_searched = platform::View::subviewEntriesSearched();
+    quint64 m_siblings = platform::View::ownDrawRequestSiblings();
 };
 
 class BigPageTest : public EditorTest {
@@ -318,38 +397,45 @@ protected:
         controller->view()->setHidden(false);
     }
 
-    BigPageTimes showAndClose(int count, bool painted)
+    BigPageCosts showAndClose(int count, bool painted)
     {
         FHInvoiceTemplateClass *blank = newTemplate(1, QStringLiteral("Blank"));
         FHInvoiceTemplateClass *t = bigTemplate(count);
         std::unique_ptr<QVTemplateEditorController> editor = editorInTheWindow(blank);
         // The blank page, for the check that the big one was painted.
         const QImage before = painted ? screenImage() : QImage();
-        BigPageTimes times;
-        QElapsedTimer clock;
-        clock.start();
-        editor->templates().setSelectedObjects({t});
-        if (painted) {
-            // What the event loop does next: the views' queued requests,
-            // then the window's paint into its backing store and its flush
-            // to the screen, at once rather than on the next frame.
-            QCoreApplication::sendPostedEvents();
-            window->repaint();
+        BigPageCosts costs;
+        {
+            const BigPageCounts counts;
+            BigPageDraws draws;
+            editor->templates().setSelectedObjects({t});
+            if (painted) {
+                // What the event loop does next: the views' queued requests,
+                // then the window's paint into its backing store and its flush
+                // to the screen, at once rather than on the next frame.
+                QCoreApplication::sendPostedEvents();
+                window->repaint();
+            }
+            costs.shown = counts.since();
+            costs.shown.draws = draws.draws;
         }
-        times.shown = clock.nsecsElapsed() / 1000;
         EXPECT_EQ(editor->templateView()->elementViews().size(), count);
         if (painted) {
             EXPECT_NE(screenImage(), before) << "the page of " << count << " texts was not painted on screen";
         }
-        clock.restart();
-        editor->tearDown();
-        times.closed = clock.nsecsElapsed() / 1000;
+        {
+            const BigPageCounts counts;
+            BigPageTakedown takedown(editor->templateView());
+            editor->tearDown();
+            costs.closed = counts.since();
+            costs.closed.queueSearched = takedown.queueSearched;
+        }
         EXPECT_TRUE(editor->templateView()->elementViews().isEmpty());
         takeOutOfTheWindow(editor);
         context->deleteObject(t);
         context->deleteObject(blank);
         context->processPendingChanges();
-        return times;
+        return costs;
     }
 
     // Delivered to it, the number of views the canvas of `editor` held
@@ -412,34 +498,35 @@ protected:
     }
 };
 
+// Eight times the texts may take eight times the work, and one unit more for
+// each text; work that grows with the square takes sixty-four times.
+void expectBigPageWorkGrowsWithItsTexts(const BigPageWork &small, const BigPageWork &large, quint64 texts,
+                                        const char *what)
+{
+    const auto within = [texts](quint64 a, quint64 b) { return b <= 8 * a + texts; };
+    EXPECT_TRUE(within(small.searched, large.searched))
+        << what << ": " << small.searched << " and " << large.searched << " entries searched";
+    EXPECT_TRUE(within(small.siblings, large.siblings))
+        << what << ": views that asked to be drawn for themselves checked against " << small.siblings << " and "
+        << large.siblings << " siblings";
+    EXPECT_TRUE(within(small.draws, large.draws)) << what << ": " << small.draws << " and " << large.draws << " paints";
+    EXPECT_TRUE(within(small.queueSearched, large.queueSearched))
+        << what << ": " << small.queueSearched << " and " << large.queueSearched << " queued events searched";
+}
+
 TEST_F(BigPageTest, BuildingPaintingAndClosingAPageGrowWithItsElements)
 {
-    // Eight times the texts may take eight times as long; a cost that grows
-    // with the square would take sixty-four. The best of two runs of each
-    // size stands, so that a busy moment of the machine is not counted.
-    constexpr int Small = 2500;
-    constexpr int Large = 20000;
+    constexpr int Small = 250;
+    constexpr int Large = 8 * Small;
     for (const bool painted : {true, false}) {
-        BigPageTimes small;
-        BigPageTimes large;
-        auto best = [](const BigPageTimes &a, const BigPageTimes &b) {
-            return BigPageTimes{std::min(a.shown, b.shown), std::min(a.closed, b.closed)};
-        };
-        for (int run = 0; run < 2; ++run) {
-            small = best(small, showAndClose(Small, painted));
-            large = best(large, showAndClose(Large, painted));
+        SCOPED_TRACE(painted ? "painted" : "not painted");
+        const BigPageCosts small = showAndClose(Small, painted);
+        const BigPageCosts large = showAndClose(Large, painted);
+        expectBigPageWorkGrowsWithItsTexts(small.shown, large.shown, Large, "shown");
+        expectBigPageWorkGrowsWithItsTexts(small.closed, large.closed, Large, "closed");
+        if (painted) {
+            EXPECT_GT(large.shown.draws, 0u) << "no element view was painted";
         }
-        // Times of a few milliseconds say little: the small page closes
-        // after it was painted in about five, more or less as much of it
-        // still lies in the processor's caches, and counts at least 10 ms.
-        // The page measures about ten times, linear costs that grow a little
-        // faster than their count (memory, caches) included; a cost that
-        // grows with the square, even a small one, goes past sixteen.
-        const char *how = painted ? "painted" : "not painted";
-        const double shownRatio = double(large.shown) / double(std::max<qint64>(small.shown, 10000));
-        const double closedRatio = double(large.closed) / double(std::max<qint64>(small.closed, 10000));
-        EXPECT_LT(shownRatio, 16.0) << how << ": shown in " << small.shown << " us and " << large.shown << " us";
-        EXPECT_LT(closedRatio, 16.0) << how << ": closed in " << small.closed << " us and " << large.closed << " us";
     }
 }
 

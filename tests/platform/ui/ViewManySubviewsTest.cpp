@@ -1,14 +1,13 @@
 // A superview of thousands of subviews: adding them costs as much as their
-// number, and a subview that redraws with its superview is drawn again on
-// screen whenever it or Qt asks for it.
+// number, showing and redrawing those that redraw with their superview too,
+// and such a subview is drawn again on screen whenever it or Qt asks for it.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
-#include <algorithm>
 #include <gtest/gtest.h>
-#include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "platform/ui/View.h"
@@ -32,37 +31,76 @@ public:
     int draws = 0;
 };
 
-// Microseconds to add `count` views to a superview of their own, the best
-// of two tries.
-qint64 timeToAddSubviews(int count)
+// The entries of subview lists searched to add `count` views to a superview
+// of their own.
+quint64 entriesSearchedToAdd(int count)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int run = 0; run < 2; ++run) {
-        auto superview = std::make_unique<ManySubviewsFlippedView>(QRectF(0, 0, 600, 800));
-        std::vector<View *> views;
-        views.reserve(count);
-        for (int i = 0; i < count; ++i)
-            views.push_back(new View(QRectF(i % 500, i % 780, 60, 16)));
-        QElapsedTimer clock;
-        clock.start();
-        for (View *view : views)
-            superview->addSubview(view);
-        best = std::min(best, clock.nsecsElapsed() / 1000);
-        EXPECT_EQ(superview->subviews().size(), count);
-        EXPECT_EQ(superview->subviews().constLast(), views.back());
-    }
-    return best;
+    auto superview = std::make_unique<ManySubviewsFlippedView>(QRectF(0, 0, 600, 800));
+    std::vector<View *> views;
+    views.reserve(count);
+    for (int i = 0; i < count; ++i)
+        views.push_back(new View(QRectF(i % 500, i % 780, 60, 16)));
+    const quint64 before = View::subviewEntriesSearched();
+    for (View *view : views)
+        superview->addSubview(view);
+    const quint64 searched = View::subviewEntriesSearched() - before;
+    EXPECT_EQ(superview->subviews().size(), count);
+    EXPECT_EQ(superview->subviews().constLast(), views.back());
+    return searched;
 }
 
 TEST(ViewManySubviews, AddingSubviewsGrowsWithTheirNumber)
 {
-    // Eight times the views may take eight times as long; searching the
-    // superview's list or Qt's list of its children for each one added
-    // grows with the square. The small count counts at least 5 ms.
-    const qint64 small = timeToAddSubviews(2500);
-    const qint64 large = timeToAddSubviews(20000);
-    EXPECT_LT(double(large) / double(std::max<qint64>(small, 5000)), 16.0)
-        << "added in " << small << " us and " << large << " us";
+    // Eight times the views may search eight times as many entries, and one
+    // for each view added besides; searching the superview's list or Qt's
+    // list of its children for each one added grows with the square.
+    constexpr int Small = 500;
+    constexpr int Large = 8 * Small;
+    const quint64 small = entriesSearchedToAdd(Small);
+    const quint64 large = entriesSearchedToAdd(Large);
+    EXPECT_LE(large, 8 * small + Large) << "searched " << small << " and " << large << " entries";
+}
+
+// The widgets Qt checks the views against that asked it to draw them
+// themselves, while `count` subviews that redraw with their superview are
+// shown in a window, drawn, asked to draw again and drawn.
+quint64 siblingsCheckedToRedraw(int count)
+{
+    Window window(QRectF(0, 0, 600, 800));
+    auto *superview = new ManySubviewsFlippedView(QRectF(0, 0, 600, 800));
+    window.contentView()->addSubview(superview);
+    window.makeKeyAndOrderFront();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const quint64 before = View::ownDrawRequestSiblings();
+    QList<View *> views;
+    for (int i = 0; i < count; ++i) {
+        auto *view = new View(QRectF(i % 500, i % 780, 60, 16));
+        view->setRedrawsWithSuperview(true);
+        superview->addSubview(view);
+        views.append(view);
+    }
+    // Qt's queued request for each view shown, then the paint.
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    for (View *view : std::as_const(views))
+        view->setNeedsDisplay(true);
+    views.first()->setNeedsDisplayInRect(QRectF(0, 0, 10, 10));
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    return View::ownDrawRequestSiblings() - before;
+}
+
+TEST(ViewManySubviews, ShowingAndRedrawingSubviewsGrowsWithTheirNumber)
+{
+    // Every view that asks Qt for itself is checked against each of its
+    // siblings: thousands of them on one superview would take the square of
+    // their number. Those that redraw with the superview ask it instead.
+    constexpr int Small = 250;
+    constexpr int Large = 8 * Small;
+    const quint64 small = siblingsCheckedToRedraw(Small);
+    const quint64 large = siblingsCheckedToRedraw(Large);
+    EXPECT_LE(large, 8 * small + Large) << "checked " << small << " and " << large << " siblings";
 }
 
 TEST(ViewManySubviews, ASubviewThatRedrawsWithItsSuperviewIsDrawnWhenAsked)

@@ -7,6 +7,8 @@
 #include "screens/projects/QVStatusMenuController.h"
 
 #include <QThread>
+#include <chrono>
+#include <future>
 #include <limits>
 
 using namespace timerstest;
@@ -390,7 +392,7 @@ TEST_F(QVTimersPoolThreadTest, NoTickRunsWhileTheQuestionWaitsForItsAnswer)
     EXPECT_EQ(pool->status(), QVTimersPool::Running);
 }
 
-TEST_F(QVTimersPoolThreadTest, QuittingWhileTheQuestionIsOpenReturnsAtOnce)
+TEST_F(QVTimersPoolThreadTest, QuittingWhileTheQuestionIsOpenDoesNotWaitForTheAnswer)
 {
     QVTimer *t = timer(0);
     idle.milliseconds = 400'000;
@@ -398,10 +400,20 @@ TEST_F(QVTimersPoolThreadTest, QuittingWhileTheQuestionIsOpenReturnsAtOnce)
     ASSERT_TRUE(waitFor([&] { return pool->status() == QVTimersPool::Idle; }));
     idle.milliseconds = 0;
     ASSERT_TRUE(waitFor([&] { return questions.size() == 1; }));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    pool->stop();
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    // The answer can only come from this thread once quitting returned: a
+    // stop that waited for it would never return. Stopped from a thread of
+    // its own while this one waits, as it would in the call, so that such a
+    // stop fails here instead of hanging the run; the answer and the event
+    // loop then let it go.
+    std::future<void> stopping = std::async(std::launch::async, [this] { pool->stop(); });
+    const bool returned = stopping.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned) {
+        pendingAnswer(1);
+        while (stopping.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+    }
+    stopping.wait();
+    EXPECT_TRUE(returned) << "quitting waited for the answer";
     EXPECT_FALSE(pool->isThreadRunning());
     // An answer that comes after all changes nothing and harms nothing.
     const qint64 seconds = t->secondsIntegerValue();
