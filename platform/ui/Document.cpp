@@ -850,9 +850,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && QFileInfo(target).isDir())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
-    // Save As writes the windows' own version, as they show it, to the new
-    // file: whatever the file it came from now holds or refuses.
-    const bool ownCopy = !inPlace && operation == SaveOperation::SaveAs;
+    // Save As writes the windows' version to the new file whatever the file
+    // it came from now holds or refuses: through that file while it holds
+    // the state the windows show and takes their changes, else as they show
+    // it (the state their context holds, with the changes).
+    bool ownCopy = !inPlace && operation == SaveOperation::SaveAs
+                   && (m_context->fileChangedElsewhere() || isStoreReadOnly());
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
@@ -866,8 +869,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         if (isStoreReadOnly())
             return StoreError::report(error, StoreError::ReadOnly,
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
-        if (!writeContents(error))
-            return false;
+        StoreError refused;
+        if (!writeContents(&refused)) {
+            if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
+                return StoreError::report(error, refused.code(), refused.message());
+            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); Save As writes the window's version.")
+                    .arg(displayName(), refused.message()));
+            ownCopy = true;
+        }
     }
     if (inPlace) {
         // The file alone then holds everything saved: a copy of it taken

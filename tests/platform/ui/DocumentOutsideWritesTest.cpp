@@ -94,8 +94,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // "f.bw" holding Ada and Bo, opened from its file as the application
-    // opens it.
-    Document *opened()
+    // opens it (read-only when write-protected).
+    Document *opened(bool writeProtected = false)
     {
         closeAll();
         QFile::remove(path);
@@ -110,6 +110,8 @@ protected:
         EXPECT_TRUE(made->saveToUrl(QUrl::fromLocalFile(path), Document::SaveOperation::SaveAs, &error))
             << error.message().toStdString();
         closeAll();
+        if (writeProtected)
+            QFile::setPermissions(path, QFile::ReadOwner);
         Document *document = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
         EXPECT_NE(document, nullptr) << error.message().toStdString();
         if (document) {
@@ -215,37 +217,46 @@ TEST_F(OutsideWritesDocumentTest, TheWindowTakesTheFilesStateOrKeepsItsOwnAndSay
 }
 
 // Save As writes the window's own version, with its changes, to the new
-// file, and never the file it came from first: whatever that file now holds
-// or refuses.
+// file, whatever the file it came from now holds or refuses: through that
+// file while it holds what the window shows, else as the window shows it.
 TEST_F(OutsideWritesDocumentTest, SaveAsWritesTheWindowsVersionWhateverTheFileHoldsOrRefuses)
 {
     const struct {
         const char *name;
         const char *theirs;
+        bool writeProtected;
+        const char *fileAfter;
     } cases[] = {
-        {"the file as it was", nullptr},
-        {"another program renamed the same client", "UPDATE Client SET name = 'Boris' WHERE name = 'Bo'"},
-        {"another program added a client", "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, 'Cleo')"},
+        {"the file as it was", nullptr, false, "Ada,Bob"},
+        {"another program renamed the same client", "UPDATE Client SET name = 'Boris' WHERE name = 'Bo'", false,
+         "Ada,Boris"},
+        {"another program added a client",
+         "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, 'Cleo')", false,
+         "Ada,Bo,Cleo"},
+        {"the file takes no save", nullptr, true, "Ada,Bo"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Document *document = opened();
+        Document *document = opened(c.writeProtected);
         ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->isStoreReadOnly(), c.writeProtected);
         clientNamed(document, QStringLiteral("Bo"))->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
         document->managedObjectContext()->processPendingChanges();
-        const QString before = c.theirs ? inSqliteShell(path, QString::fromLatin1(c.theirs)) : QString();
-        ASSERT_EQ(before, QString());
-        const QString fileBefore = namesInSqliteShell(path);
+        if (c.theirs) {
+            ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
+        }
         const QString copy = dir.filePath(QStringLiteral("copy.bw"));
         QFile::remove(copy);
         StoreError error;
         ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
             << error.message().toStdString();
         EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bob"));
-        EXPECT_EQ(namesInSqliteShell(path), fileBefore) << "the file it came from is not written";
+        EXPECT_EQ(namesInSqliteShell(path), QString::fromLatin1(c.fileAfter));
         EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(copy));
         EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bob"));
         EXPECT_FALSE(document->isDocumentEdited());
         EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        closeAll();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
