@@ -1164,8 +1164,10 @@ void Document::lookForOutsideChanges()
 
 bool Document::isEditing() const
 {
+    // A window put away (a closed bubble) keeps its first responder for
+    // the next time; only a shown one is typed in.
     for (const QPointer<Window> &window : m_windows) {
-        Responder *responder = window ? window->firstResponder() : nullptr;
+        Responder *responder = window && window->isVisible() ? window->firstResponder() : nullptr;
         if (dynamic_cast<TextField *>(responder) || dynamic_cast<TextView *>(responder))
             return true;
     }

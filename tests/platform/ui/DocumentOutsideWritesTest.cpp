@@ -11,6 +11,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -259,4 +261,40 @@ TEST_F(OutsideWritesDocumentTest, SaveAsWritesTheWindowsVersionWhateverTheFileHo
         closeAll();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// What is being typed is the user's: while a shown window of the document
+// has a field being edited, the window keeps the state it shows, says
+// nothing, and takes the file's once nothing is typed any more. A window put
+// away (a closed bubble) keeps its field for the next time, and types nothing.
+TEST_F(OutsideWritesDocumentTest, TheWindowWaitsForWhatIsBeingTyped)
+{
+    Document *document = opened();
+    ASSERT_NE(document, nullptr);
+    auto *window = new Window(QRectF(0, 0, 200, 100));
+    auto *field = new TextField(QRectF(10, 10, 100, 20));
+    window->contentView()->addSubview(field);
+    document->addWindow(window);
+    const auto cleanUp = qScopeGuard([&] {
+        document->removeWindow(window);
+        delete window;
+    });
+    window->show();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
+    const quint64 before = contextNumber();
+    ASSERT_EQ(inSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
+                                                 "Client LIMIT 1), 1, 'Cleo')")),
+              QString());
+    lookAndSettle(document);
+    EXPECT_EQ(document->outsideChangeAction(), Document::OutsideChangeAction::KeepOwnState);
+    EXPECT_EQ(contextNumber(), before);
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
+    EXPECT_TRUE(asked.isEmpty());
+    // Put away with its field still first responder.
+    window->hide();
+    lookAndSettle(document);
+    EXPECT_NE(contextNumber(), before);
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo,Cleo"));
+    EXPECT_TRUE(asked.isEmpty());
 }
