@@ -32,6 +32,7 @@
 #include "screens/reports/QVReportsController.h"
 #include "screens/reports/QVReportsTopView.h"
 #include "screens/reports/QVReportsTotalView.h"
+#include "screens/reports/QVReportsView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -367,9 +368,11 @@ inline QList<QStringList> reportTotals(QVDocument *document)
     for (int type = 1; type <= 5; ++type) {
         reports->setCurrentReport(type);
         settle();
-        QVReport *report = reports->report();
-        for (int i = 0; report && i < report->rowCount(); ++i) {
-            auto *total = qobject_cast<QVReportsTotalView *>(report->rowView(i));
+        // The totals rows are views of their own from the start; the rows of
+        // a long report are made only as they come into sight.
+        QVReportsView *view = reports->reportView();
+        for (platform::View *made : view ? view->madeViews() : QList<platform::View *>()) {
+            auto *total = qobject_cast<QVReportsTotalView *>(made);
             if (!total)
                 continue;
             QStringList texts{QStringLiteral("report %1").arg(type), total->totalLabel()->text()};
