@@ -367,6 +367,8 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
         NotificationCenter::defaultCenter().removeObserver(m_totalsObserver);
         m_totalsObserver = 0;
     }
+    if (platform::Context *old = managedObjectContext())
+        NotificationCenter::defaultCenter().removeObserver(this, platform::Context::ObjectIDsDidChangeNotification, old);
     platform::Document::setManagedObjectContext(std::move(context));
     timers->contextDidChange(this, managedObjectContext());
     // The mark is the file's own: a context on another file (a revert, Save
@@ -385,6 +387,20 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
         m_totalsObserver = NotificationCenter::defaultCenter().addObserver(
             this, platform::Context::ObjectsDidChangeNotification, current,
             [this](const platform::Notification &notification) { noteChangesForTotals(notification); });
+        // A save that gave new invoices other keys (another program had
+        // taken theirs) leaves the queue asking for them by the new ones.
+        NotificationCenter::defaultCenter().addObserver(
+            this, platform::Context::ObjectIDsDidChangeNotification, current,
+            [this](const platform::Notification &notification) {
+                const QVariantList ids = notification.userInfo.value(platform::Context::ObjectIDsKey).toList();
+                for (qsizetype i = 0; i + 1 < ids.size(); i += 2) {
+                    const auto before = ids.at(i).value<platform::ObjectID>();
+                    const auto after = ids.at(i + 1).value<platform::ObjectID>();
+                    for (platform::ObjectID &queued : m_invoicesForCacheUpdate)
+                        if (queued == before)
+                            queued = after;
+                }
+            });
     }
     // A context of a window that is up (after a revert or Save As) takes over
     // where the old one left.
@@ -462,6 +478,11 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     }
     // A revert that kept the old context shows its objects again.
     restoreKeptScreenState();
+    // A file read again whose totals it does not vouch for (another
+    // program's writes clear the mark) has them worked out, as an opening
+    // does.
+    if (reverted && !m_totalsCurrent)
+        updateInvoicesCache();
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -829,6 +850,9 @@ void QVDocument::completeOpening()
     m_database->getTemplates();
     if (context)
         context->enableUndoRegistration();
+    // The opening's reads are done (the first screen has painted): whether
+    // another program changed the file meanwhile is looked at.
+    lookForOutsideChanges();
     m_templateEditorController.reset(QVTemplateEditorController::controllerWithNib());
     if (!m_templateEditorController)
         return;
@@ -1785,6 +1809,12 @@ void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &object
         return;
     }
     saveForCacheOperation();
+    // The file holds what another program wrote since the state the window
+    // shows: the invoice is worked out here, from what the window shows.
+    if (context->fileChangedElsewhere()) {
+        onMainThreadUpdateInvoiceCacheWithObjectId(objectID);
+        return;
+    }
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
     // The document waits for its queue before it goes, so the results may
@@ -1823,6 +1853,13 @@ void QVDocument::updateInvoicesCache()
     // from here on leaves the totals stale all the same.
     m_wholePassSerial = m_totalsStaleSerial;
     saveForCacheOperation();
+    // A pass over a file another program changed since the state the window
+    // shows would not vouch for that state: it runs once the window takes
+    // the file's (see revertToContentsOfUrl).
+    if (context->fileChangedElsewhere()) {
+        markTotalsStale();
+        return;
+    }
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
     m_cacheOperationsQueue->start([this, store, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
@@ -1903,9 +1940,10 @@ void QVDocument::prepareProjectFigures()
                 if (!context)
                     return;
                 QVProjectFiguresWork::forget(context, work.get());
-                // Another file, or any change since: the figures are the
-                // document's own to work out.
-                if (context->persistentStorePointer() == store && context->changeSerial() == serial)
+                // Another file, any change since, or another program's
+                // commit: the figures are the document's own to work out.
+                if (context->persistentStorePointer() == store && context->changeSerial() == serial
+                    && work->holdsFor(context))
                     QVProject::adoptFigures(context, byKey);
             },
             Qt::QueuedConnection);
@@ -2179,6 +2217,13 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
     platform::Context *context = managedObjectContext();
     if (!context || !m_database)
         return;
+    // Worked out from a file another program changed since the state the
+    // window shows: they may not fit its lines.
+    if (context->fileChangedElsewhere()) {
+        if (!records.isEmpty())
+            markTotalsStale();
+        return;
+    }
     // Totals follow from the lines: writing them is no change of the user's.
     context->disableUndoRegistration();
     QList<platform::ObjectID> written;

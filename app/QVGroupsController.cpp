@@ -368,6 +368,10 @@ void QVGroupsController::setCurrentController(QVController *controller)
     QVDocument *doc = document();
     if (!controller)
         return;
+    // A screen about to show figures: whether another program changed the
+    // file is looked at (the screen itself reads the state the window holds).
+    if (doc)
+        doc->lookForOutsideChanges();
     QPointer<QVGroupsController> self(this);
     if (auto *projects = qobject_cast<QVProjectsController *>(controller))
         projects->setProject(selectedProject());

@@ -23,14 +23,26 @@ std::function<void(const QVProjectFiguresWork &, qint64)> &projectBegunHook()
 
 } // namespace
 
-QVProjectFiguresWork::QVProjectFiguresWork(std::weak_ptr<platform::PersistentStore> store, quint64 serial)
-    : m_store(std::move(store)), m_serial(serial), m_projectBegun(projectBegunHook())
+QVProjectFiguresWork::QVProjectFiguresWork(std::weak_ptr<platform::PersistentStore> store, quint64 serial,
+                                           quint64 outsideCommits)
+    : m_store(std::move(store)), m_serial(serial), m_outsideCommits(outsideCommits), m_projectBegun(projectBegunHook())
 {
+}
+
+bool QVProjectFiguresWork::holdsFor(const platform::Context *context) const
+{
+    return context && m_serial == context->changeSerial() && context->persistentStore()
+        && m_store.lock() == context->persistentStorePointer() && m_outsideCommits == context->outsideCommitsSeen()
+        && !context->fileChangedElsewhere();
 }
 
 std::shared_ptr<QVProjectFiguresWork> QVProjectFiguresWork::queue(const platform::Context *context)
 {
-    auto work = std::make_shared<QVProjectFiguresWork>(context->persistentStorePointer(), context->changeSerial());
+    // Looked at first: the state the context holds is taken then, if it had
+    // none yet, so that the work reads the file no earlier than it.
+    const quint64 outside = context->outsideCommitsSeen();
+    auto work = std::make_shared<QVProjectFiguresWork>(context->persistentStorePointer(), context->changeSerial(),
+                                                       outside);
     worksOfContexts().insert(context, work);
     return work;
 }
@@ -44,8 +56,7 @@ QVProjectFiguresWork::FiguresByKey QVProjectFiguresWork::take(const platform::Co
     if (found == works.end())
         return {};
     const std::shared_ptr<QVProjectFiguresWork> work = found.value();
-    const bool sameState = work->m_serial == context->changeSerial() && context->persistentStore()
-        && work->m_store.lock() == context->persistentStorePointer();
+    const bool sameState = work->holdsFor(context);
     QMutexLocker lock(&work->m_lock);
     if (work->m_state == State::Queued || !sameState) {
         // Not begun, its queue may be busy for long yet, or held until this

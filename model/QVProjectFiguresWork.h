@@ -64,14 +64,21 @@ public:
     // hold a work under way.
     static void setProjectBegunHookForTesting(std::function<void(const QVProjectFiguresWork &work, qint64 key)> hook);
 
-    QVProjectFiguresWork(std::weak_ptr<platform::PersistentStore> store, quint64 serial);
+    QVProjectFiguresWork(std::weak_ptr<platform::PersistentStore> store, quint64 serial, quint64 outsideCommits = 0);
+
+    // Whether figures worked out from the file as saved hold for the context
+    // as it is now: the same store, no change since the work was queued, and
+    // no other program's commit since the state the context reads.
+    bool holdsFor(const platform::Context *context) const;
 
 private:
     enum class State { Queued, Running, Ended };
 
-    // The store and change serial of the context the figures hold for.
+    // The store, change serial and other programs' commits seen of the
+    // context the figures hold for.
     const std::weak_ptr<platform::PersistentStore> m_store;
     const quint64 m_serial;
+    const quint64 m_outsideCommits;
     mutable QMutex m_lock;
     QWaitCondition m_changed;
     State m_state = State::Queued;

@@ -153,6 +153,17 @@ bool Connection::exec(const QByteArray &sql, StoreError *error)
     return true;
 }
 
+std::optional<qint64> Connection::dataVersion()
+{
+    Statement *s = cached("PRAGMA data_version");
+    if (!s)
+        return std::nullopt;
+    const int rc = s->step();
+    const std::optional<qint64> version = rc == SQLITE_ROW ? std::optional<qint64>(s->columnInt64(0)) : std::nullopt;
+    s->reset();
+    return version;
+}
+
 bool Connection::begin(bool immediate, StoreError *error)
 {
     return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", error);

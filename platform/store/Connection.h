@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -56,6 +57,12 @@ public:
     // null when SQLite refuses the text.
     Statement *cached(const QByteArray &sql);
     bool exec(const QByteArray &sql, StoreError *error = nullptr);
+
+    // SQLite's count that moves on whenever another connection (of any
+    // process) has committed to the file since this one last looked; none
+    // when it cannot be read. Outside a transaction it looks at the file
+    // now; inside one, at the state the transaction reads.
+    std::optional<qint64> dataVersion();
 
     bool begin(bool immediate, StoreError *error = nullptr);
     bool commit(StoreError *error = nullptr);

@@ -34,6 +34,8 @@ namespace platform {
 
 const QString Context::ObjectsDidChangeNotification = QStringLiteral("ContextObjectsDidChangeNotification");
 const QString Context::DidSaveNotification = QStringLiteral("ContextDidSaveNotification");
+const QString Context::ObjectIDsDidChangeNotification = QStringLiteral("ContextObjectIDsDidChangeNotification");
+const QString Context::ObjectIDsKey = QStringLiteral("objectIDs");
 const QString Context::InsertedObjectsKey = QStringLiteral("inserted");
 const QString Context::UpdatedObjectsKey = QStringLiteral("updated");
 const QString Context::DeletedObjectsKey = QStringLiteral("deleted");
@@ -619,7 +621,8 @@ Context::~Context()
     }
     if (m_undoManager)
         m_undoManager->removeAllActionsWithTarget(this);
-    endRead();
+    endRead(true);
+    m_writer.reset();
     for (auto &[object, saved] : m_snapshots)
         saved.release(object->layout());
     m_snapshots.clear();
@@ -1900,10 +1903,20 @@ void Context::beginRead()
     if (m_reading) {
         if (commits == m_readCommits && m_connection->inTransaction())
             return;
-        endRead();
+        // Another file's save: a state held is still the file's, as long
+        // as no other context of this process saved to it.
+        if (m_holdsState && m_connection->inTransaction() && m_store->commitsMade() == m_storeCommitsAtRead) {
+            m_readCommits = commits;
+            return;
+        }
+        endRead(true);
     }
     if (m_connection->inTransaction())
         return; // our own write transaction: reads join it
+    // What another program commits before the first state is taken is part
+    // of that state, not news.
+    if (m_holdsState && !m_heldBefore)
+        lookForOutsideCommits(true);
     Statement *begin = m_connection->cached("BEGIN");
     if (!begin || begin->step() != SQLITE_DONE) {
         if (begin)
@@ -1913,6 +1926,16 @@ void Context::beginRead()
     begin->reset();
     m_reading = true;
     m_readCommits = commits;
+    if (m_holdsState) {
+        m_storeCommitsAtRead = m_store->commitsMade();
+        // The state is taken now rather than at the read that follows, so
+        // that whatever the writer finds from here on is news to it.
+        m_connection->dataVersion();
+        if (m_heldBefore)
+            lookForOutsideCommits(false);
+        m_heldBefore = true;
+        return;
+    }
     if (!m_readIdleConnection) {
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
             m_readIdleConnection = QObject::connect(
@@ -1927,9 +1950,9 @@ void Context::beginRead()
     }
 }
 
-void Context::endRead()
+void Context::endRead(bool release)
 {
-    if (!m_reading)
+    if (!m_reading || (m_holdsState && !release))
         return;
     m_reading = false;
     ++m_readEpoch;
@@ -1940,6 +1963,311 @@ void Context::endRead()
         m_connection->rollback(); // a read has nothing to lose
     if (commit)
         commit->reset();
+}
+
+// ---------------------------------------------------------------------------
+// Holding the state of the file
+
+void Context::setHoldsFileState(bool holds)
+{
+    if (holds == m_holdsState)
+        return;
+    if (!holds) {
+        endRead(true);
+        m_writer.reset();
+        m_holdsState = false;
+        return;
+    }
+    StoreError error;
+    m_writer = m_store->openConnection(&error);
+    if (!m_writer) {
+        // Without a connection to look out with, the context reads the file
+        // as every other context does.
+        qCWarning(lcStore) << "the document's state cannot be held:" << error.message();
+        return;
+    }
+    m_holdsState = true;
+    m_heldBefore = false;
+    m_writerVersion.reset();
+}
+
+bool Context::lookForOutsideCommits(bool absorb) const
+{
+    if (!m_writer)
+        return false;
+    const std::optional<qint64> version = m_writer->dataVersion();
+    if (!version)
+        return false;
+    const quint64 made = m_store->commitsMade();
+    const bool moved = m_writerVersion && *version != *m_writerVersion;
+    // The writer's own commits leave its version as it was; another
+    // context's of this process move it as another program's would, and
+    // are taken for the cause (no such context writes a document's file).
+    const bool ours = made != m_storeCommitsAtLook;
+    m_writerVersion = version;
+    m_storeCommitsAtLook = made;
+    if (!moved || absorb || ours)
+        return false;
+    ++m_outsideSeen;
+    m_changedElsewhere = true;
+    return true;
+}
+
+bool Context::fileChangedElsewhere() const
+{
+    if (!m_holdsState)
+        return false;
+    if (m_heldBefore && !m_changedElsewhere)
+        lookForOutsideCommits(false);
+    return m_changedElsewhere;
+}
+
+quint64 Context::outsideCommitsSeen() const
+{
+    if (!m_holdsState)
+        return 0;
+    // The state whose news these are is taken first.
+    if (!m_reading)
+        const_cast<Context *>(this)->beginRead();
+    lookForOutsideCommits(false);
+    return m_outsideSeen;
+}
+
+bool Context::writeCopyAsRead(const QString &destination, StoreError *error)
+{
+    // The backup reads through the context's own read transaction, so the
+    // copy is the state the context reads.
+    beginRead();
+    return Connection::backupInto(*m_connection, destination, error);
+}
+
+bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
+{
+    auto clash = [error](const ManagedObject *object, const char *why) {
+        qCWarning(lcStore).noquote() << "a save meets another program's change:" << object->objectID().URIText() << why;
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  QStringLiteral("Another program changed the file since it was read here, and some "
+                                                 "of the same records were changed here too."));
+    };
+    auto rowStatement = [&](const EntityDescription *entity) {
+        const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+        return writer.cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
+    };
+    auto same = [](const QVariant &file, const QVariant &then) {
+        if (StoreValues::isNull(file) || StoreValues::isNull(then))
+            return StoreValues::isNull(file) == StoreValues::isNull(then);
+        return StoreValues::equals(file, then);
+    };
+    auto readFailed = [&]() {
+        if (error)
+            *error = writer.lastError(QStringLiteral("Reading the document"));
+        return false;
+    };
+    QSet<const ManagedObject *> targetsChecked;
+    // What the objects saved point to must still be there.
+    auto targetsStand = [&](ManagedObject *o, bool &ok) {
+        const auto &relationships = o->m_entity->allRelationships();
+        const PersistentStore::EntityLayout &layout = m_store->entityLayout(o->m_entity);
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            if (layout.relationshipColumn[i] < 0)
+                continue;
+            ManagedObject *target = o->m_values.toOne(o->layout(), int(i));
+            if (!target || !target->has(ManagedObject::InStore) || target->has(ManagedObject::Deleted)
+                || targetsChecked.contains(target))
+                continue;
+            targetsChecked.insert(target);
+            Statement *s = writer.cached("SELECT 1 FROM " + m_store->tableLayout(target->m_entity).table
+                                         + " WHERE z_pk = ?");
+            if (!s) {
+                ok = readFailed();
+                return false;
+            }
+            ResetOnExit guard{s};
+            s->bindInt64(1, target->m_key);
+            const int rc = s->step();
+            if (rc == SQLITE_DONE) {
+                ok = clash(o, "points to a record deleted elsewhere");
+                return false;
+            }
+            if (rc != SQLITE_ROW) {
+                ok = readFailed();
+                return false;
+            }
+        }
+        return true;
+    };
+    for (ManagedObject *o : toList(m_updated.objects())) {
+        if (o->has(ManagedObject::Deleted) || !o->has(ManagedObject::InStore))
+            continue;
+        bool ok = true;
+        if (!targetsStand(o, ok))
+            return ok;
+        const ObjectValues *saved = snapshotOf(o);
+        if (!saved)
+            continue;
+        Statement *row = rowStatement(o->m_entity);
+        if (!row)
+            return readFailed();
+        ResetOnExit guard{row};
+        row->bindInt64(1, o->m_key);
+        const int rc = row->step();
+        if (rc == SQLITE_DONE)
+            return clash(o, "was deleted elsewhere");
+        if (rc != SQLITE_ROW)
+            return readFailed();
+        // Only what this save changes must still be as it was read: the
+        // other program's changes to the rest of the record stay.
+        const PersistentStore::EntityLayout &layout = m_store->entityLayout(o->m_entity);
+        const ObjectValues::Layout &values = o->m_entity->valueLayout();
+        const auto &attributes = o->m_entity->attributes();
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const int column = layout.attributeColumn[i];
+            if (column < 0)
+                continue;
+            const QVariant now = o->m_values.attribute(values, int(i));
+            const QVariant then = saved->attribute(values, int(i));
+            if (now.isValid() == then.isValid() && StoreValues::equals(now, then))
+                continue;
+            if (!same(row->columnValue(column + 3, attributes[i]->attributeType()), then))
+                return clash(o, "has a value changed both here and elsewhere");
+        }
+        const auto &relationships = o->m_entity->allRelationships();
+        for (size_t i = 0; i < relationships.size(); ++i) {
+            const int column = layout.relationshipColumn[i];
+            if (column < 0)
+                continue;
+            const ManagedObject *then = saved->toOne(values, int(i));
+            if (o->m_values.toOne(values, int(i)) == then)
+                continue;
+            const qint64 stored = row->isNull(column + 3) ? 0 : row->columnInt64(column + 3);
+            if (stored != (then ? then->m_key : 0))
+                return clash(o, "has a relationship changed both here and elsewhere");
+        }
+        o->m_version = qint32(row->columnInt64(2));
+    }
+    for (ManagedObject *o : toList(m_inserted.objects())) {
+        bool ok = true;
+        if (!o->has(ManagedObject::Deleted) && !targetsStand(o, ok))
+            return ok;
+    }
+    for (ManagedObject *o : toList(m_deleted.objects())) {
+        if (!o->has(ManagedObject::InStore))
+            continue;
+        Statement *row = rowStatement(o->m_entity);
+        if (!row)
+            return readFailed();
+        {
+            ResetOnExit guard{row};
+            row->bindInt64(1, o->m_key);
+            const int rc = row->step();
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                return readFailed();
+            if (rc == SQLITE_DONE)
+                continue; // deleted both here and elsewhere
+            // A record deleted here must be the one read: a change made to
+            // it elsewhere would go with it.
+            const ObjectValues *saved = snapshotOf(o);
+            const ObjectValues &then = saved ? *saved : o->m_values;
+            const PersistentStore::EntityLayout &layout = m_store->entityLayout(o->m_entity);
+            const ObjectValues::Layout &values = o->m_entity->valueLayout();
+            const auto &attributes = o->m_entity->attributes();
+            for (size_t i = 0; i < attributes.size(); ++i) {
+                const int column = layout.attributeColumn[i];
+                if (column >= 0
+                    && !same(row->columnValue(column + 3, attributes[i]->attributeType()),
+                             then.attribute(values, int(i))))
+                    return clash(o, "was changed elsewhere and deleted here");
+            }
+            const auto &relationships = o->m_entity->allRelationships();
+            for (size_t i = 0; i < relationships.size(); ++i) {
+                const int column = layout.relationshipColumn[i];
+                if (column < 0)
+                    continue;
+                const ManagedObject *target = then.toOne(values, int(i));
+                const qint64 stored = row->isNull(column + 3) ? 0 : row->columnInt64(column + 3);
+                if (stored != (target ? target->m_key : 0))
+                    return clash(o, "was changed elsewhere and deleted here");
+            }
+            o->m_version = qint32(row->columnInt64(2));
+        }
+        // Nor may a record that this context does not know point to it: it
+        // would point to nothing.
+        for (const RelationshipDescription *r : o->m_entity->allRelationships()) {
+            const RelationshipDescription *inverse = r->isToMany() ? r->inverseRelationship() : nullptr;
+            if (!inverse || inverse->isToMany() || inverse->columnName().isEmpty())
+                continue;
+            const PersistentStore::TableLayout &table = m_store->tableLayout(inverse->sourceEntity());
+            Statement *s = writer.cached("SELECT z_pk, z_ent FROM " + table.table + " WHERE "
+                                         + quoted(inverse->columnName()) + " = ?");
+            if (!s)
+                return readFailed();
+            ResetOnExit guard{s};
+            s->bindInt64(1, o->m_key);
+            int rc;
+            while ((rc = s->step()) == SQLITE_ROW) {
+                const EntityDescription *entity = m_store->entityForId(int(s->columnInt64(1)));
+                if (!entity || !registered(entity, s->columnInt64(0)))
+                    return clash(o, "has records added elsewhere that point to it");
+            }
+            if (rc != SQLITE_DONE)
+                return readFailed();
+        }
+    }
+    return true;
+}
+
+bool Context::giveNewObjectsFreeKeys(Connection &writer, QVariantList *changedIDs, StoreError *error)
+{
+    ObjectList inserted;
+    for (ManagedObject *o : std::as_const(m_inserted))
+        if (!o->has(ManagedObject::Deleted))
+            inserted.append(o);
+    if (inserted.isEmpty())
+        return true;
+    if (!m_store->keepKeysClearOfFile(writer, error))
+        return false;
+    std::sort(inserted.begin(), inserted.end(), [](const ManagedObject *a, const ManagedObject *b) {
+        return a->m_key < b->m_key;
+    });
+    for (ManagedObject *o : std::as_const(inserted)) {
+        Statement *s = writer.cached("SELECT 1 FROM " + m_store->tableLayout(o->m_entity).table + " WHERE z_pk = ?");
+        if (!s) {
+            if (error)
+                *error = writer.lastError(QStringLiteral("Reading the document"));
+            return false;
+        }
+        ResetOnExit guard{s};
+        s->bindInt64(1, o->m_key);
+        const int rc = s->step();
+        if (rc == SQLITE_DONE)
+            continue;
+        if (rc != SQLITE_ROW) {
+            if (error)
+                *error = writer.lastError(QStringLiteral("Reading the document"));
+            return false;
+        }
+        const std::optional<qint64> key = m_store->allocateKey(o->m_entity, error);
+        if (!key)
+            return false;
+        const ObjectID before = o->objectID();
+        changeKey(o, *key);
+        if (changedIDs) {
+            changedIDs->append(QVariant::fromValue(before));
+            changedIDs->append(QVariant::fromValue(o->objectID()));
+        }
+    }
+    return true;
+}
+
+void Context::changeKey(ManagedObject *object, qint64 key)
+{
+    ObjectTable &table = m_identity[size_t(tableOf(object->m_entity))];
+    const bool registeredThere = table.find(object->m_key) == object;
+    if (registeredThere)
+        table.remove(object->m_key);
+    object->m_key = key;
+    if (registeredThere)
+        registerObject(object);
 }
 
 ManagedObject *Context::rememberedObject(const QString &key) const
@@ -2786,6 +3114,8 @@ bool Context::save(StoreError *error)
     // Nothing is written to a file before its check found it intact.
     if (!m_store->checkedIntact(error))
         return false;
+    if (m_holdsState)
+        return saveHeld(writesValue, documentValue, error);
     // A write starts from the last commit, not from our read's snapshot.
     endRead();
     StoreError e;
@@ -2806,7 +3136,73 @@ bool Context::save(StoreError *error)
     }
     if (writesValue)
         m_store->noteDocumentValue(m_documentValueKey, documentValue);
+    didSave();
+    return true;
+}
+
+bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, StoreError *error)
+{
+    StoreError e;
+    QVariantList changedIDs;
+    auto failed = [&] {
+        noteStoreError(e);
+        if (!changedIDs.isEmpty())
+            NotificationCenter::defaultCenter().postNotificationName(ObjectIDsDidChangeNotification, this,
+                                                                     {{ObjectIDsKey, changedIDs}});
+        if (error)
+            *error = e;
+        return false;
+    };
+    // A context that saves before it ever read holds the file as it is now.
+    if (!m_heldBefore) {
+        lookForOutsideCommits(true);
+        m_heldBefore = true;
+    }
+    if (!m_writer->begin(true, &e))
+        return failed();
+    // Nobody else commits while the write lock is held: what the writer
+    // reads now is what this save writes over.
+    lookForOutsideCommits(false);
+    const bool elsewhere = m_changedElsewhere;
+    if (elsewhere
+        && (!checkChangesAgainstFile(*m_writer, &e) || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e))) {
+        // The state held stays: the window goes on with what it read.
+        m_writer->rollback();
+        return failed();
+    }
+    // The state held goes before a page is written, so that the log can
+    // start afresh when nobody else reads it.
+    endRead(true);
+    std::swap(m_connection, m_writer);
+    // A value kept beside the data vouches for what this process wrote:
+    // not for a file another program wrote too.
+    const std::optional<QString> written = elsewhere ? std::nullopt : value;
+    const bool saved = writeChanges(&e) && m_store->saveKeyCounters(*m_connection, &e)
+        && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e))
+        && m_connection->commit(&e);
+    if (!saved)
+        m_connection->rollback();
+    std::swap(m_connection, m_writer);
+    if (!saved)
+        return failed();
+    if (writesValue)
+        m_store->noteDocumentValue(m_documentValueKey, written);
+    // The writer's own commit leaves its data version as it was.
+    ++m_storeCommitsAtLook;
+    didSave();
+    // The file as this save left it is the state held from now on; what
+    // other programs committed since the lock went is news.
+    beginRead();
+    if (!changedIDs.isEmpty())
+        NotificationCenter::defaultCenter().postNotificationName(ObjectIDsDidChangeNotification, this,
+                                                                 {{ObjectIDsKey, changedIDs}});
+    return true;
+}
+
+void Context::didSave()
+{
     commitCount.fetch_add(1, std::memory_order_acq_rel);
+    m_store->noteCommitMade();
     // The transaction is in: bring the objects' saved state up to date.
     ObjectList inserted = toList(m_inserted.objects());
     ObjectList updated = updatedObjects();
@@ -2836,7 +3232,6 @@ bool Context::save(StoreError *error)
     info.insert(UpdatedObjectsKey, QVariant::fromValue(updated));
     info.insert(DeletedObjectsKey, QVariant::fromValue(deleted));
     NotificationCenter::defaultCenter().postNotificationName(DidSaveNotification, this, info);
-    return true;
 }
 
 bool Context::writeChangesInto(const QString &path, StoreError *error)
@@ -2855,8 +3250,12 @@ bool Context::writeChangesInto(const QString &path, StoreError *error)
     m_mergePolicy = MergePolicy::Overwrite;
     std::swap(m_connection, other);
     StoreError e;
+    // The copy's value kept beside its data says what this context's would.
+    const bool writesValue = bool(m_documentValue);
     const bool written = m_connection->begin(true, &e) && writeChanges(&e)
-        && m_store->saveKeyCounters(*m_connection, &e) && m_connection->commit(&e);
+        && m_store->saveKeyCounters(*m_connection, &e)
+        && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, m_documentValue(), &e))
+        && m_connection->commit(&e);
     if (!written)
         m_connection->rollback();
     std::swap(m_connection, other);
@@ -2873,8 +3272,28 @@ bool Context::reconnect(StoreError *error)
     std::unique_ptr<Connection> connection = m_store->openConnection(error);
     if (!connection)
         return false;
-    endRead();
+    std::unique_ptr<Connection> writer;
+    if (m_holdsState) {
+        writer = m_store->openConnection(error);
+        if (!writer)
+            return false;
+    }
+    endRead(true);
     m_connection = std::move(connection);
+    if (!m_holdsState)
+        return true;
+    // The new writer looks out from before the state read through the new
+    // connection; the old one tells whether another program committed
+    // between its last look and that state.
+    std::unique_ptr<Connection> old = std::exchange(m_writer, std::move(writer));
+    const std::optional<qint64> oldVersion = std::exchange(m_writerVersion, std::nullopt);
+    lookForOutsideCommits(true);
+    beginRead();
+    const std::optional<qint64> now = old && oldVersion ? old->dataVersion() : std::nullopt;
+    if (now && *now != *oldVersion) {
+        ++m_outsideSeen;
+        m_changedElsewhere = true;
+    }
     return true;
 }
 
@@ -2940,15 +3359,30 @@ bool Context::insertRow(ManagedObject *o, StoreError *error)
     }
     const int rc = s->step();
     if (rc != SQLITE_DONE) {
-        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+            qCWarning(lcStore).noquote() << "a record of that key is in the file already:" << o->objectID().URIText();
             return StoreError::report(error, StoreError::Conflict,
-                                      QStringLiteral("Another program wrote %1 at the same time.").arg(o->objectID().URIText()));
+                                      QStringLiteral("Another program added a record to the file at the same time."));
+        }
         if (error)
             *error = m_connection->lastError(QStringLiteral("Saving"));
         return false;
     }
     return true;
 }
+
+namespace {
+
+// A record saved elsewhere since it was read: said in plain words, its
+// address only logged.
+bool conflict(const ManagedObject *o, StoreError *error)
+{
+    qCWarning(lcStore).noquote() << "saved elsewhere since it was read:" << o->objectID().URIText();
+    return StoreError::report(error, StoreError::Conflict,
+                              QStringLiteral("A record was changed elsewhere since it was read here."));
+}
+
+} // namespace
 
 bool Context::updateRow(ManagedObject *o, StoreError *error)
 {
@@ -3015,8 +3449,7 @@ bool Context::updateRow(ManagedObject *o, StoreError *error)
     }
     if (sqlite3_changes(m_connection->handle()) == 0) {
         if (checkVersion)
-            return StoreError::report(error, StoreError::Conflict,
-                                      QStringLiteral("%1 was changed elsewhere since it was read.").arg(o->objectID().URIText()));
+            return conflict(o, error);
         // Deleted elsewhere: our changes win, so the object is written back whole.
         guard.statement = nullptr;
         s->reset();
@@ -3053,8 +3486,7 @@ bool Context::deleteRow(ManagedObject *o, StoreError *error)
         if (probe) {
             probe->bindInt64(1, o->m_key);
             if (probe->step() == SQLITE_ROW)
-                return StoreError::report(error, StoreError::Conflict,
-                                          QStringLiteral("%1 was changed elsewhere since it was read.").arg(o->objectID().URIText()));
+                return conflict(o, error);
         }
     }
     return true;

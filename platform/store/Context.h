@@ -66,6 +66,11 @@ public:
 
     static const QString ObjectsDidChangeNotification;
     static const QString DidSaveNotification;
+    // Posted when a save gave objects new keys (another program had taken
+    // theirs meanwhile): ObjectIDsKey holds, in pairs, each object's old
+    // and new ObjectID.
+    static const QString ObjectIDsDidChangeNotification;
+    static const QString ObjectIDsKey;
     // User-info keys of both notifications; values are ObjectLists.
     static const QString InsertedObjectsKey;
     static const QString UpdatedObjectsKey;
@@ -117,6 +122,38 @@ public:
     // it; asked after the save's pending changes were processed. A save also
     // writes when nothing but that value changed.
     void setDocumentValueForSaves(const QString &key, std::function<std::optional<QString>()> value);
+    // A context that holds its state of the file reads one state of it
+    // from its first read on, whatever other programs commit meanwhile:
+    // their commits show in it only from its next save on (the document
+    // decides before then whether it takes the file as it now is). Saves by
+    // the other contexts of this process show as usual. Its saves go
+    // through a connection of their own, which also looks out for other
+    // programs' commits (SQLite's data version): see fileChangedElsewhere.
+    // A save that finds such commits writes only when nothing it writes
+    // clashes with them (a record both changed, a record it changes or
+    // needs that the other program deleted, one it deletes that the other
+    // program changed or added to), giving its new objects keys the file
+    // has free then; otherwise it fails with StoreError::ChangedElsewhere
+    // and the context goes on reading the state it held. Set before the
+    // first read.
+    void setHoldsFileState(bool holds);
+    bool holdsFileState() const { return m_holdsState; }
+    // Whether another program has committed to the file since the state
+    // this context reads (looked at now); once true, true for good, also
+    // after a save that wrote alongside those commits, since the objects
+    // read before stand for the earlier state. Never for a context that
+    // does not hold its state.
+    bool fileChangedElsewhere() const;
+    // How many times another program's commits were seen (looked at now):
+    // a reading of the file made on another context holds for this one
+    // while this count stays as it was when that reading began and
+    // fileChangedElsewhere is false. Always 0 for a context that does not
+    // hold its state.
+    quint64 outsideCommitsSeen() const;
+    // Copies the file as this context reads it (the state it holds) into
+    // `destination`, replacing it in one step.
+    bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr);
+
     // Forgets every unsaved change (and the undo stack).
     void rollback();
     // Forgets every change and turns every object back into a fault; the
@@ -385,7 +422,27 @@ private:
     void noteStoreError(const StoreError &error);
     QSet<const ManagedObject *> m_unreadable;
     void beginRead();
-    void endRead();
+    // Ends the read transaction at a boundary; a context that holds its
+    // state keeps it unless `release`.
+    void endRead(bool release = false);
+
+    // Holding the state of the file (see setHoldsFileState).
+    // Whether the writer connection finds other programs' commits since it
+    // last looked; `absorb` takes them for part of the state about to be
+    // read (before a first read) rather than news.
+    bool lookForOutsideCommits(bool absorb) const;
+    // A save of a context that holds its state, through the writer.
+    bool saveHeld(bool writesValue, const std::optional<QString> &value, StoreError *error);
+    // Within the writer's transaction, after other programs' commits: false
+    // (with the error) when a change to save clashes with what the file now
+    // holds; the objects to be updated or deleted take the file's versions.
+    bool checkChangesAgainstFile(Connection &writer, StoreError *error);
+    // Within the writer's transaction: the new objects whose keys the file
+    // has taken meanwhile get free ones.
+    bool giveNewObjectsFreeKeys(Connection &writer, QVariantList *changedIDs, StoreError *error);
+    void changeKey(ManagedObject *object, qint64 key);
+    // The bookkeeping of a save whose transaction is in.
+    void didSave();
 
     // Saving.
     bool writeChanges(StoreError *error);
@@ -442,6 +499,17 @@ private:
     std::vector<quint64> m_serialsAtDisable;
     bool m_processing = false;
     QMetaObject::Connection m_idleConnection;
+    // Holding the state of the file: the writer connection, what it read
+    // of SQLite's data version last, the saves of the store's contexts it
+    // knew of then and when the held state was read, and what it found.
+    bool m_holdsState = false;
+    bool m_heldBefore = false;
+    mutable std::unique_ptr<Connection> m_writer;
+    mutable std::optional<qint64> m_writerVersion;
+    mutable quint64 m_storeCommitsAtLook = 0;
+    quint64 m_storeCommitsAtRead = 0;
+    mutable quint64 m_outsideSeen = 0;
+    mutable bool m_changedElsewhere = false;
     // The read transaction this context keeps between reads (see beginRead).
     bool m_reading = false;
     quint64 m_readCommits = 0;

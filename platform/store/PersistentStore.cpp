@@ -1044,6 +1044,54 @@ bool PersistentStore::saveKeyCounters(Connection &connection, StoreError *error)
     return true;
 }
 
+std::optional<std::vector<qint64>> PersistentStore::keysAfterFile(Connection &connection) const
+{
+    std::vector<qint64> next(m_tables.size(), 1);
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        Statement *largest = connection.cached("SELECT max(z_pk) FROM " + m_tables[i].table);
+        if (!largest || largest->step() != SQLITE_ROW)
+            return std::nullopt;
+        next[i] = std::max<qint64>(next[i], largest->columnInt64(0) + 1);
+        largest->reset();
+        Statement *recorded = connection.cached("SELECT value FROM zmeta WHERE key = ?");
+        if (!recorded)
+            return std::nullopt;
+        recorded->bindText(1, QStringLiteral("nextKey.") + m_tables[i].root->name());
+        const int rc = recorded->step();
+        if (rc == SQLITE_ROW) {
+            bool number = false;
+            const qint64 value = recorded->columnText(0).toLongLong(&number);
+            recorded->reset();
+            if (!number)
+                return std::nullopt;
+            next[i] = std::max(next[i], value);
+        } else {
+            recorded->reset();
+            if (rc != SQLITE_DONE)
+                return std::nullopt;
+        }
+    }
+    return next;
+}
+
+bool PersistentStore::keepKeysClearOfFile(Connection &connection, StoreError *error)
+{
+    const std::optional<std::vector<qint64>> next = keysAfterFile(connection);
+    if (!next)
+        return StoreError::report(error, StoreError::Corrupt,
+                                  QStringLiteral("The document \"%1\" is damaged: its object keys cannot be read.")
+                                      .arg(m_path));
+    QMutexLocker keys(&m_keyLock);
+    for (size_t i = 0; i < m_nextKey.size() && i < next->size(); ++i) {
+        if ((*next)[i] > LargestKey)
+            return StoreError::report(error, StoreError::Corrupt,
+                                      QStringLiteral("The document \"%1\" is damaged: its object keys are out of range.")
+                                          .arg(m_path));
+        m_nextKey[i] = std::max(m_nextKey[i], (*next)[i]);
+    }
+    return true;
+}
+
 std::function<void()> &PersistentStore::integrityGate()
 {
     static std::function<void()> gate;
@@ -1224,33 +1272,18 @@ bool PersistentStore::becomeWritable(StoreError *error)
         return StoreError::report(error, StoreError::ReadOnly, refusal);
     // The other program may have added rows meanwhile: new keys go on after
     // the largest the file holds or has recorded.
-    std::vector<qint64> next(m_tables.size(), 1);
+    std::vector<qint64> next;
     {
         StoreError e;
         if (!writer->begin(false, &e))
             return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
-        bool read = true;
-        for (size_t i = 0; i < m_tables.size() && read; ++i) {
-            Statement largest(writer->handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
-            read = largest.isValid() && largest.step() == SQLITE_ROW;
-            if (read)
-                next[i] = std::max<qint64>(next[i], largest.columnInt64(0) + 1);
-            Statement recorded(writer->handle(), "SELECT value FROM zmeta WHERE key = ?");
-            recorded.bindText(1, QStringLiteral("nextKey.") + m_tables[i].root->name());
-            const int rc = recorded.isValid() ? recorded.step() : SQLITE_ERROR;
-            read = read && (rc == SQLITE_ROW || rc == SQLITE_DONE);
-            if (rc == SQLITE_ROW) {
-                bool number = false;
-                const qint64 value = recorded.columnText(0).toLongLong(&number);
-                read = read && number;
-                next[i] = std::max(next[i], value);
-            }
-        }
+        const std::optional<std::vector<qint64>> read = keysAfterFile(*writer);
         writer->commit();
         if (!read)
             return StoreError::report(error, StoreError::Corrupt,
                                       QStringLiteral("The document \"%1\" is damaged: its object keys cannot be read.")
                                           .arg(m_path));
+        next = *read;
     }
     {
         // Objects made here took keys after those the file had at the

@@ -123,6 +123,14 @@ public:
     std::optional<qint64> allocateKey(const EntityDescription *entity, StoreError *error = nullptr);
     // Writes the key counters within the caller's transaction.
     bool saveKeyCounters(Connection &connection, StoreError *error);
+    // Within the caller's transaction: new keys go on after every key the
+    // file holds or has recorded now, another program's among them.
+    bool keepKeysClearOfFile(Connection &connection, StoreError *error);
+
+    // The saves of this process's contexts of the store so far, so that a
+    // context tells another one's commit from another program's.
+    quint64 commitsMade() const { return m_commitsMade.load(std::memory_order_acquire); }
+    void noteCommitMade() { m_commitsMade.fetch_add(1, std::memory_order_acq_rel); }
 
     std::optional<ObjectID> managedObjectIDForURIRepresentation(const QUrl &uri) const;
     ObjectID objectIDFor(const EntityDescription *entity, qint64 key) const;
@@ -233,6 +241,10 @@ private:
     std::vector<qint64> m_nextKey;           // by table
     std::vector<qint64> m_openingNextKey;    // by table, as read at the opening
     std::atomic<bool> m_damaged{false};
+    std::atomic<quint64> m_commitsMade{0};
+    // The next keys after what the file holds and has recorded, read
+    // through the connection within its transaction; none when unreadable.
+    std::optional<std::vector<qint64>> keysAfterFile(Connection &connection) const;
     QMutex m_damageNoticeLock;
     QObject *m_damageReceiver = nullptr;
     std::function<void()> m_damageNotice;

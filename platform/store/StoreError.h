@@ -26,6 +26,7 @@ public:
         DiskFull,        // the disk (or the user's quota) had no room left
         WriteFailed,     // the disk refused a write or a sync
         Cancelled,       // the user chose not to go on; nothing more to say
+        ChangedElsewhere, // another program changed what a save would write over
     };
 
     StoreError() = default;

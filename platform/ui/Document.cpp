@@ -14,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CopiesUnderWay.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 #include <QDir>
@@ -302,6 +304,11 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
     if (!context)
         return false;
+    // The windows show one state of the file, whatever another program
+    // commits meanwhile; the document decides when they take the file's.
+    context->setHoldsFileState(true);
+    m_keepingOwnState = false;
+    m_outsideChangesPresented = false;
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -647,12 +654,19 @@ void Document::configureStoreOptions(PersistentStore::Options &) const {}
 void Document::setManagedObjectContext(std::unique_ptr<Context> context)
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
-    if (m_context)
+    if (m_context) {
         center.removeObserver(this, Context::ObjectsDidChangeNotification, m_context.get());
+        center.removeObserver(this, Context::DidSaveNotification, m_context.get());
+    }
     m_context = std::move(context);
-    if (m_context)
+    if (m_context) {
         center.addObserver(this, Context::ObjectsDidChangeNotification, m_context.get(),
                            [this](const Notification &) { contextChanged(); });
+        // A save meets whatever another program committed: the windows then
+        // take the file as it is.
+        center.addObserver(this, Context::DidSaveNotification, m_context.get(),
+                           [this](const Notification &) { lookForOutsideChanges(); });
+    }
 }
 
 void Document::contextChanged()
@@ -843,12 +857,18 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                                   QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
     // The tables the copy of a damaged file lacks rows of.
     QStringList lacking;
+    // Save As writes the windows' version to the new file whatever the file
+    // it came from now holds or refuses: through that file while it holds
+    // the state the windows show and takes their changes, else as they show
+    // it (the state their context holds, with the changes).
+    bool ownCopy = !inPlace && operation == SaveOperation::SaveAs
+                   && (m_context->fileChangedElsewhere() || isStoreReadOnly());
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
         if (!writeReadableCopy(target, error, &lacking))
             return false;
-    } else if (!isStoreReadOnly() || m_context->hasChanges()) {
+    } else if (!ownCopy && (!isStoreReadOnly() || m_context->hasChanges())) {
         // A file another program held at the opening may be free by now.
         if (isStoreReadOnly())
             writeAgainOnceLetGo();
@@ -856,8 +876,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         if (isStoreReadOnly())
             return StoreError::report(error, StoreError::ReadOnly,
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
-        if (!writeContents(error))
-            return false;
+        StoreError refused;
+        if (!writeContents(&refused)) {
+            if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
+                return StoreError::report(error, refused.code(), refused.message());
+            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); Save As writes the window's version.")
+                    .arg(displayName(), refused.message()));
+            ownCopy = true;
+        }
     }
     if (inPlace) {
         // The file alone then holds everything saved: a copy of it taken
@@ -875,7 +901,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     bool foundDamage = false;
     if (!isStoreDamaged()) {
         StoreError copying;
-        if (!copyStoreFile(m_store->path(), target, &copying)) {
+        const bool copied =
+            ownCopy ? writeCopyAsShown(target, &copying) : copyStoreFile(m_store->path(), target, &copying);
+        if (!copied) {
             if (copying.code() != StoreError::Corrupt)
                 return StoreError::report(error, copying.code(), copying.message());
             // Damage the session never read: the file takes no save from
@@ -995,6 +1023,20 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
                 .arg(target, copied->incompleteTables.join(QStringLiteral(", "))));
     if (incomplete)
         *incomplete = copied->incompleteTables;
+    return true;
+}
+
+bool Document::writeCopyAsShown(const QString &target, StoreError *error)
+{
+    removeStaleCopies(target);
+    const CopiesUnderWay::Note underWay(target);
+    if (!m_context->writeCopyAsRead(target, error))
+        return false;
+    if (!m_context->writeChangesInto(target, error)) {
+        // Half a copy is no copy of the window: nothing stays at the name.
+        PersistentStore::removeFileAndLogs(target);
+        return false;
+    }
     return true;
 }
 
@@ -1121,6 +1163,139 @@ int Document::removeStaleCopies(const QString &destination)
     return removed;
 }
 
+void Document::lookForOutsideChanges()
+{
+    if (m_closed || !m_context || m_outsideActionPending || !m_context->fileChangedElsewhere())
+        return;
+    // Never inside the caller's work (a screen being switched, a report
+    // being built, a save): the state held serves it until then.
+    m_outsideActionPending = true;
+    QPointer<Document> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->actOnOutsideChanges();
+    });
+}
+
+bool Document::isEditing() const
+{
+    // A window put away (a closed bubble) keeps its first responder for
+    // the next time; only a shown one is typed in.
+    for (const QPointer<Window> &window : m_windows) {
+        Responder *responder = window && window->isVisible() ? window->firstResponder() : nullptr;
+        if (dynamic_cast<TextField *>(responder) || dynamic_cast<TextView *>(responder))
+            return true;
+    }
+    return false;
+}
+
+Document::OutsideChangeAction Document::outsideChangeAction() const
+{
+    // An untitled document's file is a private one of this program's.
+    if (m_closed || !m_context || isUntitled() || !m_context->fileChangedElsewhere())
+        return OutsideChangeAction::None;
+    // What is being typed is the user's: the windows wait for it (its save
+    // decides once it is done).
+    if (isEditing())
+        return OutsideChangeAction::KeepOwnState;
+    if (!m_context->hasChanges())
+        return OutsideChangeAction::TakeFileState;
+    // Changes of the user's that the file cannot take, or that clashed with
+    // the other program's at the last save, stay in the windows. Changes of
+    // no user's (values worked out from others, view state) are saved when
+    // they can be, and else worked out again from the file's state.
+    const bool usersChanges = m_changeCount != 0;
+    if (usersChanges
+        && (m_keepingOwnState || isLockedOrInReadOnlyMode() || isStoreReadOnly() || isStoreDamaged()
+            || isFileGoneOrReplaced()))
+        return OutsideChangeAction::KeepOwnState;
+    if (isLockedOrInReadOnlyMode() || isStoreReadOnly() || isStoreDamaged() || isFileGoneOrReplaced())
+        return OutsideChangeAction::TakeFileState;
+    return OutsideChangeAction::SaveThenTakeFileState;
+}
+
+void Document::actOnOutsideChanges()
+{
+    m_outsideActionPending = false;
+    const OutsideChangeAction action = outsideChangeAction();
+    if (action == OutsideChangeAction::None)
+        return;
+    if (action == OutsideChangeAction::KeepOwnState) {
+        m_keepingOwnState = true;
+        // A file that takes no save at all is said at once; a save that
+        // clashes says so itself, and typing is not interrupted.
+        if (!m_outsideChangesPresented && !isEditing() && m_context->hasChanges()
+            && (isLockedOrInReadOnlyMode() || isStoreReadOnly()) && !isStoreDamaged()) {
+            m_outsideChangesPresented = true;
+            presentOutsideChanges(StoreError());
+        }
+        return;
+    }
+    QPointer<Document> self(this);
+    if (action == OutsideChangeAction::SaveThenTakeFileState) {
+        StoreError error;
+        const bool usersChanges = m_changeCount != 0;
+        if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error)) {
+            if (!self || m_closed || !m_context)
+                return;
+            if (usersChanges) {
+                m_keepingOwnState = true;
+                presentSaveError(error, true);
+                return;
+            }
+        } else if (!self || m_closed || !m_context || m_context->hasChanges()) {
+            return;
+        }
+    }
+    log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
+            .arg(displayName()));
+    StoreError error;
+    revertToContentsOfUrl(m_fileUrl, &error);
+}
+
+void Document::presentOutsideChanges(const StoreError &why)
+{
+    m_outsideChangesPresented = true;
+    Window *window = nullptr;
+    for (const QPointer<Window> &each : std::as_const(m_windows))
+        if (each && !window)
+            window = each;
+    auto *alert = new Alert(this);
+    alert->setAlertStyle(Alert::Critical);
+    if (why) {
+        alert->setMessageText(localized(QStringLiteral("The document “%1” could not be saved.")).arg(displayName()));
+        alert->setInformativeText(
+            saveFailureReason(why) + QLatin1Char(' ')
+            + localized(QStringLiteral("This window keeps your changes: save them to a new file with Save As, or revert "
+                                       "to the file's version and lose them.")));
+    } else {
+        alert->setMessageText(
+            localized(QStringLiteral("The document “%1” was changed by another program.")).arg(displayName()));
+        alert->setInformativeText(localized(QStringLiteral(
+            "This window goes on showing it as it was, with your changes, which cannot be saved to this file. Save them "
+            "to a new file with Save As, or revert to the file's version and lose them.")));
+    }
+    alert->addButtonWithTitle(localized(QStringLiteral("Keep Working")));
+    alert->addButtonWithTitle(localized(QStringLiteral("Save As…")));
+    alert->addButtonWithTitle(localized(QStringLiteral("Revert")));
+    QPointer<Document> self(this);
+    alert->beginSheetModalForWindow(window, [self, alert](int answer) {
+        alert->deleteLater();
+        if (!self || self->m_closed)
+            return;
+        if (answer == Alert::SecondButtonReturn) {
+            QTimer::singleShot(0, self, [self] {
+                if (self && Application::existing())
+                    Application::existing()->sendAction("saveAsAction:", nullptr, self);
+            });
+        } else if (answer == Alert::ThirdButtonReturn) {
+            StoreError reverting;
+            if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self)
+                self->presentError(reverting.message());
+        }
+    });
+}
+
 bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
 {
     const QUrl target = url.isEmpty() ? m_fileUrl : url;
@@ -1214,6 +1389,7 @@ void Document::addWindow(Window *window)
     // Coming back to the window is when a user meets a file that another
     // program replaced, moved or deleted meanwhile.
     connect(window, &Window::didBecomeKey, this, [this] {
+        lookForOutsideChanges();
         if (m_closed || m_fileChangeNoticed || fileChangeOnDisk(nullptr) == FileChange::None)
             return;
         QPointer<Document> self(this);
@@ -1276,6 +1452,7 @@ QString Document::saveFailureReason(const StoreError &error)
     case StoreError::Conflict:
     case StoreError::Cancelled:
     case StoreError::Corrupt:
+    case StoreError::ChangedElsewhere:
         // Messages of our own, already in the user's words.
         return error.message();
     default:
@@ -1299,6 +1476,18 @@ void Document::presentSaveError(const StoreError &error, bool autosave)
     }
     m_saveFailurePresented = true;
     log(QStringLiteral("ERROR: %1").arg(error.message()));
+    // The changes stay in the window; where they can go is offered. Changes
+    // of no user's are worked out again from the file's state instead.
+    if (error.code() == StoreError::ChangedElsewhere) {
+        if (m_changeCount == 0) {
+            m_saveFailurePresented = false;
+            lookForOutsideChanges();
+            return;
+        }
+        m_keepingOwnState = true;
+        presentOutsideChanges(error);
+        return;
+    }
     presentError(saveFailureText(error));
 }
 

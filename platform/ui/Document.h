@@ -165,6 +165,26 @@ public:
     // Throws away the context and reads the file again.
     virtual bool revertToContentsOfUrl(const QUrl &url, StoreError *error);
 
+    // Another program writing the file. The context holds the state of the
+    // file the windows show (Context::setHoldsFileState), so that every
+    // screen shows one state whatever the other program does meanwhile.
+    // Whether it has committed since is looked at here: after the opening's
+    // reads, when a window becomes key, after each save, and when a screen
+    // or report is about to show figures. What follows is decided in one
+    // place (outsideChangeAction) and done once the caller's work is over.
+    void lookForOutsideChanges();
+    // What the document does about another program's commits: nothing (none
+    // seen); take the file as it now is, everywhere at once (read again, as
+    // a revert does), first saving what the file lacks alongside the other
+    // program's changes, as any save in place does; or keep its own state
+    // for now: while something is being typed, and while its changes cannot
+    // go into the file (they clash with the other program's, or the file
+    // takes no save), which is said once, with Save As and Revert offered.
+    enum class OutsideChangeAction { None, TakeFileState, SaveThenTakeFileState, KeepOwnState };
+    OutsideChangeAction outsideChangeAction() const;
+    // The windows go on with a state of the file that it no longer holds.
+    bool keepsOwnState() const { return m_keepingOwnState; }
+
     // Saves when edited (and writable), then lets go of the context and store
     // and leaves the document controller, which deletes the document later.
     virtual void close();
@@ -220,6 +240,12 @@ protected:
     // Said once the window is up: the file is open in another program, so
     // it opened read-only here.
     virtual void presentInUseNotice();
+    // Whether something is being typed in one of the document's windows.
+    virtual bool isEditing() const;
+    // Said once when the windows keep their own state because the changes
+    // made here cannot go into the file (`why`: the save that failed, or
+    // none when the file takes no save at all); offers Save As and Revert.
+    virtual void presentOutsideChanges(const StoreError &why);
 
 private:
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
@@ -241,6 +267,15 @@ private:
     // its unsaved changes, without being opened anew. True when it does.
     bool writeAgainOnceLetGo();
     bool m_damagePresented = false;
+    // Another program's commits: the action queued, whether the windows
+    // keep their own state, and whether that was said.
+    void actOnOutsideChanges();
+    bool m_outsideActionPending = false;
+    bool m_keepingOwnState = false;
+    bool m_outsideChangesPresented = false;
+    // Save As of the windows' own version: the file as the context reads
+    // it, with the changes not saved yet, into `target`.
+    bool writeCopyAsShown(const QString &target, StoreError *error);
     bool m_inUseElsewhere = false;
     bool m_inUseNoticePending = false;
     // The file the document has open, by device and inode, to tell when the

@@ -174,8 +174,11 @@ const QVConvertedTotals::Share *QVConvertedTotals::keptShareAt(qsizetype positio
 QVConvertedTotals::StoredState QVConvertedTotals::StoredState::of(platform::Context *context,
                                                                    const platform::EntityDescription *entity)
 {
+    // Looked at first: the state the context holds is taken then, if it
+    // had none yet.
+    const quint64 outside = context->outsideCommitsSeen();
     return {context, context->persistentStore()->identifier(), entity->rootEntity(),
-            platform::Context::commitsOfProcess(), context->changeSerial()};
+            platform::Context::commitsOfProcess(), context->changeSerial(), outside};
 }
 
 std::optional<QVConvertedTotals::StoredTotalsRead> &QVConvertedTotals::storedTotalsRead()
@@ -242,7 +245,10 @@ std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::takeSt
     if (!storedTotalsUnderWay(state.context))
         return nullptr;
     const StoredTotalsRead read = *std::exchange(storedTotalsRead(), std::nullopt);
-    return read.state == state ? read.rows.get() : nullptr;
+    // Read on a connection of its own, from the file as it was then: it
+    // holds for the state the context reads only while no other program
+    // has committed since that state.
+    return read.state == state && !state.context->fileChangedElsewhere() ? read.rows.get() : nullptr;
 }
 
 std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::storedTotals(const platform::EntityDescription *entity)
@@ -251,7 +257,8 @@ std::shared_ptr<const QVConvertedTotals::StoredTotals> QVConvertedTotals::stored
     // invoices are two) while the file and the context stay as they were.
     static std::weak_ptr<const StoredTotals> last;
     const StoredState now = StoredState::of(m_context, entity);
-    if (std::shared_ptr<const StoredTotals> kept = last.lock(); kept && kept->state == now)
+    if (std::shared_ptr<const StoredTotals> kept = last.lock();
+        kept && kept->state == now && !m_context->fileChangedElsewhere())
         return kept;
     std::shared_ptr<const StoredTotals> read = takeStoredTotalsRead(now);
     if (!read) {

@@ -109,14 +109,17 @@ private:
     const Share *keptShareAt(qsizetype position, const platform::ManagedObject *object);
     // Whose file a reading of stored totals is, as it was: the context's
     // (and its store's, should another context come to have the same
-    // address), the entity's, the commits of the process and the context's
-    // changes.
+    // address), the entity's, the commits of the process, the context's
+    // changes and the other programs' commits it has seen. A reading taken
+    // on another connection serves the context only while all of them are
+    // as they were and the context still reads the file as it is.
     struct StoredState {
         platform::Context *context = nullptr;
         QString store;
         const platform::EntityDescription *entity = nullptr;
         quint64 commits = 0;
         quint64 changeSerial = 0;
+        quint64 outsideCommits = 0;
         bool operator==(const StoredState &other) const = default;
         static StoredState of(platform::Context *context, const platform::EntityDescription *entity);
     };

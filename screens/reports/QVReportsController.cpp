@@ -261,6 +261,10 @@ void QVReportsController::reloadReport(std::unique_ptr<QVReport> report)
 
 void QVReportsController::reload()
 {
+    // A report about to show figures: whether another program changed the
+    // file is looked at (the report itself reads the state the window holds).
+    if (QVDocument *doc = document())
+        doc->lookForOutsideChanges();
     m_titleView->label()->setText(prettyReportName());
     observeDocumentChanges();
     // A report of unchanged data is shown again as it was built; it only

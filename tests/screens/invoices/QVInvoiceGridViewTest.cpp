@@ -40,6 +40,7 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <sqlite3.h>
 #include <QGuiApplication>
 
 using namespace invoicescreentest;
@@ -143,7 +144,9 @@ protected:
         std::unique_ptr<platform::Context> context;
         QList<QVInvoice *> invoices;
     };
-    FreshRead readAfresh(const QString &name)
+    // A context of its own on a copy of the document as saved; one that
+    // holds its state (as a document's does) when `holds`.
+    FreshRead readAfresh(const QString &name, bool holds = false)
     {
         FreshRead fresh;
         const QString path = saveAs(document, name + QStringLiteral(".qvdb"));
@@ -160,6 +163,7 @@ protected:
             ADD_FAILURE() << error.message().toStdString();
             return fresh;
         }
+        fresh.context->setHoldsFileState(holds);
         fresh.invoices = QVContextDatabase::getInvoicesSortedByDueDateInArchive(false, fresh.context.get());
         return fresh;
     }
@@ -594,24 +598,51 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
 TEST_F(InvoiceGridTest, TheTotalsReadAsTheDocumentOpensServeTheFirstSumOfTheFileAsItIsThen)
 {
     // A long list of invoices not loaded is summed from the file. The file
-    // read on another thread as the document opened serves that sum; once
-    // the file was saved to since (here by another context of the process),
-    // the sum reads it again: an invoice not loaded counts as saved now.
+    // read on another thread as the document opened serves that sum while
+    // it is the file the context reads; once it is not (saved to since by
+    // another context of the process, or written by another program and
+    // read again by the context), the sum reads it again. A context that
+    // holds its state sums that state, whatever another program wrote
+    // before the reading began.
     for (int i = 0; i < 300; ++i)
         make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i % 7), 1, false, i % 40 - 20, 10 + i});
-    for (const bool savedSince : {false, true}) {
-        SCOPED_TRACE(savedSince ? "saved to since" : "as it was");
-        const FreshRead fresh = readAfresh(savedSince ? QStringLiteral("saved") : QStringLiteral("same"));
+    enum class Since { Nothing, SavedHere, WrittenElsewhereAndReadAgain, WrittenElsewhereWhileHeld };
+    const struct {
+        const char *name;
+        Since since;
+        bool newTotals;
+    } cases[] = {
+        {"as it was", Since::Nothing, false},
+        {"saved to since", Since::SavedHere, true},
+        {"written by another program, then read again", Since::WrittenElsewhereAndReadAgain, true},
+        {"written by another program while the context holds its state", Since::WrittenElsewhereWhileHeld, false},
+    };
+    // Another program sets every invoice's stored total.
+    const auto writeElsewhere = [](const QString &path) {
+        sqlite3 *program = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &program), SQLITE_OK);
+        sqlite3_busy_timeout(program, 5000);
+        EXPECT_EQ(sqlite3_exec(program, "UPDATE \"Invoice\" SET total = '1000'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(program);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FreshRead fresh = readAfresh(QString::number(int(c.since)), c.since == Since::WrittenElsewhereWhileHeld);
         ASSERT_TRUE(fresh.context);
         QVCurrency *home = QVContextDatabase::getDefaultCurrencyInContext(fresh.context.get());
         ASSERT_NE(home, nullptr);
         ASSERT_GT(faultsAmong(fresh.invoices), 250);
+        // The other program writes after the list was read, before the
+        // stored totals are: the opening's race.
+        if (c.since == Since::WrittenElsewhereWhileHeld) {
+            ASSERT_NO_FATAL_FAILURE(writeElsewhere(fresh.store->path()));
+        }
         const long holders = fresh.store.use_count();
         QVConvertedTotals::readStoredTotalsMeanwhile(fresh.context.get());
         QVConvertedTotals::waitForStoredTotalsRead();
         EXPECT_TRUE(QVConvertedTotals::storedTotalsUnderWay(fresh.context.get()));
         EXPECT_EQ(fresh.store.use_count(), holders) << "the reading done still holds the file open";
-        if (savedSince) {
+        if (c.since == Since::SavedHere) {
             std::unique_ptr<platform::Context> other =
                 platform::Context::create(fresh.store, platform::Context::ConcurrencyType::MainQueue);
             ASSERT_TRUE(other);
@@ -620,6 +651,9 @@ TEST_F(InvoiceGridTest, TheTotalsReadAsTheDocumentOpensServeTheFirstSumOfTheFile
             for (QVInvoice *invoice : theirs)
                 invoice->setTotal(Decimal(1000));
             ASSERT_TRUE(other->save());
+        } else if (c.since == Since::WrittenElsewhereAndReadAgain) {
+            ASSERT_NO_FATAL_FAILURE(writeElsewhere(fresh.store->path()));
+            fresh.context->reset();
         }
         const Decimal sum = QVConvertedTotals().sum(variants(fresh.invoices), variants(fresh.invoices), home);
         EXPECT_FALSE(QVConvertedTotals::storedTotalsUnderWay(fresh.context.get())) << "the reading was not taken";
@@ -631,9 +665,7 @@ TEST_F(InvoiceGridTest, TheTotalsReadAsTheDocumentOpensServeTheFirstSumOfTheFile
             expected = expected.add(invoice->convertedTotal(home).value_or(Decimal()), &behavior);
         }
         EXPECT_EQ(sum.compare(expected), 0) << sum.toString().toStdString() << " " << expected.toString().toStdString();
-        if (savedSince) {
-            EXPECT_EQ(sum.compare(Decimal(300000)), 0) << sum.toString().toStdString();
-        }
+        EXPECT_EQ(sum.compare(Decimal(300000)) == 0, c.newTotals) << sum.toString().toStdString();
     }
 }
 

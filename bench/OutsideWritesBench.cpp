@@ -1,0 +1,62 @@
+// Another program writing the open document at random moments, on the
+// reference document of 10,000 and of 100,000 invoices: each iteration plays
+// one more seed (see OutsideWritesRace.h) on a fresh copy and counts what
+// did not agree with the file once settled (goal: nothing, ever). The time
+// is that of the whole play (opening, screens, reports, saves and the
+// settling after the other program's commits), a figure to watch rather than
+// a goal.
+
+#include <benchmark/benchmark.h>
+
+#include "BenchDocuments.h"
+#include "BenchMain.h"
+#include "GeneratedDocument.h"
+#include "OutsideWritesRace.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void BM_OutsideWrites_EveryScreenEndsOnTheFilesState(benchmark::State &state)
+{
+    const int invoices = int(state.range(0));
+    QTemporaryDir folder;
+    unsigned seed = 100;
+    int disagreements = 0;
+    int commits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
+        auto documents = std::make_unique<BenchDocuments>();
+        state.ResumeTiming();
+        int made = 0;
+        const QStringList found = outsidewrites::play(documents->controller(), path, ++seed, &made);
+        state.PauseTiming();
+        commits += made;
+        disagreements += int(found.size());
+        for (const QString &line : found)
+            std::fprintf(stderr, "seed %u: %s\n", seed, qPrintable(line));
+        documents.reset();
+        state.ResumeTiming();
+    }
+    state.counters["disagreements"] = disagreements;
+    state.counters["commits"] = commits;
+    if (disagreements > 0)
+        state.SkipWithError("a screen did not end on the file's state");
+}
+BENCHMARK(BM_OutsideWrites_EveryScreenEndsOnTheFilesState)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchmain::run<QApplication>(argc, argv);
+}

@@ -1,0 +1,300 @@
+// Another program (the sqlite3 shell, in a process of its own) writing the
+// file of an open document: every path of what the document then does, and
+// Save As writing the window's own version whatever the file holds.
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/store/Context.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/Model.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<const Model> outsideWritesModel()
+{
+    static std::shared_ptr<const Model> model = [] {
+        auto made = std::make_shared<Model>(QStringLiteral("1.0"));
+        EntityDescription &client = made->addEntity(QStringLiteral("Client"));
+        client.addAttribute(QStringLiteral("name"), AttributeType::String);
+        client.addAttribute(QStringLiteral("email"), AttributeType::String);
+        made->finalize();
+        return std::shared_ptr<const Model>(made);
+    }();
+    return model;
+}
+
+// The sqlite3 shell, a process of its own, run on the file.
+QString inSqliteShell(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), path, sql});
+    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(shell.readAllStandardError()));
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+QString namesInSqliteShell(const QString &path)
+{
+    return inSqliteShell(path, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)"));
+}
+
+QString shownNames(Document *document)
+{
+    QStringList names;
+    for (ManagedObject *c : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+        names.append(c->valueForKey(QStringLiteral("name")).toString());
+    names.sort();
+    return names.join(u',');
+}
+
+ManagedObject *clientNamed(Document *document, const QString &name)
+{
+    for (ManagedObject *c : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+        if (c->valueForKey(QStringLiteral("name")).toString() == name)
+            return c;
+    return nullptr;
+}
+
+class OutsideWritesDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
+        controller = std::make_unique<DocumentController>(
+            [] { return std::make_unique<Document>(outsideWritesModel()); }, defaults.get());
+        Alert::setResponderForTesting([this](const Alert &alert) {
+            asked.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        closeAll();
+        Alert::setResponderForTesting({});
+    }
+    void closeAll()
+    {
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // "f.bw" holding Ada and Bo, opened from its file as the application
+    // opens it (read-only when write-protected).
+    Document *opened(bool writeProtected = false)
+    {
+        closeAll();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        Document *made = controller->openUntitledDocumentAndDisplay(false, nullptr);
+        for (const char *name : {"Ada", "Bo"})
+            made->managedObjectContext()
+                ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                ->setValueForKey(QString::fromLatin1(name), QStringLiteral("name"));
+        StoreError error;
+        EXPECT_TRUE(made->saveToUrl(QUrl::fromLocalFile(path), Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        closeAll();
+        if (writeProtected)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        Document *document = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
+        EXPECT_NE(document, nullptr) << error.message().toStdString();
+        if (document) {
+            EXPECT_TRUE(document->checkedIntact(nullptr));
+            EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
+        }
+        asked.clear();
+        return document;
+    }
+    // A moment the document looks at the file (a window becoming key, a
+    // screen switch), and what it then does once the event loop runs.
+    static void lookAndSettle(Document *document)
+    {
+        document->lookForOutsideChanges();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("f.bw"));
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<DocumentController> controller;
+    QStringList asked;
+    int answer = Alert::FirstButtonReturn;
+};
+
+} // namespace
+
+// What a document does once another program has committed to its file, by
+// what the window holds that the file lacks.
+TEST_F(OutsideWritesDocumentTest, TheWindowTakesTheFilesStateOrKeepsItsOwnAndSaysSo)
+{
+    const struct {
+        const char *name;
+        // This window's change (none: nothing unsaved), then the other program's.
+        std::function<void(Document *)> ours;
+        const char *theirs;
+        const char *shown;
+        const char *inFile;
+        bool keptOwnState;
+    } cases[] = {
+        {"nothing unsaved", nullptr, "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, 'Cleo')",
+         "Ada,Bo,Cleo", "Ada,Bo,Cleo", false},
+        {"a client added here, one there taking its key",
+         [](Document *d) {
+             d->managedObjectContext()
+                 ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                 ->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
+         },
+         "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, 'Outside Client')",
+         "Ada,Bo,Mine,Outside Client", "Ada,Bo,Mine,Outside Client", false},
+        {"one client, a value of its own changed on each side",
+         [](Document *d) { clientNamed(d, QStringLiteral("Bo"))->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name")); },
+         "UPDATE Client SET email = 'ada@example.com' WHERE name = 'Ada'", "Ada,Bob", "Ada,Bob", false},
+        {"one client renamed on both sides",
+         [](Document *d) { clientNamed(d, QStringLiteral("Bo"))->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name")); },
+         "UPDATE Client SET name = 'Boris', z_opt = z_opt + 1 WHERE name = 'Bo'", "Ada,Bob", "Ada,Boris", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document *document = opened();
+        ASSERT_NE(document, nullptr);
+        // Which context the document has: a new one has a serial of its own
+        // (its address may be the old one's).
+        const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
+        const quint64 before = contextNumber();
+        if (c.ours) {
+            c.ours(document);
+            document->managedObjectContext()->processPendingChanges();
+        }
+        ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
+        // Until the document looks, the window shows the state it held.
+        EXPECT_EQ(document->managedObjectContext()->countForFetchRequest(FetchRequest(QStringLiteral("Client"))),
+                  2 + (c.name[0] == 'a' ? 1 : 0));
+        lookAndSettle(document);
+        EXPECT_EQ(shownNames(document), QString::fromLatin1(c.shown));
+        EXPECT_EQ(namesInSqliteShell(path), QString::fromLatin1(c.inFile));
+        EXPECT_EQ(document->keepsOwnState(), c.keptOwnState);
+        EXPECT_EQ(document->isDocumentEdited(), c.keptOwnState);
+        if (!c.keptOwnState) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+            EXPECT_NE(contextNumber(), before) << "the file was read again";
+            EXPECT_FALSE(document->managedObjectContext()->fileChangedElsewhere());
+            continue;
+        }
+        // Said once, in plain words, with Save As and Revert offered.
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked.first().startsWith(QStringLiteral("The document “f” could not be saved.")))
+            << asked.first().toStdString();
+        EXPECT_TRUE(asked.first().contains(QStringLiteral("Another program changed the file"))) << asked.first().toStdString();
+        EXPECT_FALSE(asked.first().contains(QStringLiteral("x-qvdb"))) << asked.first().toStdString();
+        EXPECT_EQ(contextNumber(), before);
+        lookAndSettle(document);
+        EXPECT_EQ(asked.size(), 1) << "said once";
+        // The user's own save says it again.
+        StoreError error;
+        EXPECT_FALSE(document->save(&error));
+        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+        document->presentSaveError(error);
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(namesInSqliteShell(path), QString::fromLatin1(c.inFile));
+    }
+}
+
+// Save As writes the window's own version, with its changes, to the new
+// file, whatever the file it came from now holds or refuses: through that
+// file while it holds what the window shows, else as the window shows it.
+TEST_F(OutsideWritesDocumentTest, SaveAsWritesTheWindowsVersionWhateverTheFileHoldsOrRefuses)
+{
+    const struct {
+        const char *name;
+        const char *theirs;
+        bool writeProtected;
+        const char *fileAfter;
+    } cases[] = {
+        {"the file as it was", nullptr, false, "Ada,Bob"},
+        {"another program renamed the same client", "UPDATE Client SET name = 'Boris' WHERE name = 'Bo'", false,
+         "Ada,Boris"},
+        {"another program added a client",
+         "INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, 'Cleo')", false,
+         "Ada,Bo,Cleo"},
+        {"the file takes no save", nullptr, true, "Ada,Bo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document *document = opened(c.writeProtected);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->isStoreReadOnly(), c.writeProtected);
+        clientNamed(document, QStringLiteral("Bo"))->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+        document->managedObjectContext()->processPendingChanges();
+        if (c.theirs) {
+            ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
+        }
+        const QString copy = dir.filePath(QStringLiteral("copy.bw"));
+        QFile::remove(copy);
+        StoreError error;
+        ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bob"));
+        EXPECT_EQ(namesInSqliteShell(path), QString::fromLatin1(c.fileAfter));
+        EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(copy));
+        EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bob"));
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        closeAll();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// What is being typed is the user's: while a shown window of the document
+// has a field being edited, the window keeps the state it shows, says
+// nothing, and takes the file's once nothing is typed any more. A window put
+// away (a closed bubble) keeps its field for the next time, and types nothing.
+TEST_F(OutsideWritesDocumentTest, TheWindowWaitsForWhatIsBeingTyped)
+{
+    Document *document = opened();
+    ASSERT_NE(document, nullptr);
+    auto *window = new Window(QRectF(0, 0, 200, 100));
+    auto *field = new TextField(QRectF(10, 10, 100, 20));
+    window->contentView()->addSubview(field);
+    document->addWindow(window);
+    const auto cleanUp = qScopeGuard([&] {
+        document->removeWindow(window);
+        delete window;
+    });
+    window->show();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
+    const quint64 before = contextNumber();
+    ASSERT_EQ(inSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
+                                                 "Client LIMIT 1), 1, 'Cleo')")),
+              QString());
+    lookAndSettle(document);
+    EXPECT_EQ(document->outsideChangeAction(), Document::OutsideChangeAction::KeepOwnState);
+    EXPECT_EQ(contextNumber(), before);
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
+    EXPECT_TRUE(asked.isEmpty());
+    // Put away with its field still first responder.
+    window->hide();
+    lookAndSettle(document);
+    EXPECT_NE(contextNumber(), before);
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo,Cleo"));
+    EXPECT_TRUE(asked.isEmpty());
+}
