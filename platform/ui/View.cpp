@@ -835,21 +835,25 @@ void View::sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo)
 {
     struct Placed {
         View *view;
-        QRect rect;
+        QRectF rect;
     };
     QList<Placed> placed;
     placed.reserve(views.size());
     for (View *v : std::as_const(views))
-        placed.append({v, QRect(v->mapTo(relativeTo, QPoint(0, 0)), v->size())});
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &a, const Placed &b) { return a.rect.top() < b.rect.top(); });
+        placed.append({v, QRectF(QPointF(v->mapTo(relativeTo, QPoint(0, 0))), QSizeF(v->size()))});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.rect.center().y() < b.rect.center().y();
+    });
     views.clear();
     for (qsizetype first = 0; first < placed.size();) {
-        // A line: the views that start above the lowest bottom of the line so far.
-        int bottom = placed[first].rect.bottom();
+        // A line: the views whose middles lie within the height of the
+        // line's first view, which itself lies within theirs. A pane beside
+        // a column of fields lines up with the fields at its middle only.
+        const QRectF &leader = placed[first].rect;
         qsizetype end = first + 1;
-        while (end < placed.size() && placed[end].rect.top() <= bottom)
-            bottom = std::max(bottom, placed[end++].rect.bottom());
+        while (end < placed.size() && placed[end].rect.center().y() <= leader.bottom()
+               && leader.center().y() >= placed[end].rect.top())
+            ++end;
         std::stable_sort(placed.begin() + first, placed.begin() + end,
                          [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
         for (qsizetype i = first; i < end; ++i)

@@ -199,10 +199,9 @@ public:
     View *nextValidKeyView() const;
     View *previousValidKeyView() const;
     // Links the views inside this one that accept first responder into a
-    // closed key-view loop in the order they are seen: line by line from the
-    // top, left to right within a line (views side by side whose heights
-    // overlap share a line). Hidden ones are linked too; the loop passes
-    // over them while they are hidden.
+    // closed key-view loop in the order they are read (sortInReadingOrder).
+    // Hidden ones are linked too; the loop passes over them while they are
+    // hidden.
     void recalculateKeyViewLoop();
     virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
 
@@ -283,8 +282,10 @@ protected:
 private:
     friend class Window;
     // Puts the views in the order they are read: line by line from the top,
-    // left to right within a line (views side by side whose heights overlap
-    // share a line), by their places in `relativeTo`.
+    // left to right within a line, by their places in `relativeTo`. Views
+    // whose middles lie within each other's heights share a line, so that a
+    // row of fields a few points apart is one line, and a tall pane beside a
+    // column of fields comes where its middle is.
     static void sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo);
     // Asks for the area (in widget pixels) to be drawn again, of the
     // superview when this view redraws with it.
