@@ -170,11 +170,16 @@ TEST_P(KeyboardClientJourney, AClientIsAddedWithKeysAlone)
     ASSERT_NE(added, nullptr) << "the client is in the document";
     EXPECT_EQ(document->database()->getClients().size(), before + 1);
 
-    // Back in the list, the keyboard finds the client by its name and
-    // Return opens it again; Escape closes it.
+    // Back in the list, the arrows move the selection, the keyboard finds
+    // the client by its name and Return opens it again; Escape closes it.
     QVClientView *list = clients->clientView();
     ASSERT_TRUE(tabTo(window, list)) << "Tab reaches the list";
     expectRingRound(window, list);
+    press(window, Qt::Key_Down);
+    press(window, Qt::Key_Up);
+    press(window, Qt::Key_Up);
+    ASSERT_EQ(clients->selectedClients().size(), 1);
+    EXPECT_NE(clients->selectedClients().first(), added) << "the arrows moved the selection";
     typeInto(window, name.left(5));
     EXPECT_EQ(clients->selectedClients(), QList<QVClient *>{added}) << "typing selects by name";
     press(window, Qt::Key_Return);

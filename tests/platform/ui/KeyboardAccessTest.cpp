@@ -6,14 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <memory>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuBarView.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -324,4 +333,78 @@ TEST_F(KeyboardLoopTest, TheRingFollowsTheFirstResponderAndItsPlace)
     plain->setHidden(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->focusRingRect().isEmpty());
+}
+
+// A field below what a scroll view shows comes into sight as Tab reaches it.
+TEST_F(KeyboardLoopTest, TabScrollsTheFieldItReachesIntoSight)
+{
+    auto *scroll = new platform::ScrollView(QRectF(0, 0, 300, 200));
+    root->addSubview(scroll);
+    auto *page = new KbdRootView(QRectF(0, 0, 280, 1000));
+    scroll->setDocumentView(page);
+    TextField *top = field(page, QRectF(10, 10, 200, 24));
+    TextField *low = field(page, QRectF(10, 800, 200, 24));
+    ASSERT_TRUE(window->makeFirstResponder(top));
+    EXPECT_EQ(scroll->contentView()->bounds().top(), 0);
+    tab();
+    ASSERT_EQ(window->firstResponder(), low);
+    const QRectF shown = scroll->contentView()->bounds();
+    EXPECT_LE(shown.top(), 800);
+    EXPECT_GE(shown.bottom(), 824) << "the field the keyboard went to shows";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->focusRingRect().isEmpty());
+    tab();
+    EXPECT_EQ(window->firstResponder(), top);
+    EXPECT_LE(scroll->contentView()->bounds().top(), 10) << "and back up";
+}
+
+// A window of native push buttons alone (laid out by Qt, as the welcome
+// window's) keeps Qt's own Tab chain; Return presses the button that has
+// the keyboard, else the default one.
+TEST_F(KeyboardLoopTest, NativePushButtonsFollowQtsChainAndReturnPressesThem)
+{
+    QStringList pressed;
+    QList<QPushButton *> buttons;
+    for (const char *title : {"first", "second", "third"}) {
+        auto *button = new QPushButton(QString::fromLatin1(title), root);
+        button->setGeometry(20, 20 + 40 * int(buttons.size()), 120, 30);
+        button->show();
+        QObject::connect(button, &QPushButton::clicked, [&pressed, button] { pressed << button->text(); });
+        buttons.append(button);
+    }
+    buttons.at(2)->setDefault(true);
+    buttons.at(0)->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    tab();
+    EXPECT_EQ(window->focusWidget(), buttons.at(1));
+    tab(true);
+    EXPECT_EQ(window->focusWidget(), buttons.at(0));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{"first"}) << "the focused one";
+    buttons.at(0)->clearFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pressed, (QStringList{"first", "third"})) << "the default one";
+}
+
+// F10 opens the menu bar's first menu, whose items the arrows then walk.
+TEST_F(KeyboardLoopTest, F10OpensTheMenuBar)
+{
+    platform::Menu main(QStringLiteral("Main"));
+    auto *file = new platform::Menu(QStringLiteral("File"));
+    file->addItemWithTitle(QStringLiteral("New"), "newDocument:", QStringLiteral("n"));
+    auto *fileItem = new platform::MenuItem(QStringLiteral("File"));
+    fileItem->setSubmenu(file);
+    main.addItem(fileItem);
+    auto *bar = new platform::MenuBarView(&main);
+    bar->setFrame(QRectF(0, 0, 400, bar->preferredHeight()));
+    root->addSubview(bar);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(window->windowHandle(), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    QWidget *open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr) << "F10 opens a menu";
+    EXPECT_EQ(qobject_cast<QMenu *>(open), bar->menuBar()->actions().first()->menu());
+    QTest::keyClick(open, Qt::Key_Escape);
+    QCoreApplication::processEvents();
 }
