@@ -149,8 +149,10 @@ public:
     bool performKeyEquivalent(const QString &key);
 
     // Where the ring round the first responder shows (window coordinates),
-    // or an empty rectangle while none does: the keyboard's place is always
-    // in sight. It follows the first responder, its frame and its scrolling.
+    // or an empty rectangle while none does: the keyboard's place is in
+    // sight while the keyboard is in use. It follows the first responder,
+    // its frame and its scrolling. A press of the mouse puts the ring away
+    // (what was clicked shows itself), the next key brings it back.
     QRectF focusRingRect() const;
     // The first responder, its focus ring type or its place changed; the
     // ring follows once the events at hand are done.
@@ -285,6 +287,7 @@ private:
     QPointF m_lastMouseLocation;
     QWidget *m_focusRing = nullptr;
     bool m_focusRingPending = false;
+    bool m_keyboardInUse = true;
 };
 
 } // namespace platform

@@ -408,3 +408,34 @@ TEST_F(KeyboardLoopTest, F10OpensTheMenuBar)
     QTest::keyClick(open, Qt::Key_Escape);
     QCoreApplication::processEvents();
 }
+
+namespace {
+
+// A list that takes the keyboard on a click, as the tables do.
+class KbdListView : public KbdRootView {
+public:
+    using KbdRootView::KbdRootView;
+    bool acceptsFirstResponder() const override { return true; }
+};
+
+} // namespace
+
+// The ring is the keyboard's: a click puts it away, though the clicked list
+// has the keyboard now; the next key shows it again.
+TEST_F(KeyboardLoopTest, TheRingShowsWhileTheKeyboardIsInUse)
+{
+    auto *list = new KbdListView(QRectF(20, 20, 200, 150));
+    root->addSubview(list);
+    TextField *below = field(root, QRectF(20, 200, 200, 24));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->firstResponder(), list);
+    EXPECT_TRUE(window->focusRingRect().isEmpty()) << "no ring after a click";
+    tab();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->firstResponder(), below);
+    EXPECT_FALSE(window->focusRingRect().isEmpty());
+    tab(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusRingRect(), QRectF(17, 17, 206, 156)) << "round the list";
+}
