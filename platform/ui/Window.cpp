@@ -973,6 +973,14 @@ void Window::geometryChangedInWindow(View *)
         focusRingNeedsUpdate();
 }
 
+void Window::inputDidArrive(bool fromKeyboard)
+{
+    if (fromKeyboard == m_keyboardInUse)
+        return;
+    m_keyboardInUse = fromKeyboard;
+    focusRingNeedsUpdate();
+}
+
 QRectF Window::focusRingRect() const
 {
     return m_focusRing && !m_focusRing->isHidden() ? QRectF(m_focusRing->geometry()) : QRectF();
@@ -993,7 +1001,7 @@ void Window::updateFocusRing()
         return;
     QRect ring;
     auto *view = dynamic_cast<View *>(firstResponder());
-    if (view && view->window() == this && view->focusRingType() != View::FocusRingType::None
+    if (m_keyboardInUse && view && view->window() == this && view->focusRingType() != View::FocusRingType::None
         && view->canBecomeKeyView() && shownToKeyboard(view)) {
         const QRectF visible = view->visibleRect();
         if (!visible.isEmpty()) {
@@ -1239,10 +1247,14 @@ bool Window::performKeyEquivalent(const QString &key)
     // Native push buttons laid out by Qt: Return presses the one that has
     // the keyboard, else the default one, as in Qt's own dialogs.
     if (key == QStringLiteral("\r")) {
+        // Only this window's own: a sheet is a child of the window it hangs from.
+        const auto pressable = [this](QPushButton *button) {
+            return button && button->window() == this && button->isVisible() && button->isEnabled();
+        };
         auto *focused = qobject_cast<QPushButton *>(focusWidget());
-        QPushButton *pressed = focused && focused->isVisible() && focused->isEnabled() ? focused : nullptr;
+        QPushButton *pressed = pressable(focused) ? focused : nullptr;
         for (QPushButton *button : findChildren<QPushButton *>()) {
-            if (!pressed && button->isDefault() && button->isVisible() && button->isEnabled())
+            if (!pressed && button->isDefault() && pressable(button))
                 pressed = button;
         }
         if (pressed) {

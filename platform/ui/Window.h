@@ -211,6 +211,11 @@ public:
     // Tab and Shift-Tab that nobody used move along the key-view loop.
     void keyDown(const Event &event) override;
 
+    // A key or a press of the mouse came to the window (told by the
+    // application before anything handles it): the ring shows while the
+    // keyboard is in use.
+    void inputDidArrive(bool fromKeyboard);
+
     // Bookkeeping called by views.
     void viewWillGoAway(View *view);
     void geometryChangedInWindow(View *view);
