@@ -90,6 +90,8 @@ QVWelcomeWindow::QVWelcomeWindow(QVApplicationDelegate *delegate)
     bottom->addStretch(1);
     m_closeButton = new QPushButton(platform::localized(QStringLiteral("Close")), m_body);
     m_closeButton->setObjectName(QStringLiteral("welcomeClose"));
+    // The window's Cancel: Escape closes it.
+    m_closeButton->setShortcut(QKeySequence(Qt::Key_Escape));
     bottom->addWidget(m_closeButton);
     layout->addLayout(bottom);
 

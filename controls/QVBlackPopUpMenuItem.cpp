@@ -88,10 +88,24 @@ void QVBlackPopUpMenuItem::mouseExited(const platform::Event &event)
 void QVBlackPopUpMenuItem::mouseDown(const platform::Event &)
 {
     // The row takes the press; nothing behind it hears of it.
+    press();
+}
+
+bool QVBlackPopUpMenuItem::press()
+{
     if (m_disabled || m_action.isNull())
-        return;
+        return false;
     if (QObject *target = m_target.data())
         m_action.call(target, this);
+    return true;
+}
+
+void QVBlackPopUpMenuItem::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_mouseOver)
+        return;
+    m_mouseOver = highlighted;
+    update();
 }
 
 void QVBlackPopUpMenuItem::drawRect(const QRectF &)

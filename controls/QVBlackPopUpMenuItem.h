@@ -52,6 +52,10 @@ public:
     bool disabled() const { return m_disabled; }
     void setDisabled(bool disabled);
     bool isMouseOver() const { return m_mouseOver; }
+    // The keyboard's highlight, drawn as the mouse's is.
+    void setHighlighted(bool highlighted);
+    // Chooses the row as a press does; false when it is disabled.
+    bool press();
 
 private:
     QString m_title;

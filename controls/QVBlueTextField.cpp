@@ -43,6 +43,8 @@ QVBlueTextField::QVBlueTextField(const QRectF &frame) : View(frame)
     m_field->setDrawsBackground(false);
     m_field->setBordered(false);
     m_field->setTextAlignment(0);
+    // The blue ring behind the field shows its focus.
+    m_field->setFocusRingType(platform::View::FocusRingType::None);
     addSubview(m_field);
 
     setEditable(true);

@@ -92,6 +92,8 @@ void QVPasswordProtectedView::awakeFromNib()
     m_password->setBackgroundColor(platform::Color::clear());
     m_password->setBordered(false);
     m_password->setBezeled(false);
+    // The blue ring round the field stands whether or not it has the focus.
+    m_password->setFocusRingType(platform::View::FocusRingType::None);
     m_password->setTextColor(platform::Color::white());
     m_password->setLineBreakMode(platform::LineBreakMode::Clip);
     m_password->setTarget(this);

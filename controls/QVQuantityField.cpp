@@ -153,7 +153,9 @@ void QVQuantityField::buttonClicked(ZVButton *)
     if (!inner || !inner->isEditable())
         return;
     QPointer<QVQuantityField> self(this);
-    if (platform::Window *w = window())
+    // Pressed from the keyboard, the button keeps it, so that Tab goes on
+    // from there once a mode is chosen.
+    if (platform::Window *w = window(); w && w->firstResponder() != m_button)
         w->makeFirstResponder(inner);
     if (!self || !field())
         return;

@@ -56,6 +56,8 @@ QVTextArea::QVTextArea(const QRectF &frame)
     m_field->setVerticallyResizable(true);
     m_field->setHorizontallyResizable(false);
     m_field->setTextContainerInset(QSizeF(0, 0));
+    // The area draws the ring of its text itself.
+    m_field->setFocusRingType(platform::View::FocusRingType::None);
     m_field->becomeActiveActions()->addTarget(this, &QVTextArea::textAreaDidBecomeActive);
     m_field->resignResponderActions()->addTarget(this, &QVTextArea::textAreaDidBecomeInactive);
     m_field->frameDidChangeActions()->addTarget(this, &QVTextArea::frameChanged);

@@ -92,6 +92,8 @@ void QVTextField::setField(ZVTextField *field)
     field->setDrawsBackground(false);
     field->setBordered(false);
     field->setLineBreakMode(platform::LineBreakMode::TruncateTail);
+    // The view draws the ring of its field itself.
+    field->setFocusRingType(platform::View::FocusRingType::None);
     for (ZVActionList *list : {field->becomeActiveActions(), field->resignResponderActions(),
                                field->beginEditingActions(), field->endEditingActions(),
                                field->abortEditingActions()})

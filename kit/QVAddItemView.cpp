@@ -1,5 +1,6 @@
 #include "kit/QVAddItemView.h"
 
+#include <QPointer>
 #include <cmath>
 
 #include "kit/ZVFonts.h"
@@ -85,6 +86,15 @@ void QVAddItemView::mouseUp(const platform::Event &event)
     const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
     if (mouseInRect(p, bounds()))
         m_clickActions->inform(this);
+}
+
+bool QVAddItemView::performPress()
+{
+    QPointer<QVAddItemView> self(this);
+    m_mouseDownActions->inform(this);
+    if (self)
+        m_clickActions->inform(this);
+    return true;
 }
 
 void QVAddItemView::mouseEntered(const platform::Event &event)

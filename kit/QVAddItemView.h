@@ -24,6 +24,10 @@ public:
     void updateTrackings();
     void mouseDown(const platform::Event &event) override;
     void mouseUp(const platform::Event &event) override;
+    // Space presses it from the keyboard: the press and the click lists
+    // hear it as from a click.
+    bool canBePressed() const override { return true; }
+    bool performPress() override;
     void mouseEntered(const platform::Event &event) override;
     void mouseExited(const platform::Event &event) override;
     // Decides the look from where the current event is; draws nothing itself.

@@ -24,6 +24,12 @@ void QVClickToAddItem::mouseUp(const platform::Event &event)
         m_clickedActions->inform(this);
 }
 
+bool QVClickToAddItem::performPress()
+{
+    m_clickedActions->inform(this);
+    return true;
+}
+
 void QVClickToAddItem::setColor(const platform::Color &color)
 {
     m_color = color;

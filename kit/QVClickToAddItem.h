@@ -20,6 +20,9 @@ public:
     void sizeToFit() override;
     bool isFlipped() const override { return true; }
     void mouseUp(const platform::Event &event) override;
+    // Space presses it from the keyboard as a click does.
+    bool canBePressed() const override { return true; }
+    bool performPress() override;
     void drawRect(const QRectF &dirtyRect) override;
 
     ZVActionList *clickedActions() const { return m_clickedActions.get(); }

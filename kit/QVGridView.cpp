@@ -54,7 +54,6 @@ QVGridView::QVGridView(const QRectF &frame)
     setIntercellSpacing(QSizeF(0, 0));
     setDataSource(this);
     setDelegate(this);
-    setFocusRingType(1);
     connect(this, &View::frameDidChange, this, [this](View *) { fitColumnsToClip(); });
 }
 

@@ -5,6 +5,7 @@
 #include "kit/ZVGraphics.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/Window.h"
 
 using platform::Color;
 using platform::CompositingOperation;
@@ -37,6 +38,23 @@ void QVTableRowAdd::mouseUp(const platform::Event &event)
     const QPointF p = convertPointFromView(event.locationInWindow(), nullptr);
     if (mouseInRect(p, bounds()))
         m_clickedActions->inform(this);
+}
+
+bool QVTableRowAdd::performPress()
+{
+    m_clickedActions->inform(this);
+    return true;
+}
+
+void QVTableRowAdd::keyDown(const platform::Event &event)
+{
+    const unsigned short code = event.keyCode();
+    platform::Window *w = window();
+    if ((code == platform::Event::KeyReturn || code == platform::Event::KeyEnter) && w && w->firstResponder() == this) {
+        performPress();
+        return;
+    }
+    View::keyDown(event);
 }
 
 void QVTableRowAdd::setColor(const Color &color)

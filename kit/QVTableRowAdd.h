@@ -22,6 +22,11 @@ public:
     void mouseDragged(const platform::Event &event) override;
     void mouseUp(const platform::Event &event) override;
     void drawRect(const QRectF &dirtyRect) override;
+    // The keyboard adds a row as a click does: Space or Return while the add
+    // row has the keyboard.
+    bool canBePressed() const override { return true; }
+    bool performPress() override;
+    void keyDown(const platform::Event &event) override;
 
     ZVActionList *clickedActions() const { return m_clickedActions.get(); }
     platform::Color color() const { return m_color; }

@@ -60,9 +60,10 @@ void QVTableView::awakeFromNib()
     setSelectionHighlightStyle(SelectionHighlightStyle::None);
     setDataSource(this);
     setDelegate(this);
+    // The window's ring shows that the list has the keyboard; the scroll
+    // view draws none of its own.
     if (platform::ScrollView *scrollView = platform::ScrollView::enclosingScrollView(this))
         scrollView->setShowsFocusRing(false);
-    setFocusRingType(1);
     // Neighbouring rows share their edge line.
     setIntercellSpacing(QSizeF(0, -1));
     setRowHeight(RowHeight);

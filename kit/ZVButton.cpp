@@ -200,6 +200,25 @@ void ZVButton::mouseUp(const Event &event)
     update();
 }
 
+bool ZVButton::performPress()
+{
+    if (m_disabled)
+        return false;
+    // A handler may delete the button.
+    QPointer<ZVButton> self(this);
+    m_mouseDownActions->inform(this);
+    if (!self)
+        return true;
+    if (m_state == 1 && m_canUnpress)
+        m_state = 0;
+    else if (m_state == 0 && m_canPressDown)
+        m_state = 1;
+    m_clickActions->inform(this);
+    if (self)
+        update();
+    return true;
+}
+
 void ZVButton::drawRect(const QRectF &dirtyRect)
 {
     const bool pressedInside = _gotDown && _isInView;

@@ -29,6 +29,10 @@ public:
     void updateTrackings();
     bool acceptsFirstResponder() const override;
     bool canBecomeKeyView() const override;
+    // Pressed from the keyboard while enabled (Space, or its key
+    // equivalent): the press and the click lists hear it as from a click.
+    bool canBePressed() const override { return !m_disabled; }
+    bool performPress() override;
     bool isFlipped() const override { return true; }
 
     void setImage(const platform::Image &image);

@@ -583,6 +583,12 @@ bool Application::eventFilter(QObject *watched, QEvent *event)
         if (Window *w = windowForQWindow(watched))
             w->exitAllTrackingAreas();
         break;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (Window *w = windowForQWindow(watched))
+            w->inputDidArrive(event->type() == QEvent::KeyPress);
+        break;
     default:
         break;
     }

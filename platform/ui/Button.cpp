@@ -110,6 +110,14 @@ void Button::performClick()
     sendAction();
 }
 
+bool Button::performPress()
+{
+    if (!isEnabled())
+        return false;
+    performClick();
+    return true;
+}
+
 bool Button::pointIsInside(const Event &event) const
 {
     return mouseInRect(convertPointFromView(event.locationInWindow(), nullptr), bounds());

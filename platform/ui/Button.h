@@ -57,11 +57,11 @@ public:
     // Completes a click from code: flips a toggle and sends the action.
     void performClick();
 
-    // The key that presses the button when what has the keyboard does not
-    // take it: "\r" (Return or Enter) for a dialog's default button, "\x1b"
-    // (Escape) for its Cancel button; empty for none.
-    QString keyEquivalent() const { return m_keyEquivalent; }
-    void setKeyEquivalent(const QString &key) { m_keyEquivalent = key; }
+    // Pressed from the keyboard while enabled (see View): Space while it has
+    // the keyboard, its key equivalent ("\r" for a dialog's default button,
+    // "\x1b" for its Cancel button) when what has the keyboard leaves it.
+    bool canBePressed() const override { return isEnabled(); }
+    bool performPress() override;
 
     void mouseDown(const Event &event) override;
     void mouseDragged(const Event &event) override;
@@ -86,7 +86,6 @@ private:
     unsigned m_highlightsBy = PushInCellMask | ChangeGrayCellMask;
     bool m_highlighted = false;
     bool m_tracking = false;
-    QString m_keyEquivalent;
 };
 
 } // namespace platform

@@ -71,6 +71,7 @@ public:
         KeyRightArrow = 124,
         KeyDownArrow = 125,
         KeyUpArrow = 126,
+        KeyF10 = 109,
     };
 
     // Characters of the keys that type none (as the other platform spells them).

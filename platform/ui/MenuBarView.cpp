@@ -4,6 +4,7 @@
 #include <QMenuBar>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 
@@ -33,6 +34,22 @@ void MenuBarView::setFrame(const QRectF &frame)
     View::setFrame(frame);
     if (m_bar)
         m_bar->setGeometry(0, 0, qRound(frame.width()), qRound(frame.height()));
+}
+
+bool MenuBarView::performKeyEquivalent(const Event &event)
+{
+    const unsigned chords = Event::CommandKeyMask | Event::ControlKeyMask | Event::AlternateKeyMask
+                            | Event::ShiftKeyMask;
+    if (event.type() != Event::KeyDown || event.keyCode() != Event::KeyF10 || (event.modifierFlags() & chords)
+        || !m_bar || isHiddenOrHasHiddenAncestor())
+        return View::performKeyEquivalent(event);
+    for (QAction *action : m_bar->actions()) {
+        if (action->isVisible() && action->isEnabled() && action->menu()) {
+            m_bar->setActiveAction(action);
+            return true;
+        }
+    }
+    return View::performKeyEquivalent(event);
 }
 
 double MenuBarView::preferredHeight() const

@@ -29,6 +29,9 @@ public:
 
     bool isFlipped() const override { return true; }
     void setFrame(const QRectF &frame) override;
+    // F10 opens the bar's first menu, as on the Linux desktops; the arrows,
+    // Return and Escape then work the menus.
+    bool performKeyEquivalent(const Event &event) override;
 
     // The height the bar needs.
     double preferredHeight() const;

@@ -144,6 +144,14 @@ void PopUpButton::performClick()
     }
 }
 
+bool PopUpButton::performPress()
+{
+    if (!isEnabled() || m_menuOpen)
+        return false;
+    performClick();
+    return true;
+}
+
 void PopUpButton::mouseDown(const Event &event)
 {
     if (!isEnabled()) {

@@ -57,6 +57,10 @@ public:
     bool isMenuOpen() const { return m_menuOpen; }
     // Opens the menu under or over the button, as a press does.
     void performClick();
+    // Space opens the menu while the button has the keyboard (see View);
+    // the menu then takes the arrows, Return and Escape.
+    bool canBePressed() const override { return isEnabled(); }
+    bool performPress() override;
     void mouseDown(const Event &event) override;
     void drawRect(const QRectF &dirtyRect) override;
 

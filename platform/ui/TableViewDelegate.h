@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 class TableColumn;
@@ -30,6 +32,9 @@ public:
     virtual void tableViewColumnDidResize(ViewTableView *, TableColumn *, double /*oldWidth*/) {}
     // Told when the user clicked a column's title without dragging it.
     virtual void tableViewDidClickTableColumn(ViewTableView *, TableColumn *) {}
+    // What letters typed into the table find a row by (its name); a null
+    // answer for every row leaves the typed letters to the next responder.
+    virtual QString tableViewTypeSelectStringForRow(ViewTableView *, int /*row*/) { return QString(); }
 };
 
 } // namespace platform

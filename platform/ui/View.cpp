@@ -14,6 +14,8 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/AnimationContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ClipView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TrackingArea.h"
@@ -139,6 +141,34 @@ QRectF View::visibleRect() const
         v = s;
     }
     return visible.isValid() ? visible : QRectF();
+}
+
+void View::scrollRectToVisible(const QRectF &rect)
+{
+    // The start of the visible range that shows [low, high] in [start, start + length].
+    const auto shown = [](double low, double high, double start, double length) {
+        if (high - low >= length)
+            return high > start && low < start + length ? start : low;
+        if (low < start)
+            return low;
+        if (high > start + length)
+            return high - length;
+        return start;
+    };
+    for (View *v = m_superview; v; v = v->m_superview) {
+        auto *clip = dynamic_cast<ClipView *>(v);
+        if (!clip)
+            continue;
+        const QRectF wanted = clip->convertRectFromView(rect, this);
+        const QRectF seen = clip->bounds();
+        const QPointF origin(shown(wanted.left(), wanted.right(), seen.left(), seen.width()),
+                             shown(wanted.top(), wanted.bottom(), seen.top(), seen.height()));
+        if (origin != seen.topLeft()) {
+            clip->scrollToPoint(origin);
+            if (auto *scrollView = qobject_cast<ScrollView *>(clip->superview()))
+                scrollView->reflectScrolledClipView(clip);
+        }
+    }
 }
 
 void View::notifyGeometryChanged(bool)
@@ -858,35 +888,48 @@ View *View::nextValidKeyView() const
     return nullptr;
 }
 
-void View::recalculateKeyViewLoop()
+void View::sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo)
 {
     struct Placed {
         View *view;
-        QRect rect;
+        QRectF rect;
     };
     QList<Placed> placed;
+    placed.reserve(views.size());
+    for (View *v : std::as_const(views))
+        placed.append({v, QRectF(QPointF(v->mapTo(relativeTo, QPoint(0, 0))), QSizeF(v->size()))});
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.rect.center().y() < b.rect.center().y();
+    });
+    views.clear();
+    for (qsizetype first = 0; first < placed.size();) {
+        // A line: the views whose middles lie within the height of the
+        // line's first view, which itself lies within theirs. A pane beside
+        // a column of fields lines up with the fields at its middle only.
+        const QRectF &leader = placed[first].rect;
+        qsizetype end = first + 1;
+        while (end < placed.size() && placed[end].rect.center().y() <= leader.bottom()
+               && leader.center().y() >= placed[end].rect.top())
+            ++end;
+        std::stable_sort(placed.begin() + first, placed.begin() + end,
+                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
+        for (qsizetype i = first; i < end; ++i)
+            views.append(placed[i].view);
+        first = end;
+    }
+}
+
+void View::recalculateKeyViewLoop()
+{
+    QList<View *> loop;
     QList<View *> pending = m_subviews;
     while (!pending.isEmpty()) {
         View *v = pending.takeFirst();
         if (v->acceptsFirstResponder())
-            placed.append({v, QRect(v->mapTo(this, QPoint(0, 0)), v->size())});
+            loop.append(v);
         pending.append(v->m_subviews);
     }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &a, const Placed &b) { return a.rect.top() < b.rect.top(); });
-    QList<View *> loop;
-    for (qsizetype first = 0; first < placed.size();) {
-        // A line: the views that start above the lowest bottom of the line so far.
-        int bottom = placed[first].rect.bottom();
-        qsizetype end = first + 1;
-        while (end < placed.size() && placed[end].rect.top() <= bottom)
-            bottom = std::max(bottom, placed[end++].rect.bottom());
-        std::stable_sort(placed.begin() + first, placed.begin() + end,
-                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
-        for (qsizetype i = first; i < end; ++i)
-            loop.append(placed[i].view);
-        first = end;
-    }
+    sortInReadingOrder(loop, this);
     for (qsizetype i = 0; i < loop.size(); ++i)
         loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
 }
@@ -909,6 +952,28 @@ bool View::performKeyEquivalent(const Event &event)
             return true;
     }
     return false;
+}
+
+void View::keyDown(const Event &event)
+{
+    // Only the view that has the keyboard: a Space the chain hands up from a
+    // subview presses nothing.
+    const unsigned chords = Event::CommandKeyMask | Event::ControlKeyMask | Event::AlternateKeyMask;
+    if (event.keyCode() == Event::KeySpace && !(event.modifierFlags() & chords)) {
+        Window *w = window();
+        if (w && w->firstResponder() == this && canBePressed() && performPress())
+            return;
+    }
+    Responder::keyDown(event);
+}
+
+void View::setFocusRingType(FocusRingType type)
+{
+    if (type == m_focusRingType)
+        return;
+    m_focusRingType = type;
+    if (Window *w = window())
+        w->focusRingNeedsUpdate();
 }
 
 void View::rightMouseDown(const Event &event)

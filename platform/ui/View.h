@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     void flippedDidChange();
     // The part of the bounds not clipped by the ancestors.
     QRectF visibleRect() const;
+    // Scrolls the enclosing scroll views, innermost first, as little as
+    // shows the rectangle (own coordinates); a rectangle larger than what a
+    // scroll view shows, and partly shown already, leaves that one alone.
+    void scrollRectToVisible(const QRectF &rect);
 
     // Hierarchy. Subview order is drawing order: the last one is on top.
     View *superview() const { return m_superview; }
@@ -197,6 +202,12 @@ public:
     // Responder chain.
     Responder *nextResponder() const override;
     QObject *responderObject() override { return this; }
+    // A view pressed like a button accepts first responder unless it
+    // refuses to (a part of a control that takes the keyboard itself);
+    // others as they say.
+    bool acceptsFirstResponder() const override { return canBePressed() && !m_refusesFirstResponder; }
+    bool refusesFirstResponder() const { return m_refusesFirstResponder; }
+    void setRefusesFirstResponder(bool refuses) { m_refusesFirstResponder = refuses; }
     virtual bool canBecomeKeyView() const;
     View *nextKeyView() const { return m_nextKeyView.data(); }
     void setNextKeyView(View *view);
@@ -204,15 +215,37 @@ public:
     View *nextValidKeyView() const;
     View *previousValidKeyView() const;
     // Links the views inside this one that accept first responder into a
-    // closed key-view loop in the order they are seen: line by line from the
-    // top, left to right within a line (views side by side whose heights
-    // overlap share a line). Hidden ones are linked too; the loop passes
-    // over them while they are hidden.
+    // closed key-view loop in the order they are read (sortInReadingOrder).
+    // Hidden ones are linked too; the loop passes over them while they are
+    // hidden.
     void recalculateKeyViewLoop();
     virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
 
     // Offers a key equivalent to the subviews, front to back.
     bool performKeyEquivalent(const Event &event) override;
+    // Space presses the view while it is first responder and can be pressed.
+    void keyDown(const Event &event) override;
+
+    // Full keyboard access. A view the user presses like a button (a button,
+    // a pop-up, a link, an add row) answers canBePressed while it can be
+    // pressed: it then joins the key-view loop and accepts first responder,
+    // though a click on it leaves the keyboard where it was; Space presses it
+    // while it is first responder, and its key equivalent ("\r" for the
+    // default button of a window, "\x1b" for its Cancel button) presses it
+    // when what has the keyboard leaves that key to the window.
+    virtual bool canBePressed() const { return false; }
+    // Does what a completed click does; false when the view cannot be
+    // pressed now. The press may close or delete the window.
+    virtual bool performPress() { return false; }
+    QString keyEquivalent() const { return m_keyEquivalent; }
+    void setKeyEquivalent(const QString &key) { m_keyEquivalent = key; }
+
+    // The ring the window draws round its first responder: by default round
+    // every view that takes the keyboard; none for a view that shows its
+    // focus itself (a field drawing its own ring, the editor inside one).
+    enum class FocusRingType { Default = 0, None = 1, Exterior = 2 };
+    FocusRingType focusRingType() const { return m_focusRingType; }
+    void setFocusRingType(FocusRingType type);
 
     // Context menus: the default right mouse-down asks menuForEvent() and
     // shows that menu; without one the event goes to the next responder.
@@ -264,6 +297,12 @@ protected:
 
 private:
     friend class Window;
+    // Puts the views in the order they are read: line by line from the top,
+    // left to right within a line, by their places in `relativeTo`. Views
+    // whose middles lie within each other's heights share a line, so that a
+    // row of fields a few points apart is one line, and a tall pane beside a
+    // column of fields comes where its middle is.
+    static void sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo);
     // Asks for the area (in widget pixels) to be drawn again, of the
     // superview when this view redraws with it.
     void redraw(const QRect &widgetRect);
@@ -307,6 +346,9 @@ private:
     QPointer<View> m_nextKeyView;
     QPointer<View> m_previousKeyView;
     QPointer<Menu> m_menu;
+    QString m_keyEquivalent;
+    bool m_refusesFirstResponder = false;
+    FocusRingType m_focusRingType = FocusRingType::Default;
     std::vector<std::shared_ptr<TrackingArea>> m_trackingAreas;
     std::vector<CursorRect> m_cursorRects;
 };

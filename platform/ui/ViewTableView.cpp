@@ -768,7 +768,8 @@ void ViewTableView::keyDown(const Event &event)
 {
     const unsigned short key = event.keyCode();
     if ((key != Event::KeyDownArrow && key != Event::KeyUpArrow) || m_rowCount == 0) {
-        View::keyDown(event);
+        if (!typeSelect(event))
+            View::keyDown(event);
         return;
     }
     int target;
@@ -783,6 +784,41 @@ void ViewTableView::keyDown(const Event &event)
     const bool extend = (event.modifierFlags() & Event::ShiftKeyMask) && m_allowsMultipleSelection;
     selectRowIndexes({target}, extend);
     scrollRowToVisible(target);
+}
+
+bool ViewTableView::typeSelect(const Event &event)
+{
+    constexpr qint64 PauseMilliseconds = 1000;
+    const unsigned chords = Event::CommandKeyMask | Event::ControlKeyMask | Event::AlternateKeyMask;
+    const QString typed = event.characters();
+    if (!m_delegate || m_rowCount == 0 || (event.modifierFlags() & chords) || typed.isEmpty()
+        || !std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.isPrint(); })
+        || (m_typeSelect.isEmpty() && typed.trimmed().isEmpty()))
+        return false;
+    if (!m_typeSelectClock.isValid() || m_typeSelectClock.elapsed() > PauseMilliseconds)
+        m_typeSelect.clear();
+    m_typeSelectClock.start();
+    const QString wanted = m_typeSelect + typed;
+    bool answered = false;
+    for (int row = 0; row < m_rowCount; ++row) {
+        const QString name = m_delegate->tableViewTypeSelectStringForRow(this, row);
+        answered = answered || !name.isNull();
+        if (!name.startsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        m_typeSelect = wanted;
+        if (m_delegate->tableViewShouldSelectRow(this, row)) {
+            selectRowIndexes({row}, false);
+            scrollRowToVisible(row);
+        }
+        return true;
+    }
+    if (!answered) {
+        m_typeSelect.clear();
+        return false;
+    }
+    // Nothing begins so: the selection stays, and the letters are taken.
+    m_typeSelect = wanted;
+    return true;
 }
 
 // --- columns moved and resized ----------------------------------------------

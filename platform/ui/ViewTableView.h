@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
@@ -212,17 +213,20 @@ public:
 
     Color backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const Color &color);
-    // No focus ring is drawn here; the setting is kept.
-    int focusRingType() const { return m_focusRingType; }
-    void setFocusRingType(int type) { m_focusRingType = type; }
-
     View *hitTest(const QPointF &pointInSuperview) override;
     void drawRect(const QRectF &dirtyRect) override;
     void mouseDown(const Event &event) override;
     void mouseDragged(const Event &event) override;
     void mouseUp(const Event &event) override;
     void rightMouseDown(const Event &event) override;
+    // Up and Down move the selection; letters typed while the table has the
+    // keyboard select the first row whose type-select string (the
+    // delegate's) begins with them, case aside, a pause of a second
+    // starting afresh.
     void keyDown(const Event &event) override;
+    // The type-select step of keyDown; false when the key is no letter the
+    // table takes.
+    bool typeSelect(const Event &event);
     void viewDidMoveToSuperview() override;
 
 signals:
@@ -270,6 +274,8 @@ private:
 
     TableViewDataSource *m_dataSource = nullptr;
     TableViewDelegate *m_delegate = nullptr;
+    QString m_typeSelect;
+    QElapsedTimer m_typeSelectClock;
     std::vector<std::unique_ptr<TableColumn>> m_columns;
     double m_rowHeight = 17;
     QSizeF m_intercellSpacing = QSizeF(3, 2);
@@ -307,7 +313,6 @@ private:
     Color m_backgroundColor = Color::white();
     SelectionHighlightStyle m_highlightStyle = SelectionHighlightStyle::None;
     bool m_cellViewsTakeFirstClick = true;
-    int m_focusRingType = 0;
     QPointer<ClipView> m_observedClip;
     QMetaObject::Connection m_clipBoundsConnection;
     QMetaObject::Connection m_clipFrameConnection;

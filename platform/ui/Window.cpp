@@ -4,15 +4,18 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <algorithm>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/ClipView.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -68,6 +71,65 @@ protected:
     }
 };
 
+// The ring round the first responder: a band drawn over the window's
+// views, shaped to the band so that it neither hides nor repaints what it
+// surrounds, and never takes the mouse.
+class FocusRing : public QWidget {
+public:
+    // How far the ring reaches out of the view, and how thick it is.
+    static constexpr int Band = 3;
+
+    explicit FocusRing(QWidget *window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void placeAround(const QRect &ring)
+    {
+        if (ring.width() <= 2 * Band || ring.height() <= 2 * Band) {
+            hide();
+            return;
+        }
+        if (ring != geometry() || isHidden()) {
+            setGeometry(ring);
+            const QRect whole(QPoint(0, 0), ring.size());
+            setMask(QRegion(whole).subtracted(QRegion(whole.adjusted(Band, Band, -Band, -Band))));
+            update();
+        }
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(38, 117, 230, 230), Band));
+        painter.setBrush(Qt::NoBrush);
+        const double half = Band / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), Band, Band);
+    }
+};
+
+// A view whose subtree the key-view loop passes over: hidden by its own flag
+// or by Qt's explicitly.
+bool hiddenFromKeyboard(const View *view)
+{
+    return view->isHidden()
+           || (view->testAttribute(Qt::WA_WState_ExplicitShowHide) && view->testAttribute(Qt::WA_WState_Hidden));
+}
+
+bool shownToKeyboard(const View *view)
+{
+    for (const View *v = view; v; v = v->superview()) {
+        if (hiddenFromKeyboard(v))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Window::Window(const QRectF &contentRect, unsigned styleMask)
@@ -83,6 +145,7 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
     m_contentView->QWidget::setParent(this);
     m_contentView->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
     m_contentView->QWidget::setVisible(true);
+    m_focusRing = new FocusRing(this);
     m_liveResizeTimer.setSingleShot(true);
     m_liveResizeTimer.setInterval(150);
     connect(&m_liveResizeTimer, &QTimer::timeout, this, [this]() {
@@ -407,6 +470,7 @@ void Window::setFirstResponderRecord(Responder *responder)
 {
     m_firstResponder = responder;
     m_firstResponderGuard = responder == this ? static_cast<QObject *>(this) : responder->responderObject();
+    focusRingNeedsUpdate();
 }
 
 void Window::clearFocusInside(QWidget *widget)
@@ -506,61 +570,112 @@ void Window::endFirstResponderInView(View *view)
 
 QList<View *> Window::keyViewLoop() const
 {
-    QList<View *> all;
-    if (m_contentView)
-        collectViews(m_contentView, all);
+    return keyViewLoop(!m_autorecalculatesKeyViewLoop, nullptr, nullptr);
+}
+
+QList<View *> Window::keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const
+{
     QList<View *> loop;
-    for (View *v : std::as_const(all)) {
-        if (v->canBecomeKeyView())
-            loop.append(v);
+    QSet<const View *> placed;
+    if (anchorAt)
+        *anchorAt = -1;
+    const auto takes = [this, &placed](View *v) {
+        return v->window() == this && !placed.contains(v) && v->width() > 0 && v->height() > 0 && v->canBecomeKeyView()
+               && shownToKeyboard(v);
+    };
+    // Linked views come together, from the first of their links, once.
+    const auto placeLinked = [&](View *met) {
+        View *head = met;
+        QSet<const View *> seen{met};
+        for (View *p = met->previousKeyView(); p; p = p->previousKeyView()) {
+            if (p == met) {
+                // Links that close a circle start where the circle was met.
+                head = met;
+                break;
+            }
+            if (seen.contains(p))
+                break;
+            seen.insert(p);
+            head = p;
+        }
+        QSet<const View *> walked;
+        for (View *v = head; v && !walked.contains(v); v = v->nextKeyView()) {
+            walked.insert(v);
+            if (v == anchor && anchorAt && *anchorAt < 0)
+                *anchorAt = loop.size();
+            if (takes(v)) {
+                placed.insert(v);
+                loop.append(v);
+            }
+        }
+    };
+    std::vector<View *> pending;
+    if (m_contentView && !hiddenFromKeyboard(m_contentView))
+        pending.push_back(m_contentView);
+    while (!pending.empty()) {
+        View *view = pending.back();
+        pending.pop_back();
+        if (view == anchor && anchorAt && *anchorAt < 0 && !placed.contains(view))
+            *anchorAt = loop.size();
+        if (takes(view)) {
+            if (followLinks && (view->nextKeyView() || view->previousKeyView())) {
+                placeLinked(view);
+            } else {
+                placed.insert(view);
+                loop.append(view);
+            }
+        }
+        QList<View *> inside;
+        for (View *sub : view->subviews()) {
+            if (!hiddenFromKeyboard(sub))
+                inside.append(sub);
+        }
+        View::sortInReadingOrder(inside, view);
+        for (auto it = inside.rbegin(); it != inside.rend(); ++it)
+            pending.push_back(*it);
     }
-    std::stable_sort(loop.begin(), loop.end(), [](View *a, View *b) {
-        const QPointF pa = a->convertPointToView(QPointF(a->bounds().left(), a->isFlipped() ? a->bounds().top() : a->bounds().bottom()), nullptr);
-        const QPointF pb = b->convertPointToView(QPointF(b->bounds().left(), b->isFlipped() ? b->bounds().top() : b->bounds().bottom()), nullptr);
-        if (pa.y() != pb.y())
-            return pa.y() < pb.y();
-        return pa.x() < pb.x();
-    });
+    if (anchorAt && anchor) {
+        const qsizetype at = loop.indexOf(const_cast<View *>(anchor));
+        if (at >= 0)
+            *anchorAt = at;
+    }
     return loop;
 }
 
 void Window::recalculateKeyViewLoop()
 {
-    const QList<View *> loop = keyViewLoop();
+    const QList<View *> loop = keyViewLoop(false, nullptr, nullptr);
     for (int i = 0; i < loop.size(); ++i)
         loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
 }
 
 void Window::selectKeyViewFollowingView(View *view)
 {
+    qsizetype at = -1;
+    const QList<View *> loop = keyViewLoop(!m_autorecalculatesKeyViewLoop, view, &at);
+    if (loop.isEmpty())
+        return;
     View *next = nullptr;
-    if (m_autorecalculatesKeyViewLoop || !view || !view->nextKeyView()) {
-        const QList<View *> loop = keyViewLoop();
-        if (!loop.isEmpty()) {
-            const int at = view ? loop.indexOf(view) : -1;
-            next = loop[(at + 1) % loop.size()];
-        }
-    } else {
-        next = view->nextValidKeyView();
-    }
-    if (next)
-        makeFirstResponder(next);
+    if (at < 0)
+        next = loop.first();
+    else if (at < loop.size() && loop[at] == view)
+        next = loop[(at + 1) % loop.size()];
+    else
+        // Not part of the loop: the next one after where it stands.
+        next = loop[at % loop.size()];
+    if (next != view && makeFirstResponder(next))
+        next->scrollRectToVisible(next->bounds());
 }
 
 void Window::selectKeyViewPrecedingView(View *view)
 {
-    View *previous = nullptr;
-    if (m_autorecalculatesKeyViewLoop || !view || !view->previousKeyView()) {
-        const QList<View *> loop = keyViewLoop();
-        if (!loop.isEmpty()) {
-            const int at = view ? loop.indexOf(view) : -1;
-            previous = loop[at <= 0 ? loop.size() - 1 : at - 1];
-        }
-    } else {
-        previous = view->previousValidKeyView();
-    }
-    if (previous)
-        makeFirstResponder(previous);
+    qsizetype at = -1;
+    const QList<View *> loop = keyViewLoop(!m_autorecalculatesKeyViewLoop, view, &at);
+    if (loop.isEmpty())
+        return;
+    View *previous = at <= 0 ? loop.last() : loop[at - 1];
+    if (previous != view && makeFirstResponder(previous))
+        previous->scrollRectToVisible(previous->bounds());
 }
 
 void Window::selectNextKeyView()
@@ -620,7 +735,9 @@ void Window::sendEvent(const Event &event)
                 m_backgroundPressAt = event.locationInWindow();
                 return;
             }
-            if (hit != firstResponder() && hit->acceptsFirstResponder())
+            // A button takes the keyboard from the keyboard only: a click
+            // on it leaves a field being edited as it is.
+            if (hit != firstResponder() && hit->acceptsFirstResponder() && !hit->canBePressed())
                 makeFirstResponder(hit);
             if (m_mouseDownView)
                 m_mouseDownView->mouseDown(event);
@@ -852,6 +969,57 @@ void Window::updateCursor(const QPointF &pointInWindow)
 void Window::geometryChangedInWindow(View *)
 {
     m_cursorRectsValid = false;
+    if (m_focusRing && (m_focusRing->isVisible() || dynamic_cast<View *>(m_firstResponder)))
+        focusRingNeedsUpdate();
+}
+
+void Window::inputDidArrive(bool fromKeyboard)
+{
+    if (fromKeyboard == m_keyboardInUse)
+        return;
+    m_keyboardInUse = fromKeyboard;
+    focusRingNeedsUpdate();
+}
+
+QRectF Window::focusRingRect() const
+{
+    return m_focusRing && !m_focusRing->isHidden() ? QRectF(m_focusRing->geometry()) : QRectF();
+}
+
+void Window::focusRingNeedsUpdate()
+{
+    if (m_focusRingPending || !m_focusRing)
+        return;
+    m_focusRingPending = true;
+    QMetaObject::invokeMethod(this, [this] { updateFocusRing(); }, Qt::QueuedConnection);
+}
+
+void Window::updateFocusRing()
+{
+    m_focusRingPending = false;
+    if (!m_focusRing)
+        return;
+    QRect ring;
+    auto *view = dynamic_cast<View *>(firstResponder());
+    if (m_keyboardInUse && view && view->window() == this && view->focusRingType() != View::FocusRingType::None
+        && view->canBecomeKeyView() && shownToKeyboard(view)) {
+        const QRectF visible = view->visibleRect();
+        if (!visible.isEmpty()) {
+            const double band = FocusRing::Band;
+            QRectF around = view->convertRectToView(visible, nullptr).adjusted(-band, -band, band, band);
+            // Within what shows of the scrolled area the view is in: a list
+            // that fills its scroll view has its ring just inside.
+            QRectF bound(QPointF(0, 0), QSizeF(size()));
+            for (View *a = view->superview(); a; a = a->superview()) {
+                if (dynamic_cast<ClipView *>(a)) {
+                    bound = bound.intersected(a->convertRectToView(a->visibleRect(), nullptr));
+                    break;
+                }
+            }
+            ring = around.intersected(bound).toAlignedRect().intersected(QRect(QPoint(0, 0), size()));
+        }
+    }
+    static_cast<FocusRing *>(m_focusRing)->placeAround(ring);
 }
 
 void Window::viewWillGoAway(View *view)
@@ -864,6 +1032,7 @@ void Window::viewWillGoAway(View *view)
         if (!m_firstResponderGuard.isNull() && first->isDescendantOf(view)) {
             m_firstResponder = this;
             m_firstResponderGuard = this;
+            focusRingNeedsUpdate();
         }
     }
     m_cursorRectsValid = false;
@@ -1008,6 +1177,7 @@ bool Window::event(QEvent *event)
 void Window::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    focusRingNeedsUpdate();
     if (m_contentView)
         m_contentView->setFrame(QRectF(0, 0, width(), height()));
     if (isVisible())
@@ -1068,14 +1238,29 @@ bool Window::performKeyEquivalent(const QString &key)
         pending.pop_back();
         if (view->isHidden())
             continue;
-        auto *button = qobject_cast<Button *>(view);
-        if (button && button->isEnabled() && button->keyEquivalent() == key) {
-            button->performClick();
+        if (view->keyEquivalent() == key && view->canBePressed() && view->performPress())
             return true;
-        }
         const QList<View *> &children = view->subviews();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             pending.push_back(*it);
+    }
+    // Native push buttons laid out by Qt: Return presses the one that has
+    // the keyboard, else the default one, as in Qt's own dialogs.
+    if (key == QStringLiteral("\r")) {
+        // Only this window's own: a sheet is a child of the window it hangs from.
+        const auto pressable = [this](QPushButton *button) {
+            return button && button->window() == this && button->isVisible() && button->isEnabled();
+        };
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        QPushButton *pressed = pressable(focused) ? focused : nullptr;
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (!pressed && button->isDefault() && pressable(button))
+                pressed = button;
+        }
+        if (pressed) {
+            pressed->click();
+            return true;
+        }
     }
     return false;
 }
@@ -1100,7 +1285,11 @@ void Window::keyDown(const Event &event)
 
 bool Window::focusNextPrevChild(bool next)
 {
-    // Native editors hand Tab up to here; the key-view loop decides.
+    // Native editors hand Tab up to here; the key-view loop decides. A
+    // window of native controls alone (push buttons Qt lays out) follows
+    // Qt's own chain.
+    if (keyViewLoop().isEmpty())
+        return QWidget::focusNextPrevChild(next);
     if (next)
         selectNextKeyView();
     else

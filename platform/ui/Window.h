@@ -125,8 +125,16 @@ public:
     // goes with the old context.
     virtual void commitEditing();
 
-    // The key-view loop: along nextKeyView links, or recomputed by geometry
-    // (top to bottom, left to right) when the window recalculates it.
+    // The key-view loop that Tab and Shift-Tab walk: every view that can
+    // become key view, in reading order (line by line from the top, left to
+    // right within a line) part by part: a view comes before the views inside
+    // it, and the views inside one come together. Views linked by nextKeyView
+    // (a row's fields, a header's) come as one piece where the first of them
+    // is met, in the order of their links; the loop goes on past the last of
+    // them rather than back round, so that Tab reaches every field and
+    // button of the window. A window that recalculates its loop follows
+    // reading order alone.
+    QList<View *> keyViewLoop() const;
     void selectNextKeyView();
     void selectPreviousKeyView();
     void selectKeyViewFollowingView(View *view);
@@ -135,10 +143,20 @@ public:
     bool autorecalculatesKeyViewLoop() const { return m_autorecalculatesKeyViewLoop; }
     void setAutorecalculatesKeyViewLoop(bool on) { m_autorecalculatesKeyViewLoop = on; }
 
-    // Presses the first shown, enabled button whose key equivalent is `key`
-    // ("\r", "\x1b"); false when there is none. The button's action may close
-    // or delete the window.
+    // Presses the first shown view that can be pressed whose key equivalent
+    // is `key` ("\r" for the default button, "\x1b" for Cancel); false when
+    // there is none. The press may close or delete the window.
     bool performKeyEquivalent(const QString &key);
+
+    // Where the ring round the first responder shows (window coordinates),
+    // or an empty rectangle while none does: the keyboard's place is in
+    // sight while the keyboard is in use. It follows the first responder,
+    // its frame and its scrolling. A press of the mouse puts the ring away
+    // (what was clicked shows itself), the next key brings it back.
+    QRectF focusRingRect() const;
+    // The first responder, its focus ring type or its place changed; the
+    // ring follows once the events at hand are done.
+    void focusRingNeedsUpdate();
 
     // Events. A mouse-down goes to the hit view (which first becomes first
     // responder when it accepts); drags and the up go to the same view; keys
@@ -193,6 +211,11 @@ public:
     // Tab and Shift-Tab that nobody used move along the key-view loop.
     void keyDown(const Event &event) override;
 
+    // A key or a press of the mouse came to the window (told by the
+    // application before anything handles it): the ring shows while the
+    // keyboard is in use.
+    void inputDidArrive(bool fromKeyboard);
+
     // Bookkeeping called by views.
     void viewWillGoAway(View *view);
     void geometryChangedInWindow(View *view);
@@ -222,7 +245,10 @@ protected:
     virtual void startWindowManagerMove();
 
 private:
-    QList<View *> keyViewLoop() const;
+    // The loop (see keyViewLoop); `anchor`'s place in it, or where it would
+    // come when it is not part of it, goes to *anchorAt (-1 when not met).
+    QList<View *> keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const;
+    void updateFocusRing();
     void applyKind();
     void setFirstResponderRecord(Responder *responder);
     // Takes the keyboard focus from the widget or from inside it (anywhere in
@@ -264,6 +290,9 @@ private:
     bool m_placed = false;
     QTimer m_liveResizeTimer;
     QPointF m_lastMouseLocation;
+    QWidget *m_focusRing = nullptr;
+    bool m_focusRingPending = false;
+    bool m_keyboardInUse = true;
 };
 
 } // namespace platform

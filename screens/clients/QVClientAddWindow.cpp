@@ -260,6 +260,9 @@ void QVClientAddWindow::awakeFromNib()
         title->setColor(kTextGrey);
     }
     m_doneButton->clickActions()->addTarget(this, &QVClientAddWindow::done);
+    // The window's default button: Return in a field that leaves it to the
+    // window finishes as Done does.
+    m_doneButton->setKeyEquivalent(QStringLiteral("\r"));
     m_content->addSubview(m_doneButton);
 
     updateBackgroundWithY(std::round(frame().height() / 2));
@@ -462,6 +465,13 @@ void QVClientAddWindow::done(QObject *sender)
     setClientViewItem(nullptr);
     if (listGuard)
         listGuard->reloadData();
+    // The add row the keyboard pressed hides while the list reloads, and
+    // takes the keyboard along: the list has it, on the client just edited.
+    platform::Window *main = listGuard ? listGuard->window() : nullptr;
+    if (self && m_keyboardWasInList && main && !dynamic_cast<platform::View *>(main->firstResponder()))
+        main->makeFirstResponder(listGuard);
+    if (self)
+        m_keyboardWasInList = false;
 }
 
 // ---- Placement, shape and closing ----------------------------------------------------
@@ -517,6 +527,9 @@ void QVClientAddWindow::showAtPoint(const QPointF &point)
     const QRectF mainFrame = mainWindow ? mainWindow->frame() : QRectF();
     const Placement placement = placementForPoint(point, frame().size(), mainFrame);
     updateBackgroundWithY(placement.arrowY);
+    QVClientView *list = doc && doc->clientsController() ? doc->clientsController()->clientView() : nullptr;
+    auto *keyboard = mainWindow ? dynamic_cast<platform::View *>(mainWindow->firstResponder()) : nullptr;
+    m_keyboardWasInList = list && keyboard && (keyboard == list || keyboard->isDescendantOf(list));
     makeFirstResponder(m_nameField->field());
     setFrameOrigin(placement.origin);
     makeKeyAndOrderFront();

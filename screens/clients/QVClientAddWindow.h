@@ -29,9 +29,10 @@ class ZVView;
 // row: photo, names, the company check box, address, phone, e-mail, tax ID,
 // currency and the client's balances. It looks like a speech bubble whose
 // arrow points at the row. Editing is kept in the controls and written into
-// the client when the window finishes (Done, Return in the photo well,
-// Escape, a press or scroll outside it, the application losing activation,
-// or the screen's paste and delete); there is no cancel. A new row's client
+// the client when the window finishes (Done, Return in a one-line field or
+// the photo well, Escape, a press or scroll outside it, the application
+// losing activation, or the screen's paste and delete); there is no cancel.
+// Tab walks every field and button, Done included. A new row's client
 // is made at the first edit, and a new row never edited leaves no client.
 class QVClientAddWindow : public platform::Window {
     Q_OBJECT
@@ -162,4 +163,7 @@ private:
     bool m_companyEmpty = false;
     double m_arrowY = 0;
     QImage m_shape;
+    // Whether the keyboard was in the clients list (a row, the add row) as
+    // the window opened: the list has it back when the window finishes.
+    bool m_keyboardWasInList = false;
 };

@@ -77,6 +77,8 @@ QVClientImportWindow::QVClientImportWindow(const QRectF &contentRect)
     m_cancelButton = new QPushButton(platform::localized(QStringLiteral("Cancel")), content);
     m_cancelButton->setGeometry(QRect(int(b.width()) - 216, int(b.height()) - 40, 96, 28));
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelClicked(nullptr); });
+    // The window's Cancel: Escape presses it.
+    m_cancelButton->setShortcut(QKeySequence(Qt::Key_Escape));
     m_importButton = new QPushButton(platform::localized(QStringLiteral("Import")), content);
     m_importButton->setGeometry(QRect(int(b.width()) - 112, int(b.height()) - 40, 96, 28));
     m_importButton->setDefault(true);

@@ -115,6 +115,7 @@ void QVClientView::awakeFromNib()
                              projectItemsDragType(), invoiceDragType(), recurringDragType(), projectDragType()});
     setDrawMessageText1(platform::localized(QStringLiteral("Click here to create your first client")));
     deleteActions()->addTarget(this, &QVClientView::deleteSelected);
+    enterActions()->addTarget(this, &QVClientView::editSelected);
     QVEditCommands::forward(this, [this]() -> platform::Responder * { return controller(); });
 }
 
@@ -306,6 +307,24 @@ void QVClientView::willMakeViewsForRows(const std::vector<int> &rows)
                 clients.append(client);
     }
     QVClient::prefetchBalances(clients);
+}
+
+void QVClientView::editSelected(QObject *)
+{
+    if (numberOfSelectedRows() != 1)
+        return;
+    const int row = *selectedRowIndexes().begin();
+    scrollRowToVisible(row);
+    if (QVClientViewItem *item = itemAtRow(row))
+        item->showEdit();
+}
+
+QString QVClientView::tableViewTypeSelectStringForRow(platform::ViewTableView *, int row)
+{
+    if (row < 0 || row >= displayItems().size())
+        return QString();
+    auto *client = dynamic_cast<QVClient *>(platform::StoreValues::toObject(displayItems().at(row)));
+    return client ? client->displayName() : QString();
 }
 
 QVClientViewItem *QVClientView::itemAtRow(int row, bool makeIfNecessary)

@@ -67,6 +67,11 @@ public:
     // The Delete key's deletion, by the screen. The Edit menu's commands go
     // to the screen through QVEditCommands.
     void deleteSelected(QObject *sender);
+    // Return on the one selected row opens its client window, as a double
+    // click does.
+    void editSelected(QObject *sender);
+    // Letters typed into the list find a client by the name its row shows.
+    QString tableViewTypeSelectStringForRow(platform::ViewTableView *table, int row) override;
     bool validateMenuItem(platform::MenuItem *item) override;
     platform::Menu *menuForEvent(const platform::Event &event) override;
     void rightMouseDown(const platform::Event &event) override;

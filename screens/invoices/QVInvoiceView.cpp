@@ -727,9 +727,21 @@ void QVInvoiceView::keyDown(const platform::Event &event)
         if (m_info)
             m_info();
         return;
-    case 48:
-        edit(this);
+    case 48: {
+        // Tab in the list edits the one selected line; otherwise (no line,
+        // Shift-Tab, or a Tab handed up from a button of a line or the add
+        // row) the keyboard goes on along the window's loop, so that Tab
+        // never stops at the list.
+        platform::Window *w = window();
+        if (!(event.modifierFlags() & platform::Event::ShiftKeyMask) && w && w->firstResponder() == this) {
+            QPointer<QVInvoiceView> self(this);
+            edit(this);
+            if (!self || !w || w->firstResponder() != this)
+                return;
+        }
+        QVTableView::keyDown(event);
         return;
+    }
     default:
         QVTableView::keyDown(event);
     }

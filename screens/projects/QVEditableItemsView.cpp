@@ -242,9 +242,18 @@ void QVEditableItemsView::edit(QObject *)
 
 void QVEditableItemsView::keyDown(const platform::Event &event)
 {
-    if (event.keyCode() == platform::Event::KeyTab) {
+    // Tab in the list edits the one selected line; otherwise (no line,
+    // Shift-Tab, or a Tab handed up from a button of a line or the add row)
+    // the keyboard goes on along the window's loop, so that Tab never stops
+    // at the list.
+    platform::Window *own = window();
+    if (event.keyCode() == platform::Event::KeyTab && !(event.modifierFlags() & platform::Event::ShiftKeyMask)
+        && own && own->firstResponder() == this) {
+        QPointer<QVEditableItemsView> self(this);
         edit(this);
-        return;
+        platform::Window *w = self ? window() : nullptr;
+        if (!w || w->firstResponder() != this)
+            return;
     }
     QVTableView::keyDown(event);
 }

@@ -78,6 +78,10 @@ QVInventoryTypeSelection::QVInventoryTypeSelection(const QRectF &frame)
     addSubview(m_button);
     m_focusRing = new TypeSelectionFocusRing(this);
     addSubview(m_focusRing);
+    // The selection takes the keyboard itself and draws its ring itself;
+    // its button is its own part, no stop of the key-view loop.
+    setFocusRingType(FocusRingType::None);
+    m_button->setRefusesFirstResponder(true);
 
     m_menu = std::make_unique<platform::Menu>(QString());
     m_qtyItem = new platform::MenuItem(platform::localized(QStringLiteral("Units")), "qtyMenu:");

@@ -9,6 +9,7 @@
 #include "controls/QVTextField.h"
 #include "kit/QVTableRowAdd.h"
 #include "kit/ZVTableView.h"
+#include "kit/ZVButton.h"
 #include "kit/ZVTextField.h"
 #include "model/QVInventory.h"
 #include "model/QVInvoice.h"
@@ -259,7 +260,9 @@ TEST_F(EditMenuJourney, TabThroughANewInventoryRowFollowsTheColumns)
     QVInventoryView *inventory = document->inventoryController()->inventoryView();
     const qsizetype before = count(document, QStringLiteral("Inventory"));
     click(inventory->lastItem());
-    // SKU, Description, Type, TAX, Rate, as the columns stand.
+    // SKU, Description, Type, TAX and its selector, Rate, as the columns stand.
+    auto *sku = dynamic_cast<ZVTextField *>(window->firstResponder());
+    ASSERT_NE(sku, nullptr);
     type(QStringLiteral("K-1"));
     key(Qt::Key_Tab);
     type(QStringLiteral("Kit"));
@@ -269,11 +272,18 @@ TEST_F(EditMenuJourney, TabThroughANewInventoryRowFollowsTheColumns)
     key(Qt::Key_Tab);
     type(QStringLiteral("5"));
     key(Qt::Key_Tab);
+    EXPECT_NE(dynamic_cast<ZVButton *>(window->firstResponder()), nullptr) << "the tax's selector is a stop";
+    key(Qt::Key_Tab);
+    auto *rate = dynamic_cast<ZVTextField *>(window->firstResponder());
+    ASSERT_NE(rate, nullptr);
     type(QStringLiteral("12"));
     key(Qt::Key_Tab);
-    // Round to the SKU again.
-    auto *sku = dynamic_cast<ZVTextField *>(window->firstResponder());
-    ASSERT_NE(sku, nullptr);
+    // On past the row's last field to the rest of the window, not round to
+    // its SKU; Shift-Tab comes back.
+    EXPECT_NE(window->firstResponder(), sku);
+    EXPECT_NE(window->firstResponder(), rate);
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->firstResponder(), rate);
     EXPECT_EQ(sku->text(), QStringLiteral("K-1"));
 
     ASSERT_EQ(count(document, QStringLiteral("Inventory")), before + 1);
