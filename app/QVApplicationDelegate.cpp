@@ -175,6 +175,12 @@ bool QVApplicationDelegate::reviewUntitledDocuments()
 
 bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
 {
+    // What is being typed counts among the changes asked about.
+    QPointer<QVDocument> reviewed(document);
+    if (document && !document->isClosed())
+        document->commitEditingBeforeSave();
+    if (!reviewed)
+        return true;
     // A damaged file takes no save: its changes are lost like a new
     // document's unless they go to another file.
     const bool damaged = document && document->isStoreDamaged();
@@ -237,6 +243,9 @@ bool QVApplicationDelegate::saveOrAskAboutFailure(QVDocument *document)
 {
     QPointer<QVDocument> watched(document);
     for (;;) {
+        // What is being typed is a change to save too.
+        if (watched && !watched->isClosed())
+            watched->commitEditingBeforeSave();
         if (!watched || !watched->managedObjectContext() || !watched->hasUnautosavedChanges()
             || watched->isLockedOrInReadOnlyMode() || watched->isStoreReadOnly())
             return true;

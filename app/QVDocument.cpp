@@ -1234,6 +1234,14 @@ void QVDocument::setCloseReviewer(CloseReviewer reviewer)
 
 bool QVDocument::windowShouldClose(platform::Window *window)
 {
+    // What is typed goes in with the closing save, while every window that
+    // holds it is still up.
+    if (window == m_mainWindow.data()) {
+        QPointer<QVDocument> self(this);
+        commitEditingBeforeSave();
+        if (!self)
+            return true;
+    }
     if (window == m_mainWindow.data() && closeReviewer() && !closeReviewer()(this))
         return false;
     // The window's state is written while the screens still hold it: the
@@ -1339,6 +1347,15 @@ void QVDocument::commitEditing()
         preferencesWindow->commitEditing();
     if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible())
         calendar->closeWindow();
+}
+
+QList<platform::Window *> QVDocument::editingWindows() const
+{
+    QList<platform::Window *> editing = platform::Document::editingWindows();
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this && preferencesWindow->window())
+        editing.append(preferencesWindow->window());
+    return editing;
 }
 
 void QVDocument::forgetObjectsInOtherWindows()
