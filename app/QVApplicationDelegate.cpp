@@ -37,6 +37,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/ReaderWaitPanel.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/SavePanel.h"
@@ -142,6 +143,11 @@ platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTe
                 && !saveOrAskAboutFailure(document))
                 return platform::Application::TerminateCancel;
         }
+        // Saves that another program's read holds out of a file go in once
+        // it lets go: the quit waits for that, saying so, unless the user
+        // goes back to the window.
+        if (!platform::ReaderWaitPanel::run(controller->documents(), platform::ReaderWaitPanel::Purpose::Quit))
+            return platform::Application::TerminateCancel;
     }
     m_quitting = true;
     updateWelcomeWindowStatus();

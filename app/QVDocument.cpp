@@ -48,6 +48,7 @@
 #include "platform/ui/TabView.h"
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
+#include "platform/ui/ReaderWaitPanel.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -1244,6 +1245,14 @@ bool QVDocument::windowShouldClose(platform::Window *window)
     }
     if (window == m_mainWindow.data() && closeReviewer() && !closeReviewer()(this))
         return false;
+    // Saves another program's read holds out of the file go in once it lets
+    // go: the window waits for that, saying so, unless the user stays.
+    if (window == m_mainWindow.data()) {
+        QPointer<QVDocument> self(this);
+        const bool waited = platform::ReaderWaitPanel::run({this}, platform::ReaderWaitPanel::Purpose::Close);
+        if (!self || !waited)
+            return false;
+    }
     // The window's state is written while the screens still hold it: the
     // close steps below empty them.
     if (window == m_mainWindow.data())

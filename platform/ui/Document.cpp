@@ -561,6 +561,7 @@ void Document::releaseStore()
     }
     setManagedObjectContext(nullptr);
     m_store.reset();
+    m_savesHeldByReader = false;
 }
 
 void Document::removeTemporaryFile()
@@ -729,7 +730,9 @@ void Document::updateChangeCount(ChangeType change)
 
 bool Document::isDocumentEdited() const
 {
-    return (isUntitled() ? m_changesSinceMade != 0 : m_changeCount != 0) || m_typingHeldBack;
+    if (isUntitled())
+        return m_changesSinceMade != 0 || m_typingHeldBack;
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader;
 }
 
 void Document::changesWritten()
@@ -983,8 +986,14 @@ void Document::foldLogIntoFile(int attempt)
     // The save's own attempt waits a moment for readers to finish; every
     // later one asks without waiting, so the window never stops for it.
     StoreError busy;
-    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy))
+    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy)) {
+        noteSavesHeldByReader(false);
         return;
+    }
+    // Held by another program, the file alone lacks what the window shows:
+    // the window says so until it has let go.
+    if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
+        noteSavesHeldByReader(true);
     // A reader of this thread holds an older state until the event loop
     // runs again, another program's (a backup tool, the sqlite3 shell) for
     // as long as it likes: soon at first, then once a second for as long as
@@ -995,6 +1004,29 @@ void Document::foldLogIntoFile(int attempt)
                 .arg(busy.message()));
     m_foldAttempt = attempt + 1;
     m_foldTimer.start(m_foldAttempt < QuickAttempts ? 100 : 1000);
+}
+
+bool Document::savesWaitForReader()
+{
+    // Nothing goes into a file whose check has not answered yet.
+    if (m_closed || !m_store || isUntitled() || !m_store->integrityKnown())
+        return false;
+    if (m_store->checkpoint(0, nullptr)) {
+        noteSavesHeldByReader(false);
+        return false;
+    }
+    // Only another program holding the file keeps saves out of it for long.
+    const bool held = isOpenInAnotherProcess(m_store->path());
+    noteSavesHeldByReader(held);
+    return held;
+}
+
+void Document::noteSavesHeldByReader(bool held)
+{
+    if (held == m_savesHeldByReader)
+        return;
+    m_savesHeldByReader = held;
+    refreshEditedMark();
 }
 
 std::vector<std::shared_ptr<const Model>> Document::readableModels() const

@@ -91,7 +91,8 @@ public:
     PersistentStore *persistentStore() const { return m_store.get(); }
 
     // Change count and edited mark. A document with a name is edited while it
-    // has changes its file does not hold yet. A document never saved under a
+    // has changes its file does not hold yet, saved ones that another
+    // program's read keeps out of the file alone among them. A document never saved under a
     // name lives in a temporary file that goes with it, so autosaving keeps
     // nothing for the user: it stays edited while it holds any change since
     // it was made, autosaved or not.
@@ -160,6 +161,10 @@ public:
     // written; the completion gets the error (none when nothing was written).
     virtual void autosaveWithImplicitCancellability(bool cancellable,
                                                     const std::function<void(const StoreError &)> &completion);
+    // Whether saves wait in the file's log for another program's read to
+    // end before they go into the file: they are tried again now, without
+    // waiting. A failure of any other kind is nothing to wait for.
+    bool savesWaitForReader();
     // Autosave after this many milliseconds without a change.
     void setAutosaveDelay(int milliseconds);
     int autosaveDelay() const { return m_autosaveTimer.interval(); }
@@ -308,6 +313,10 @@ private:
     bool m_editedMark = false;
     // The timer's autosave left typing under way out of the file.
     bool m_typingHeldBack = false;
+    // Another program's read keeps saves out of the file (see
+    // savesWaitForReader).
+    bool m_savesHeldByReader = false;
+    void noteSavesHeldByReader(bool held);
     bool m_closed = false;
     QTimer m_autosaveTimer;
     // The next attempt of foldLogIntoFile, while the log holds saves.

@@ -950,6 +950,7 @@ TEST_F(DocumentTest, ASaveHeldUpByAnotherProgramsLongReadGoesIntoTheFileWhenItEn
     // And longer still.
     runUntil([] { return false; }, 1500);
     EXPECT_EQ(namesInCopy(), QStringList{QStringLiteral("Ada")}) << "held back by the reader";
+    EXPECT_TRUE(document->isDocumentEdited()) << "the file alone lacks the save";
     // The user goes on: a change not saved yet goes nowhere.
     addClient(document, QStringLiteral("Cy"));
 
