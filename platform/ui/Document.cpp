@@ -1216,8 +1216,12 @@ void Document::close()
     if (m_closed)
         return;
     if (m_context) {
+        // Closing ends the editing: what is typed goes in with the closing
+        // save, and no editor is left holding the objects that go.
         QPointer<Document> self(this);
-        commitEditingBeforeSave();
+        commitEditing();
+        if (self && !m_closed)
+            commitEditingBeforeSave();
         if (!self || m_closed)
             return;
     }

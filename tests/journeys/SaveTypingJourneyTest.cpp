@@ -341,6 +341,48 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
     }
 }
 
+// The document closed while its client bubble is open with a name typed (as
+// the quit closes every document once it is decided): the bubble finishes,
+// the name is in the file, and nothing of the bubble stays behind to meet
+// the input of the windows still up.
+class CloseUnderTypingJourney : public MenuJourneyFixture {
+protected:
+    void SetUp() override
+    {
+        MenuJourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        installApplicationMenu();
+    }
+};
+
+TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAndKeepsTheName)
+{
+    document->groupsController()->selectClients();
+    wait(50);
+    QVClientView *list = document->clientsController()->clientView();
+    ASSERT_TRUE(list && list->lastItem());
+    click(list->lastItem());
+    QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
+    ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+    type(QStringLiteral("Closing Name"));
+    const QString path = document->filePath();
+    controller->closeAllDocuments();
+    settle();
+    document = nullptr;
+    EXPECT_FALSE(bubble && bubble->isVisible());
+    EXPECT_FALSE(bubble && bubble->isMonitoring());
+    EXPECT_TRUE(rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.sqlite")), "SELECT fullName FROM Client")
+                    .contains(QStringLiteral("Closing Name")));
+    // Keys and clicks go on to another window.
+    QWidget other;
+    other.resize(200, 100);
+    showAndActivate(&other);
+    QTest::keyClick(handleOf(&other), Qt::Key_A);
+    QTest::mouseClick(handleOf(&other), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    settle();
+}
+
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
 {
     static const char *const editors[] = {"ClientBubble", "ProjectName", "NewLineSku", "PreferencesTaxRate"};
