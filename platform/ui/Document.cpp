@@ -1216,12 +1216,8 @@ void Document::close()
     if (m_closed)
         return;
     if (m_context) {
-        // Closing ends the editing: what is typed goes in with the closing
-        // save, and no editor is left holding the objects that go.
         QPointer<Document> self(this);
-        commitEditing();
-        if (self && !m_closed)
-            commitEditingBeforeSave();
+        commitEditingBeforeSave();
         if (!self || m_closed)
             return;
     }

@@ -104,6 +104,9 @@ protected:
             reader.kill();
     }
 
+    // Close Document, from the keyboard.
+    void closeDocumentKey() { keyThatMayClose(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier); }
+
     // The panel that says what the quit or close waits for, once it shows.
     static QProgressDialog *shownPanel()
     {
@@ -178,14 +181,13 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     });
     poll.start();
     QPointer<QVDocument> watched(document);
+    QPointer<platform::Window> shown(window);
     bool went = false;
     if (waitingFor == WaitingFor::Quit) {
         went = delegate->applicationShouldTerminate(application) == platform::Application::TerminateNow;
     } else {
-        // Close Document, from the keyboard.
-        QTest::keyClick(handleOf(window), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-        settle();
-        went = !window->isVisible();
+        closeDocumentKey();
+        went = !shown || !shown->isVisible();
     }
     poll.stop();
 
@@ -201,7 +203,8 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
         EXPECT_FALSE(went);
         ASSERT_TRUE(watched);
         EXPECT_FALSE(watched->isClosed());
-        EXPECT_TRUE(window->isVisible());
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
         ASSERT_NE(watched->managedObjectContext(), nullptr);
         EXPECT_EQ(invoice->identification(), number) << "the window keeps its changes";
         EXPECT_FALSE(numbersInFileAlone(path).contains(number)) << "still held out of the file by the reader";
@@ -218,9 +221,8 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
         if (waitingFor == WaitingFor::Quit) {
             EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
         } else {
-            QTest::keyClick(handleOf(window), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
-            settle();
-            EXPECT_FALSE(window->isVisible());
+            closeDocumentKey();
+            EXPECT_TRUE(!shown || !shown->isVisible());
         }
     } else {
         EXPECT_TRUE(went) << "the wait ends by itself once the reader lets go";

@@ -225,12 +225,9 @@ protected:
         settle();
     }
 
-    // A key of the application's menu, pressed in the editor's window.
-    void menuKey(Qt::Key k, Qt::KeyboardModifiers modifiers)
-    {
-        QTest::keyClick(handleOf(editorWindow), k, modifiers);
-        settle();
-    }
+    // A key of the application's menu, pressed in the editor's window
+    // (which Close Document takes away).
+    void menuKey(Qt::Key k, Qt::KeyboardModifiers modifiers) { keyThatMayClose(editorWindow, k, modifiers); }
 
     QPointer<QVClientAddWindow> bubble;
     QPointer<platform::Window> editorWindow;
