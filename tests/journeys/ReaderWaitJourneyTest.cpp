@@ -156,18 +156,19 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     int tries = 0;
     QTimer poll;
     poll.setInterval(20);
+    bool answered = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QProgressDialog *panel = shownPanel();
         if (++tries > 500) {
-            // The test must not wait for ever.
+            // The test must not wait for ever: the reader lets go.
             poll.stop();
-            ADD_FAILURE() << "no panel, or it stayed";
+            ADD_FAILURE() << (answered ? "the wait went on after the answer" : "no panel showed");
             letReaderGo();
             return;
         }
+        QProgressDialog *panel = answered ? nullptr : shownPanel();
         if (!panel)
             return;
-        poll.stop();
+        answered = true;
         said = panel->labelText();
         windowBlocked = panel->parentWidget() == window && panel->windowModality() == Qt::WindowModal;
         bubbleOverPanel = bubble && bubble->isVisible();
@@ -191,6 +192,7 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     }
     poll.stop();
 
+    EXPECT_TRUE(answered);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Another program is reading the document “Sample”."))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("as soon as that program lets go of it"))) << said.toStdString();

@@ -1,5 +1,6 @@
 // Whatever way the document is saved, what the user is typing at that
-// moment is saved with it: a client's name in the client bubble, a project's
+// moment is saved with it: a new client's name in the client bubble, the
+// phone of a client of a document with nothing else to save, a project's
 // name, the SKU of a new invoice line, a tax rate in the preferences. Each
 // kind of editor is met by each way of saving (Save, the autosave of a
 // timer, Save As, closing the window, quitting, and a save that follows the
@@ -30,6 +31,7 @@
 #include "preferences/YRPrefsPanel.h"
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientView.h"
+#include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVProjectInfoTopView.h"
@@ -45,7 +47,7 @@
 
 namespace {
 
-enum class TypingEditor { ClientBubble, ProjectName, NewLineSku, PreferencesTaxRate };
+enum class TypingEditor { ClientBubble, ExistingClientPhone, ProjectName, NewLineSku, PreferencesTaxRate };
 enum class TypingSave { SaveKey, TimerAutosave, SaveAs, CloseWindow, Quit, FollowedMove };
 
 using TypingCase = std::tuple<TypingEditor, TypingSave>;
@@ -114,6 +116,8 @@ protected:
         switch (std::get<0>(GetParam())) {
         case TypingEditor::ClientBubble:
             return rowsOfFileAlone(path, copy, "SELECT fullName FROM Client");
+        case TypingEditor::ExistingClientPhone:
+            return rowsOfFileAlone(path, copy, "SELECT phone FROM Client");
         case TypingEditor::ProjectName:
             return rowsOfFileAlone(path, copy, "SELECT name FROM Project");
         case TypingEditor::NewLineSku:
@@ -143,6 +147,30 @@ protected:
             // The name stays in the field, not yet in the client.
             key(Qt::Key_Return);
             expected = QStringLiteral("Typed Name");
+            break;
+        }
+        case TypingEditor::ExistingClientPhone: {
+            // A document with nothing left to save: only what is typed makes
+            // a change, once it goes into the client.
+            platform::StoreError error;
+            ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+            ASSERT_FALSE(document->hasUnautosavedChanges());
+            document->groupsController()->selectClients();
+            wait(50);
+            QVClientView *list = document->clientsController()->clientView();
+            ASSERT_TRUE(list && list->lastItem());
+            QVClientViewItem *row = viewsOf<QVClientViewItem>(list).value(0);
+            ASSERT_NE(row, nullptr);
+            doubleClick(row, QPoint(row->width() / 2, row->height() / 2));
+            bubble = document->clientsController()->clientAddWindow();
+            ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+            ASSERT_NE(bubble->client(), nullptr);
+            editorWindow = bubble;
+            field = bubble->phoneField()->field();
+            click(field);
+            key(Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("555-0199"));
+            expected = QStringLiteral("555-0199");
             break;
         }
         case TypingEditor::ProjectName: {
@@ -273,9 +301,10 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         QVInvoice *invoice = document->database()->getInvoices().value(0);
         ASSERT_NE(invoice, nullptr);
         const QString number = invoice->identification() + QStringLiteral("-T");
-        invoice->setIdentification(number);
         document->setAutosaveDelay(50);
-        document->scheduleAutosaving();
+        invoice->setIdentification(number);
+        document->managedObjectContext()->processPendingChanges();
+        ASSERT_TRUE(document->isAutosaveScheduled());
         const auto numbers = [&] {
             return rowsOfFileAlone(path, dir.filePath(QStringLiteral("numbers-%1.sqlite").arg(++copies)),
                                    "SELECT identification FROM Invoice");
@@ -382,14 +411,16 @@ TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAnd
 
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
 {
-    static const char *const editors[] = {"ClientBubble", "ProjectName", "NewLineSku", "PreferencesTaxRate"};
+    static const char *const editors[] = {"ClientBubble", "ExistingClientPhone", "ProjectName", "NewLineSku",
+                                          "PreferencesTaxRate"};
     static const char *const saves[] = {"SaveKey", "TimerAutosave", "SaveAs", "CloseWindow", "Quit", "FollowedMove"};
     return std::string(editors[int(std::get<0>(info.param))]) + "_" + saves[int(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditorEverySave, SaveTypingJourney,
-                         ::testing::Combine(::testing::Values(TypingEditor::ClientBubble, TypingEditor::ProjectName,
-                                                              TypingEditor::NewLineSku, TypingEditor::PreferencesTaxRate),
+                         ::testing::Combine(::testing::Values(TypingEditor::ClientBubble, TypingEditor::ExistingClientPhone,
+                                                              TypingEditor::ProjectName, TypingEditor::NewLineSku,
+                                                              TypingEditor::PreferencesTaxRate),
                                             ::testing::Values(TypingSave::SaveKey, TypingSave::TimerAutosave,
                                                               TypingSave::SaveAs, TypingSave::CloseWindow,
                                                               TypingSave::Quit, TypingSave::FollowedMove)),
