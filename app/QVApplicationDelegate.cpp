@@ -37,6 +37,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/ReaderWaitPanel.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/SavePanel.h"
@@ -142,6 +143,11 @@ platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTe
                 && !saveOrAskAboutFailure(document))
                 return platform::Application::TerminateCancel;
         }
+        // Saves that another program's read holds out of a file go in once
+        // it lets go: the quit waits for that, saying so, unless the user
+        // goes back to the window.
+        if (!platform::ReaderWaitPanel::run(controller->documents(), platform::ReaderWaitPanel::Purpose::Quit))
+            return platform::Application::TerminateCancel;
     }
     m_quitting = true;
     updateWelcomeWindowStatus();
@@ -175,6 +181,12 @@ bool QVApplicationDelegate::reviewUntitledDocuments()
 
 bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
 {
+    // What is being typed counts among the changes asked about.
+    QPointer<QVDocument> reviewed(document);
+    if (document && !document->isClosed())
+        document->commitEditingBeforeSave();
+    if (!reviewed)
+        return true;
     // A damaged file takes no save: its changes are lost like a new
     // document's unless they go to another file.
     const bool damaged = document && document->isStoreDamaged();
@@ -237,6 +249,9 @@ bool QVApplicationDelegate::saveOrAskAboutFailure(QVDocument *document)
 {
     QPointer<QVDocument> watched(document);
     for (;;) {
+        // What is being typed is a change to save too.
+        if (watched && !watched->isClosed())
+            watched->commitEditingBeforeSave();
         if (!watched || !watched->managedObjectContext() || !watched->hasUnautosavedChanges()
             || watched->isLockedOrInReadOnlyMode() || watched->isStoreReadOnly())
             return true;

@@ -48,6 +48,7 @@
 #include "platform/ui/TabView.h"
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
+#include "platform/ui/ReaderWaitPanel.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -1290,8 +1291,24 @@ void QVDocument::setCloseReviewer(CloseReviewer reviewer)
 
 bool QVDocument::windowShouldClose(platform::Window *window)
 {
+    // What is typed goes in with the closing save, while every window that
+    // holds it is still up.
+    if (window == m_mainWindow.data()) {
+        QPointer<QVDocument> self(this);
+        commitEditingBeforeSave();
+        if (!self)
+            return true;
+    }
     if (window == m_mainWindow.data() && closeReviewer() && !closeReviewer()(this))
         return false;
+    // Saves another program's read holds out of the file go in once it lets
+    // go: the window waits for that, saying so, unless the user stays.
+    if (window == m_mainWindow.data()) {
+        QPointer<QVDocument> self(this);
+        const bool waited = platform::ReaderWaitPanel::run({this}, platform::ReaderWaitPanel::Purpose::Close);
+        if (!self || !waited)
+            return false;
+    }
     // The window's state is written while the screens still hold it: the
     // close steps below empty them.
     if (window == m_mainWindow.data())
@@ -1395,6 +1412,15 @@ void QVDocument::commitEditing()
         preferencesWindow->commitEditing();
     if (QVCalendarPopUpWindow *calendar = QVDatePicker::calendarPopUp(); calendar && calendar->isVisible())
         calendar->closeWindow();
+}
+
+QList<platform::Window *> QVDocument::editingWindows() const
+{
+    QList<platform::Window *> editing = platform::Document::editingWindows();
+    QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
+    if (preferencesWindow && preferencesWindow->prefDoc() == this && preferencesWindow->window())
+        editing.append(preferencesWindow->window());
+    return editing;
 }
 
 void QVDocument::forgetObjectsInOtherWindows()

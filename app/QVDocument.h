@@ -113,6 +113,8 @@ public:
     // the field being edited, and the calendar pop-up, whose date is the
     // field's already, closes.
     void commitEditing() override;
+    // The preferences edit the document they are bound to.
+    QList<platform::Window *> editingWindows() const override;
     QString willPresentError(const QString &error) override;
     // The tables of the document's store by what the user knows them as
     // ("invoices", "elements of invoice templates").

@@ -162,6 +162,14 @@ void QVTextView::sendEndEditingAction(QObject *sender)
     m_endEditingActions->inform(sender);
 }
 
+void QVTextView::validateEditing()
+{
+    if (!m_editing)
+        return;
+    m_editing = false;
+    sendEndEditingAction(nullptr);
+}
+
 bool QVTextView::resignFirstResponder()
 {
     if (!ZVTextView::resignFirstResponder())

@@ -40,6 +40,11 @@ public:
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void sendEndEditingAction(QObject *sender);
+    // The end of what was typed since the view became first responder (or
+    // since the last time), told as the text system tells it; the caret
+    // stays.
+    void validateEditing() override;
+    bool hasEditedText() const override { return m_editing; }
     bool shouldDrawInsertionPoint() const { return m_isFirstResponder; }
 
     // The last text set here or typed (null until either happens).

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -483,6 +484,36 @@ void Document::commitEditing()
             window->commitEditing();
 }
 
+bool Document::commitEditingBeforeSave(StoreError *error, bool givingWayToTyping)
+{
+    QPointer<Document> self(this);
+    if (!givingWayToTyping || !hasEditingUnderWay()) {
+        QList<QPointer<Window>> editing;
+        for (Window *window : editingWindows())
+            editing.append(window);
+        // A window that is not up shows no typing.
+        for (const QPointer<Window> &window : std::as_const(editing))
+            if (window && window->isVisible())
+                window->commitEditingInPlace();
+        if (!self)
+            return false;
+        m_typingHeldBack = false;
+    }
+    if (m_closed || !m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    // Counted now: the edited mark, and whoever asks next whether there is
+    // anything to save, know of it.
+    m_context->processPendingChanges();
+    return self && m_context;
+}
+
+bool Document::hasEditingUnderWay() const
+{
+    const QList<Window *> editing = editingWindows();
+    return std::any_of(editing.begin(), editing.end(),
+                       [](const Window *window) { return window && window->isVisible() && window->hasEditingUnderWay(); });
+}
+
 bool Document::commitEditingBeforeSwap(StoreError *error)
 {
     QPointer<Document> self(this);
@@ -542,6 +573,7 @@ void Document::releaseStore()
     }
     setManagedObjectContext(nullptr);
     m_store.reset();
+    m_savesHeldByReader = false;
 }
 
 void Document::removeTemporaryFile()
@@ -707,6 +739,7 @@ void Document::updateChangeCount(ChangeType change)
         m_changeCount = 0;
         m_changesSinceMade = 0;
         m_quietChanges = false;
+        m_typingHeldBack = false;
         break;
     }
     refreshEditedMark();
@@ -716,7 +749,9 @@ void Document::updateChangeCount(ChangeType change)
 
 bool Document::isDocumentEdited() const
 {
-    return isUntitled() ? m_changesSinceMade != 0 : m_changeCount != 0;
+    if (isUntitled())
+        return m_changesSinceMade != 0 || m_typingHeldBack;
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader;
 }
 
 void Document::changesWritten()
@@ -794,12 +829,30 @@ void Document::autosaveWithImplicitCancellability(bool cancellable,
                                                   const std::function<void(const StoreError &)> &completion)
 {
     StoreError error;
+    QPointer<Document> self(this);
+    // What is typed counts before anything asks whether there is something
+    // to save; the timer's autosave gives way to typing under way.
+    const bool open = !m_closed && m_context && commitEditingBeforeSave(nullptr, cancellable);
+    bool saving = false;
     // A damaged file takes no save; the user was told, and closing asks. So
     // does quitting for a file replaced or gone (the autosave of a timer
     // asks about it).
-    if (!m_closed && m_context && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()
-        && !isStoreDamaged() && (cancellable || !isFileGoneOrReplaced()))
+    if (open && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly() && !isStoreDamaged()
+        && (cancellable || !isFileGoneOrReplaced())) {
+        saving = true;
         saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
+    }
+    // Typing a save left out keeps the document edited, and a later
+    // autosave looks again once it may have ended.
+    if (self && open && !m_closed) {
+        const bool held = cancellable && (saving || m_typingHeldBack) && hasEditingUnderWay();
+        if (held != m_typingHeldBack) {
+            m_typingHeldBack = held;
+            refreshEditedMark();
+        }
+        if (held)
+            m_autosaveTimer.start();
+    }
     if (completion)
         completion(error);
 }
@@ -837,6 +890,8 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && !url.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
+    if (operation != SaveOperation::Autosave && !commitEditingBeforeSave(error))
+        return false;
     // The file on disk must still be the one open: a save into a file that
     // was replaced, moved or deleted would be seen by nobody.
     if (inPlace && !isUntitled() && !reconcileWithFileOnDisk(operation != SaveOperation::Autosave, error))
@@ -974,8 +1029,14 @@ void Document::foldLogIntoFile(int attempt)
     // The save's own attempt waits a moment for readers to finish; every
     // later one asks without waiting, so the window never stops for it.
     StoreError busy;
-    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy))
+    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy)) {
+        noteSavesHeldByReader(false);
         return;
+    }
+    // Held by another program, the file alone lacks what the window shows:
+    // the window says so until it has let go.
+    if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
+        noteSavesHeldByReader(true);
     // A reader of this thread holds an older state until the event loop
     // runs again, another program's (a backup tool, the sqlite3 shell) for
     // as long as it likes: soon at first, then once a second for as long as
@@ -986,6 +1047,29 @@ void Document::foldLogIntoFile(int attempt)
                 .arg(busy.message()));
     m_foldAttempt = attempt + 1;
     m_foldTimer.start(m_foldAttempt < QuickAttempts ? 100 : 1000);
+}
+
+bool Document::savesWaitForReader()
+{
+    // Nothing goes into a file whose check has not answered yet.
+    if (m_closed || !m_store || isUntitled() || !m_store->integrityKnown())
+        return false;
+    if (m_store->checkpoint(0, nullptr)) {
+        noteSavesHeldByReader(false);
+        return false;
+    }
+    // Only another program holding the file keeps saves out of it for long.
+    const bool held = isOpenInAnotherProcess(m_store->path());
+    noteSavesHeldByReader(held);
+    return held;
+}
+
+void Document::noteSavesHeldByReader(bool held)
+{
+    if (held == m_savesHeldByReader)
+        return;
+    m_savesHeldByReader = held;
+    refreshEditedMark();
 }
 
 std::vector<std::shared_ptr<const Model>> Document::readableModels() const
@@ -1321,6 +1405,12 @@ void Document::close()
 {
     if (m_closed)
         return;
+    if (m_context) {
+        QPointer<Document> self(this);
+        commitEditingBeforeSave();
+        if (!self || m_closed)
+            return;
+    }
     // A file that proved damaged when it was read is never written to: there
     // is no save to try (the refusal says why).
     if (m_context && !isUntitled() && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly()

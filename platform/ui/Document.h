@@ -95,7 +95,8 @@ public:
     PersistentStore *persistentStore() const { return m_store.get(); }
 
     // Change count and edited mark. A document with a name is edited while it
-    // has changes its file does not hold yet. A document never saved under a
+    // has changes its file does not hold yet, saved ones that another
+    // program's read keeps out of the file alone among them. A document never saved under a
     // name lives in a temporary file that goes with it, so autosaving keeps
     // nothing for the user: it stays edited while it holds any change since
     // it was made, autosaved or not.
@@ -104,6 +105,24 @@ public:
     // Changes not yet written to the document's file (temporary or not),
     // the quiet ones included.
     bool hasUnautosavedChanges() const { return m_changeCount != 0 || m_quietChanges; }
+
+    // What is typed in every open editor of the document (see
+    // editingWindows) goes into its objects, the typing going on where it
+    // was, and counts as a change at once: whoever then asks whether there
+    // is anything to save hears of it. Every save goes through here first,
+    // and so does every decision whether to save (closing, quitting). A
+    // save the user's typing may cancel (the timer's autosave) leaves a
+    // field being typed in alone instead: its text goes in once the typing
+    // ends, and the document shows edited meanwhile. False when the
+    // document closed meanwhile.
+    bool commitEditingBeforeSave(StoreError *error = nullptr, bool givingWayToTyping = false);
+    // Whether an open editor of the document holds typing that is not in its
+    // objects yet.
+    bool hasEditingUnderWay() const;
+    // The windows in which the document's objects are edited, their sheets
+    // and child windows reached through them: its own, and those shared by
+    // every document while they edit this one.
+    virtual QList<Window *> editingWindows() const { return windows(); }
 
     // The file system's immutable flag on the document's file; a flag that
     // cannot be read counts as not set.
@@ -138,13 +157,18 @@ public:
     static QString fileIdentityOf(const QString &path);
 
     // Saving. An in-place save writes the context; Save As moves the document
-    // to the copy; Save To writes a copy and stays.
+    // to the copy; Save To writes a copy and stays. Each commits the editing
+    // first; an autosave's caller has done so (see commitEditingBeforeSave).
     bool saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error);
     bool save(StoreError *error) { return saveToUrl(m_fileUrl, SaveOperation::Save, error); }
     // Saves in place when there is something to save and the document may be
     // written; the completion gets the error (none when nothing was written).
     virtual void autosaveWithImplicitCancellability(bool cancellable,
                                                     const std::function<void(const StoreError &)> &completion);
+    // Whether saves wait in the file's log for another program's read to
+    // end before they go into the file: they are tried again now, without
+    // waiting. A failure of any other kind is nothing to wait for.
+    bool savesWaitForReader();
     // Autosave after this many milliseconds without a change.
     void setAutosaveDelay(int milliseconds);
     int autosaveDelay() const { return m_autosaveTimer.interval(); }
@@ -326,6 +350,12 @@ private:
     // yet: they are saved, but they are no edit of the user's.
     bool m_quietChanges = false;
     bool m_editedMark = false;
+    // The timer's autosave left typing under way out of the file.
+    bool m_typingHeldBack = false;
+    // Another program's read keeps saves out of the file (see
+    // savesWaitForReader).
+    bool m_savesHeldByReader = false;
+    void noteSavesHeldByReader(bool held);
     bool m_closed = false;
     QTimer m_autosaveTimer;
     // The next attempt of foldLogIntoFile, while the log holds saves.

@@ -339,13 +339,19 @@ void DocumentController::removeDocument(Document *document)
 
 void DocumentController::saveAllDocuments()
 {
-    for (const std::unique_ptr<Document> &document : m_documents) {
-        // Changes the user cannot undo (a timer's interval ended, say) count
-        // too: they leave no edited mark but belong in the file.
-        if (!document->hasUnautosavedChanges() || document->isUntitled())
+    const QList<Document *> open = documents();
+    for (Document *each : open) {
+        QPointer<Document> document(each);
+        if (document->isUntitled())
             continue;
-        document->autosaveWithImplicitCancellability(false, [&document](const StoreError &error) {
-            if (error)
+        // What is being typed counts, and so do changes the user cannot undo
+        // (a timer's interval ended, say): they leave no edited mark but
+        // belong in the file.
+        document->commitEditingBeforeSave();
+        if (!document || !document->hasUnautosavedChanges())
+            continue;
+        document->autosaveWithImplicitCancellability(false, [document](const StoreError &error) {
+            if (error && document)
                 document->presentSaveError(error);
         });
     }

@@ -598,6 +598,35 @@ void TextField::selectText()
     m_editor->selectAll();
 }
 
+void TextField::validateEditing()
+{
+    if (!m_session || m_endingSession)
+        return;
+    QPointer<TextField> self(this);
+    const int cursor = m_editor->cursorPosition();
+    const int start = m_editor->selectionStart();
+    const int length = int(m_editor->selectedText().size());
+    endSession(TextMovement::Other, true);
+    if (!self || m_session)
+        return;
+    Window *w = window();
+    if (w ? w->firstResponder() != this : !m_editor->hasFocus())
+        return;
+    // A listener may have rewritten the text (a formatter's own writing):
+    // the caret stays within it.
+    const int end = int(m_editor->text().size());
+    if (start >= 0 && length > 0 && start + length <= end)
+        m_editor->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+    else
+        m_editor->setCursorPosition(qMin(cursor, end));
+    startSession();
+}
+
+bool TextField::hasEditedText() const
+{
+    return m_session && m_editor->text() != m_textAtSessionStart;
+}
+
 bool TextField::abortEditing()
 {
     if (!m_session)

@@ -112,6 +112,13 @@ public:
     QLineEdit *currentEditor() const;
     // Makes the field first responder with its whole text selected.
     void selectText();
+    // What the running session typed becomes the field's value and its end
+    // is told as when the keyboard leaves the field; the session then goes
+    // on with the caret and selection where they were, unless a listener
+    // took the keyboard meanwhile. Nothing happens without a session.
+    void validateEditing();
+    // Whether the running session holds text its end has not told yet.
+    bool hasEditedText() const;
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window
     // becomes first responder. False when no session ran.

@@ -61,6 +61,11 @@ public:
 
     // Hooks.
     virtual void textDidChange() {}
+    // As TextField's: what is typed goes to whoever the end of the editing
+    // tells, and the editing goes on. A view that tells nobody has nothing
+    // to do.
+    virtual void validateEditing() {}
+    virtual bool hasEditedText() const { return false; }
 
 private:
     class Editor;

@@ -553,6 +553,42 @@ void Window::commitEditing()
         makeFirstResponder(nullptr);
 }
 
+void Window::commitEditingInPlace()
+{
+    QPointer<Window> self(this);
+    Responder *responder = firstResponder();
+    if (auto *field = dynamic_cast<TextField *>(responder))
+        field->validateEditing();
+    else if (auto *text = dynamic_cast<TextView *>(responder))
+        text->validateEditing();
+    if (!self)
+        return;
+    QList<QPointer<Window>> others;
+    if (m_attachedSheet)
+        others.append(m_attachedSheet);
+    for (const QPointer<Window> &child : std::as_const(m_childWindows))
+        others.append(child);
+    for (const QPointer<Window> &other : std::as_const(others))
+        if (other && other != this && other->isVisible())
+            other->commitEditingInPlace();
+}
+
+bool Window::hasEditingUnderWay() const
+{
+    Responder *responder = firstResponder();
+    if (auto *field = dynamic_cast<TextField *>(responder); field && field->hasEditedText())
+        return true;
+    if (auto *text = dynamic_cast<TextView *>(responder); text && text->hasEditedText())
+        return true;
+    if (m_attachedSheet && m_attachedSheet != this && m_attachedSheet->isVisible()
+        && m_attachedSheet->hasEditingUnderWay())
+        return true;
+    for (const QPointer<Window> &child : m_childWindows)
+        if (child && child != this && child->isVisible() && child->hasEditingUnderWay())
+            return true;
+    return false;
+}
+
 void Window::endFirstResponderInView(View *view)
 {
     if (!view)

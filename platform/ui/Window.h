@@ -124,6 +124,14 @@ public:
     // edits one object of its own writes it and finishes, since that object
     // goes with the old context.
     virtual void commitEditing();
+    // Before every save: what is typed here goes into the objects, and the
+    // typing goes on where it was (the field keeps the keyboard, its caret
+    // and its selection), since a save may come at any moment under the
+    // user's hands. The window's sheet and child windows are asked too.
+    virtual void commitEditingInPlace();
+    // Whether a field here, or in the window's sheet or child windows,
+    // holds typing that is not in the objects yet.
+    virtual bool hasEditingUnderWay() const;
 
     // The key-view loop that Tab and Shift-Tab walk: every view that can
     // become key view, in reading order (line by line from the top, left to

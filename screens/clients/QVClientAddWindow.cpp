@@ -292,6 +292,7 @@ void QVClientAddWindow::setClient(QVClient *client)
     m_client = client;
     m_state = client ? State::Existing : State::NewClient;
     reload();
+    m_edited = false;
 }
 
 void QVClientAddWindow::resetClient()
@@ -299,6 +300,7 @@ void QVClientAddWindow::resetClient()
     m_client = nullptr;
     m_state = State::None;
     reload();
+    m_edited = false;
 }
 
 QString QVClientAddWindow::formatted(const platform::Decimal &amount, const QString &code) const
@@ -367,6 +369,7 @@ void QVClientAddWindow::placeholderStep()
 
 void QVClientAddWindow::wasEdited(QObject *)
 {
+    m_edited = true;
     QPointer<QVClientViewItem> row = m_clientViewItem;
     if (!row)
         return;
@@ -435,6 +438,7 @@ void QVClientAddWindow::save(QObject *)
     m_client->setTaxIDValue(m_taxField->field()->text());
     m_client->setAddressValue(addressText());
     m_client->setCurrencyRelationship(m_currencyButton->selectedCurrency());
+    m_edited = false;
     if (doc && doc->managedObjectContext())
         doc->managedObjectContext()->processPendingChanges();
 }
@@ -444,6 +448,19 @@ void QVClientAddWindow::commitEditing()
     if (!isVisible() && m_state == State::None)
         return;
     done(nullptr);
+}
+
+void QVClientAddWindow::commitEditingInPlace()
+{
+    QPointer<QVClientAddWindow> self(this);
+    platform::Window::commitEditingInPlace();
+    if (self && m_edited)
+        save(nullptr);
+}
+
+bool QVClientAddWindow::hasEditingUnderWay() const
+{
+    return (m_edited && m_state == State::Existing && m_client) || platform::Window::hasEditingUnderWay();
 }
 
 void QVClientAddWindow::done(QObject *sender)

@@ -63,6 +63,10 @@ public:
     // The client goes with the document's old context: what the window
     // holds is written into it, and the window finishes as with Done.
     void commitEditing() override;
+    // A save takes what the window holds into the client, and the window
+    // stays as it is for the user to go on.
+    void commitEditingInPlace() override;
+    bool hasEditingUnderWay() const override;
 
     QVClientsController *clientsController() const { return m_controller.data(); }
     void setClientsController(QVClientsController *controller) { m_controller = controller; }
@@ -159,6 +163,8 @@ private:
     ZVButton *m_doneButton = nullptr;
     int m_localMonitor = 0;
     quint64 m_resignObserver = 0;
+    // Edited since the client last took what the window holds.
+    bool m_edited = false;
     bool m_nameEmpty = false;
     bool m_companyEmpty = false;
     double m_arrowY = 0;

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -117,6 +118,24 @@ protected:
     static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(activeHandle(), k, modifiers);
+        settle();
+    }
+
+    // A key that may close the window it is pressed in (Close Document):
+    // QTest sends its releases on to a window that went meanwhile, so each
+    // is sent only while the window is still there.
+    static void keyThatMayClose(QWidget *view, Qt::Key k, Qt::KeyboardModifiers modifiers)
+    {
+        QPointer<QWindow> handle = handleOf(view);
+        QTest::keyPress(handle, k, modifiers);
+        for (const Qt::Key released : {k, Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt}) {
+            if (!handle)
+                break;
+            if (released == k || (released == Qt::Key_Shift && (modifiers & Qt::ShiftModifier))
+                || (released == Qt::Key_Control && (modifiers & Qt::ControlModifier))
+                || (released == Qt::Key_Alt && (modifiers & Qt::AltModifier)))
+                QTest::keyRelease(handle, released, Qt::NoModifier);
+        }
         settle();
     }
 

@@ -112,6 +112,20 @@ public:
     }
 };
 
+// A window on screen with typing under way: a save takes it into the
+// document's objects, and the typing goes on.
+class DocumentTestEditorWindow : public Window {
+public:
+    Document *document = nullptr;
+    QString typed;
+    void commitEditingInPlace() override
+    {
+        if (!typed.isEmpty())
+            addClient(document, std::exchange(typed, QString()));
+    }
+    bool hasEditingUnderWay() const override { return !typed.isEmpty(); }
+};
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -946,6 +960,7 @@ TEST_F(DocumentTest, ASaveHeldUpByAnotherProgramsLongReadGoesIntoTheFileWhenItEn
     // And longer still.
     runUntil([] { return false; }, 1500);
     EXPECT_EQ(namesInCopy(), QStringList{QStringLiteral("Ada")}) << "held back by the reader";
+    EXPECT_TRUE(document->isDocumentEdited()) << "the file alone lacks the save";
     // The user goes on: a change not saved yet goes nowhere.
     addClient(document, QStringLiteral("Cy"));
 
@@ -1128,6 +1143,106 @@ TEST_F(DocumentTest, ADocumentSavedUnderANameTakesItsFileAgainAsOneOpenedFromIt)
             }
         }
     }
+}
+
+// Every way the document is saved takes what is being typed first: the
+// file alone (a copy of it without its log) holds it, and nothing is left
+// edited.
+TEST_F(DocumentTest, EverySaveTakesWhatIsBeingTypedIntoTheFile)
+{
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    const QString copy = dir.filePath(QStringLiteral("copy.bw"));
+    const struct {
+        const char *save;
+        std::function<void(Document *)> run;
+        QString where;
+        bool stays;
+    } cases[] = {
+        {"save", [](Document *d) { EXPECT_TRUE(d->save(nullptr)); }, path, true},
+        {"save as",
+         [&](Document *d) {
+             EXPECT_TRUE(d->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, nullptr));
+         },
+         copy, true},
+        {"save to",
+         [&](Document *d) {
+             EXPECT_TRUE(d->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveTo, nullptr));
+         },
+         copy, true},
+        {"autosave at the quit", [](Document *d) { d->autosaveWithImplicitCancellability(false, {}); }, path, true},
+        {"every document saved at the quit", [this](Document *) { controller->saveAllDocuments(); }, path, true},
+        {"close", [](Document *d) { d->close(); }, path, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.save);
+        QFile::remove(copy);
+        Document *document = reopenedFromItsFile();
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        DocumentTestEditorWindow window;
+        window.document = document;
+        document->addWindow(&window);
+        window.show();
+        window.typed = QStringLiteral("Typed");
+        EXPECT_TRUE(document->hasEditingUnderWay());
+        EXPECT_FALSE(document->isDocumentEdited()) << "typing alone is no change yet";
+        c.run(document);
+        EXPECT_TRUE(window.typed.isEmpty()) << "the typing went into the objects";
+        if (c.stays) {
+            // Save To leaves the document as it was, changes and all.
+            if (document->filePath() == c.where) {
+                EXPECT_FALSE(document->isDocumentEdited());
+            }
+            EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{"Ada", "Typed"}));
+        }
+        const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+        QFile::remove(alone);
+        ASSERT_TRUE(QFile::copy(c.where, alone));
+        EXPECT_EQ(readWithSqliteShell(alone, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)")),
+                  QStringLiteral("Ada,Typed"));
+        if (!document->isClosed())
+            document->removeWindow(&window);
+        closeAllAndDelete();
+    }
+}
+
+// The autosave of a timer comes under the user's hands: it writes every
+// other change, but leaves the typing under way where it is, and the
+// document shows edited until the typing has ended and is in the file too.
+TEST_F(DocumentTest, TheTimersAutosaveLeavesTypingUnderWayAndStaysEditedUntilItIsIn)
+{
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    Document *document = reopenedFromItsFile();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    DocumentTestEditorWindow window;
+    window.document = document;
+    window.setTitle(QStringLiteral("f[*]"));
+    document->addWindow(&window);
+    window.show();
+    window.typed = QStringLiteral("Typed");
+    document->setAutosaveDelay(10);
+    addClient(document, QStringLiteral("Bo"));
+    const QString names = QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)");
+    const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+    const auto inFileAlone = [&] {
+        QFile::remove(alone);
+        return QFile::copy(path, alone) ? readWithSqliteShell(alone, names) : QStringLiteral("<no copy>");
+    };
+    EXPECT_TRUE(runUntil([&] { return inFileAlone() == QStringLiteral("Ada,Bo"); }, 10000)) << inFileAlone().toStdString();
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(window.typed, QStringLiteral("Typed")) << "the typing is left where it is";
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_EQ(inFileAlone(), QStringLiteral("Ada,Bo"));
+
+    // The typing ends, as when the user leaves the field: the next autosave
+    // takes it in.
+    addClient(document, std::exchange(window.typed, QString()));
+    EXPECT_TRUE(runUntil([&] { return inFileAlone() == QStringLiteral("Ada,Bo,Typed"); }, 10000)) << inFileAlone().toStdString();
+    EXPECT_TRUE(runUntil([&] { return !document->isDocumentEdited(); }, 2000));
+    EXPECT_FALSE(window.isWindowModified());
+    document->removeWindow(&window);
 }
 
 TEST_F(DocumentTest, AutosaveWritesInPlaceAfterTheLastChange)

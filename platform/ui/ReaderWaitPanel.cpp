@@ -1,0 +1,120 @@
+#include "platform/ui/ReaderWaitPanel.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStringList>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+constexpr int Waited = 1;
+constexpr int LabelWidth = 420;
+constexpr int WentBack = 0;
+
+} // namespace
+
+bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
+{
+    QList<QPointer<Document>> waiting;
+    for (Document *document : documents)
+        if (document)
+            waiting.append(document);
+    // Asked of each in turn; a document gone, or closed, waits for nothing.
+    const auto stillWaiting = [&waiting] {
+        waiting.removeIf([](const QPointer<Document> &document) {
+            return !document || document->isClosed() || !document->savesWaitForReader();
+        });
+        return !waiting.isEmpty();
+    };
+    if (!stillWaiting())
+        return true;
+
+    // Nothing is typed while the application waits to quit or close: the
+    // open editors finish (a floating one, the client bubble, would hide
+    // the sheet), their work already saved.
+    for (const QPointer<Document> &document : std::as_const(waiting))
+        if (document)
+            document->commitEditing();
+    if (!stillWaiting())
+        return true;
+    QPointer<Window> window;
+    QStringList names;
+    for (const QPointer<Document> &document : std::as_const(waiting)) {
+        names.append(localized(QStringLiteral("“%1”")).arg(document->displayName()));
+        for (Window *each : document->windows())
+            if (!window && each && each->isVisible())
+                window = each;
+    }
+    const QString application = QApplication::applicationDisplayName();
+    const QString reading =
+        names.size() == 1
+            ? localized(QStringLiteral("Another program is reading the document %1.")).arg(names.constFirst())
+            : localized(QStringLiteral("Other programs are reading the documents %1.")).arg(names.join(QStringLiteral(", ")));
+    const QString then = purpose == Purpose::Quit
+        ? localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
+                                   "it; %1 then quits. Choose Don't Quit to go back to your work instead."))
+              .arg(application)
+        : localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
+                                   "it; the document then closes. Choose Don't Close to go back to it instead."));
+    log(LogLevel::Warning, QStringLiteral("WARNING: %1 waits for another program to finish reading %2.")
+                               .arg(purpose == Purpose::Quit ? QStringLiteral("Quitting") : QStringLiteral("Closing"),
+                                    names.join(QStringLiteral(", "))));
+
+    // On the heap: a window that goes meanwhile takes its sheet with it.
+    QPointer<QProgressDialog> panel = new QProgressDialog(window.data());
+    panel->setObjectName(QStringLiteral("ReaderWaitPanel"));
+    panel->setWindowTitle(application);
+    // A label that wraps: a sheet as wide as its sentences would run off the
+    // window.
+    auto *label = new QLabel(reading + QStringLiteral("\n\n") + then);
+    label->setWordWrap(true);
+    label->setMinimumWidth(LabelWidth);
+    panel->setLabel(label);
+    panel->setCancelButtonText(purpose == Purpose::Quit ? localized(QStringLiteral("Don't Quit"))
+                                                        : localized(QStringLiteral("Don't Close")));
+    // No measure of how long another program reads: the bar only moves.
+    panel->setRange(0, 0);
+    panel->setAutoClose(false);
+    panel->setAutoReset(false);
+    panel->setMinimumDuration(0);
+    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    // Above the document's floating windows (the client bubble), which would
+    // otherwise hide what it says.
+    panel->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+
+    QEventLoop loop;
+    QObject::connect(panel, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(WentBack); });
+    QTimer poll;
+    poll.setInterval(PollMilliseconds);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stillWaiting] {
+        if (!stillWaiting())
+            loop.exit(Waited);
+    });
+    poll.start();
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    // A quit that ends the application's loop ends this one too: the wait
+    // is broken off, and whoever asked goes on without it.
+    const int result = loop.exec();
+    poll.stop();
+    if (panel) {
+        panel->hide();
+        panel->deleteLater();
+    }
+    if (window)
+        window->activateWindow();
+    return result == Waited;
+}
+
+} // namespace platform

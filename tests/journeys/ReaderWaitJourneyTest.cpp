@@ -1,0 +1,253 @@
+// Quitting, or closing the document's window, while another program (here
+// the sqlite3 shell) holds a read of the file open: the save is made, but it
+// goes into the file only once that program lets go. The window says what it
+// waits for, and its button lets the user go back to the window instead: the
+// window and the document stay, with their changes, which reach the file as
+// soon as the reader lets go. Left to wait, the quit or the close goes on by
+// itself once the reader lets go. The file is read alone (a copy without its
+// log) by SQLite itself.
+
+#include "tests/journeys/MenuJourneyFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "platform/ui/Alert.h"
+#include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientView.h"
+#include "screens/clients/QVClientsController.h"
+
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <sqlite3.h>
+#include <tuple>
+
+namespace {
+
+enum class WaitingFor { Quit, Close };
+enum class WaitAnswer { GoBack, ReaderLetsGo };
+
+using WaitCase = std::tuple<WaitingFor, WaitAnswer>;
+
+class ReaderWaitJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<WaitCase> {
+protected:
+    void SetUp() override
+    {
+        MenuJourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked.append(alert.messageText());
+            return int(platform::Alert::FirstButtonReturn);
+        });
+    }
+
+    void TearDown() override
+    {
+        stopReader();
+        platform::Alert::setResponderForTesting({});
+        MenuJourneyFixture::TearDown();
+    }
+
+    // The invoice numbers, and the client names, of the file alone: a copy
+    // of it without its log.
+    QStringList numbersInFileAlone(const QString &path) { return inFileAlone(path, "SELECT identification FROM Invoice"); }
+    QStringList namesInFileAlone(const QString &path) { return inFileAlone(path, "SELECT fullName FROM Client"); }
+    QStringList inFileAlone(const QString &path, const char *query)
+    {
+        const QString copy = dir.filePath(QStringLiteral("alone-%1.sqlite").arg(++copies));
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            return {QStringLiteral("<no copy>")};
+        QStringList numbers;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK)
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    numbers.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return numbers;
+    }
+
+    // The sqlite3 shell, in a read of the file that it keeps open.
+    void startReader(const QString &path)
+    {
+        reader.start(QStringLiteral("sqlite3"), {path});
+        ASSERT_TRUE(reader.waitForStarted(10000));
+        reader.write("BEGIN;\nSELECT count(*) FROM Invoice;\n");
+        ASSERT_TRUE(reader.waitForReadyRead(10000));
+        ASSERT_FALSE(reader.readAllStandardOutput().trimmed().isEmpty());
+    }
+    void letReaderGo()
+    {
+        if (reader.state() != QProcess::Running)
+            return;
+        reader.write("COMMIT;\n");
+        reader.waitForBytesWritten(10000);
+    }
+    void stopReader()
+    {
+        if (reader.state() == QProcess::NotRunning)
+            return;
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(10000))
+            reader.kill();
+    }
+
+    // Close Document, from the keyboard.
+    void closeDocumentKey() { keyThatMayClose(window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // The panel that says what the quit or close waits for, once it shows.
+    static QProgressDialog *shownPanel()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *panel = qobject_cast<QProgressDialog *>(top);
+                panel && panel->isVisible() && panel->objectName() == QStringLiteral("ReaderWaitPanel"))
+                return panel;
+        return nullptr;
+    }
+
+    QProcess reader;
+    QStringList asked;
+    int copies = 0;
+};
+
+TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
+{
+    const auto [waitingFor, answer] = GetParam();
+    const QString path = document->filePath();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startReader(path));
+    // An edit the reader's state does not hold.
+    const QString number = invoice->identification() + QStringLiteral("-R");
+    invoice->setIdentification(number);
+    document->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(document->isDocumentEdited());
+    // A client being added, its name typed in the floating bubble, which
+    // would hide the panel.
+    document->groupsController()->selectClients();
+    wait(50);
+    QVClientView *list = document->clientsController()->clientView();
+    ASSERT_TRUE(list && list->lastItem());
+    click(list->lastItem());
+    QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
+    ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+    type(QStringLiteral("Waiting Client"));
+
+    // What the user meets while the quit or close waits: the panel, on the
+    // document's window, and what is done with it.
+    QString said;
+    QString button = waitingFor == WaitingFor::Quit ? QStringLiteral("Don't Quit") : QStringLiteral("Don't Close");
+    bool buttonFound = false;
+    bool windowBlocked = false;
+    bool bubbleOverPanel = true;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    bool answered = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (++tries > 500) {
+            // The test must not wait for ever: the reader lets go.
+            poll.stop();
+            ADD_FAILURE() << (answered ? "the wait went on after the answer" : "no panel showed");
+            letReaderGo();
+            return;
+        }
+        QProgressDialog *panel = answered ? nullptr : shownPanel();
+        if (!panel)
+            return;
+        answered = true;
+        said = panel->labelText();
+        windowBlocked = panel->parentWidget() == window && panel->windowModality() == Qt::WindowModal;
+        bubbleOverPanel = bubble && bubble->isVisible();
+        QPushButton *goBack = buttonTitled(panel, button);
+        buttonFound = goBack != nullptr;
+        if (answer == WaitAnswer::ReaderLetsGo || !goBack) {
+            letReaderGo();
+            return;
+        }
+        QTest::mouseClick(handleOf(goBack), Qt::LeftButton, Qt::NoModifier, inWindow(goBack));
+    });
+    poll.start();
+    QPointer<QVDocument> watched(document);
+    QPointer<platform::Window> shown(window);
+    bool went = false;
+    if (waitingFor == WaitingFor::Quit) {
+        went = delegate->applicationShouldTerminate(application) == platform::Application::TerminateNow;
+    } else {
+        closeDocumentKey();
+        went = !shown || !shown->isVisible();
+    }
+    poll.stop();
+
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Another program is reading the document “Sample”."))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("as soon as that program lets go of it"))) << said.toStdString();
+    EXPECT_TRUE(buttonFound) << button.toStdString();
+    EXPECT_TRUE(windowBlocked) << "a sheet of the document's window";
+    EXPECT_FALSE(bubbleOverPanel) << "the bubble finished before the panel showed";
+    EXPECT_EQ(shownPanel(), nullptr);
+
+    if (answer == WaitAnswer::GoBack) {
+        EXPECT_FALSE(went);
+        ASSERT_TRUE(watched);
+        EXPECT_FALSE(watched->isClosed());
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        ASSERT_NE(watched->managedObjectContext(), nullptr);
+        EXPECT_EQ(invoice->identification(), number) << "the window keeps its changes";
+        EXPECT_FALSE(numbersInFileAlone(path).contains(number)) << "still held out of the file by the reader";
+        // The window says the file lacks what it shows.
+        EXPECT_TRUE(watched->isDocumentEdited());
+        EXPECT_TRUE(window->isWindowModified());
+        // The save goes in as soon as the reader lets go, while the user
+        // goes on.
+        letReaderGo();
+        EXPECT_TRUE(waitFor([&] { return numbersInFileAlone(path).contains(number); }, 15000));
+        EXPECT_TRUE(waitFor([&] { return !watched->isDocumentEdited(); }, 5000));
+        EXPECT_FALSE(window->isWindowModified());
+        // Asked again, nothing waits: the quit or close goes through.
+        if (waitingFor == WaitingFor::Quit) {
+            EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+        } else {
+            closeDocumentKey();
+            EXPECT_TRUE(!shown || !shown->isVisible());
+        }
+    } else {
+        EXPECT_TRUE(went) << "the wait ends by itself once the reader lets go";
+        EXPECT_TRUE(numbersInFileAlone(path).contains(number));
+    }
+    if (waitingFor == WaitingFor::Quit)
+        delegate->applicationWillTerminate();
+    settle();
+    if (!watched || watched->isClosed())
+        document = nullptr;
+    EXPECT_TRUE(numbersInFileAlone(path).contains(number));
+    EXPECT_EQ(namesInFileAlone(path).count(QStringLiteral("Waiting Client")), 1);
+}
+
+std::string waitCaseName(const ::testing::TestParamInfo<WaitCase> &info)
+{
+    return std::string(std::get<0>(info.param) == WaitingFor::Quit ? "Quit" : "Close")
+           + (std::get<1>(info.param) == WaitAnswer::GoBack ? "_GoBack" : "_ReaderLetsGo");
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitAndClose, ReaderWaitJourney,
+                         ::testing::Combine(::testing::Values(WaitingFor::Quit, WaitingFor::Close),
+                                            ::testing::Values(WaitAnswer::GoBack, WaitAnswer::ReaderLetsGo)),
+                         waitCaseName);
+
+} // namespace
