@@ -143,9 +143,9 @@ protected:
             ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
             editorWindow = bubble;
             field = bubble->nameField()->field();
+            // Typed and not ended (Return would press Done): the name is in
+            // the field, not yet in the client.
             type(QStringLiteral("Typed Name"));
-            // The name stays in the field, not yet in the client.
-            key(Qt::Key_Return);
             expected = QStringLiteral("Typed Name");
             break;
         }
