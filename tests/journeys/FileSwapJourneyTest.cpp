@@ -79,16 +79,8 @@ class FileSwapJourneyBase : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
-        MenuJourneyFixture::SetUp();
-        if (HasFatalFailure())
+        if (!setUpAnsweringAlerts())
             return;
-        installApplicationMenu();
-        if (HasFatalFailure())
-            return;
-        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
-            asked.append(alert.messageText());
-            return int(platform::Alert::FirstButtonReturn);
-        });
         // No save panel is expected; one that came would wait for an answer.
         platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
             ++panels;
@@ -350,7 +342,6 @@ protected:
         return nullptr;
     }
 
-    QStringList asked;
     int panels = 0;
 };
 

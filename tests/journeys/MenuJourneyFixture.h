@@ -9,6 +9,7 @@
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
 #include "app/QVMainMenu.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
 
 #include <memory>
@@ -27,6 +28,24 @@ protected:
         application->setMainMenu(mainMenu.get());
     }
 
+    // SetUp with the application's menu in place and every alert answered
+    // with its first button, its message kept in `asked`; false once a
+    // fatal failure has come.
+    bool setUpAnsweringAlerts()
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return false;
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return false;
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked.append(alert.messageText());
+            return int(platform::Alert::FirstButtonReturn);
+        });
+        return true;
+    }
+
     void TearDown() override
     {
         if (application) {
@@ -41,4 +60,5 @@ protected:
     QVApplication *application = nullptr;
     std::unique_ptr<QVApplicationDelegate> delegate;
     std::unique_ptr<platform::Menu> mainMenu;
+    QStringList asked;
 };

@@ -37,16 +37,8 @@ class ReaderWaitJourney : public MenuJourneyFixture, public ::testing::WithParam
 protected:
     void SetUp() override
     {
-        MenuJourneyFixture::SetUp();
-        if (HasFatalFailure())
+        if (!setUpAnsweringAlerts())
             return;
-        installApplicationMenu();
-        if (HasFatalFailure())
-            return;
-        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
-            asked.append(alert.messageText());
-            return int(platform::Alert::FirstButtonReturn);
-        });
     }
 
     void TearDown() override
@@ -118,7 +110,6 @@ protected:
     }
 
     QProcess reader;
-    QStringList asked;
     int copies = 0;
 };
 

@@ -82,16 +82,8 @@ class SaveTypingJourney : public MenuJourneyFixture, public ::testing::WithParam
 protected:
     void SetUp() override
     {
-        MenuJourneyFixture::SetUp();
-        if (HasFatalFailure())
+        if (!setUpAnsweringAlerts())
             return;
-        installApplicationMenu();
-        if (HasFatalFailure())
-            return;
-        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
-            asked.append(alert.messageText());
-            return int(platform::Alert::FirstButtonReturn);
-        });
         platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
             return QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("Typed Copy.qvdb")))};
         });
@@ -262,7 +254,6 @@ protected:
     QPointer<platform::TextField> field;
     QString expected;
     QString typedText;
-    QStringList asked;
     int copies = 0;
 };
 
