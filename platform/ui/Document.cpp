@@ -264,12 +264,17 @@ bool Document::isOpenInAnotherProcess(const QString &path)
     return false;
 }
 
+Window *Document::firstWindow() const
+{
+    for (const QPointer<Window> &each : m_windows)
+        if (each)
+            return each;
+    return nullptr;
+}
+
 void Document::presentInUseNotice()
 {
-    Window *window = nullptr;
-    for (const QPointer<Window> &each : std::as_const(m_windows))
-        if (each && !window)
-            window = each;
+    Window *window = firstWindow();
     log(QStringLiteral("WARNING: the document \"%1\" is open in another program; it was opened read-only.")
             .arg(displayName()));
     auto *alert = new Alert(this);
@@ -545,10 +550,7 @@ void Document::presentDamage()
         return;
     m_damagePresented = true;
     log(QStringLiteral("ERROR: the document \"%1\" is damaged: some of its data can no longer be read.").arg(displayName()));
-    Window *window = nullptr;
-    for (const QPointer<Window> &each : std::as_const(m_windows))
-        if (each && !window)
-            window = each;
+    Window *window = firstWindow();
     auto *alert = new Alert(this);
     alert->setAlertStyle(Alert::Critical);
     alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(displayName()));
@@ -995,10 +997,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
             alert->setInformativeText(lacks);
         }
         alert->addButtonWithTitle(localized(QStringLiteral("OK")));
-        Window *window = nullptr;
-        for (const QPointer<Window> &each : std::as_const(m_windows))
-            if (each && !window)
-                window = each;
+        Window *window = firstWindow();
         alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
     };
     if (operation == SaveOperation::SaveTo) {
@@ -1340,10 +1339,7 @@ void Document::actOnOutsideChanges()
 void Document::presentOutsideChanges(const StoreError &why)
 {
     m_outsideChangesPresented = true;
-    Window *window = nullptr;
-    for (const QPointer<Window> &each : std::as_const(m_windows))
-        if (each && !window)
-            window = each;
+    Window *window = firstWindow();
     auto *alert = new Alert(this);
     alert->setAlertStyle(Alert::Critical);
     if (why) {

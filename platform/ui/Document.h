@@ -272,6 +272,8 @@ protected:
     virtual void presentOutsideChanges(const StoreError &why);
 
 private:
+    // The window a notice of the document comes as a sheet on: its first still open.
+    Window *firstWindow() const;
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
     // Makes the store's main context the document's.
     bool adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error);

@@ -8,9 +8,13 @@
 
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
+#include "app/QVGroupsController.h"
 #include "app/QVMainMenu.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Menu.h"
+#include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientView.h"
+#include "screens/clients/QVClientsController.h"
 
 #include <memory>
 
@@ -44,6 +48,19 @@ protected:
             return int(platform::Alert::FirstButtonReturn);
         });
         return true;
+    }
+
+    // The bubble of a new client, opened by its row in the Clients screen
+    // and holding the keyboard.
+    void openNewClientBubble(QPointer<QVClientAddWindow> &bubble)
+    {
+        document->groupsController()->selectClients();
+        wait(50);
+        QVClientView *list = document->clientsController()->clientView();
+        ASSERT_TRUE(list && list->lastItem());
+        click(list->lastItem());
+        bubble = document->clientsController()->clientAddWindow();
+        ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
     }
 
     void TearDown() override

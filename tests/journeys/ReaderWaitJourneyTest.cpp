@@ -128,13 +128,8 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     ASSERT_TRUE(document->isDocumentEdited());
     // A client being added, its name typed in the floating bubble, which
     // would hide the panel.
-    document->groupsController()->selectClients();
-    wait(50);
-    QVClientView *list = document->clientsController()->clientView();
-    ASSERT_TRUE(list && list->lastItem());
-    click(list->lastItem());
-    QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
-    ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+    QPointer<QVClientAddWindow> bubble;
+    ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
     type(QStringLiteral("Waiting Client"));
 
     // What the user meets while the quit or close waits: the panel, on the

@@ -126,13 +126,7 @@ protected:
     {
         switch (std::get<0>(GetParam())) {
         case TypingEditor::ClientBubble: {
-            document->groupsController()->selectClients();
-            wait(50);
-            QVClientView *list = document->clientsController()->clientView();
-            ASSERT_TRUE(list && list->lastItem());
-            click(list->lastItem());
-            bubble = document->clientsController()->clientAddWindow();
-            ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+            ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
             editorWindow = bubble;
             field = bubble->nameField()->field();
             // Typed and not ended (Return would press Done): the name is in
@@ -375,13 +369,8 @@ protected:
 
 TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAndKeepsTheName)
 {
-    document->groupsController()->selectClients();
-    wait(50);
-    QVClientView *list = document->clientsController()->clientView();
-    ASSERT_TRUE(list && list->lastItem());
-    click(list->lastItem());
-    QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
-    ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+    QPointer<QVClientAddWindow> bubble;
+    ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
     type(QStringLiteral("Closing Name"));
     const QString path = document->filePath();
     controller->closeAllDocuments();
