@@ -47,21 +47,50 @@ QString repairColumnText(sqlite3_stmt *s, int column)
                              sqlite3_column_bytes(s, column));
 }
 
+// The work between two reports: a row read (a kilobyte of it), a seek, a
+// key looked up. Counted, not timed, so that a stop is heard as soon on a
+// busy machine as on an idle one, and SQLite's own steps between reports
+// (RepairSqliteSteps) take about as long.
+constexpr qint64 RepairWorkBetweenReports = 16;
+constexpr int RepairSqliteSteps = 1000;
+
 // Where the copy is, and whether it may go on.
 struct RepairRun {
+    explicit RepairRun(const StoreRepair::Progress &caller) : progress(caller) {}
     const StoreRepair::Progress &progress;
     qint64 reads = 0;
-    // The rows read, copied or not: every so many the caller hears.
-    qint64 rowsRead = 0;
+    // The work done, and where the caller last heard of it.
+    qint64 work = 0;
+    qint64 reported = 0;
     double fraction = 0;
     bool stopped = false;
-    // False once the caller has said to stop.
+    // False once the caller has said to stop. The fraction never goes
+    // back: a reading sent back by pages out of order is still work done.
     bool report()
     {
-        if (!stopped && progress && !progress(std::clamp(fraction, 0.0, 1.0)))
+        shown = std::max(shown, std::clamp(fraction, 0.0, 1.0));
+        if (!stopped && progress && !progress(shown))
             stopped = true;
         return !stopped;
     }
+    // Counts `units` of work done; the caller hears every so many.
+    bool step(qint64 units = 1)
+    {
+        work += units;
+        if (work - reported < RepairWorkBetweenReports)
+            return !stopped;
+        reported = work;
+        return report();
+    }
+    // Sets where the run is and reports it.
+    bool reach(double at)
+    {
+        fraction = at;
+        return report();
+    }
+
+private:
+    double shown = 0;
 };
 
 // SQLite asks between steps of a statement: a stop said meanwhile ends it.
@@ -88,6 +117,9 @@ struct RepairBounds {
 // the copy.
 struct RepairTable {
     QByteArray table;
+    // The names the file's tree walk gives the table's pages and its
+    // indexes' (ours, as the store makes them).
+    QSet<QString> pageOwners;
     // The model's columns the damaged table has (the others start empty).
     std::vector<QByteArray> columns;
     // The entity of each row in the copy, by the one the damaged file gave
@@ -97,6 +129,21 @@ struct RepairTable {
     // -1 when the damaged table lacks the column that says (none of its
     // rows can be told apart).
     qint64 onlyEntity = 0;
+    // The indexes the store keeps on the table (names of our making): each
+    // lists the key of every row the table holds.
+    std::vector<QByteArray> indexes;
+};
+
+// Rows a table's tree hands out that another table's entity says are that
+// one's: a page of the other table hangs in this one's tree. This table
+// lacks nothing for them; the other one lacks each the copy does not hold
+// by the end.
+struct RepairStrays {
+    // The table of each entity number the damaged file gives (empty when
+    // its list of entities is lost: its numbers then say nothing sure).
+    QHash<qint64, size_t> owners;
+    // By table, the keys of its rows met in the others' trees.
+    std::vector<QSet<qint64>> keys;
 };
 
 // Copies the rows of `t` that read. A scan stops at the first page that
@@ -113,8 +160,9 @@ struct RepairTable {
 // page is listed twice) is left out; the first of each key stays. Either
 // makes the table one the copy lacks rows of: an order that broken hides
 // some.
-bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, const RepairBounds &bounds,
-                            RepairRun &run, double tableStart, double tableShare, qint64 *copied, bool *complete)
+bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
+                            RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, double tableStart,
+                            double tableShare, qint64 *copied, bool *complete)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -142,12 +190,15 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
     }
     qint64 leftOut = 0;
     qint64 failures = 0;
-    // How far the first reading has come, by key (the gaps are sought at
-    // the end of the table's share).
+    // How far the first reading has come, by key; the gaps, sought after
+    // it, take the last fifth of the table's share, gap by gap.
     qint64 reached = 0;
+    size_t gapsSought = 0;
+    size_t gapCount = 0;
     auto place = [&] {
-        run.fraction =
-            tableStart + tableShare * (largest > 0 ? std::min(1.0, double(reached) / double(largest)) : 0.0);
+        const double read = largest > 0 ? std::min(1.0, double(reached) / double(largest)) : 0.0;
+        const double within = gapCount ? 0.8 + 0.2 * double(gapsSought) / double(gapCount) : 0.8 * read;
+        run.fraction = tableStart + tableShare * within;
     };
     auto leaveOut = [&] {
         *complete = false;
@@ -156,15 +207,24 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
     // A row of an entity the table may not hold was not written by us: it
     // stays behind; so does a key the copy has already.
     auto copy = [&](sqlite3_stmt *row, qint64 key) {
-        if ((++run.rowsRead & 63) == 0) {
-            place();
-            if (!run.report())
-                return false;
-        }
+        qint64 bytes = 0;
+        for (int i = 3; i < columns; ++i)
+            bytes += sqlite3_column_bytes(row, i);
+        place();
+        if (!run.step(1 + bytes / 1024))
+            return false;
         const qint64 stored = sqlite3_column_int64(row, 1);
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
         if (entity == 0) {
-            leaveOut();
+            // Its columns are read by this table's list, not by its own: it
+            // cannot be copied whole from here.
+            const auto owner = strays.owners.constFind(stored);
+            if (!t.onlyEntity && owner != strays.owners.cend() && *owner != tableIndex) {
+                strays.keys[*owner].insert(key);
+                ++leftOut;
+            } else {
+                leaveOut();
+            }
             return true;
         }
         sqlite3_bind_int64(insert.stmt, 1, key);
@@ -258,7 +318,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
                 if (first)
                     reached = std::max(reached, reads);
                 place();
-                if (!run.report())
+                if (!run.step())
                     return false;
                 if (answer != Seek::Damage)
                     break;
@@ -270,7 +330,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
             while (reads - failed > 1) {
                 const qint64 middle = failed + (reads - failed) / 2;
                 const Seek there = seekFrom(middle);
-                if (!run.report())
+                if (!run.step())
                     return false;
                 if (there == Seek::Damage) {
                     failed = middle;
@@ -307,13 +367,88 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, co
         if (largest > previous && largest < RepairLargestKey)
             gaps.emplace_back(previous, largest + 1);
     }
+    gapCount = gaps.size();
     for (const auto &[low, high] : gaps) {
         if (!copyBetween(low, high))
             return false;
+        ++gapsSought;
         if (leftOut > bounds.rowsLeftOut || failures > bounds.failures)
             return true;
     }
     return true;
+}
+
+// Whether the copy lacks rows of `t` that the damaged file still knows of:
+// one its tree showed under another table (`strays`), or one an index of
+// the table lists (an index keeps the key of every row, on pages of its
+// own, which often read where the table's do not). An index that fails is
+// read no further; a stop said meanwhile ends it (false).
+bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, const QSet<qint64> &strays,
+                          const RepairBounds &bounds, RepairRun &run, bool *lacks)
+{
+    RepairStatement held(to, "SELECT 1 FROM " + t.table + " WHERE z_pk = ?");
+    if (!held.stmt)
+        return true;
+    // False when the copy lacks `key`, or the caller said to stop.
+    auto holds = [&](qint64 key) {
+        if (!run.step())
+            return false;
+        sqlite3_reset(held.stmt);
+        sqlite3_bind_int64(held.stmt, 1, key);
+        const bool there = sqlite3_step(held.stmt) == SQLITE_ROW;
+        sqlite3_reset(held.stmt);
+        if (!there)
+            *lacks = true;
+        return there;
+    };
+    for (const qint64 key : strays) {
+        if (!holds(key))
+            return !run.stopped;
+    }
+    for (const QByteArray &index : t.indexes) {
+        // The damaged file may lack the index: the statement is then none.
+        RepairStatement listed(from, "SELECT z_pk FROM " + t.table + " INDEXED BY " + index);
+        if (!listed.stmt)
+            continue;
+        // An index whose pages send its reading round in circles ends as a
+        // table's does.
+        for (qint64 entries = 0; entries <= bounds.rowsLeftOut && sqlite3_step(listed.stmt) == SQLITE_ROW; ++entries) {
+            const qint64 key = sqlite3_column_int64(listed.stmt, 0);
+            if (key > 0 && key < RepairLargestKey && !holds(key))
+                return !run.stopped;
+        }
+        if (run.stopped)
+            return false;
+    }
+    return true;
+}
+
+// The share of the work each table is: its pages and its indexes', as the
+// file's tree walk lists them (a page listed at most once for each the file
+// has, so that pages sending the walk round in circles end it); the same
+// for each where the walk cannot be had. Every table has some.
+std::vector<double> repairShares(sqlite3 *in, const std::vector<RepairTable> &tables, qint64 filePages,
+                                 RepairRun &run)
+{
+    QHash<QString, size_t> owners;
+    for (size_t i = 0; i < tables.size(); ++i)
+        for (const QString &name : tables[i].pageOwners)
+            owners.insert(name, i);
+    std::vector<double> pages(tables.size(), 1.0);
+    RepairStatement walk(in, "SELECT name FROM dbstat");
+    for (qint64 listed = 0; walk.stmt && listed < filePages && sqlite3_step(walk.stmt) == SQLITE_ROW; ++listed) {
+        const auto owner = owners.constFind(repairColumnText(walk.stmt, 0));
+        if (owner != owners.cend())
+            pages[*owner] += 1.0;
+        if (!run.step())
+            return {};
+    }
+    double total = 0;
+    for (const double p : pages)
+        total += p;
+    for (double &p : pages)
+        p /= total;
+    return pages;
 }
 
 // The file's version, as its metadata says; empty when that cannot be read.
@@ -369,6 +504,10 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         StoreError::report(error, code, message);
         return std::nullopt;
     };
+    Result result;
+    RepairRun run{progress};
+    if (!run.reach(0))
+        return fail(StoreError::Cancelled, cancelled);
     // An empty document of the file's model, made as every new one is: its
     // own metadata, list of entities, tables and indexes.
     std::vector<RepairTable> tables;
@@ -377,6 +516,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     // hold (their own entity's, and their relationships') stays right.
     QHash<QString, qint64> numbers;
     bool renumber = false;
+    RepairStrays strays;
     {
         PersistentStore::Options options;
         options.createIfMissing = true;
@@ -403,6 +543,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             const PersistentStore::TableLayout &layout = made->tableLayout(root);
             RepairTable t;
             t.table = layout.table;
+            t.pageOwners.insert(root->name());
             QSet<QString> present;
             {
                 RepairStatement s(in, "SELECT name FROM pragma_table_info(?)");
@@ -416,6 +557,11 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             for (const PersistentStore::Column &column : layout.columns) {
                 if (present.contains(column.name))
                     t.columns.push_back(quotedIdentifier(column.name));
+                if (column.kind == PersistentStore::Column::ToOne) {
+                    const QString index = QStringLiteral("zidx_%1_%2").arg(root->name(), column.name);
+                    t.indexes.push_back(quotedIdentifier(index));
+                    t.pageOwners.insert(index);
+                }
             }
             QHash<QString, qint64> family;
             for (const EntityDescription *member : root->selfAndDescendants())
@@ -436,22 +582,41 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             }
             if (!present.contains(QStringLiteral("z_ent")))
                 t.onlyEntity = -1;
+            if (renumber) {
+                for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+                    if (family.contains(it.value()))
+                        strays.owners.insert(it.key(), tables.size());
+                }
+            }
             tables.push_back(std::move(t));
         }
+        strays.keys.resize(tables.size());
     }
 
-    Result result;
-    RepairRun run{progress};
-    const RepairBounds bounds(QFileInfo(source).size() + QFileInfo(source + QStringLiteral("-wal")).size());
-    sqlite3_progress_handler(in, 10000, repairInterrupted, &run);
+    // Where the bar is as each part of the work begins: the empty copy and
+    // the walk that shares out the rest, the rows, the check of what the
+    // copy lacks, and the check of the copy.
+    constexpr double Rows = 0.05, Lacks = 0.85, Check = 0.95;
+    if (!run.reach(0.01))
+        return fail(StoreError::Cancelled, cancelled);
+    const qint64 fileBytes = QFileInfo(source).size() + QFileInfo(source + QStringLiteral("-wal")).size();
+    const RepairBounds bounds(fileBytes);
+    sqlite3_progress_handler(in, RepairSqliteSteps, repairInterrupted, &run);
+    const std::vector<double> shares = repairShares(in, tables, fileBytes / 512 + 1, run);
+    if (shares.empty())
+        return fail(StoreError::Cancelled, cancelled);
     {
         StoreError e;
         std::unique_ptr<Connection> made = Connection::open(temporary, Connection::Mode::ReadWrite, &e);
+        if (made)
+            sqlite3_progress_handler(made->handle(), RepairSqliteSteps, repairInterrupted, &run);
         // The copy is nobody's until it is complete (a stop or a failure
         // removes it): it is written straight into its file, and no log
         // is left to fold in after the last row, where no stop is heard.
+        // A small cache: pages written as the rows go in, where a stop is
+        // heard, leave few for the commit, where none is.
         bool ok = made && made->exec("PRAGMA journal_mode=DELETE", &e) && made->exec("PRAGMA synchronous=OFF", &e)
-            && made->begin(true, &e);
+            && made->exec("PRAGMA cache_size=32", &e) && made->begin(true, &e);
         if (ok && renumber) {
             ok = made->exec("DELETE FROM zentity", &e);
             RepairStatement number(made->handle(), "INSERT INTO zentity(id, name) VALUES (?, ?)");
@@ -465,21 +630,40 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             if (!ok && !e)
                 e = made->lastError(QStringLiteral("Copying"));
         }
+        std::vector<char> lacking(tables.size(), 0);
+        double start = 0;
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
-            const double share = 1.0 / double(tables.size());
-            if (t.onlyEntity < 0)
+            ok = run.reach(Rows + (Lacks - Rows) * start);
+            if (ok && t.onlyEntity < 0)
                 complete = false;
-            else
-                ok = copyReadableRepairRows(in, made->handle(), t, bounds, run, double(i) * share, share,
+            else if (ok)
+                ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run,
+                                            Rows + (Lacks - Rows) * start, (Lacks - Rows) * shares[i],
                                             &result.rowsCopied, &complete);
-            if (!complete) {
-                QString name = QString::fromUtf8(t.table);
-                result.incompleteTables.append(name.mid(1, name.size() - 2));
-            }
+            start += shares[i];
+            lacking[i] = !complete;
             if (!ok && !run.stopped)
                 e = made->lastError(QStringLiteral("Copying"));
+        }
+        // A table read whole may still lack rows: its tree may have lost a
+        // page, to another table's tree or to none.
+        start = 0;
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            bool lacks = false;
+            ok = run.reach(Lacks + (Check - Lacks) * start);
+            if (ok && !lacking[i])
+                ok = repairTableLacksRows(in, made->handle(), tables[i], strays.keys[i], bounds, run, &lacks);
+            start += shares[i];
+            lacking[i] = lacking[i] || lacks;
+        }
+        ok = ok && run.reach(Check);
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            if (lacking[i]) {
+                const QString name = QString::fromUtf8(tables[i].table);
+                result.incompleteTables.append(name.mid(1, name.size() - 2));
+            }
         }
         // Keys go on after the largest the damaged file ever handed out, so
         // that none is given twice, where it still says.
@@ -525,7 +709,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
         bool whole = false;
         if (check) {
-            sqlite3_progress_handler(check->handle(), 10000, repairInterrupted, &run);
+            sqlite3_progress_handler(check->handle(), RepairSqliteSteps, repairInterrupted, &run);
             RepairStatement s(check->handle(), "PRAGMA quick_check");
             whole = s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW && repairColumnText(s.stmt, 0) == QLatin1String("ok");
         }
