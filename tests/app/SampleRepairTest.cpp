@@ -127,11 +127,12 @@ TEST_F(SampleRepairTest, RowsReadUnderAnotherTablesTreeAreKeptOrTheirTableIsName
 
 namespace {
 
-// The reads and writes this process has asked of the system so far: the
-// pages SQLite reads and writes, one call each.
+// The reads and writes this thread has asked of the system so far: the
+// pages SQLite reads and writes, one call each. (The other threads of the
+// program, and their work, are left out.)
 qint64 sampleCallsToTheSystem()
 {
-    QFile io(QStringLiteral("/proc/self/io"));
+    QFile io(QStringLiteral("/proc/thread-self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     qint64 calls = 0;
