@@ -18,6 +18,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -958,6 +959,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
             m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
+        // Also a save with nothing to write is a moment the user expects
+        // the window to show the file as it is.
+        lookForOutsideChanges();
         return true;
     }
 
@@ -1276,11 +1280,15 @@ void Document::lookForOutsideChanges()
         }
         // A save, revert or Save As still under way (an alert or a panel
         // of its own runs the event loop) has the store in hand: the look
-        // is taken again once it is over.
+        // is taken again once it is over. Nor is the window changed under a
+        // modal panel (a Save As panel about to move the document): closing
+        // it activates the window, which looks again.
         if (self->m_storeWork > 0) {
             self->m_lookAfterStoreWork = true;
             return;
         }
+        if (QApplication::activeModalWidget())
+            return;
         self->actOnOutsideChanges();
     });
 }
@@ -1412,7 +1420,11 @@ void Document::actOnOutsideChanges()
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
     StoreError error;
-    revertToContentsOfUrl(m_fileUrl, &error);
+    if (!revertToContentsOfUrl(m_fileUrl, &error) || !self || m_closed)
+        return;
+    // The state the window held kept the other program's commits out of
+    // the file alone; now that it lets go, they go in with the saves.
+    foldLogIntoFile(0);
 }
 
 void Document::presentOutsideChanges(const StoreError &why)

@@ -12,7 +12,7 @@
 // each save the file alone (copied without its log) holds what the file
 // does; and nothing crashed.
 
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "bench/GeneratedDocument.h"
 #include "bench/OutsideWritesRace.h"
@@ -104,7 +104,7 @@ QString commitElsewhere(const QString &path, std::mt19937 &random, QString *what
 }
 
 // What plain SQL reads of the figures the walk compares.
-QString figuresOf(const outsidewrites::FileFigures &file)
+QStringList figuresOf(const outsidewrites::FileFigures &file)
 {
     QStringList parts{QStringLiteral("%1 live %2, %3 archived %4")
                           .arg(file.live)
@@ -118,10 +118,10 @@ QString figuresOf(const outsidewrites::FileFigures &file)
                          .arg(key)
                          .arg(file.projects.value(key).price.toString())
                          .arg(file.projects.value(key).seconds));
-    return parts.join(QStringLiteral("; ")) + file.problems.join(u';');
+    return parts + file.problems;
 }
 
-class OutsideWritesWalk : public JourneyFixture {
+class OutsideWritesWalk : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
@@ -138,6 +138,10 @@ protected:
         window = document->mainWindow();
         ASSERT_NE(window, nullptr);
         showAndActivate(window);
+        // The menu bar's commands (Ctrl+S, Save As…) reach the delegate.
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
         // Another program's window, which the user switches to and back.
         other = std::make_unique<QWidget>();
         other->setWindowTitle(QStringLiteral("Another Program"));
@@ -159,7 +163,7 @@ protected:
         platform::Alert::setResponderForTesting({});
         platform::SavePanel::setResponderForTesting({});
         other.reset();
-        JourneyFixture::TearDown();
+        MenuJourneyFixture::TearDown();
     }
 
     // Only the event loop runs, a short while (the deferred look, a save's
@@ -239,15 +243,27 @@ protected:
     {
         const QString path = document->filePath();
         const QString alone = dir.filePath(QStringLiteral("alone.qvdb"));
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(alone + suffix);
-        if (!QFile::copy(path, alone))
-            return {gesture + QStringLiteral(": the file cannot be copied")};
-        const QString inFile = figuresOf(outsidewrites::FileFigures::read(path));
-        const QString inAlone = figuresOf(outsidewrites::FileFigures::read(alone));
-        if (inFile != inAlone)
-            return {gesture + QStringLiteral(": the file alone holds %1, the file with its log %2").arg(inAlone, inFile)};
-        return {};
+        // Promptly: within a second of the save, the event loop running.
+        QStringList inFile;
+        QStringList inAlone;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(alone + suffix);
+            if (!QFile::copy(path, alone))
+                return {gesture + QStringLiteral(": the file cannot be copied")};
+            inFile = figuresOf(outsidewrites::FileFigures::read(path));
+            inAlone = figuresOf(outsidewrites::FileFigures::read(alone));
+            if (inFile == inAlone)
+                return {};
+            settleAWhile(50);
+        } while (waited.elapsed() < 1000);
+        QStringList differences;
+        for (qsizetype i = 0; i < std::max(inFile.size(), inAlone.size()); ++i)
+            if (inFile.value(i) != inAlone.value(i))
+                differences.append(QStringLiteral("%1 alone, %2 with its log").arg(inAlone.value(i), inFile.value(i)));
+        return {gesture + QStringLiteral(": the file alone lacks what its log holds: ") + differences.join(QStringLiteral("; "))};
     }
 
     // Plays one seed; answers what disagreed with the file.
