@@ -121,6 +121,24 @@ QStringList figuresOf(const outsidewrites::FileFigures &file)
     return parts + file.problems;
 }
 
+// The clients' names in the file, sorted, by plain SQL.
+QStringList clientsInFile(const QString &path)
+{
+    QStringList names;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT fullName FROM Client", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                names.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    names.sort();
+    return names;
+}
+
 class OutsideWritesWalk : public MenuJourneyFixture {
 protected:
     void SetUp() override
@@ -208,6 +226,14 @@ protected:
                 found.append(QStringLiteral("the window keeps its own version and said nothing"));
             return found;
         }
+        // Changes of the user's not saved yet are the window's own: it
+        // differs from the file by them, but must have taken (saving them
+        // alongside) whatever the other program committed.
+        if (document->isDocumentEdited()) {
+            if (document->managedObjectContext()->fileChangedElsewhere())
+                found.append(gesture + QStringLiteral(": unsaved changes kept on an old state of the file, nothing said"));
+            return found;
+        }
         const outsidewrites::FileFigures file = outsidewrites::FileFigures::read(document->filePath());
         found += file.problems;
         if (shownGroup() == QVGroupsController::InvoicesGroup) {
@@ -220,6 +246,19 @@ protected:
             if (grid->title() && grid->title()->text() != expected)
                 found.append(QStringLiteral("header shown: %1, the file: %2").arg(grid->title()->text(), expected));
         }
+        // The clients, as the Clients screen and every client field list them.
+        QStringList shownClients;
+        for (QVClient *client : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
+            shownClients.append(client->fullNameValue());
+        shownClients.sort();
+        const QStringList fileClients = clientsInFile(document->filePath());
+        if (shownClients != fileClients)
+            found.append(QStringLiteral("%1 clients shown, the file %2 (%3)")
+                             .arg(shownClients.size())
+                             .arg(fileClients.size())
+                             .arg(QStringList(fileClients.size() > shownClients.size() ? fileClients : shownClients)
+                                      .filter(QStringLiteral("Elsewhere"))
+                                      .join(u',')));
         const QList<QVProject *> projects = QVContextDatabase::getProjectsInContext(document->managedObjectContext());
         const QHash<const QVProject *, QVProject::Figures> figures = QVProject::figuresOfProjects(projects);
         if (projects.size() != file.projects.size())
@@ -391,7 +430,7 @@ TEST_F(OutsideWritesWalk, EveryFigureShownIsTheFilesAfterEveryGestureWhateverAno
     const QString start = document->filePath();
     const QString reference = dir.filePath(QStringLiteral("reference.qvdb"));
     ASSERT_TRUE(QFile::copy(start, reference));
-    for (const unsigned seed : {11u, 12u, 13u}) {
+    for (const unsigned seed : {11u, 12u, 13u, 14u}) {
         SCOPED_TRACE(seed);
         if (seed != 11u) {
             // Each seed from the same document, opened afresh.
