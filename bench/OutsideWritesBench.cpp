@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -53,6 +55,39 @@ BENCHMARK(BM_OutsideWrites_EveryScreenEndsOnTheFilesState)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(6);
+
+// What the idle watch costs a window nobody touches: one look (a data
+// version asked of SQLite, nothing committed elsewhere) on an open document
+// of 10,000 invoices with its window shown; the watch looks twice a second,
+// so the processor time it takes in a second of idleness stands beside it.
+void BM_OutsideWrites_IdleWatchLook(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = benchdocument::copyOfReferenceDocument(folder.path(), int(state.range(0)));
+    auto documents = std::make_unique<BenchDocuments>();
+    QVDocument *document = documents->open(path);
+    if (!document) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    // Only the looks measured here: none of the timer's own.
+    document->setWatchInterval(0);
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    timespec before = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    for (auto _ : state)
+        document->watchFile();
+    timespec after = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    const double cpuMicroseconds =
+        double(after.tv_sec - before.tv_sec) * 1e6 + double(after.tv_nsec - before.tv_nsec) / 1e3;
+    const double perLook = cpuMicroseconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_us_per_look"] = perLook;
+    state.counters["cpu_us_per_idle_second"] = perLook * (1000.0 / platform::Document::WatchMilliseconds);
+    documents.reset();
+}
+BENCHMARK(BM_OutsideWrites_IdleWatchLook)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1229,27 +1229,30 @@ bool PersistentStore::writeCopyAsRead(const QString &destination, StoreError *er
     return Connection::backupInto(*m_connection, destination, error);
 }
 
-bool PersistentStore::checkpoint(int waitMilliseconds, StoreError *error)
+bool PersistentStore::checkpoint(StoreError *error)
 {
     // What the log holds goes into the file only once the file proved
     // intact: a log left by a session that ended early could otherwise be
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
-    // FULL waits (through the busy handler) for readers of older states and
-    // syncs the file; the log's frames stay for reuse rather than being cut
-    // off and grown again at every save. The wait is short: a reader on the
-    // caller's own thread ends only once the caller returns. Only the main
-    // file has a log: a checkpoint of every schema would also meet the
-    // temporary one, which a statement of this connection may hold locked.
-    sqlite3_busy_timeout(m_connection->handle(), std::max(0, waitMilliseconds));
-    Statement s(m_connection->handle(), "PRAGMA main.wal_checkpoint(FULL)");
-    const int rc = s.isValid() ? s.step() : SQLITE_ERROR;
-    sqlite3_busy_timeout(m_connection->handle(), 10000);
-    if (rc != SQLITE_ROW)
+    // PASSIVE never waits: it copies every frame no reader of an older
+    // state still needs, and syncs the file once it has them all; the
+    // caller asks again later for the rest. A reader of this thread ends
+    // only once the caller returns, and another program's whenever it
+    // likes: waiting here would only stop the window. The log's frames stay
+    // for reuse rather than being cut off and grown again at every save.
+    // Only the main file has a log: a checkpoint of every schema would also
+    // meet the temporary one, which a statement of this connection may
+    // hold locked.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_connection->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                             &copiedFrames);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
         return StoreError::report(error, StoreError::Internal,
                                   m_connection->lastError(QStringLiteral("Writing the document's log into it")).message());
-    if (s.columnInt64(0) != 0)
+    if (rc != SQLITE_OK || (logFrames > 0 && copiedFrames < logFrames))
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("The document \"%1\" is busy: its last save stays in its log for now.")
                                       .arg(m_path));

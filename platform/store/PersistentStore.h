@@ -176,11 +176,11 @@ public:
 
     // Folds what the write-ahead log holds into the file itself and flushes
     // it, so that the file alone holds every save made so far (a copy of it
-    // taken now is complete). Waits up to `waitMilliseconds` for readers of
-    // older states to finish; false when some of the log could not be
-    // folded in (it stays in the log, as safe as before). From the thread
-    // that owns the store.
-    bool checkpoint(int waitMilliseconds, StoreError *error = nullptr);
+    // taken now is complete). Never waits: what readers of older states
+    // still need stays in the log, and the answer is false (the rest is as
+    // safe there as before; ask again later). From the thread that owns
+    // the store.
+    bool checkpoint(StoreError *error = nullptr);
 
     // For a store opened read-only while another program held the file:
     // writes it from now on, the keys of new objects going on after any the

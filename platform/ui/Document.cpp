@@ -18,6 +18,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,7 @@ Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObjec
     connect(&m_autosaveTimer, &QTimer::timeout, this, &Document::autosaveTimerFired);
     m_foldTimer.setSingleShot(true);
     connect(&m_foldTimer, &QTimer::timeout, this, [this] { foldLogIntoFile(m_foldAttempt); });
+    connect(&m_watchTimer, &QTimer::timeout, this, &Document::watchFile);
 }
 
 Document::~Document()
@@ -113,6 +115,7 @@ Document::~Document()
     NotificationCenter::defaultCenter().removeObserver(this);
     m_autosaveTimer.stop();
     m_foldTimer.stop();
+    m_watchTimer.stop();
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -315,6 +318,8 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     context->setHoldsFileState(true);
     m_keepingOwnState = false;
     m_outsideChangesPresented = false;
+    ++m_storeGeneration;
+    m_commitsFolded = 0;
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
@@ -575,6 +580,7 @@ void Document::releaseStore()
     }
     setManagedObjectContext(nullptr);
     m_store.reset();
+    ++m_storeGeneration;
     m_savesHeldByReader = false;
 }
 
@@ -885,6 +891,7 @@ bool Document::validateSaveUrl(const QUrl &url, QString *message) const
 
 bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
 {
+    const StoreWork working(this);
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     const bool inPlace = (url.isEmpty() && operation != SaveOperation::SaveTo && operation != SaveOperation::SaveAs)
@@ -952,6 +959,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
             m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
+        // Also a save with nothing to write is a moment the user expects
+        // the window to show the file as it is.
+        lookForOutsideChanges();
         return true;
     }
 
@@ -1025,10 +1035,12 @@ void Document::foldLogIntoFile(int attempt)
     m_foldTimer.stop();
     if (!m_store || m_closed)
         return;
-    // The save's own attempt waits a moment for readers to finish; every
-    // later one asks without waiting, so the window never stops for it.
+    // Never waiting for readers, so that the window never stops for it:
+    // what a reader still needs goes in at a later attempt.
     StoreError busy;
-    if (m_store->checkpoint(attempt == 0 ? 200 : 0, &busy)) {
+    const quint64 commits = m_store->commitsMade();
+    if (m_store->checkpoint(&busy)) {
+        m_commitsFolded = commits;
         noteSavesHeldByReader(false);
         return;
     }
@@ -1053,7 +1065,7 @@ bool Document::savesWaitForReader()
     // Nothing goes into a file whose check has not answered yet.
     if (m_closed || !m_store || isUntitled() || !m_store->integrityKnown())
         return false;
-    if (m_store->checkpoint(0, nullptr)) {
+    if (m_store->checkpoint(nullptr)) {
         noteSavesHeldByReader(false);
         return false;
     }
@@ -1254,22 +1266,93 @@ void Document::lookForOutsideChanges()
     // being built, a save): the state held serves it until then.
     m_outsideActionPending = true;
     QPointer<Document> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->actOnOutsideChanges();
+    const quint64 generation = m_storeGeneration;
+    QTimer::singleShot(0, this, [self, generation] {
+        if (!self)
+            return;
+        self->m_outsideActionPending = false;
+        // What was seen belongs to the store the document had then: after
+        // a Save As, a revert or a close in between it is no news of the
+        // store there is now, which is looked at afresh.
+        if (generation != self->m_storeGeneration) {
+            self->lookForOutsideChanges();
+            return;
+        }
+        // A save, revert or Save As still under way (an alert or a panel
+        // of its own runs the event loop) has the store in hand: the look
+        // is taken again once it is over. Nor is the window changed under a
+        // modal panel (a Save As panel about to move the document): closing
+        // it activates the window, which looks again.
+        if (self->m_storeWork > 0) {
+            self->m_lookAfterStoreWork = true;
+            return;
+        }
+        if (QApplication::activeModalWidget())
+            return;
+        self->actOnOutsideChanges();
     });
+}
+
+Document::StoreWork::StoreWork(Document *document) : m_document(document)
+{
+    ++document->m_storeWork;
+}
+
+Document::StoreWork::~StoreWork()
+{
+    Document *document = m_document.data();
+    if (!document || --document->m_storeWork > 0 || !document->m_lookAfterStoreWork)
+        return;
+    document->m_lookAfterStoreWork = false;
+    document->lookForOutsideChanges();
+}
+
+void Document::windowDidActivate()
+{
+    lookForOutsideChanges();
+    // Coming back to the window is also when a user meets a file that
+    // another program replaced, moved or deleted meanwhile.
+    if (m_closed || m_fileChangeNoticed || fileChangeOnDisk(nullptr) == FileChange::None)
+        return;
+    QPointer<Document> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_closed)
+            self->reconcileWithFileOnDisk(false, nullptr);
+    });
+}
+
+void Document::setWatchInterval(int milliseconds)
+{
+    m_watchInterval = qMax(0, milliseconds);
+    m_watchTimer.stop();
+    if (m_watchInterval > 0 && !m_closed && !m_windows.isEmpty())
+        m_watchTimer.start(m_watchInterval);
+}
+
+void Document::watchFile()
+{
+    if (m_closed || !m_store)
+        return;
+    bool shown = false;
+    for (const QPointer<Window> &window : std::as_const(m_windows))
+        shown = shown || (window && window->isVisible());
+    if (!shown)
+        return;
+    lookForOutsideChanges();
+    // Commits of the document's other contexts (values worked out in the
+    // background) reach the file alone too, not only the log.
+    if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && m_store->integrityKnown()
+        && m_store->commitsMade() != m_commitsFolded)
+        foldLogIntoFile(0);
 }
 
 bool Document::isEditing() const
 {
-    // A window put away (a closed bubble) keeps its first responder for
-    // the next time; only a shown one is typed in.
-    for (const QPointer<Window> &window : m_windows) {
-        Responder *responder = window && window->isVisible() ? window->firstResponder() : nullptr;
-        if (dynamic_cast<TextField *>(responder) || dynamic_cast<TextView *>(responder))
-            return true;
-    }
-    return false;
+    // Text typed and not yet in the objects, in a shown window (a window
+    // put away, such as a closed bubble, keeps its field for the next time
+    // and types nothing). A field merely holding the keyboard is typed in
+    // by nobody: the window follows the file, as the autosave saves.
+    return hasEditingUnderWay();
 }
 
 Document::OutsideChangeAction Document::outsideChangeAction() const
@@ -1304,6 +1387,10 @@ void Document::actOnOutsideChanges()
     if (action == OutsideChangeAction::None)
         return;
     if (action == OutsideChangeAction::KeepOwnState) {
+        // Typing only puts the file's state off: the next look (the idle
+        // watch's, at the latest) decides again once it is over.
+        if (isEditing())
+            return;
         m_keepingOwnState = true;
         // A file that takes no save at all is said at once; a save that
         // clashes says so itself, and typing is not interrupted.
@@ -1333,7 +1420,11 @@ void Document::actOnOutsideChanges()
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
     StoreError error;
-    revertToContentsOfUrl(m_fileUrl, &error);
+    if (!revertToContentsOfUrl(m_fileUrl, &error) || !self || m_closed)
+        return;
+    // The state the window held kept the other program's commits out of
+    // the file alone; now that it lets go, they go in with the saves.
+    foldLogIntoFile(0);
 }
 
 void Document::presentOutsideChanges(const StoreError &why)
@@ -1381,6 +1472,7 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     const QUrl target = url.isEmpty() ? m_fileUrl : url;
     if (target.isEmpty() || !target.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
+    const StoreWork working(this);
     m_autosaveTimer.stop();
     // The old connection goes first, so that the file is at rest when it is
     // read again; the unsaved changes go with it.
@@ -1417,6 +1509,7 @@ void Document::close()
     }
     m_closed = true;
     m_autosaveTimer.stop();
+    m_watchTimer.stop();
     releaseStore();
     removeTemporaryFile();
     for (const QPointer<Window> &window : std::as_const(m_windows))
@@ -1472,18 +1565,11 @@ void Document::addWindow(Window *window)
             return;
     m_windows.append(window);
     window->setDocumentResponder(this);
-    // Coming back to the window is when a user meets a file that another
-    // program replaced, moved or deleted meanwhile.
-    connect(window, &Window::didBecomeKey, this, [this] {
-        lookForOutsideChanges();
-        if (m_closed || m_fileChangeNoticed || fileChangeOnDisk(nullptr) == FileChange::None)
-            return;
-        QPointer<Document> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && !self->m_closed)
-                self->reconcileWithFileOnDisk(false, nullptr);
-        });
-    });
+    // Every activation of the window, whether it was key before or not.
+    connect(window, &Window::didActivate, this, &Document::windowDidActivate);
+    // A window the user only looks at follows the file too.
+    if (!m_closed && !m_watchTimer.isActive() && m_watchInterval > 0)
+        m_watchTimer.start(m_watchInterval);
     showEditedMark(window, isDocumentEdited());
 }
 

@@ -193,10 +193,23 @@ public:
     // file the windows show (Context::setHoldsFileState), so that every
     // screen shows one state whatever the other program does meanwhile.
     // Whether it has committed since is looked at here: after the opening's
-    // reads, when a window becomes key, after each save, and when a screen
-    // or report is about to show figures. What follows is decided in one
-    // place (outsideChangeAction) and done once the caller's work is over.
+    // reads, at every activation of a window, after each save, when a
+    // screen or report is about to show figures, and by the idle watch
+    // (watchFile). What follows is decided in one place
+    // (outsideChangeAction) and done once the caller's work is over, on the
+    // store the document then has (news of one it has moved on from is no
+    // news), and never in the middle of a save, Save As or revert.
     void lookForOutsideChanges();
+    // The idle watch: while a window of the document is shown, a look
+    // (one data version asked of SQLite) every WatchMilliseconds, so that
+    // a window the user only looks at follows the file once nothing is
+    // being typed; and the log of commits made meanwhile by the document's
+    // other contexts folded into the file. Public to be measured.
+    void watchFile();
+    static constexpr int WatchMilliseconds = 500;
+    // The watch's pause (WatchMilliseconds unless set; 0 stops it).
+    void setWatchInterval(int milliseconds);
+    int watchInterval() const { return m_watchInterval; }
     // What the document does about another program's commits: nothing (none
     // seen); take the file as it now is, everywhere at once (read again, as
     // a revert does), first saving what the file lacks alongside the other
@@ -296,7 +309,28 @@ private:
     // Another program's commits: the action queued, whether the windows
     // keep their own state, and whether that was said.
     void actOnOutsideChanges();
+    // The one place an activation of any of the document's windows comes to.
+    void windowDidActivate();
     bool m_outsideActionPending = false;
+    // Which store the document has: moved on by every adoption and release.
+    quint64 m_storeGeneration = 0;
+    // A save, Save As or revert under way, and a look that came meanwhile.
+    class StoreWork {
+    public:
+        explicit StoreWork(Document *document);
+        ~StoreWork();
+        StoreWork(const StoreWork &) = delete;
+        StoreWork &operator=(const StoreWork &) = delete;
+
+    private:
+        QPointer<Document> m_document;
+    };
+    int m_storeWork = 0;
+    bool m_lookAfterStoreWork = false;
+    QTimer m_watchTimer;
+    int m_watchInterval = WatchMilliseconds;
+    // The store's commits the file alone holds (see watchFile).
+    quint64 m_commitsFolded = 0;
     bool m_keepingOwnState = false;
     bool m_outsideChangesPresented = false;
     // Save As of the windows' own version: the file as the context reads

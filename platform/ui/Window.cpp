@@ -427,9 +427,14 @@ void Window::makeMainWindow()
 
 void Window::becomeKeyWindow()
 {
+    QPointer<Window> self(this);
     if (m_delegate)
         m_delegate->windowDidBecomeKey(this);
+    if (!self)
+        return;
     emit didBecomeKey();
+    if (self)
+        emit didActivate();
 }
 
 void Window::resignKeyWindow()
@@ -1177,10 +1182,20 @@ bool Window::event(QEvent *event)
         }
         break;
     case QEvent::WindowActivate:
-        if (canBecomeKeyWindow() && Application::shared()->keyWindow() != this) {
-            Application::shared()->setKeyWindow(this);
-            if (canBecomeMainWindow())
-                Application::shared()->setMainWindow(this);
+        if (canBecomeKeyWindow()) {
+            // Coming back to the window that was key before another
+            // program's window took over is an activation too: whoever
+            // looks at activations hears of every one.
+            if (Application::shared()->keyWindow() == this) {
+                QPointer<Window> self(this);
+                emit didActivate();
+                if (!self)
+                    return true;
+            } else {
+                Application::shared()->setKeyWindow(this);
+                if (canBecomeMainWindow())
+                    Application::shared()->setMainWindow(this);
+            }
         } else if ((m_styleMask & NonactivatingPanel) && !QApplication::activePopupWidget()) {
             // A platform without a window manager activates every window it
             // shows, hints or not: the window the user typed in keeps the

@@ -231,6 +231,9 @@ public:
 
 signals:
     void didBecomeKey();
+    // Every activation: the window becoming key, and the user coming back
+    // to the key window from another program's (which leaves it key).
+    void didActivate();
     void didResignKey();
     void didBecomeMain();
     void didResignMain();

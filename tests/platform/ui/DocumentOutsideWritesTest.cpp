@@ -15,10 +15,14 @@
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -281,20 +285,124 @@ TEST_F(OutsideWritesDocumentTest, TheWindowWaitsForWhatIsBeingTyped)
     });
     window->show();
     ASSERT_TRUE(window->makeFirstResponder(field));
+    // A field that only holds the keyboard is typed in by nobody.
     const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
-    const quint64 before = contextNumber();
-    ASSERT_EQ(inSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
-                                                 "Client LIMIT 1), 1, 'Cleo')")),
-              QString());
+    quint64 before = contextNumber();
+    const QString insertCleo = QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
+                                              "Client LIMIT 1), 1, 'Cleo')");
+    ASSERT_EQ(inSqliteShell(path, insertCleo), QString());
+    lookAndSettle(document);
+    EXPECT_NE(contextNumber(), before);
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo,Cleo"));
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    QTest::keyClick(window->windowHandle(), 'x');
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->hasEditingUnderWay());
+    before = contextNumber();
+    ASSERT_EQ(inSqliteShell(path, QStringLiteral("DELETE FROM Client WHERE name = 'Cleo'")), QString());
     lookAndSettle(document);
     EXPECT_EQ(document->outsideChangeAction(), Document::OutsideChangeAction::KeepOwnState);
     EXPECT_EQ(contextNumber(), before);
-    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo,Cleo"));
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(document->keepsOwnState()) << "typing only puts the file's state off";
     // Put away with its field still first responder.
     window->hide();
     lookAndSettle(document);
     EXPECT_NE(contextNumber(), before);
-    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo,Cleo"));
+    EXPECT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
     EXPECT_TRUE(asked.isEmpty());
+}
+
+// The moments nobody calls the look for: a window the user comes back to
+// from another program's (activated through the window system, while it
+// stayed key), a window only looked at (the idle watch), and the user's own
+// save meeting another program's commit. Each ends with the window on the
+// file's state, and the file alone (copied without its log) holding it.
+TEST_F(OutsideWritesDocumentTest, TheWindowFollowsTheFileAtEveryMomentNobodyAsksFor)
+{
+    const QString insertCleo = QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
+                                              "Client LIMIT 1), 1, 'Cleo')");
+    // What the file alone holds: a copy of it without its log, as a backup
+    // or sync program takes it.
+    const auto namesInFileAlone = [this] {
+        const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+        QFile::remove(alone);
+        QFile::remove(alone + QStringLiteral("-wal"));
+        QFile::remove(alone + QStringLiteral("-shm"));
+        if (!QFile::copy(path, alone))
+            return QStringLiteral("<no copy>");
+        return namesInSqliteShell(alone);
+    };
+    const auto settleFor = [](int milliseconds) {
+        QElapsedTimer waited;
+        waited.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (waited.elapsed() < milliseconds);
+    };
+    const struct {
+        const char *name;
+        // 0: the watch off, so that only the moment itself looks.
+        int watch;
+        std::function<void(Document *, Window *, QWidget *)> moment;
+        const char *shown;
+    } cases[] = {
+        {"coming back to the window from another program's", 0,
+         [settleFor](Document *, Window *window, QWidget *other) {
+             other->activateWindow();
+             other->windowHandle()->requestActivate();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(other->windowHandle(), 2000));
+             window->windowHandle()->requestActivate();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 2000));
+             settleFor(20);
+         },
+         "Ada,Bo,Cleo"},
+        {"a window left alone", Document::WatchMilliseconds,
+         [settleFor](Document *, Window *, QWidget *) { settleFor(Document::WatchMilliseconds * 2 + 200); },
+         "Ada,Bo,Cleo"},
+        {"the user's own save, the keyboard in a field", 0,
+         [this, settleFor](Document *document, Window *, QWidget *) {
+             clientNamed(document, QStringLiteral("Bo"))->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+             document->managedObjectContext()->processPendingChanges();
+             StoreError error;
+             EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+             EXPECT_EQ(namesInSqliteShell(path), QStringLiteral("Ada,Bob,Cleo"));
+             settleFor(300);
+         },
+         "Ada,Bob,Cleo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document *document = opened();
+        ASSERT_NE(document, nullptr);
+        document->setWatchInterval(c.watch);
+        auto *window = new Window(QRectF(0, 0, 200, 100));
+        auto *field = new TextField(QRectF(10, 10, 100, 20));
+        window->contentView()->addSubview(field);
+        document->addWindow(window);
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        const auto cleanUp = qScopeGuard([&] {
+            document->removeWindow(window);
+            delete window;
+        });
+        window->show();
+        window->activateWindow();
+        window->windowHandle()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 2000));
+        ASSERT_TRUE(window->makeFirstResponder(field));
+        settleFor(20);
+        ASSERT_EQ(inSqliteShell(path, insertCleo), QString());
+        // Nothing has looked yet.
+        settleFor(20);
+        ASSERT_EQ(shownNames(document), QStringLiteral("Ada,Bo"));
+        c.moment(document, window, &other);
+        EXPECT_EQ(shownNames(document), QString::fromLatin1(c.shown));
+        EXPECT_FALSE(document->managedObjectContext()->fileChangedElsewhere());
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(namesInFileAlone(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    }
 }
