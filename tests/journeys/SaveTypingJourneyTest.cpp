@@ -455,11 +455,13 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
         return {QStringLiteral("<unreadable>")};
     }
     // How many times a row was written and when, where the window stood,
-    // and the invoices' totals, worked out again whenever the file does not
-    // say they are current: no content of the user's.
-    static const std::set<std::string> notContent = {"z_opt",     "updateDate",    "windowFrame", "subTotal",
-                                                     "itemTaxes", "totalDiscount", "totalTax2",   "total",
-                                                     "totalTaxes"};
+    // the invoices' totals, worked out again whenever the file does not say
+    // they are current, and a template page's picture, drawn from it: no
+    // content of the user's.
+    static const std::set<std::string> notContent = {"z_opt",         "updateDate", "windowFrame",
+                                                     "subTotal",      "itemTaxes",  "totalDiscount",
+                                                     "totalTax2",     "total",      "totalTaxes",
+                                                     "previewImageData"};
     const auto rows = [db](const QString &query) {
         QStringList found;
         sqlite3_stmt *statement = nullptr;
@@ -540,8 +542,10 @@ std::string differences(const QStringList &a, const QStringList &b)
 struct EditorReach {
     int pane = -1;
     int tabs = -1;
-    // Where the double click goes, in the window.
+    // Where the double click goes, in the window, once the page is
+    // scrolled to its n-th view.
     QPoint clicked = QPoint(-1, -1);
+    int scrolledTo = -1;
     std::string name;
     std::string kind;
 };
@@ -710,6 +714,12 @@ protected:
             YRPrefsPanel *panel = prefs->panel();
             ASSERT_LT(pane, panel->numberOfItems());
             click(panel, panel->widgetPointFromView(panel->itemRect(pane).center()).toPoint());
+            // The window takes the pane's size in an animation.
+            QSize was;
+            for (int i = 0; i < 40 && prefs->window()->size() != was; ++i) {
+                was = prefs->window()->size();
+                wait(60);
+            }
             *in = prefs->window();
             *page = prefs->window()->contentView();
             return;
@@ -743,8 +753,7 @@ protected:
         if (!page)
             return views;
         for (platform::View *view : page->findChildren<platform::View *>())
-            if (view->isVisible() && !view->visibleRegion().isEmpty() && !view->canBePressed()
-                && (view->acceptsFirstResponder() || view->superview() == page))
+            if (view->isVisible() && !view->canBePressed() && (view->acceptsFirstResponder() || view->superview() == page))
                 views.append(view);
         return views;
     }
@@ -760,7 +769,10 @@ protected:
                 QTest::keyClick(handleOf(in), Qt::Key_Tab);
             settle();
         } else {
-            (void)page;
+            const QList<platform::View *> views = pageViews(page);
+            if (editor.scrolledTo < views.size())
+                views.at(editor.scrolledTo)->scrollRectToVisible(views.at(editor.scrolledTo)->bounds());
+            settle();
             QTest::mouseDClick(handleOf(in), Qt::LeftButton, Qt::NoModifier, editor.clicked);
             settle();
         }
@@ -777,7 +789,7 @@ protected:
         if (HasFatalFailure() || !in)
             return found;
         QList<QWidget *> met;
-        const auto note = [&](QWidget *editor, int tabs, QPoint clicked) {
+        const auto note = [&](QWidget *editor, int tabs, QPoint clicked, int scrolledTo) {
             if (!editor || met.contains(editor))
                 return;
             met.append(editor);
@@ -785,6 +797,7 @@ protected:
             reach.pane = pane;
             reach.tabs = tabs;
             reach.clicked = clicked;
+            reach.scrolledTo = scrolledTo;
             reach.kind = kindOf(editor);
             reach.name = reach.kind
                          + (tabs >= 0 ? " after " + std::to_string(tabs) + " tabs"
@@ -803,30 +816,42 @@ protected:
             if (stops.contains(stop))
                 break;
             stops.append(stop);
-            note(textEditorWithKeyboard(), tabs, QPoint(-1, -1));
+            note(textEditorWithKeyboard(), tabs, QPoint(-1, -1), -1);
         }
         const QList<platform::View *> views = pageViews(page);
-        if (qEnvironmentVariableIsSet("H93DEBUG") && page)
-            for (platform::View *v : page->findChildren<platform::View *>())
-                fprintf(stderr, "ALL %s %d,%d vis=%d reg=%d fr=%d sup=%d\n", typeid(*v).name(), inWindow(v).x(), inWindow(v).y(), v->isVisible(), !v->visibleRegion().isEmpty(), v->acceptsFirstResponder(), v->superview() == page);
-        if (qEnvironmentVariableIsSet("H93DEBUG"))
-            for (platform::View *v : views)
-                fprintf(stderr, "PAGEVIEW %s %d,%d fr=%d\n", v->metaObject()->className(), inWindow(v).x(), inWindow(v).y(), v->acceptsFirstResponder());
         for (int i = 0; i < views.size() && i < 80; ++i) {
             in->makeFirstResponder(nullptr);
             settle();
             const QList<platform::View *> now = pageViews(page);
             if (i >= now.size() || QApplication::activeWindow() != in)
                 break;
-            const QPoint at = inWindow(now.at(i));
-            doubleClick(now.at(i));
-            if (qEnvironmentVariableIsSet("H93DEBUG")) {
-                auto *fr = dynamic_cast<QObject *>(in->firstResponder());
-                fprintf(stderr, "PROBE %d,%d fr=%s focus=%s\n", at.x(), at.y(), fr ? fr->metaObject()->className() : "-", QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "-");
-            }
-            note(textEditorWithKeyboard(), -1, at);
-            if (QWidget *editor = textEditorWithKeyboard())
+            // Scrolled to first, as a user brings it up.
+            now.at(i)->scrollRectToVisible(now.at(i)->bounds());
+            settle();
+            if (now.at(i)->visibleRegion().isEmpty())
+                continue;
+            const QPoint at = inWindow(now.at(i), now.at(i)->visibleRegion().boundingRect().center());
+            QTest::mouseDClick(handleOf(in), Qt::LeftButton, Qt::NoModifier, at);
+            settle();
+            QWidget *editor = textEditorWithKeyboard();
+            if (editor)
                 QTest::keyClick(handleOf(editor), Qt::Key_Escape);
+            settle();
+            // Only what the same gesture reaches again: the point of a view
+            // that moved meanwhile (a pane that was still taking its size)
+            // reaches nothing next time.
+            EditorReach again;
+            again.clicked = at;
+            again.scrolledTo = i;
+            if (editor) {
+                openPlace(pane, &in, &page);
+                if (HasFatalFailure())
+                    return found;
+                if (reach(again, in, page) == editor)
+                    note(editor, -1, at, i);
+            }
+            if (QWidget *reached = textEditorWithKeyboard())
+                QTest::keyClick(handleOf(reached), Qt::Key_Escape);
             settle();
         }
         return found;
@@ -994,8 +1019,6 @@ TEST_P(EveryEditorJourney, WhatIsTypedIsWhatEverySaveKeeps)
         ASSERT_FALSE(HasFatalFailure());
         for (const EditorReach &editor : editors) {
             ++met;
-            if (qEnvironmentVariableIsSet("H93DEBUG"))
-                fprintf(stderr, "EDITOR %s\n", editor.name.c_str());
             ASSERT_NO_FATAL_FAILURE(freshDocument());
             const QStringList expected = savedUnderTheTyping(editor);
             if (expected.isEmpty() || !kindsSavedEveryWay.insert(editor.kind).second)
