@@ -561,10 +561,9 @@ QList<Window *> Window::windowsEditingWithThis() const
         if (other && other != this && other->isVisible() && !others.contains(other))
             others.append(other);
     };
-    add(m_attachedSheet);
     for (const QPointer<Window> &child : m_childWindows)
         add(child);
-    // Pop-overs and panels made inside this window without being told to it.
+    // Every window made inside this one: its sheet, pop-overs and panels.
     for (Window *inside : findChildren<Window *>())
         add(inside);
     return others;
