@@ -308,12 +308,14 @@ void QVClientsController::clean()
 {
     // Objects read again into a new context (Save As) leave the bubble up
     // for the typing to go on; it takes its client again once it is back.
+    // (The screens are cleaned once as the old objects go and again as the
+    // new ones come: the bubble waits for them with its client kept.)
     QVDocument *doc = document();
-    QVClient *kept = m_clientAddWindow && doc && doc->isKeepingScreenState() ? m_clientAddWindow->letGoOfClient()
-                                                                              : nullptr;
+    const bool keeping = doc && doc->isKeepingScreenState();
+    QVClient *kept = m_clientAddWindow && keeping ? m_clientAddWindow->letGoOfClient() : nullptr;
     if (kept)
         m_keptBubbleClient = QVGlobal::encodeObject(platform::StoreValues::fromObject(kept));
-    else if (m_clientAddWindow && m_clientAddWindow->isVisible())
+    else if (m_clientAddWindow && m_clientAddWindow->isVisible() && !(keeping && m_keptBubbleClient.isValid()))
         m_clientAddWindow->done(nullptr);
     if (m_clientView)
         m_clientView->forgetItems();

@@ -341,6 +341,20 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         EXPECT_EQ(document->filePath(), copy);
         EXPECT_TRUE(typedInFileAlone(copy).contains(expected)) << typedInFileAlone(copy).join(u',').toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
+        if (bubble) {
+            // The bubble stays up on its client, found again in the copy,
+            // and the typing goes on where it was.
+            settle();
+            EXPECT_TRUE(bubble->isVisible());
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_EQ(field->stringValue(), typedText);
+            EXPECT_EQ(bubble->firstResponder(), field.data());
+            EXPECT_TRUE(bubble->client() && bubble->clientViewItem());
+            type(QStringLiteral("Z"));
+            menuKey(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(typedInFileAlone(copy).contains(expected + u'Z')) << typedInFileAlone(copy).join(u',').toStdString();
+        }
         break;
     }
     case TypingSave::CloseWindow: {
