@@ -536,7 +536,10 @@ bool Document::hasEditingUnderWay() const
 bool Document::commitEditingBeforeSwap(StoreError *error)
 {
     QPointer<Document> self(this);
+    m_committingBeforeSwap = true;
     commitEditing();
+    if (self)
+        m_committingBeforeSwap = false;
     if (!self || !m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     return true;

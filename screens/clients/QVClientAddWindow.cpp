@@ -450,7 +450,8 @@ void QVClientAddWindow::commitEditing()
 {
     if (!isVisible() && m_state == State::None)
         return;
-    if (isVisible() && m_state == State::Existing && m_client) {
+    QVDocument *doc = document();
+    if (doc && doc->isCommittingBeforeSwap() && isVisible() && m_state == State::Existing && m_client) {
         commitEditingInPlace();
         return;
     }

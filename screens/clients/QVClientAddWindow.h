@@ -60,11 +60,10 @@ public:
     ~QVClientAddWindow() override;
 
     bool canBecomeKeyWindow() const override { return true; }
-    // The client goes with the document's old context: what the window
-    // holds is written into it. A window on a client stays up for the
-    // typing to go on, and takes the client again from the new context
-    // (see letGoOfClient); one that holds no client yet finishes as with
-    // Done.
+    // What the window holds is written into the client, and the window
+    // finishes as with Done; before the document's objects move to another
+    // file (Save As), a window on a client stays up for the typing to go on
+    // and takes the client again from the new context (see letGoOfClient).
     void commitEditing() override;
     // The document's objects go (Save As): the client, whose contents are
     // written, and its row are forgotten, and the window stays as it is,
