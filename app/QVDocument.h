@@ -200,6 +200,10 @@ public:
     QVTemplateEditorController *templateEditorController() const;
     QVTemplateEditorController *templateEditorControllerIfBuilt() const { return m_templateEditorController.get(); }
 
+    // Whether the screens let go of their objects to show them again from
+    // a new context (Save As, revert), rather than for good.
+    bool isKeepingScreenState() const { return m_keptScreenState.has_value(); }
+
     // The repeating timers of the services; null while not running.
     QTimer *recurringInvoiceTimer() const { return m_recurringInvoiceTimer.get(); }
     QTimer *currenciesUpdateTimer() const { return m_currenciesUpdateTimer.get(); }

@@ -162,7 +162,7 @@ void QVTextView::sendEndEditingAction(QObject *sender)
     m_endEditingActions->inform(sender);
 }
 
-void QVTextView::validateEditing()
+void QVTextView::commitEditingInPlace()
 {
     if (!m_editing)
         return;

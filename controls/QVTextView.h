@@ -43,8 +43,8 @@ public:
     // The end of what was typed since the view became first responder (or
     // since the last time), told as the text system tells it; the caret
     // stays.
-    void validateEditing() override;
-    bool hasEditedText() const override { return m_editing; }
+    void commitEditingInPlace() override;
+    bool hasUncommittedEditing() const override { return m_editing; }
     bool shouldDrawInsertionPoint() const { return m_isFirstResponder; }
 
     // The last text set here or typed (null until either happens).

@@ -13,3 +13,18 @@ bool FHDraggableTextView::resignFirstResponder()
     }
     return resigned;
 }
+
+bool FHDraggableTextView::hasUncommittedEditing() const
+{
+    return isEditable() && !isHidden() && m_storedText && string() != m_storedText();
+}
+
+void FHDraggableTextView::commitEditingInPlace()
+{
+    if (!hasUncommittedEditing() || !m_storeText)
+        return;
+    // The element takes the text; the editor keeps it, its caret and its
+    // selection, as they are.
+    const std::function<void()> store = m_storeText;
+    store();
+}

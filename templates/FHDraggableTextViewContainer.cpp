@@ -58,13 +58,17 @@ FHDraggableTextView *FHDraggableTextViewContainer::makeTextView()
     addSubview(m_tv);
     m_tv->setAutoresizingMask(MinXMargin | WidthSizable | MaxXMargin | MinYMargin | HeightSizable | MaxYMargin);
     m_tv->setDidEndEditingHandler([this] { textDidEndEditing(); });
+    m_tv->setStoredTextHandlers([this] { return getAttributedStringForTextView().string(); },
+                                [this] { storeText(editedText()); });
     return m_tv;
 }
 
 FHDraggableTextViewContainer::~FHDraggableTextViewContainer()
 {
-    if (m_tv)
+    if (m_tv) {
         m_tv->setDidEndEditingHandler({});
+        m_tv->setStoredTextHandlers({}, {});
+    }
 }
 
 QRectF FHDraggableTextViewContainer::getTextRectFromRect(const QRectF &rect)

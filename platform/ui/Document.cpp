@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/CopiesUnderWay.h"
 #include "platform/ui/DocumentController.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -108,6 +109,13 @@ Document::Document(std::shared_ptr<const Model> model, QObject *parent) : QObjec
     m_foldTimer.setSingleShot(true);
     connect(&m_foldTimer, &QTimer::timeout, this, [this] { foldLogIntoFile(m_foldAttempt); });
     connect(&m_watchTimer, &QTimer::timeout, this, &Document::watchFile);
+    // Typed text the file lacks shows as an edit from the first key on.
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(InPlaceEditor::typingDidChangeNotification), nullptr,
+        [this](const Notification &) {
+            if (!m_closed)
+                refreshEditedMark();
+        });
 }
 
 Document::~Document()
@@ -497,18 +505,24 @@ void Document::commitEditing()
 bool Document::commitEditingBeforeSave(StoreError *error, bool givingWayToTyping)
 {
     QPointer<Document> self(this);
-    if (!givingWayToTyping || !hasEditingUnderWay()) {
-        QList<QPointer<Window>> editing;
-        for (Window *window : editingWindows())
-            editing.append(window);
-        // A window that is not up shows no typing.
-        for (const QPointer<Window> &window : std::as_const(editing))
-            if (window && window->isVisible())
+    const bool all = !givingWayToTyping || !hasEditingUnderWay();
+    QList<QPointer<Window>> editing;
+    for (Window *window : editingWindows())
+        editing.append(window);
+    // A window that is not up shows no typing. A save that gives way to
+    // typing still takes what makes a new object whole (a new client's
+    // name), rather than write it half made.
+    for (const QPointer<Window> &window : std::as_const(editing))
+        if (window && window->isVisible()) {
+            if (all)
                 window->commitEditingInPlace();
-        if (!self)
-            return false;
+            else
+                window->commitTypingOfNewObjects();
+        }
+    if (!self)
+        return false;
+    if (all)
         m_typingHeldBack = false;
-    }
     if (m_closed || !m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     // Counted now: the edited mark, and whoever asks next whether there is
@@ -527,7 +541,10 @@ bool Document::hasEditingUnderWay() const
 bool Document::commitEditingBeforeSwap(StoreError *error)
 {
     QPointer<Document> self(this);
+    m_committingBeforeSwap = true;
     commitEditing();
+    if (self)
+        m_committingBeforeSwap = false;
     if (!self || !m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     return true;
@@ -758,8 +775,8 @@ void Document::updateChangeCount(ChangeType change)
 bool Document::isDocumentEdited() const
 {
     if (isUntitled())
-        return m_changesSinceMade != 0 || m_typingHeldBack;
-    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader;
+        return m_changesSinceMade != 0 || m_typingHeldBack || hasEditingUnderWay();
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || hasEditingUnderWay();
 }
 
 void Document::changesWritten()

@@ -119,6 +119,10 @@ public:
     // Whether an open editor of the document holds typing that is not in its
     // objects yet.
     bool hasEditingUnderWay() const;
+    // Whether the typing is being taken before the objects move to a context
+    // on another file (Save As, a followed move): a window that can find its
+    // objects again afterwards may stay up.
+    bool isCommittingBeforeSwap() const { return m_committingBeforeSwap; }
     // The windows in which the document's objects are edited, their sheets
     // and child windows reached through them: its own, and those shared by
     // every document while they edit this one.
@@ -388,6 +392,7 @@ private:
     bool m_editedMark = false;
     // The timer's autosave left typing under way out of the file.
     bool m_typingHeldBack = false;
+    bool m_committingBeforeSwap = false;
     // Another program's read keeps saves out of the file (see
     // savesWaitForReader).
     bool m_savesHeldByReader = false;

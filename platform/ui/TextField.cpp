@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 #include "platform/foundation/Formatter.h"
 #include "platform/foundation/FormatterValidator.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -533,18 +535,20 @@ bool TextField::endSession(TextMovement movement, bool notify)
     m_endingSession = true;
     m_session = false;
     m_begun = false;
+    const bool committedInPlace = std::exchange(m_committedInPlace, false);
     m_lastMovement = movement;
     m_editor->setGraphicsEffect(nullptr);
     // A formatter must read what the user typed: text it cannot read is
     // refused, and the text from before the session comes back.
     bool refused = false;
     QString refusal;
-    if (notify && movement != TextMovement::Cancel && m_formatter && m_editor->text() != m_textAtSessionStart) {
+    if (notify && movement != TextMovement::Cancel && m_formatter
+        && (m_editor->text() != m_textAtSessionStart || committedInPlace)) {
         QVariant value;
         if (!m_formatter->getObjectValue(&value, m_editor->text(), &refusal)) {
             refused = true;
             m_editor->setText(m_textAtSessionStart);
-        } else if (m_formatter->normalizesEditedText()) {
+        } else if (m_formatter->normalizesEditedText() && !m_committingInPlace) {
             const QString shown = m_formatter->stringForObjectValue(value);
             if (!shown.isNull() && shown != m_editor->text())
                 m_editor->setText(shown);
@@ -556,6 +560,7 @@ bool TextField::endSession(TextMovement movement, bool notify)
     }
     m_editor->update();
     m_endingSession = false;
+    postTypingDidChange(this);
     if (refused) {
         if (Application *app = Application::existing())
             app->beep();
@@ -581,6 +586,8 @@ void TextField::userEditedText(const QString &text)
             return;
     }
     textDidChange();
+    if (self)
+        postTypingDidChange(this);
 }
 
 void TextField::editingSessionDidStart()
@@ -598,28 +605,48 @@ void TextField::selectText()
     m_editor->selectAll();
 }
 
-void TextField::validateEditing()
+void TextField::commitEditingInPlace()
 {
-    if (!m_session || m_endingSession)
+    if (!m_session || m_endingSession || !hasEditedText())
+        return;
+    const QString typed = m_editor->text();
+    QVariant typedValue;
+    if (m_formatter && !m_formatter->getObjectValue(&typedValue, typed, nullptr))
         return;
     QPointer<TextField> self(this);
     const int cursor = m_editor->cursorPosition();
     const int start = m_editor->selectionStart();
     const int length = int(m_editor->selectedText().size());
+    m_committingInPlace = true;
     endSession(TextMovement::Other, true);
-    if (!self || m_session)
+    if (!self)
+        return;
+    m_committingInPlace = false;
+    if (m_session)
         return;
     Window *w = window();
     if (w ? w->firstResponder() != this : !m_editor->hasFocus())
         return;
-    // A listener may have rewritten the text (a formatter's own writing):
-    // the caret stays within it.
+    if (m_editor->text() != typed) {
+        // A listener wrote the value back in its own writing: while that is
+        // the value typed, the typing stays as it was.
+        QVariant shownValue;
+        const bool same = m_formatter && m_formatter->getObjectValue(&shownValue, m_editor->text(), nullptr)
+                          && shownValue == typedValue;
+        if (same) {
+            m_editor->setText(typed);
+            const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
+            m_value = StyledText(typed, attributes);
+        }
+    }
+    // The caret stays within whatever text is there now.
     const int end = int(m_editor->text().size());
     if (start >= 0 && length > 0 && start + length <= end)
         m_editor->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
     else
         m_editor->setCursorPosition(qMin(cursor, end));
     startSession();
+    m_committedInPlace = true;
 }
 
 bool TextField::hasEditedText() const

@@ -9,6 +9,7 @@
 #include "platform/graphics/Shadow.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/InPlaceEditor.h"
 
 class QLineEdit;
 
@@ -49,7 +50,7 @@ class TextFieldDelegate;
 // - While no session runs, the field draws its styled text (or its
 //   placeholder when the text is empty) itself, shadow included; during a
 //   session the editor draws, with the editor shadow when one is set.
-class TextField : public Control {
+class TextField : public Control, public InPlaceEditor {
     Q_OBJECT
 public:
     struct Range {
@@ -112,13 +113,17 @@ public:
     QLineEdit *currentEditor() const;
     // Makes the field first responder with its whole text selected.
     void selectText();
-    // What the running session typed becomes the field's value and its end
-    // is told as when the keyboard leaves the field; the session then goes
-    // on with the caret and selection where they were, unless a listener
-    // took the keyboard meanwhile. Nothing happens without a session.
-    void validateEditing();
     // Whether the running session holds text its end has not told yet.
     bool hasEditedText() const;
+    // What the running session typed becomes the field's value and its end
+    // is told as when the keyboard leaves the field; the session then goes
+    // on, unless a listener took the keyboard meanwhile, with the text as
+    // typed, its caret and selection, whatever writing a listener gave the
+    // same value back in: the field's own writing (an amount as money)
+    // shows when the editing ends. Text its formatter cannot read yet stays
+    // typed and untold. Nothing happens without a session.
+    void commitEditingInPlace() override;
+    bool hasUncommittedEditing() const override { return hasEditedText(); }
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window
     // becomes first responder. False when no session ran.
@@ -207,6 +212,11 @@ private:
     bool m_session = false;
     bool m_begun = false;
     bool m_endingSession = false;
+    // The session's end comes from a save that lets the typing go on.
+    bool m_committingInPlace = false;
+    // A save told the session's text: its end shows it in the formatter's
+    // writing even when nothing was typed since.
+    bool m_committedInPlace = false;
     QString m_textAtSessionStart;
     std::optional<Shadow> m_editorShadow;
     std::shared_ptr<const Formatter> m_formatter;

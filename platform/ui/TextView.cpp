@@ -22,8 +22,12 @@ public:
         viewport()->setAutoFillBackground(false);
         document()->setDocumentMargin(0);
         connect(this, &QTextEdit::textChanged, this, [this]() {
-            if (!m_settingText)
-                m_view->textDidChange();
+            if (m_settingText)
+                return;
+            QPointer<TextView> view(m_view);
+            m_view->textDidChange();
+            if (view)
+                postTypingDidChange(view);
         });
     }
 

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "platform/ui/View.h"
 
 class QTextEdit;
@@ -20,7 +21,7 @@ namespace platform {
 // to the editor. A click thus makes a view that accepts first responder the
 // first responder before the editor places the caret. The text is laid out from textContainerOrigin(),
 // which is the container inset unless a subclass says otherwise.
-class TextView : public View {
+class TextView : public View, public InPlaceEditor {
     Q_OBJECT
 public:
     explicit TextView(const QRectF &frame = QRectF());
@@ -62,10 +63,10 @@ public:
     // Hooks.
     virtual void textDidChange() {}
     // As TextField's: what is typed goes to whoever the end of the editing
-    // tells, and the editing goes on. A view that tells nobody has nothing
-    // to do.
-    virtual void validateEditing() {}
-    virtual bool hasEditedText() const { return false; }
+    // tells, and the editing goes on as it was. A view that tells nobody
+    // has nothing to do.
+    void commitEditingInPlace() override {}
+    bool hasUncommittedEditing() const override { return false; }
 
 private:
     class Editor;

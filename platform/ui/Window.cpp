@@ -16,6 +16,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ClipView.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -558,40 +559,64 @@ void Window::commitEditing()
         makeFirstResponder(nullptr);
 }
 
+QList<Window *> Window::windowsEditingWithThis() const
+{
+    QList<Window *> others;
+    const auto add = [this, &others](Window *other) {
+        if (other && other != this && other->isVisible() && !others.contains(other))
+            others.append(other);
+    };
+    for (const QPointer<Window> &child : m_childWindows)
+        add(child);
+    // Every window made inside this one: its sheet, pop-overs and panels.
+    for (Window *inside : findChildren<Window *>())
+        add(inside);
+    return others;
+}
+
 void Window::commitEditingInPlace()
 {
-    QPointer<Window> self(this);
-    Responder *responder = firstResponder();
-    if (auto *field = dynamic_cast<TextField *>(responder))
-        field->validateEditing();
-    else if (auto *text = dynamic_cast<TextView *>(responder))
-        text->validateEditing();
-    if (!self)
-        return;
+    // Every editor that holds typing, wherever it is in the window, not
+    // only the one with the keyboard, which may sit inside another
+    // responder (a cell of a list); then the sheet's, the pop-overs' and
+    // the child windows', each as its window has it done.
+    QList<QPointer<QObject>> editors;
+    for (InPlaceEditor *editor : InPlaceEditor::editorsIn(this))
+        if (editor->hasUncommittedEditing())
+            editors.append(dynamic_cast<QObject *>(editor));
     QList<QPointer<Window>> others;
-    if (m_attachedSheet)
-        others.append(m_attachedSheet);
-    for (const QPointer<Window> &child : std::as_const(m_childWindows))
-        others.append(child);
+    for (Window *other : windowsEditingWithThis())
+        others.append(other);
+    // What one editor tells may take another down, or this window.
+    for (const QPointer<QObject> &each : std::as_const(editors))
+        if (auto *editor = dynamic_cast<InPlaceEditor *>(each.data()); editor && editor->hasUncommittedEditing())
+            editor->commitEditingInPlace();
     for (const QPointer<Window> &other : std::as_const(others))
-        if (other && other != this && other->isVisible())
+        if (other && other->isVisible())
             other->commitEditingInPlace();
+}
+
+void Window::commitTypingOfNewObjects()
+{
+    if (typingCompletesNewObject()) {
+        commitEditingInPlace();
+        return;
+    }
+    QList<QPointer<Window>> others;
+    for (Window *other : windowsEditingWithThis())
+        others.append(other);
+    for (const QPointer<Window> &other : std::as_const(others))
+        if (other && other->isVisible())
+            other->commitTypingOfNewObjects();
 }
 
 bool Window::hasEditingUnderWay() const
 {
-    Responder *responder = firstResponder();
-    if (auto *field = dynamic_cast<TextField *>(responder); field && field->hasEditedText())
+    const QList<InPlaceEditor *> editors = InPlaceEditor::editorsIn(this);
+    if (std::any_of(editors.begin(), editors.end(), [](const InPlaceEditor *editor) { return editor->hasUncommittedEditing(); }))
         return true;
-    if (auto *text = dynamic_cast<TextView *>(responder); text && text->hasEditedText())
-        return true;
-    if (m_attachedSheet && m_attachedSheet != this && m_attachedSheet->isVisible()
-        && m_attachedSheet->hasEditingUnderWay())
-        return true;
-    for (const QPointer<Window> &child : m_childWindows)
-        if (child && child != this && child->isVisible() && child->hasEditingUnderWay())
-            return true;
-    return false;
+    const QList<Window *> others = windowsEditingWithThis();
+    return std::any_of(others.begin(), others.end(), [](const Window *other) { return other->hasEditingUnderWay(); });
 }
 
 void Window::endFirstResponderInView(View *view)

@@ -127,11 +127,18 @@ public:
     // Before every save: what is typed here goes into the objects, and the
     // typing goes on where it was (the field keeps the keyboard, its caret
     // and its selection), since a save may come at any moment under the
-    // user's hands. The window's sheet and child windows are asked too.
+    // user's hands. Every in-place editor of the window, of its sheet, its
+    // pop-overs and its child windows is asked, whatever its kind.
     virtual void commitEditingInPlace();
-    // Whether a field here, or in the window's sheet or child windows,
-    // holds typing that is not in the objects yet.
+    // Whether an editor there holds typing that is not in the objects yet.
     virtual bool hasEditingUnderWay() const;
+    // Whether the typing here makes an object that is nothing without it (a
+    // new client, its name): a save that leaves typing alone takes it all
+    // the same rather than write the object half made.
+    virtual bool typingCompletesNewObject() const { return false; }
+    // commitEditingInPlace of this window, its sheet and child windows where
+    // they answer typingCompletesNewObject.
+    void commitTypingOfNewObjects();
 
     // The key-view loop that Tab and Shift-Tab walk: every view that can
     // become key view, in reading order (line by line from the top, left to
@@ -256,6 +263,9 @@ protected:
     virtual void startWindowManagerMove();
 
 private:
+    // The windows up within this one (its sheet, child windows, pop-overs
+    // and panels made inside it), each once.
+    QList<Window *> windowsEditingWithThis() const;
     // The loop (see keyViewLoop); `anchor`'s place in it, or where it would
     // come when it is not part of it, goes to *anchorAt (-1 when not met).
     QList<View *> keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const;

@@ -291,6 +291,7 @@ void QVClientAddWindow::setClient(QVClient *client)
 {
     m_client = client;
     m_state = client ? State::Existing : State::NewClient;
+    m_madeClient = false;
     reload();
     m_edited = false;
 }
@@ -299,6 +300,7 @@ void QVClientAddWindow::resetClient()
 {
     m_client = nullptr;
     m_state = State::None;
+    m_madeClient = false;
     reload();
     m_edited = false;
 }
@@ -377,6 +379,7 @@ void QVClientAddWindow::wasEdited(QObject *)
     if (row && m_state == State::NewClient && row->client()) {
         m_client = row->client();
         m_state = State::Existing;
+        m_madeClient = true;
     }
 }
 
@@ -447,7 +450,37 @@ void QVClientAddWindow::commitEditing()
 {
     if (!isVisible() && m_state == State::None)
         return;
+    QVDocument *doc = document();
+    if (doc && doc->isCommittingBeforeSwap() && isVisible() && m_state == State::Existing && m_client) {
+        commitEditingInPlace();
+        return;
+    }
     done(nullptr);
+}
+
+QVClient *QVClientAddWindow::letGoOfClient()
+{
+    if (!isVisible() || m_state != State::Existing || !m_client)
+        return nullptr;
+    QPointer<QVClientAddWindow> self(this);
+    commitEditingInPlace();
+    if (!self || !m_client)
+        return nullptr;
+    QVClient *client = m_client;
+    m_client = nullptr;
+    m_clientViewItem = nullptr;
+    return client;
+}
+
+void QVClientAddWindow::takeClientAgain(QVClient *client, QVClientViewItem *row)
+{
+    if (!client || !row || m_state != State::Existing || m_client) {
+        done(nullptr);
+        return;
+    }
+    // The controls keep what they show: it is what the client holds.
+    m_client = client;
+    m_clientViewItem = row;
 }
 
 void QVClientAddWindow::commitEditingInPlace()

@@ -60,13 +60,24 @@ public:
     ~QVClientAddWindow() override;
 
     bool canBecomeKeyWindow() const override { return true; }
-    // The client goes with the document's old context: what the window
-    // holds is written into it, and the window finishes as with Done.
+    // What the window holds is written into the client, and the window
+    // finishes as with Done; before the document's objects move to another
+    // file (Save As), a window on a client stays up for the typing to go on
+    // and takes the client again from the new context (see letGoOfClient).
     void commitEditing() override;
+    // The document's objects go (Save As): the client, whose contents are
+    // written, and its row are forgotten, and the window stays as it is,
+    // the typing and its caret too. The client let go of, if any.
+    QVClient *letGoOfClient();
+    // The same client from the new context, and its new row.
+    void takeClientAgain(QVClient *client, QVClientViewItem *row);
     // A save takes what the window holds into the client, and the window
     // stays as it is for the user to go on.
     void commitEditingInPlace() override;
     bool hasEditingUnderWay() const override;
+    // The client this window made at the first edit is nothing without what
+    // is typed (a nameless row): every save takes the typing.
+    bool typingCompletesNewObject() const override { return m_madeClient; }
 
     QVClientsController *clientsController() const { return m_controller.data(); }
     void setClientsController(QVClientsController *controller) { m_controller = controller; }
@@ -165,6 +176,8 @@ private:
     quint64 m_resignObserver = 0;
     // Edited since the client last took what the window holds.
     bool m_edited = false;
+    // The client was made here, at the first edit of a new row.
+    bool m_madeClient = false;
     bool m_nameEmpty = false;
     bool m_companyEmpty = false;
     double m_arrowY = 0;

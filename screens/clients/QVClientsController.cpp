@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTimer>
 #include <utility>
 
 #include "app/QVDocument.h"
@@ -305,7 +306,16 @@ void QVClientsController::reload()
 
 void QVClientsController::clean()
 {
-    if (m_clientAddWindow && m_clientAddWindow->isVisible())
+    // Objects read again into a new context (Save As) leave the bubble up
+    // for the typing to go on; it takes its client again once it is back.
+    // (The screens are cleaned once as the old objects go and again as the
+    // new ones come: the bubble waits for them with its client kept.)
+    QVDocument *doc = document();
+    const bool keeping = doc && doc->isKeepingScreenState();
+    QVClient *kept = m_clientAddWindow && keeping ? m_clientAddWindow->letGoOfClient() : nullptr;
+    if (kept)
+        m_keptBubbleClient = QVGlobal::encodeObject(platform::StoreValues::fromObject(kept));
+    else if (m_clientAddWindow && m_clientAddWindow->isVisible() && !(keeping && m_keptBubbleClient.isValid()))
         m_clientAddWindow->done(nullptr);
     if (m_clientView)
         m_clientView->forgetItems();
@@ -729,4 +739,27 @@ void QVClientsController::restoreStateWithCoder(const QVariantMap &coder)
     m_pendingSelection = clients;
     selectClients(clients);
     QVController::restoreStateWithCoder(coder);
+    takeBubbleBack();
+}
+
+void QVClientsController::takeBubbleBack()
+{
+    if (!m_keptBubbleClient.isValid())
+        return;
+    // Once the list has its rows again.
+    QPointer<QVClientsController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_keptBubbleClient.isValid())
+            return;
+        const QUrl kept = self->m_keptBubbleClient;
+        self->m_keptBubbleClient = QUrl();
+        auto *client = dynamic_cast<QVClient *>(QVGlobal::decodeObjectForDocument(self->document(), kept));
+        QVClientViewItem *row = nullptr;
+        QVClientView *list = self->m_clientView.data();
+        for (int i = 0; client && list && !row && i < list->numberOfRows(); ++i)
+            if (QVClientViewItem *item = list->itemAtRow(i); item && item->client() == client)
+                row = item;
+        if (self->m_clientAddWindow)
+            self->m_clientAddWindow->takeClientAgain(client, row);
+    });
 }

@@ -135,6 +135,9 @@ private:
     // The two above by their IDs while the document's objects are replaced.
     QUrl m_keptProjectsClient;
     QUrl m_keptInvoicesClient;
+    // The client of the bubble left up while the objects were read again.
+    QUrl m_keptBubbleClient;
+    void takeBubbleBack();
     bool shownClient(QVClient **client) const;
     void registerWindows();
 };

@@ -22,6 +22,7 @@
 #include "kit/ZVTextField.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVProject.h"
 #include "model/QVTax.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
@@ -33,15 +34,23 @@
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
+#include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVProjectInfoTopView.h"
+#include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVProjectsController.h"
+#include "templates/FHInvoiceTemplateView.h"
+#include "templates/FHStockTemplates.h"
+#include "templates/QVTemplateEditorController.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <cstdio>
+#include <set>
 #include <sqlite3.h>
 #include <tuple>
 
@@ -296,6 +305,19 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         };
         ASSERT_TRUE(waitFor([&] { return numbers().contains(number); })) << "the timer saved the other edit";
         wait(200);
+        if (std::get<0>(GetParam()) == TypingEditor::ClientBubble) {
+            // The client the bubble made is nothing without its name: the
+            // autosave takes the name with it, never a nameless client.
+            EXPECT_EQ(typedInFileAlone(path).filter(QStringLiteral("Typed Name")).size(), 1)
+                << typedInFileAlone(path).join(u',').toStdString();
+            EXPECT_FALSE(typedInFileAlone(path).contains(QString())) << "no nameless client";
+            EXPECT_FALSE(typedInFileAlone(path).contains(QStringLiteral("<null>"))) << "no nameless client";
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_EQ(field->stringValue(), typedText);
+            EXPECT_EQ(editorWindow->firstResponder(), field.data());
+            break;
+        }
         // The field is left to the user, and the window says the file
         // lacks what it shows.
         EXPECT_FALSE(typedInFileAlone(path).contains(expected));
@@ -319,6 +341,20 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         EXPECT_EQ(document->filePath(), copy);
         EXPECT_TRUE(typedInFileAlone(copy).contains(expected)) << typedInFileAlone(copy).join(u',').toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
+        if (bubble) {
+            // The bubble stays up on its client, found again in the copy,
+            // and the typing goes on where it was.
+            settle();
+            EXPECT_TRUE(bubble->isVisible());
+            ASSERT_TRUE(field);
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_EQ(field->stringValue(), typedText);
+            EXPECT_EQ(bubble->firstResponder(), field.data());
+            EXPECT_TRUE(bubble->client() && bubble->clientViewItem());
+            type(QStringLiteral("Z"));
+            menuKey(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(typedInFileAlone(copy).contains(expected + u'Z')) << typedInFileAlone(copy).join(u',').toStdString();
+        }
         break;
     }
     case TypingSave::CloseWindow: {
@@ -405,5 +441,624 @@ INSTANTIATE_TEST_SUITE_P(EveryEditorEverySave, SaveTypingJourney,
                                                               TypingSave::SaveAs, TypingSave::CloseWindow,
                                                               TypingSave::Quit, TypingSave::FollowedMove)),
                          typingCaseName);
+
+// --- every editor, every save ------------------------------------------------
+//
+// The editors are not listed here: each place of the application (a screen
+// with an object open, the client bubble, every pane of the preferences, the
+// template editor's page) is opened as a user opens it, and every view there
+// that takes the keyboard and then holds a text editor is met, by Tab from
+// the window or by a double click on the place's page or list. Each is typed
+// in and saved each way, and the file alone is compared, table by table,
+// with what the same typing gives once its editing has ended: a save takes
+// exactly what the end of the editing takes. On screen the text and the
+// caret stay as typed, and the typing goes on from there.
+
+enum class EditorSave { SaveKey, SaveAs, CloseWindow, Quit, AutosaveAtQuit, FollowedMove };
+enum class EditorPlace { NewClientBubble, ExistingClientBubble, InvoiceInfo, ProjectInfo, Preferences, TemplatePage };
+
+// Every row of every table of a copy of the file alone, as text.
+QStringList wholeFileAlone(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {QStringLiteral("<no copy of %1>").arg(path)};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("<unreadable>")};
+    }
+    // How many times a row was written and when, where the window stood,
+    // the invoices' totals, worked out again whenever the file does not say
+    // they are current, and a template page's picture, drawn from it: no
+    // content of the user's.
+    static const std::set<std::string> notContent = {"z_opt",         "updateDate", "windowFrame",
+                                                     "subTotal",      "itemTaxes",  "totalDiscount",
+                                                     "totalTax2",     "total",      "totalTaxes",
+                                                     "previewImageData"};
+    const auto rows = [db](const QString &query) {
+        QStringList found;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            found.append(QStringLiteral("<%1>").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+            return found;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const char *name = sqlite3_column_name(statement, c);
+                QString value;
+                if (sqlite3_column_type(statement, c) == SQLITE_BLOB)
+                    value = QString::fromLatin1(
+                        QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, c)),
+                                   sqlite3_column_bytes(statement, c))
+                            .toHex());
+                else if (const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c)))
+                    value = QString::fromUtf8(text);
+                else
+                    value = QStringLiteral("<null>");
+                if (!notContent.count(name))
+                    columns.append(QString::fromUtf8(name) + u'=' + value);
+            }
+            found.append(columns.join(u'|'));
+        }
+        sqlite3_finalize(statement);
+        return found;
+    };
+    QStringList all;
+    // The test's own sample: its table names are known plain words.
+    for (const QString &table :
+         rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+        const QString name = table.section(u'=', 1);
+        QStringList tableRows = rows(QStringLiteral("SELECT * FROM \"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\""))));
+        tableRows.sort();
+        for (const QString &row : std::as_const(tableRows))
+            if (!row.startsWith(QStringLiteral("key=document.totalsCurrent|")))
+                all.append(name + u':' + row);
+    }
+    sqlite3_close(db);
+    return all;
+}
+
+// The rows in one dump and not the other, for a failure's message.
+std::string differences(const QStringList &a, const QStringList &b)
+{
+    const std::set<QString> left(a.begin(), a.end()), right(b.begin(), b.end());
+    // A row changed shows its changed columns only.
+    const auto key = [](const QString &row) { return row.section(u'|', 0, 0); };
+    std::map<QString, QString> removed, added;
+    for (const QString &row : left)
+        if (!right.count(row))
+            removed[key(row)] = row;
+    for (const QString &row : right)
+        if (!left.count(row))
+            added[key(row)] = row;
+    QStringList said;
+    for (const auto &[k, row] : removed) {
+        const auto other = added.find(k);
+        if (other == added.end()) {
+            said.append(QStringLiteral("- ") + row.left(300));
+            continue;
+        }
+        const QStringList was = row.split(u'|'), is = other->second.split(u'|');
+        for (qsizetype c = 0; c < was.size() && c < is.size(); ++c)
+            if (was.at(c) != is.at(c))
+                said.append(k + QStringLiteral(": ") + was.at(c).left(200) + QStringLiteral(" -> ") + is.at(c).left(200));
+        added.erase(other);
+    }
+    for (const auto &[k, row] : added)
+        said.append(QStringLiteral("+ ") + row.left(300));
+    return said.mid(0, 12).join(u'\n').toStdString();
+}
+
+// An editor as a user reaches it once its place is open: so many Tabs from
+// the window itself, or a double click on the n-th view of the place's page.
+struct EditorReach {
+    int pane = -1;
+    int tabs = -1;
+    // Where the double click goes, in the window, once the page is
+    // scrolled to its n-th view.
+    QPoint clicked = QPoint(-1, -1);
+    int scrolledTo = -1;
+    std::string name;
+    std::string kind;
+};
+
+// The text editor of the application's that has the keyboard, if any.
+QWidget *textEditorWithKeyboard()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible())
+        return nullptr;
+    // The keyboard is the first responder's: a Qt focus left behind in a
+    // field that has ended its editing is not.
+    auto *in = dynamic_cast<platform::Window *>(focus->window());
+    auto *first = in ? dynamic_cast<platform::View *>(in->firstResponder()) : nullptr;
+    if (!first || !(first == focus || first->isAncestorOf(focus) || focus->isAncestorOf(first)))
+        return nullptr;
+    // The widget with the focus, or the editor it hands its keys to.
+    QList<QWidget *> candidates{focus};
+    candidates.append(focus->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    for (QWidget *candidate : std::as_const(candidates)) {
+        if (!candidate->isVisible())
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(candidate); line && !line->isReadOnly())
+            return line;
+        if (auto *text = qobject_cast<QTextEdit *>(candidate); text && !text->isReadOnly())
+            return text;
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(candidate); plain && !plain->isReadOnly())
+            return plain;
+    }
+    return nullptr;
+}
+
+QString textOf(QWidget *editor)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->text();
+    if (auto *text = qobject_cast<QTextEdit *>(editor))
+        return text->toPlainText();
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        return plain->toPlainText();
+    return {};
+}
+
+// The caret and the selection, as one text.
+QString caretOf(QWidget *editor)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return QStringLiteral("%1/%2/%3").arg(line->cursorPosition()).arg(line->selectionStart()).arg(line->selectedText());
+    if (auto *text = qobject_cast<QTextEdit *>(editor))
+        return QStringLiteral("%1/%2").arg(text->textCursor().position()).arg(text->textCursor().anchor());
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        return QStringLiteral("%1/%2").arg(plain->textCursor().position()).arg(plain->textCursor().anchor());
+    return {};
+}
+
+std::string kindOf(QWidget *editor)
+{
+    for (QWidget *w = editor; w; w = w->parentWidget())
+        if (dynamic_cast<platform::View *>(w))
+            return w->metaObject()->className();
+    return editor ? editor->metaObject()->className() : "none";
+}
+
+class EveryEditorJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<EditorPlace> {
+protected:
+    void SetUp() override
+    {
+        if (!setUpAnsweringAlerts())
+            return;
+        platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
+            return QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("Saved As %1.qvdb").arg(++copies)))};
+        });
+    }
+
+    void TearDown() override
+    {
+        putPreferencesAway();
+        platform::Alert::setResponderForTesting({});
+        platform::SavePanel::setResponderForTesting({});
+        MenuJourneyFixture::TearDown();
+    }
+
+    static void putPreferencesAway()
+    {
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
+            prefs->hide();
+            prefs->setPrefDoc(nullptr);
+            prefs->window()->orderOut();
+        }
+    }
+
+    QStringList wholeFile(const QString &path)
+    {
+        return wholeFileAlone(path, dir.filePath(QStringLiteral("whole-%1.sqlite").arg(++copies)));
+    }
+
+    // A new copy of the sample, open in its shown, active window.
+    void freshDocument()
+    {
+        putPreferencesAway();
+        controller->closeAllDocuments();
+        settle();
+        const QString copy = dir.filePath(QStringLiteral("Fresh %1.qvdb").arg(++copies));
+        ASSERT_TRUE(QFile::copy(FHStockTemplates::storePath(FHStockTemplates::SampleStoreName), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        document = open(copy);
+        ASSERT_NE(document, nullptr);
+        window = document->mainWindow();
+        showAndActivate(window);
+    }
+
+    // Opens the place as a user does; the window its editors are in, and the
+    // page whose views a double click edits.
+    void openPlace(int pane, platform::Window **in, platform::View **page)
+    {
+        *page = nullptr;
+        *in = window;
+        switch (GetParam()) {
+        case EditorPlace::NewClientBubble: {
+            QPointer<QVClientAddWindow> bubble;
+            ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
+            *in = bubble;
+            return;
+        }
+        case EditorPlace::ExistingClientBubble: {
+            document->groupsController()->selectClients();
+            wait(50);
+            QVClientView *list = document->clientsController()->clientView();
+            ASSERT_TRUE(list && list->lastItem());
+            QVClientViewItem *row = viewsOf<QVClientViewItem>(list).value(0);
+            ASSERT_NE(row, nullptr);
+            doubleClick(row);
+            QVClientAddWindow *bubble = document->clientsController()->clientAddWindow();
+            ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+            *in = bubble;
+            return;
+        }
+        case EditorPlace::InvoiceInfo: {
+            QVInvoice *invoice = invoiceWithLines();
+            ASSERT_NE(invoice, nullptr);
+            document->groupsController()->selectInvoices();
+            settle();
+            document->invoicesController()->switchToInvoiceInfoView(invoice);
+            settle();
+            *page = document->invoicesController()->infoView();
+            return;
+        }
+        case EditorPlace::ProjectInfo: {
+            document->groupsController()->selectProjects();
+            settle();
+            QVProject *project = nullptr;
+            for (QVProject *candidate : document->database()->getProjects())
+                if (!project || candidate->items().size() > project->items().size())
+                    project = candidate;
+            ASSERT_NE(project, nullptr);
+            document->projectsController()->switchToProjectInfoView(project);
+            settle();
+            *page = document->projectsController()->infoView();
+            return;
+        }
+        case EditorPlace::Preferences: {
+            QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+            prefs->setPrefDoc(document);
+            prefs->show();
+            showAndActivate(prefs->window());
+            YRPrefsPanel *panel = prefs->panel();
+            ASSERT_LT(pane, panel->numberOfItems());
+            click(panel, panel->widgetPointFromView(panel->itemRect(pane).center()).toPoint());
+            // The window takes the pane's size in an animation.
+            QSize was;
+            for (int i = 0; i < 40 && prefs->window()->size() != was; ++i) {
+                was = prefs->window()->size();
+                wait(60);
+            }
+            *in = prefs->window();
+            *page = prefs->window()->contentView();
+            return;
+        }
+        case EditorPlace::TemplatePage: {
+            document->groupsController()->selectInvoices();
+            document->invoicesController()->switchToTemplateEditor();
+            settle();
+            QVTemplateEditorController *editor = document->templateEditorController();
+            ASSERT_NE(editor, nullptr);
+            *page = editor->templateView();
+            return;
+        }
+        }
+    }
+
+    int paneCount()
+    {
+        if (GetParam() != EditorPlace::Preferences)
+            return 1;
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        return prefs->panel()->numberOfItems();
+    }
+
+    // The views of the page a double click may edit: those that take the
+    // keyboard, and the page's own parts (a template's elements); nothing
+    // that is pressed (a button, an add row), which acts instead.
+    static QList<platform::View *> pageViews(platform::View *page)
+    {
+        QList<platform::View *> views;
+        if (!page)
+            return views;
+        for (platform::View *view : page->findChildren<platform::View *>())
+            if (view->isVisible() && !view->canBePressed() && (view->acceptsFirstResponder() || view->superview() == page))
+                views.append(view);
+        return views;
+    }
+
+    // Reaches the editor from its place just opened; the text editor that
+    // then has the keyboard.
+    QWidget *reach(const EditorReach &editor, platform::Window *in, platform::View *page)
+    {
+        in->makeFirstResponder(nullptr);
+        settle();
+        if (editor.tabs >= 0) {
+            for (int i = 0; i < editor.tabs; ++i)
+                QTest::keyClick(handleOf(in), Qt::Key_Tab);
+            settle();
+        } else {
+            const QList<platform::View *> views = pageViews(page);
+            if (editor.scrolledTo < views.size())
+                views.at(editor.scrolledTo)->scrollRectToVisible(views.at(editor.scrolledTo)->bounds());
+            settle();
+            QTest::mouseDClick(handleOf(in), Qt::LeftButton, Qt::NoModifier, editor.clicked);
+            settle();
+        }
+        return textEditorWithKeyboard();
+    }
+
+    // Every editor of the place (of the pane), as reached afresh.
+    QList<EditorReach> discover(int pane)
+    {
+        QList<EditorReach> found;
+        platform::Window *in = nullptr;
+        platform::View *page = nullptr;
+        openPlace(pane, &in, &page);
+        if (HasFatalFailure() || !in)
+            return found;
+        QList<QWidget *> met;
+        const auto note = [&](QWidget *editor, int tabs, QPoint clicked, int scrolledTo) {
+            if (!editor || met.contains(editor))
+                return;
+            met.append(editor);
+            EditorReach reach;
+            reach.pane = pane;
+            reach.tabs = tabs;
+            reach.clicked = clicked;
+            reach.scrolledTo = scrolledTo;
+            reach.kind = kindOf(editor);
+            reach.name = reach.kind
+                         + (tabs >= 0 ? " after " + std::to_string(tabs) + " tabs"
+                                      : " double-clicked at " + std::to_string(clicked.x()) + ","
+                                            + std::to_string(clicked.y()))
+                         + (pane >= 0 ? " of pane " + std::to_string(pane) : std::string());
+            found.append(reach);
+        };
+        in->makeFirstResponder(nullptr);
+        settle();
+        QList<platform::Responder *> stops;
+        for (int tabs = 1; tabs <= 60; ++tabs) {
+            QTest::keyClick(handleOf(in), Qt::Key_Tab);
+            settle();
+            platform::Responder *stop = in->firstResponder();
+            if (stops.contains(stop))
+                break;
+            stops.append(stop);
+            note(textEditorWithKeyboard(), tabs, QPoint(-1, -1), -1);
+        }
+        const QList<platform::View *> views = pageViews(page);
+        for (int i = 0; i < views.size() && i < 80; ++i) {
+            in->makeFirstResponder(nullptr);
+            settle();
+            const QList<platform::View *> now = pageViews(page);
+            if (i >= now.size() || QApplication::activeWindow() != in)
+                break;
+            // Scrolled to first, as a user brings it up.
+            now.at(i)->scrollRectToVisible(now.at(i)->bounds());
+            settle();
+            if (now.at(i)->visibleRegion().isEmpty())
+                continue;
+            const QPoint at = inWindow(now.at(i), now.at(i)->visibleRegion().boundingRect().center());
+            QTest::mouseDClick(handleOf(in), Qt::LeftButton, Qt::NoModifier, at);
+            settle();
+            QWidget *editor = textEditorWithKeyboard();
+            if (editor)
+                QTest::keyClick(handleOf(editor), Qt::Key_Escape);
+            settle();
+            // Only what the same gesture reaches again: the point of a view
+            // that moved meanwhile (a pane that was still taking its size)
+            // reaches nothing next time.
+            EditorReach again;
+            again.clicked = at;
+            again.scrolledTo = i;
+            if (editor) {
+                openPlace(pane, &in, &page);
+                if (HasFatalFailure())
+                    return found;
+                if (reach(again, in, page) == editor)
+                    note(editor, -1, at, i);
+            }
+            if (QWidget *reached = textEditorWithKeyboard())
+                QTest::keyClick(handleOf(reached), Qt::Key_Escape);
+            settle();
+        }
+        return found;
+    }
+
+    // Types over the whole text, then on: a number or a text, as the editor
+    // takes it (an amount, a name).
+    static void typeInto(bool first)
+    {
+        if (first)
+            key(Qt::Key_A, Qt::ControlModifier);
+        type(first ? QStringLiteral("4") : QStringLiteral("7"));
+    }
+
+    // One editor met, typed in, saved one way; what the file alone then
+    // holds (the copy's when the document went to one).
+    struct Typed {
+        QPointer<QWidget> editor;
+        QString path;
+    };
+
+    Typed startTyping(const EditorReach &reach)
+    {
+        Typed typed;
+        platform::Window *in = nullptr;
+        platform::View *page = nullptr;
+        openPlace(reach.pane, &in, &page);
+        if (HasFatalFailure())
+            return typed;
+        typed.path = document->filePath();
+        typed.editor = this->reach(reach, in, page);
+        EXPECT_TRUE(typed.editor.data() != nullptr) << reach.name << " is met again";
+        if (!typed.editor)
+            return typed;
+        const QString before = textOf(typed.editor);
+        typeInto(true);
+        EXPECT_TRUE(typed.editor && textOf(typed.editor) != before) << reach.name << " takes typing";
+        return typed;
+    }
+
+    // Where the editing ends as the user ends it, elsewhere in the window.
+    void endTyping(QWidget *editor)
+    {
+        if (!editor)
+            return;
+        if (auto *in = dynamic_cast<platform::Window *>(editor->window()))
+            in->makeFirstResponder(nullptr);
+        settle();
+    }
+
+    void saveKey(QWidget *in) { keyThatMayClose(in, Qt::Key_S, Qt::ControlModifier); }
+
+    // Ctrl+S under the typing, twice, against what the ended editing makes
+    // the file hold. Returns that file.
+    QStringList savedUnderTheTyping(const EditorReach &reach)
+    {
+        const QStringList untouched = wholeFile(document->filePath());
+        Typed typed = startTyping(reach);
+        if (!typed.editor)
+            return {};
+        const std::string name = reach.name;
+        // The title says at once that the file lacks what is typed.
+        EXPECT_TRUE(document->isDocumentEdited()) << name;
+        EXPECT_TRUE(window->isWindowModified()) << name;
+        // The autosave of a pause leaves the typing as it is; a title that
+        // then says saved must be right.
+        QString text = textOf(typed.editor);
+        QString caret = caretOf(typed.editor);
+        document->setAutosaveDelay(20);
+        wait(150);
+        document->setAutosaveDelay(60 * 60 * 1000);
+        const bool editedAfterPause = document->isDocumentEdited();
+        const QStringList afterPause = wholeFile(typed.path);
+        EXPECT_TRUE(typed.editor && textOf(typed.editor) == text) << name;
+        EXPECT_TRUE(typed.editor && caretOf(typed.editor) == caret) << name;
+        // Saved: the text and the caret are as typed, the typing goes on.
+        saveKey(typed.editor);
+        const QStringList first = wholeFile(typed.path);
+        // Edited still only while the editor holds what it cannot read yet
+        // (a date half typed), which then is not in the file.
+        EXPECT_TRUE(!document->isDocumentEdited() || first == untouched) << name << "\n" << differences(untouched, first);
+        EXPECT_TRUE(typed.editor && textEditorWithKeyboard() == typed.editor) << name << " keeps the keyboard";
+        if (!typed.editor)
+            return {};
+        EXPECT_EQ(textOf(typed.editor), text) << name;
+        EXPECT_EQ(caretOf(typed.editor), caret) << name;
+        typeInto(false);
+        text = textOf(typed.editor);
+        caret = caretOf(typed.editor);
+        EXPECT_TRUE(document->isDocumentEdited()) << name;
+        saveKey(typed.editor);
+        const QStringList second = wholeFile(typed.path);
+        EXPECT_TRUE(!document->isDocumentEdited() || second == untouched) << name << "\n" << differences(untouched, second);
+        if (!typed.editor)
+            return {};
+        EXPECT_EQ(textOf(typed.editor), text) << name;
+        EXPECT_EQ(caretOf(typed.editor), caret) << name;
+        // The save took what the end of the editing takes.
+        endTyping(typed.editor);
+        saveKey(window);
+        const QStringList ended = wholeFile(typed.path);
+        EXPECT_TRUE(second == ended) << name << " took what the end of the editing takes\n" << differences(second, ended);
+        EXPECT_TRUE(first != untouched || ended == untouched) << name << " reached the file at the first save";
+        EXPECT_TRUE(editedAfterPause || afterPause == first) << name << " said saved while the file lacked the typing\n"
+                                                            << differences(afterPause, first);
+        return ended;
+    }
+
+    // The same typing on a new copy, saved another way: the file then holds
+    // what the save under the typing and the end of the editing made.
+    void savedAnotherWay(const EditorReach &reach, EditorSave way, const QStringList &expected)
+    {
+        Typed typed = startTyping(reach);
+        if (!typed.editor)
+            return;
+        typeInto(false);
+        const std::string name = reach.name + " / way " + std::to_string(int(way));
+        QString path = typed.path;
+        switch (way) {
+        case EditorSave::SaveKey:
+            return;
+        case EditorSave::SaveAs:
+            keyThatMayClose(typed.editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            path = document->filePath();
+            EXPECT_NE(path, typed.path) << name;
+            break;
+        case EditorSave::CloseWindow: {
+            QPointer<QVDocument> closing(document);
+            keyThatMayClose(typed.editor ? typed.editor.data() : window, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_TRUE(waitFor([&] { return !closing || closing->isClosed(); })) << name;
+            document = nullptr;
+            break;
+        }
+        case EditorSave::Quit:
+            EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow) << name;
+            break;
+        case EditorSave::AutosaveAtQuit:
+            controller->saveAllDocuments();
+            settle();
+            break;
+        case EditorSave::FollowedMove: {
+            const QString moved = dir.filePath(QStringLiteral("moved %1/Sample.qvdb").arg(++copies));
+            EXPECT_TRUE(QDir().mkpath(QFileInfo(moved).path()));
+            EXPECT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+            saveKey(typed.editor ? typed.editor.data() : window);
+            path = moved;
+            EXPECT_EQ(document ? document->filePath() : QString(), moved) << name;
+            break;
+        }
+        }
+        const QStringList held = wholeFile(path);
+        EXPECT_TRUE(held == expected) << name << " holds what Save does\n" << differences(held, expected);
+    }
+
+    int copies = 0;
+};
+
+TEST_P(EveryEditorJourney, WhatIsTypedIsWhatEverySaveKeeps)
+{
+    std::set<std::string> kindsSavedEveryWay;
+    int met = 0;
+    for (int pane = 0; pane < paneCount(); ++pane) {
+        ASSERT_NO_FATAL_FAILURE(freshDocument());
+        const QList<EditorReach> editors = discover(GetParam() == EditorPlace::Preferences ? pane : -1);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const EditorReach &editor : editors) {
+            ++met;
+            ASSERT_NO_FATAL_FAILURE(freshDocument());
+            const QStringList expected = savedUnderTheTyping(editor);
+            if (expected.isEmpty() || !kindsSavedEveryWay.insert(editor.kind).second)
+                continue;
+            // Every other way, once for each kind of editor of the place.
+            for (EditorSave way : {EditorSave::SaveAs, EditorSave::CloseWindow, EditorSave::Quit, EditorSave::AutosaveAtQuit,
+                                   EditorSave::FollowedMove}) {
+                ASSERT_NO_FATAL_FAILURE(freshDocument());
+                savedAnotherWay(editor, way, expected);
+            }
+        }
+    }
+    EXPECT_GT(met, 0) << "the place has editors";
+}
+
+std::string editorPlaceName(const ::testing::TestParamInfo<EditorPlace> &info)
+{
+    static const char *const places[] = {"NewClientBubble", "ExistingClientBubble", "InvoiceInfo",
+                                         "ProjectInfo",     "Preferences",          "TemplatePage"};
+    return places[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlace, EveryEditorJourney,
+                         ::testing::Values(EditorPlace::NewClientBubble, EditorPlace::ExistingClientBubble,
+                                           EditorPlace::InvoiceInfo, EditorPlace::ProjectInfo,
+                                           EditorPlace::Preferences, EditorPlace::TemplatePage),
+                         editorPlaceName);
 
 } // namespace

@@ -1185,7 +1185,8 @@ TEST_F(DocumentTest, EverySaveTakesWhatIsBeingTypedIntoTheFile)
         window.show();
         window.typed = QStringLiteral("Typed");
         EXPECT_TRUE(document->hasEditingUnderWay());
-        EXPECT_FALSE(document->isDocumentEdited()) << "typing alone is no change yet";
+        // The window says at once that the file lacks what is typed.
+        EXPECT_TRUE(document->isDocumentEdited()) << "typing the file lacks shows as an edit";
         c.run(document);
         EXPECT_TRUE(window.typed.isEmpty()) << "the typing went into the objects";
         if (c.stays) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "platform/foundation/NumberFormatter.h"
@@ -237,4 +238,135 @@ TEST_F(TextFieldFixture, AFormatterMayShowWhatItReadOnceEditingEnds)
     key(Qt::Key_Tab, "\t");
     EXPECT_EQ(field->stringValue(), QString("42!"));
     EXPECT_EQ(field->attributedStringValue().string(), QString("42!"));
+}
+
+namespace {
+
+// An amount as money: "$42.00" and "42" both read as 42.
+class MoneyLikeFormatter : public platform::Formatter {
+public:
+    QString stringForObjectValue(const QVariant &value) const override
+    {
+        return QStringLiteral("$%1.00").arg(value.toInt());
+    }
+    bool getObjectValue(QVariant *value, const QString &text, QString *) const override
+    {
+        QString plain = text;
+        plain.remove(u'$');
+        if (plain.endsWith(QStringLiteral(".00")))
+            plain.chop(3);
+        bool ok = false;
+        const int number = plain.toInt(&ok);
+        if (ok && value)
+            *value = number;
+        return ok;
+    }
+    bool normalizesEditedText() const override { return true; }
+};
+
+// A listener that writes the value it took back into the field, in the
+// field's own writing (as a line of an invoice does).
+class WritingBackDelegate : public LogDelegate {
+public:
+    void controlTextDidEndEditing(TextField *f) override
+    {
+        LogDelegate::controlTextDidEndEditing(f);
+        taken.append(f->objectValue().toInt());
+        f->setObjectValue(f->objectValue());
+    }
+    QList<int> taken;
+};
+
+} // namespace
+
+// A save under the user's hands takes the value of what is typed, and the
+// typing goes on exactly as it was: the text as typed, the caret where it
+// was, whatever writing a listener gives the value back in; the field's own
+// writing shows when the editing ends. Half an amount stays typed.
+TEST_F(TextFieldFixture, ASaveTakesTheTypedValueAndLeavesTheTypingAsItWas)
+{
+    WritingBackDelegate writer;
+    field->setDelegate(&writer);
+    field->setFormatter(std::make_shared<MoneyLikeFormatter>());
+    field->setObjectValue(10);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    key(Qt::Key_A, QString(), Qt::ControlModifier);
+    key(Qt::Key_unknown, "1");
+    key(Qt::Key_unknown, "7");
+    ASSERT_TRUE(field->hasUncommittedEditing());
+    EXPECT_TRUE(window->hasEditingUnderWay());
+    window->commitEditingInPlace();
+    EXPECT_EQ(writer.taken, QList<int>{17});
+    EXPECT_FALSE(field->hasUncommittedEditing());
+    EXPECT_FALSE(window->hasEditingUnderWay());
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_EQ(window->firstResponder(), field);
+    EXPECT_EQ(field->currentEditor()->text(), QString("17"));
+    EXPECT_EQ(field->currentEditor()->cursorPosition(), 2);
+    // Typed on: the value is the one typed, not a mix with the writing.
+    key(Qt::Key_unknown, "5");
+    window->commitEditingInPlace();
+    EXPECT_EQ(writer.taken, (QList<int>{17, 175}));
+    EXPECT_EQ(field->currentEditor()->text(), QString("175"));
+    // Half an amount is not a value yet: it stays typed and untold.
+    key(Qt::Key_unknown, "x");
+    window->commitEditingInPlace();
+    EXPECT_EQ(writer.taken, (QList<int>{17, 175}));
+    EXPECT_EQ(field->currentEditor()->text(), QString("175x"));
+    EXPECT_TRUE(window->hasEditingUnderWay());
+    key(Qt::Key_Backspace);
+    // The end of the editing shows the field's own writing.
+    key(Qt::Key_Tab, "\t");
+    EXPECT_EQ(field->stringValue(), QString("$175.00"));
+    field->setDelegate(&delegate);
+}
+
+// A save reaches typing wherever it is in a window: its sheet, its child
+// windows and a window made inside it, each with a field being typed in.
+TEST(WindowEditingInPlace, ASaveReachesTheSheetChildWindowsAndWindowsMadeInside)
+{
+    platform::Window *main = uitest::makeWindow(400, 300);
+    struct Typing {
+        platform::Window *window = nullptr;
+        TextField *field = nullptr;
+        LogDelegate delegate;
+    };
+    Typing sheet, child, inside;
+    sheet.window = new platform::Window(QRectF(0, 0, 300, 100));
+    child.window = new platform::Window(QRectF(0, 0, 300, 100));
+    inside.window = new platform::Window(QRectF(0, 0, 300, 100));
+    inside.window->setParent(main, Qt::Tool);
+    main->beginSheet(sheet.window, {});
+    main->addChildWindow(child.window);
+    for (Typing *each : {&sheet, &child, &inside}) {
+        auto *root = new FlippedRoot(QRectF(0, 0, 300, 100));
+        each->window->setContentView(root);
+        each->field = new TextField(QRectF(10, 10, 200, 22));
+        root->addSubview(each->field);
+        each->field->setDelegate(&each->delegate);
+        each->window->show();
+        (void)uitest::activate(each->window);
+        ASSERT_TRUE(each->window->makeFirstResponder(each->field));
+        ASSERT_TRUE(each->field->isEditing());
+        // Typed into the editor itself: windows up beside one another are
+        // not all active on the offscreen platform.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "q");
+        QCoreApplication::sendEvent(each->field->currentEditor(), &press);
+        ASSERT_TRUE(each->field->hasUncommittedEditing());
+    }
+    EXPECT_TRUE(main->hasEditingUnderWay());
+    main->commitEditingInPlace();
+    for (Typing *each : {&sheet, &child, &inside}) {
+        EXPECT_TRUE(each->delegate.log.contains("end")) << each->delegate.log.join(u',').toStdString();
+        EXPECT_FALSE(each->field->hasUncommittedEditing());
+        EXPECT_TRUE(each->field->isEditing());
+        EXPECT_EQ(each->field->currentEditor()->text(), QString("q"));
+    }
+    EXPECT_FALSE(main->hasEditingUnderWay());
+    for (Typing *each : {&sheet, &child, &inside})
+        each->field->setDelegate(nullptr);
+    main->endSheet(sheet.window);
+    main->removeChildWindow(child.window);
+    delete child.window;
+    delete main;
 }
