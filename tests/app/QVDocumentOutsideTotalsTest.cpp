@@ -8,6 +8,7 @@
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
 #include "kit/ZVLabel.h"
+#include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
@@ -71,14 +72,18 @@ protected:
             return nullptr;
         QVDatabase *db = made->database();
         QVInvoice *invoice = db->createInvoice();
+        QVClient *client = db->createClient();
+        client->setFullNameValue(QStringLiteral("Ada"));
+        invoice->setClient(client);
+        invoice->setDate(platform::Date::fromDateTime(QDateTime(QDate(2020, 6, 15), QTime(12, 0))));
         QVMaterial *line = db->createMaterial();
         line->setPrice(Decimal(10));
         line->setQuantity(Decimal(2));
         line->setInvoice(invoice);
         settleAll(made);
-        const QString path = saveAs(made, name);
-        *invoiceID = invoice->objectID();
+        // Save As keeps the keys (the objects move to the copy's context).
         *lineKey = line->objectID().key();
+        const QString path = saveAs(made, name);
         closeWindow(made);
         // The first opening works its totals out once more (the default
         // currency came after the first pass) and marks them.
@@ -87,6 +92,10 @@ protected:
         closeWindow(first);
         QVDocument *document = open(path);
         settleAll(document);
+        QVInvoice *opened = document ? document->database()->getInvoices().value(0) : nullptr;
+        if (!opened)
+            return nullptr;
+        *invoiceID = opened->objectID();
         m_path = path;
         return document;
     }
@@ -204,7 +213,7 @@ TEST_F(DocumentOutsideTotalsTest, TheReportOnShowFollowsTotalsPutRight)
     reports->setCurrentReport(2);
     settleAll(document);
     const QStringList before = shownReportTotals(document);
-    ASSERT_FALSE(before.isEmpty());
+    ASSERT_FALSE(before.isEmpty()) << "the report shows its totals";
     EXPECT_TRUE(before.join(u' ').contains(QStringLiteral("20.00"))) << before.join(u' ').toStdString();
 
     ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
