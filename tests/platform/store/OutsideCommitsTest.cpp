@@ -363,16 +363,25 @@ TEST(OutsideCommits, ANewRecordGetsAFreeKeyOnEverySaveTheFirstIncluded)
         {"between the opening and the context's first read", [](HeldStore &) {}, readClients},
         {"between the opening and a first save that read nothing", [](HeldStore &) {}, [](HeldStore &) {}},
         {"after the context's first read", readClients, [](HeldStore &) {}},
+        {"before the first read of a context on a store this process has saved to", nullptr, readClients},
+        {"before the save of a context that does not hold its state", nullptr, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HeldStore h;
-        reopenHeld(h);
-        c.before(h);
+        if (c.before) {
+            reopenHeld(h);
+            c.before(h);
+        } else {
+            h.t.context = Context::create(h.t.store, Context::ConcurrencyType::MainQueue);
+            if (c.after)
+                h.t.context->setHoldsFileState(true);
+        }
         OutsideProgram program(h.t.path);
         ASSERT_TRUE(program.run("INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM \"Client\" "
                                 "LIMIT 1), 1, 'Outside Client')"));
-        c.after(h);
+        if (c.after)
+            c.after(h);
         ManagedObject *mine = h.t.insert(QStringLiteral("Client"));
         mine->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
         StoreError error;
@@ -528,6 +537,12 @@ TEST(OutsideCommits, AStoreThatGoesHoldsOffAnotherProgramsWriteOnlyBriefly)
     // off every writer, and so waits only a moment. Another program that
     // waits for its write as long as any program may is not refused.
     HeldStore h;
+    // The context reads a state older than the file's last (until its next
+    // read).
+    std::unique_ptr<Context> other = Context::create(h.t.store, Context::ConcurrencyType::Confinement);
+    other->existingObjectWithID(h.payment)->setValueForKey(QVariant::fromValue(Decimal(8)), QStringLiteral("amount"));
+    ASSERT_TRUE(other->save());
+    other.reset();
     StoreError error;
     std::shared_ptr<PersistentStore> going = PersistentStore::open(h.t.path, h.t.model, &error);
     ASSERT_TRUE(going) << error.message().toStdString();
@@ -543,5 +558,4 @@ TEST(OutsideCommits, AStoreThatGoesHoldsOffAnotherProgramsWriteOnlyBriefly)
     sqlite3_close(db);
     letGo.join();
     EXPECT_EQ(rc, SQLITE_OK) << message.toStdString();
-    EXPECT_EQ(h.clientNames().size(), 2) << "the context still reads the state it held";
 }
