@@ -447,6 +447,10 @@ bool QVDocument::writeContents(platform::StoreError *error)
 
 bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *error)
 {
+    // The file is read before anything of the window goes: one that no
+    // longer reads leaves the window as it is, with its version.
+    if (!readFileAgainFirst(url, error))
+        return false;
     QVApplication *app = application();
     if (app)
         app->setReverting(true);
@@ -2287,6 +2291,12 @@ void QVDocument::reloadCachedScreens()
         m_invoicesController->cacheReload();
     if (self && m_recurringController)
         m_recurringController->cacheReload();
+    // A report on show sums the stored totals too: it is built again with
+    // the ones just put right, as the invoices' header is. (One not on show
+    // is built again when it next shows: the writes marked it stale.)
+    if (self && m_reportsController && m_groupsController
+        && m_groupsController->currentController() == m_reportsController.get())
+        m_reportsController->reload();
 }
 
 void QVDocument::onMainThreadUpdateInvoicesCache()

@@ -1913,10 +1913,8 @@ void Context::beginRead()
     }
     if (m_connection->inTransaction())
         return; // our own write transaction: reads join it
-    // What another program commits before the first state is taken is part
-    // of that state, not news.
     if (m_holdsState && !m_heldBefore)
-        lookForOutsideCommits(true);
+        takeFirstState();
     Statement *begin = m_connection->cached("BEGIN");
     if (!begin || begin->step() != SQLITE_DONE) {
         if (begin)
@@ -2011,6 +2009,20 @@ bool Context::lookForOutsideCommits(bool absorb) const
     ++m_outsideSeen;
     m_changedElsewhere = true;
     return true;
+}
+
+void Context::takeFirstState()
+{
+    // What another program commits from here on is news to the state about
+    // to be taken; what it committed since the store's opening read the
+    // file is news too, since what the opening read (the keys in use, the
+    // values kept beside the data) describes the earlier state. Between
+    // the two, a commit is part of the state taken, not news.
+    lookForOutsideCommits(true);
+    if (m_store->changedSinceOpening()) {
+        ++m_outsideSeen;
+        m_changedElsewhere = true;
+    }
 }
 
 bool Context::fileChangedElsewhere() const
@@ -3119,17 +3131,26 @@ bool Context::save(StoreError *error)
     // A write starts from the last commit, not from our read's snapshot.
     endRead();
     StoreError e;
+    QVariantList changedIDs;
+    auto tellChangedKeys = [this, &changedIDs] {
+        if (!changedIDs.isEmpty())
+            NotificationCenter::defaultCenter().postNotificationName(ObjectIDsDidChangeNotification, this,
+                                                                     {{ObjectIDsKey, changedIDs}});
+    };
     if (!m_connection->begin(true, &e)) {
         noteStoreError(e);
         if (error)
             *error = e;
         return false;
     }
-    if (!writeChanges(&e) || !m_store->saveKeyCounters(*m_connection, &e)
+    if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
+        || !writeChanges(&e)
+        || !m_store->saveKeyCounters(*m_connection, &e)
         || (writesValue && !m_store->writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
         || !m_connection->commit(&e)) {
         m_connection->rollback();
         noteStoreError(e);
+        tellChangedKeys();
         if (error)
             *error = e;
         return false;
@@ -3137,6 +3158,7 @@ bool Context::save(StoreError *error)
     if (writesValue)
         m_store->noteDocumentValue(m_documentValueKey, documentValue);
     didSave();
+    tellChangedKeys();
     return true;
 }
 
@@ -3155,7 +3177,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     };
     // A context that saves before it ever read holds the file as it is now.
     if (!m_heldBefore) {
-        lookForOutsideCommits(true);
+        takeFirstState();
         m_heldBefore = true;
     }
     if (!m_writer->begin(true, &e))
@@ -3164,8 +3186,12 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // reads now is what this save writes over.
     lookForOutsideCommits(false);
     const bool elsewhere = m_changedElsewhere;
-    if (elsewhere
-        && (!checkChangesAgainstFile(*m_writer, &e) || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e))) {
+    // Whatever this context saw of other programs, a key of a new record
+    // may have gone to one of theirs since the store counted its keys (at
+    // the opening, before this context's first state): every save looks.
+    // A file whose tables another program changed takes nothing of ours.
+    if (!m_store->checkSchemaUnchanged(*m_writer, &e) || (elsewhere && !checkChangesAgainstFile(*m_writer, &e))
+        || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e)) {
         // The state held stays: the window goes on with what it read.
         m_writer->rollback();
         return failed();

@@ -431,6 +431,10 @@ private:
     // last looked; `absorb` takes them for part of the state about to be
     // read (before a first read) rather than news.
     bool lookForOutsideCommits(bool absorb) const;
+    // The first state of the file a context that holds its state takes:
+    // the writer looks from now on, and whatever another program committed
+    // since the store's opening counts as news.
+    void takeFirstState();
     // A save of a context that holds its state, through the writer.
     bool saveHeld(bool writesValue, const std::optional<QString> &value, StoreError *error);
     // Within the writer's transaction, after other programs' commits: false

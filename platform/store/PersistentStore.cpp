@@ -38,8 +38,37 @@ constexpr qint64 LargestKey = 999'999'999'999'999'999;
 // The nice value of the thread that checks every page of an opened file:
 // below the main thread, not starved (a save waits for its answer).
 constexpr int CheckNiceness = 5;
+// How long the checkpoint of a store that goes waits for readers.
+constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
 const QString DocumentValuePrefix = QStringLiteral("document.");
+
+// How many stores of this process have the file at `path` open, after
+// adding `change`.
+int storesOpenAt(const QString &path, int change)
+{
+    static QMutex lock;
+    static QHash<QString, int> open;
+    QMutexLocker locked(&lock);
+    int &count = open[path];
+    count += change;
+    const int now = count;
+    if (now <= 0)
+        open.remove(path);
+    return now;
+}
+
+// SQLite's count of changes to the file's tables and indexes, as the
+// connection reads the file now (or within its transaction).
+std::optional<qint64> readSchemaVersion(Connection &connection)
+{
+    Statement *s = connection.cached("PRAGMA schema_version");
+    if (!s)
+        return std::nullopt;
+    const std::optional<qint64> version = s->step() == SQLITE_ROW ? std::optional(s->columnInt64(0)) : std::nullopt;
+    s->reset();
+    return version;
+}
 
 QByteArray quoted(const QString &name)
 {
@@ -208,6 +237,8 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std:
     std::shared_ptr<PersistentStore> store(new PersistentStore);
     if (!store->setUp(path, std::move(model), options, error))
         return nullptr;
+    storesOpenAt(store->m_path, 1);
+    store->m_counted = true;
     return store;
 }
 
@@ -216,6 +247,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
 {
     m_path = path;
     m_model = std::move(model);
+    m_olderModels = options.olderModels;
     m_readOnly = options.readOnly;
     if (options.holdIntegrityCheck)
         m_integrityHold = std::make_shared<IntegrityHold>();
@@ -607,7 +639,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const QString newer = QStringLiteral("The document \"%1\" was made by a newer version of Billwright.").arg(m_path);
     if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
         return StoreError::report(error, StoreError::NewerVersion, newer);
-    if (!checkSchemaObjects(options, error))
+    if (!checkSchemaObjects(c, error, true))
         return false;
     // A file to upgrade is checked before anything is written to it; so is
     // one to be put in write-ahead mode, which rewrites its header.
@@ -654,8 +686,60 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         }
     };
     std::optional<ReadTogether> together(std::in_place, c);
-    if (!checkTables(error) || !loadEntities(error))
+    if (!checkTables(c, error) || !loadEntities(error))
         return false;
+    // The journal's mode changes outside any transaction.
+    together.reset();
+    if (!options.readOnly) {
+        StoreError e;
+        if (!c.exec("PRAGMA journal_mode=WAL", &e))
+            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
+        // A file that was of one piece (a copy made by Save As) is switched
+        // by this connection, which takes up the log only at its next read.
+        // Until then it knows no log: its checkpoints fold nothing in, its
+        // closing leaves the log by the name the file had (lost once the
+        // file was moved), and a copy of the file through it reads the file
+        // without the log. It reads once now, as every later opening does.
+        if (!writeAhead) {
+            Statement read(c.handle(), "SELECT count(*) FROM zmeta");
+            if (!read.isValid() || read.step() != SQLITE_ROW)
+                return StoreError::report(error, StoreError::CannotOpen,
+                                          c.lastError(QStringLiteral("Reading the document")).message());
+        }
+    }
+    // What the file says of itself (its document values, its key counters)
+    // is read in one state, after the switch to the log (which moves the
+    // connection's data version), so that the data version taken with it
+    // is the one the document's first state is compared with
+    // (changedSinceOpening).
+    together.emplace(c);
+    // What the file says of itself (its document values, its key counters)
+    // is taken from this state, the one whose version the document's first
+    // state is compared with (changedSinceOpening).
+    {
+        Statement s(c.handle(), "SELECT key, value FROM zmeta");
+        QHash<QString, QString> now;
+        int rc = SQLITE_ERROR;
+        while (s.isValid() && (rc = s.step()) == SQLITE_ROW)
+            now.insert(s.columnText(0), s.columnText(1));
+        if (rc != SQLITE_DONE)
+            return StoreError::report(error, StoreError::Corrupt, damaged);
+        if (now.value(QStringLiteral("modelVersion")) != m_model->versionName()
+            || now.value(QStringLiteral("uuid")).toLower() != m_uuid)
+            return StoreError::report(error, StoreError::CannotOpen,
+                                      QStringLiteral("The document \"%1\" was changed by another program while it "
+                                                     "was being opened.")
+                                          .arg(m_path));
+        meta = std::move(now);
+        QMutexLocker lock(&m_documentValuesLock);
+        m_documentValues.clear();
+        if (m_valuesGuarded)
+            for (auto it = meta.constBegin(); it != meta.constEnd(); ++it)
+                if (it.key().startsWith(DocumentValuePrefix))
+                    m_documentValues.insert(it.key().mid(DocumentValuePrefix.size()), it.value());
+    }
+    m_openingDataVersion = c.dataVersion();
+    m_schemaVersion = readSchemaVersion(c).value_or(-1);
     // Keys continue after the largest ever handed out.
     m_nextKey.assign(m_tables.size(), 1);
     for (size_t i = 0; i < m_tables.size(); ++i) {
@@ -679,26 +763,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                           .arg(m_path));
         m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
     }
-    m_openingNextKey = m_nextKey;
-    // The journal's mode changes outside any transaction.
     together.reset();
-    if (!options.readOnly) {
-        StoreError e;
-        if (!c.exec("PRAGMA journal_mode=WAL", &e))
-            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
-        // A file that was of one piece (a copy made by Save As) is switched
-        // by this connection, which takes up the log only at its next read.
-        // Until then it knows no log: its checkpoints fold nothing in, its
-        // closing leaves the log by the name the file had (lost once the
-        // file was moved), and a copy of the file through it reads the file
-        // without the log. It reads once now, as every later opening does.
-        if (!writeAhead) {
-            Statement read(c.handle(), "SELECT count(*) FROM zmeta");
-            if (!read.isValid() || read.step() != SQLITE_ROW)
-                return StoreError::report(error, StoreError::CannotOpen,
-                                          c.lastError(QStringLiteral("Reading the document")).message());
-        }
-    }
     if (checkMeanwhile) {
         // On a connection of its own, which reads the file as it is now:
         // nothing is written to it before the answer is in. It starts once
@@ -769,7 +834,7 @@ bool PersistentStore::migrate(const QString &fromVersion, const Options &options
     return true;
 }
 
-bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *error)
+bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *error, bool opening)
 {
     // What may carry our names, of this version and of the versions it may
     // be upgraded from. Names are compared as SQLite compares them, without
@@ -787,13 +852,13 @@ bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *err
         }
     };
     collect(*m_model);
-    for (const auto &older : options.olderModels) {
+    for (const auto &older : m_olderModels) {
         if (older)
             collect(*older);
     }
     // A view, a virtual table or a trigger in the place of one of our tables
     // would hide its rows and fail every save that touches it.
-    Statement s(m_connection->handle(), "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema");
+    Statement s(connection.handle(), "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema");
     int rc = SQLITE_DONE;
     const QHash<QString, QByteArray> guards = valueGuards();
     qsizetype guardsFound = 0;
@@ -817,7 +882,14 @@ bool PersistentStore::checkSchemaObjects(const Options &options, StoreError *err
     }
     if (!s.isValid() || rc != SQLITE_DONE)
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
-    m_valuesGuarded = guardsFound == guards.size();
+    const bool guarded = guardsFound == guards.size();
+    // Guards taken away meanwhile are put back with the next value written.
+    if (!opening) {
+        if (!guarded)
+            m_valuesGuarded = false;
+        return true;
+    }
+    m_valuesGuarded = guarded;
     // Values in a file that others could change unseen vouch for nothing.
     if (!m_valuesGuarded) {
         QMutexLocker lock(&m_documentValuesLock);
@@ -843,14 +915,14 @@ QHash<QString, QByteArray> PersistentStore::valueGuards() const
     return guards;
 }
 
-bool PersistentStore::checkTables(StoreError *error)
+bool PersistentStore::checkTables(Connection &connection, StoreError *error)
 {
     const QString mismatch = QStringLiteral("The document \"%1\" is damaged: its tables do not match its version.").arg(m_path);
     for (const TableLayout &table : m_tables) {
         QSet<QString> existing;
         bool keyed = false;
         {
-            Statement s(m_connection->handle(), "PRAGMA table_info(" + table.table + ")");
+            Statement s(connection.handle(), "PRAGMA table_info(" + table.table + ")");
             while (s.isValid() && s.step() == SQLITE_ROW) {
                 existing.insert(s.columnText(1));
                 // The key must be the row's own id, so that a key names
@@ -865,12 +937,14 @@ bool PersistentStore::checkTables(StoreError *error)
             complete = complete && existing.contains(column.name);
         if (!complete)
             return StoreError::report(error, StoreError::Corrupt, mismatch);
-        // Our indexes are plain ones on one column, named after it. Any other
-        // (unique, partial, on an expression or a collation) could fail
-        // every save that touches the table.
+        // Our indexes are plain ones on one column, named after it. Another
+        // program's index on plain columns is only kept in step by SQLite,
+        // running nothing of the file's, and is taken as it is. Any other
+        // (unique, partial, on an expression or an unknown collation) would
+        // fail our saves or run the file's own SQL at every write.
         std::vector<QString> indexNames;
         {
-            Statement s(m_connection->handle(), "PRAGMA index_list(" + table.table + ")");
+            Statement s(connection.handle(), "PRAGMA index_list(" + table.table + ")");
             while (s.isValid() && s.step() == SQLITE_ROW) {
                 if (s.columnInt64(2) != 0 || s.columnInt64(4) != 0)
                     return StoreError::report(error, StoreError::Corrupt, mismatch);
@@ -878,17 +952,28 @@ bool PersistentStore::checkTables(StoreError *error)
             }
         }
         for (const QString &index : indexNames) {
-            Statement s(m_connection->handle(), "PRAGMA index_xinfo(" + quoted(index) + ")");
+            Statement s(connection.handle(), "PRAGMA index_xinfo(" + quoted(index) + ")");
             QStringList keyColumns;
             bool plain = s.isValid();
+            bool ascending = true;
+            bool binary = true;
             while (plain && s.step() == SQLITE_ROW) {
                 if (s.columnInt64(5) == 0)
                     continue; // the row id that every index entry carries
-                plain = s.columnInt64(1) >= 0 && s.columnInt64(3) == 0
-                    && s.columnText(4).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+                const QString collation = s.columnText(4);
+                const bool byBytes = collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+                binary = binary && byBytes;
+                plain = s.columnInt64(1) >= 0
+                    && (byBytes || collation.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0
+                        || collation.compare(QLatin1String("RTRIM"), Qt::CaseInsensitive) == 0);
+                ascending = ascending && s.columnInt64(3) == 0;
                 keyColumns.append(s.columnText(2));
             }
-            if (!plain || keyColumns.size() != 1
+            if (!plain || keyColumns.isEmpty())
+                return StoreError::report(error, StoreError::Corrupt, mismatch);
+            if (!index.startsWith(QLatin1String("zidx_"), Qt::CaseInsensitive))
+                continue;
+            if (!ascending || !binary || keyColumns.size() != 1
                 || QStringLiteral("zidx_%1_%2").arg(table.root->name(), keyColumns.first()).compare(index, Qt::CaseInsensitive) != 0)
                 return StoreError::report(error, StoreError::Corrupt, mismatch);
         }
@@ -964,6 +1049,7 @@ PersistentStore::~PersistentStore()
     // which no other connection of ours may hold open.
     checkedIntact();
     m_spareConnection.reset();
+    const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     if (m_connection && !m_readOnly) {
         // Back to one self-contained file at rest: everything in the log
         // goes into the file, and the log and its index go once the last
@@ -971,7 +1057,16 @@ PersistentStore::~PersistentStore()
         // it back, and again at the next opening, rewrote its header through
         // a journal each time, with four flushes to the disk each way, even
         // after a session that changed nothing.
-        m_connection->exec("PRAGMA main.wal_checkpoint(TRUNCATE)");
+        // The wait is short: a checkpoint that waits holds off every writer
+        // meanwhile (another program's, and our own next opening of the
+        // file), and a reader that outlives it (a context of ours still
+        // working, another program) leaves the log for the last connection
+        // to fold in as it closes. While another store of ours has the
+        // file open (a revert's), the log is not started afresh: to that
+        // store's readers, a log started afresh looks like another
+        // program's commit.
+        sqlite3_busy_timeout(m_connection->handle(), ClosingCheckpointWaitMilliseconds);
+        m_connection->exec(othersOpen > 0 ? "PRAGMA main.wal_checkpoint(FULL)" : "PRAGMA main.wal_checkpoint(TRUNCATE)");
     }
 }
 
@@ -1072,6 +1167,54 @@ std::optional<std::vector<qint64>> PersistentStore::keysAfterFile(Connection &co
         }
     }
     return next;
+}
+
+bool PersistentStore::changedSinceOpening()
+{
+    if (!m_connection || m_readAtRest || !m_openingDataVersion
+        || m_commitsMade.load(std::memory_order_acquire) != 0)
+        return false;
+    const std::optional<qint64> now = m_connection->dataVersion();
+    return !now || *now != *m_openingDataVersion;
+}
+
+bool PersistentStore::checkSchemaUnchanged(Connection &connection, StoreError *error)
+{
+    const QString refusal =
+        QStringLiteral("Another program changed how the document \"%1\" keeps its data (%2), so this window does not "
+                       "write to it.")
+            .arg(QFileInfo(m_path).completeBaseName());
+    // The document's identity and version, which another program may have
+    // changed without touching a table.
+    {
+        Statement *s = connection.cached("SELECT key, value FROM zmeta WHERE key IN ('uuid', 'modelVersion', 'format')");
+        if (!s)
+            return StoreError::report(error, StoreError::ChangedElsewhere,
+                                      refusal.arg(QStringLiteral("its tables no longer match its version")));
+        QHash<QString, QString> meta;
+        int rc;
+        while ((rc = s->step()) == SQLITE_ROW)
+            meta.insert(s->columnText(0), s->columnText(1));
+        s->reset();
+        if (rc != SQLITE_DONE)
+            return StoreError::report(error, StoreError::ChangedElsewhere,
+                                      refusal.arg(QStringLiteral("its tables no longer match its version")));
+        if (meta.value(QStringLiteral("uuid")).toLower() != m_uuid
+            || meta.value(QStringLiteral("modelVersion")) != m_model->versionName()
+            || meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
+            return StoreError::report(error, StoreError::ChangedElsewhere,
+                                      refusal.arg(QStringLiteral("it now says it is of another version")));
+    }
+    const std::optional<qint64> version = readSchemaVersion(connection);
+    if (version && *version == m_schemaVersion.load(std::memory_order_acquire))
+        return true;
+    // The tables and indexes changed: they are checked as at an opening.
+    StoreError e;
+    if (!version || !checkSchemaObjects(connection, &e, false) || !checkTables(connection, &e))
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  refusal.arg(QStringLiteral("its tables no longer match its version")));
+    m_schemaVersion.store(*version, std::memory_order_release);
+    return true;
 }
 
 bool PersistentStore::keepKeysClearOfFile(Connection &connection, StoreError *error)
@@ -1288,18 +1431,8 @@ bool PersistentStore::becomeWritable(StoreError *error)
                                           .arg(m_path));
         next = *read;
     }
-    {
-        // Objects made here took keys after those the file had at the
-        // opening: where the other program added objects too, both have the
-        // same keys, and only one side's could be saved.
-        QMutexLocker keys(&m_keyLock);
-        for (size_t i = 0; i < m_nextKey.size() && i < next.size() && i < m_openingNextKey.size(); ++i)
-            if (next[i] > m_openingNextKey[i] && m_nextKey[i] > m_openingNextKey[i])
-                return StoreError::report(error, StoreError::ReadOnly,
-                                          QStringLiteral("The document \"%1\" cannot be written: another program "
-                                                         "added to it while it was open here.")
-                                              .arg(m_path));
-    }
+    // Objects made here meanwhile may have the keys of records the other
+    // program added: a save gives them free ones (Context::save).
     StoreError e;
     if (!writer->exec("PRAGMA journal_mode=WAL", &e))
         return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
@@ -1314,6 +1447,8 @@ bool PersistentStore::becomeWritable(StoreError *error)
         m_spareConnection.reset();
     }
     m_connection = std::move(writer);
+    // Its data version counts apart from the one the opening read.
+    m_openingDataVersion.reset();
     m_readOnly = false;
     return true;
 }

@@ -126,6 +126,19 @@ public:
     // Within the caller's transaction: new keys go on after every key the
     // file holds or has recorded now, another program's among them.
     bool keepKeysClearOfFile(Connection &connection, StoreError *error);
+    // Whether another program committed to the file since the opening read
+    // it (its keys, its document values): then a context's first state of
+    // the file is not the one the opening described. False when a save of
+    // this process may have been the cause. From the owning thread.
+    bool changedSinceOpening();
+    // Within the caller's write transaction: whether the file is still of
+    // the version and identity it was opened as, its tables, columns and
+    // indexes still ones this store writes as it is (an index another
+    // program added on plain columns among them). Refused with
+    // StoreError::ChangedElsewhere, in the user's words, otherwise: nothing
+    // of the file's own SQL (an index on an expression, a partial one) is
+    // run by a write of ours. Cheap while the schema is as checked last.
+    bool checkSchemaUnchanged(Connection &connection, StoreError *error);
 
     // The saves of this process's contexts of the store so far, so that a
     // context tells another one's commit from another program's.
@@ -217,8 +230,18 @@ private:
     bool migrate(const QString &fromVersion, const Options &options, StoreError *error);
     bool bringSchemaTo(const Model &model, StoreError *error);
     bool loadEntities(StoreError *error);
-    bool checkSchemaObjects(const Options &options, StoreError *error);
-    bool checkTables(StoreError *error);
+    // `opening`: the check of an opening, which also decides whether the
+    // document values read vouch for anything; later, guards found missing
+    // only mean that the next value written puts them back.
+    bool checkSchemaObjects(Connection &connection, StoreError *error, bool opening);
+    bool checkTables(Connection &connection, StoreError *error);
+    std::vector<std::shared_ptr<const Model>> m_olderModels;
+    // Counted among the stores of the process open at its path.
+    bool m_counted = false;
+    // The opening's state of the file: SQLite's data version as the store's
+    // own connection read it, and the schema's version.
+    std::optional<qint64> m_openingDataVersion;
+    std::atomic<qint64> m_schemaVersion{-1};
 
     QString m_path;
     QString m_uuid;
@@ -239,7 +262,6 @@ private:
     QHash<int, const EntityDescription *> m_entityById;
     mutable QMutex m_keyLock;
     std::vector<qint64> m_nextKey;           // by table
-    std::vector<qint64> m_openingNextKey;    // by table, as read at the opening
     std::atomic<bool> m_damaged{false};
     std::atomic<quint64> m_commitsMade{0};
     // The next keys after what the file holds and has recorded, read

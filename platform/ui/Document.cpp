@@ -186,21 +186,24 @@ void Document::prepareUntitled(std::function<std::shared_ptr<const Model>()> mod
         StorePreparation::prepareUntitled(path, std::move(model), storeOptions(path, true, false));
 }
 
-bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile)
+std::shared_ptr<PersistentStore> Document::openStoreFile(const QString &path, bool createIfMissing, StoreError *error,
+                                                         bool checkMeanwhile)
 {
     PersistentStore::Options options = storeOptions(path, createIfMissing, checkMeanwhile);
     configureStoreOptions(options);
-    std::shared_ptr<PersistentStore> store;
     if (std::optional<StorePreparation::Opened> prepared = StorePreparation::take(path, m_model, options)) {
-        if (!prepared->store) {
-            if (error)
-                *error = prepared->error;
-            return false;
-        }
-        store = std::move(prepared->store);
-    } else {
-        store = PersistentStore::open(path, m_model, options, error);
+        if (!prepared->store && error)
+            *error = prepared->error;
+        return std::move(prepared->store);
     }
+    return PersistentStore::open(path, m_model, options, error);
+}
+
+bool Document::openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile,
+                         std::shared_ptr<PersistentStore> opened)
+{
+    std::shared_ptr<PersistentStore> store =
+        opened ? std::move(opened) : openStoreFile(path, createIfMissing, error, checkMeanwhile);
     if (!store || !adoptStore(std::move(store), error))
         return false;
     // Read-only for no reason of the file's own: another process has it.
@@ -299,16 +302,23 @@ void Document::presentInUseNotice()
     alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
 }
 
-bool Document::writeAgainOnceLetGo()
+bool Document::writeAgainOnceLetGo(StoreError *why)
 {
     if (!m_inUseElsewhere || !m_store || !m_context || !m_store->isReadOnly())
         return false;
     const QString path = m_store->path();
-    if (isFileImmutable(path) || !QFileInfo(path).isWritable() || isOpenInAnotherProcess(path))
+    if (isFileImmutable(path) || !QFileInfo(path).isWritable())
         return false;
+    if (isOpenInAnotherProcess(path))
+        return StoreError::report(why, StoreError::CannotOpen,
+                                  localized(QStringLiteral("Another program still has the file open, so it cannot be "
+                                                           "written to until that program lets go of it. Save again "
+                                                           "then, or save the document somewhere else with Save As.")));
     StoreError error;
     if (!m_store->becomeWritable(&error) || !m_context->reconnect(&error)) {
         log(QStringLiteral("WARNING: the document \"%1\" stays read-only: %2").arg(displayName(), error.message()));
+        if (why)
+            *why = error;
         return false;
     }
     m_inUseElsewhere = false;
@@ -325,6 +335,7 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // commits meanwhile; the document decides when they take the file's.
     context->setHoldsFileState(true);
     m_keepingOwnState = false;
+    m_unreadableAtCommits.reset();
     m_outsideChangesPresented = false;
     ++m_storeGeneration;
     m_commitsFolded = 0;
@@ -950,13 +961,18 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         if (!writeReadableCopy(target, error, &lacking))
             return false;
     } else if (!ownCopy && (!isStoreReadOnly() || m_context->hasChanges())) {
-        // A file another program held at the opening may be free by now.
+        // A file another program held at the opening may be free by now;
+        // while it is not, that is the reason given.
+        StoreError stillHeld;
         if (isStoreReadOnly())
-            writeAgainOnceLetGo();
+            writeAgainOnceLetGo(&stillHeld);
         // Everything goes to the current file first: a copy is taken of it.
-        if (isStoreReadOnly())
+        if (isStoreReadOnly()) {
+            if (stillHeld)
+                return StoreError::report(error, stillHeld.code(), stillHeld.message());
             return StoreError::report(error, StoreError::ReadOnly,
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
+        }
         StoreError refused;
         if (!writeContents(&refused)) {
             if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
@@ -1381,6 +1397,10 @@ Document::OutsideChangeAction Document::outsideChangeAction() const
     // decides once it is done).
     if (isEditing())
         return OutsideChangeAction::KeepOwnState;
+    // A file that did not read again is not read again before the other
+    // program commits anew (it may put back what it changed).
+    if (m_unreadableAtCommits && *m_unreadableAtCommits == m_context->outsideCommitsSeen())
+        return OutsideChangeAction::KeepOwnState;
     if (!m_context->hasChanges())
         return OutsideChangeAction::TakeFileState;
     // Changes of the user's that the file cannot take, or that clashed with
@@ -1484,20 +1504,79 @@ void Document::presentOutsideChanges(const StoreError &why)
     });
 }
 
+bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
+{
+    m_readAgain.reset();
+    const QUrl target = url.isEmpty() ? m_fileUrl : url;
+    if (target.isEmpty() || !target.isLocalFile())
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
+    const QString path = QFileInfo(target.toLocalFile()).absoluteFilePath();
+    StoreError failure;
+    std::shared_ptr<PersistentStore> store = openStoreFile(path, false, &failure);
+    if (!store) {
+        // Whatever another program made of the file, the windows go on with
+        // the version they show, which Save As writes whole.
+        log(QStringLiteral("WARNING: the document \"%1\" could not be read again (%2); the window keeps its version.")
+                .arg(displayName(), failure.message()));
+        if (!m_closed && m_context && !isUntitled() && canonical(target) == canonical(m_fileUrl)) {
+            m_keepingOwnState = true;
+            m_unreadableAtCommits = m_context->outsideCommitsSeen();
+            if (!m_outsideChangesPresented)
+                presentUnreadableFile(failure);
+        }
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_readAgain = ReadAgain{path, std::move(store)};
+    return true;
+}
+
+void Document::presentUnreadableFile(const StoreError &why)
+{
+    m_outsideChangesPresented = true;
+    auto *alert = new Alert(this);
+    alert->setAlertStyle(Alert::Critical);
+    alert->setMessageText(
+        localized(QStringLiteral("The document “%1” was changed by another program in a way this window cannot follow."))
+            .arg(displayName()));
+    alert->setInformativeText(
+        why.message() + QLatin1Char(' ')
+        + localized(QStringLiteral("This window keeps the document as it showed it, with any changes made here, "
+                                   "and saves nothing to that file. Save it to a new file with Save As.")));
+    alert->addButtonWithTitle(localized(QStringLiteral("Keep Working")));
+    alert->addButtonWithTitle(localized(QStringLiteral("Save As…")));
+    QPointer<Document> self(this);
+    alert->beginSheetModalForWindow(firstWindow(), [self, alert](int answer) {
+        alert->deleteLater();
+        if (!self || self->m_closed || answer != Alert::SecondButtonReturn)
+            return;
+        QTimer::singleShot(0, self, [self] {
+            if (self && Application::existing())
+                Application::existing()->sendAction("saveAsAction:", nullptr, self);
+        });
+    });
+}
+
 bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
 {
     const QUrl target = url.isEmpty() ? m_fileUrl : url;
     if (target.isEmpty() || !target.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
     const StoreWork working(this);
+    const QString path = QFileInfo(target.toLocalFile()).absoluteFilePath();
+    // The file is read again before the state the windows show goes: a
+    // file that no longer reads leaves the document as it was.
+    if ((!m_readAgain || m_readAgain->path != path) && !readFileAgainFirst(target, error))
+        return false;
+    std::shared_ptr<PersistentStore> store = std::move(m_readAgain->store);
+    m_readAgain.reset();
     m_autosaveTimer.stop();
-    // The old connection goes first, so that the file is at rest when it is
-    // read again; the unsaved changes go with it.
+    // The unsaved changes go with the old context.
     if (m_context)
         m_context->rollback();
     releaseStore();
-    const QString path = target.toLocalFile();
-    if (!openStore(path, false, error))
+    if (!openStore(path, false, error, false, std::move(store)))
         return false;
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -190,8 +191,17 @@ public:
     // context on another file, whose write must take it along.
     virtual void commitEditing();
 
-    // Throws away the context and reads the file again.
+    // Throws away the context and reads the file again. The file is read
+    // first: when it no longer reads as a document of ours (another program
+    // changed its tables or version, or damaged it), nothing changes, the
+    // windows keep their version and, where the document's own file was
+    // read again, the user is told once, with Save As offered.
     virtual bool revertToContentsOfUrl(const QUrl &url, StoreError *error);
+    // The first step of revertToContentsOfUrl, for an override that takes
+    // its windows down before the revert: reads the file at `url` (empty:
+    // the document's own) and keeps it for the revert that follows. False,
+    // with nothing changed, when it does not read (as said above).
+    bool readFileAgainFirst(const QUrl &url, StoreError *error);
 
     // Another program writing the file. The context holds the state of the
     // file the windows show (Context::setHoldsFileState), so that every
@@ -291,7 +301,25 @@ protected:
 private:
     // The window a notice of the document comes as a sheet on: its first still open.
     Window *firstWindow() const;
-    bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false);
+    // Opens the store of the file at `path` (a store opened ahead of time
+    // for it, when there is one), without adopting it.
+    std::shared_ptr<PersistentStore> openStoreFile(const QString &path, bool createIfMissing, StoreError *error,
+                                                   bool checkMeanwhile = false);
+    // Opens (or takes `opened`) and adopts the store of the file at `path`.
+    bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false,
+                   std::shared_ptr<PersistentStore> opened = nullptr);
+    // The file read again by readFileAgainFirst, for the revert.
+    struct ReadAgain {
+        QString path;
+        std::shared_ptr<PersistentStore> store;
+    };
+    std::optional<ReadAgain> m_readAgain;
+    // The other program's commits seen when the file last failed to read
+    // again (see outsideChangeAction).
+    std::optional<quint64> m_unreadableAtCommits;
+    // Said once when the file no longer reads as the document's: the
+    // windows keep their version; Save As offered.
+    void presentUnreadableFile(const StoreError &why);
     // Makes the store's main context the document's.
     bool adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error);
     // The options every opening of a document's file starts from.
@@ -307,8 +335,9 @@ private:
     bool moveToCopy(const QString &path, StoreError *error);
     // Opened read-only because another program held the file: when no other
     // program holds it any more, the document writes it from now on, with
-    // its unsaved changes, without being opened anew. True when it does.
-    bool writeAgainOnceLetGo();
+    // its unsaved changes, without being opened anew. True when it does;
+    // else `why` gets the reason, when it is not the file's own.
+    bool writeAgainOnceLetGo(StoreError *why = nullptr);
     bool m_damagePresented = false;
     // Another program's commits: the action queued, whether the windows
     // keep their own state, and whether that was said.

@@ -11,6 +11,8 @@
 #include "model/QVTimer.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Alert.h"
+
+#include <QScopeGuard>
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/store/EntityDescription.h"
@@ -554,28 +556,41 @@ TEST_F(QVDocumentTest, ARevertWithNoFileLeavesTheScreenAsItWas)
     EXPECT_EQ(invoices->infoView()->invoice(), invoice);
 }
 
-TEST_F(QVDocumentTest, ARevertThatCannotReadTheFileSaysWhyAndClosesTheDocument)
+// A revert whose file no longer reads (gone, or changed by another program
+// into one this version does not read) changes nothing: the window keeps
+// the document as it showed it, says why once, and Save As writes it whole.
+// (What the document held may be only in its window now.)
+TEST_F(QVDocumentTest, ARevertThatCannotReadTheFileSaysWhyAndKeepsTheWindowsVersion)
 {
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
     addClient(document, QStringLiteral("Acme"));
     const QString path = saveAs(document, QStringLiteral("gone.qvdb"));
-    QStringList presented;
-    QObject::connect(document, &platform::Document::errorPresented,
-                     [&presented](const QString &error) { presented.append(error); });
+    QStringList told;
+    platform::Alert::setResponderForTesting([&told](const platform::Alert &alert) {
+        told.append(alert.messageText() + QLatin1Char('|') + alert.informativeText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    const auto noResponder = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
     const QPointer<QVDocument> watched = document;
     ASSERT_TRUE(QFile::remove(path));
 
     platform::StoreError error;
     EXPECT_FALSE(document->revertToContentsOfUrl(document->fileUrl(), &error));
     EXPECT_TRUE(error);
-    EXPECT_EQ(presented.size(), 1);
-    // The window closes and the document goes with it.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(watched.isNull() || watched->isClosed());
-    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_FALSE(document->isClosed());
+    // Said by the revert (a later save in place asks about the file gone).
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.first().contains(QStringLiteral("does not exist"))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Save As"))) << told.first().toStdString();
+    EXPECT_EQ(companies(document), QStringList{QStringLiteral("Acme")});
+    const QString kept = saveAs(document, QStringLiteral("kept.qvdb"));
+    EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(kept));
+    EXPECT_EQ(companies(document), QStringList{QStringLiteral("Acme")});
 }
 
 TEST_F(QVDocumentTest, SaveAsHandsEverythingOnShowTheReopenedContext)

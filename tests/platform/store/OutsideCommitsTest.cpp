@@ -16,7 +16,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <random>
+#include <thread>
 
 using namespace platform;
 using namespace storetest;
@@ -322,4 +326,236 @@ TEST(OutsideCommits, ASaveAlongsideAnotherProgramsCommitVouchesForNothing)
     EXPECT_EQ(h.t.store->documentValue(key), std::nullopt);
     OutsideProgram program(h.t.path);
     EXPECT_EQ(program.texts("SELECT count(*) FROM zmeta WHERE key LIKE '%mark%'"), QStringList{QStringLiteral("0")});
+}
+
+namespace {
+
+// The file of a HeldStore opened afresh: a new store, and a held context on
+// it that has read nothing yet.
+void reopenHeld(HeldStore &h)
+{
+    h.t.close();
+    h.t.open();
+    ASSERT_TRUE(h.t.context);
+    h.t.context->setHoldsFileState(true);
+}
+
+QStringList clientKeysAndNames(OutsideProgram &program)
+{
+    return program.texts("SELECT z_pk || ' ' || name FROM \"Client\"");
+}
+
+} // namespace
+
+TEST(OutsideCommits, ANewRecordGetsAFreeKeyOnEverySaveTheFirstIncluded)
+{
+    // When the other program's client comes in, from the store's opening on:
+    // each time it takes the key the store would give the next new client.
+    struct Case {
+        const char *name;
+        // Runs the context up to the moment of the other program's insert.
+        std::function<void(HeldStore &)> before;
+        // What the context does afterwards, before it makes its client.
+        std::function<void(HeldStore &)> after;
+    };
+    const auto readClients = [](HeldStore &h) { EXPECT_GE(h.clientNames().size(), 2); };
+    const Case cases[] = {
+        {"between the opening and the context's first read", [](HeldStore &) {}, readClients},
+        {"between the opening and a first save that read nothing", [](HeldStore &) {}, [](HeldStore &) {}},
+        {"after the context's first read", readClients, [](HeldStore &) {}},
+        {"before the first read of a context on a store this process has saved to", nullptr, readClients},
+        {"before the save of a context that does not hold its state", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldStore h;
+        if (c.before) {
+            reopenHeld(h);
+            c.before(h);
+        } else {
+            h.t.context = Context::create(h.t.store, Context::ConcurrencyType::MainQueue);
+            if (c.after)
+                h.t.context->setHoldsFileState(true);
+        }
+        OutsideProgram program(h.t.path);
+        ASSERT_TRUE(program.run("INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM \"Client\" "
+                                "LIMIT 1), 1, 'Outside Client')"));
+        if (c.after)
+            c.after(h);
+        ManagedObject *mine = h.t.insert(QStringLiteral("Client"));
+        mine->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
+        StoreError error;
+        EXPECT_TRUE(h.t.context->save(&error)) << error.message().toStdString();
+        EXPECT_EQ(program.texts("SELECT name FROM \"Client\""),
+                  (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Mine"),
+                               QStringLiteral("Outside Client")}));
+        EXPECT_TRUE(clientKeysAndNames(program).contains(QStringLiteral("%1 Mine").arg(mine->objectID().key())));
+    }
+}
+
+TEST(OutsideCommits, SavesBesideAnotherProgramInsertingAtRandomMomentsAreNeverRefused)
+{
+    // Another program inserts clients on a thread of its own, each after a
+    // random pause, while documents are opened, take new clients and save:
+    // no save is refused, and every client of both sides is in the file.
+    int refusals = 0;
+    QStringList reasons;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        HeldStore h;
+        const QString path = h.t.path;
+        std::atomic<bool> stop{false};
+        std::atomic<int> inserted{0};
+        std::thread other([&path, &stop, &inserted, seed] {
+            std::mt19937 random(seed);
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            sqlite3_busy_timeout(db, 5000);
+            while (!stop.load()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+                // A write that holds the file a moment, as a real program's does.
+                const QByteArray sql = "BEGIN IMMEDIATE; INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES ((SELECT "
+                                       "z_ent FROM \"Client\" LIMIT 1), 1, 'Outside "
+                    + QByteArray::number(inserted.load() + 1) + "'); SELECT count(*) FROM \"Client\" a, \"Client\" b; COMMIT;";
+                if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++inserted;
+                else
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+        });
+        int mine = 0;
+        for (int round = 0; round < 6; ++round) {
+            reopenHeld(h);
+            if (round % 2)
+                h.clientNames();
+            for (int n = 0; n < 1 + round % 3; ++n)
+                h.t.insert(QStringLiteral("Client"))
+                    ->setValueForKey(QStringLiteral("Mine %1").arg(++mine), QStringLiteral("name"));
+            StoreError error;
+            if (!h.t.context->save(&error)) {
+                ++refusals;
+                reasons.append(error.message());
+                h.t.context->rollback();
+                mine -= 1 + round % 3;
+            }
+        }
+        stop = true;
+        other.join();
+        OutsideProgram program(path);
+        EXPECT_EQ(program.texts("SELECT count(*) FROM \"Client\" WHERE name LIKE 'Mine %'"),
+                  QStringList{QString::number(mine)});
+        EXPECT_EQ(program.texts("SELECT count(*) FROM \"Client\" WHERE name LIKE 'Outside %'"),
+                  QStringList{QString::number(inserted.load())});
+    }
+    EXPECT_EQ(refusals, 0) << reasons.join(u'\n').toStdString();
+}
+
+TEST(OutsideCommits, AFirstStateTakenAfterAnotherProgramsCommitSinceTheOpeningIsNews)
+{
+    // What the opening read of the file (its keys, the values kept beside
+    // its data) describes the state before the other program's commit: a
+    // first state that holds the commit is not that one.
+    HeldStore h;
+    reopenHeld(h);
+    OutsideProgram program(h.t.path);
+    ASSERT_TRUE(program.run("UPDATE \"Payment\" SET amount = '6'"));
+    EXPECT_EQ(h.clientNames().size(), 2);
+    EXPECT_TRUE(h.t.context->fileChangedElsewhere());
+    // Without such a commit, the first state is the opening's.
+    HeldStore quiet;
+    reopenHeld(quiet);
+    EXPECT_EQ(quiet.clientNames().size(), 2);
+    EXPECT_FALSE(quiet.t.context->fileChangedElsewhere());
+}
+
+TEST(OutsideCommits, ASaveWritesOnlyIntoTablesItWritesAsTheyAre)
+{
+    // Another program changes the tables while the document is open: an
+    // index on plain columns runs nothing of the file's and is taken as it
+    // is (also by an opening); whatever would run the file's own SQL at our
+    // writes, or no longer matches the document's version, takes no save:
+    // the save is refused in plain words, nothing is written, and the state
+    // held stays for Save As.
+    struct Case {
+        const char *change;
+        bool saves;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"CREATE INDEX evil_ix ON \"Client\"(email)", true, true},
+        {"CREATE INDEX evil_ix ON \"Client\"(name COLLATE NOCASE, email DESC)", true, true},
+        {"CREATE INDEX evil_ix ON \"Client\"(lower(name))", false, false},
+        {"CREATE INDEX evil_ix ON \"Client\"(email) WHERE email IS NOT NULL", false, false},
+        {"CREATE UNIQUE INDEX evil_ix ON \"Client\"(email)", false, false},
+        {"CREATE INDEX zidx_Client_name ON \"Client\"(email)", false, false},
+        {"DROP TABLE \"Payment\"", false, false},
+        {"ALTER TABLE \"Payment\" RENAME TO \"Paid\"", false, false},
+        {"ALTER TABLE \"Client\" DROP COLUMN email", false, false},
+        {"UPDATE zmeta SET value = '9.0' WHERE key = 'modelVersion'", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        HeldStore h;
+        h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name"));
+        ManagedObject *mine = h.t.insert(QStringLiteral("Client"));
+        mine->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
+        OutsideProgram program(h.t.path);
+        ASSERT_TRUE(program.run(c.change));
+        const QStringList names = program.texts("SELECT name FROM \"Client\"");
+        StoreError error;
+        EXPECT_EQ(h.t.context->save(&error), c.saves) << error.message().toStdString();
+        if (c.saves) {
+            EXPECT_EQ(program.texts("SELECT name FROM \"Client\""),
+                      (QStringList{QStringLiteral("Ann"), QStringLiteral("Mine"), QStringLiteral("Robert")}));
+        } else {
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+            EXPECT_TRUE(error.message().startsWith(QLatin1String("Another program changed how the document")))
+                << error.message().toStdString();
+            EXPECT_EQ(program.texts("SELECT name FROM \"Client\""), names) << "nothing written";
+            EXPECT_TRUE(h.t.context->hasChanges());
+            // Save As: the state held, with the changes.
+            const QString copy = h.t.dir.filePath(QStringLiteral("copy.qvdb"));
+            ASSERT_TRUE(h.t.context->writeCopyAsRead(copy, &error)) << error.message().toStdString();
+            ASSERT_TRUE(h.t.context->writeChangesInto(copy, &error)) << error.message().toStdString();
+            OutsideProgram reader(copy);
+            EXPECT_EQ(reader.texts("SELECT name FROM \"Client\""),
+                      (QStringList{QStringLiteral("Ann"), QStringLiteral("Mine"), QStringLiteral("Robert")}));
+        }
+        h.t.context.reset();
+        StoreError opening;
+        const bool opens = bool(PersistentStore::open(h.t.path, h.t.model, &opening));
+        EXPECT_EQ(opens, c.opens) << opening.message().toStdString();
+    }
+}
+
+TEST(OutsideCommits, AStoreThatGoesHoldsOffAnotherProgramsWriteOnlyBriefly)
+{
+    // A store let go while a context of ours still reads the file (the one
+    // a revert leaves to a worker that finishes, or a second document): its
+    // last fold of the log into the file waits for readers while holding
+    // off every writer, and so waits only a moment. Another program that
+    // waits for its write as long as any program may is not refused.
+    HeldStore h;
+    // The context reads a state older than the file's last (until its next
+    // read).
+    std::unique_ptr<Context> other = Context::create(h.t.store, Context::ConcurrencyType::Confinement);
+    other->existingObjectWithID(h.payment)->setValueForKey(QVariant::fromValue(Decimal(8)), QStringLiteral("amount"));
+    ASSERT_TRUE(other->save());
+    other.reset();
+    StoreError error;
+    std::shared_ptr<PersistentStore> going = PersistentStore::open(h.t.path, h.t.model, &error);
+    ASSERT_TRUE(going) << error.message().toStdString();
+    std::thread letGo([&going] { going.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(h.t.path).constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    const int rc = sqlite3_exec(db, "INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM \"Client\" "
+                                    "LIMIT 1), 1, 'Outside Client')",
+                                nullptr, nullptr, nullptr);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    letGo.join();
+    EXPECT_EQ(rc, SQLITE_OK) << message.toStdString();
 }

@@ -636,7 +636,10 @@ TEST(StoreFile, OnlyTablesAndOurIndexesMayCarryOurNames)
         {"index-on-an-expression", "DROP INDEX \"zidx_Invoice_client\";"
                                    "CREATE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client + 1)"},
         {"index-with-a-collation", "CREATE INDEX \"zidx_Invoice_notes\" ON \"Invoice\"(notes COLLATE NOCASE)"},
-        {"index-of-another-name", "CREATE INDEX other ON \"Invoice\"(notes)"},
+        // Another program's index on plain columns is kept in step by SQLite
+        // alone and taken as it is; one that would run the file's SQL is not.
+        {"index-of-another-name-on-an-expression", "CREATE INDEX other ON \"Invoice\"(lower(notes))"},
+        {"partial-index-of-another-name", "CREATE INDEX other ON \"Invoice\"(notes) WHERE notes IS NOT NULL"},
         {"key-not-the-row-id", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
                                "CREATE TABLE \"Client\" AS SELECT * FROM saved"},
     });

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -405,4 +406,115 @@ TEST_F(OutsideWritesDocumentTest, TheWindowFollowsTheFileAtEveryMomentNobodyAsks
         EXPECT_EQ(namesInFileAlone(), QString::fromLatin1(c.shown));
         EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     }
+}
+
+// Another program changes the file's tables or version while the window is
+// open: an index on plain columns runs nothing of the file's and is taken
+// as it is; anything else leaves the window with its version, its changes
+// and its context, said once in plain words, and Save As writes that
+// version whole. The window never goes.
+TEST_F(OutsideWritesDocumentTest, AChangeOfTheFilesTablesLeavesTheWindowWithItsVersion)
+{
+    const struct {
+        const char *theirs;
+        bool edited;
+        bool taken;
+    } cases[] = {
+        {"CREATE INDEX evil_ix ON Client(email)", true, true},
+        {"CREATE INDEX evil_ix ON Client(email)", false, true},
+        {"CREATE INDEX evil_ix ON Client(lower(name))", true, false},
+        {"CREATE INDEX evil_ix ON Client(name) WHERE email IS NULL", true, false},
+        {"DROP TABLE Client", true, false},
+        {"DROP TABLE Client", false, false},
+        {"ALTER TABLE Client RENAME TO Customer", true, false},
+        {"ALTER TABLE Client DROP COLUMN email", true, false},
+        {"UPDATE zmeta SET value = '0.5' WHERE key = 'modelVersion'", true, false},
+        {"UPDATE zmeta SET value = '7.0' WHERE key = 'modelVersion'", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.theirs) + (c.edited ? ", a client added here" : ", nothing unsaved"));
+        Document *document = opened();
+        ASSERT_NE(document, nullptr);
+        const QPointer<Document> alive(document);
+        if (c.edited) {
+            document->managedObjectContext()
+                ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                ->setValueForKey(QStringLiteral("Cy"), QStringLiteral("name"));
+            document->updateChangeCount(Document::ChangeType::Done);
+            document->managedObjectContext()->processPendingChanges();
+        }
+        const QString expected = QString::fromLatin1(c.edited ? "Ada,Bo,Cy" : "Ada,Bo");
+        ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
+        lookAndSettle(document);
+        lookAndSettle(document);
+        ASSERT_TRUE(alive) << "the document stays";
+        ASSERT_NE(document->managedObjectContext(), nullptr);
+        EXPECT_FALSE(document->isClosed());
+        EXPECT_EQ(shownNames(document), expected);
+        if (c.taken) {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+            EXPECT_FALSE(document->keepsOwnState());
+            EXPECT_FALSE(document->managedObjectContext()->fileChangedElsewhere());
+            EXPECT_EQ(namesInSqliteShell(path), expected);
+            continue;
+        }
+        EXPECT_TRUE(document->keepsOwnState());
+        ASSERT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+        EXPECT_TRUE(asked.first().contains(QStringLiteral("Save As"))) << asked.first().toStdString();
+        EXPECT_FALSE(asked.first().contains(QStringLiteral("x-qvdb"))) << asked.first().toStdString();
+        lookAndSettle(document);
+        EXPECT_EQ(asked.size(), 1) << "said once";
+        const QString copy = dir.filePath(QStringLiteral("copy.bw"));
+        QFile::remove(copy);
+        StoreError error;
+        ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        EXPECT_EQ(namesInSqliteShell(copy), expected);
+        EXPECT_EQ(shownNames(document), expected);
+        EXPECT_FALSE(document->isDocumentEdited());
+    }
+}
+
+// Opened read-only while another program read the file; that program lets
+// go, and yet another adds a client, taking the key of the one added here:
+// the save writes the file after all, both clients in it. While the reader
+// holds the file, the refusal says so rather than that the file cannot be
+// written.
+TEST_F(OutsideWritesDocumentTest, AReadOnlyOpeningSavesAlongsideOnceTheReaderHasLetGo)
+{
+    Document *made = opened();
+    ASSERT_NE(made, nullptr);
+    closeAll();
+    QProcess reader;
+    reader.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    reader.write("BEGIN; SELECT count(*) FROM Client;\n");
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    const auto stopReader = qScopeGuard([&reader] {
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(10000))
+            reader.kill();
+    });
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    ASSERT_TRUE(document->isInUseElsewhere());
+    document->managedObjectContext()
+        ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+        ->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    EXPECT_FALSE(document->save(&error));
+    EXPECT_NE(error.code(), StoreError::ReadOnly);
+    EXPECT_TRUE(error.message().contains(QStringLiteral("Another program still has the file open")))
+        << error.message().toStdString();
+
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(10000));
+    ASSERT_EQ(inSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
+                                                 "Client LIMIT 1), 1, 'Outside Client')")),
+              QString());
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(document->isStoreReadOnly());
+    EXPECT_EQ(namesInSqliteShell(path), QStringLiteral("Ada,Bo,Mine,Outside Client"));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

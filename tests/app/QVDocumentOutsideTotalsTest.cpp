@@ -1,0 +1,229 @@
+// Another program changing the lines of an invoice and leaving its stored
+// totals as they were: the totals the window shows are always those its own
+// lines make, and every screen that sums them follows once they are put
+// right.
+
+#include "QVDocumentTestFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "controls/QVBlueDatePicker.h"
+#include "kit/ZVLabel.h"
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/store/Context.h"
+#include "platform/ui/Alert.h"
+#include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsTopView.h"
+#include "screens/reports/QVReportsTotalView.h"
+#include "screens/reports/QVReportsView.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using platform::Decimal;
+
+namespace {
+
+class DocumentOutsideTotalsTest : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        platform::Alert::setResponderForTesting([](const platform::Alert &) { return int(platform::Alert::FirstButtonReturn); });
+    }
+    void TearDown() override
+    {
+        QVDocumentFixture::TearDown();
+        platform::Alert::setResponderForTesting({});
+        QVDocument::setCacheTaskGateForTesting({});
+    }
+
+    // Until the document has nothing left to work out or to act on.
+    static void settleAll(QPointer<QVDocument> document)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            if (document && document->cacheOperationsQueue())
+                document->cacheOperationsQueue()->waitForDone();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        } while (document && document->isUpdatingCache() && waited.elapsed() < 10000);
+    }
+
+    // A file of one invoice with one line of 2 × 10.00, its totals marked
+    // current, opened in a window.
+    QVDocument *openedWithOneInvoice(const QString &name, platform::ObjectID *invoiceID, qint64 *lineKey)
+    {
+        QVDocument *made = newDocument();
+        if (!made)
+            return nullptr;
+        QVDatabase *db = made->database();
+        QVInvoice *invoice = db->createInvoice();
+        QVClient *client = db->createClient();
+        client->setFullNameValue(QStringLiteral("Ada"));
+        invoice->setClient(client);
+        invoice->setDate(platform::Date::fromDateTime(QDateTime(QDate(2020, 6, 15), QTime(12, 0))));
+        QVMaterial *line = db->createMaterial();
+        line->setPrice(Decimal(10));
+        line->setQuantity(Decimal(2));
+        line->setInvoice(invoice);
+        settleAll(made);
+        // Save As keeps the keys (the objects move to the copy's context).
+        *lineKey = line->objectID().key();
+        const QString path = saveAs(made, name);
+        closeWindow(made);
+        // The first opening works its totals out once more (the default
+        // currency came after the first pass) and marks them.
+        QVDocument *first = open(path);
+        settleAll(first);
+        closeWindow(first);
+        QVDocument *document = open(path);
+        settleAll(document);
+        QVInvoice *opened = document ? document->database()->getInvoices().value(0) : nullptr;
+        if (!opened)
+            return nullptr;
+        *invoiceID = opened->objectID();
+        m_path = path;
+        return document;
+    }
+
+    // Another program's connection (triggers and all, as the sqlite3 shell's).
+    bool outside(const QByteArray &sql)
+    {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open(QFile::encodeName(m_path).constData(), &db) == SQLITE_OK;
+        sqlite3_busy_timeout(db, 5000);
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
+    // What the invoice's lines make, as the document's context holds them,
+    // beside its stored subtotal.
+    static std::pair<QString, QString> linesAndStored(QVDocument *document, const platform::ObjectID &id)
+    {
+        auto *invoice = dynamic_cast<QVInvoice *>(document->managedObjectContext()->existingObjectWithID(id));
+        if (!invoice)
+            return {QStringLiteral("no invoice"), QString()};
+        Decimal sum;
+        for (QVItem *item : invoice->items())
+            if (auto *material = dynamic_cast<QVMaterial *>(item))
+                sum = sum.add(material->price().value_or(Decimal()).multiply(material->quantity().value_or(Decimal())));
+        return {sum.toString(), invoice->subTotal().value_or(Decimal()).toString()};
+    }
+
+    QString m_path;
+};
+
+// The totals shown by the report on show, read as shown (without building
+// it again).
+QStringList shownReportTotals(QVDocument *document)
+{
+    QStringList texts;
+    QVReportsController *reports = document->reportsController();
+    QVReportsView *view = reports ? reports->reportView() : nullptr;
+    for (platform::View *made : view ? view->madeViews() : QList<platform::View *>())
+        if (auto *total = qobject_cast<QVReportsTotalView *>(made))
+            for (const auto &[id, field] : total->amountFields())
+                texts.append(id + QLatin1Char('=') + field->text());
+    return texts;
+}
+
+} // namespace
+
+// A pass over the totals reads the file on a connection of its own: when
+// another program changed the file after the state the window holds, what
+// it worked out fits the file's lines, not the window's, and is never
+// written into the window's invoices (they would show totals their lines do
+// not make). Once the window takes the file's state, its totals are worked
+// out again from the lines it then holds.
+TEST_F(DocumentOutsideTotalsTest, TotalsWorkedOutFromAnotherStateOfTheFileAreNeverWrittenIntoTheWindows)
+{
+    platform::ObjectID invoiceID;
+    qint64 lineKey = 0;
+    QPointer<QVDocument> document = openedWithOneInvoice(QStringLiteral("outside-totals.qvdb"), &invoiceID, &lineKey);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("20"), QStringLiteral("20")));
+
+    std::atomic<bool> released{false};
+    QVDocument::setCacheTaskGateForTesting([&released](const std::atomic<bool> &) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+    });
+    // Every total written, checked against the lines of the context it is
+    // written into, at the moment it is written.
+    QStringList misfits;
+    int written = 0;
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated, document, [&](const platform::ObjectID &id) {
+        ++written;
+        const auto [lines, stored] = linesAndStored(document, id);
+        if (lines != stored)
+            misfits.append(QStringLiteral("lines %1, total %2").arg(lines, stored));
+    });
+    // A pass under way (held before it reads), then the other program's
+    // change of the line's units, which leaves the stored total alone.
+    document->updateInvoicesCache();
+    ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
+    released = true;
+    settleAll(document);
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.join(u'\n').toStdString();
+    // The document looks, takes the file's state and works its totals out.
+    for (int round = 0; round < 3 && document; ++round) {
+        document->lookForOutsideChanges();
+        settleAll(document);
+    }
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.join(u'\n').toStdString();
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
+}
+
+// The report on show sums the stored totals: once the document finds a
+// stored total that its lines no longer make (another program changed the
+// lines) and puts it right, the report is built again with it, as the
+// invoices' header is.
+TEST_F(DocumentOutsideTotalsTest, TheReportOnShowFollowsTotalsPutRight)
+{
+    platform::ObjectID invoiceID;
+    qint64 lineKey = 0;
+    QPointer<QVDocument> document = openedWithOneInvoice(QStringLiteral("outside-report.qvdb"), &invoiceID, &lineKey);
+    ASSERT_TRUE(document);
+    QVReportsController *reports = document->reportsController();
+    ASSERT_NE(reports, nullptr);
+    document->groupsController()->selectReports();
+    settleAll(document);
+    reports->topView()->dateFrom()->setDate(platform::Date::fromDateTime(QDateTime(QDate(1990, 1, 1), QTime(0, 0))));
+    reports->topView()->dateTo()->setDate(platform::Date::fromDateTime(QDateTime(QDate(2099, 12, 31), QTime(0, 0))));
+    // The invoices report.
+    reports->setCurrentReport(2);
+    settleAll(document);
+    const QStringList before = shownReportTotals(document);
+    ASSERT_FALSE(before.isEmpty()) << "the report shows its totals";
+    EXPECT_TRUE(before.join(u' ').contains(QStringLiteral("20.00"))) << before.join(u' ').toStdString();
+
+    ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
+    for (int round = 0; round < 3 && document; ++round) {
+        document->lookForOutsideChanges();
+        settleAll(document);
+    }
+    ASSERT_TRUE(document);
+    ASSERT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
+    const QStringList after = shownReportTotals(document);
+    EXPECT_TRUE(after.join(u' ').contains(QStringLiteral("30.00"))) << after.join(u' ').toStdString();
+    EXPECT_FALSE(after.join(u' ').contains(QStringLiteral("20.00"))) << after.join(u' ').toStdString();
+}
