@@ -467,9 +467,10 @@ void QVApplicationDelegate::printAction(QObject *sender)
 
 void QVApplicationDelegate::printClicked(QObject *sender)
 {
-    QVDocument *document = currentDocument();
-    if (document && document->templateEditorController())
-        document->templateEditorController()->runPageLayout(sender);
+    // The document decides what the sheet works on: the template shown in
+    // the editor, or else the print settings alone.
+    if (QVDocument *document = currentDocument())
+        document->runPageLayout(sender);
 }
 
 void QVApplicationDelegate::importFarthel3(QObject *)
