@@ -342,14 +342,47 @@ void Window::orderFront()
     raise();
 }
 
+void Window::orderBack()
+{
+    Application *app = Application::shared();
+    QPointer<Window> front = app->keyWindow();
+    if (!front)
+        front = qobject_cast<Window *>(QApplication::activeWindow());
+    if (!isVisible()) {
+        // Mapped without asking for the keyboard, which the desktop then
+        // leaves where it is; later showings ask for it again.
+        const bool withoutActivating = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    }
+    lower();
+    // A window system that activates every window it shows, hints or not,
+    // hands the keyboard back to the window in front once it has.
+    if (front && front != this && front->isVisible())
+        front->activateWindow();
+}
+
 void Window::orderOut()
 {
     hide();
+    resignKeyAndMainOnLeaving();
+}
+
+void Window::resignKeyAndMainOnLeaving()
+{
     Application *app = Application::shared();
     if (app->keyWindow() == this)
         app->setKeyWindow(nullptr);
     if (app->mainWindow() == this)
         app->setMainWindow(nullptr);
+    auto *active = qobject_cast<Window *>(QApplication::activeWindow());
+    if (!active || active == this || !active->isVisible() || !active->canBecomeKeyWindow())
+        return;
+    if (!app->keyWindow())
+        app->setKeyWindow(active);
+    if (!app->mainWindow() && active->canBecomeMainWindow())
+        app->setMainWindow(active);
 }
 
 void Window::performClose()
@@ -1243,11 +1276,7 @@ void Window::closeEvent(QCloseEvent *event)
     emit willClose();
     if (m_attachedSheet)
         endSheet(m_attachedSheet, ModalResponseAbort);
-    Application *app = Application::shared();
-    if (app->keyWindow() == this)
-        app->setKeyWindow(nullptr);
-    if (app->mainWindow() == this)
-        app->setMainWindow(nullptr);
+    resignKeyAndMainOnLeaving();
     m_closing = false;
     event->accept();
 }

@@ -76,6 +76,10 @@ public:
     // Ordering.
     void makeKeyAndOrderFront();
     void orderFront();
+    // Shows the window behind the application's others, without taking the
+    // keyboard: the window the user works in stays key and in front, and the
+    // sheets and notices on it in sight.
+    void orderBack();
     void orderOut();
     // Asks the delegate, then closes.
     void performClose();
@@ -253,6 +257,11 @@ protected:
     virtual void startWindowManagerMove();
 
 private:
+    // The window leaves the screen: it is key and main no more. The window
+    // the window system keeps active (this one never got the keyboard, say
+    // when the desktop kept it in another window) hears of no activation
+    // afterwards, and so becomes key and main here.
+    void resignKeyAndMainOnLeaving();
     // The loop (see keyViewLoop); `anchor`'s place in it, or where it would
     // come when it is not part of it, goes to *anchorAt (-1 when not met).
     QList<View *> keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const;
