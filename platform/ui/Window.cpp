@@ -344,10 +344,11 @@ void Window::orderFront()
 
 void Window::orderBack()
 {
-    Application *app = Application::shared();
-    QPointer<Window> front = app->keyWindow();
+    // The window the keyboard is in: the window system's word first, which
+    // a sheet that just took it may not have told us of yet.
+    QPointer<Window> front = qobject_cast<Window *>(QApplication::activeWindow());
     if (!front)
-        front = qobject_cast<Window *>(QApplication::activeWindow());
+        front = Application::shared()->keyWindow();
     if (!isVisible()) {
         // Mapped without asking for the keyboard, which the desktop then
         // leaves where it is; later showings ask for it again.
@@ -358,9 +359,13 @@ void Window::orderBack()
     }
     lower();
     // A window system that activates every window it shows, hints or not,
-    // hands the keyboard back to the window in front once it has.
-    if (front && front != this && front->isVisible())
-        front->activateWindow();
+    // has this one hand the keyboard back to the window in front (to the
+    // sheet on it, when one is up) when the activation of the showing
+    // comes, before the window has painted; the user's own later are kept.
+    while (front && front->m_attachedSheet && front->m_attachedSheet->isVisible())
+        front = front->m_attachedSheet;
+    m_keyboardFront = front != this ? front : nullptr;
+    m_handsKeyboardBack = m_keyboardFront != nullptr;
 }
 
 void Window::orderOut()
@@ -443,6 +448,7 @@ bool Window::isMainWindow() const
 
 void Window::makeKeyWindow()
 {
+    m_handsKeyboardBack = false;
     if (!canBecomeKeyWindow())
         return;
     Application::shared()->setKeyWindow(this);
@@ -1210,6 +1216,10 @@ bool Window::event(QEvent *event)
         }
         break;
     case QEvent::WindowActivate:
+        if (std::exchange(m_handsKeyboardBack, false) && m_keyboardFront && m_keyboardFront->isVisible()) {
+            m_keyboardFront->activateWindow();
+            break;
+        }
         if (canBecomeKeyWindow() && Application::shared()->keyWindow() != this) {
             Application::shared()->setKeyWindow(this);
             if (canBecomeMainWindow())
@@ -1227,6 +1237,10 @@ bool Window::event(QEvent *event)
     case QEvent::Leave:
         return true;
     case QEvent::Paint:
+        // Shown behind the others and painted without being activated: what
+        // activates it now is the user's doing.
+        if (m_handsKeyboardBack)
+            QTimer::singleShot(0, this, [this] { m_handsKeyboardBack = false; });
         // The window paints before its views do: the paint is done once
         // control is back in the event loop.
         if (!m_firstPaintSeen) {

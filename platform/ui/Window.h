@@ -293,6 +293,10 @@ private:
     bool m_rebuildingCursorRects = false;
     bool m_closing = false;
     bool m_firstPaintSeen = false;
+    // Shown behind the others (orderBack): the window the keyboard goes back
+    // to should the showing activate this one.
+    bool m_handsKeyboardBack = false;
+    QPointer<Window> m_keyboardFront;
     bool m_painted = false;
     WindowDelegate *m_delegate = nullptr;
     Responder *m_windowController = nullptr;
