@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <cmath>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ClipView.h"
