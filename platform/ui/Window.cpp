@@ -351,6 +351,15 @@ void Window::orderBack()
     if (!front)
         front = Application::shared()->keyWindow();
     if (!isVisible()) {
+        // A window system that activates every window it shows, hints or
+        // not, has this one hand the keyboard back to the window in front
+        // (to the sheet on it, when one is up) when the activation of the
+        // showing comes, before the window has painted; the user's own
+        // later are kept.
+        while (front && front->m_attachedSheet && front->m_attachedSheet->isVisible())
+            front = front->m_attachedSheet;
+        m_keyboardFront = front != this ? front : nullptr;
+        m_handsKeyboardBack = m_keyboardFront != nullptr;
         // Mapped without asking for the keyboard, which the desktop then
         // leaves where it is; later showings ask for it again.
         const bool withoutActivating = testAttribute(Qt::WA_ShowWithoutActivating);
@@ -359,14 +368,6 @@ void Window::orderBack()
         setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
     }
     lower();
-    // A window system that activates every window it shows, hints or not,
-    // has this one hand the keyboard back to the window in front (to the
-    // sheet on it, when one is up) when the activation of the showing
-    // comes, before the window has painted; the user's own later are kept.
-    while (front && front->m_attachedSheet && front->m_attachedSheet->isVisible())
-        front = front->m_attachedSheet;
-    m_keyboardFront = front != this ? front : nullptr;
-    m_handsKeyboardBack = m_keyboardFront != nullptr;
 }
 
 void Window::orderOut()
