@@ -103,20 +103,6 @@ void QVInAppStatusItemHost::placeItem()
     // right end, where a menu bar's status item belongs.
     platform::Application *app = platform::Application::existing();
     platform::Window *main = app ? app->mainWindow() : nullptr;
-    if (!main && app) {
-        // Between two windows (one closed, the next not active yet, or
-        // never told it is): a window with a menu bar still on the screen
-        // keeps the item, the one it is in first, rather than a window
-        // floating up to stay.
-        QWidget *holder = m_shownView && m_shownView != m_view ? m_shownView->window() : nullptr;
-        if (holder && holder->isVisible())
-            return;
-        for (platform::Window *each : app->windows())
-            if (each != m_window.get() && each->isVisible() && each->findChild<platform::MenuBarView *>()) {
-                main = each;
-                break;
-            }
-    }
     auto *bar = main && main != m_window.get() ? main->findChild<platform::MenuBarView *>() : nullptr;
     m_barViews.removeAll(QPointer<QVStatusMenuView>());
     if (!bar) {

@@ -225,7 +225,7 @@ TEST_F(Shell, TheWelcomeWindowOfALaunchWithADocumentComesAfterTheDocumentPainted
 // A document the launch opened comes first: the welcome window of a fresh
 // profile waits behind its window, which keeps the keyboard (and the notices
 // on it stay in sight), and the menu-bar timer is in its menu bar. Brought to
-// the front later and closed, the welcome window leaves the timer in the
+// the front later and closed, the welcome window leaves the timer to the
 // document window's menu bar, nothing floating in its place: also when the
 // desktop kept the keyboard in the document window all along, which then
 // hears of no activation.
@@ -293,7 +293,10 @@ TEST_F(Shell, ADocumentOpenedAtLaunchComesBeforeTheWelcomeWindow)
         ASSERT_EQ(application->mainWindow(), welcome);
         delegate->welcomeClose(nullptr);
         EXPECT_FALSE(welcome->isVisible());
-        timerInTheDocumentsMenuBar();
+        // A desktop gives the keyboard back to the window under the one
+        // closed (the offscreen platform does not).
+        if (!desktopKeptTheKeyboard)
+            shown->activateWindow();
         settleFor(100);
         timerInTheDocumentsMenuBar();
         if (desktopKeptTheKeyboard) {
