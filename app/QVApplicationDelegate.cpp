@@ -467,9 +467,10 @@ void QVApplicationDelegate::printAction(QObject *sender)
 
 void QVApplicationDelegate::printClicked(QObject *sender)
 {
-    QVDocument *document = currentDocument();
-    if (document && document->templateEditorController())
-        document->templateEditorController()->runPageLayout(sender);
+    // The document decides what the sheet works on: the template shown in
+    // the editor, or else the print settings alone.
+    if (QVDocument *document = currentDocument())
+        document->runPageLayout(sender);
 }
 
 void QVApplicationDelegate::importFarthel3(QObject *)
@@ -628,8 +629,22 @@ QVAboutPanel *QVApplicationDelegate::aboutPanel()
 
 void QVApplicationDelegate::showWelcomeIfNeeded()
 {
-    if (QVGlobalPreferences::sharedInstance()->showWelcomeWindow() &&
-        !platform::UserDefaults::standardUserDefaults().boolForKey(HasDocumentsKey))
+    if (!QVGlobalPreferences::sharedInstance()->showWelcomeWindow() ||
+        platform::UserDefaults::standardUserDefaults().boolForKey(HasDocumentsKey))
+        return;
+    // A document the launch opened (from the file manager, the command line)
+    // comes first, with the notices on its window (read-only, damaged): the
+    // welcome window waits behind it, and the document keeps the keyboard.
+    bool documentShown = false;
+    if (platform::DocumentController *controller = documentController()) {
+        for (platform::Document *each : controller->documents()) {
+            auto *document = qobject_cast<QVDocument *>(each);
+            documentShown |= document && document->mainWindow() && document->mainWindow()->isVisible();
+        }
+    }
+    if (documentShown)
+        welcomeWindow()->orderBack();
+    else
         showWelcome(this);
 }
 

@@ -59,7 +59,6 @@
 #include "screens/projects/QVTimersPool.h"
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
-#include "templates/FHGeometry.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceView.h"
 #include "templates/QVTemplateEditorController.h"
@@ -2569,36 +2568,32 @@ bool QVDocument::printDocument()
     return operation->runOperation();
 }
 
-platform::ManagedObject *QVDocument::templateInEditor() const
+bool QVDocument::isTemplateEditorShown() const
 {
     QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
-    if (!m_invoicesController || current != m_invoicesController.get() || !m_invoicesController->isInTemplateEditor()
-        || !m_templateEditorController)
-        return nullptr;
-    const platform::ObjectList &selected = m_templateEditorController->templates().selectedObjects();
-    return selected.isEmpty() ? nullptr : selected.constFirst();
+    return m_invoicesController && current == m_invoicesController.get() && m_invoicesController->isInTemplateEditor()
+        && m_templateEditorController;
 }
 
-void QVDocument::runPageLayout(QObject *)
+void QVDocument::runPageLayout(QObject *sender)
 {
-    platform::PrintInfo info = platform::PrintInfo::sharedPrintInfo();
-    if (platform::ManagedObject *invoiceTemplate = templateInEditor()) {
-        // The sheet starts at the template's own size, not the last paper used.
-        const QSizeF size = FHGeometry::sizeFromString(invoiceTemplate->valueForKey(QStringLiteral("size")).toString());
-        if (size.width() > 0 && size.height() > 0) {
-            info.setOrientation(size.width() > size.height() ? platform::PrintInfo::Orientation::Landscape
-                                                             : platform::PrintInfo::Orientation::Portrait);
-            info.setPaperSize(size);
-        }
+    // In the template editor the sheet is the paper of the template shown,
+    // and the editor keeps it; anywhere else no template is in sight, and
+    // accepting the sheet changes the print settings alone, whatever the
+    // editor last showed or the selected invoice uses.
+    if (isTemplateEditorShown()) {
+        m_templateEditorController->runPageLayout(sender);
+        return;
     }
     auto *panel = new platform::PageLayoutPanel(this);
     QPointer<platform::PageLayoutPanel> guard = panel;
-    panel->beginSheetWithPrintInfo(info, m_mainWindow.data(), [this, guard](int returnCode) {
-        if (!guard)
-            return;
-        pageSetupLayoutDidEnd(guard.data(), returnCode);
-        guard->deleteLater();
-    });
+    panel->beginSheetWithPrintInfo(platform::PrintInfo::sharedPrintInfo(), m_mainWindow.data(),
+                                   [this, guard](int returnCode) {
+                                       if (!guard)
+                                           return;
+                                       pageSetupLayoutDidEnd(guard.data(), returnCode);
+                                       guard->deleteLater();
+                                   });
 }
 
 void QVDocument::pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, int returnCode)
@@ -2611,9 +2606,8 @@ void QVDocument::pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, in
 
 void QVDocument::setPrintInfo(const platform::PrintInfo &info)
 {
+    // The print settings alone: a template's paper changes only through the
+    // sheet the template editor opens on it (what is shown when the sheet
+    // ends may be another screen than when it began).
     m_printInfo = info;
-    // In the template editor the paper is the selected template's size. (The
-    // editor's canvas, once it is built, follows the template's size.)
-    if (platform::ManagedObject *invoiceTemplate = templateInEditor())
-        invoiceTemplate->setValueForKeyPath(FHGeometry::stringFromSize(info.paperSize()), QStringLiteral("size"));
 }

@@ -335,12 +335,14 @@ public:
                                                                        const QVariantMap &settings);
     // The Print command: the selected invoice with the print panel.
     bool printDocument();
-    // The page-layout sheet on the main window (in the template editor it
-    // starts at the selected template's size).
+    // The page-layout sheet on the main window: in the template editor the
+    // editor's own, on the paper of the template shown; elsewhere on the
+    // shared print settings, which alone take what is accepted.
     void runPageLayout(QObject *sender);
+    // Whether the current screen is the invoices screen showing the template editor.
+    bool isTemplateEditorShown() const;
     void pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, int returnCode);
-    // The document's own print settings; new ones also resize the selected
-    // template while the template editor is shown.
+    // The document's own print settings.
     platform::PrintInfo printInfo() const { return m_printInfo; }
     void setPrintInfo(const platform::PrintInfo &info);
     // The settings templates without a size take their paper from; the
@@ -436,8 +438,6 @@ private:
     // Places a new main window down and right of the last document window.
     void cascadeMainWindow(QVWindow *window) const;
     bool isCurrentDocument() const;
-    // The first selected template while the template editor is shown.
-    platform::ManagedObject *templateInEditor() const;
     // Builds the screen in `slot` when it is missing and the window is up
     // (not while it closes), and puts its view into its content tab.
     template <class Controller>

@@ -343,10 +343,13 @@ bool PrintOperation::runPrint(std::vector<QRectF> sheets)
     const bool printed = printer->print(job, &outcome);
     if (!outcome.printerName.isEmpty())
         m_info.setPrinterName(outcome.printerName);
-    // A queue the panel chose is where the next job starts, unless it has
-    // gone; a file the user printed into is no printer to start on.
-    if (outcome.toQueue && !outcome.printerName.isEmpty()
-        && outcome.queueAnswer != PrinterOutcome::QueueAnswer::Missing)
+    // A queue the panel chose is where the next job starts once it took
+    // the job (printing it, or holding it while its printer is stopped): one
+    // that refused it, or has gone, would have the user pick another again;
+    // a file the user printed into is no printer to start on.
+    if (printed && outcome.toQueue && !outcome.printerName.isEmpty()
+        && (outcome.queueAnswer == PrinterOutcome::QueueAnswer::Took
+            || outcome.queueAnswer == PrinterOutcome::QueueAnswer::Holds))
         lastUsedPrinterName() = outcome.printerName;
     // A queue that refuses jobs or holds them would leave the user waiting
     // by the printer for a page that does not come.

@@ -1,5 +1,7 @@
 #include "platform/ui/View.h"
 
+#include <QScopedValueRollback>
+
 #include <QGraphicsOpacityEffect>
 #include <QWindow>
 #include <QImage>
@@ -443,9 +445,9 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
             const qsizetype anchor = indexOfSubview(m_subviews, relativeTo);
             m_subviews.insert(anchor + 1, view);
             // Qt stacks by raising; keep the ones above the anchor above.
-            raiseSubview(view);
+            view->raise();
             for (qsizetype i = anchor + 2; i < m_subviews.size(); ++i)
-                raiseSubview(m_subviews[i]);
+                m_subviews[i]->raise();
         } else {
             m_subviews.append(view);
             // A widget that just took this one as its parent is already the
@@ -453,15 +455,15 @@ void View::addSubview(View *view, Ordering place, View *relativeTo)
             // all of them for it again.
             const QObjectList &children = QWidget::children();
             if (children.isEmpty() || children.constLast() != view)
-                raiseSubview(view);
+                view->raise();
         }
     } else {
         const qsizetype at = relativeTo ? indexOfSubview(m_subviews, relativeTo) : 0;
         m_subviews.insert(at, view);
         if (relativeTo)
-            stackSubviewUnder(view, relativeTo);
+            view->stackUnder(relativeTo);
         else if (m_subviews.size() > 1)
-            stackSubviewUnder(view, m_subviews[1]);
+            view->stackUnder(m_subviews[1]);
     }
     view->viewDidMoveToSuperview();
     if (oldWindow != view->window())
@@ -482,18 +484,32 @@ void View::removeSubview(QList<View *> &list, const View *view)
         list.removeAt(at);
 }
 
-void View::raiseSubview(View *view)
+void View::countStackingSearch(int searches) const
 {
-    // Qt finds the widget among all the children it keeps.
-    s_subviewEntriesSearched += quint64(QWidget::children().size());
-    view->raise();
+    if (const QWidget *parent = parentWidget())
+        s_subviewEntriesSearched += quint64(searches) * quint64(parent->children().size());
 }
 
-void View::stackSubviewUnder(View *view, View *sibling)
+void View::raise()
 {
-    // Qt finds both widgets among all the children it keeps.
-    s_subviewEntriesSearched += 2 * quint64(QWidget::children().size());
-    view->stackUnder(sibling);
+    countStackingSearch(1);
+    const QScopedValueRollback<bool> counted(s_stackingCounted, true);
+    QWidget::raise();
+}
+
+void View::lower()
+{
+    countStackingSearch(1);
+    const QScopedValueRollback<bool> counted(s_stackingCounted, true);
+    QWidget::lower();
+}
+
+void View::stackUnder(QWidget *sibling)
+{
+    // Qt finds both widgets among the children.
+    countStackingSearch(2);
+    const QScopedValueRollback<bool> counted(s_stackingCounted, true);
+    QWidget::stackUnder(sibling);
 }
 
 void View::removeFromSuperview()
@@ -1076,6 +1092,12 @@ bool View::event(QEvent *event)
     case QEvent::Leave:
         // Tracking areas are evaluated by the window, not by Qt's enter/leave.
         return true;
+    case QEvent::ZOrderChange:
+        // Restacked through Qt's own calls (a widget's raise, not ours): Qt
+        // searched the siblings all the same.
+        if (!s_stackingCounted)
+            countStackingSearch(1);
+        break;
     case QEvent::UpdateLater:
         // Qt queues a request to draw every widget it shows. It keeps the
         // area asked for to itself: a view is shown whole.

@@ -148,6 +148,14 @@ public:
     void update(const QRect &rect);
     void update(const QRegion &region);
     void update(int x, int y, int width, int height) { update(QRect(x, y, width, height)); }
+    // Stacking among the siblings, as Qt does it: Qt looks for the view (and
+    // the sibling) among all the children of the superview's widget each
+    // time, which is counted (subviewEntriesSearched) for every call of a
+    // view, its subclasses' included, and for every restacking Qt tells a
+    // view of that came another way.
+    void raise();
+    void lower();
+    void stackUnder(QWidget *sibling);
     // Draws now when the view is on screen; a view in no visible window draws nothing.
     void display();
     void displayIfNeeded();
@@ -312,9 +320,11 @@ private:
     // The searches of the subview lists, counted.
     static qsizetype indexOfSubview(const QList<View *> &list, const View *view);
     static void removeSubview(QList<View *> &list, const View *view);
-    void raiseSubview(View *view);
-    void stackSubviewUnder(View *view, View *sibling);
+    // The children Qt searches to stack this view among its siblings.
+    void countStackingSearch(int searches) const;
     static inline quint64 s_subviewEntriesSearched = 0;
+    // While a view's own stacking call runs, whose search is counted already.
+    static inline bool s_stackingCounted = false;
     static inline quint64 s_ownDrawRequestSiblings = 0;
     // Top-down offset inside the frame from a point in own coordinates and back.
     QPointF toTopDown(const QPointF &p) const;

@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <cmath>
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ClipView.h"
@@ -343,14 +344,53 @@ void Window::orderFront()
     raise();
 }
 
+void Window::orderBack()
+{
+    // The window the keyboard is in: the window system's word first, which
+    // a sheet that just took it may not have told us of yet.
+    QPointer<Window> front = qobject_cast<Window *>(QApplication::activeWindow());
+    if (!front)
+        front = Application::shared()->keyWindow();
+    if (!isVisible()) {
+        // A window system that activates every window it shows, hints or
+        // not, has this one hand the keyboard back to the window in front
+        // (to the sheet on it, when one is up) when the activation of the
+        // showing comes, before the window has painted; the user's own
+        // later are kept.
+        while (front && front->m_attachedSheet && front->m_attachedSheet->isVisible())
+            front = front->m_attachedSheet;
+        m_keyboardFront = front != this ? front : nullptr;
+        m_handsKeyboardBack = m_keyboardFront != nullptr;
+        // Mapped without asking for the keyboard, which the desktop then
+        // leaves where it is; later showings ask for it again.
+        const bool withoutActivating = testAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    }
+    lower();
+}
+
 void Window::orderOut()
 {
     hide();
+    resignKeyAndMainOnLeaving();
+}
+
+void Window::resignKeyAndMainOnLeaving()
+{
     Application *app = Application::shared();
     if (app->keyWindow() == this)
         app->setKeyWindow(nullptr);
     if (app->mainWindow() == this)
         app->setMainWindow(nullptr);
+    auto *active = qobject_cast<Window *>(QApplication::activeWindow());
+    if (!active || active == this || !active->isVisible() || !active->canBecomeKeyWindow())
+        return;
+    if (!app->keyWindow())
+        app->setKeyWindow(active);
+    if (!app->mainWindow() && active->canBecomeMainWindow())
+        app->setMainWindow(active);
 }
 
 void Window::performClose()
@@ -411,6 +451,7 @@ bool Window::isMainWindow() const
 
 void Window::makeKeyWindow()
 {
+    m_handsKeyboardBack = false;
     if (!canBecomeKeyWindow())
         return;
     Application::shared()->setKeyWindow(this);
@@ -1207,6 +1248,10 @@ bool Window::event(QEvent *event)
         }
         break;
     case QEvent::WindowActivate:
+        if (std::exchange(m_handsKeyboardBack, false) && m_keyboardFront && m_keyboardFront->isVisible()) {
+            m_keyboardFront->activateWindow();
+            break;
+        }
         if (canBecomeKeyWindow()) {
             // Coming back to the window that was key before another
             // program's window took over is an activation too: whoever
@@ -1234,6 +1279,10 @@ bool Window::event(QEvent *event)
     case QEvent::Leave:
         return true;
     case QEvent::Paint:
+        // Shown behind the others and painted without being activated: what
+        // activates it now is the user's doing.
+        if (m_handsKeyboardBack)
+            QTimer::singleShot(0, this, [this] { m_handsKeyboardBack = false; });
         // The window paints before its views do: the paint is done once
         // control is back in the event loop.
         if (!m_firstPaintSeen) {
@@ -1283,11 +1332,7 @@ void Window::closeEvent(QCloseEvent *event)
     emit willClose();
     if (m_attachedSheet)
         endSheet(m_attachedSheet, ModalResponseAbort);
-    Application *app = Application::shared();
-    if (app->keyWindow() == this)
-        app->setKeyWindow(nullptr);
-    if (app->mainWindow() == this)
-        app->setMainWindow(nullptr);
+    resignKeyAndMainOnLeaving();
     m_closing = false;
     event->accept();
 }

@@ -76,6 +76,10 @@ public:
     // Ordering.
     void makeKeyAndOrderFront();
     void orderFront();
+    // Shows the window behind the application's others, without taking the
+    // keyboard: the window the user works in stays key and in front, and the
+    // sheets and notices on it in sight.
+    void orderBack();
     void orderOut();
     // Asks the delegate, then closes.
     void performClose();
@@ -266,6 +270,11 @@ private:
     // The windows up within this one (its sheet, child windows, pop-overs
     // and panels made inside it), each once.
     QList<Window *> windowsEditingWithThis() const;
+    // The window leaves the screen: it is key and main no more. The window
+    // the window system keeps active (this one never got the keyboard, say
+    // when the desktop kept it in another window) hears of no activation
+    // afterwards, and so becomes key and main here.
+    void resignKeyAndMainOnLeaving();
     // The loop (see keyViewLoop); `anchor`'s place in it, or where it would
     // come when it is not part of it, goes to *anchorAt (-1 when not met).
     QList<View *> keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const;
@@ -297,6 +306,10 @@ private:
     bool m_rebuildingCursorRects = false;
     bool m_closing = false;
     bool m_firstPaintSeen = false;
+    // Shown behind the others (orderBack): the window the keyboard goes back
+    // to should the showing activate this one.
+    bool m_handsKeyboardBack = false;
+    QPointer<Window> m_keyboardFront;
     bool m_painted = false;
     WindowDelegate *m_delegate = nullptr;
     Responder *m_windowController = nullptr;

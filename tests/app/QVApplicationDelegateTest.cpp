@@ -55,6 +55,10 @@
 #include "model/QVTimerInterval.h"
 #include "platform/foundation/Clock.h"
 #include "screens/projects/QVTimersPool.h"
+#include "screens/projects/QVInAppStatusItemHost.h"
+#include "screens/projects/QVStatusMenuController.h"
+#include "screens/projects/QVStatusMenuView.h"
+#include "platform/ui/MenuBarView.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -216,6 +220,90 @@ TEST_F(Shell, TheWelcomeWindowOfALaunchWithADocumentComesAfterTheDocumentPainted
     EXPECT_TRUE(shown->hasBeenPainted());
     EXPECT_FALSE(welcomeAtPaint);
     EXPECT_TRUE(welcomeShown()) << "the welcome window still comes";
+}
+
+// A document the launch opened comes first: the welcome window of a fresh
+// profile waits behind its window, which keeps the keyboard (and the notices
+// on it stay in sight), and the menu-bar timer is in its menu bar. Brought to
+// the front later and closed, the welcome window leaves the timer to the
+// document window's menu bar, nothing floating in its place: also when the
+// desktop kept the keyboard in the document window all along, which then
+// hears of no activation.
+TEST_F(Shell, ADocumentOpenedAtLaunchComesBeforeTheWelcomeWindow)
+{
+    QVStatusMenuController::setHostFactory(
+        [](QVStatusMenuController *controller) { return std::make_unique<QVInAppStatusItemHost>(controller); });
+    const auto restoreFactory = qScopeGuard([] {
+        if (QVStatusMenuController *menu = QVStatusMenuController::existingInstance())
+            menu->hideStatusMenu(nullptr);
+        QVStatusMenuController::setHostFactory(QVStatusMenuController::defaultHostFactory());
+    });
+    defaults().setObject(QVariant(), ShowKey);
+    defaults().setObject(QVariant(), HasDocumentsKey);
+    QVDocument *document = openDocument(true);
+    ASSERT_NE(document, nullptr);
+    platform::Window *shown = document->mainWindow();
+    ASSERT_TRUE(shown && shown->isVisible());
+    delegate->applicationDidFinishLaunching();
+    const auto settleFor = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto hostShown = [] {
+        QVStatusMenuController *menu = QVStatusMenuController::existingInstance();
+        return menu ? dynamic_cast<QVInAppStatusItemHost *>(menu->statusItem()) : nullptr;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while ((!welcomeShown() || !hostShown()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settleFor(200);
+    ASSERT_TRUE(welcomeShown()) << "the welcome window still comes";
+    QVInAppStatusItemHost *host = hostShown();
+    ASSERT_NE(host, nullptr);
+    QVWelcomeWindow *welcome = delegate->welcomeWindow();
+    EXPECT_EQ(application->keyWindow(), shown);
+    EXPECT_EQ(application->mainWindow(), shown);
+    EXPECT_EQ(QApplication::activeWindow(), shown);
+    const auto timerInTheDocumentsMenuBar = [&] {
+        EXPECT_FALSE(host->window()->isVisible()) << "no timer floats over the windows";
+        QVStatusMenuView *item = host->statusMenuView();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->window(), shown);
+        EXPECT_NE(dynamic_cast<platform::MenuBarView *>(item->superview()), nullptr);
+    };
+    timerInTheDocumentsMenuBar();
+
+    for (const bool desktopKeptTheKeyboard : {false, true}) {
+        SCOPED_TRACE(desktopKeptTheKeyboard ? "the desktop kept the keyboard in the document window"
+                                            : "the welcome window took the keyboard");
+        delegate->showWelcome(nullptr);
+        settleFor(100);
+        if (desktopKeptTheKeyboard) {
+            shown->activateWindow();
+            settleFor(100);
+            ASSERT_EQ(QApplication::activeWindow(), shown);
+            // What showing the welcome window at the front does where the
+            // desktop refuses it the keyboard.
+            application->setKeyWindow(welcome);
+            application->setMainWindow(welcome);
+        }
+        ASSERT_EQ(application->mainWindow(), welcome);
+        delegate->welcomeClose(nullptr);
+        EXPECT_FALSE(welcome->isVisible());
+        // A desktop gives the keyboard back to the window under the one
+        // closed (the offscreen platform does not).
+        if (!desktopKeptTheKeyboard)
+            shown->activateWindow();
+        settleFor(100);
+        timerInTheDocumentsMenuBar();
+        if (desktopKeptTheKeyboard) {
+            EXPECT_EQ(application->keyWindow(), shown);
+            EXPECT_EQ(application->mainWindow(), shown);
+        }
+    }
 }
 
 TEST_F(Shell, TheCheckBoxMeansDoNotShowAndStoresTheInverse)

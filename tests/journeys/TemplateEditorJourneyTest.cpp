@@ -23,6 +23,7 @@
 #include "templates/FHInvoiceElementsView.h"
 #include "templates/FHInvoiceElementClass.h"
 #include "templates/FHInvoicePagesTableView.h"
+#include "templates/FHGeometry.h"
 #include "templates/FHInvoiceTemplateClass.h"
 #include "templates/FHInvoiceTemplatePageClass.h"
 #include "templates/FHInvoiceTemplateView.h"
@@ -35,7 +36,40 @@
 #include "platform/printing/PrintOperation.h"
 #include "platform/ui/Menu.h"
 
+#include <QFile>
+
+#include <sqlite3.h>
+#include <utility>
+#include <vector>
+
 namespace {
+
+// Each template of the file alone, as "name|size", read from a copy of it.
+QStringList templatePapersInFile(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {QStringLiteral("<no copy of %1>").arg(path)};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("<unreadable>")};
+    }
+    QStringList rows;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name || '|' || IFNULL(size, '') FROM InvoiceTemplate", -1,
+                           &statement, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    } else {
+        rows.append(QStringLiteral("<%1>").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    rows.sort();
+    return rows;
+}
 
 class TemplateEditorJourney : public MenuJourneyFixture {
 protected:
@@ -44,6 +78,7 @@ protected:
         MenuJourneyFixture::SetUp();
         if (HasFatalFailure())
             return;
+        sharedPrintInfo = platform::PrintInfo::sharedPrintInfo();
         // The application's own main menu and its commands.
         installApplicationMenu();
         if (HasFatalFailure())
@@ -56,7 +91,10 @@ protected:
         platform::PageLayoutPanel::setResponderForTesting({});
         platform::PrintOperation::setPrintPanelRunner({});
         MenuJourneyFixture::TearDown();
+        platform::PrintInfo::setSharedPrintInfo(sharedPrintInfo);
     }
+
+    platform::PrintInfo sharedPrintInfo;
 
     // Whether the picture holds more than its white page and frame.
     static bool showsSomething(const platform::Image &image)
@@ -314,6 +352,104 @@ TEST_F(TemplateEditorJourney, PageSetupOnOneTemplateLeavesTheOthersPaper)
     for (const testsupport::PdfWord &word : testsupport::pdfWords(pdf))
         after << word.text;
     EXPECT_EQ(after, before);
+}
+
+// Page Setup anywhere but the template editor works on the print settings
+// alone: on every screen of the sidebar, on the invoices with an invoice of
+// Wave selected, and there again once the editor showed Wave and was left,
+// the sheet opens on the paper the print settings have (the one accepted
+// last), the print settings take the paper chosen, and the file saved holds
+// every template's paper as it was.
+TEST_F(TemplateEditorJourney, PageSetupOutsideTheEditorChangesOnlyThePrintSettings)
+{
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateClass *wave = templateNamed(editor, QStringLiteral("Wave"));
+    ASSERT_NE(wave, nullptr);
+    QVInvoice *waveInvoice = nullptr;
+    for (platform::ManagedObject *object : wave->relatedObjects(QStringLiteral("invoices")))
+        if ((waveInvoice = dynamic_cast<QVInvoice *>(object)))
+            break;
+    ASSERT_NE(waveInvoice, nullptr) << "the sample has an invoice of Wave";
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.sqlite"));
+    // The paper each template is laid out on now (a template without a size
+    // of its own keeps the one it is read with).
+    QStringList papersBefore;
+    for (platform::ManagedObject *object : editor->templates().arrangedObjects()) {
+        auto *each = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(each, nullptr);
+        papersBefore << each->name() + QLatin1Char('|') + FHGeometry::stringFromSize(each->pageSize());
+    }
+    papersBefore.sort();
+    ASSERT_GT(papersBefore.size(), 1);
+
+    // The moments, taken from the sidebar itself: each of its screens.
+    QVGroupsController *groups = document->groupsController();
+    QVGroupsOutlineView *sidebar = groups->groups();
+    sidebar->expandItem(QVGroupsController::Item::group(QVGroupsController::ProjectsGroup));
+    settle();
+    std::vector<std::pair<std::string, std::function<void()>>> moments;
+    for (int row = 0; row < sidebar->numberOfRows(); ++row) {
+        const QVGroupsController::Item item = sidebar->itemAtRow(row);
+        if (!item.isGroup() && !item.isProject())
+            continue;
+        moments.emplace_back(item.isProject() ? "project " + item.project->name().toStdString()
+                                              : item.identifier.toStdString(),
+                             [this, sidebar, row] {
+                                 click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+                             });
+    }
+    ASSERT_GE(moments.size(), 6u);
+    moments.emplace_back("invoices, an invoice of Wave selected", [this, waveInvoice] {
+        document->groupsController()->selectInvoices();
+        settle();
+        document->invoicesController()->setSelectedInvoice(waveInvoice);
+        settle();
+    });
+    moments.emplace_back("invoices, after the editor showed Wave", [this, editor, wave, waveInvoice] {
+        document->groupsController()->selectInvoices();
+        document->invoicesController()->switchToTemplateEditor();
+        editor->templates().setSelectedObjects({wave});
+        settle();
+        document->invoicesController()->goBackFromTemplateEditor();
+        settle();
+        document->invoicesController()->setSelectedInvoice(waveInvoice);
+        settle();
+    });
+
+    const QSizeF papers[] = {{420, 595}, {612, 1008}, {595, 842}, {842, 595}};
+    platform::PrintInfo start = platform::PrintInfo::sharedPrintInfo();
+    start.setPaperSize(QSizeF(612, 1008));
+    platform::PrintInfo::setSharedPrintInfo(start);
+    QSizeF accepted = start.paperSize();
+    size_t turn = 0;
+    for (const auto &[moment, reach] : moments) {
+        SCOPED_TRACE(moment);
+        reach();
+        ASSERT_FALSE(document->isTemplateEditorShown());
+        const QSizeF chosen = papers[turn++ % std::size(papers)];
+        QSizeF offered;
+        platform::PageLayoutPanel::setResponderForTesting([&offered, chosen](platform::PageLayoutPanel &panel) {
+            platform::PrintInfo info = panel.printInfo();
+            offered = info.paperSize();
+            info.setOrientation(chosen.width() > chosen.height() ? platform::PrintInfo::Orientation::Landscape
+                                                                 : platform::PrintInfo::Orientation::Portrait);
+            info.setPaperSize(chosen);
+            panel.setPrintInfo(info);
+            return int(platform::PageLayoutPanel::OK);
+        });
+        EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Page Setup…")));
+        platform::PageLayoutPanel::setResponderForTesting({});
+        EXPECT_EQ(offered, accepted) << "the sheet opens on the print settings";
+        EXPECT_EQ(platform::PrintInfo::sharedPrintInfo().paperSize(), chosen);
+        EXPECT_EQ(document->printInfo().paperSize(), chosen);
+        accepted = chosen;
+    }
+
+    EXPECT_TRUE(chooseFromMenuBar(QStringLiteral("File"), QStringLiteral("Save")));
+    ASSERT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(templatePapersInFile(path, copy), papersBefore);
 }
 
 // Page Setup opens on the paper of the template shown, and its Cancel leaves

@@ -448,9 +448,9 @@ TEST_F(PrintPanelPaperTest, WhatAQueueMakesOfAJobIsToldWithItsNameAndReason)
     }
 }
 
-// Each print panel starts on the printer the last job of the session went
-// to, whichever job it is; on the default printer before any, and when the
-// last one has gone since.
+// Each print panel starts on the printer that took the last job of the
+// session, whichever job it is; on the default printer before any, and when
+// the last one has gone since.
 TEST_F(PrintPanelPaperTest, ThePanelStartsOnThePrinterLastPrintedTo)
 {
     ASSERT_NE(server, nullptr) << why.toStdString();
@@ -494,6 +494,16 @@ TEST_F(PrintPanelPaperTest, ThePanelStartsOnThePrinterLastPrintedTo)
     EXPECT_EQ(shown, QStringLiteral("Plain"));
     EXPECT_FALSE(printThroughPanel(QString(), &shown));
     EXPECT_EQ(shown, QStringLiteral("Halted"));
+    // A queue that took nothing (it accepts no jobs, or refused the one
+    // sent) is no printer to start on: the next panel starts on the last
+    // one that took its job.
+    for (const char *refusing : {"Refusing", "Guarded"}) {
+        SCOPED_TRACE(refusing);
+        EXPECT_FALSE(printThroughPanel(QString::fromLatin1(refusing), &shown));
+        EXPECT_EQ(shown, QStringLiteral("Halted"));
+        EXPECT_FALSE(printThroughPanel(QString(), &shown));
+        EXPECT_EQ(shown, QStringLiteral("Halted"));
+    }
 
     ASSERT_TRUE(server->addQueue(QStringLiteral("Passing")));
     EXPECT_TRUE(printThroughPanel(QStringLiteral("Passing"), &shown));

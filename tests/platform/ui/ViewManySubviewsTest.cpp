@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,43 @@ TEST(ViewManySubviews, AddingSubviewsGrowsWithTheirNumber)
     const quint64 small = entriesSearchedToAdd(Small);
     const quint64 large = entriesSearchedToAdd(Large);
     EXPECT_LE(large, 8 * small + Large) << "searched " << small << " and " << large << " entries";
+}
+
+// Each stacking of a view among its siblings has Qt search them all, and is
+// counted wherever it comes from: a view's own calls, and Qt's restacking
+// of it through the widget's calls, on the screen or not.
+TEST(ViewManySubviews, StackingAViewAmongItsSiblingsIsCounted)
+{
+    constexpr int Siblings = 300;
+    struct Case {
+        const char *name;
+        std::function<void(View *view, View *top)> stack;
+    };
+    const Case cases[] = {
+        {"raised", [](View *view, View *) { view->raise(); }},
+        {"lowered", [](View *, View *top) { top->lower(); }},
+        {"stacked under", [](View *view, View *top) { top->stackUnder(view); }},
+        {"raised as a widget", [](View *view, View *) { static_cast<QWidget *>(view)->raise(); }},
+        {"lowered as a widget", [](View *, View *top) { static_cast<QWidget *>(top)->lower(); }},
+    };
+    for (const bool shown : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (shown ? ", shown" : ", not shown"));
+            Window window(QRectF(0, 0, 600, 800));
+            auto *superview = new ManySubviewsFlippedView(QRectF(0, 0, 600, 800));
+            window.contentView()->addSubview(superview);
+            for (int i = 0; i < Siblings; ++i)
+                superview->addSubview(new View(QRectF(i % 500, i % 780, 60, 16)));
+            if (shown) {
+                window.makeKeyAndOrderFront();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            }
+            const QList<View *> subviews = superview->subviews();
+            const quint64 before = View::subviewEntriesSearched();
+            c.stack(subviews.first(), subviews.last());
+            EXPECT_GE(View::subviewEntriesSearched() - before, quint64(Siblings));
+        }
+    }
 }
 
 // The widgets Qt checks the views against that asked it to draw them
