@@ -291,7 +291,7 @@ void Menu::followKeyboardOverViewRows(QMenu *qm)
         if (row == lit->data())
             return;
         leave();
-        if (!row || row->underMouse())
+        if (!row)
             return;
         *lit = row;
         const QPointF inside(row->width() / 2.0, row->height() / 2.0);

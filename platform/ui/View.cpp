@@ -1075,7 +1075,11 @@ bool View::event(QEvent *event)
     case QEvent::Enter:
     case QEvent::Leave:
         // Tracking areas are evaluated by the window, not by Qt's enter/leave.
-        return true;
+        // A view outside our windows (a row of a menu) has no window to
+        // track it: it hears Qt's, and the menu's keyboard highlight.
+        if (window())
+            return true;
+        break;
     case QEvent::UpdateLater:
         // Qt queues a request to draw every widget it shows. It keeps the
         // area asked for to itself: a view is shown whole.
