@@ -1245,7 +1245,9 @@ void Window::keyReleaseEvent(QKeyEvent *event)
 
 bool Window::performKeyEquivalent(const QString &key)
 {
-    if (key.isEmpty() || !contentView())
+    // A window the key already finished (a field's own Return closed it)
+    // presses nothing more: the one press has done its work.
+    if (key.isEmpty() || !contentView() || !isVisible())
         return false;
     std::vector<View *> pending{contentView()};
     while (!pending.empty()) {

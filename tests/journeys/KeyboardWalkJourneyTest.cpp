@@ -17,6 +17,7 @@
 #include "kit/QVImageToggleButton.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVTimer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabView.h"
 #include "preferences/QVPreferencesController.h"
@@ -367,7 +368,10 @@ TEST_F(KeyboardWalk, ThePanelsTheKeysOpenAreWalkedAndClosedByKeys)
         // alone get there.
         invoices->actionAddPayment(nullptr);
         settle();
+        const qsizetype paid = unpaid->payments().size();
         walkPanelAndClose(invoices->addPaymentWindow(), closing, QStringLiteral("Add Payment"));
+        EXPECT_EQ(unpaid->payments().size(), paid + (closing == Qt::Key_Return ? 1 : 0))
+            << "Return records one payment, Escape none";
 
         // The menu-bar timer: Tab to it, Down opens its menu, the arrows
         // reach "New Timer", Return opens the panel.
@@ -403,5 +407,9 @@ TEST_F(KeyboardWalk, ThePanelsTheKeysOpenAreWalkedAndClosedByKeys)
         QTest::keyClick(menu, Qt::Key_Return);
         EXPECT_TRUE(waitFor([&walked] { return walked; })) << "Return on \"New Timer\" opens the panel";
         watch.stop();
+        int made = 0;
+        for (QVTimer *timer : document->database()->getAllUninvoicedTimersByUpdateDateWithLimit(1000))
+            made += timer->name() == QStringLiteral("Walked") ? 1 : 0;
+        EXPECT_EQ(made, closing == Qt::Key_Return ? 1 : 0) << "Return makes one timer, Escape none";
     }
 }
