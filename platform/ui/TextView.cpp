@@ -228,9 +228,9 @@ void TextView::keyDown(const Event &event)
     }
     m_editor->pendingKey = nullptr;
     pending->accept();
-    // Tab never goes into the text: it moves the keyboard on, once (the
-    // editor's own handling of it, read-only or not, would move it again).
-    if (pending->key() == Qt::Key_Tab || pending->key() == Qt::Key_Backtab) {
+    // Tab in text that cannot be typed into moves the keyboard on, once (the
+    // editor's own handling of it would move it again).
+    if (!isEditable() && (pending->key() == Qt::Key_Tab || pending->key() == Qt::Key_Backtab)) {
         if (Window *w = window()) {
             if (pending->key() == Qt::Key_Backtab || (pending->modifiers() & Qt::ShiftModifier))
                 w->selectKeyViewPrecedingView(this);

@@ -1401,9 +1401,10 @@ bool Window::closeByEscape(const Event &event)
         return false;
     if (!(m_styleMask & Closable) || isSheet())
         return false;
-    // A document's own window stays: Escape there ends what the keys were
-    // doing, never the document.
-    if (m_document && canBecomeMainWindow())
+    // An auxiliary window (one a controller of its own runs, such as the
+    // preferences) closes; a document's own window stays: Escape there ends
+    // what the keys were doing, never the document.
+    if (!m_windowController || (m_document && canBecomeMainWindow()))
         return false;
     performClose();
     return true;

@@ -260,7 +260,8 @@ private:
     // has the keyboard.
     bool switchPaneByKey(const Event &event);
     // Escape that no view and no Cancel button used closes a closable
-    // window that is not a document's own window, as its close button would.
+    // window that a controller of its own runs and that is not a document's
+    // own window, as its close button would.
     bool closeByEscape(const Event &event);
     // The view that has the keyboard hides or leaves: the keyboard goes on
     // to the key view at its place or following it, so that it is still seen.

@@ -488,20 +488,23 @@ TEST_F(KeyboardLoopTest, ControlKeysSwitchPanesFromWhereverTheKeyboardIs)
     }
 }
 
-// Escape that nothing used closes a window that has a close button, unless
-// it is a document's own window; a window without a close button stays.
+// Escape that nothing used closes a window that its own controller runs and
+// that has a close button, unless it is a document's own window; a window
+// without a close button or without a controller stays.
 TEST_F(KeyboardLoopTest, EscapeClosesAWindowThatIsNoDocumentsOwn)
 {
     struct Case {
         const char *name;
         unsigned style;
         bool ofDocument;
+        bool controlled;
         bool closes;
     };
     const Case cases[] = {
-        {"AuxiliaryWindow", Window::Titled | Window::Closable, false, true},
-        {"DocumentWindow", Window::Titled | Window::Closable, true, false},
-        {"NoCloseButton", Window::Titled, false, false},
+        {"AuxiliaryWindow", Window::Titled | Window::Closable, false, true, true},
+        {"DocumentWindow", Window::Titled | Window::Closable, true, true, false},
+        {"NoCloseButton", Window::Titled, false, true, false},
+        {"NoController", Window::Titled | Window::Closable, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,6 +512,9 @@ TEST_F(KeyboardLoopTest, EscapeClosesAWindowThatIsNoDocumentsOwn)
         KbdRootView document(QRectF(0, 0, 1, 1));
         if (c.ofDocument)
             other->setDocumentResponder(&document);
+        KbdRootView controller(QRectF(0, 0, 1, 1));
+        if (c.controlled)
+            other->setWindowController(&controller);
         other->setContentView(new KbdRootView(QRectF(0, 0, 300, 200)));
         TextField *typed = field(other->contentView(), QRectF(20, 20, 200, 24));
         other->show();
@@ -519,6 +525,7 @@ TEST_F(KeyboardLoopTest, EscapeClosesAWindowThatIsNoDocumentsOwn)
         QCoreApplication::processEvents();
         EXPECT_EQ(other->isVisible(), !c.closes);
         other->setDocumentResponder(nullptr);
+        other->setWindowController(nullptr);
         delete other;
     }
 }
