@@ -17,6 +17,7 @@
 #include "kit/QVImageToggleButton.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVProject.h"
 #include "model/QVTimer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TabView.h"
@@ -412,4 +413,38 @@ TEST_F(KeyboardWalk, ThePanelsTheKeysOpenAreWalkedAndClosedByKeys)
             made += timer->name() == QStringLiteral("Walked") ? 1 : 0;
         EXPECT_EQ(made, closing == Qt::Key_Return ? 1 : 0) << "Return makes one timer, Escape none";
     }
+}
+
+// Space on a line's play button starts its timer; the keyboard stays on the
+// button, with its ring, so that the next Space stops it.
+TEST_F(KeyboardWalk, ATimerStartedByKeysKeepsTheKeyboardInSight)
+{
+    QVGroupsController *groups = document->groupsController();
+    QVGroupsOutlineView *sidebar = groups->groups();
+    for (int i = 0; i < 60 && keyView(window) != sidebar; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), sidebar);
+    QVImageToggleButton *play = nullptr;
+    for (int row = 0; row < 30 && !play; ++row) {
+        press(window, Qt::Key_Right);
+        press(window, Qt::Key_Down);
+        if (!groups->selectedProject())
+            continue;
+        for (QVImageToggleButton *button : viewsOf<QVImageToggleButton>(window))
+            if (!play && button != host->statusMenuView()->control() && button->canBecomeKeyView())
+                play = button;
+    }
+    ASSERT_NE(play, nullptr) << "a project of the sample shows a timer line";
+    for (int i = 0; i < 300 && keyView(window) != play; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), play) << "Tab reaches the play button";
+    const int running = int(QVTimersPool::sharedInstance()->timersInPool().size());
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(int(QVTimersPool::sharedInstance()->timersInPool().size()), running + 1) << "Space starts the timer";
+    settle();
+    View *now = keyView(window);
+    ASSERT_NE(now, nullptr) << "the keyboard is nowhere once the timer started";
+    expectRingOn(window, now, QStringLiteral("timer started"));
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(int(QVTimersPool::sharedInstance()->timersInPool().size()), running) << "Space again stops it";
 }
