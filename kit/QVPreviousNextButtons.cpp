@@ -4,6 +4,7 @@
 
 #include "kit/ZVGraphics.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyPart.h"
 
 using platform::Image;
 
@@ -12,6 +13,12 @@ QVPreviousNextButtons::QVPreviousNextButtons(const QRectF &frame)
       m_previous(std::make_unique<ZVActionList>()),
       m_next(std::make_unique<ZVActionList>())
 {
+    // The keyboard's way to the two arrows: each a stop of Tab that Space
+    // presses as a click does.
+    addSubview(new platform::KeyPart(
+        QRectF(0, 0, 25, 21), [this] { return !m_leftDisabled; }, [this] { m_previous->inform(this); }));
+    addSubview(new platform::KeyPart(
+        QRectF(24, 0, 25, 21), [this] { return !m_rightDisabled; }, [this] { m_next->inform(this); }));
 }
 
 QVPreviousNextButtons::~QVPreviousNextButtons() = default;

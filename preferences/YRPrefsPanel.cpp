@@ -9,6 +9,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/StyledText.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyPart.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/Window.h"
 
@@ -23,6 +24,8 @@ constexpr double IconSize = 32;
 YRPrefsPanel::YRPrefsPanel(const QRectF &frame) : View(frame)
 {
     setAutoresizingMask(WidthSizable | MaxYMargin);
+    registerAction("selectNextTabViewItem:", [this](QObject *) { selectNeighbourPane(1); });
+    registerAction("selectPreviousTabViewItem:", [this](QObject *) { selectNeighbourPane(-1); });
     struct Size {
         const char *label;
         double width;
@@ -47,12 +50,23 @@ void YRPrefsPanel::setTabView(platform::TabView *tabView)
 void YRPrefsPanel::mapTabsToToolbar()
 {
     m_items.clear();
+    const QList<View *> keys = subviews();
+    for (View *key : keys)
+        if (dynamic_cast<platform::KeyPart *>(key)) {
+            key->removeFromSuperview();
+            key->deleteLater();
+        }
     platform::TabView *tabs = m_tabView.data();
     if (!tabs)
         return;
     for (int i = 0; i < tabs->numberOfTabViewItems(); ++i) {
         platform::TabView::Item *item = tabs->tabViewItemAtIndex(i);
         m_items.append({item->identifier().toString(), item->label(), true});
+        // The keyboard's way to the button: Tab stops at it, Space presses it.
+        auto *key = new platform::KeyPart(
+            itemRect(i), [this, i] { return isItemEnabled(i); }, [this, i] { changePanes(i); });
+        key->setAutoresizingMask(MaxXMargin | MaxYMargin);
+        addSubview(key);
     }
     if (platform::Window *window = tabs->window()) {
         platform::TabView::Item *selected = tabs->selectedTabViewItem();
@@ -114,6 +128,21 @@ void YRPrefsPanel::changePanes(int index)
     // the origin does. The change is made at once, animated or not.
     window->setFrame(QRectF(std::trunc(frame.x()), std::trunc(frame.y()), size.width(), size.height()));
     window->setTitle(label);
+}
+
+void YRPrefsPanel::selectNeighbourPane(int step)
+{
+    const int count = int(m_items.size());
+    if (!m_tabView || count == 0)
+        return;
+    const int from = std::max(0, m_tabView->indexOfSelectedTabViewItem());
+    for (int n = 1; n < count; ++n) {
+        const int index = ((from + step * n) % count + count) % count;
+        if (isItemEnabled(index)) {
+            changePanes(index);
+            return;
+        }
+    }
 }
 
 QString YRPrefsPanel::itemIdentifier(int index) const

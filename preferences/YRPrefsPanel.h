@@ -44,6 +44,10 @@ public:
 
     // Switches to the pane at `index`; an index out of range changes nothing.
     void changePanes(int index);
+    // Switches to the next enabled pane (`step` 1) or the previous one (-1),
+    // round from the last to the first: what Control-Tab and Control-Page
+    // Down ask of the window's pane chooser.
+    void selectNeighbourPane(int step);
     // The window size of a pane by its label.
     QSizeF sizeForLabel(const QString &label) const;
 

@@ -1,8 +1,11 @@
 #include "platform/ui/Menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QWidgetAction>
+#include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -236,6 +239,7 @@ void Menu::rebuild()
     if (!qm)
         return;
     qm->clear();
+    followKeyboardOverViewRows(qm);
     for (MenuItem *item : std::as_const(m_items)) {
         QAction *action = nullptr;
         if (item->isSeparatorItem()) {
@@ -245,6 +249,12 @@ void Menu::rebuild()
             wa->setDefaultWidget(item->view());
             qm->addAction(wa);
             action = wa;
+            // Return on a row drawn by a view presses it, as a click does.
+            QPointer<QWidget> row = item->view();
+            connect(wa, &QAction::triggered, this, [row]() {
+                if (auto *view = qobject_cast<View *>(row.data()); view && view->canBePressed())
+                    view->performPress();
+            });
         } else if (item->submenu()) {
             action = qm->addMenu(item->submenu()->qMenu());
         } else {
@@ -258,6 +268,37 @@ void Menu::rebuild()
         item->m_qaction = action;
         item->syncAction();
     }
+}
+
+void Menu::followKeyboardOverViewRows(QMenu *qm)
+{
+    // A row drawn by a view shows where the arrows are as it shows where the
+    // mouse is: it hears the mouse come in and go.
+    if (qm->property("billwrightFollowsKeys").toBool())
+        return;
+    qm->setProperty("billwrightFollowsKeys", true);
+    auto lit = std::make_shared<QPointer<QWidget>>();
+    const auto leave = [lit]() {
+        if (QWidget *was = lit->data()) {
+            QEvent left(QEvent::Leave);
+            QCoreApplication::sendEvent(was, &left);
+        }
+        *lit = nullptr;
+    };
+    connect(qm, &QMenu::hovered, this, [qm, lit, leave](QAction *action) {
+        auto *wa = qobject_cast<QWidgetAction *>(action);
+        QWidget *row = wa ? wa->defaultWidget() : nullptr;
+        if (row == lit->data())
+            return;
+        leave();
+        if (!row)
+            return;
+        *lit = row;
+        const QPointF inside(row->width() / 2.0, row->height() / 2.0);
+        QEnterEvent entered(inside, inside, QPointF(row->mapToGlobal(inside.toPoint())));
+        QCoreApplication::sendEvent(row, &entered);
+    });
+    connect(qm, &QMenu::aboutToHide, this, leave);
 }
 
 void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)

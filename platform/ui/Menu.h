@@ -100,6 +100,8 @@ signals:
 private:
     friend class MenuItem;
     void rebuild();
+    // Rows drawn by views hear the arrows' highlight as the mouse's.
+    void followKeyboardOverViewRows(QMenu *qm);
     void itemChanged(MenuItem *item);
 
     QString m_title;

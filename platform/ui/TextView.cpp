@@ -1,4 +1,5 @@
 #include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -231,6 +232,17 @@ void TextView::keyDown(const Event &event)
     }
     m_editor->pendingKey = nullptr;
     pending->accept();
+    // Tab in text that cannot be typed into moves the keyboard on, once (the
+    // editor's own handling of it would move it again).
+    if (!isEditable() && (pending->key() == Qt::Key_Tab || pending->key() == Qt::Key_Backtab)) {
+        if (Window *w = window()) {
+            if (pending->key() == Qt::Key_Backtab || (pending->modifiers() & Qt::ShiftModifier))
+                w->selectKeyViewPrecedingView(this);
+            else
+                w->selectKeyViewFollowingView(this);
+        }
+        return;
+    }
     QPointer<TextView> self(this);
     m_editor->passKey(pending);
     if (self && !pending->isAccepted())

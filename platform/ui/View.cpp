@@ -1091,7 +1091,11 @@ bool View::event(QEvent *event)
     case QEvent::Enter:
     case QEvent::Leave:
         // Tracking areas are evaluated by the window, not by Qt's enter/leave.
-        return true;
+        // A view outside our windows (a row of a menu) has no window to
+        // track it: it hears Qt's, and the menu's keyboard highlight.
+        if (window())
+            return true;
+        break;
     case QEvent::ZOrderChange:
         // Restacked through Qt's own calls (a widget's raise, not ours): Qt
         // searched the siblings all the same.

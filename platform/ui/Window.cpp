@@ -148,6 +148,13 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
     m_contentView->setAutoresizingMask(View::WidthSizable | View::HeightSizable);
     m_contentView->QWidget::setVisible(true);
     m_focusRing = new FocusRing(this);
+    // One ring on the screen: the key window's. A window behind a panel or
+    // a sheet the user types in shows its ring again once it is key.
+    connect(this, &Window::didBecomeKey, this, [this] { keyboardReturns(); });
+    connect(this, &Window::didResignKey, this, [this] {
+        lastToResignKey() = this;
+        focusRingNeedsUpdate();
+    });
     m_liveResizeTimer.setSingleShot(true);
     m_liveResizeTimer.setInterval(150);
     connect(&m_liveResizeTimer, &QTimer::timeout, this, [this]() {
@@ -667,6 +674,7 @@ void Window::endFirstResponderInView(View *view)
     auto *first = dynamic_cast<View *>(firstResponder());
     if (first && (first == view || first->isDescendantOf(view))) {
         QPointer<View> guard(view);
+        passKeyboardOnFrom(first);
         if (!makeFirstResponder(this) && dynamic_cast<View *>(firstResponder()) == first)
             setFirstResponderRecord(this);
         if (!guard)
@@ -677,44 +685,19 @@ void Window::endFirstResponderInView(View *view)
 
 QList<View *> Window::keyViewLoop() const
 {
-    return keyViewLoop(!m_autorecalculatesKeyViewLoop, nullptr, nullptr);
+    return keyViewLoop(nullptr, nullptr);
 }
 
-QList<View *> Window::keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const
+QList<View *> Window::keyViewLoop(const View *anchor, qsizetype *anchorAt) const
 {
+    // Reading order alone: links between views (a header's fields, a row's)
+    // name an order of their own that need not be the one the eye follows,
+    // and a loop that obeyed them jumped about the window.
     QList<View *> loop;
-    QSet<const View *> placed;
     if (anchorAt)
         *anchorAt = -1;
-    const auto takes = [this, &placed](View *v) {
-        return v->window() == this && !placed.contains(v) && v->width() > 0 && v->height() > 0 && v->canBecomeKeyView()
-               && shownToKeyboard(v);
-    };
-    // Linked views come together, from the first of their links, once.
-    const auto placeLinked = [&](View *met) {
-        View *head = met;
-        QSet<const View *> seen{met};
-        for (View *p = met->previousKeyView(); p; p = p->previousKeyView()) {
-            if (p == met) {
-                // Links that close a circle start where the circle was met.
-                head = met;
-                break;
-            }
-            if (seen.contains(p))
-                break;
-            seen.insert(p);
-            head = p;
-        }
-        QSet<const View *> walked;
-        for (View *v = head; v && !walked.contains(v); v = v->nextKeyView()) {
-            walked.insert(v);
-            if (v == anchor && anchorAt && *anchorAt < 0)
-                *anchorAt = loop.size();
-            if (takes(v)) {
-                placed.insert(v);
-                loop.append(v);
-            }
-        }
+    const auto takes = [this](View *v) {
+        return v->window() == this && v->width() > 0 && v->height() > 0 && v->canBecomeKeyView() && shownToKeyboard(v);
     };
     std::vector<View *> pending;
     if (m_contentView && !hiddenFromKeyboard(m_contentView))
@@ -722,16 +705,10 @@ QList<View *> Window::keyViewLoop(bool followLinks, const View *anchor, qsizetyp
     while (!pending.empty()) {
         View *view = pending.back();
         pending.pop_back();
-        if (view == anchor && anchorAt && *anchorAt < 0 && !placed.contains(view))
+        if (view == anchor && anchorAt && *anchorAt < 0)
             *anchorAt = loop.size();
-        if (takes(view)) {
-            if (followLinks && (view->nextKeyView() || view->previousKeyView())) {
-                placeLinked(view);
-            } else {
-                placed.insert(view);
-                loop.append(view);
-            }
-        }
+        if (takes(view))
+            loop.append(view);
         QList<View *> inside;
         for (View *sub : view->subviews()) {
             if (!hiddenFromKeyboard(sub))
@@ -741,17 +718,12 @@ QList<View *> Window::keyViewLoop(bool followLinks, const View *anchor, qsizetyp
         for (auto it = inside.rbegin(); it != inside.rend(); ++it)
             pending.push_back(*it);
     }
-    if (anchorAt && anchor) {
-        const qsizetype at = loop.indexOf(const_cast<View *>(anchor));
-        if (at >= 0)
-            *anchorAt = at;
-    }
     return loop;
 }
 
 void Window::recalculateKeyViewLoop()
 {
-    const QList<View *> loop = keyViewLoop(false, nullptr, nullptr);
+    const QList<View *> loop = keyViewLoop(nullptr, nullptr);
     for (int i = 0; i < loop.size(); ++i)
         loop[i]->setNextKeyView(loop[(i + 1) % loop.size()]);
 }
@@ -759,7 +731,7 @@ void Window::recalculateKeyViewLoop()
 void Window::selectKeyViewFollowingView(View *view)
 {
     qsizetype at = -1;
-    const QList<View *> loop = keyViewLoop(!m_autorecalculatesKeyViewLoop, view, &at);
+    const QList<View *> loop = keyViewLoop(view, &at);
     if (loop.isEmpty())
         return;
     View *next = nullptr;
@@ -777,7 +749,7 @@ void Window::selectKeyViewFollowingView(View *view)
 void Window::selectKeyViewPrecedingView(View *view)
 {
     qsizetype at = -1;
-    const QList<View *> loop = keyViewLoop(!m_autorecalculatesKeyViewLoop, view, &at);
+    const QList<View *> loop = keyViewLoop(view, &at);
     if (loop.isEmpty())
         return;
     View *previous = at <= 0 ? loop.last() : loop[at - 1];
@@ -906,6 +878,8 @@ void Window::sendEvent(const Event &event)
             if (menu->performKeyEquivalent(event))
                 return;
         }
+        if (switchPaneByKey(event))
+            return;
         firstResponder()->keyDown(event);
         return;
     }
@@ -1108,7 +1082,10 @@ void Window::updateFocusRing()
         return;
     QRect ring;
     auto *view = dynamic_cast<View *>(firstResponder());
-    if (m_keyboardInUse && view && view->window() == this && view->focusRingType() != View::FocusRingType::None
+    Application *app = Application::existing();
+    const Window *key = app ? app->keyWindow() : nullptr;
+    const bool keyHere = !key || key == this || !key->isVisible();
+    if (m_keyboardInUse && keyHere && view && view->window() == this && view->focusRingType() != View::FocusRingType::None
         && view->canBecomeKeyView() && shownToKeyboard(view)) {
         const QRectF visible = view->visibleRect();
         if (!visible.isEmpty()) {
@@ -1137,9 +1114,11 @@ void Window::viewWillGoAway(View *view)
         m_mouseDownView = nullptr;
     if (auto *first = dynamic_cast<View *>(m_firstResponder)) {
         if (!m_firstResponderGuard.isNull() && first->isDescendantOf(view)) {
+            const QRect place(first->mapTo(this, QPoint(0, 0)), first->size());
             m_firstResponder = this;
             m_firstResponderGuard = this;
             focusRingNeedsUpdate();
+            passKeyboardOnFromPlace(place);
         }
     }
     m_cursorRectsValid = false;
@@ -1351,7 +1330,9 @@ void Window::keyReleaseEvent(QKeyEvent *event)
 
 bool Window::performKeyEquivalent(const QString &key)
 {
-    if (key.isEmpty() || !contentView())
+    // A window the key already finished (a field's own Return closed it)
+    // presses nothing more: the one press has done its work.
+    if (key.isEmpty() || !contentView() || !isVisible())
         return false;
     std::vector<View *> pending{contentView()};
     while (!pending.empty()) {
@@ -1383,6 +1364,10 @@ bool Window::performKeyEquivalent(const QString &key)
             return true;
         }
     }
+    // No Cancel button: Escape closes the window itself where it may, from a
+    // field (which hands its Escape here) as from anywhere else.
+    if (key == QStringLiteral("\x1b"))
+        return closeByEscape(Event::keyEvent(Event::KeyDown, Event::KeyEscape, key, key, 0, this));
     return false;
 }
 
@@ -1402,6 +1387,118 @@ void Window::keyDown(const Event &event)
         return;
     }
     Responder::keyDown(event);
+}
+
+void Window::passKeyboardOnFromPlace(const QRect &place)
+{
+    if (!m_keyboardInUse || place.isEmpty())
+        return;
+    // Once the views are rebuilt (a row made again as its timer starts): the
+    // view now at the place, else the first that comes after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, place] {
+            if (!m_keyboardInUse || firstResponder() != this)
+                return;
+            const QList<View *> loop = keyViewLoop();
+            View *chosen = nullptr;
+            for (View *v : loop) {
+                const QRect at(v->mapTo(this, QPoint(0, 0)), v->size());
+                if (at.contains(place.center())) {
+                    chosen = v;
+                    break;
+                }
+                if (!chosen && (at.top() > place.bottom() || (at.top() >= place.top() && at.left() >= place.left())))
+                    chosen = v;
+            }
+            if (!chosen && !loop.isEmpty())
+                chosen = loop.first();
+            if (chosen)
+                makeFirstResponder(chosen);
+        },
+        Qt::QueuedConnection);
+}
+
+QPointer<Window> &Window::lastToResignKey()
+{
+    static QPointer<Window> last;
+    return last;
+}
+
+void Window::keyboardReturns()
+{
+    focusRingNeedsUpdate();
+    // Back from a panel or a sheet the keys closed: the keyboard is in
+    // this window again, and where it is shows. Nothing here had it (the
+    // view that opened the panel went meanwhile): the first key view takes it.
+    QPointer<Window> from = lastToResignKey();
+    if (!m_keyboardInUse || !from || from == this || from->isVisible())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isKeyWindow() || !m_keyboardInUse || firstResponder() != this)
+                return;
+            selectNextKeyView();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Window::switchPaneByKey(const Event &event)
+{
+    // The Control key of these keyboards is the command modifier here.
+    const unsigned mods = event.modifierFlags();
+    if (!(mods & Event::CommandKeyMask) || (mods & (Event::ControlKeyMask | Event::AlternateKeyMask)))
+        return false;
+    const unsigned short code = event.keyCode();
+    constexpr unsigned short pageUp = 116;
+    constexpr unsigned short pageDown = 121;
+    bool forward = true;
+    if (code == Event::KeyTab)
+        forward = !(mods & Event::ShiftKeyMask);
+    else if ((code == pageDown || code == pageUp) && !(mods & Event::ShiftKeyMask))
+        forward = code == pageDown;
+    else
+        return false;
+    const QByteArray action = forward ? QByteArrayLiteral("selectNextTabViewItem:")
+                                      : QByteArrayLiteral("selectPreviousTabViewItem:");
+    if (!m_contentView || hiddenFromKeyboard(m_contentView))
+        return false;
+    std::vector<View *> pending{m_contentView};
+    while (!pending.empty()) {
+        View *view = pending.back();
+        pending.pop_back();
+        if (view->respondsToAction(action))
+            return view->performAction(action, this);
+        const QList<View *> &inside = view->subviews();
+        for (auto it = inside.rbegin(); it != inside.rend(); ++it)
+            if (!hiddenFromKeyboard(*it))
+                pending.push_back(*it);
+    }
+    return false;
+}
+
+bool Window::closeByEscape(const Event &event)
+{
+    if (event.keyCode() != Event::KeyEscape
+        || (event.modifierFlags() & (Event::CommandKeyMask | Event::AlternateKeyMask | Event::ControlKeyMask
+                                     | Event::ShiftKeyMask)))
+        return false;
+    if (!(m_styleMask & Closable) || isSheet())
+        return false;
+    // An auxiliary window (one a controller of its own runs, such as the
+    // preferences) closes; a document's own window stays: Escape there ends
+    // what the keys were doing, never the document.
+    if (!m_windowController || (m_document && canBecomeMainWindow()))
+        return false;
+    performClose();
+    return true;
+}
+
+void Window::passKeyboardOnFrom(View *leaving)
+{
+    if (leaving && leaving->window() == this)
+        passKeyboardOnFromPlace(QRect(leaving->mapTo(this, QPoint(0, 0)), leaving->size()));
 }
 
 bool Window::focusNextPrevChild(bool next)

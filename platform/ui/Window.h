@@ -147,12 +147,8 @@ public:
     // The key-view loop that Tab and Shift-Tab walk: every view that can
     // become key view, in reading order (line by line from the top, left to
     // right within a line) part by part: a view comes before the views inside
-    // it, and the views inside one come together. Views linked by nextKeyView
-    // (a row's fields, a header's) come as one piece where the first of them
-    // is met, in the order of their links; the loop goes on past the last of
-    // them rather than back round, so that Tab reaches every field and
-    // button of the window. A window that recalculates its loop follows
-    // reading order alone.
+    // it, and the views inside one come together. Links made with
+    // nextKeyView do not change it: the eye's order is the keyboard's.
     QList<View *> keyViewLoop() const;
     void selectNextKeyView();
     void selectPreviousKeyView();
@@ -277,8 +273,29 @@ private:
     void resignKeyAndMainOnLeaving();
     // The loop (see keyViewLoop); `anchor`'s place in it, or where it would
     // come when it is not part of it, goes to *anchorAt (-1 when not met).
-    QList<View *> keyViewLoop(bool followLinks, const View *anchor, qsizetype *anchorAt) const;
+    QList<View *> keyViewLoop(const View *anchor, qsizetype *anchorAt) const;
     void updateFocusRing();
+    // Keys every window understands once its views left them: Control-Tab,
+    // Control-Shift-Tab, Control-Page Down and Control-Page Up switch the
+    // panes of the window's pane chooser (the first shown view that answers
+    // selectNextTabViewItem: and selectPreviousTabViewItem:), whichever view
+    // has the keyboard.
+    bool switchPaneByKey(const Event &event);
+    // Escape that no view and no Cancel button used closes a closable
+    // window that a controller of its own runs and that is not a document's
+    // own window, as its close button would.
+    bool closeByEscape(const Event &event);
+    // The view that has the keyboard hides or leaves: the keyboard goes on
+    // to the key view at its place or following it, so that it is still seen.
+    void passKeyboardOnFrom(View *leaving);
+    // The view that had the keyboard went (deleted) from `place` (window
+    // coordinates): once the events at hand are done, the key view now there
+    // takes the keyboard, else the one that follows the place.
+    void passKeyboardOnFromPlace(const QRect &place);
+    // The window became key: its ring shows again, and back from a panel or
+    // sheet that closed, the keyboard has a place in it.
+    void keyboardReturns();
+    static QPointer<Window> &lastToResignKey();
     void applyKind();
     void setFirstResponderRecord(Responder *responder);
     // Takes the keyboard focus from the widget or from inside it (anywhere in

@@ -135,6 +135,10 @@ QVInvoiceAddPaymentWindow::QVInvoiceAddPaymentWindow(QVDocument *document)
     }
     m_doneButton->clickActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
     m_cancelButton->clickActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
+    // Return wherever the keyboard is (the currency, a button) records the
+    // payment; Escape leaves it.
+    m_doneButton->setKeyEquivalent(QStringLiteral("\r"));
+    m_cancelButton->setKeyEquivalent(QStringLiteral("\x1b"));
     setMovableByWindowBackground(true);
     m_monitor = std::make_unique<QVPopUpCloseMonitor>(this);
 }

@@ -118,6 +118,8 @@ QVNewTimerWindow::QVNewTimerWindow()
     m_saveButton->setAutoresizingMask(platform::View::MaxXMargin);
     m_saveButton->label()->setText(platform::localized(QStringLiteral("Create")));
     m_saveButton->clickActions()->addTarget(this, &QVNewTimerWindow::createTimer);
+    m_saveButton->setKeyEquivalent(QStringLiteral("\r"));
+    m_cancelButton->setKeyEquivalent(QStringLiteral("\x1b"));
     content->addSubview(m_saveButton);
 }
 

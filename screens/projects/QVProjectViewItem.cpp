@@ -439,8 +439,10 @@ void QVProjectViewItem::timerDidStop()
 void QVProjectViewItem::controlClicked(QObject *)
 {
     QPointer<QVProjectViewItem> self(this);
-    // Ends the editing of a field first (which may save).
-    if (platform::Window *w = window())
+    // Ends the editing of a field first (which may save). A press by the
+    // keys leaves the keyboard on the control, where the next press stops
+    // what this one started.
+    if (platform::Window *w = window(); w && w->firstResponder() != m_control)
         w->makeFirstResponder(this);
     if (!self)
         return;

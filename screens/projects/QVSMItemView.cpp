@@ -66,6 +66,14 @@ void QVSMItemView::drawRect(const QRectF &)
     painter->restore();
 }
 
+bool QVSMItemView::performPress()
+{
+    if (m_disabled)
+        return false;
+    click();
+    return true;
+}
+
 void QVSMItemView::click()
 {
     if (!m_disabled)

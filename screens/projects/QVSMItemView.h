@@ -32,6 +32,9 @@ public:
 
     // A click on the row, as the mouse-up delivers it.
     void click();
+    // Return on the row the menu's arrows reached clicks it.
+    bool canBePressed() const override { return !m_disabled; }
+    bool performPress() override;
     static QVSMItemView *mouseEnteredItemView();
     static void setMouseEnteredItemView(QVSMItemView *row);
     static void resetMouseEnteredItemView();

@@ -196,6 +196,12 @@ void QVSMTimerView::clickAt(const QPointF &point)
         m_mouseClickActions->inform(this);
 }
 
+bool QVSMTimerView::performPress()
+{
+    m_mouseClickActions->inform(this);
+    return true;
+}
+
 void QVSMTimerView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();

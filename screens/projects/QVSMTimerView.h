@@ -48,6 +48,10 @@ public:
     // A click at a point of the row: on the control it starts or stops the
     // timer, elsewhere it tells the click list.
     void clickAt(const QPointF &point);
+    // Return on the row the menu's arrows reached: a click beside the
+    // control (the timer shown in its document window).
+    bool canBePressed() const override { return true; }
+    bool performPress() override;
     void controlClicked();
     void startTimer();
     void stopTimer();

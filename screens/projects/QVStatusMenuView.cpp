@@ -99,6 +99,29 @@ void QVStatusMenuView::mouseDown(const platform::Event &)
         m_menuOpener();
 }
 
+bool QVStatusMenuView::performPress()
+{
+    if (!m_menuOpener)
+        return false;
+    // The opener may outlive nothing of this view; it is copied first.
+    const std::function<void()> opener = m_menuOpener;
+    opener();
+    return true;
+}
+
+void QVStatusMenuView::keyDown(const platform::Event &event)
+{
+    const unsigned chords = platform::Event::CommandKeyMask | platform::Event::ControlKeyMask
+                            | platform::Event::AlternateKeyMask | platform::Event::ShiftKeyMask;
+    const unsigned short code = event.keyCode();
+    if (!(event.modifierFlags() & chords)
+        && (code == platform::Event::KeyDownArrow || code == platform::Event::KeyReturn
+            || code == platform::Event::KeyEnter)
+        && performPress())
+        return;
+    platform::View::keyDown(event);
+}
+
 void QVStatusMenuView::drawRect(const QRectF &)
 {
     platform::GraphicsContext *context = platform::GraphicsContext::current();

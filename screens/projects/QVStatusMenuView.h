@@ -25,6 +25,12 @@ public:
     bool isFlipped() const override { return true; }
     void drawRect(const QRectF &dirtyRect) override;
     void mouseDown(const platform::Event &event) override;
+    // The keyboard opens the menu as a press beside the control does: Space
+    // on the view, Down, Return or Enter on the view or on its control (where
+    // Space starts and stops the main timer, as a click there does).
+    bool canBePressed() const override { return bool(m_menuOpener); }
+    bool performPress() override;
+    void keyDown(const platform::Event &event) override;
 
     QVTimer *timer() const { return m_timer; }
     // Shows the timer (or none) and its running state.

@@ -343,11 +343,12 @@ TEST_F(Routing, TabWalksTheKeyViewLoopByGeometry)
     EXPECT_EQ(window->firstResponder(), third);
     uitest::key(window, QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, "");
     EXPECT_EQ(window->firstResponder(), second);
-    // Explicit links when the window does not recalculate.
+    // A link back up the window does not turn Tab back: reading order holds
+    // whether the window recalculates or not.
     window->setAutorecalculatesKeyViewLoop(false);
     second->setNextKeyView(first);
     window->selectNextKeyView();
-    EXPECT_EQ(window->firstResponder(), first);
+    EXPECT_EQ(window->firstResponder(), third);
 }
 
 TEST(Windows, KeyAndMainWindowsDiffer)

@@ -256,11 +256,11 @@ protected:
 
 } // namespace
 
-// Fields linked into a circle (a row's fields, a header's) come as one piece
-// where the first of them is met, in the order of their links, and Tab goes
-// on past the last of them to the rest of the window rather than round the
-// circle for ever; a part of the window comes whole before what is below it.
-TEST_F(KeyboardLoopTest, LinkedFieldsComeAsOnePieceAndTabGoesOnPastThem)
+// Fields linked into a circle against their places (a row's fields, a
+// header's) come in reading order all the same, and Tab goes on past the
+// last of them to the rest of the window rather than round the circle for
+// ever; a part of the window comes whole before what is below it.
+TEST_F(KeyboardLoopTest, LinkedFieldsFollowReadingOrderAndTabGoesOnPastThem)
 {
     auto *row = new KbdRootView(QRectF(0, 0, 400, 40));
     root->addSubview(row);
@@ -278,14 +278,14 @@ TEST_F(KeyboardLoopTest, LinkedFieldsComeAsOnePieceAndTabGoesOnPastThem)
     root->addSubview(button);
 
     ASSERT_TRUE(window->makeFirstResponder(sku));
-    const QList<View *> expected{price, description, button, sideField, sku};
+    const QList<View *> expected{description, price, button, sideField, sku};
     for (View *next : expected) {
         tab();
         EXPECT_EQ(window->firstResponder(), next);
     }
     tab(true);
     EXPECT_EQ(window->firstResponder(), sideField);
-    EXPECT_EQ(window->keyViewLoop(), (QList<View *>{sku, price, description, button, sideField}));
+    EXPECT_EQ(window->keyViewLoop(), (QList<View *>{sku, description, price, button, sideField}));
 
     // A hidden link is passed over; a hidden part takes its fields along.
     price->setHidden(true);
@@ -438,4 +438,144 @@ TEST_F(KeyboardLoopTest, TheRingShowsWhileTheKeyboardIsInUse)
     tab(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->focusRingRect(), QRectF(17, 17, 206, 156)) << "round the list";
+}
+
+namespace {
+
+// A strip of panes, as a window's pane chooser answers the two actions.
+class KbdPaneChooser : public KbdRootView {
+public:
+    explicit KbdPaneChooser(const QRectF &frame) : KbdRootView(frame)
+    {
+        registerAction("selectNextTabViewItem:", [this](QObject *) { ++pane; });
+        registerAction("selectPreviousTabViewItem:", [this](QObject *) { --pane; });
+    }
+    int pane = 0;
+};
+
+struct KbdPaneKey {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int step;
+};
+
+} // namespace
+
+// Control-Tab, Control-Shift-Tab, Control-Page Down and Control-Page Up
+// switch the panes of the window's chooser wherever the keyboard is, a
+// field being typed in included; without a chooser they change nothing.
+TEST_F(KeyboardLoopTest, ControlKeysSwitchPanesFromWhereverTheKeyboardIs)
+{
+    auto *chooser = new KbdPaneChooser(QRectF(0, 0, 400, 40));
+    root->addSubview(chooser);
+    TextField *name = field(root, QRectF(20, 60, 200, 24));
+    ASSERT_TRUE(window->makeFirstResponder(name));
+    const KbdPaneKey keys[] = {
+        {"Control-Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+        {"Control-Shift-Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {"Control-Page Down", Qt::Key_PageDown, Qt::ControlModifier, 1},
+        {"Control-Page Up", Qt::Key_PageUp, Qt::ControlModifier, -1},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, 0},
+    };
+    for (const KbdPaneKey &k : keys) {
+        SCOPED_TRACE(k.name);
+        const int before = chooser->pane;
+        QTest::keyClick(window->windowHandle(), k.key, k.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chooser->pane, before + k.step);
+        EXPECT_EQ(window->firstResponder(), name) << "the keyboard stays where it was";
+    }
+}
+
+// Escape that nothing used closes a window that its own controller runs and
+// that has a close button, unless it is a document's own window; a window
+// without a close button or without a controller stays.
+TEST_F(KeyboardLoopTest, EscapeClosesAWindowThatIsNoDocumentsOwn)
+{
+    struct Case {
+        const char *name;
+        unsigned style;
+        bool ofDocument;
+        bool controlled;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"AuxiliaryWindow", Window::Titled | Window::Closable, false, true, true},
+        {"DocumentWindow", Window::Titled | Window::Closable, true, true, false},
+        {"NoCloseButton", Window::Titled, false, true, false},
+        {"NoController", Window::Titled | Window::Closable, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *other = new Window(QRectF(150, 150, 300, 200), c.style);
+        KbdRootView document(QRectF(0, 0, 1, 1));
+        if (c.ofDocument)
+            other->setDocumentResponder(&document);
+        KbdRootView controller(QRectF(0, 0, 1, 1));
+        if (c.controlled)
+            other->setWindowController(&controller);
+        other->setContentView(new KbdRootView(QRectF(0, 0, 300, 200)));
+        TextField *typed = field(other->contentView(), QRectF(20, 20, 200, 24));
+        other->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+        uitest::activate(other);
+        ASSERT_TRUE(other->makeFirstResponder(typed));
+        QTest::keyClick(other->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(other->isVisible(), !c.closes);
+        other->setDocumentResponder(nullptr);
+        other->setWindowController(nullptr);
+        delete other;
+    }
+}
+
+// One ring on the screen: a window behind the key window shows none, and
+// shows its own again once it is key.
+TEST_F(KeyboardLoopTest, OnlyTheKeyWindowShowsItsRing)
+{
+    TextField *behind = field(root, QRectF(20, 20, 200, 24));
+    ASSERT_TRUE(window->makeFirstResponder(behind));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->focusRingRect().isEmpty());
+    Window *front = uitest::makeWindow(300, 200);
+    auto *frontRoot = new KbdRootView(QRectF(0, 0, 300, 200));
+    front->setContentView(frontRoot);
+    TextField *typed = field(frontRoot, QRectF(20, 20, 200, 24));
+    uitest::activate(front);
+    ASSERT_TRUE(front->makeFirstResponder(typed));
+    QTest::keyClick(front->windowHandle(), Qt::Key_A);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(front->focusRingRect().isEmpty());
+    EXPECT_TRUE(window->focusRingRect().isEmpty()) << "a second ring shows behind the key window";
+    delete front;
+    uitest::activate(window);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->focusRingRect().isEmpty());
+}
+
+// The view that has the keyboard hides as a key presses it (a play button
+// that gives way to a pause button): the keyboard goes on to the view that
+// follows, and shows there.
+TEST_F(KeyboardLoopTest, TheKeyboardGoesOnWhenItsViewHides)
+{
+    TextField *above = field(root, QRectF(20, 20, 200, 24));
+    auto *play = new Button(QRectF(20, 60, 80, 26));
+    root->addSubview(play);
+    auto *pause = new Button(QRectF(20, 60, 80, 26));
+    pause->setHidden(true);
+    root->addSubview(pause);
+    TextField *below = field(root, QRectF(20, 120, 200, 24));
+    (void)above;
+    (void)below;
+    ASSERT_TRUE(window->makeFirstResponder(play));
+    QTest::keyClick(window->windowHandle(), Qt::Key_A);
+    pause->setHidden(false);
+    play->setHidden(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->firstResponder(), pause);
+    EXPECT_FALSE(window->focusRingRect().isEmpty());
 }

@@ -1,0 +1,450 @@
+// Every window of the sample walked with the keyboard alone, keys typed into
+// the window system's windows: each screen the sidebar's arrows reach, each
+// pane of the preferences as Control-Tab brings it, and the panels the keys
+// open. In each, Tab goes once round and must reach every view that can take
+// the keyboard, in reading order (a line above before the lines below, left
+// before right within a line; what is inside a part comes with it), with a
+// ring round it and no ring in any other window; a panel closes on Escape
+// and on Return (its default button), and the keyboard shows again in the
+// window behind. The windows are the application's own: a new screen, pane
+// or field joins the walk by itself.
+
+#include "tests/journeys/JourneyFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "controls/QVPopUpWindowButton.h"
+#include "kit/QVImageToggleButton.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVProject.h"
+#include "model/QVTimer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TabView.h"
+#include "preferences/QVPreferencesController.h"
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "screens/projects/QVInAppStatusItemHost.h"
+#include "screens/projects/QVNewTimerWindow.h"
+#include "screens/projects/QVSMItemView.h"
+#include "screens/projects/QVStatusMenuController.h"
+#include "screens/projects/QVStatusMenuView.h"
+#include "screens/projects/QVTimersPool.h"
+
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+using platform::View;
+using platform::Window;
+
+QString nameOf(const QWidget *view)
+{
+    if (!view)
+        return QStringLiteral("(none)");
+    const QRect at(view->mapTo(view->window(), QPoint(0, 0)), view->size());
+    return QStringLiteral("%1@%2,%3")
+        .arg(QString::fromLatin1(view->metaObject()->className()))
+        .arg(at.x())
+        .arg(at.y());
+}
+
+QRect placeIn(const QWidget *view, const QWidget *in)
+{
+    return QRect(view->mapTo(in, QPoint(0, 0)), view->size());
+}
+
+// Whether `b` may come right after `a` in reading order. Compared are the
+// two parts of their nearest common ancestor that hold them: a part wholly
+// above the other comes first; of two parts on one line (each one's middle
+// within the other's height), the one wholly to the left comes first. A
+// part comes before what is inside it.
+bool readsAfter(const QWidget *a, const QWidget *b)
+{
+    if (a->isAncestorOf(b))
+        return true;
+    if (b->isAncestorOf(a))
+        return false;
+    const QWidget *common = a->parentWidget();
+    while (common && !common->isAncestorOf(b))
+        common = common->parentWidget();
+    if (!common)
+        return true;
+    const QWidget *partA = a;
+    while (partA->parentWidget() != common)
+        partA = partA->parentWidget();
+    const QWidget *partB = b;
+    while (partB->parentWidget() != common)
+        partB = partB->parentWidget();
+    const QRect ra = placeIn(partA, common);
+    const QRect rb = placeIn(partB, common);
+    if (rb.bottom() < ra.top())
+        return false;
+    const bool oneLine = rb.center().y() >= ra.top() && rb.center().y() <= ra.bottom()
+                         && ra.center().y() >= rb.top() && ra.center().y() <= rb.bottom();
+    return !(oneLine && rb.right() < ra.left());
+}
+
+class KeyboardWalk : public JourneyFixture {
+protected:
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The menu-bar timer as the desktops without a tray show it: in the
+        // document window's menu bar, where Tab reaches it.
+        menus = QVStatusMenuController::sharedInstance();
+        QPointer<QVDocument> shown = document;
+        menus->setContextsProvider([shown] {
+            QList<platform::Context *> contexts;
+            if (shown)
+                contexts.append(shown->managedObjectContext());
+            return contexts;
+        });
+        menus->hideStatusMenu(nullptr);
+        QVStatusMenuController::setHostFactory(
+            [](QVStatusMenuController *controller) { return std::make_unique<QVInAppStatusItemHost>(controller); });
+        menus->showStatusMenu(document);
+        host = dynamic_cast<QVInAppStatusItemHost *>(menus->statusItem());
+        showAndActivate(window);
+    }
+
+    void TearDown() override
+    {
+        if (prefs) {
+            prefs->hide();
+            prefs->setPrefDoc(nullptr);
+            prefs->window()->orderOut();
+        }
+        if (QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+            timers && timers->popUpWindow() && timers->popUpWindow()->isVisible())
+            timers->closeWindow();
+        QVTimersPool::sharedInstance()->stopTimers();
+        if (menus) {
+            if (QMenu *shownMenu = host ? host->statusMenu()->qMenu() : nullptr)
+                shownMenu->hide();
+            menus->hideStatusMenu(nullptr);
+            menus->setMainTimer(nullptr);
+            menus->setContextsProvider({});
+            QVStatusMenuController::setHostFactory(QVStatusMenuController::defaultHostFactory());
+        }
+        settle();
+        JourneyFixture::TearDown();
+    }
+
+    static void press(Window *in, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(handleOf(in), k, modifiers);
+        settle();
+    }
+
+    static View *keyView(Window *in) { return dynamic_cast<View *>(in->firstResponder()); }
+
+    // What can take the keyboard in the window now.
+    static QSet<View *> takers(Window *in)
+    {
+        QSet<View *> found;
+        for (View *view : in->findChildren<View *>())
+            if (view->window() == in && view->isVisible() && view->width() > 0 && view->height() > 0
+                && view->canBecomeKeyView())
+                found.insert(view);
+        return found;
+    }
+
+    // The ring is round the view that has the keyboard, and in no other window.
+    static void expectRingOn(Window *in, View *view, const QString &where)
+    {
+        settle();
+        if (view->focusRingType() != View::FocusRingType::None) {
+            const QRectF ring = in->focusRingRect();
+            EXPECT_FALSE(ring.isEmpty()) << where.toStdString() << ": no ring round " << nameOf(view).toStdString();
+            EXPECT_TRUE(ring.intersects(QRectF(placeIn(view, in))))
+                << where.toStdString() << ": the ring is away from " << nameOf(view).toStdString();
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *other = qobject_cast<Window *>(top);
+            if (other && other != in && other->isVisible()) {
+                EXPECT_TRUE(other->focusRingRect().isEmpty())
+                    << where.toStdString() << ": a second ring shows in " << other->title().toStdString();
+            }
+        }
+    }
+
+    // Tab once round the window from where the keyboard is: every view that
+    // can take the keyboard is reached, in reading order, the ring round
+    // each. Answers the views in the order Tab reached them.
+    QList<View *> tabRound(Window *in, const QString &where)
+    {
+        const QSet<View *> expected = takers(in);
+        QList<View *> went;
+        const int limit = int(expected.size()) + 40;
+        for (int i = 0; i < limit; ++i) {
+            press(in, Qt::Key_Tab);
+            View *now = keyView(in);
+            if (!now) {
+                ADD_FAILURE() << where.toStdString() << ": Tab left the views after " << went.size() << " stops";
+                return went;
+            }
+            // A date picker keeps the keyboard from part to part of its date.
+            if (!went.isEmpty() && went.last() == now)
+                continue;
+            // Round once: until a view comes again (a list hands Tab to the
+            // line it has selected, which need not be its first).
+            if (went.contains(now))
+                break;
+            expectRingOn(in, now, where);
+            went.append(now);
+        }
+        QStringList missed;
+        for (View *view : expected)
+            if (!went.contains(view))
+                missed << nameOf(view);
+        QStringList order;
+        for (View *view : std::as_const(went))
+            order << nameOf(view);
+        EXPECT_TRUE(missed.isEmpty()) << where.toStdString() << ": Tab never reaches "
+                                      << missed.join(u' ').toStdString() << "\n  Tab went "
+                                      << order.join(u' ').toStdString();
+        // Round the whole loop Tab goes back up the window once: from the
+        // end to the beginning.
+        QStringList backwards;
+        for (qsizetype i = 1; i < went.size(); ++i) {
+            View *from = went.at(i - 1);
+            View *to = went.at(i);
+            if (!readsAfter(from, to))
+                backwards << nameOf(from) + QStringLiteral(" to ") + nameOf(to);
+        }
+        EXPECT_LE(backwards.size(), 1) << where.toStdString() << ": Tab goes back from "
+                                       << backwards.join(QStringLiteral(", from ")).toStdString()
+                                       << "\n  Tab went " << order.join(u' ').toStdString();
+        return went;
+    }
+
+    // The window that has the keyboard now, when it is one of ours.
+    static Window *keyWindow()
+    {
+        platform::Application *app = platform::Application::existing();
+        return app ? app->keyWindow() : nullptr;
+    }
+
+    // A panel the keys opened: walked, then closed by `key`; the keyboard
+    // shows again in the document window.
+    void walkPanelAndClose(Window *panel, Qt::Key key, const QString &where, const QString &typed = QString())
+    {
+        ASSERT_NE(panel, nullptr) << where.toStdString();
+        ASSERT_TRUE(waitFor([panel] { return panel->isVisible(); })) << where.toStdString() << ": it opens";
+        if (key == Qt::Key_Escape)
+            tabRound(panel, where);
+        else
+            type(typed);
+        press(panel, key);
+        EXPECT_TRUE(waitFor([panel] { return !panel->isVisible(); }))
+            << where.toStdString() << (key == Qt::Key_Escape ? ": Escape closes it" : ": Return finishes it");
+        showAndActivate(window);
+        settle();
+        View *back = keyView(window);
+        ASSERT_NE(back, nullptr) << where.toStdString() << ": the keyboard is nowhere once it closed";
+        expectRingOn(window, back, where + QStringLiteral(", closed"));
+    }
+
+    QPointer<QVStatusMenuController> menus;
+    QVInAppStatusItemHost *host = nullptr;
+    QPointer<QVPreferencesController> prefs;
+};
+
+} // namespace
+
+// Each screen and each project's screen, as the sidebar's arrows bring them.
+TEST_F(KeyboardWalk, EveryScreenIsWalkedInReadingOrder)
+{
+    QVGroupsController *groups = document->groupsController();
+    QVGroupsOutlineView *sidebar = groups->groups();
+    ASSERT_NE(sidebar, nullptr);
+    for (int i = 0; i < 60 && keyView(window) != sidebar; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), sidebar) << "Tab reaches the sidebar";
+    for (int i = 0; i < 40; ++i)
+        press(window, Qt::Key_Up);
+    QSet<QString> seen;
+    for (int row = 0; row < 40; ++row) {
+        const QString where = QStringLiteral("screen %1 (%2)")
+                                  .arg(row)
+                                  .arg(QString::fromLatin1(groups->currentController()
+                                                               ? groups->currentController()->metaObject()->className()
+                                                               : "none"));
+        const QString shownScreen = where + QString::number(quintptr(groups->selectedProject()));
+        if (!seen.contains(shownScreen)) {
+            seen.insert(shownScreen);
+            tabRound(window, where);
+        }
+        // Back to the sidebar, on to the next row.
+        for (int i = 0; i < 300 && keyView(window) != sidebar; ++i)
+            press(window, Qt::Key_Tab);
+        ASSERT_EQ(keyView(window), sidebar);
+        const int before = sidebar->selectedRow();
+        // A group opens on its rows (the projects), which come next.
+        press(window, Qt::Key_Right);
+        press(window, Qt::Key_Down);
+        if (sidebar->selectedRow() == before)
+            break;
+    }
+    EXPECT_GE(seen.size(), 6) << "every screen was walked";
+}
+
+// Each pane of the preferences: Control-Tab and Control-Page Down go round
+// them, the pane buttons are in Tab's way and Space on one shows its pane,
+// Escape closes the window.
+TEST_F(KeyboardWalk, EveryPreferencesPaneIsWalkedAndSwitchedByKeys)
+{
+    // What Control-comma asks of the application.
+    prefs = QVPreferencesController::sharedInstance();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    Window *in = prefs->window();
+    ASSERT_TRUE(waitFor([in] { return in->isVisible(); }));
+    showAndActivate(in);
+    platform::TabView *tabs = prefs->tabs();
+    const int panes = tabs->numberOfTabViewItems();
+    ASSERT_GT(panes, 1);
+
+    // Control-Tab goes round every pane and back.
+    const int first = tabs->indexOfSelectedTabViewItem();
+    QSet<int> reached{first};
+    for (int i = 0; i < panes; ++i) {
+        const QString where = QStringLiteral("pane %1").arg(tabs->selectedTabViewItem()->label());
+        tabRound(in, where);
+        press(in, Qt::Key_Tab, Qt::ControlModifier);
+        reached.insert(tabs->indexOfSelectedTabViewItem());
+    }
+    EXPECT_EQ(tabs->indexOfSelectedTabViewItem(), first) << "Control-Tab comes round";
+    EXPECT_EQ(reached.size(), panes) << "Control-Tab shows every pane";
+    const int at = tabs->indexOfSelectedTabViewItem();
+    press(in, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(tabs->indexOfSelectedTabViewItem(), (at + 1) % panes) << "Control-Page Down";
+    press(in, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(tabs->indexOfSelectedTabViewItem(), at) << "Control-Page Up";
+    press(in, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->indexOfSelectedTabViewItem(), (at + panes - 1) % panes) << "Control-Shift-Tab";
+
+    // The pane buttons: Tab reaches one for every pane, Space shows it.
+    QSet<int> pressed;
+    const QList<View *> went = tabRound(in, QStringLiteral("preferences"));
+    for (View *stop : went) {
+        if (tabs->isAncestorOf(stop) || !stop->canBePressed())
+            continue;
+        for (int i = 0; i < 80 && keyView(in) != stop; ++i)
+            press(in, Qt::Key_Tab);
+        ASSERT_EQ(keyView(in), stop);
+        press(in, Qt::Key_Space);
+        pressed.insert(tabs->indexOfSelectedTabViewItem());
+    }
+    EXPECT_EQ(pressed.size(), panes) << "a pane button for every pane is in Tab's way";
+
+    press(in, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([in] { return !in->isVisible(); })) << "Escape closes the preferences";
+}
+
+// The panels the keys open from the document window: Add Payment from the
+// invoice's Add Payment, New Timer from the menu-bar timer's menu.
+TEST_F(KeyboardWalk, ThePanelsTheKeysOpenAreWalkedAndClosedByKeys)
+{
+    ASSERT_NE(host, nullptr);
+    QVInvoicesController *invoices = document->invoicesController();
+    QVInvoice *unpaid = nullptr;
+    for (QVInvoice *invoice : document->database()->getInvoices())
+        if (invoice->left() > platform::Decimal() && !unpaid)
+            unpaid = invoice;
+    ASSERT_NE(unpaid, nullptr);
+
+    for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(closing == Qt::Key_Escape ? "Escape" : "Return");
+        document->groupsController()->selectInvoices();
+        invoices->switchToInvoiceInfoView(unpaid);
+        settle();
+        if (closing == Qt::Key_Escape)
+            tabRound(window, QStringLiteral("invoice editor"));
+        // The action menu's Add Payment, by F10 and the arrows, as the keys
+        // alone get there.
+        invoices->actionAddPayment(nullptr);
+        settle();
+        const qsizetype paid = unpaid->payments().size();
+        walkPanelAndClose(invoices->addPaymentWindow(), closing, QStringLiteral("Add Payment"));
+        EXPECT_EQ(unpaid->payments().size(), paid + (closing == Qt::Key_Return ? 1 : 0))
+            << "Return records one payment, Escape none";
+
+        // The menu-bar timer: Tab to it, Down opens its menu, the arrows
+        // reach "New Timer", Return opens the panel.
+        QVStatusMenuView *item = host->statusMenuView();
+        ASSERT_EQ(item->window(), window) << "the item is in the document window's menu bar";
+        for (int i = 0; i < 300 && keyView(window) != item && keyView(window) != item->control(); ++i)
+            press(window, Qt::Key_Tab);
+        ASSERT_TRUE(keyView(window) == item || keyView(window) == item->control()) << "Tab reaches the timer";
+        press(window, Qt::Key_Down);
+        QMenu *menu = host->statusMenu()->qMenu();
+        ASSERT_TRUE(waitFor([menu] { return menu->isVisible(); })) << "Down opens the timer's menu";
+        QTest::keyClick(menu, Qt::Key_Down);
+        settle();
+        QVSMItemView *lit = QVSMItemView::mouseEnteredItemView();
+        ASSERT_NE(lit, nullptr) << "the arrows light a row";
+        EXPECT_EQ(lit->text(), QStringLiteral("New Timer"));
+        // The panel runs modally: it is walked from within its run.
+        bool walked = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+            if (walked || !timers || !timers->popUpWindow() || !timers->popUpWindow()->isVisible())
+                return;
+            walked = true;
+            watch.stop();
+            walkPanelAndClose(timers->popUpWindow(), closing, QStringLiteral("New Timer"),
+                              QStringLiteral("Walked"));
+            if (timers->popUpWindow()->isVisible())
+                timers->closeWindow();
+        });
+        watch.start();
+        QTest::keyClick(menu, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&walked] { return walked; })) << "Return on \"New Timer\" opens the panel";
+        watch.stop();
+        int made = 0;
+        for (QVTimer *timer : document->database()->getAllUninvoicedTimersByUpdateDateWithLimit(1000))
+            made += timer->name() == QStringLiteral("Walked") ? 1 : 0;
+        EXPECT_EQ(made, closing == Qt::Key_Return ? 1 : 0) << "Return makes one timer, Escape none";
+    }
+}
+
+// Space on a line's play button starts its timer; the keyboard stays on the
+// button, with its ring, so that the next Space stops it.
+TEST_F(KeyboardWalk, ATimerStartedByKeysKeepsTheKeyboardInSight)
+{
+    QVGroupsController *groups = document->groupsController();
+    QVGroupsOutlineView *sidebar = groups->groups();
+    for (int i = 0; i < 60 && keyView(window) != sidebar; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), sidebar);
+    QVImageToggleButton *play = nullptr;
+    for (int row = 0; row < 30 && !play; ++row) {
+        press(window, Qt::Key_Right);
+        press(window, Qt::Key_Down);
+        if (!groups->selectedProject())
+            continue;
+        for (QVImageToggleButton *button : viewsOf<QVImageToggleButton>(window))
+            if (!play && button != host->statusMenuView()->control() && button->canBecomeKeyView())
+                play = button;
+    }
+    ASSERT_NE(play, nullptr) << "a project of the sample shows a timer line";
+    for (int i = 0; i < 300 && keyView(window) != play; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), play) << "Tab reaches the play button";
+    const int running = int(QVTimersPool::sharedInstance()->timersInPool().size());
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(int(QVTimersPool::sharedInstance()->timersInPool().size()), running + 1) << "Space starts the timer";
+    settle();
+    View *now = keyView(window);
+    ASSERT_NE(now, nullptr) << "the keyboard is nowhere once the timer started";
+    expectRingOn(window, now, QStringLiteral("timer started"));
+    press(window, Qt::Key_Space);
+    EXPECT_EQ(int(QVTimersPool::sharedInstance()->timersInPool().size()), running) << "Space again stops it";
+}
