@@ -100,14 +100,20 @@ int SavePanel::runOnce()
     QWidget *parent = nullptr;
     if (Application *app = Application::existing())
         parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
+    // The panel is our own: the window the user typed in (a bubble over the
+    // document's window) keeps the keyboard across it, whichever window the
+    // desktop hands it to as the panel goes.
+    const QPointer<Window> typedIn = qobject_cast<Window *>(parent);
     const std::unique_ptr<QFileDialog> dialog(makeDialog(parent, m_title.isEmpty() ? m_message : m_title));
     dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog->setNameFilter(nameFilter());
     configure(*dialog);
-    if (dialog->exec() != QDialog::Accepted)
-        return finish({});
-    return finish(chosenUrls(*dialog));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    const QList<QUrl> chosen = accepted ? chosenUrls(*dialog) : QList<QUrl>();
+    if (typedIn && typedIn->isVisible())
+        typedIn->makeKeyWindow();
+    return finish(chosen);
 }
 
 bool SavePanel::acceptChoice()

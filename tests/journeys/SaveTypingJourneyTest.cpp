@@ -43,14 +43,20 @@
 #include "templates/FHStockTemplates.h"
 #include "templates/QVTemplateEditorController.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 #include <QUrl>
 
 #include <cstdio>
 #include <set>
+#include <string>
 #include <sqlite3.h>
 #include <tuple>
 
@@ -336,7 +342,33 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         break;
     }
     case TypingSave::SaveAs: {
+        // The real panel, answered as a user does: its name typed into it
+        // and Return, each key through its window. The keyboard goes from
+        // the editor's window to the panel and has to come back.
+        platform::SavePanel::setResponderForTesting({});
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&answered] {
+            auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (answered || !panel || !panel->isVisible() || !panel->windowHandle())
+                return;
+            answered = true;
+            QWindow *panelWindow = panel->windowHandle();
+            for (const char c : std::string("Typed Copy"))
+                QTest::keyClick(panelWindow, c);
+            QTest::keyClick(panelWindow, Qt::Key_Return);
+        });
+        answer.start();
         menuKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        answer.stop();
+        EXPECT_TRUE(answered) << "the save panel was not shown";
+        settle();
+        // The keyboard is back in the window it was typed in, not left to
+        // whichever window the panel's going hands it to.
+        ASSERT_TRUE(editorWindow);
+        ASSERT_EQ(QApplication::activeWindow(), static_cast<QWidget *>(editorWindow.data()))
+            << "the keyboard did not come back from the save panel";
         const QString copy = dir.filePath(QStringLiteral("Typed Copy.qvdb"));
         EXPECT_EQ(document->filePath(), copy);
         EXPECT_TRUE(typedInFileAlone(copy).contains(expected)) << typedInFileAlone(copy).join(u',').toStdString();
