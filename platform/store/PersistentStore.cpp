@@ -14,11 +14,14 @@
 #include <QUuid>
 #include <QtEndian>
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
@@ -405,15 +408,74 @@ bool PersistentStore::copyTemplate(const QString &templatePath, const QString &t
     return true;
 }
 
+namespace {
+
+// The header is read through SQLite's own file layer, never through a
+// descriptor of our own: closing any descriptor of a file drops every lock
+// this process holds on it (POSIX), the locks by which our open connections
+// tell other programs that the file is in use. Without them, another
+// program closing its connection takes itself for the last one and deletes
+// the log that holds our unfolded commits. SQLite keeps a descriptor whose
+// file still has locks of this process open until they are let go.
+bool readHeaderKeepingLocks(const QString &path, QByteArray *header, qint64 *size, QString *why)
+{
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) {
+        *why = QStringLiteral("no file layer");
+        return false;
+    }
+    QByteArray name(vfs->mxPathname + 1, '\0');
+    const QByteArray encoded = QFile::encodeName(path);
+    if (vfs->xFullPathname(vfs, encoded.constData(), vfs->mxPathname + 1, name.data()) != SQLITE_OK) {
+        *why = QStringLiteral("its name cannot be resolved");
+        return false;
+    }
+    // SQLite keeps the name for the file's life, in the form it makes
+    // itself.
+    const auto made = std::unique_ptr<const char, void (*)(const char *)>(
+        sqlite3_create_filename(name.constData(), "", "", 0, nullptr),
+        [](const char *filename) { sqlite3_free_filename(filename); });
+    if (!made) {
+        *why = QStringLiteral("out of memory");
+        return false;
+    }
+    std::vector<std::max_align_t> memory(size_t(vfs->szOsFile) / sizeof(std::max_align_t) + 1);
+    auto *file = reinterpret_cast<sqlite3_file *>(memory.data());
+    std::memset(static_cast<void *>(file), 0, size_t(vfs->szOsFile));
+    int flags = 0;
+    const int opened = vfs->xOpen(vfs, made.get(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+    if (opened != SQLITE_OK) {
+        if (file->pMethods)
+            file->pMethods->xClose(file);
+        *why = QString::fromUtf8(sqlite3_errstr(opened));
+        return false;
+    }
+    sqlite3_int64 bytes = 0;
+    int rc = file->pMethods->xFileSize(file, &bytes);
+    QByteArray read(100, '\0');
+    if (rc == SQLITE_OK && bytes > 0)
+        rc = file->pMethods->xRead(file, read.data(), int(std::min<sqlite3_int64>(bytes, 100)), 0);
+    file->pMethods->xClose(file);
+    if (rc != SQLITE_OK) {
+        *why = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    read.truncate(int(std::min<sqlite3_int64>(bytes, 100)));
+    *header = read;
+    *size = bytes;
+    return true;
+}
+
+} // namespace
+
 bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray header;
+    qint64 size = 0;
+    QString why;
+    if (!readHeaderKeepingLocks(m_path, &header, &size, &why))
         return StoreError::report(error, StoreError::CannotOpen,
-                                  QStringLiteral("The file \"%1\" could not be read (%2).").arg(m_path, file.errorString()));
-    const QByteArray header = file.read(100);
-    const qint64 size = file.size();
-    file.close();
+                                  QStringLiteral("The file \"%1\" could not be read (%2).").arg(m_path, why));
     const QString notOurs = QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path);
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return StoreError::report(error, StoreError::NotAStore, notOurs);

@@ -13,6 +13,8 @@
 #include "platform/store/StoreValues.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -558,4 +560,47 @@ TEST(OutsideCommits, AStoreThatGoesHoldsOffAnotherProgramsWriteOnlyBriefly)
     sqlite3_close(db);
     letGo.join();
     EXPECT_EQ(rc, SQLITE_OK) << message.toStdString();
+}
+
+// What this process does beside a file it has open (reading another
+// file's description of itself, opening the file once more as a re-read
+// does, and letting that go) keeps the locks by which another program sees
+// the file in use: that program, closing its connection, must not take
+// itself for the last one and delete the log of commits not yet folded into
+// the file, from under the window that still writes there.
+TEST(OutsideCommits, AnotherProgramClosingTheFileLeavesTheLogOfAnOpenStore)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ASSERT_FALSE(shell.isEmpty()) << "the sqlite3 shell plays the other program";
+    const struct {
+        const char *name;
+        std::function<void(HeldStore &)> beside;
+    } cases[] = {
+        {"nothing", [](HeldStore &) {}},
+        {"the file's description read",
+         [](HeldStore &h) {
+             StoreError error;
+             EXPECT_TRUE(PersistentStore::metadataForFile(h.t.path, &error).has_value()) << error.message().toStdString();
+         }},
+        {"the file opened once more and let go",
+         [](HeldStore &h) {
+             StoreError error;
+             std::shared_ptr<PersistentStore> again = PersistentStore::open(h.t.path, h.t.model, &error);
+             EXPECT_TRUE(again) << error.message().toStdString();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldStore h;
+        h.object(h.bob)->setValueForKey(QStringLiteral("Bobby"), QStringLiteral("name"));
+        ASSERT_TRUE(h.t.context->save());
+        c.beside(h);
+        QProcess other;
+        other.start(shell, {h.t.path, QStringLiteral("UPDATE \"Payment\" SET amount = '6';")});
+        ASSERT_TRUE(other.waitForFinished(20000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFile::exists(h.t.path + QStringLiteral("-wal")));
+        EXPECT_TRUE(QFile::exists(h.t.path + QStringLiteral("-shm")));
+        EXPECT_TRUE(h.t.context->fileChangedElsewhere()) << "the other program's commit is seen";
+    }
 }
