@@ -160,6 +160,11 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
         inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
     }
     m_tax2->taxChangedActions()->addTarget(this, &QVInvoiceInfoTotalView::dataChanged);
+    // A field reached by Tab makes the row active at once: the arrow button
+    // then is in the key loop at the next Tab, however quickly it follows.
+    for (QVTextField *field : {m_discount, m_discountInCash, static_cast<QVTextField *>(m_tax2)})
+        if (ZVTextField *inner = field ? field->field() : nullptr)
+            inner->becomeActiveActions()->addTarget(this, &QVInvoiceInfoTotalView::fieldBecameActive);
     if (ZVTextField *inner = m_tax2->field()) {
         inner->endEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
         inner->abortEditingActions()->addTarget(this, &QVInvoiceInfoTotalView::endEditing);
@@ -677,6 +682,11 @@ void QVInvoiceInfoTotalView::endEditing(QObject *)
         if (self)
             self->updateStatus();
     });
+}
+
+void QVInvoiceInfoTotalView::fieldBecameActive(QObject *)
+{
+    updateStatus();
 }
 
 void QVInvoiceInfoTotalView::discountTypeChanged(QObject *)

@@ -63,6 +63,7 @@ public:
     void alignToColumns(const QRectF &tax, QRectF total);
     void dataChanged(QObject *sender);
     void endEditing(QObject *sender);
+    void fieldBecameActive(QObject *sender);
 
     // The column header whose "tax" and "total" columns the values follow.
     QVItemListHeaderView *header() const;

@@ -811,9 +811,11 @@ protected:
         in->makeFirstResponder(nullptr);
         settle();
         if (editor.tabs >= 0) {
-            for (int i = 0; i < editor.tabs; ++i)
+            // At the pace the walk that found it went.
+            for (int i = 0; i < editor.tabs; ++i) {
                 QTest::keyClick(handleOf(in), Qt::Key_Tab);
-            settle();
+                settle();
+            }
         } else {
             const QList<platform::View *> views = pageViews(page);
             if (editor.scrolledTo < views.size())

@@ -156,6 +156,35 @@ TEST_F(TypingJourney, ATypedDiscountPercentageStaysAsTypedWhenTabPassesTheAmount
     EXPECT_EQ(invoice->discount(), Decimal(typed) / Decimal(100));
 }
 
+// The totals row's arrow button is in the key loop as soon as one of the
+// row's fields has the keyboard, however quickly the keys follow: reached by
+// keys alone (the mouse on the notes), Shift+Tab from the second tax lands on
+// the arrow, not on the discount beside it.
+TEST_F(TypingJourney, QuickTabsIntoTheTotalsRowMeetItsArrowButton)
+{
+    QVInvoiceView *page = openInvoice();
+    ASSERT_NE(page, nullptr);
+    QVInvoiceInfoTotalView *totals = page->totalView();
+    QVTextArea *area = page->notesView() ? page->notesView()->notesField() : nullptr;
+    ASSERT_TRUE(totals && area);
+    ASSERT_TRUE(waitFor([&] { return totals->tax2()->isVisible(); })) << "the sample shows item taxes";
+    // The mouse passes over the row on its way to the notes.
+    QTest::mouseMove(handleOf(window), inWindow(totals, QPoint(4, 4)));
+    settle();
+    click(area->field());
+    ASSERT_EQ(window->firstResponder(), area->field());
+    ASSERT_TRUE(totals->discountButton()->isHidden()) << "resting while neither the mouse nor the keyboard is in the row";
+    // No turn of the event loop between the keys: past the second tax's own
+    // button to its field, then on.
+    for (int i = 0; i < 2 && window->firstResponder() != totals->tax2()->field(); ++i)
+        QTest::keyClick(handleOf(window), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(window->firstResponder(), totals->tax2()->field());
+    EXPECT_FALSE(totals->discountButton()->isHidden());
+    QTest::keyClick(handleOf(window), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(window->firstResponder(), totals->discountButton());
+    settle();
+}
+
 // A new client named by typing is named what was typed: the placeholder of
 // the name field is shown, never stored.
 TEST_F(TypingJourney, AClientAddedByTypingItsNameHasThatName)
