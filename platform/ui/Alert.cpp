@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <memory>
 
 #include "platform/foundation/StringTable.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -119,10 +121,8 @@ int Alert::runModal()
             addButtonWithTitle(localized(QStringLiteral("OK")));
         return testResponder()(*this);
     }
-    QWidget *parent = nullptr;
-    if (Application *app = Application::existing())
-        parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
-    QMessageBox *box = makeBox(parent);
+    const KeyWindowKeeper typedIn;
+    QMessageBox *box = makeBox(typedIn.window());
     box->setWindowModality(Qt::ApplicationModal);
     box->exec();
     const int response = responseFor(box, box->clickedButton());
@@ -142,9 +142,12 @@ void Alert::beginSheetModalForWindow(Window *window, Completion completion)
     QMessageBox *box = makeBox(window);
     box->setWindowModality(Qt::WindowModal);
     QPointer<Alert> self = this;
-    connect(box, &QMessageBox::finished, box, [this, self, box, completion]() {
+    Application *app = Application::existing();
+    auto typedIn = std::make_shared<KeyWindowKeeper>(app && app->keyWindow() ? app->keyWindow() : window);
+    connect(box, &QMessageBox::finished, box, [this, self, box, completion, typedIn]() mutable {
         const int response = self ? responseFor(box, box->clickedButton()) : FirstButtonReturn;
         box->deleteLater();
+        typedIn.reset();
         if (completion)
             completion(response);
     });

@@ -9,6 +9,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -97,22 +98,16 @@ int SavePanel::runOnce()
 {
     if (savePanelResponder())
         return finish(savePanelResponder()(*this));
-    QWidget *parent = nullptr;
-    if (Application *app = Application::existing())
-        parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
-    // The panel is our own: the window the user typed in (a bubble over the
-    // document's window) keeps the keyboard across it, whichever window the
-    // desktop hands it to as the panel goes.
-    const QPointer<Window> typedIn = qobject_cast<Window *>(parent);
-    const std::unique_ptr<QFileDialog> dialog(makeDialog(parent, m_title.isEmpty() ? m_message : m_title));
+    // The window the user typed in (a bubble over the document's window)
+    // keeps the keyboard across the panel.
+    const KeyWindowKeeper typedIn;
+    const std::unique_ptr<QFileDialog> dialog(makeDialog(typedIn.window(), m_title.isEmpty() ? m_message : m_title));
     dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog->setNameFilter(nameFilter());
     configure(*dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     const QList<QUrl> chosen = accepted ? chosenUrls(*dialog) : QList<QUrl>();
-    if (typedIn && typedIn->isVisible())
-        typedIn->makeKeyWindow();
     return finish(chosen);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/StoreRepairPanel.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/StringTable.h"
 
@@ -44,10 +45,9 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
                                                          StoreError *error)
 {
     auto shared = std::make_shared<RepairShared>();
-    QWidget *parent = nullptr;
-    if (Application *app = Application::existing())
-        parent = app->keyWindow() ? app->keyWindow() : app->mainWindow();
-    QProgressDialog panel(parent);
+    // Declared before the panel, so the keyboard goes back once it is gone.
+    const KeyWindowKeeper keeper;
+    QProgressDialog panel(keeper.window());
     panel.setWindowTitle(QApplication::applicationDisplayName());
     panel.setLabelText(localized(QStringLiteral("Reading what can still be read of “%1”…"))
                            .arg(QFileInfo(source).fileName()));

@@ -13,9 +13,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/Event.h"
@@ -578,4 +580,43 @@ TEST_F(KeyboardLoopTest, TheKeyboardGoesOnWhenItsViewHides)
     QCoreApplication::processEvents();
     EXPECT_EQ(window->firstResponder(), pause);
     EXPECT_FALSE(window->focusRingRect().isEmpty());
+}
+
+// An alert shown over a pop-over the user is typing in, answered by keys
+// through its own window, gives the keyboard back to the pop-over's field,
+// whichever window the desktop hands the activation to as the alert goes.
+TEST_F(KeyboardLoopTest, AnAlertGivesTheKeyboardBackToTheWindowTypedIn)
+{
+    auto *popover = new KbdPopover();
+    auto *content = new KbdRootView(QRectF(0, 0, 400, 300));
+    popover->setContentView(content);
+    auto *typed = field(content, QRectF(20, 20, 200, 22));
+    popover->show();
+    ASSERT_TRUE(uitest::activate(popover));
+    popover->makeFirstResponder(typed);
+    QTest::keyClick(popover->windowHandle(), Qt::Key_A);
+    QCoreApplication::processEvents();
+    bool answered = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&answered] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (answered || !box || !box->isVisible() || !box->windowHandle())
+            return;
+        answered = true;
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    answer.start();
+    platform::Alert alert;
+    alert.setMessageText(QStringLiteral("The document could not be saved."));
+    EXPECT_EQ(alert.runModal(), platform::Alert::FirstButtonReturn);
+    answer.stop();
+    EXPECT_TRUE(answered);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), static_cast<QWidget *>(popover));
+    EXPECT_EQ(popover->firstResponder(), typed);
+    QTest::keyClick(popover->windowHandle(), Qt::Key_B);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed->stringValue(), QStringLiteral("ab"));
+    delete popover;
 }
