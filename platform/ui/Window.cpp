@@ -402,6 +402,13 @@ void Window::resignKeyAndMainOnLeaving()
 
 void Window::performClose()
 {
+    // As the close button does: a window without one (a bubble, a pop-over,
+    // a sheet) is not closed by the Close command; it is finished by its own
+    // buttons and keys, which take what was typed into it along.
+    if (!(m_styleMask & Closable)) {
+        Application::shared()->beep();
+        return;
+    }
     close();
 }
 
@@ -1301,6 +1308,18 @@ void Window::moveEvent(QMoveEvent *event)
 
 void Window::closeEvent(QCloseEvent *event)
 {
+    // The desktop's close (a key of the window manager's) of a window that
+    // has no close button would leave what it was editing half done.
+    if (event->spontaneous() && !(m_styleMask & Closable)) {
+        event->ignore();
+        return;
+    }
+    // What is typed in the window goes into the objects before anyone is
+    // asked whether it may go (the document's question counts it).
+    QPointer<Window> self(this);
+    commitEditingInPlace();
+    if (!self)
+        return;
     if (m_delegate && !m_closing && !m_delegate->windowShouldClose(this)) {
         event->ignore();
         return;

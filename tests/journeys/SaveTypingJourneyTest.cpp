@@ -40,6 +40,7 @@
 #include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVProjectsController.h"
 #include "templates/FHInvoiceTemplateView.h"
+#include "platform/ui/Application.h"
 #include "templates/FHStockTemplates.h"
 #include "templates/QVTemplateEditorController.h"
 
@@ -455,6 +456,31 @@ TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAnd
     QTest::keyClick(handleOf(&other), Qt::Key_A);
     QTest::mouseClick(handleOf(&other), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     settle();
+}
+
+// Close (Ctrl+W) goes to the window that has the keyboard: the client
+// bubble has no close button, so, as that button's absence says, the
+// command beeps and leaves it open with what was typed, which its own
+// Return then finishes. Before, Ctrl+W hid the bubble half done: the row
+// and the next save had a client without the name typed.
+TEST_F(CloseUnderTypingJourney, CloseOnTheClientBubbleLeavesItOpenWithWhatWasTyped)
+{
+    QPointer<QVClientAddWindow> bubble;
+    ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
+    type(QStringLiteral("Ann"));
+    const int beeps = platform::Application::shared()->beepCount();
+    keyThatMayClose(bubble, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->isVisible()) << "Close hid the bubble";
+    EXPECT_GT(platform::Application::shared()->beepCount(), beeps);
+    EXPECT_EQ(QApplication::activeWindow(), static_cast<QWidget *>(bubble.data()));
+    type(QStringLiteral("e"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); }));
+    keyThatMayClose(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(rowsOfFileAlone(document->filePath(), dir.filePath(QStringLiteral("alone.sqlite")),
+                                "SELECT fullName FROM Client")
+                    .contains(QStringLiteral("Anne")));
 }
 
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
