@@ -321,6 +321,37 @@ TEST_F(TextFieldFixture, ASaveTakesTheTypedValueAndLeavesTheTypingAsItWas)
     field->setDelegate(&delegate);
 }
 
+// A window that closes puts what is typed in it into the objects first; one
+// without a close button is not closed by the Close command at all (a beep),
+// and its field keeps the keyboard.
+TEST_F(TextFieldFixture, CloseTakesWhatIsTypedAndSparesAWindowWithoutACloseButton)
+{
+    WritingBackDelegate writer;
+    field->setDelegate(&writer);
+    field->setFormatter(std::make_shared<MoneyLikeFormatter>());
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    key(Qt::Key_unknown, "1");
+    key(Qt::Key_unknown, "7");
+    window->performClose();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(writer.taken, QList<int>{17});
+
+    platform::Window *bubble = new platform::Window(QRectF(50, 50, 200, 80), platform::Window::Borderless);
+    auto *root = new FlippedRoot(QRectF(0, 0, 200, 80));
+    bubble->setContentView(root);
+    auto *typed = new TextField(QRectF(10, 10, 150, 22));
+    root->addSubview(typed);
+    bubble->show();
+    ASSERT_TRUE(bubble->makeFirstResponder(typed));
+    const int beeps = platform::Application::shared()->beepCount();
+    bubble->performClose();
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_EQ(platform::Application::shared()->beepCount(), beeps + 1);
+    EXPECT_EQ(bubble->firstResponder(), typed);
+    field->setDelegate(&delegate);
+    delete bubble;
+}
+
 // A save reaches typing wherever it is in a window: its sheet, its child
 // windows and a window made inside it, each with a field being typed in.
 TEST(WindowEditingInPlace, ASaveReachesTheSheetChildWindowsAndWindowsMadeInside)
