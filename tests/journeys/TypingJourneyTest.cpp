@@ -168,7 +168,11 @@ TEST_F(TypingJourney, QuickTabsIntoTheTotalsRowMeetItsArrowButton)
     QVTextArea *area = page->notesView() ? page->notesView()->notesField() : nullptr;
     ASSERT_TRUE(totals && area);
     ASSERT_TRUE(waitFor([&] { return totals->tax2()->isVisible(); })) << "the sample shows item taxes";
-    // The mouse passes over the row on its way to the notes.
+    // The mouse passes over the row on its way to the notes (from a corner
+    // of the window: the last test may have left the pointer on the row,
+    // where a move to the same point is no move at all).
+    QTest::mouseMove(handleOf(window), QPoint(1, 1));
+    settle();
     QTest::mouseMove(handleOf(window), inWindow(totals, QPoint(4, 4)));
     settle();
     click(area->field());
