@@ -1,6 +1,5 @@
 #include "controls/QVBlueTextAreaWithScroll.h"
 
-#include <QKeyEvent>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -68,7 +67,6 @@ QVBlueTextAreaWithScroll::QVBlueTextAreaWithScroll(const QRectF &frame)
     m_field->setAutoresizingMask(WidthSizable);
     m_field->frameDidChangeActions()->addTarget(this, &QVBlueTextAreaWithScroll::fieldFrameChanged);
     connect(m_field->editor(), &QTextEdit::cursorPositionChanged, this, &QVBlueTextAreaWithScroll::scrollToCaret);
-    m_field->editor()->installEventFilter(this);
     m_maxHeight = noLimit;
     m_scrollView->setDocumentView(m_field);
     addSubview(m_scrollView);
@@ -76,27 +74,6 @@ QVBlueTextAreaWithScroll::QVBlueTextAreaWithScroll(const QRectF &frame)
 }
 
 QVBlueTextAreaWithScroll::~QVBlueTextAreaWithScroll() = default;
-
-bool QVBlueTextAreaWithScroll::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress || !m_field || watched != m_field->editor())
-        return View::eventFilter(watched, event);
-    // Tab and Shift-Tab move the keyboard on, as in every other field of
-    // ours: a tab typed into the notes would keep it there for good.
-    const auto *key = static_cast<const QKeyEvent *>(event);
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        return false;
-    const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-    if (!back && key->key() != Qt::Key_Tab)
-        return false;
-    if (platform::Window *w = m_field->window()) {
-        if (back)
-            w->selectKeyViewPrecedingView(m_field);
-        else
-            w->selectKeyViewFollowingView(m_field);
-    }
-    return true;
-}
 
 void QVBlueTextAreaWithScroll::setShowBorder(bool show)
 {

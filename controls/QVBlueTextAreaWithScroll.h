@@ -13,7 +13,7 @@ class QVTextView;
 // greatest height; past the greatest it stops growing and the text scrolls.
 // Every fitting is reported through textAreaHeightChanged, so that the owner
 // can lay its header out again. A click below the text puts the focus into
-// the text view. Tab and Shift-Tab move the focus on instead of typing a tab.
+// the text view.
 class QVBlueTextAreaWithScroll : public platform::View {
     Q_OBJECT
 public:
@@ -48,9 +48,6 @@ public:
     void resetCursorRects() override;
     void mouseDown(const platform::Event &event) override;
     void drawRect(const QRectF &dirtyRect) override;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scrollToCaret();

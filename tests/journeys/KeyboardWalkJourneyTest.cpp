@@ -6,8 +6,10 @@
 // before right within a line; what is inside a part comes with it), with a
 // ring round it and no ring in any other window; a panel closes on Escape
 // and on Return (its default button), and the keyboard shows again in the
-// window behind. The windows are the application's own: a new screen, pane
-// or field joins the walk by itself.
+// window behind. Each screen's stops that can be pressed are pressed with
+// Space, and what a press opens is walked and closed the same way. The
+// windows are the application's own: a new screen, pane, field, button or
+// the panel it opens joins the walk by itself.
 
 #include "tests/journeys/JourneyFixture.h"
 
@@ -26,6 +28,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/TextView.h"
 #include "preferences/QVPreferencesController.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -243,6 +246,7 @@ protected:
         QList<View *> went;
         const int limit = int(expected.size()) + 40;
         int stays = 0;
+        View *typingTab = nullptr;
         for (int i = 0; i < limit; ++i) {
             press(in, Qt::Key_Tab);
             View *now = keyView(in);
@@ -253,6 +257,10 @@ protected:
             // A date picker keeps the keyboard from part to part of its
             // date; a view that keeps it for more Tabs than that traps it.
             if (!went.isEmpty() && went.last() == now) {
+                if (typesTab(now)) {
+                    typingTab = now;
+                    break;
+                }
                 if (++stays < MaxTabsInOneView)
                     continue;
                 ADD_FAILURE() << where.toStdString() << ": Tab stays in " << nameOf(now).toStdString();
@@ -265,6 +273,27 @@ protected:
                 break;
             expectRingOn(in, now, where);
             went.append(now);
+        }
+        // A text view that types Tab as text (the project's notes) ends
+        // the way forward: the rest of the loop is reached backwards, by
+        // Shift-Tab from where the round began, until that text view.
+        if (typingTab && !went.isEmpty()) {
+            for (int i = 0; i < limit && keyView(in) != went.first(); ++i)
+                press(in, Qt::Key_Tab, Qt::ShiftModifier);
+            QList<View *> behind;
+            View *last = went.first();
+            for (int i = 0; i < limit; ++i) {
+                press(in, Qt::Key_Tab, Qt::ShiftModifier);
+                View *now = keyView(in);
+                if (!now || went.contains(now) || behind.contains(now))
+                    break;
+                if (now == last)
+                    continue;
+                expectRingOn(in, now, where);
+                behind.prepend(now);
+                last = now;
+            }
+            went.append(behind);
         }
         QStringList missed;
         for (View *view : expected)
@@ -289,6 +318,27 @@ protected:
                                        << backwards.join(QStringLiteral(", from ")).toStdString()
                                        << "\n  Tab went " << order.join(u' ').toStdString();
         return went;
+    }
+
+    // A text view that takes Tab as text, as the platform's text views do.
+    static bool typesTab(View *view)
+    {
+        auto *text = dynamic_cast<platform::TextView *>(view);
+        return text && text->isEditable();
+    }
+
+    // Tab brings the keyboard to the view; Shift-Tab the other way round
+    // when a text view that types Tab is in the way. True when it got there.
+    static bool keysTo(Window *in, View *view)
+    {
+        Qt::KeyboardModifiers way = Qt::NoModifier;
+        for (int i = 0; i < 300 && keyView(in) != view; ++i) {
+            View *from = keyView(in);
+            press(in, Qt::Key_Tab, way);
+            if (way == Qt::NoModifier && keyView(in) == from && typesTab(from))
+                way = Qt::ShiftModifier;
+        }
+        return keyView(in) == view;
     }
 
     // The window that has the keyboard now, when it is one of ours.
@@ -388,9 +438,7 @@ protected:
 
     void toSidebar()
     {
-        QVGroupsOutlineView *sidebar = document->groupsController()->groups();
-        for (int i = 0; i < 300 && keyView(window) != sidebar; ++i)
-            press(window, Qt::Key_Tab);
+        keysTo(window, document->groupsController()->groups());
     }
 
     // The windows of ours shown now.
@@ -427,9 +475,7 @@ protected:
             if (m_pressed.contains(same))
                 continue;
             m_pressed.insert(same);
-            for (int i = 0; i < 300 && keyView(window) != stop; ++i)
-                press(window, Qt::Key_Tab);
-            if (keyView(window) != stop)
+            if (!keysTo(window, stop))
                 continue;
             ++*presses;
             const QString pressing = where + QStringLiteral(", Space on ") + nameOf(stop);
@@ -448,26 +494,30 @@ protected:
     }
 
     // Space on the view that has the keyboard; what it opens is walked and
-    // closed, from within its run when it runs modally.
+    // closed, from within its run when it runs modally. A menu closes on
+    // Escape and gives the keyboard back where it was.
     void pressAndWalk(View *stop, const QString &where, QStringList *opened)
     {
         const QSet<Window *> before = shownWindows();
         QPointer<View> pressed = stop;
-        bool handled = false;
+        bool walked = false;
+        bool menu = false;
         const auto look = [&] {
-            if (handled)
+            if (walked || menu)
                 return;
             if (QWidget *popup = QApplication::activePopupWidget()) {
-                handled = true;
+                menu = true;
+                QPointer<QWidget> shown = popup;
                 QTest::keyClick(handleOf(popup), Qt::Key_Escape);
                 settle();
-                EXPECT_TRUE(waitFor([popup] { return !popup->isVisible(); })) << where.toStdString() << ": Escape closes its menu";
+                EXPECT_TRUE(waitFor([shown] { return !shown || !shown->isVisible(); }))
+                    << where.toStdString() << ": Escape closes its menu";
                 return;
             }
             Window *key = keyWindow();
             if (!key || key == window || before.contains(key) || !key->isVisible())
                 return;
-            handled = true;
+            walked = true;
             const QString what = QString::fromLatin1(key->metaObject()->className());
             opened->append(what);
             walkPanelAndClose(key, Qt::Key_Escape, where + QStringLiteral(" opens ") + what);
@@ -478,9 +528,15 @@ protected:
         watch.start();
         QTest::keyClick(handleOf(window), Qt::Key_Space);
         settle();
-        look();
+        // What opens a moment after the press (a deferred show) is met too.
+        waitFor(
+            [&] {
+                look();
+                return walked || menu;
+            },
+            ShowsWithin);
         watch.stop();
-        if (handled)
+        if (walked)
             return;
         // A window that leaves the keyboard in the document window (a
         // menu of ours, which takes its keys there) closes on Escape.
@@ -503,6 +559,9 @@ protected:
         ASSERT_NE(back, nullptr) << where.toStdString() << ": the keyboard is nowhere once it pressed";
         expectRingOn(window, back, where);
     }
+
+    // How long a press is given to open what it opens.
+    static constexpr int ShowsWithin = 60;
 
     // The parts of a date and a time, and some to spare.
     static constexpr int MaxTabsInOneView = 8;
