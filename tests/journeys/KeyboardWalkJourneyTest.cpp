@@ -285,10 +285,10 @@ protected:
             for (int i = 0; i < limit; ++i) {
                 press(in, Qt::Key_Tab, Qt::ShiftModifier);
                 View *now = keyView(in);
+                if (now && now == last)
+                    continue;
                 if (!now || went.contains(now) || behind.contains(now))
                     break;
-                if (now == last)
-                    continue;
                 expectRingOn(in, now, where);
                 behind.prepend(now);
                 last = now;
