@@ -514,9 +514,15 @@ void QVGroupsController::showInBackground(const QString &tab, QVController *cont
 {
     QVDocument *doc = document();
     QVWindow *window = doc ? doc->mainWindow() : nullptr;
-    // Keys go to the screen now shown, not to a field of the one before.
-    if (window && !(m_groups && ZVFunctions::viewContainsFirstResponder(m_groups.data())))
-        window->makeFirstResponder(nullptr);
+    // Keys go to the screen now shown, not to a field of the one before;
+    // what holds them outside the screens (the sidebar, a button of the
+    // status bar that was pressed to switch) keeps them.
+    if (window && m_tabs) {
+        platform::Responder *first = window->firstResponder();
+        auto *firstView = qobject_cast<platform::View *>(first ? first->responderObject() : nullptr);
+        if (ZVFunctions::viewContainsFirstResponder(m_tabs.data()) || (firstView && firstView->isDescendantOf(m_tabs)))
+            window->makeFirstResponder(nullptr);
+    }
     if (m_tabs)
         m_tabs->selectTabViewItemWithIdentifier(tab);
     if (controller)

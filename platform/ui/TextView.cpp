@@ -234,9 +234,15 @@ void TextView::keyDown(const Event &event)
     pending->accept();
     // Tab in text that cannot be typed into moves the keyboard on, once (the
     // editor's own handling of it would move it again).
-    if (!isEditable() && (pending->key() == Qt::Key_Tab || pending->key() == Qt::Key_Backtab)) {
+    // Text that is typed into takes Tab as a character, but Shift-Tab
+    // always moves the keyboard back: without it, a keyboard that came in by
+    // Tab could never leave again.
+    const bool backTab = !(pending->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                         && (pending->key() == Qt::Key_Backtab
+                             || (pending->key() == Qt::Key_Tab && (pending->modifiers() & Qt::ShiftModifier)));
+    if (backTab || (!isEditable() && pending->key() == Qt::Key_Tab)) {
         if (Window *w = window()) {
-            if (pending->key() == Qt::Key_Backtab || (pending->modifiers() & Qt::ShiftModifier))
+            if (backTab)
                 w->selectKeyViewPrecedingView(this);
             else
                 w->selectKeyViewFollowingView(this);

@@ -6,8 +6,10 @@
 // before right within a line; what is inside a part comes with it), with a
 // ring round it and no ring in any other window; a panel closes on Escape
 // and on Return (its default button), and the keyboard shows again in the
-// window behind. The windows are the application's own: a new screen, pane
-// or field joins the walk by itself.
+// window behind. Each screen's stops that can be pressed are pressed with
+// Space, and what a press opens is walked and closed the same way. The
+// windows are the application's own: a new screen, pane, field, button or
+// the panel it opens joins the walk by itself.
 
 #include "tests/journeys/JourneyFixture.h"
 
@@ -19,8 +21,14 @@
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
 #include "model/QVTimer.h"
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/printing/PrintOperation.h"
+#include "platform/services/CalendarStore.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/TextView.h"
 #include "preferences/QVPreferencesController.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -30,9 +38,15 @@
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVStatusMenuView.h"
 #include "screens/projects/QVTimersPool.h"
+#include "tests/support/FakeMailProgram.h"
+#include "tests/support/FakeOpener.h"
 
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <iostream>
 
 namespace {
 
@@ -85,6 +99,57 @@ bool readsAfter(const QWidget *a, const QWidget *b)
                          && ra.center().y() >= rb.top() && ra.center().y() <= rb.bottom();
     return !(oneLine && rb.right() < ra.left());
 }
+
+// While it lives nothing a press sets off reaches the machine: the opener
+// and the mail program are stand-ins, the print panel, the page layout
+// panel and the save and open panels are answered "Cancel", an alert its
+// "Cancel" (else its default button), calendars are written into a folder
+// of its own. It notes what was asked of it.
+class MachineKeptAway {
+public:
+    MachineKeptAway()
+    {
+        platform::PrintOperation::setPrintPanelRunner([this](QPrinter &, QWidget *) {
+            noted << QStringLiteral("print panel");
+            return false;
+        });
+        platform::PageLayoutPanel::setResponderForTesting([this](platform::PageLayoutPanel &) {
+            noted << QStringLiteral("page layout panel");
+            return int(platform::PageLayoutPanel::Cancel);
+        });
+        platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &panel) {
+            noted << QStringLiteral("%1 panel \"%2\"")
+                         .arg(panel.isOpenPanel() ? QStringLiteral("open") : QStringLiteral("save"), panel.title());
+            return QList<QUrl>();
+        });
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            noted << QStringLiteral("alert \"%1\"").arg(alert.messageText());
+            const qsizetype cancel = alert.buttonTitles().indexOf(QStringLiteral("Cancel"));
+            return int(platform::Alert::FirstButtonReturn + (cancel < 0 ? 0 : cancel));
+        });
+        platform::CalendarStore &calendars = platform::CalendarStore::defaultCalendarStore();
+        m_calendarFolder = calendars.folder();
+        calendars.setFolder(m_calendars.path());
+    }
+    ~MachineKeptAway()
+    {
+        platform::CalendarStore::defaultCalendarStore().setFolder(m_calendarFolder);
+        platform::Alert::setResponderForTesting({});
+        platform::SavePanel::setResponderForTesting({});
+        platform::PageLayoutPanel::setResponderForTesting({});
+        platform::PrintOperation::setPrintPanelRunner({});
+    }
+    MachineKeptAway(const MachineKeptAway &) = delete;
+    MachineKeptAway &operator=(const MachineKeptAway &) = delete;
+
+    QStringList noted;
+    testsupport::FakeOpener opener;
+    testsupport::FakeMailProgram mail;
+
+private:
+    QTemporaryDir m_calendars;
+    QString m_calendarFolder;
+};
 
 class KeyboardWalk : public JourneyFixture {
 protected:
@@ -180,6 +245,8 @@ protected:
         const QSet<View *> expected = takers(in);
         QList<View *> went;
         const int limit = int(expected.size()) + 40;
+        int stays = 0;
+        View *typingTab = nullptr;
         for (int i = 0; i < limit; ++i) {
             press(in, Qt::Key_Tab);
             View *now = keyView(in);
@@ -187,15 +254,46 @@ protected:
                 ADD_FAILURE() << where.toStdString() << ": Tab left the views after " << went.size() << " stops";
                 return went;
             }
-            // A date picker keeps the keyboard from part to part of its date.
-            if (!went.isEmpty() && went.last() == now)
-                continue;
+            // A date picker keeps the keyboard from part to part of its
+            // date; a view that keeps it for more Tabs than that traps it.
+            if (!went.isEmpty() && went.last() == now) {
+                if (typesTab(now)) {
+                    typingTab = now;
+                    break;
+                }
+                if (++stays < MaxTabsInOneView)
+                    continue;
+                ADD_FAILURE() << where.toStdString() << ": Tab stays in " << nameOf(now).toStdString();
+                break;
+            }
+            stays = 0;
             // Round once: until a view comes again (a list hands Tab to the
             // line it has selected, which need not be its first).
             if (went.contains(now))
                 break;
             expectRingOn(in, now, where);
             went.append(now);
+        }
+        // A text view that types Tab as text (the project's notes) ends
+        // the way forward: the rest of the loop is reached backwards, by
+        // Shift-Tab from where the round began, until that text view.
+        if (typingTab && !went.isEmpty()) {
+            for (int i = 0; i < limit && keyView(in) != went.first(); ++i)
+                press(in, Qt::Key_Tab, Qt::ShiftModifier);
+            QList<View *> behind;
+            View *last = went.first();
+            for (int i = 0; i < limit; ++i) {
+                press(in, Qt::Key_Tab, Qt::ShiftModifier);
+                View *now = keyView(in);
+                if (now && now == last)
+                    continue;
+                if (!now || went.contains(now) || behind.contains(now))
+                    break;
+                expectRingOn(in, now, where);
+                behind.prepend(now);
+                last = now;
+            }
+            went.append(behind);
         }
         QStringList missed;
         for (View *view : expected)
@@ -220,6 +318,27 @@ protected:
                                        << backwards.join(QStringLiteral(", from ")).toStdString()
                                        << "\n  Tab went " << order.join(u' ').toStdString();
         return went;
+    }
+
+    // A text view that takes Tab as text, as the platform's text views do.
+    static bool typesTab(View *view)
+    {
+        auto *text = dynamic_cast<platform::TextView *>(view);
+        return text && text->isEditable();
+    }
+
+    // Tab brings the keyboard to the view; Shift-Tab the other way round
+    // when a text view that types Tab is in the way. True when it got there.
+    static bool keysTo(Window *in, View *view)
+    {
+        Qt::KeyboardModifiers way = Qt::NoModifier;
+        for (int i = 0; i < 300 && keyView(in) != view; ++i) {
+            View *from = keyView(in);
+            press(in, Qt::Key_Tab, way);
+            if (way == Qt::NoModifier && keyView(in) == from && typesTab(from))
+                way = Qt::ShiftModifier;
+        }
+        return keyView(in) == view;
     }
 
     // The window that has the keyboard now, when it is one of ours.
@@ -249,8 +368,211 @@ protected:
         expectRingOn(window, back, where + QStringLiteral(", closed"));
     }
 
+
+    // Goes down the sidebar by its arrows, from its first row to its last,
+    // a group opened on its rows (the projects) as it comes; on each screen
+    // not seen yet `onScreen` runs from where the keyboard is. Answers how
+    // many screens it ran on.
+    int walkEveryScreen(const std::function<void(const QString &where)> &onScreen)
+    {
+        QVGroupsController *groups = document->groupsController();
+        QVGroupsOutlineView *sidebar = groups->groups();
+        EXPECT_NE(sidebar, nullptr);
+        if (!sidebar)
+            return 0;
+        toSidebar();
+        EXPECT_EQ(keyView(window), sidebar) << "Tab reaches the sidebar";
+        if (keyView(window) != sidebar)
+            return 0;
+        for (int i = 0; i < 40; ++i)
+            press(window, Qt::Key_Up);
+        QSet<QString> seen;
+        for (int row = 0; row < 40; ++row) {
+            const QString where = QStringLiteral("screen %1 (%2)")
+                                      .arg(row)
+                                      .arg(QString::fromLatin1(groups->currentController()
+                                                                   ? groups->currentController()->metaObject()->className()
+                                                                   : "none"));
+            const QString shownScreen = where + QString::number(quintptr(groups->selectedProject()));
+            const int at = sidebar->selectedRow();
+            if (!seen.contains(shownScreen)) {
+                seen.insert(shownScreen);
+                onScreen(where);
+            }
+            // Back to the sidebar, on the row it was on, on to the next row.
+            toSidebar();
+            EXPECT_EQ(keyView(window), sidebar) << where.toStdString() << ": Tab reaches the sidebar again";
+            if (keyView(window) != sidebar)
+                break;
+            for (int i = 0; i < 40 && sidebar->selectedRow() > at; ++i)
+                press(window, Qt::Key_Up);
+            for (int i = 0; i < 40 && sidebar->selectedRow() < at; ++i)
+                press(window, Qt::Key_Down);
+            const int before = sidebar->selectedRow();
+            // A group opens on its rows (the projects), which come next.
+            press(window, Qt::Key_Right);
+            press(window, Qt::Key_Down);
+            if (sidebar->selectedRow() == before)
+                break;
+        }
+        return int(seen.size());
+    }
+
+    // The screen of the sidebar's row shown again: the arrows go to the
+    // next row and back.
+    void backToScreen()
+    {
+        QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+        toSidebar();
+        ASSERT_EQ(keyView(window), sidebar) << "Tab reaches the sidebar";
+        const int at = sidebar->selectedRow();
+        press(window, Qt::Key_Down);
+        if (sidebar->selectedRow() == at) {
+            press(window, Qt::Key_Up);
+            press(window, Qt::Key_Down);
+        } else {
+            press(window, Qt::Key_Up);
+        }
+        EXPECT_EQ(sidebar->selectedRow(), at);
+    }
+
+    void toSidebar()
+    {
+        keysTo(window, document->groupsController()->groups());
+    }
+
+    // The windows of ours shown now.
+    static QSet<Window *> shownWindows()
+    {
+        QSet<Window *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *in = qobject_cast<Window *>(top); in && in->isVisible())
+                shown.insert(in);
+        return shown;
+    }
+
+    // Space on each stop of `went` that can be pressed, as long as the
+    // stop is still on the screen; Tab brings the keyboard to it.
+    // A stop of the same kind at the same place on a screen of the same
+    // kind (another project's) was pressed already: it is pressed once.
+    // On a screen a press shows (a new invoice's), the stops are pressed
+    // too, one screen deep.
+    void pressEveryStop(const QList<View *> &went, const QString &where, int *presses, QStringList *opened,
+                        bool deeper = true)
+    {
+        QVController *screen = document->groupsController()->currentController();
+        const QString kind = QString::fromLatin1(screen ? screen->metaObject()->className() : "none");
+        QList<QPointer<View>> stops;
+        for (View *stop : went)
+            if (stop->canBePressed())
+                stops.append(stop);
+        for (const QPointer<View> &stop : std::as_const(stops)) {
+            if (*presses >= MaxPresses)
+                return;
+            if (!stop || stop->window() != window || !stop->isVisible() || !stop->canBePressed())
+                continue;
+            const QString same = kind + nameOf(stop);
+            if (m_pressed.contains(same))
+                continue;
+            m_pressed.insert(same);
+            if (!keysTo(window, stop))
+                continue;
+            ++*presses;
+            const QString pressing = where + QStringLiteral(", Space on ") + nameOf(stop);
+            pressAndWalk(stop, pressing, opened);
+            if (stop && stop->window() == window && stop->isVisible())
+                continue;
+            // The press showed another screen (a new invoice, a new
+            // project): it is walked too, then the sidebar brings the
+            // screen back for the stops that are left.
+            const QString shows = pressing + QStringLiteral(" shows");
+            const QList<View *> there = tabRound(window, shows);
+            if (deeper)
+                pressEveryStop(there, shows, presses, opened, false);
+            backToScreen();
+        }
+    }
+
+    // Space on the view that has the keyboard; what it opens is walked and
+    // closed, from within its run when it runs modally. A menu closes on
+    // Escape and gives the keyboard back where it was.
+    void pressAndWalk(View *stop, const QString &where, QStringList *opened)
+    {
+        const QSet<Window *> before = shownWindows();
+        QPointer<View> pressed = stop;
+        bool walked = false;
+        bool menu = false;
+        const auto look = [&] {
+            if (walked || menu)
+                return;
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                menu = true;
+                QPointer<QWidget> shown = popup;
+                QTest::keyClick(handleOf(popup), Qt::Key_Escape);
+                settle();
+                EXPECT_TRUE(waitFor([shown] { return !shown || !shown->isVisible(); }))
+                    << where.toStdString() << ": Escape closes its menu";
+                return;
+            }
+            Window *key = keyWindow();
+            if (!key || key == window || before.contains(key) || !key->isVisible())
+                return;
+            walked = true;
+            const QString what = QString::fromLatin1(key->metaObject()->className());
+            opened->append(what);
+            walkPanelAndClose(key, Qt::Key_Escape, where + QStringLiteral(" opens ") + what);
+        };
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, look);
+        watch.start();
+        QTest::keyClick(handleOf(window), Qt::Key_Space);
+        settle();
+        // What opens a moment after the press (a deferred show) is met too.
+        waitFor(
+            [&] {
+                look();
+                return walked || menu;
+            },
+            ShowsWithin);
+        watch.stop();
+        if (walked)
+            return;
+        // A window that leaves the keyboard in the document window (a
+        // menu of ours, which takes its keys there) closes on Escape.
+        for (Window *shown : shownWindows()) {
+            if (before.contains(shown))
+                continue;
+            const QString what = QString::fromLatin1(shown->metaObject()->className());
+            opened->append(what);
+            QPointer<Window> guard = shown;
+            press(window, Qt::Key_Escape);
+            EXPECT_TRUE(waitFor([guard] { return !guard || !guard->isVisible(); }))
+                << where.toStdString() << " opens " << what.toStdString() << ": Escape closes it";
+            if (guard && guard->isVisible())
+                guard->orderOut();
+        }
+        if (!pressed)
+            return;
+        settle();
+        View *back = keyView(window);
+        ASSERT_NE(back, nullptr) << where.toStdString() << ": the keyboard is nowhere once it pressed";
+        expectRingOn(window, back, where);
+    }
+
+    // How long a press is given to open what it opens.
+    static constexpr int ShowsWithin = 60;
+
+    // The parts of a date and a time, and some to spare.
+    static constexpr int MaxTabsInOneView = 8;
+
+    // Enough presses for every stop of the sample's screens, few enough for
+    // the walk to take a minute at most.
+    static constexpr int MaxPresses = 150;
+
     QPointer<QVStatusMenuController> menus;
     QVInAppStatusItemHost *host = nullptr;
+    QSet<QString> m_pressed;
     QPointer<QVPreferencesController> prefs;
 };
 
@@ -259,38 +581,33 @@ protected:
 // Each screen and each project's screen, as the sidebar's arrows bring them.
 TEST_F(KeyboardWalk, EveryScreenIsWalkedInReadingOrder)
 {
-    QVGroupsController *groups = document->groupsController();
-    QVGroupsOutlineView *sidebar = groups->groups();
-    ASSERT_NE(sidebar, nullptr);
-    for (int i = 0; i < 60 && keyView(window) != sidebar; ++i)
-        press(window, Qt::Key_Tab);
-    ASSERT_EQ(keyView(window), sidebar) << "Tab reaches the sidebar";
-    for (int i = 0; i < 40; ++i)
-        press(window, Qt::Key_Up);
-    QSet<QString> seen;
-    for (int row = 0; row < 40; ++row) {
-        const QString where = QStringLiteral("screen %1 (%2)")
-                                  .arg(row)
-                                  .arg(QString::fromLatin1(groups->currentController()
-                                                               ? groups->currentController()->metaObject()->className()
-                                                               : "none"));
-        const QString shownScreen = where + QString::number(quintptr(groups->selectedProject()));
-        if (!seen.contains(shownScreen)) {
-            seen.insert(shownScreen);
-            tabRound(window, where);
-        }
-        // Back to the sidebar, on to the next row.
-        for (int i = 0; i < 300 && keyView(window) != sidebar; ++i)
-            press(window, Qt::Key_Tab);
-        ASSERT_EQ(keyView(window), sidebar);
-        const int before = sidebar->selectedRow();
-        // A group opens on its rows (the projects), which come next.
-        press(window, Qt::Key_Right);
-        press(window, Qt::Key_Down);
-        if (sidebar->selectedRow() == before)
-            break;
-    }
-    EXPECT_GE(seen.size(), 6) << "every screen was walked";
+    const int walked = walkEveryScreen([this](const QString &where) { tabRound(window, where); });
+    EXPECT_GE(walked, 6) << "every screen was walked";
+}
+
+// On each screen, Space on each Tab stop that can be pressed: a window of
+// ours that the press opens and that takes the keyboard (a bubble, a
+// pop-over, a sheet, a panel) is walked and closed by Escape, and the
+// keyboard shows again in the document window; a menu the press opens
+// closes on Escape. What the press hands on goes to stand-ins.
+TEST_F(KeyboardWalk, EveryPanelAPressOpensIsWalkedAndClosedByEscape)
+{
+    MachineKeptAway away;
+    int presses = 0;
+    QStringList opened;
+    const int walked = walkEveryScreen([&](const QString &where) {
+        const QList<View *> went = tabRound(window, where);
+        pressEveryStop(went, where, &presses, &opened);
+    });
+    EXPECT_GE(walked, 6) << "every screen was walked";
+    EXPECT_GE(opened.size(), 3) << "the presses open the screens' panels";
+    // What the walk met, for whoever reads its log.
+    for (const QString &file : away.opener.opened())
+        away.noted << QStringLiteral("opener given %1").arg(QFileInfo(file).fileName());
+    if (away.mail.wasRun())
+        away.noted << QStringLiteral("mail program");
+    std::cout << "[ walked   ] " << presses << " presses; opened: " << opened.join(QStringLiteral(", ")).toStdString()
+              << "\n[ answered ] " << away.noted.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
 // Each pane of the preferences: Control-Tab and Control-Page Down go round
