@@ -19,8 +19,13 @@ int main(int argc, char **argv)
     QTemporaryDir temporaryFolder;
     if (temporaryFolder.isValid()) {
         qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
-        // What the application keeps in the user's cache, too.
+        // What the application keeps in the user's folders, too: settings
+        // one program's tests write (a rate server's address) must never
+        // reach another program's running beside it, nor the user's own.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/data")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/state")));
     }
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
         qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);
