@@ -5,6 +5,7 @@
 // and Save on the page shown, with the palette marking what shows on it.
 
 #include "tests/journeys/MenuJourneyFixture.h"
+#include "tests/journeys/FileAlone.h"
 
 #include "PdfTools.h"
 
@@ -47,26 +48,8 @@ namespace {
 // Each template of the file alone, as "name|size", read from a copy of it.
 QStringList templatePapersInFile(const QString &path, const QString &copy)
 {
-    QFile::remove(copy);
-    if (!QFile::copy(path, copy))
-        return {QStringLiteral("<no copy of %1>").arg(path)};
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("<unreadable>")};
-    }
-    QStringList rows;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name || '|' || IFNULL(size, '') FROM InvoiceTemplate", -1,
-                           &statement, nullptr)
-        == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            rows.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-    } else {
-        rows.append(QStringLiteral("<%1>").arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    QStringList rows =
+        rowsOfFileAlone(path, copy, "SELECT name || '|' || IFNULL(size, '') FROM InvoiceTemplate");
     rows.sort();
     return rows;
 }
