@@ -72,7 +72,7 @@ QVDocument *currentDocument()
 QVApplicationDelegate::QVApplicationDelegate(QObject *parent) : QObject(parent)
 {
     registerActions();
-    QVDocument::setCloseReviewer([this](QVDocument *document) { return reviewUnsavedNewDocument(document); });
+    QVDocument::setCloseReviewer([this](QVDocument *document) { return reviewUnsavedChanges(document); });
 }
 
 QVApplicationDelegate::~QVApplicationDelegate()
@@ -129,9 +129,10 @@ platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTe
         if (preferences->prefDoc())
             preferences->checkIfICalPreferencesHasChanged();
     }
-    // A document made with New lives in a temporary file until it gets a name:
-    // quitting without asking would lose it.
-    if (!reviewUntitledDocuments())
+    // A document made with New lives in a temporary file until it gets a name,
+    // and one whose file refuses its changes has them only in its window:
+    // quitting without asking would lose them.
+    if (!reviewAllUnsavedChanges())
         return platform::Application::TerminateCancel;
     // Running timers end their intervals now, as closing their windows
     // does; what that changed is saved while the user can still be asked.
@@ -139,8 +140,10 @@ platform::Application::TerminateReply QVApplicationDelegate::applicationShouldTe
     if (platform::DocumentController *controller = documentController()) {
         for (platform::Document *each : controller->documents()) {
             auto *document = qobject_cast<QVDocument *>(each);
+            // What the timers changed in a file that takes no save was asked
+            // about above, with everything else unsaved in it.
             if (document && !document->isUntitled() && !document->isStoreDamaged() && !document->isFileGoneOrReplaced()
-                && !saveOrAskAboutFailure(document))
+                && !document->isLockedOrInReadOnlyMode() && !reviewUnsavedChanges(document))
                 return platform::Application::TerminateCancel;
         }
         // Saves that another program's read holds out of a file go in once
@@ -167,19 +170,19 @@ bool QVApplicationDelegate::applicationShouldHandleReopen(platform::Application 
     return false;
 }
 
-bool QVApplicationDelegate::reviewUntitledDocuments()
+bool QVApplicationDelegate::reviewAllUnsavedChanges()
 {
     platform::DocumentController *controller = documentController();
     if (!controller)
         return true;
     for (platform::Document *document : controller->documents()) {
-        if (!reviewUnsavedNewDocument(qobject_cast<QVDocument *>(document)))
+        if (!reviewUnsavedChanges(qobject_cast<QVDocument *>(document)))
             return false;
     }
     return true;
 }
 
-bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
+bool QVApplicationDelegate::reviewUnsavedChanges(QVDocument *document)
 {
     // What is being typed counts among the changes asked about.
     QPointer<QVDocument> reviewed(document);
@@ -195,14 +198,14 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
     // the user's word.
     const bool gone = document && !document->isUntitled() && document->isFileGone();
     const bool replaced = document && !document->isUntitled() && !gone && document->isFileGoneOrReplaced();
-    // Opened read-only because another copy has the file: changes made here
-    // can only go to another file.
-    const bool elsewhere = document && !document->isUntitled() && document->isInUseElsewhere();
+    // A file that may only be read (its permissions, the immutable flag, a
+    // read-only disk): changes made here can only go to another file.
+    const bool readOnly = document && !document->isUntitled() && !damaged && document->isLockedOrInReadOnlyMode();
     if (document && !document->isClosed() && !document->isClosingWindow() && !document->isUntitled() && !damaged
-        && !gone && !replaced && !elsewhere)
+        && !gone && !replaced && !readOnly)
         return saveOrAskAboutFailure(document);
     if (!document || document->isClosed() || document->isClosingWindow()
-        || !(document->isUntitled() || damaged || gone || replaced || elsewhere)
+        || !(document->isUntitled() || damaged || gone || replaced || readOnly)
         || (!document->isDocumentEdited() && !gone))
         return true;
     platform::Alert alert;
@@ -213,9 +216,9 @@ bool QVApplicationDelegate::reviewUnsavedNewDocument(QVDocument *document)
         alert.setInformativeText(platform::localized(QStringLiteral(
             "Save As writes what this window holds to a file of your choice. It will be lost if you don't save it.")));
         alert.addButtonWithTitle(platform::localized(QStringLiteral("Save As…")));
-    } else if (elsewhere) {
-        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is open in another program, and your "
-                                                                "changes cannot be saved to it."))
+    } else if (readOnly) {
+        alert.setMessageText(platform::localized(QStringLiteral("The document “%1” is read-only, and your changes "
+                                                                "cannot be saved to it."))
                                  .arg(document->displayName()));
         alert.setInformativeText(platform::localized(QStringLiteral(
             "Save As writes what this window holds, with your changes, to a new file. Your changes will be lost if you "

@@ -108,13 +108,17 @@ public:
     // address, else the maker's page.
     QUrl supportUrl() const;
 
-    // A new document that was never saved and has changes: asks whether to
-    // save it (Save…, Cancel, Don't Save); false when the user cancelled or
-    // the save did not happen. True at once for every other document.
-    // A document with a file and unsaved changes is saved there first; when
-    // that fails, the user is asked (Save Again, Save As…, Cancel, Don't
-    // Save) rather than losing the changes.
-    bool reviewUnsavedNewDocument(QVDocument *document);
+    // The one question every quit and every closing of a document's window
+    // goes through, whatever state its file is in. A new document that was
+    // never saved and has changes: asks whether to save it (Save…, Cancel,
+    // Don't Save). One whose file takes no save (read-only, damaged, gone or
+    // replaced) and has changes: offers Save As…, Cancel, Don't Save. A
+    // document with a file and unsaved changes is saved there first; when
+    // that fails (a save refused beside another program's, a full disk),
+    // the user is asked (Save Again, Save As…, Cancel, Don't Save) rather
+    // than losing the changes. False when the user cancelled or the save
+    // did not happen.
+    bool reviewUnsavedChanges(QVDocument *document);
 
     // The last steps of a quit, after the loop has ended: running timers
     // stop (their intervals end now), what is unsaved is written, and every
@@ -128,9 +132,9 @@ signals:
 private:
     void askForFarthel3Data(QVDocument *document);
     void registerActions();
-    // Asks about every untitled document with changes before the quit;
-    // false when the user cancelled.
-    bool reviewUntitledDocuments();
+    // reviewUnsavedChanges of every document before the quit; false when
+    // the user cancelled.
+    bool reviewAllUnsavedChanges();
     bool saveDocumentAs(QVDocument *document);
     // Saves a document with a file in place; on a failure asks until it is
     // saved, saved elsewhere or given up. False when the user cancelled.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <sqlite3.h>
 
@@ -66,7 +67,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     if (rc != SQLITE_OK) {
         const QString message = c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db)) : QStringLiteral("out of memory");
         StoreError::report(error, StoreError::CannotOpen,
-                           QStringLiteral("The file \"%1\" could not be opened (%2).").arg(path, message));
+                           QStringLiteral("The file “%1” could not be opened (%2).").arg(QFileInfo(path).fileName(), message));
         return nullptr;
     }
     // A file is outside input: its schema must not be able to run our
@@ -87,13 +88,53 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
 std::unique_ptr<Connection> Connection::openToRead(const QString &path, StoreError *error)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (::access((name + "-wal").constData(), F_OK) != 0)
+    const bool logExisted = ::access((name + "-wal").constData(), F_OK) == 0;
+    if (!logExisted && readsOnlyAtRest(path))
         return open(path, Mode::ReadOnlyAtRest, error);
     const bool indexExisted = ::access((name + "-shm").constData(), F_OK) == 0;
     std::unique_ptr<Connection> c = open(path, Mode::ReadOnly, error);
     if (c && !indexExisted)
-        c->m_madeIndex = path + QStringLiteral("-shm");
+        c->m_madeLogs = true;
     return c;
+}
+
+bool Connection::readsOnlyAtRest(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct statx info = {};
+    if (::statx(AT_FDCWD, name.constData(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &info) == 0
+        && (info.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (info.stx_attributes & STATX_ATTR_IMMUTABLE))
+        return true;
+    struct statvfs volume = {};
+    if (::statvfs(name.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) != 0;
+}
+
+void Connection::removeUnusedLogs(const QString &path)
+{
+    // Only plain files that no other process holds: a connection elsewhere
+    // keeps a lock on the index for as long as it uses it.
+    const QByteArray index = QFile::encodeName(path + QStringLiteral("-shm"));
+    const int fd = ::open(index.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool unused = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_GETLK, &lock) == 0
+        && lock.l_type == F_UNLCK;
+    ::close(fd);
+    if (!unused)
+        return;
+    // A log with commits in it is another program's to fold in.
+    const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+    struct stat logInfo = {};
+    if (::lstat(log.constData(), &logInfo) == 0 && S_ISREG(logInfo.st_mode) && logInfo.st_size == 0)
+        ::unlink(log.constData());
+    ::unlink(index.constData());
 }
 
 Connection::~Connection()
@@ -103,25 +144,10 @@ Connection::~Connection()
     m_statements.clear();
     if (m_db)
         sqlite3_close_v2(m_db);
-    if (!m_madeIndex.isEmpty()) {
-        // Only a plain file that no other process holds: a connection
-        // elsewhere keeps a lock on it for as long as it uses it. (The
-        // descriptor closed here drops no lock of ours: this connection,
-        // the one that had any, is closed.)
-        const QByteArray index = QFile::encodeName(m_madeIndex);
-        const int fd = ::open(index.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat info = {};
-            struct flock lock = {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const bool unused = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_GETLK, &lock) == 0
-                && lock.l_type == F_UNLCK;
-            ::close(fd);
-            if (unused)
-                ::unlink(index.constData());
-        }
-    }
+    // (The descriptor opened there drops no lock of ours: this connection,
+    // the one that had any, is closed.)
+    if (m_madeLogs)
+        removeUnusedLogs(m_path);
 }
 
 Statement *Connection::cached(const QByteArray &sql)
@@ -298,8 +324,8 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
     if (code == StoreError::Corrupt) {
         removeTemporary();
         return StoreError::report(error, code,
-                                  QStringLiteral("The document \"%1\" is damaged: some of its data can no longer be read.")
-                                      .arg(QFileInfo(from.path()).fileName()));
+                                  QStringLiteral("The document “%1” is damaged: some of its data can no longer be read.")
+                                      .arg(QFileInfo(from.path()).completeBaseName()));
     }
     ok = ok && placeCopy(temporary, destination, &failure);
     if (!ok) {

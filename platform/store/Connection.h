@@ -19,11 +19,12 @@ class Statement;
 // and a cache of prepared statements.
 class Connection {
 public:
-    // ReadOnlyAtRest reads a file that nobody writes while it is open (a
-    // write-protected document with no write-ahead log beside it) without
-    // locks and without the log's shared-memory file: a read-only
-    // connection could not remove that file after it, nor make it at all in
-    // a folder it may not write.
+    // ReadOnlyAtRest reads a file that nobody writes while it is open
+    // without locks and without the log, so it never sees a commit and
+    // takes pages a writer moves under it for damage: only for a file with
+    // no write-ahead log beside it that nobody can change (see
+    // readsOnlyAtRest). Every other file is read through ReadOnly, which
+    // follows other programs' commits.
     enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
@@ -33,6 +34,18 @@ public:
     // log, and the log's shared-memory file goes with the connection when
     // it was made for it and no other process has it.
     static std::unique_ptr<Connection> openToRead(const QString &path, StoreError *error);
+    // Whether a file with no write-ahead log beside it is read at rest
+    // (ReadOnlyAtRest): when nobody can change it (the immutable attribute,
+    // a file system mounted read-only), and when no log can be made beside
+    // it (a folder we may not write), the only way such a file reads at all.
+    static bool readsOnlyAtRest(const QString &path);
+    // A read-only connection to a file at rest makes its log and the log's
+    // index beside it and cannot remove them as it closes. Once no
+    // connection of this process has the file open, they go when nobody
+    // else uses them and the log holds nothing (asked of the index's locks,
+    // through a descriptor of our own, which would drop this process's
+    // locks on it: hence only then).
+    static void removeUnusedLogs(const QString &path);
     // Copies the database `from` reads through SQLite's online backup into
     // `destination`, replaced in one step, as one self-contained file. The
     // copy is written beside the target as ".<name>.<32 hex digits>.tmp"
@@ -79,7 +92,8 @@ private:
     QString m_path;
     QHash<QByteArray, Statement *> m_statements;
     // The shared-memory file this connection made, removed after it.
-    QString m_madeIndex;
+    // The log and its index were made for this connection (openToRead).
+    bool m_madeLogs = false;
 };
 
 } // namespace platform

@@ -3293,36 +3293,6 @@ bool Context::writeChangesInto(const QString &path, StoreError *error)
     return written;
 }
 
-bool Context::reconnect(StoreError *error)
-{
-    std::unique_ptr<Connection> connection = m_store->openConnection(error);
-    if (!connection)
-        return false;
-    std::unique_ptr<Connection> writer;
-    if (m_holdsState) {
-        writer = m_store->openConnection(error);
-        if (!writer)
-            return false;
-    }
-    endRead(true);
-    m_connection = std::move(connection);
-    if (!m_holdsState)
-        return true;
-    // The new writer looks out from before the state read through the new
-    // connection; the old one tells whether another program committed
-    // between its last look and that state.
-    std::unique_ptr<Connection> old = std::exchange(m_writer, std::move(writer));
-    const std::optional<qint64> oldVersion = std::exchange(m_writerVersion, std::nullopt);
-    lookForOutsideCommits(true);
-    beginRead();
-    const std::optional<qint64> now = old && oldVersion ? old->dataVersion() : std::nullopt;
-    if (now && *now != *oldVersion) {
-        ++m_outsideSeen;
-        m_changedElsewhere = true;
-    }
-    return true;
-}
-
 bool Context::writeChanges(StoreError *error)
 {
     for (ManagedObject *o : toList(m_deleted.objects())) {

@@ -107,10 +107,6 @@ public:
     // holding them as unsaved. For a copy of a file that can no longer be
     // written: a change of a row the copy lacks writes the object whole.
     bool writeChangesInto(const QString &path, StoreError *error = nullptr);
-    // Reads and writes through a new connection of the store from now on,
-    // keeping every object and unsaved change: for a store that has just
-    // become writable (PersistentStore::becomeWritable).
-    bool reconnect(StoreError *error = nullptr);
     bool hasChanges() const;
     // Whether reading the object's row, or one of its to-many relationships,
     // failed: what it shows of them is not what the file holds, and a figure

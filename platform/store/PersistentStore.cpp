@@ -265,7 +265,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
     if (!info.exists()) {
         if (!options.createIfMissing || options.readOnly)
             return StoreError::report(error, StoreError::CannotOpen,
-                                      QStringLiteral("The file \"%1\" does not exist.").arg(path));
+                                      QStringLiteral("The file “%1” does not exist.").arg(QFileInfo(path).fileName()));
         pristine = templatePath(options);
         bool copied = false;
         if (!createFile(pristine, &copied, error))
@@ -280,10 +280,15 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         bool atRest = false;
         if (!checkHeader(error, &atRest))
             return false;
-        m_readAtRest = options.readOnly && atRest;
+        // Only a file nobody can change is read without looking at anyone's
+        // log: one that is merely ours to read only (its permissions) may
+        // still be written by others, and is read as it is when it is read.
+        const bool untouchable = atRest && Connection::readsOnlyAtRest(path);
+        m_readAtRest = options.readOnly && untouchable;
+        m_madeLogs = options.readOnly && atRest && !untouchable;
         m_connection = Connection::open(path,
-                                        options.readOnly ? (atRest ? Connection::Mode::ReadOnlyAtRest
-                                                                   : Connection::Mode::ReadOnly)
+                                        options.readOnly ? (m_readAtRest ? Connection::Mode::ReadOnlyAtRest
+                                                                         : Connection::Mode::ReadOnly)
                                                          : Connection::Mode::ReadWrite,
                                         error);
         if (!m_connection)
@@ -294,7 +299,8 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         if (sqlite3_db_readonly(m_connection->handle(), "main") == 1) {
             m_readOnly = true;
             effective.readOnly = true;
-            if (atRest && !m_readAtRest) {
+            m_madeLogs = atRest && !untouchable;
+            if (untouchable && !m_readAtRest) {
                 m_readAtRest = true;
                 m_connection = Connection::open(path, Connection::Mode::ReadOnlyAtRest, error);
                 if (!m_connection)
@@ -475,8 +481,8 @@ bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) con
     QString why;
     if (!readHeaderKeepingLocks(m_path, &header, &size, &why))
         return StoreError::report(error, StoreError::CannotOpen,
-                                  QStringLiteral("The file \"%1\" could not be read (%2).").arg(m_path, why));
-    const QString notOurs = QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path);
+                                  QStringLiteral("The file “%1” could not be read (%2).").arg(QFileInfo(m_path).fileName(), why));
+    const QString notOurs = QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName());
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         return StoreError::report(error, StoreError::NotAStore, notOurs);
     const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
@@ -485,10 +491,10 @@ bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) con
         pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return StoreError::report(error, StoreError::Corrupt,
-                                  QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+                                  QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     if (qFromBigEndian<quint32>(bytes + 68) != ApplicationId)
         return StoreError::report(error, StoreError::ForeignStore,
-                                  QStringLiteral("The file \"%1\" belongs to another application.").arg(m_path));
+                                  QStringLiteral("The file “%1” belongs to another application.").arg(QFileInfo(m_path).fileName()));
     // A file shorter than its header says was cut off. (While a write-ahead
     // log is beside it, the log may hold the missing pages.)
     const QFileInfo wal(m_path + QStringLiteral("-wal"));
@@ -496,7 +502,7 @@ bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) con
     const bool sizeValid = pages != 0 && std::memcmp(bytes + 24, bytes + 92, 4) == 0;
     if (sizeValid && (!wal.exists() || wal.size() == 0) && qint64(pages) * pageSize > size)
         return StoreError::report(error, StoreError::Corrupt,
-                                  QStringLiteral("The document \"%1\" is incomplete: it was cut off.").arg(m_path));
+                                  QStringLiteral("The document “%1” is incomplete: it was cut off.").arg(documentName()));
     if (writeAheadAtRest)
         *writeAheadAtRest = bytes[18] == 2 && bytes[19] == 2 && !wal.exists();
     return true;
@@ -568,7 +574,7 @@ bool PersistentStore::createFile(const QString &templatePath, bool *fromTemplate
     // meanwhile: see setUp.)
     if (::link(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0)
         return fail(StoreError(StoreError::CannotOpen,
-                               QStringLiteral("The document \"%1\" could not be created.").arg(m_path)));
+                               QStringLiteral("The document “%1” could not be created.").arg(documentName())));
     QFile::remove(temporary);
     return true;
 }
@@ -669,7 +675,7 @@ bool PersistentStore::bringSchemaTo(const Model &model, StoreError *error)
 bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
 {
     Connection &c = *m_connection;
-    const QString damaged = QStringLiteral("The document \"%1\" is damaged.").arg(m_path);
+    const QString damaged = QStringLiteral("The document “%1” is damaged.").arg(documentName());
     QHash<QString, QString> meta;
     {
         Statement s(c.handle(), "SELECT key, value FROM zmeta");
@@ -680,7 +686,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             if (e.code() == StoreError::CannotOpen)
                 return StoreError::report(error, e.code(), e.message());
             return StoreError::report(error, StoreError::ForeignStore,
-                                      QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path));
+                                      QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName()));
         }
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
@@ -697,8 +703,8 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const QString version = meta.value(QStringLiteral("modelVersion"));
     if (QUuid::fromString(m_uuid).isNull() || version.isEmpty())
         return StoreError::report(error, StoreError::ForeignStore,
-                                  QStringLiteral("The file \"%1\" is not a Billwright document.").arg(m_path));
-    const QString newer = QStringLiteral("The document \"%1\" was made by a newer version of Billwright.").arg(m_path);
+                                  QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName()));
+    const QString newer = QStringLiteral("The document “%1” was made by a newer version of Billwright.").arg(documentName());
     if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
         return StoreError::report(error, StoreError::NewerVersion, newer);
     if (!checkSchemaObjects(c, error, true))
@@ -725,13 +731,13 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             if (QString::compare(version, m_model->versionName()) > 0)
                 return StoreError::report(error, StoreError::NewerVersion, newer);
             return StoreError::report(error, StoreError::UnknownVersion,
-                                      QStringLiteral("The document \"%1\" has a version (%2) that cannot be read.")
-                                          .arg(m_path, version));
+                                      QStringLiteral("The document “%1” has a version (%2) that cannot be read.")
+                                          .arg(documentName(), version));
         }
         if (options.readOnly)
             return StoreError::report(error, StoreError::ReadOnly,
-                                      QStringLiteral("The document \"%1\" needs an upgrade but is opened read-only.")
-                                          .arg(m_path));
+                                      QStringLiteral("The document “%1” needs an upgrade but is opened read-only.")
+                                          .arg(documentName()));
         if (!migrate(version, options, error))
             return false;
     }
@@ -789,9 +795,9 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         if (now.value(QStringLiteral("modelVersion")) != m_model->versionName()
             || now.value(QStringLiteral("uuid")).toLower() != m_uuid)
             return StoreError::report(error, StoreError::CannotOpen,
-                                      QStringLiteral("The document \"%1\" was changed by another program while it "
+                                      QStringLiteral("The document “%1” was changed by another program while it "
                                                      "was being opened.")
-                                          .arg(m_path));
+                                          .arg(documentName()));
         meta = std::move(now);
         QMutexLocker lock(&m_documentValuesLock);
         m_documentValues.clear();
@@ -821,8 +827,8 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         const qint64 recorded = recordedText.isNull() ? 0 : recordedText.toLongLong(&readable);
         if (largest >= LargestKey || !readable || recorded > LargestKey)
             return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: its object keys are out of range.")
-                                          .arg(m_path));
+                                      QStringLiteral("The document “%1” is damaged: its object keys are out of range.")
+                                          .arg(documentName()));
         m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
     }
     together.reset();
@@ -866,7 +872,7 @@ bool PersistentStore::migrate(const QString &fromVersion, const Options &options
     }
     chain.push_back(m_model);
     StoreError e;
-    const QString failed = QStringLiteral("The document \"%1\" could not be upgraded; it is unchanged.").arg(m_path);
+    const QString failed = QStringLiteral("The document “%1” could not be upgraded; it is unchanged.").arg(documentName());
     // Every step in one transaction: either the file reaches the current
     // version, or it stays exactly as it was.
     if (!m_connection->begin(true, &e))
@@ -939,11 +945,11 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
             && index->contains(s.columnText(2).toLower());
         if (ours && !table && !ourIndex)
             return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: \"%2\" is not one of its tables.")
-                                          .arg(m_path, s.columnText(1)));
+                                      QStringLiteral("The document “%1” is damaged: \"%2\" is not one of its tables.")
+                                          .arg(documentName(), s.columnText(1)));
     }
     if (!s.isValid() || rc != SQLITE_DONE)
-        return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+        return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     const bool guarded = guardsFound == guards.size();
     // Guards taken away meanwhile are put back with the next value written.
     if (!opening) {
@@ -977,9 +983,25 @@ QHash<QString, QByteArray> PersistentStore::valueGuards() const
     return guards;
 }
 
-bool PersistentStore::checkTables(Connection &connection, StoreError *error)
+QString PersistentStore::documentName() const
 {
-    const QString mismatch = QStringLiteral("The document \"%1\" is damaged: its tables do not match its version.").arg(m_path);
+    return QFileInfo(m_path).completeBaseName();
+}
+
+bool PersistentStore::checkTables(Connection &connection, StoreError *error, QString *refusedIndex)
+{
+    const QString mismatch = QStringLiteral("The document “%1” is damaged: its tables do not match its version.")
+                                 .arg(documentName());
+    // An index another program added or changed is no damage: the file is
+    // whole, we only cannot keep that index in step with our saves.
+    auto refuseIndex = [&](const QString &index) {
+        if (refusedIndex)
+            *refusedIndex = index;
+        return StoreError::report(error, StoreError::ChangedElsewhere,
+                                  QStringLiteral("The document “%1” has an index, “%2”, that another program added or "
+                                                 "changed and that Billwright cannot keep up to date.")
+                                      .arg(documentName(), index));
+    };
     for (const TableLayout &table : m_tables) {
         QSet<QString> existing;
         bool keyed = false;
@@ -1008,8 +1030,12 @@ bool PersistentStore::checkTables(Connection &connection, StoreError *error)
         {
             Statement s(connection.handle(), "PRAGMA index_list(" + table.table + ")");
             while (s.isValid() && s.step() == SQLITE_ROW) {
-                if (s.columnInt64(2) != 0 || s.columnInt64(4) != 0)
+                // An index SQLite made for a constraint of the table's own
+                // is the table's definition, not an index anyone added.
+                if (s.columnText(3) != QLatin1String("c"))
                     return StoreError::report(error, StoreError::Corrupt, mismatch);
+                if (s.columnInt64(2) != 0 || s.columnInt64(4) != 0)
+                    return refuseIndex(s.columnText(1));
                 indexNames.push_back(s.columnText(1));
             }
         }
@@ -1032,12 +1058,12 @@ bool PersistentStore::checkTables(Connection &connection, StoreError *error)
                 keyColumns.append(s.columnText(2));
             }
             if (!plain || keyColumns.isEmpty())
-                return StoreError::report(error, StoreError::Corrupt, mismatch);
+                return refuseIndex(index);
             if (!index.startsWith(QLatin1String("zidx_"), Qt::CaseInsensitive))
                 continue;
             if (!ascending || !binary || keyColumns.size() != 1
                 || QStringLiteral("zidx_%1_%2").arg(table.root->name(), keyColumns.first()).compare(index, Qt::CaseInsensitive) != 0)
-                return StoreError::report(error, StoreError::Corrupt, mismatch);
+                return refuseIndex(index);
         }
     }
     return true;
@@ -1053,7 +1079,7 @@ bool PersistentStore::loadEntities(StoreError *error)
             ids.insert(s.columnText(1), int(s.columnInt64(0)));
         if (!s.isValid() || rc != SQLITE_DONE)
             return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+                                      QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     }
     m_entityIds.assign(m_model->entities().size(), 0);
     m_entityById.clear();
@@ -1061,7 +1087,7 @@ bool PersistentStore::loadEntities(StoreError *error)
         const int id = ids.value(e->name());
         if (id <= 0)
             return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: an entity is missing.").arg(m_path));
+                                      QStringLiteral("The document “%1” is damaged: an entity is missing.").arg(documentName()));
         m_entityIds[size_t(e->index())] = id;
         m_entityById.insert(id, e);
     }
@@ -1079,7 +1105,7 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     PersistentStore probe;
     probe.m_path = path;
     if (!QFileInfo(path).isFile()) {
-        StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The file “%1” does not exist.").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
     if (!probe.checkHeader(error))
@@ -1091,7 +1117,7 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     Statement s(c->handle(), "SELECT key, value FROM zmeta");
     if (!s.isValid()) {
         StoreError::report(error, StoreError::ForeignStore,
-                           QStringLiteral("The file \"%1\" is not a Billwright document.").arg(path));
+                           QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
     QVariantMap meta;
@@ -1099,7 +1125,7 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     while ((rc = s.step()) == SQLITE_ROW)
         meta.insert(s.columnText(0), s.columnText(1));
     if (rc != SQLITE_DONE) {
-        StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(path));
+        StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(QFileInfo(path).completeBaseName()));
         return std::nullopt;
     }
     return meta;
@@ -1129,6 +1155,12 @@ PersistentStore::~PersistentStore()
         // program's commit.
         sqlite3_busy_timeout(m_connection->handle(), ClosingCheckpointWaitMilliseconds);
         m_connection->exec(othersOpen > 0 ? "PRAGMA main.wal_checkpoint(FULL)" : "PRAGMA main.wal_checkpoint(TRUNCATE)");
+    }
+    // What reading a write-protected file made beside it goes with the last
+    // store of ours on it, once nobody else uses it either.
+    if (m_readOnly && m_madeLogs && othersOpen == 0) {
+        m_connection.reset();
+        Connection::removeUnusedLogs(m_path);
     }
 }
 
@@ -1173,9 +1205,9 @@ std::optional<qint64> PersistentStore::allocateKey(const EntityDescription *enti
     // still opens.
     if (next >= LargestKey) {
         StoreError::report(error, StoreError::InvalidRequest,
-                           QStringLiteral("The document \"%1\" cannot take another %2: it has used up the keys for "
+                           QStringLiteral("The document “%1” cannot take another %2: it has used up the keys for "
                                           "new objects of that kind.")
-                               .arg(m_path, entity->name()));
+                               .arg(documentName(), entity->name()));
         return std::nullopt;
     }
     return next++;
@@ -1245,7 +1277,7 @@ bool PersistentStore::checkSchemaUnchanged(Connection &connection, StoreError *e
     const QString refusal =
         QStringLiteral("Another program changed how the document \"%1\" keeps its data (%2), so this window does not "
                        "write to it.")
-            .arg(QFileInfo(m_path).completeBaseName());
+            .arg(documentName());
     // The document's identity and version, which another program may have
     // changed without touching a table.
     {
@@ -1272,9 +1304,12 @@ bool PersistentStore::checkSchemaUnchanged(Connection &connection, StoreError *e
         return true;
     // The tables and indexes changed: they are checked as at an opening.
     StoreError e;
-    if (!version || !checkSchemaObjects(connection, &e, false) || !checkTables(connection, &e))
+    QString refusedIndex;
+    if (!version || !checkSchemaObjects(connection, &e, false) || !checkTables(connection, &e, &refusedIndex))
         return StoreError::report(error, StoreError::ChangedElsewhere,
-                                  refusal.arg(QStringLiteral("its tables no longer match its version")));
+                                  refusal.arg(refusedIndex.isEmpty()
+                                                  ? QStringLiteral("its tables no longer match its version")
+                                                  : QStringLiteral("it added or changed the index “%1”").arg(refusedIndex)));
     m_schemaVersion.store(*version, std::memory_order_release);
     return true;
 }
@@ -1284,14 +1319,14 @@ bool PersistentStore::keepKeysClearOfFile(Connection &connection, StoreError *er
     const std::optional<std::vector<qint64>> next = keysAfterFile(connection);
     if (!next)
         return StoreError::report(error, StoreError::Corrupt,
-                                  QStringLiteral("The document \"%1\" is damaged: its object keys cannot be read.")
-                                      .arg(m_path));
+                                  QStringLiteral("The document “%1” is damaged: its object keys cannot be read.")
+                                      .arg(documentName()));
     QMutexLocker keys(&m_keyLock);
     for (size_t i = 0; i < m_nextKey.size() && i < next->size(); ++i) {
         if ((*next)[i] > LargestKey)
             return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: its object keys are out of range.")
-                                          .arg(m_path));
+                                      QStringLiteral("The document “%1” is damaged: its object keys are out of range.")
+                                          .arg(documentName()));
         m_nextKey[i] = std::max(m_nextKey[i], (*next)[i]);
     }
     return true;
@@ -1424,7 +1459,7 @@ bool PersistentStore::checkedIntact(StoreError *error)
     }
     if (m_intact)
         return true;
-    return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document \"%1\" is damaged.").arg(m_path));
+    return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
 }
 
 bool PersistentStore::writeCopyAsRead(const QString &destination, StoreError *error)
@@ -1459,59 +1494,8 @@ bool PersistentStore::checkpoint(StoreError *error)
                                   m_connection->lastError(QStringLiteral("Writing the document's log into it")).message());
     if (rc != SQLITE_OK || (logFrames > 0 && copiedFrames < logFrames))
         return StoreError::report(error, StoreError::CannotOpen,
-                                  QStringLiteral("The document \"%1\" is busy: its last save stays in its log for now.")
-                                      .arg(m_path));
-    return true;
-}
-
-bool PersistentStore::becomeWritable(StoreError *error)
-{
-    if (!m_readOnly)
-        return true;
-    const QString refusal = QStringLiteral("The document \"%1\" cannot be written.").arg(m_path);
-    // A connection that took the file for one nobody changes read it
-    // without looking at anyone's log: no ground to write on.
-    if (!m_connection || m_readAtRest || isDamaged())
-        return StoreError::report(error, StoreError::ReadOnly, refusal);
-    std::unique_ptr<Connection> writer = Connection::open(m_path, Connection::Mode::ReadWrite, error);
-    if (!writer)
-        return false;
-    if (sqlite3_db_readonly(writer->handle(), "main") != 0)
-        return StoreError::report(error, StoreError::ReadOnly, refusal);
-    // The other program may have added rows meanwhile: new keys go on after
-    // the largest the file holds or has recorded.
-    std::vector<qint64> next;
-    {
-        StoreError e;
-        if (!writer->begin(false, &e))
-            return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
-        const std::optional<std::vector<qint64>> read = keysAfterFile(*writer);
-        writer->commit();
-        if (!read)
-            return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document \"%1\" is damaged: its object keys cannot be read.")
-                                          .arg(m_path));
-        next = *read;
-    }
-    // Objects made here meanwhile may have the keys of records the other
-    // program added: a save gives them free ones (Context::save).
-    StoreError e;
-    if (!writer->exec("PRAGMA journal_mode=WAL", &e))
-        return StoreError::report(error, e.code() ? e.code() : StoreError::CannotOpen, e.message());
-    {
-        QMutexLocker keys(&m_keyLock);
-        for (size_t i = 0; i < m_nextKey.size() && i < next.size(); ++i)
-            m_nextKey[i] = std::max(m_nextKey[i], next[i]);
-    }
-    {
-        // A spare opened read-only is of no use to a context that writes.
-        QMutexLocker spare(&m_spareLock);
-        m_spareConnection.reset();
-    }
-    m_connection = std::move(writer);
-    // Its data version counts apart from the one the opening read.
-    m_openingDataVersion.reset();
-    m_readOnly = false;
+                                  QStringLiteral("The document “%1” is busy: its last save stays in its log for now.")
+                                      .arg(documentName()));
     return true;
 }
 

@@ -195,14 +195,6 @@ public:
     // the store.
     bool checkpoint(StoreError *error = nullptr);
 
-    // For a store opened read-only while another program held the file:
-    // writes it from now on, the keys of new objects going on after any the
-    // other program added meanwhile. Refused (false, with the reason) when
-    // the file cannot be written, is damaged, or was read as never changing
-    // (opened at rest). The contexts that write reconnect (Context::
-    // reconnect). From the thread that owns the store.
-    bool becomeWritable(StoreError *error);
-
     // Copies the file as this store reads it (through its own connection,
     // whatever the path now names) into `destination` by SQLite's backup,
     // replacing it in one step. For a file replaced or deleted under us.
@@ -234,7 +226,13 @@ private:
     // document values read vouch for anything; later, guards found missing
     // only mean that the next value written puts them back.
     bool checkSchemaObjects(Connection &connection, StoreError *error, bool opening);
-    bool checkTables(Connection &connection, StoreError *error);
+    // An index of another program's that saves could not keep in step is
+    // refused as a change of another program's (ChangedElsewhere, its name
+    // in `refusedIndex`), not as damage.
+    bool checkTables(Connection &connection, StoreError *error, QString *refusedIndex = nullptr);
+    // The document as its messages name it: the file's name without the
+    // folders it is in (a temporary file's path means nothing to anyone).
+    QString documentName() const;
     std::vector<std::shared_ptr<const Model>> m_olderModels;
     // Counted among the stores of the process open at its path.
     bool m_counted = false;
@@ -250,6 +248,8 @@ private:
     std::atomic<bool> m_readOnly{false};
     // Read-only, and the file had no write-ahead log beside it when opened.
     std::atomic<bool> m_readAtRest{false};
+    // Read-only, and its log was made by this opening (see ~PersistentStore).
+    bool m_madeLogs = false;
     Connection::Mode readOnlyMode() const
     {
         return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;

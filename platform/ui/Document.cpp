@@ -154,12 +154,12 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
         info.exists()
         && (!info.isWritable()
             || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+    // Nothing else makes a file read-only: what another program holds at
+    // the moment of the opening is gone a moment later, and a writable file
+    // opened read-only for it would refuse every save for the whole
+    // session. A lock it holds for a moment is waited out; saves beside its
+    // commits go alongside them (new records take keys the file has free).
     if (!createIfMissing && (isFileImmutable(path) || writeProtected))
-        options.readOnly = true;
-    // Two writers of one file would give new records the same keys and
-    // take each other's saves for conflicts: one that finds the file open
-    // elsewhere only reads it.
-    if (!createIfMissing && !options.readOnly && isOpenInAnotherProcess(path))
         options.readOnly = true;
     // A new file is a copy of a pristine one kept in the user's cache, made
     // the first time: far quicker than making every table anew.
@@ -204,13 +204,7 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
 {
     std::shared_ptr<PersistentStore> store =
         opened ? std::move(opened) : openStoreFile(path, createIfMissing, error, checkMeanwhile);
-    if (!store || !adoptStore(std::move(store), error))
-        return false;
-    // Read-only for no reason of the file's own: another process has it.
-    m_inUseElsewhere = !createIfMissing && m_store->isReadOnly() && !isFileImmutable(path)
-                       && QFileInfo(path).isWritable() && isOpenInAnotherProcess(path);
-    m_inUseNoticePending = m_inUseElsewhere;
-    return true;
+    return store && adoptStore(std::move(store), error);
 }
 
 bool Document::isOpenInAnotherProcess(const QString &path)
@@ -284,46 +278,6 @@ Window *Document::firstWindow() const
         if (each)
             return each;
     return nullptr;
-}
-
-void Document::presentInUseNotice()
-{
-    Window *window = firstWindow();
-    log(QStringLiteral("WARNING: the document \"%1\" is open in another program; it was opened read-only.")
-            .arg(displayName()));
-    auto *alert = new Alert(this);
-    alert->setMessageText(
-        localized(QStringLiteral("The document “%1” is open in another program, so it was opened read-only."))
-            .arg(displayName()));
-    alert->setInformativeText(localized(QStringLiteral(
-        "Another program has this file open. Changes made here can be saved to it once that program has let go of "
-        "it; until then, Save As writes them to a new file.")));
-    alert->addButtonWithTitle(localized(QStringLiteral("OK")));
-    alert->beginSheetModalForWindow(window, [alert](int) { alert->deleteLater(); });
-}
-
-bool Document::writeAgainOnceLetGo(StoreError *why)
-{
-    if (!m_inUseElsewhere || !m_store || !m_context || !m_store->isReadOnly())
-        return false;
-    const QString path = m_store->path();
-    if (isFileImmutable(path) || !QFileInfo(path).isWritable())
-        return false;
-    if (isOpenInAnotherProcess(path))
-        return StoreError::report(why, StoreError::CannotOpen,
-                                  localized(QStringLiteral("Another program still has the file open, so it cannot be "
-                                                           "written to until that program lets go of it. Save again "
-                                                           "then, or save the document somewhere else with Save As.")));
-    StoreError error;
-    if (!m_store->becomeWritable(&error) || !m_context->reconnect(&error)) {
-        log(QStringLiteral("WARNING: the document \"%1\" stays read-only: %2").arg(displayName(), error.message()));
-        if (why)
-            *why = error;
-        return false;
-    }
-    m_inUseElsewhere = false;
-    m_inUseNoticePending = false;
-    return true;
 }
 
 bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error)
@@ -961,18 +915,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         if (!writeReadableCopy(target, error, &lacking))
             return false;
     } else if (!ownCopy && (!isStoreReadOnly() || m_context->hasChanges())) {
-        // A file another program held at the opening may be free by now;
-        // while it is not, that is the reason given.
-        StoreError stillHeld;
-        if (isStoreReadOnly())
-            writeAgainOnceLetGo(&stillHeld);
         // Everything goes to the current file first: a copy is taken of it.
-        if (isStoreReadOnly()) {
-            if (stillHeld)
-                return StoreError::report(error, stillHeld.code(), stillHeld.message());
+        if (isStoreReadOnly())
             return StoreError::report(error, StoreError::ReadOnly,
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
-        }
         StoreError refused;
         if (!writeContents(&refused)) {
             if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
@@ -1186,8 +1132,6 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
             openStore(own, false, nullptr);
         return false;
     }
-    m_inUseElsewhere = false;
-    m_inUseNoticePending = false;
     m_fileUrl = QUrl::fromLocalFile(path);
     m_fileModificationDate = modificationDateOf(path);
     rememberFileIdentity();
@@ -1631,10 +1575,6 @@ void Document::showWindows()
     }
     if (!m_store)
         return;
-    if (m_inUseNoticePending && first) {
-        m_inUseNoticePending = false;
-        presentInUseNotice();
-    }
     if (!first || first->hasBeenPainted()) {
         releaseIntegrityCheck();
         return;

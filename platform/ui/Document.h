@@ -153,9 +153,6 @@ public:
     // without opening the file, so that none of this process's own locks on
     // it are dropped.
     static bool isOpenInAnotherProcess(const QString &path);
-    // The file was in use elsewhere when it opened, so it opened read-only;
-    // a save once the other program has let go writes it after all.
-    bool isInUseElsewhere() const { return m_inUseElsewhere; }
     // The open file as the system knows it ("device:inode"), empty when
     // unknown: a file at the same path with another identity is another file.
     QString fileIdentity() const;
@@ -288,9 +285,6 @@ protected:
     virtual void setManagedObjectContext(std::unique_ptr<Context> context);
     // Writes the context to the store; true when nothing was to be written.
     virtual bool writeContents(StoreError *error);
-    // Said once the window is up: the file is open in another program, so
-    // it opened read-only here.
-    virtual void presentInUseNotice();
     // Whether something is being typed in one of the document's windows.
     virtual bool isEditing() const;
     // Said once when the windows keep their own state because the changes
@@ -333,11 +327,6 @@ private:
     // is opened first: when it cannot be, it goes, and the document stays
     // on its own file with everything it holds.
     bool moveToCopy(const QString &path, StoreError *error);
-    // Opened read-only because another program held the file: when no other
-    // program holds it any more, the document writes it from now on, with
-    // its unsaved changes, without being opened anew. True when it does;
-    // else `why` gets the reason, when it is not the file's own.
-    bool writeAgainOnceLetGo(StoreError *why = nullptr);
     bool m_damagePresented = false;
     // Another program's commits: the action queued, whether the windows
     // keep their own state, and whether that was said.
@@ -369,8 +358,6 @@ private:
     // Save As of the windows' own version: the file as the context reads
     // it, with the changes not saved yet, into `target`.
     bool writeCopyAsShown(const QString &target, StoreError *error);
-    bool m_inUseElsewhere = false;
-    bool m_inUseNoticePending = false;
     // The file the document has open, by device and inode, to tell when the
     // name no longer leads to it.
     enum class FileChange { None, Moved, Replaced, Gone };

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -375,6 +379,73 @@ TEST_F(Shell, QuittingWithChangesToADamagedDocumentAsksFirst)
     EXPECT_EQ(alerts[0], QStringLiteral("The document “failing” is damaged, and your changes cannot be saved to it."));
     alertAnswer = platform::Alert::ThirdButtonReturn; // Don't Save
     EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+}
+
+// Answers every alert the way a user does: a click, on the alert's own
+// window, on the button of the given title. Keeps each alert's text.
+class ShellAlertClicker {
+public:
+    ShellAlertClicker(const QString &button, QStringList *told)
+    {
+        platform::Alert::setResponderForTesting({});
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, button, told] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == m_answered.data() || !box->isVisible() || !box->windowHandle())
+                return;
+            for (QAbstractButton *each : box->buttons()) {
+                if (each->text() != button)
+                    continue;
+                m_answered = box;
+                told->append(box->text());
+                QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, each->mapTo(box, each->rect().center()));
+                return;
+            }
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<QMessageBox> m_answered;
+};
+
+// A file that may only be read (here its permissions) takes none of the
+// changes made in its window: quitting asks, with Save As as the way to
+// keep them, rather than dropping them.
+TEST_F(Shell, QuittingWithChangesToAReadOnlyDocumentAsksFirst)
+{
+    QVDocument *made = openDocument(false);
+    ASSERT_NE(made, nullptr);
+    const QString path = dir.filePath(QStringLiteral("kept.qvdb"));
+    platform::StoreError error;
+    ASSERT_TRUE(made->saveToUrl(QUrl::fromLocalFile(path), platform::Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    controller->closeAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    auto *document =
+        qobject_cast<QVDocument *>(controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error));
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    ASSERT_TRUE(document->isLockedOrInReadOnlyMode());
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow)
+        << "nothing unsaved: nothing to ask";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+
+    document->updateChangeCount(platform::Document::ChangeType::Done);
+    QStringList told;
+    {
+        const ShellAlertClicker cancel(QStringLiteral("Cancel"), &told);
+        EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], QStringLiteral("The document “kept” is read-only, and your changes cannot be saved to it."));
+    EXPECT_TRUE(document->isDocumentEdited());
+    {
+        const ShellAlertClicker dontSave(QStringLiteral("Don't Save"), &told);
+        EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateNow);
+    }
+    EXPECT_EQ(told.size(), 2);
 }
 
 // A file deleted (or moved to another disk) under an open document leaves

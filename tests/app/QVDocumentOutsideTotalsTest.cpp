@@ -27,6 +27,9 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -128,6 +131,60 @@ protected:
     QString m_path;
 };
 
+// Another process holding a read lock on SQLite's shared bytes of a file,
+// as a connection of another program does for a moment (while it closes,
+// its log already gone), until released.
+class TotalsTestOtherProcessLock {
+public:
+    explicit TotalsTestOtherProcessLock(const QString &path)
+    {
+        if (::pipe(m_ready) != 0 || ::pipe(m_release) != 0)
+            return;
+        const QByteArray file = QFile::encodeName(path);
+        m_child = ::fork();
+        if (m_child == 0) {
+            const int fd = ::open(file.constData(), O_RDONLY);
+            struct flock lock = {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = off_t(0x40000000) + 2;
+            lock.l_len = 510;
+            char byte = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 1 : 0;
+            [[maybe_unused]] ssize_t n = ::write(m_ready[1], &byte, 1);
+            n = ::read(m_release[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        m_holding = m_child > 0 && ::read(m_ready[0], &byte, 1) == 1 && byte == 1;
+    }
+    ~TotalsTestOtherProcessLock() { release(); }
+    TotalsTestOtherProcessLock(const TotalsTestOtherProcessLock &) = delete;
+    TotalsTestOtherProcessLock &operator=(const TotalsTestOtherProcessLock &) = delete;
+    bool holding() const { return m_holding; }
+    void release()
+    {
+        if (m_child > 0) {
+            const char byte = 0;
+            [[maybe_unused]] ssize_t n = ::write(m_release[1], &byte, 1);
+            int status = 0;
+            ::waitpid(m_child, &status, 0);
+            m_child = -1;
+        }
+        for (int *fd : {&m_ready[0], &m_ready[1], &m_release[0], &m_release[1]}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+        m_holding = false;
+    }
+
+private:
+    int m_ready[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
 // The totals shown by the report on show, read as shown (without building
 // it again).
 QStringList shownReportTotals(QVDocument *document)
@@ -226,4 +283,37 @@ TEST_F(DocumentOutsideTotalsTest, TheReportOnShowFollowsTotalsPutRight)
     const QStringList after = shownReportTotals(document);
     EXPECT_TRUE(after.join(u' ').contains(QStringLiteral("30.00"))) << after.join(u' ').toStdString();
     EXPECT_FALSE(after.join(u' ').contains(QStringLiteral("20.00"))) << after.join(u' ').toStdString();
+}
+
+// Another program holds the file at the very moment of the opening, then
+// changes a line's units and leaves the stored total as it was: the window
+// opened for writing, follows that commit, and works the total out again
+// (an opening made read-only for that moment read the file as if nobody
+// ever changed it, and kept the stored total for the whole session).
+TEST_F(DocumentOutsideTotalsTest, AnOpeningWhileAnotherProgramHoldsTheFileFollowsItsChangeOfTotals)
+{
+    platform::ObjectID invoiceID;
+    qint64 lineKey = 0;
+    QPointer<QVDocument> first = openedWithOneInvoice(QStringLiteral("held-totals.qvdb"), &invoiceID, &lineKey);
+    ASSERT_TRUE(first);
+    closeWindow(first);
+    settle();
+    ASSERT_FALSE(QFileInfo::exists(m_path + QStringLiteral("-wal")));
+
+    TotalsTestOtherProcessLock held(m_path);
+    ASSERT_TRUE(held.holding());
+    QPointer<QVDocument> document = open(m_path);
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+    held.release();
+    settleAll(document);
+    ASSERT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("20"), QStringLiteral("20")));
+
+    ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
+    for (int round = 0; round < 3 && document; ++round) {
+        document->lookForOutsideChanges();
+        settleAll(document);
+    }
+    ASSERT_TRUE(document);
+    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
 }

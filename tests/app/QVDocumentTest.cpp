@@ -456,6 +456,14 @@ TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)
     ASSERT_TRUE(QFile::copy(protectedPath, immutablePath));
     ASSERT_TRUE(QFile::setPermissions(protectedPath, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const bool canMakeImmutable = setImmutable(immutablePath, true);
+    QVApplicationDelegate delegate; // asks before changes are lost
+    QStringList asked;
+    int answer = platform::Alert::SecondButtonReturn; // Cancel
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        return answer;
+    });
+    const auto noResponder = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
 
     for (const QString &path : {protectedPath, immutablePath}) {
         if (path == immutablePath && !canMakeImmutable)
@@ -475,7 +483,19 @@ TEST_F(QVDocumentTest, WriteProtectedFilesOpenShowTheirDataAndAreNeverWritten)
             EXPECT_FALSE(error);
         });
         EXPECT_TRUE(completed);
+        // Closing the window asks rather than drop the changes; cancelled,
+        // the window stays.
+        asked.clear();
+        answer = platform::Alert::SecondButtonReturn;
         closeWindow(opened);
+        const QString question = QStringLiteral("The document “%1” is read-only, and your changes cannot be saved to it.")
+                                     .arg(QFileInfo(path).completeBaseName());
+        EXPECT_EQ(asked, QStringList{question});
+        ASSERT_EQ(controller->documents().size(), 1);
+        answer = platform::Alert::ThirdButtonReturn; // Don't Save
+        closeWindow(opened);
+        EXPECT_EQ(asked, (QStringList{question, question}));
+        EXPECT_TRUE(controller->documents().isEmpty());
         EXPECT_EQ(bytes(path), before);
     }
     if (canMakeImmutable)

@@ -510,9 +510,10 @@ void editWithSql(const QString &path, const char *sql)
     ASSERT_EQ(rc, SQLITE_OK) << text;
 }
 
-// Each case: a good store changed by the SQL, which must then be refused as
-// damaged without a byte of it changing.
-void expectRefusedAsDamaged(const std::vector<std::pair<const char *, const char *>> &cases)
+// Each case: a good store changed by the SQL, which must then be refused
+// with `code` and a message saying `says`, without a byte of it changing.
+void expectRefused(const std::vector<std::pair<const char *, const char *>> &cases, StoreError::Code code,
+                   const QString &says)
 {
     QTemporaryDir dir;
     auto model = makeTestModel();
@@ -524,12 +525,19 @@ void expectRefusedAsDamaged(const std::vector<std::pair<const char *, const char
         StoreError error;
         auto store = PersistentStore::open(path, model, &error);
         EXPECT_FALSE(store) << name;
-        EXPECT_EQ(error.code(), StoreError::Corrupt) << name << ": " << qPrintable(error.message());
-        EXPECT_TRUE(error.message().contains(QStringLiteral("is damaged"))) << name << ": " << qPrintable(error.message());
+        EXPECT_EQ(error.code(), code) << name << ": " << qPrintable(error.message());
+        EXPECT_TRUE(error.message().contains(says)) << name << ": " << qPrintable(error.message());
+        // Named as the user knows the document, never by the folders it is in.
+        EXPECT_FALSE(error.message().contains(dir.path())) << name << ": " << qPrintable(error.message());
         store.reset();
         EXPECT_TRUE(digest(path) == before) << name << ": the file was changed";
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << name;
     }
+}
+
+void expectRefusedAsDamaged(const std::vector<std::pair<const char *, const char *>> &cases)
+{
+    expectRefused(cases, StoreError::Corrupt, QStringLiteral("is damaged"));
 }
 
 } // namespace
@@ -629,20 +637,40 @@ TEST(StoreFile, OnlyTablesAndOurIndexesMayCarryOurNames)
                            "CREATE VIEW \"zidx_Invoice_client\" AS SELECT 1"},
         {"index-on-another-table", "DROP INDEX \"zidx_Invoice_client\"; CREATE TABLE other(x);"
                                    "CREATE INDEX \"zidx_Invoice_client\" ON other(x)"},
-        // Tables of our names that could not keep what is saved.
-        {"unique-index", "CREATE UNIQUE INDEX other ON \"Invoice\"(notes)"},
-        {"unique-index-of-our-name", "DROP INDEX \"zidx_Invoice_client\";"
-                                     "CREATE UNIQUE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client, z_pk)"},
-        {"index-on-an-expression", "DROP INDEX \"zidx_Invoice_client\";"
-                                   "CREATE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client + 1)"},
-        {"index-with-a-collation", "CREATE INDEX \"zidx_Invoice_notes\" ON \"Invoice\"(notes COLLATE NOCASE)"},
-        // Another program's index on plain columns is kept in step by SQLite
-        // alone and taken as it is; one that would run the file's SQL is not.
-        {"index-of-another-name-on-an-expression", "CREATE INDEX other ON \"Invoice\"(lower(notes))"},
-        {"partial-index-of-another-name", "CREATE INDEX other ON \"Invoice\"(notes) WHERE notes IS NOT NULL"},
         {"key-not-the-row-id", "CREATE TABLE saved AS SELECT * FROM \"Client\"; DROP TABLE \"Client\";"
                                "CREATE TABLE \"Client\" AS SELECT * FROM saved"},
     });
+}
+
+// Tables of our names that could not keep what is saved, with an index
+// another program added or changed: the file is whole, and is refused as
+// what it is, an index we cannot keep, never as damage (which would offer a
+// repair of a sound file). Another program's index on plain columns is kept
+// in step by SQLite alone and taken as it is; one that would run the file's
+// SQL is not.
+TEST(StoreFile, AnIndexSavesCouldNotKeepIsRefusedAsAnotherProgramsNotAsDamage)
+{
+    const struct {
+        const char *name;
+        const char *sql;
+        const char *index;
+    } cases[] = {
+        {"unique-index", "CREATE UNIQUE INDEX other ON \"Invoice\"(notes)", "other"},
+        {"unique-index-of-our-name",
+         "DROP INDEX \"zidx_Invoice_client\"; CREATE UNIQUE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client, z_pk)",
+         "zidx_Invoice_client"},
+        {"index-on-an-expression",
+         "DROP INDEX \"zidx_Invoice_client\"; CREATE INDEX \"zidx_Invoice_client\" ON \"Invoice\"(client + 1)",
+         "zidx_Invoice_client"},
+        {"index-with-a-collation", "CREATE INDEX \"zidx_Invoice_notes\" ON \"Invoice\"(notes COLLATE NOCASE)",
+         "zidx_Invoice_notes"},
+        {"index-of-another-name-on-an-expression", "CREATE INDEX other ON \"Invoice\"(lower(notes))", "other"},
+        {"partial-index-of-another-name", "CREATE INDEX other ON \"Invoice\"(notes) WHERE notes IS NOT NULL", "other"},
+    };
+    for (const auto &c : cases)
+        expectRefused({{c.name, c.sql}}, StoreError::ChangedElsewhere,
+                      QStringLiteral("has an index, “%1”, that another program added or changed")
+                          .arg(QLatin1String(c.index)));
 }
 
 namespace {

@@ -475,12 +475,11 @@ TEST_F(OutsideWritesDocumentTest, AChangeOfTheFilesTablesLeavesTheWindowWithItsV
     }
 }
 
-// Opened read-only while another program read the file; that program lets
-// go, and yet another adds a client, taking the key of the one added here:
-// the save writes the file after all, both clients in it. While the reader
-// holds the file, the refusal says so rather than that the file cannot be
-// written.
-TEST_F(OutsideWritesDocumentTest, AReadOnlyOpeningSavesAlongsideOnceTheReaderHasLetGo)
+// Opened while another program read the file: it opens for writing all the
+// same, and a save goes in beside that program's older state. That program
+// lets go, and yet another adds a client, taking the key of the one added
+// here next: the save writes both, and the file alone holds everything.
+TEST_F(OutsideWritesDocumentTest, AnOpeningBesideAReaderIsWritableAndSavesAlongside)
 {
     Document *made = opened();
     ASSERT_NE(made, nullptr);
@@ -498,23 +497,29 @@ TEST_F(OutsideWritesDocumentTest, AReadOnlyOpeningSavesAlongsideOnceTheReaderHas
     StoreError error;
     Document *document = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
     ASSERT_NE(document, nullptr) << error.message().toStdString();
-    ASSERT_TRUE(document->isInUseElsewhere());
-    document->managedObjectContext()
-        ->insertNewObjectForEntityForName(QStringLiteral("Client"))
-        ->setValueForKey(QStringLiteral("Mine"), QStringLiteral("name"));
-    document->updateChangeCount(Document::ChangeType::Done);
-    EXPECT_FALSE(document->save(&error));
-    EXPECT_NE(error.code(), StoreError::ReadOnly);
-    EXPECT_TRUE(error.message().contains(QStringLiteral("Another program still has the file open")))
-        << error.message().toStdString();
+    EXPECT_FALSE(document->isStoreReadOnly());
+    auto add = [document](const QString &name) {
+        document->managedObjectContext()
+            ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(name, QStringLiteral("name"));
+        document->updateChangeCount(Document::ChangeType::Done);
+    };
+    add(QStringLiteral("Mine"));
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInSqliteShell(path), QStringLiteral("Ada,Bo,Mine"));
 
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(10000));
     ASSERT_EQ(inSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
                                                  "Client LIMIT 1), 1, 'Outside Client')")),
               QString());
+    add(QStringLiteral("Later"));
     ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
     EXPECT_FALSE(document->isStoreReadOnly());
-    EXPECT_EQ(namesInSqliteShell(path), QStringLiteral("Ada,Bo,Mine,Outside Client"));
+    EXPECT_EQ(namesInSqliteShell(path), QStringLiteral("Ada,Bo,Later,Mine,Outside Client"));
+    const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+    QFile::remove(alone);
+    ASSERT_TRUE(QFile::copy(path, alone));
+    EXPECT_EQ(namesInSqliteShell(alone), QStringLiteral("Ada,Bo,Later,Mine,Outside Client"));
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

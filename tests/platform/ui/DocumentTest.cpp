@@ -422,7 +422,6 @@ TEST_F(DocumentTest, OnlySQLitesOwnLocksMakeAFileInUseElsewhere)
     ASSERT_TRUE(backup.holding());
     Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("locks.bw")), false, nullptr);
     ASSERT_NE(document, nullptr);
-    EXPECT_FALSE(document->isInUseElsewhere());
     EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
     addClient(document, QStringLiteral("Bo"));
     StoreError error;
@@ -430,124 +429,128 @@ TEST_F(DocumentTest, OnlySQLitesOwnLocksMakeAFileInUseElsewhere)
     EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
 }
 
-// A file another program holds through SQLite opens read-only, and the
-// notice says what is known; once that program lets go, a save writes the
-// file, with the changes made meanwhile, without the document opening anew.
-TEST_F(DocumentTest, AFileHeldElsewhereSaysSoAndTakesASaveOnceLetGo)
+// Another program holding the file at the very moment of the opening (the
+// sqlite3 shell with the file open, in a read, or in a write it has begun)
+// is no reason of the file's own: the file opens for writing and says
+// nothing of it. A write the other program has begun is waited out by the
+// save, which goes in beside it; a read it holds keeps the save in the log
+// only until it lets go, and then the file alone holds it.
+TEST_F(DocumentTest, AFileAnotherProgramHoldsAtTheOpeningOpensForWriting)
 {
-    savedDocument(QStringLiteral("held.bw"), {QStringLiteral("Ada")});
-    controller->closeAllDocuments();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QString path = dir.filePath(QStringLiteral("held.bw"));
-
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    other.write("SELECT count(*) FROM Client;\n");
-    ASSERT_TRUE(other.waitForReadyRead(10000));
-    ASSERT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("1"));
-    const auto stopOther = qScopeGuard([&other] {
-        other.closeWriteChannel();
-        if (!other.waitForFinished(10000))
-            other.kill();
-    });
-    QList<std::pair<QString, QString>> told;
+    const struct {
+        const char *what;
+        const char *holds;
+        const char *letsGo;
+        const char *names;
+    } cases[] = {
+        {"the file open, as a running copy keeps it", "SELECT count(*) FROM Client;\n", "", "Ada,Bo"},
+        {"a read under way", "BEGIN; SELECT count(*) FROM Client;\n", "COMMIT;\n", "Ada,Bo"},
+        {"a write begun",
+         "BEGIN IMMEDIATE; INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client LIMIT 1), 1, "
+         "'Other'); SELECT count(*) FROM Client;\n",
+         ".shell sleep 0.4\nCOMMIT;\n", "Ada,Bo,Other"},
+    };
+    const QString names = QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)");
+    QStringList told;
     Alert::setResponderForTesting([&told](const Alert &alert) {
-        told.append({alert.messageText(), alert.informativeText()});
+        told.append(alert.messageText());
         return int(Alert::FirstButtonReturn);
     });
     const auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("held-%1.bw").arg(int(&c - cases));
+        savedDocument(name, {QStringLiteral("Ada")});
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString path = dir.filePath(name);
+        const QString alone = dir.filePath(QStringLiteral("alone.bw"));
+        const auto inFileAlone = [&] {
+            QFile::remove(alone);
+            return QFile::copy(path, alone) ? readWithSqliteShell(alone, names) : QStringLiteral("<no copy>");
+        };
 
-    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("held.bw")), false, nullptr);
-    ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->isInUseElsewhere());
-    Window window;
-    document->addWindow(&window);
-    EXPECT_TRUE(told.isEmpty()) << "said once the window shows";
-    document->showWindows();
-    EXPECT_EQ(told.size(), 1) << "the notice is shown";
-    if (!told.isEmpty()) {
-        EXPECT_EQ(told[0].first,
-                  QStringLiteral("The document “held” is open in another program, so it was opened read-only."));
-        EXPECT_TRUE(told[0].second.startsWith(QLatin1String("Another program has this file open.")))
-            << told[0].second.toStdString();
-        EXPECT_FALSE(told[0].second.contains(QLatin1String("Billwright"))) << "nothing says which program it is";
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {path});
+        ASSERT_TRUE(other.waitForStarted(10000));
+        other.write(c.holds);
+        ASSERT_TRUE(other.waitForReadyRead(10000));
+        other.readAllStandardOutput();
+        const auto stopOther = qScopeGuard([&other] {
+            other.closeWriteChannel();
+            if (!other.waitForFinished(10000))
+                other.kill();
+        });
+        ASSERT_TRUE(Document::isOpenInAnotherProcess(path));
+
+        told.clear();
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, nullptr);
+        ASSERT_NE(document, nullptr);
+        Window window;
+        document->addWindow(&window);
+        document->showWindows();
+        EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+
+        addClient(document, QStringLiteral("Bo"));
+        // The other program lets go of its write while the save waits.
+        if (*c.letsGo) {
+            other.write(c.letsGo);
+            ASSERT_TRUE(other.waitForBytesWritten(10000));
+        }
+        StoreError error;
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
+        EXPECT_EQ(readWithSqliteShell(path, names), QString::fromLatin1(c.names));
+
+        other.closeWriteChannel();
+        ASSERT_TRUE(other.waitForFinished(10000));
+        EXPECT_FALSE(document->savesWaitForReader());
+        EXPECT_EQ(inFileAlone(), QString::fromLatin1(c.names));
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+        document->removeWindow(&window);
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(inFileAlone(), QString::fromLatin1(c.names));
     }
-    // Said once.
-    const qsizetype shown = told.size();
-    document->showWindows();
-    EXPECT_EQ(told.size(), shown);
-
-    addClient(document, QStringLiteral("Bo"));
-    StoreError error;
-    EXPECT_FALSE(document->save(&error)) << "the other program still holds it";
-    EXPECT_TRUE(document->isLockedOrInReadOnlyMode());
-
-    other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
-    EXPECT_FALSE(Document::isOpenInAnotherProcess(path));
-    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
-    EXPECT_FALSE(document->isInUseElsewhere());
-    EXPECT_FALSE(document->isLockedOrInReadOnlyMode());
-    EXPECT_FALSE(document->isDocumentEdited());
-    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
-    // And goes on taking saves, new objects after the others.
-    addClient(document, QStringLiteral("Cy"));
-    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
-    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo", "Cy"}));
-    document->close();
-    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo", "Cy"}));
 }
 
-// A file another process has open (another copy of the application, in
-// another session) opens read-only: two writers would hand out the same keys
-// and take each other's saves for conflicts. Once the other lets go, the
-// file opens for writing again.
-TEST_F(DocumentTest, AFileOpenInAnotherProcessOpensReadOnlyAndIsNeverWritten)
+// A file its permissions keep us from writing may still be written by
+// others (its owner, the superuser): it is read through SQLite's log like
+// any other, so the window sees their commits, and the log that reading
+// made beside the file goes with the document when nobody wrote into it.
+TEST_F(DocumentTest, AWriteProtectedFileSeesOtherProgramsCommits)
 {
-    savedDocument(QStringLiteral("busy.bw"), {QStringLiteral("Ada")});
+    savedDocument(QStringLiteral("protected.bw"), {QStringLiteral("Ada")});
     controller->closeAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QString path = dir.filePath(QStringLiteral("busy.bw"));
-    EXPECT_FALSE(Document::isOpenInAnotherProcess(path));
+    const QString path = dir.filePath(QStringLiteral("protected.bw"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const auto writable = qScopeGuard([&path] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
 
-    // The other process keeps its connection open, as a running copy does.
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {path});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    other.write("SELECT count(*) FROM Client;\n");
-    ASSERT_TRUE(other.waitForReadyRead(10000));
-    EXPECT_EQ(other.readAllStandardOutput().trimmed(), QByteArray("1"));
-    const auto stopOther = qScopeGuard([&other] {
-        other.closeWriteChannel();
-        if (!other.waitForFinished(10000))
-            other.kill();
-    });
-    ASSERT_TRUE(Document::isOpenInAnotherProcess(path));
-
-    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("busy.bw")), false, nullptr);
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("protected.bw")), false, nullptr);
     ASSERT_NE(document, nullptr);
-    EXPECT_TRUE(document->isInUseElsewhere());
     EXPECT_TRUE(document->isLockedOrInReadOnlyMode());
     EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
-    const QByteArray before = testsupport::fileDigest(path);
-    addClient(document, QStringLiteral("Bo"));
-    StoreError error;
-    EXPECT_FALSE(document->save(&error));
-    EXPECT_TRUE(error);
-    EXPECT_EQ(testsupport::fileDigest(path), before);
     controller->closeAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char *beside : {"-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(path + QLatin1String(beside))) << beside;
 
-    other.closeWriteChannel();
-    ASSERT_TRUE(other.waitForFinished(10000));
-    Document *again = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("busy.bw")), false, nullptr);
-    ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(again->isInUseElsewhere());
-    EXPECT_FALSE(again->isLockedOrInReadOnlyMode());
-    addClient(again, QStringLiteral("Cy"));
-    EXPECT_TRUE(again->save(nullptr));
-    EXPECT_EQ(clientNames(again->managedObjectContext()), (QStringList{QStringLiteral("Ada"), QStringLiteral("Cy")}));
+    document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("protected.bw")), false, nullptr);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+    // The superuser's sqlite3 shell writes what the file's mode forbids us.
+    ASSERT_EQ(readWithSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent "
+                                                       "FROM Client LIMIT 1), 1, 'Outside')")),
+              QString());
+    EXPECT_TRUE(document->managedObjectContext()->fileChangedElsewhere());
+    StoreError error;
+    EXPECT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    EXPECT_EQ(clientNames(document->managedObjectContext()), (QStringList{QStringLiteral("Ada"), QStringLiteral("Outside")}));
+    EXPECT_TRUE(document->isLockedOrInReadOnlyMode());
 }
 
 // A leaf page in the middle of the clients' rows, as plain SQLite finds it.
