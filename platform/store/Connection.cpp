@@ -325,7 +325,7 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
         removeTemporary();
         return StoreError::report(error, code,
                                   QStringLiteral("The document “%1” is damaged: some of its data can no longer be read.")
-                                      .arg(QFileInfo(from.path()).completeBaseName()));
+                                      .arg(QFileInfo(from.path()).fileName()));
     }
     ok = ok && placeCopy(temporary, destination, &failure);
     if (!ok) {

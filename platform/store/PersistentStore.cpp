@@ -985,7 +985,7 @@ QHash<QString, QByteArray> PersistentStore::valueGuards() const
 
 QString PersistentStore::documentName() const
 {
-    return QFileInfo(m_path).completeBaseName();
+    return QFileInfo(m_path).fileName();
 }
 
 bool PersistentStore::checkTables(Connection &connection, StoreError *error, QString *refusedIndex)
@@ -1125,7 +1125,7 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     while ((rc = s.step()) == SQLITE_ROW)
         meta.insert(s.columnText(0), s.columnText(1));
     if (rc != SQLITE_DONE) {
-        StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(QFileInfo(path).completeBaseName()));
+        StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
     return meta;

@@ -230,7 +230,7 @@ private:
     // refused as a change of another program's (ChangedElsewhere, its name
     // in `refusedIndex`), not as damage.
     bool checkTables(Connection &connection, StoreError *error, QString *refusedIndex = nullptr);
-    // The document as its messages name it: the file's name without the
+    // The document as its messages name it: the file's name, without the
     // folders it is in (a temporary file's path means nothing to anyone).
     QString documentName() const;
     std::vector<std::shared_ptr<const Model>> m_olderModels;
