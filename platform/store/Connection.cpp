@@ -192,7 +192,22 @@ std::optional<qint64> Connection::dataVersion()
 
 bool Connection::begin(bool immediate, StoreError *error)
 {
-    return exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", error);
+    if (!immediate)
+        return exec("BEGIN", error);
+    StoreError refused;
+    if (exec("BEGIN IMMEDIATE", &refused))
+        return true;
+    // Another program writing the file for longer than a write waits for
+    // it: said in plain words, not as SQLite's "database is locked".
+    if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY)
+        refused = StoreError(StoreError::CannotOpen,
+                             QStringLiteral("Another program is writing to the document “%1” and has not finished "
+                                            "yet. Save again in a moment, or save the document somewhere else with "
+                                            "Save As.")
+                                 .arg(QFileInfo(m_path).fileName()));
+    if (error)
+        *error = refused;
+    return false;
 }
 
 bool Connection::commit(StoreError *error)

@@ -13,6 +13,7 @@
 #include "platform/store/StoreValues.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -306,6 +307,31 @@ TEST(OutsideCommits, ASaveThatClashesWithAnotherProgramsCommitIsRefusedAndTheSta
         }
         EXPECT_EQ(before.size(), 2);
     }
+}
+
+// Another program writing the file for longer than a write of ours waits
+// for it: the refusal says so in plain words (not as SQLite's "database is
+// locked"), names the document by its file's name alone, and the next
+// write, once that program has finished, goes in.
+TEST(OutsideCommits, AWriteHeldOffTooLongByAnotherProgramSaysSoInPlainWords)
+{
+    HeldStore h;
+    OutsideProgram program(h.t.path);
+    ASSERT_TRUE(program.run("BEGIN IMMEDIATE"));
+    StoreError error;
+    std::unique_ptr<Connection> ours = Connection::open(h.t.path, Connection::Mode::ReadWrite, &error);
+    ASSERT_TRUE(ours) << error.message().toStdString();
+    // Waits a moment rather than the ten seconds a save waits.
+    sqlite3_busy_timeout(ours->handle(), 50);
+    EXPECT_FALSE(ours->begin(true, &error));
+    EXPECT_EQ(error.code(), StoreError::CannotOpen);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("Another program is writing to the document “%1”")
+                                               .arg(QFileInfo(h.t.path).fileName())))
+        << error.message().toStdString();
+    EXPECT_FALSE(error.message().contains(QFileInfo(h.t.path).absolutePath())) << error.message().toStdString();
+    ASSERT_TRUE(program.run("COMMIT"));
+    EXPECT_TRUE(ours->begin(true, &error)) << error.message().toStdString();
+    ours->rollback();
 }
 
 TEST(OutsideCommits, ASaveAlongsideAnotherProgramsCommitVouchesForNothing)
