@@ -93,7 +93,7 @@ std::unique_ptr<Connection> Connection::openToRead(const QString &path, StoreErr
         return open(path, Mode::ReadOnlyAtRest, error);
     const bool indexExisted = ::access((name + "-shm").constData(), F_OK) == 0;
     std::unique_ptr<Connection> c = open(path, Mode::ReadOnly, error);
-    if (c && !indexExisted)
+    if (c && (!indexExisted || !logExisted))
         c->m_madeLogs = true;
     return c;
 }
