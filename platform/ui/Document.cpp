@@ -1002,7 +1002,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!isStoreDamaged()) {
         StoreError copying;
         const bool copied =
-            ownCopy ? writeCopyAsShown(target, &copying) : copyStoreFile(m_store->path(), target, &copying);
+            ownCopy ? writeCopyAsShown(target, &copying, &lacking) : copyStoreFile(m_store->path(), target, &copying);
         if (!copied) {
             if (copying.code() != StoreError::Corrupt)
                 return StoreError::report(error, copying.code(), copying.message());
@@ -1132,39 +1132,102 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
     const CopiesUnderWay::Note underWay(target);
     QPointer<Document> self(this);
     const std::shared_ptr<PersistentStore> store = m_store;
+    const QString finished = Connection::temporaryPathBeside(target);
     const std::optional<StoreRepair::Result> copied =
-        StoreRepairPanel::run(store->path(), target, readableModels(), error);
+        StoreRepairPanel::run(store->path(), finished, readableModels(), error);
     if (!copied)
         return false;
     // The window ran meanwhile: the document may be gone, or closed.
     if (!self || !m_context || m_store != store) {
-        PersistentStore::removeFileAndLogs(target);
+        PersistentStore::removeFileAndLogs(finished);
         return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
     }
-    if (!m_context->writeChangesInto(target, error)) {
-        // Half a copy is no copy of the session: nothing stays at the name.
-        PersistentStore::removeFileAndLogs(target);
+    if (!placeFinishedCopy(finished, target, copied->incompleteTables, error))
         return false;
-    }
-    if (!copied->incompleteTables.isEmpty())
-        log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
-                .arg(target, copied->incompleteTables.join(QStringLiteral(", "))));
     if (incomplete)
         *incomplete = copied->incompleteTables;
     return true;
 }
 
-bool Document::writeCopyAsShown(const QString &target, StoreError *error)
+bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking)
 {
     removeStaleCopies(target);
     const CopiesUnderWay::Note underWay(target);
-    if (!m_context->writeCopyAsRead(target, error))
+    // The state the windows hold first goes whole into a hidden file of our
+    // own: the file itself may be in another state by now.
+    const QString held = Connection::temporaryPathBeside(target);
+    if (!m_context->writeCopyAsRead(held, error))
         return false;
-    if (!m_context->writeChangesInto(target, error)) {
-        // Half a copy is no copy of the window: nothing stays at the name.
-        PersistentStore::removeFileAndLogs(target);
-        return false;
+    // Only a state this program would open as it is is copied as it is.
+    // Tables or indexes another program altered are taken for nothing: the
+    // rows go into a file made by our own code, and the objects the windows
+    // hold of a table it could not take whole go in too.
+    std::shared_ptr<PersistentStore> probe;
+    {
+        PersistentStore::Options options;
+        configureStoreOptions(options);
+        options.readOnly = true;
+        options.verifyIntegrity = false;
+        probe = PersistentStore::open(held, m_model, options, nullptr);
     }
+    const bool asItIs = probe != nullptr;
+    probe.reset();
+    QString finished = held;
+    QStringList incomplete;
+    if (!asItIs) {
+        QPointer<Document> self(this);
+        const std::shared_ptr<PersistentStore> store = m_store;
+        finished = Connection::temporaryPathBeside(target);
+        const std::optional<StoreRepair::Result> copied = StoreRepairPanel::run(held, finished, readableModels(), error);
+        PersistentStore::removeFileAndLogs(held);
+        if (!copied)
+            return false;
+        // The window ran meanwhile: the document may be gone, or closed.
+        if (!self || !m_context || m_store != store) {
+            PersistentStore::removeFileAndLogs(finished);
+            return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+        }
+        incomplete = copied->incompleteTables;
+    }
+    if (!placeFinishedCopy(finished, target, incomplete, error))
+        return false;
+    if (lacking)
+        *lacking = incomplete;
+    return true;
+}
+
+bool Document::placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
+                                 StoreError *error)
+{
+    // Half a copy is no copy of the window: nothing takes the name before
+    // the changes are in and the whole passes the full check.
+    auto fail = [&finished, error](const StoreError &why) {
+        PersistentStore::removeFileAndLogs(finished);
+        return StoreError::report(error, why.code(), why.message());
+    };
+    StoreError e;
+    if (!m_context->writeChangesInto(finished, &e, incomplete))
+        return fail(e);
+    {
+        std::unique_ptr<Connection> check = Connection::open(finished, Connection::Mode::ReadOnly, &e);
+        QString complaint;
+        if (!check)
+            return fail(e);
+        if (!Connection::passesIntegrityCheck(check->handle(), &complaint)) {
+            log(QStringLiteral("ERROR: the copy for \"%1\" failed its check (%2); it was not saved.").arg(target, complaint));
+            return fail(StoreError(StoreError::WriteFailed,
+                                   QStringLiteral("The copy for \"%1\" did not pass the check of its data, so it was not "
+                                                  "saved. This window keeps your version.")
+                                       .arg(QFileInfo(target).fileName())));
+        }
+    }
+    QString failure;
+    if (!Connection::placeCopy(finished, target, &failure))
+        return fail(StoreError(StoreError::WriteFailed,
+                               QStringLiteral("The document could not be copied to \"%1\": %2").arg(target, failure)));
+    if (!incomplete.isEmpty())
+        log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
+                .arg(target, incomplete.join(QStringLiteral(", "))));
     return true;
 }
 
