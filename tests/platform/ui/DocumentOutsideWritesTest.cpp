@@ -483,27 +483,38 @@ TEST_F(OutsideWritesDocumentTest, AChangeOfTheFilesTablesLeavesTheWindowWithItsV
 }
 
 // A file another program altered (a table dropped, one of our index names
-// taken for another index) is refused; Save As then writes the window's
-// version into a file of our own making: our tables and indexes, the rows
-// of the state the window holds, those it never read included, and its
-// changes. The copy passes the full check, and the window goes on with it.
+// taken for another index) is refused, and the window keeps its version;
+// Save As writes that version, whatever state of the file the window holds
+// by then: the state it read at first, or one that already has the other
+// program's change in it (its state taken anew). The copy has our own
+// tables and indexes, the rows of the state the window holds, the objects
+// it has read of a table that state lacks, and its changes; it passes the
+// full check, says what it may lack, and the window goes on with it.
 TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionInOurOwnTables)
 {
     const char *notes = "INSERT INTO Note(z_ent, z_opt, text, client) SELECT (SELECT id FROM zentity WHERE name = "
                         "'Note'), 1, 'About ' || name, z_pk FROM Client";
     const struct {
         const char *theirs;
+        bool stateTakenAnew;
+        const char *notesInCopy;
+        bool lacksNotes;
     } cases[] = {
-        {"DROP TABLE Note"},
-        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Note(text)"},
-        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Client(email)"},
-        {"DROP INDEX zidx_Note_client; CREATE TABLE zidx_Note_client(x)"},
+        {"DROP TABLE Note", false, "About Ada,About Bo", false},
+        {"DROP TABLE Note", true, "About Ada", true},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Note(text)", false, "About Ada,About Bo", false},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Note(text)", true, "About Ada,About Bo", false},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Client(email)", true, "About Ada,About Bo",
+         false},
+        {"DROP INDEX zidx_Note_client; CREATE TABLE zidx_Note_client(x)", true, "About Ada,About Bo", false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.theirs);
+        SCOPED_TRACE(std::string(c.theirs) + (c.stateTakenAnew ? ", the state taken anew" : ", the first state held"));
         Document *document = opened(false, notes);
         ASSERT_NE(document, nullptr);
-        // The window reads its clients; their notes it has not read yet.
+        // The window has read its clients and Ada's notes, not Bo's.
+        document->managedObjectContext()->prefetchToManyRelationship({clientNamed(document, QStringLiteral("Ada"))},
+                                                                     QStringLiteral("notes"));
         document->managedObjectContext()
             ->insertNewObjectForEntityForName(QStringLiteral("Client"))
             ->setValueForKey(QStringLiteral("Cy"), QStringLiteral("name"));
@@ -512,6 +523,10 @@ TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionIn
         ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
         lookAndSettle(document);
         ASSERT_TRUE(document->keepsOwnState());
+        if (c.stateTakenAnew) {
+            document->managedObjectContext()->setHoldsFileState(false);
+            document->managedObjectContext()->setHoldsFileState(true);
+        }
         asked.clear();
         const QString copy = dir.filePath(QStringLiteral("copy.bw"));
         PersistentStore::removeFileAndLogs(copy);
@@ -522,12 +537,18 @@ TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionIn
         EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bo,Cy"));
         EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT group_concat(text, ',') FROM (SELECT text FROM Note "
                                                      "ORDER BY text)")),
-                  QStringLiteral("About Ada,About Bo"));
+                  QString::fromLatin1(c.notesInCopy));
         EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT s.tbl_name || ':' || group_concat(i.name) FROM "
                                                      "pragma_index_info('zidx_Note_client') i, sqlite_schema s "
                                                      "WHERE s.name = 'zidx_Note_client'")),
                   QStringLiteral("Note:client"));
-        EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        if (c.lacksNotes) {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked.first().contains(QStringLiteral("lacks what could not be read of: Note")))
+                << asked.first().toStdString();
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        }
         // The window works on the copy, which takes its saves.
         EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(copy));
         EXPECT_FALSE(document->isDocumentEdited());
