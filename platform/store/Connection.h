@@ -50,6 +50,8 @@ public:
     // Whether the database `db` reads passes SQLite's full integrity check,
     // which also compares every index with its table (a quick check does
     // not); false, with the first complaint, when it fails or cannot run.
+    // For copies of our own, which nobody else changes: the connection maps
+    // the file into memory for the check.
     static bool passesIntegrityCheck(sqlite3 *db, QString *complaint = nullptr);
     // Where a copy for `destination` is written first: beside it, hidden,
     // ".<name>.<32 hex digits>.tmp", so that an interrupted copy is known

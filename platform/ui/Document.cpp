@@ -953,8 +953,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // it came from now holds or refuses: through that file while it holds
     // the state the windows show and takes their changes, else as they show
     // it (the state their context holds, with the changes).
-    bool ownCopy = !inPlace && operation == SaveOperation::SaveAs
-                   && (m_context->fileChangedElsewhere() || isStoreReadOnly());
+    // Save To (and Duplicate) of a file that no longer reads as ours write
+    // the windows' version too: a copy of that file would be refused alike.
+    bool ownCopy = !inPlace
+                   && ((operation == SaveOperation::SaveAs
+                        && (m_context->fileChangedElsewhere() || isStoreReadOnly()))
+                       || (operation == SaveOperation::SaveTo && m_unreadableAtCommits));
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
@@ -975,9 +979,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         }
         StoreError refused;
         if (!writeContents(&refused)) {
-            if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
+            if ((operation != SaveOperation::SaveAs && operation != SaveOperation::SaveTo)
+                || refused.code() == StoreError::Cancelled || !m_context)
                 return StoreError::report(error, refused.code(), refused.message());
-            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); Save As writes the window's version.")
+            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); the copy holds the window's version.")
                     .arg(displayName(), refused.message()));
             ownCopy = true;
         }
@@ -1215,9 +1220,10 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
             return fail(e);
         if (!Connection::passesIntegrityCheck(check->handle(), &complaint)) {
             log(QStringLiteral("ERROR: the copy for \"%1\" failed its check (%2); it was not saved.").arg(target, complaint));
-            return fail(StoreError(StoreError::WriteFailed,
-                                   QStringLiteral("The copy for \"%1\" did not pass the check of its data, so it was not "
-                                                  "saved. This window keeps your version.")
+            // Said as it is (see saveFailureReason): no disk is at fault.
+            return fail(StoreError(StoreError::CannotOpen,
+                                   localized(QStringLiteral("The copy “%1” did not pass the check of its data, so it was "
+                                                            "not saved. This window keeps your version."))
                                        .arg(QFileInfo(target).fileName())));
         }
     }

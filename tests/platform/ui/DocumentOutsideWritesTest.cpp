@@ -527,30 +527,36 @@ TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionIn
             document->managedObjectContext()->setHoldsFileState(false);
             document->managedObjectContext()->setHoldsFileState(true);
         }
-        asked.clear();
+        // Save To first, which leaves the window on its file; then Save As.
         const QString copy = dir.filePath(QStringLiteral("copy.bw"));
-        PersistentStore::removeFileAndLogs(copy);
-        StoreError error;
-        ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
-            << error.message().toStdString();
-        EXPECT_EQ(inSqliteShell(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
-        EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bo,Cy"));
-        EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT group_concat(text, ',') FROM (SELECT text FROM Note "
-                                                     "ORDER BY text)")),
-                  QString::fromLatin1(c.notesInCopy));
-        EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT s.tbl_name || ':' || group_concat(i.name) FROM "
-                                                     "pragma_index_info('zidx_Note_client') i, sqlite_schema s "
-                                                     "WHERE s.name = 'zidx_Note_client'")),
-                  QStringLiteral("Note:client"));
-        if (c.lacksNotes) {
-            ASSERT_EQ(asked.size(), 1);
-            EXPECT_TRUE(asked.first().contains(QStringLiteral("lacks what could not be read of: Note")))
-                << asked.first().toStdString();
-        } else {
-            EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+        for (const Document::SaveOperation operation : {Document::SaveOperation::SaveTo, Document::SaveOperation::SaveAs}) {
+            SCOPED_TRACE(operation == Document::SaveOperation::SaveTo ? "Save To" : "Save As");
+            asked.clear();
+            PersistentStore::removeFileAndLogs(copy);
+            StoreError error;
+            ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), operation, &error))
+                << error.message().toStdString();
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bo,Cy"));
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT group_concat(text, ',') FROM (SELECT text FROM Note "
+                                                         "ORDER BY text)")),
+                      QString::fromLatin1(c.notesInCopy));
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT s.tbl_name || ':' || group_concat(i.name) FROM "
+                                                         "pragma_index_info('zidx_Note_client') i, sqlite_schema s "
+                                                         "WHERE s.name = 'zidx_Note_client'")),
+                      QStringLiteral("Note:client"));
+            if (c.lacksNotes) {
+                ASSERT_EQ(asked.size(), 1);
+                EXPECT_TRUE(asked.first().contains(QStringLiteral("lacks what could not be read of: Note")))
+                    << asked.first().toStdString();
+            } else {
+                EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+            }
+            EXPECT_EQ(document->fileUrl(),
+                      QUrl::fromLocalFile(operation == Document::SaveOperation::SaveTo ? path : copy));
         }
+        StoreError error;
         // The window works on the copy, which takes its saves.
-        EXPECT_EQ(document->fileUrl(), QUrl::fromLocalFile(copy));
         EXPECT_FALSE(document->isDocumentEdited());
         document->managedObjectContext()
             ->insertNewObjectForEntityForName(QStringLiteral("Client"))
