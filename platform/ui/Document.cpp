@@ -7,6 +7,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/StorePreparation.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreRepair.h"
 #include "platform/ui/StoreRepairPanel.h"
 #include "platform/store/UndoManager.h"
@@ -1180,6 +1181,15 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
     QString finished = held;
     QStringList incomplete;
     if (!asItIs) {
+        // The state is the windows': its rows are read with their model,
+        // whatever version the file now claims to be of.
+        if (std::unique_ptr<Connection> own = Connection::open(held, Connection::Mode::ReadWrite, nullptr)) {
+            if (Statement *version = own->cached("UPDATE zmeta SET value = ? WHERE key = 'modelVersion'")) {
+                version->bindText(1, m_model->versionName());
+                version->step();
+                version->reset();
+            }
+        }
         QPointer<Document> self(this);
         const std::shared_ptr<PersistentStore> store = m_store;
         finished = Connection::temporaryPathBeside(target);

@@ -507,6 +507,7 @@ TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionIn
         {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Client(email)", true, "About Ada,About Bo",
          false},
         {"DROP INDEX zidx_Note_client; CREATE TABLE zidx_Note_client(x)", true, "About Ada,About Bo", false},
+        {"UPDATE zmeta SET value = '0.5' WHERE key = 'modelVersion'", true, "About Ada,About Bo", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.theirs) + (c.stateTakenAnew ? ", the state taken anew" : ", the first state held"));
