@@ -1,6 +1,7 @@
 #include "platform/store/Connection.h"
 
 #include "platform/store/Statement.h"
+#include "platform/foundation/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,43 @@ bool Connection::placeCopy(const QString &temporary, const QString &destination,
     return true;
 }
 
+namespace {
+
+std::function<void()> &betweenCopySteps()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void Connection::setBetweenCopySteps(std::function<void()> hook)
+{
+    betweenCopySteps() = std::move(hook);
+}
+
+bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint)
+{
+    // Each page is read several times (once per index of its table): mapped
+    // into memory rather than through a small cache, the check of a 90 MB
+    // copy takes a third of the time. Only copies of our own are checked so,
+    // which nobody else changes under the map.
+    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    sqlite3_stmt *check = nullptr;
+    bool intact = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
+        && sqlite3_step(check) == SQLITE_ROW) {
+        const QByteArray first(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        intact = first == "ok";
+        if (!intact && complaint)
+            *complaint = QString::fromUtf8(first);
+    } else if (complaint) {
+        *complaint = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(check);
+    return intact;
+}
+
 bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error)
 {
     const QString temporary = temporaryPathBeside(destination);
@@ -296,6 +334,19 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
     };
+    // Every page comes from one state of the file: SQLite's backup takes a
+    // read transaction per step when the source has none, and pages of a
+    // log stitched across another program's commits make a copy whose
+    // indexes disagree with their tables. The state is taken by the first
+    // read, not by BEGIN.
+    bool ownRead = false;
+    if (!from.inTransaction() && from.exec("BEGIN")) {
+        ownRead = true;
+        sqlite3_stmt *first = nullptr;
+        if (sqlite3_prepare_v2(from.handle(), "SELECT count(*) FROM sqlite_schema", -1, &first, nullptr) == SQLITE_OK)
+            sqlite3_step(first);
+        sqlite3_finalize(first);
+    }
     sqlite3 *to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temporary).constData(), &to,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
@@ -307,7 +358,10 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
             ok = false;
             failure = QString::fromUtf8(sqlite3_errmsg(to));
         } else {
-            rc = sqlite3_backup_step(backup, -1);
+            while ((rc = sqlite3_backup_step(backup, CopyStepPages)) == SQLITE_OK) {
+                if (const std::function<void()> &hook = betweenCopySteps())
+                    hook();
+            }
             sqlite3_backup_finish(backup);
             ok = rc == SQLITE_DONE;
             if (!ok)
@@ -316,19 +370,16 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
     } else {
         failure = to ? QString::fromUtf8(sqlite3_errmsg(to)) : QString::fromUtf8(sqlite3_errstr(rc));
     }
+    if (ownRead)
+        from.rollback();
     // The copy is page for page what the source holds: damage no read of
-    // the source met yet shows here, and such a copy takes no name.
+    // the source met yet shows here, and such a copy takes no name. Only
+    // the full check compares each index with its table.
     StoreError::Code code = rc == SQLITE_FULL ? StoreError::DiskFull : StoreError::CannotOpen;
-    if (ok) {
-        sqlite3_stmt *check = nullptr;
-        const bool intact = sqlite3_prepare_v2(to, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-            && sqlite3_step(check) == SQLITE_ROW
-            && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
-        sqlite3_finalize(check);
-        if (!intact) {
-            ok = false;
-            code = StoreError::Corrupt;
-        }
+    QString complaint;
+    if (ok && !passesIntegrityCheck(to, &complaint)) {
+        ok = false;
+        code = StoreError::Corrupt;
     }
     // One self-contained file at rest, whatever the source's journal was.
     if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -338,6 +389,8 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
     sqlite3_close_v2(to);
     if (code == StoreError::Corrupt) {
         removeTemporary();
+        // What the check found is for the log; the user is told in plain words.
+        log(QStringLiteral("WARNING: a copy of \"%1\" failed its check: %2").arg(QFileInfo(from.path()).fileName(), complaint));
         return StoreError::report(error, code,
                                   QStringLiteral("The document “%1” is damaged: some of its data can no longer be read.")
                                       .arg(QFileInfo(from.path()).fileName()));

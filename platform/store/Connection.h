@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,9 +49,23 @@ public:
     static void removeUnusedLogs(const QString &path);
     // Copies the database `from` reads through SQLite's online backup into
     // `destination`, replaced in one step, as one self-contained file. The
-    // copy is written beside the target as ".<name>.<32 hex digits>.tmp"
-    // first and flushed before it takes the name.
+    // copy is read in one read transaction of `from` (its own, when it is in
+    // one already), so it is one state of the file whatever other programs
+    // commit meanwhile; it is written beside the target as
+    // ".<name>.<32 hex digits>.tmp" first, and takes the name only once it
+    // passes SQLite's full integrity check and is flushed. A copy that fails
+    // the check fails with StoreError::Corrupt.
     static bool backupInto(Connection &from, const QString &destination, StoreError *error);
+    // For tests: runs between two steps of every backupInto (a step copies
+    // CopyStepPages pages), where another connection may commit.
+    static void setBetweenCopySteps(std::function<void()> hook);
+    static constexpr int CopyStepPages = 256;
+    // Whether the database `db` reads passes SQLite's full integrity check,
+    // which also compares every index with its table (a quick check does
+    // not); false, with the first complaint, when it fails or cannot run.
+    // For copies of our own, which nobody else changes: the connection maps
+    // the file into memory for the check.
+    static bool passesIntegrityCheck(sqlite3 *db, QString *complaint = nullptr);
     // Where a copy for `destination` is written first: beside it, hidden,
     // ".<name>.<32 hex digits>.tmp", so that an interrupted copy is known
     // as one (see Document::removeStaleCopies).

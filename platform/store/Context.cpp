@@ -3260,7 +3260,7 @@ void Context::didSave()
     NotificationCenter::defaultCenter().postNotificationName(DidSaveNotification, this, info);
 }
 
-bool Context::writeChangesInto(const QString &path, StoreError *error)
+bool Context::writeChangesInto(const QString &path, StoreError *error, const QStringList &wholeTables)
 {
     processPendingChanges();
     std::unique_ptr<Connection> other = Connection::open(path, Connection::Mode::ReadWrite, error);
@@ -3279,7 +3279,7 @@ bool Context::writeChangesInto(const QString &path, StoreError *error)
     // The copy's value kept beside its data says what this context's would.
     const bool writesValue = bool(m_documentValue);
     const bool written = m_connection->begin(true, &e) && writeChanges(&e)
-        && m_store->saveKeyCounters(*m_connection, &e)
+        && writeLoadedObjectsLacking(wholeTables, &e) && m_store->saveKeyCounters(*m_connection, &e)
         && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, m_documentValue(), &e))
         && m_connection->commit(&e);
     if (!written)
@@ -3291,6 +3291,42 @@ bool Context::writeChangesInto(const QString &path, StoreError *error)
     if (!written && error)
         *error = e;
     return written;
+}
+
+bool Context::writeLoadedObjectsLacking(const QStringList &tables, StoreError *error)
+{
+    if (tables.isEmpty())
+        return true;
+    bool ok = true;
+    forEachObject([&](ManagedObject *o) {
+        if (!ok || o->has(ManagedObject::Fault) || o->has(ManagedObject::Deleted) || o->has(ManagedObject::Inserted)
+            || !o->has(ManagedObject::InStore) || !o->has(ManagedObject::Registered))
+            return;
+        const PersistentStore::TableLayout &table = m_store->tableLayout(o->m_entity);
+        if (!tables.contains(table.root->name()))
+            return;
+        Statement *s = m_connection->cached("SELECT 1 FROM " + table.table + " WHERE z_pk = ?");
+        if (!s) {
+            if (error)
+                *error = m_connection->lastError(QStringLiteral("Saving"));
+            ok = false;
+            return;
+        }
+        int rc = SQLITE_ERROR;
+        {
+            ResetOnExit guard{s};
+            s->bindInt64(1, o->m_key);
+            rc = s->step();
+        }
+        if (rc == SQLITE_DONE)
+            ok = insertRow(o, error);
+        else if (rc != SQLITE_ROW) {
+            if (error)
+                *error = m_connection->lastError(QStringLiteral("Saving"));
+            ok = false;
+        }
+    });
+    return ok;
 }
 
 bool Context::writeChanges(StoreError *error)

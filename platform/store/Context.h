@@ -15,6 +15,7 @@
 #include <QMetaObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -106,7 +107,11 @@ public:
     // of it, with the same keys), in one transaction; the context goes on
     // holding them as unsaved. For a copy of a file that can no longer be
     // written: a change of a row the copy lacks writes the object whole.
-    bool writeChangesInto(const QString &path, StoreError *error = nullptr);
+    // So does every object this context holds loaded of the tables (by
+    // their root entity's name) of `wholeTables` whose row the copy lacks:
+    // a copy that could not take those tables from the file still holds
+    // what the windows show of them.
+    bool writeChangesInto(const QString &path, StoreError *error = nullptr, const QStringList &wholeTables = {});
     bool hasChanges() const;
     // Whether reading the object's row, or one of its to-many relationships,
     // failed: what it shows of them is not what the file holds, and a figure
@@ -446,6 +451,9 @@ private:
 
     // Saving.
     bool writeChanges(StoreError *error);
+    // The objects loaded of the tables named whose rows the file of the
+    // current connection lacks, written whole (see writeChangesInto).
+    bool writeLoadedObjectsLacking(const QStringList &tables, StoreError *error);
     bool insertRow(ManagedObject *object, StoreError *error);
     bool updateRow(ManagedObject *object, StoreError *error);
     bool deleteRow(ManagedObject *object, StoreError *error);

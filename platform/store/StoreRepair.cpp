@@ -475,6 +475,9 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     if (!from)
         return std::nullopt;
     sqlite3 *in = from->handle();
+    // Every row comes from one state of the file, whatever another program
+    // commits while the copy is made: the state is taken by the first read.
+    from->exec("BEGIN");
     {
         // SQLite reads the whole list of tables before any statement.
         RepairStatement s(in, "SELECT count(*) FROM sqlite_schema");
@@ -710,8 +713,9 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         bool whole = false;
         if (check) {
             sqlite3_progress_handler(check->handle(), RepairSqliteSteps, repairInterrupted, &run);
-            RepairStatement s(check->handle(), "PRAGMA quick_check");
-            whole = s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW && repairColumnText(s.stmt, 0) == QLatin1String("ok");
+            // The full check: a quick one does not compare the indexes
+            // with their tables.
+            whole = Connection::passesIntegrityCheck(check->handle());
         }
         check.reset();
         if (run.stopped)

@@ -7,6 +7,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Context.h"
 #include "platform/store/StorePreparation.h"
+#include "platform/store/Statement.h"
 #include "platform/store/StoreRepair.h"
 #include "platform/ui/StoreRepairPanel.h"
 #include "platform/store/UndoManager.h"
@@ -907,8 +908,12 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // it came from now holds or refuses: through that file while it holds
     // the state the windows show and takes their changes, else as they show
     // it (the state their context holds, with the changes).
-    bool ownCopy = !inPlace && operation == SaveOperation::SaveAs
-                   && (m_context->fileChangedElsewhere() || isStoreReadOnly());
+    // Save To (and Duplicate) of a file that no longer reads as ours write
+    // the windows' version too: a copy of that file would be refused alike.
+    bool ownCopy = !inPlace
+                   && ((operation == SaveOperation::SaveAs
+                        && (m_context->fileChangedElsewhere() || isStoreReadOnly()))
+                       || (operation == SaveOperation::SaveTo && m_unreadableAtCommits));
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still
         // reads of it, and carries the changes it could not take.
@@ -921,9 +926,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                                       QStringLiteral("The document \"%1\" cannot be written.").arg(displayName()));
         StoreError refused;
         if (!writeContents(&refused)) {
-            if (operation != SaveOperation::SaveAs || refused.code() == StoreError::Cancelled || !m_context)
+            if ((operation != SaveOperation::SaveAs && operation != SaveOperation::SaveTo)
+                || refused.code() == StoreError::Cancelled || !m_context)
                 return StoreError::report(error, refused.code(), refused.message());
-            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); Save As writes the window's version.")
+            log(QStringLiteral("WARNING: the document \"%1\" took no save (%2); the copy holds the window's version.")
                     .arg(displayName(), refused.message()));
             ownCopy = true;
         }
@@ -948,7 +954,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!isStoreDamaged()) {
         StoreError copying;
         const bool copied =
-            ownCopy ? writeCopyAsShown(target, &copying) : copyStoreFile(m_store->path(), target, &copying);
+            ownCopy ? writeCopyAsShown(target, &copying, &lacking) : copyStoreFile(m_store->path(), target, &copying);
         if (!copied) {
             if (copying.code() != StoreError::Corrupt)
                 return StoreError::report(error, copying.code(), copying.message());
@@ -1078,39 +1084,112 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
     const CopiesUnderWay::Note underWay(target);
     QPointer<Document> self(this);
     const std::shared_ptr<PersistentStore> store = m_store;
+    const QString finished = Connection::temporaryPathBeside(target);
     const std::optional<StoreRepair::Result> copied =
-        StoreRepairPanel::run(store->path(), target, readableModels(), error);
+        StoreRepairPanel::run(store->path(), finished, readableModels(), error);
     if (!copied)
         return false;
     // The window ran meanwhile: the document may be gone, or closed.
     if (!self || !m_context || m_store != store) {
-        PersistentStore::removeFileAndLogs(target);
+        PersistentStore::removeFileAndLogs(finished);
         return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
     }
-    if (!m_context->writeChangesInto(target, error)) {
-        // Half a copy is no copy of the session: nothing stays at the name.
-        PersistentStore::removeFileAndLogs(target);
+    if (!placeFinishedCopy(finished, target, copied->incompleteTables, error))
         return false;
-    }
-    if (!copied->incompleteTables.isEmpty())
-        log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
-                .arg(target, copied->incompleteTables.join(QStringLiteral(", "))));
     if (incomplete)
         *incomplete = copied->incompleteTables;
     return true;
 }
 
-bool Document::writeCopyAsShown(const QString &target, StoreError *error)
+bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking)
 {
     removeStaleCopies(target);
     const CopiesUnderWay::Note underWay(target);
-    if (!m_context->writeCopyAsRead(target, error))
+    // The state the windows hold first goes whole into a hidden file of our
+    // own: the file itself may be in another state by now.
+    const QString held = Connection::temporaryPathBeside(target);
+    if (!m_context->writeCopyAsRead(held, error))
         return false;
-    if (!m_context->writeChangesInto(target, error)) {
-        // Half a copy is no copy of the window: nothing stays at the name.
-        PersistentStore::removeFileAndLogs(target);
-        return false;
+    // Only a state this program would open as it is is copied as it is.
+    // Tables or indexes another program altered are taken for nothing: the
+    // rows go into a file made by our own code, and the objects the windows
+    // hold of a table it could not take whole go in too.
+    std::shared_ptr<PersistentStore> probe;
+    {
+        PersistentStore::Options options;
+        configureStoreOptions(options);
+        options.readOnly = true;
+        options.verifyIntegrity = false;
+        probe = PersistentStore::open(held, m_model, options, nullptr);
     }
+    const bool asItIs = probe != nullptr;
+    probe.reset();
+    QString finished = held;
+    QStringList incomplete;
+    if (!asItIs) {
+        // The state is the windows': its rows are read with their model,
+        // whatever version the file now claims to be of.
+        if (std::unique_ptr<Connection> own = Connection::open(held, Connection::Mode::ReadWrite, nullptr)) {
+            if (Statement *version = own->cached("UPDATE zmeta SET value = ? WHERE key = 'modelVersion'")) {
+                version->bindText(1, m_model->versionName());
+                version->step();
+                version->reset();
+            }
+        }
+        QPointer<Document> self(this);
+        const std::shared_ptr<PersistentStore> store = m_store;
+        finished = Connection::temporaryPathBeside(target);
+        const std::optional<StoreRepair::Result> copied = StoreRepairPanel::run(held, finished, readableModels(), error);
+        PersistentStore::removeFileAndLogs(held);
+        if (!copied)
+            return false;
+        // The window ran meanwhile: the document may be gone, or closed.
+        if (!self || !m_context || m_store != store) {
+            PersistentStore::removeFileAndLogs(finished);
+            return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+        }
+        incomplete = copied->incompleteTables;
+    }
+    if (!placeFinishedCopy(finished, target, incomplete, error))
+        return false;
+    if (lacking)
+        *lacking = incomplete;
+    return true;
+}
+
+bool Document::placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
+                                 StoreError *error)
+{
+    // Half a copy is no copy of the window: nothing takes the name before
+    // the changes are in and the whole passes the full check.
+    auto fail = [&finished, error](const StoreError &why) {
+        PersistentStore::removeFileAndLogs(finished);
+        return StoreError::report(error, why.code(), why.message());
+    };
+    StoreError e;
+    if (!m_context->writeChangesInto(finished, &e, incomplete))
+        return fail(e);
+    {
+        std::unique_ptr<Connection> check = Connection::open(finished, Connection::Mode::ReadOnly, &e);
+        QString complaint;
+        if (!check)
+            return fail(e);
+        if (!Connection::passesIntegrityCheck(check->handle(), &complaint)) {
+            log(QStringLiteral("ERROR: the copy for \"%1\" failed its check (%2); it was not saved.").arg(target, complaint));
+            // Said as it is (see saveFailureReason): no disk is at fault.
+            return fail(StoreError(StoreError::CannotOpen,
+                                   localized(QStringLiteral("The copy “%1” did not pass the check of its data, so it was "
+                                                            "not saved. This window keeps your version."))
+                                       .arg(QFileInfo(target).fileName())));
+        }
+    }
+    QString failure;
+    if (!Connection::placeCopy(finished, target, &failure))
+        return fail(StoreError(StoreError::WriteFailed,
+                               QStringLiteral("The document could not be copied to \"%1\": %2").arg(target, failure)));
+    if (!incomplete.isEmpty())
+        log(QStringLiteral("ERROR: the copy \"%1\" lacks what could not be read of: %2")
+                .arg(target, incomplete.join(QStringLiteral(", "))));
     return true;
 }
 

@@ -356,8 +356,18 @@ private:
     bool m_keepingOwnState = false;
     bool m_outsideChangesPresented = false;
     // Save As of the windows' own version: the file as the context reads
-    // it, with the changes not saved yet, into `target`.
-    bool writeCopyAsShown(const QString &target, StoreError *error);
+    // it, with the changes not saved yet, into `target`. A state whose
+    // tables or indexes are not the ones we make (another program altered
+    // them) goes into a file of our own making instead, with the objects
+    // the windows hold; `lacking` gets the tables of which that copy may
+    // lack rows.
+    bool writeCopyAsShown(const QString &target, StoreError *error, QStringList *lacking);
+    // The copy at the hidden `finished` takes the context's unsaved changes
+    // (and the objects held of the `incomplete` tables it lacks), then,
+    // once it passes the full integrity check, the name `target`; else it
+    // goes, and the error says why.
+    bool placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
+                           StoreError *error);
     // The file the document has open, by device and inode, to tell when the
     // name no longer leads to it.
     enum class FileChange { None, Moved, Replaced, Gone };

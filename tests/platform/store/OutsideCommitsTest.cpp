@@ -10,6 +10,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
+#include "platform/store/StoreRepair.h"
 #include "platform/store/StoreValues.h"
 
 #include <QFile>
@@ -629,4 +630,36 @@ TEST(OutsideCommits, AnotherProgramClosingTheFileLeavesTheLogOfAnOpenStore)
         EXPECT_TRUE(QFile::exists(h.t.path + QStringLiteral("-shm")));
         EXPECT_TRUE(h.t.context->fileChangedElsewhere()) << "the other program's commit is seen";
     }
+}
+
+// Another program drops a table, and the context's state moves on past it:
+// a copy of that state lacks the
+// table, and the copy made of it into our own tables holds every object the
+// context has loaded of it, while naming the table it may lack rows of.
+TEST(OutsideCommits, ACopyOfAStateThatLostATableHoldsWhatTheContextHoldsOfIt)
+{
+    HeldStore h;
+    OutsideProgram program(h.t.path);
+    ASSERT_TRUE(program.run("DROP TABLE \"Payment\""));
+    ASSERT_TRUE(program.run("INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM \"Client\" "
+                            "LIMIT 1), 1, 'Cleo')"));
+    // The state it held let go, and taken anew, its objects still loaded.
+    h.t.context->setHoldsFileState(false);
+    h.t.context->setHoldsFileState(true);
+    EXPECT_TRUE(h.clientNames().contains(QStringLiteral("Cleo"))) << "the context reads the new state";
+    StoreError error;
+    const QString held = h.t.dir.filePath(QStringLiteral("held.qvdb"));
+    ASSERT_TRUE(h.t.context->writeCopyAsRead(held, &error)) << error.message().toStdString();
+    EXPECT_EQ(OutsideProgram(held).texts("SELECT count(*) FROM sqlite_schema WHERE name = 'Payment'"),
+              QStringList{QStringLiteral("0")});
+    const QString copy = h.t.dir.filePath(QStringLiteral("copy.qvdb"));
+    const std::optional<StoreRepair::Result> copied = StoreRepair::writeReadableCopy(held, copy, {h.t.model}, &error);
+    ASSERT_TRUE(copied) << error.message().toStdString();
+    EXPECT_EQ(copied->incompleteTables, QStringList{QStringLiteral("Payment")});
+    ASSERT_TRUE(h.t.context->writeChangesInto(copy, &error, copied->incompleteTables)) << error.message().toStdString();
+    OutsideProgram reader(copy);
+    EXPECT_EQ(reader.texts("SELECT z_pk FROM \"Payment\""), QStringList{QString::number(h.payment.key())});
+    EXPECT_EQ(reader.texts("SELECT name FROM \"Client\""),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cleo")}));
+    EXPECT_EQ(reader.texts("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
 }

@@ -39,6 +39,10 @@ std::shared_ptr<const Model> outsideWritesModel()
         EntityDescription &client = made->addEntity(QStringLiteral("Client"));
         client.addAttribute(QStringLiteral("name"), AttributeType::String);
         client.addAttribute(QStringLiteral("email"), AttributeType::String);
+        client.addRelationship(QStringLiteral("notes"), QStringLiteral("Note"), true, QStringLiteral("client"));
+        EntityDescription &note = made->addEntity(QStringLiteral("Note"));
+        note.addAttribute(QStringLiteral("text"), AttributeType::String);
+        note.addRelationship(QStringLiteral("client"), QStringLiteral("Client"), false, QStringLiteral("notes"));
         made->finalize();
         return std::shared_ptr<const Model>(made);
     }();
@@ -102,7 +106,7 @@ protected:
     }
     // "f.bw" holding Ada and Bo, opened from its file as the application
     // opens it (read-only when write-protected).
-    Document *opened(bool writeProtected = false)
+    Document *opened(bool writeProtected = false, const char *beforeOpening = nullptr)
     {
         closeAll();
         QFile::remove(path);
@@ -117,6 +121,9 @@ protected:
         EXPECT_TRUE(made->saveToUrl(QUrl::fromLocalFile(path), Document::SaveOperation::SaveAs, &error))
             << error.message().toStdString();
         closeAll();
+        if (beforeOpening) {
+            EXPECT_EQ(inSqliteShell(path, QString::fromLatin1(beforeOpening)), QString());
+        }
         if (writeProtected)
             QFile::setPermissions(path, QFile::ReadOwner);
         Document *document = controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
@@ -472,6 +479,92 @@ TEST_F(OutsideWritesDocumentTest, AChangeOfTheFilesTablesLeavesTheWindowWithItsV
         EXPECT_EQ(namesInSqliteShell(copy), expected);
         EXPECT_EQ(shownNames(document), expected);
         EXPECT_FALSE(document->isDocumentEdited());
+    }
+}
+
+// A file another program altered (a table dropped, one of our index names
+// taken for another index) is refused, and the window keeps its version;
+// Save As writes that version, whatever state of the file the window holds
+// by then: the state it read at first, or one that already has the other
+// program's change in it (its state taken anew). The copy has our own
+// tables and indexes, the rows of the state the window holds, the objects
+// it has read of a table that state lacks, and its changes; it passes the
+// full check, says what it may lack, and the window goes on with it.
+TEST_F(OutsideWritesDocumentTest, SaveAsOfAnAlteredFileWritesTheWindowsVersionInOurOwnTables)
+{
+    const char *notes = "INSERT INTO Note(z_ent, z_opt, text, client) SELECT (SELECT id FROM zentity WHERE name = "
+                        "'Note'), 1, 'About ' || name, z_pk FROM Client";
+    const struct {
+        const char *theirs;
+        bool stateTakenAnew;
+        const char *notesInCopy;
+        bool lacksNotes;
+    } cases[] = {
+        {"DROP TABLE Note", false, "About Ada,About Bo", false},
+        {"DROP TABLE Note", true, "About Ada", true},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Note(text)", false, "About Ada,About Bo", false},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Note(text)", true, "About Ada,About Bo", false},
+        {"DROP INDEX zidx_Note_client; CREATE INDEX zidx_Note_client ON Client(email)", true, "About Ada,About Bo",
+         false},
+        {"DROP INDEX zidx_Note_client; CREATE TABLE zidx_Note_client(x)", true, "About Ada,About Bo", false},
+        {"UPDATE zmeta SET value = '0.5' WHERE key = 'modelVersion'", true, "About Ada,About Bo", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.theirs) + (c.stateTakenAnew ? ", the state taken anew" : ", the first state held"));
+        Document *document = opened(false, notes);
+        ASSERT_NE(document, nullptr);
+        // The window has read its clients and Ada's notes, not Bo's.
+        document->managedObjectContext()->prefetchToManyRelationship({clientNamed(document, QStringLiteral("Ada"))},
+                                                                     QStringLiteral("notes"));
+        document->managedObjectContext()
+            ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("Cy"), QStringLiteral("name"));
+        document->updateChangeCount(Document::ChangeType::Done);
+        document->managedObjectContext()->processPendingChanges();
+        ASSERT_EQ(inSqliteShell(path, QString::fromLatin1(c.theirs)), QString());
+        lookAndSettle(document);
+        ASSERT_TRUE(document->keepsOwnState());
+        if (c.stateTakenAnew) {
+            document->managedObjectContext()->setHoldsFileState(false);
+            document->managedObjectContext()->setHoldsFileState(true);
+        }
+        // Save To first, which leaves the window on its file; then Save As.
+        const QString copy = dir.filePath(QStringLiteral("copy.bw"));
+        for (const Document::SaveOperation operation : {Document::SaveOperation::SaveTo, Document::SaveOperation::SaveAs}) {
+            SCOPED_TRACE(operation == Document::SaveOperation::SaveTo ? "Save To" : "Save As");
+            asked.clear();
+            PersistentStore::removeFileAndLogs(copy);
+            StoreError error;
+            ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), operation, &error))
+                << error.message().toStdString();
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+            EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bo,Cy"));
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT group_concat(text, ',') FROM (SELECT text FROM Note "
+                                                         "ORDER BY text)")),
+                      QString::fromLatin1(c.notesInCopy));
+            EXPECT_EQ(inSqliteShell(copy, QStringLiteral("SELECT s.tbl_name || ':' || group_concat(i.name) FROM "
+                                                         "pragma_index_info('zidx_Note_client') i, sqlite_schema s "
+                                                         "WHERE s.name = 'zidx_Note_client'")),
+                      QStringLiteral("Note:client"));
+            if (c.lacksNotes) {
+                ASSERT_EQ(asked.size(), 1);
+                EXPECT_TRUE(asked.first().contains(QStringLiteral("lacks what could not be read of: Note")))
+                    << asked.first().toStdString();
+            } else {
+                EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+            }
+            EXPECT_EQ(document->fileUrl(),
+                      QUrl::fromLocalFile(operation == Document::SaveOperation::SaveTo ? path : copy));
+        }
+        StoreError error;
+        // The window works on the copy, which takes its saves.
+        EXPECT_FALSE(document->isDocumentEdited());
+        document->managedObjectContext()
+            ->insertNewObjectForEntityForName(QStringLiteral("Client"))
+            ->setValueForKey(QStringLiteral("Dee"), QStringLiteral("name"));
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        EXPECT_EQ(namesInSqliteShell(copy), QStringLiteral("Ada,Bo,Cy,Dee"));
+        EXPECT_EQ(inSqliteShell(copy, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     }
 }
 
