@@ -2217,6 +2217,17 @@ void QVDocument::finishCacheWork()
 {
     if (!m_cacheOperationsQueue)
         return;
+    writeFinishedCacheWork();
+    // What the worker computed goes to the file with its mark.
+    platform::Context *context = managedObjectContext();
+    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
+        context->save();
+}
+
+void QVDocument::writeFinishedCacheWork()
+{
+    if (!m_cacheOperationsQueue)
+        return;
     m_cacheOperationsQueue->waitForDone();
     takeCacheResults(false);
     if (m_cacheResults.empty())
@@ -2235,10 +2246,45 @@ void QVDocument::finishCacheWork()
     }
     writeCacheRecords(records);
     m_wholePassChangedTotals = false;
-    // What the worker computed goes to the file with its mark.
+}
+
+void QVDocument::settleWorkedOutValues()
+{
+    // The queue drains once the event loop runs again, and its worker reads
+    // the file as last saved: a save, a copy or a close that comes first
+    // would write the lines as typed beside the totals of before. So the
+    // invoices queued are worked out now, from what the window holds, after
+    // what the worker has in hand (older states of the same invoices).
     platform::Context *context = managedObjectContext();
-    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
-        context->save();
+    if (!context || !m_cacheUpdaterEnabled || m_invoicesForCacheUpdate.isEmpty() || isLockedOrInReadOnlyMode())
+        return;
+    QPointer<QVDocument> self(this);
+    writeFinishedCacheWork();
+    if (!self || managedObjectContext() != context)
+        return;
+    const QList<platform::ObjectID> queued = m_invoicesForCacheUpdate;
+    m_invoicesForCacheUpdate.clear();
+    m_needsUpdateCache = false;
+    // Totals follow from the lines: no change of the user's to undo.
+    context->processPendingChanges();
+    context->disableUndoRegistration();
+    QList<platform::ObjectID> worked;
+    for (const platform::ObjectID &id : queued) {
+        auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(id));
+        if (!invoice || invoice->isDeleted() || invoice->managedObjectContext() != context)
+            continue;
+        invoice->updateCachedValues();
+        worked.append(invoice->objectID());
+    }
+    context->processPendingChanges();
+    context->enableUndoRegistration();
+    for (const platform::ObjectID &id : std::as_const(worked)) {
+        emit invoiceCacheUpdated(id);
+        if (!self)
+            return;
+    }
+    if (!worked.isEmpty())
+        reloadCachedScreens();
 }
 
 void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
