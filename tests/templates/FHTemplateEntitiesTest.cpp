@@ -148,6 +148,8 @@ TEST_F(TemplateTest, PageSizeComesFromTheStoredTextElseThePrintSettings)
     EXPECT_EQ(a4->pageSize(), QSizeF(595, 842));
     // Before the paper of the print settings changes, each template without
     // a size keeps the one it takes; from then on the stored text decides.
+    context->processPendingChanges();
+    undo->removeAllActions();
     FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context.get());
     EXPECT_EQ(a4->valueForKey(QStringLiteral("size")).toString(), QStringLiteral("{595, 842}"));
     context->processPendingChanges();
