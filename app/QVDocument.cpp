@@ -436,6 +436,15 @@ bool QVDocument::writeContents(platform::StoreError *error)
 {
     // A file is never written without the templates every document has.
     completeOpening();
+    // A template without a size of its own takes the paper of the print
+    // settings, which the next opening copies from the shared ones again:
+    // the file keeps the paper it is laid out on now, with the first change
+    // it is written for (not before: reading it writes nothing).
+    if (platform::Context *context = managedObjectContext()) {
+        context->processPendingChanges();
+        if (context->hasChanges())
+            FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context);
+    }
     try {
         return platform::Document::writeContents(error);
     } catch (const std::exception &exception) {
@@ -2646,6 +2655,11 @@ void QVDocument::pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, in
 {
     if (!pageLayout || returnCode != platform::PageLayoutPanel::OK)
         return;
+    // The next opening takes the templates' paper from the settings chosen
+    // now: each template without a size keeps the paper it has.
+    const QSizeF paper = m_templatePrintInfo.value_or(platform::PrintInfo::sharedPrintInfo()).paperSize();
+    if (pageLayout->printInfo().paperSize() != paper)
+        FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(managedObjectContext());
     platform::PrintInfo::setSharedPrintInfo(pageLayout->printInfo());
     setPrintInfo(platform::PrintInfo::sharedPrintInfo());
 }
