@@ -436,15 +436,7 @@ bool QVDocument::writeContents(platform::StoreError *error)
 {
     // A file is never written without the templates every document has.
     completeOpening();
-    // A template without a size of its own takes the paper of the print
-    // settings, which the next opening copies from the shared ones again:
-    // the file keeps the paper it is laid out on now, with the first change
-    // it is written for (not before: reading it writes nothing).
-    if (platform::Context *context = managedObjectContext()) {
-        context->processPendingChanges();
-        if (context->hasChanges())
-            FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context);
-    }
+    keepTemplatePaperWithChanges();
     try {
         return platform::Document::writeContents(error);
     } catch (const std::exception &exception) {
@@ -2257,8 +2249,23 @@ void QVDocument::writeFinishedCacheWork()
     m_wholePassChangedTotals = false;
 }
 
+void QVDocument::keepTemplatePaperWithChanges()
+{
+    // A template without a size of its own takes the paper of the print
+    // settings, which the next opening copies from the shared ones again:
+    // the file keeps the paper it is laid out on now, with the first change
+    // it is written for (not before: reading it writes nothing).
+    platform::Context *context = managedObjectContext();
+    if (!context || isLockedOrInReadOnlyMode())
+        return;
+    context->processPendingChanges();
+    if (context->hasChanges())
+        FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context);
+}
+
 void QVDocument::settleWorkedOutValues()
 {
+    keepTemplatePaperWithChanges();
     // The queue drains once the event loop runs again, and its worker reads
     // the file as last saved: a save, a copy or a close that comes first
     // would write the lines as typed beside the totals of before. So the

@@ -504,12 +504,16 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
     }
     // How many times a row was written and when, where the window stood,
     // the invoices' totals, worked out again whenever the file does not say
-    // they are current, and a template page's picture, drawn from it: no
-    // content of the user's.
+    // they are current (and set against the lines on their own, see
+    // expectTotalsOfTheLines), a template page's picture, drawn from it, and
+    // the paper of a template without a size of its own, which the file
+    // keeps with whatever write comes first (the end of an editing that
+    // changes nothing the user typed writes only when a row was touched):
+    // no content of the user's.
     static const std::set<std::string> notContent = {"z_opt",         "updateDate", "windowFrame",
                                                      "subTotal",      "itemTaxes",  "totalDiscount",
                                                      "totalTax2",     "total",      "totalTaxes",
-                                                     "previewImageData"};
+                                                     "previewImageData", "size"};
     const auto rows = [db](const QString &query) {
         QStringList found;
         sqlite3_stmt *statement = nullptr;
