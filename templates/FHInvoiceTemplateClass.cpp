@@ -198,7 +198,8 @@ QSizeF FHInvoiceTemplateClass::pageSize()
         return FHGeometry::sizeFromString(stored);
     // Worked out, not stored: a template only drawn or printed leaves its
     // file as it was. The paper it takes stays put while the print settings
-    // do, and is stored before they change (keepPaperOfTemplatesWithoutSize).
+    // do; the document stores it (keepPaperOfTemplatesWithoutSize) with the
+    // first change it writes, and before the settings change.
     std::optional<QSizeF> paper;
     {
         QMutexLocker locker(&lookupLock);

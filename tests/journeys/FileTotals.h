@@ -16,6 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 // One row for each invoice whose stored totals its lines do not make, as
 // "number: subTotal 330.00 where the lines make 325.00, ..."; none when all
 // agree. A copy that does not read gives a row saying so.
