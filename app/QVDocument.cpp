@@ -436,6 +436,7 @@ bool QVDocument::writeContents(platform::StoreError *error)
 {
     // A file is never written without the templates every document has.
     completeOpening();
+    keepTemplatePaperWithChanges();
     try {
         return platform::Document::writeContents(error);
     } catch (const std::exception &exception) {
@@ -2217,6 +2218,17 @@ void QVDocument::finishCacheWork()
 {
     if (!m_cacheOperationsQueue)
         return;
+    writeFinishedCacheWork();
+    // What the worker computed goes to the file with its mark.
+    platform::Context *context = managedObjectContext();
+    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
+        context->save();
+}
+
+void QVDocument::writeFinishedCacheWork()
+{
+    if (!m_cacheOperationsQueue)
+        return;
     m_cacheOperationsQueue->waitForDone();
     takeCacheResults(false);
     if (m_cacheResults.empty())
@@ -2235,10 +2247,60 @@ void QVDocument::finishCacheWork()
     }
     writeCacheRecords(records);
     m_wholePassChangedTotals = false;
-    // What the worker computed goes to the file with its mark.
+}
+
+void QVDocument::keepTemplatePaperWithChanges()
+{
+    // A template without a size of its own takes the paper of the print
+    // settings, which the next opening copies from the shared ones again:
+    // the file keeps the paper it is laid out on now, with the first change
+    // it is written for (not before: reading it writes nothing).
     platform::Context *context = managedObjectContext();
-    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
-        context->save();
+    if (!context || isLockedOrInReadOnlyMode())
+        return;
+    context->processPendingChanges();
+    if (context->hasChanges())
+        FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context);
+}
+
+void QVDocument::settleWorkedOutValues()
+{
+    keepTemplatePaperWithChanges();
+    // The queue drains once the event loop runs again, and its worker reads
+    // the file as last saved: a save, a copy or a close that comes first
+    // would write the lines as typed beside the totals of before. So the
+    // invoices queued are worked out now, from what the window holds, after
+    // what the worker has in hand (older states of the same invoices).
+    platform::Context *context = managedObjectContext();
+    if (!context || !m_cacheUpdaterEnabled || m_invoicesForCacheUpdate.isEmpty() || isLockedOrInReadOnlyMode())
+        return;
+    QPointer<QVDocument> self(this);
+    writeFinishedCacheWork();
+    if (!self || managedObjectContext() != context)
+        return;
+    const QList<platform::ObjectID> queued = m_invoicesForCacheUpdate;
+    m_invoicesForCacheUpdate.clear();
+    m_needsUpdateCache = false;
+    // Totals follow from the lines: no change of the user's to undo.
+    context->processPendingChanges();
+    context->disableUndoRegistration();
+    QList<platform::ObjectID> worked;
+    for (const platform::ObjectID &id : queued) {
+        auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(id));
+        if (!invoice || invoice->isDeleted() || invoice->managedObjectContext() != context)
+            continue;
+        invoice->updateCachedValues();
+        worked.append(invoice->objectID());
+    }
+    context->processPendingChanges();
+    context->enableUndoRegistration();
+    for (const platform::ObjectID &id : std::as_const(worked)) {
+        emit invoiceCacheUpdated(id);
+        if (!self)
+            return;
+    }
+    if (!worked.isEmpty())
+        reloadCachedScreens();
 }
 
 void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
@@ -2600,6 +2662,11 @@ void QVDocument::pageSetupLayoutDidEnd(platform::PageLayoutPanel *pageLayout, in
 {
     if (!pageLayout || returnCode != platform::PageLayoutPanel::OK)
         return;
+    // The next opening takes the templates' paper from the settings chosen
+    // now: each template without a size keeps the paper it has.
+    const QSizeF paper = m_templatePrintInfo.value_or(platform::PrintInfo::sharedPrintInfo()).paperSize();
+    if (pageLayout->printInfo().paperSize() != paper)
+        FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(managedObjectContext());
     platform::PrintInfo::setSharedPrintInfo(pageLayout->printInfo());
     setPrintInfo(platform::PrintInfo::sharedPrintInfo());
 }

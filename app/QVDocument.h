@@ -113,6 +113,10 @@ public:
     // the field being edited, and the calendar pop-up, whose date is the
     // field's already, closes.
     void commitEditing() override;
+    // The totals of the invoices whose lines, discounts or taxes changed
+    // since the cache queue last drained, worked out here and now; and the
+    // paper of templates without a size, kept with the changes.
+    void settleWorkedOutValues() override;
     // The preferences edit the document they are bound to.
     QList<platform::Window *> editingWindows() const override;
     QString willPresentError(const QString &error) override;
@@ -406,6 +410,12 @@ private:
     // Closing keeps what the worker has computed (a pass over every invoice
     // is worth its mark) instead of dropping it.
     void finishCacheWork();
+    // The worker's operations are waited for and what they computed is
+    // written into the invoices, in order; nothing is saved.
+    void writeFinishedCacheWork();
+    // Templates without a size of their own store the paper they take, when
+    // the context holds changes to write anyway.
+    void keepTemplatePaperWithChanges();
     // Going without the results: operations not begun are dropped, the one
     // under way is told to stop, and the worker is waited for.
     void cancelCacheWork();

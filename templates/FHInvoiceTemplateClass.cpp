@@ -196,6 +196,10 @@ QSizeF FHInvoiceTemplateClass::pageSize()
     const QString stored = valueForKey(QStringLiteral("size")).toString();
     if (!stored.isEmpty())
         return FHGeometry::sizeFromString(stored);
+    // Worked out, not stored: a template only drawn or printed leaves its
+    // file as it was. The paper it takes stays put while the print settings
+    // do; the document stores it (keepPaperOfTemplatesWithoutSize) with the
+    // first change it writes, and before the settings change.
     std::optional<QSizeF> paper;
     {
         QMutexLocker locker(&lookupLock);
@@ -205,19 +209,6 @@ QSizeF FHInvoiceTemplateClass::pageSize()
     QSizeF size = paper ? *paper : defaultPaperSize();
     if (!(size.width() >= 100) || !(size.height() >= 100))
         size = QSizeF(612, 792);
-    // Reading the size of a template that has none fills in the paper's size;
-    // that is no step of the user's, so it leaves nothing to undo.
-    platform::Context *context = managedObjectContext();
-    platform::UndoManager *undo = context ? context->undoManager() : nullptr;
-    if (undo) {
-        context->processPendingChanges();
-        undo->disableUndoRegistration();
-    }
-    setValueForKey(FHGeometry::stringFromSize(size), QStringLiteral("size"));
-    if (undo) {
-        context->processPendingChanges();
-        undo->enableUndoRegistration();
-    }
     return size;
 }
 
@@ -229,12 +220,27 @@ void FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(platform::Context *
     request.setIncludesSubentities(false);
     platform::StoreError error;
     const platform::ObjectList templates = context->executeFetchRequest(request, &error);
+    QList<FHInvoiceTemplateClass *> unsized;
     for (platform::ManagedObject *object : templates) {
         auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
-        // Reading the size of one without stores the paper it takes.
         if (invoiceTemplate && !invoiceTemplate->isDeleted()
             && invoiceTemplate->valueForKey(QStringLiteral("size")).toString().isEmpty())
-            invoiceTemplate->pageSize();
+            unsized.append(invoiceTemplate);
+    }
+    if (unsized.isEmpty())
+        return;
+    // Part of the change of paper that comes next, not a step of its own to
+    // undo.
+    platform::UndoManager *undo = context->undoManager();
+    if (undo) {
+        context->processPendingChanges();
+        undo->disableUndoRegistration();
+    }
+    for (FHInvoiceTemplateClass *invoiceTemplate : std::as_const(unsized))
+        invoiceTemplate->setValueForKey(FHGeometry::stringFromSize(invoiceTemplate->pageSize()), QStringLiteral("size"));
+    if (undo) {
+        context->processPendingChanges();
+        undo->enableUndoRegistration();
     }
 }
 

@@ -55,7 +55,7 @@ public:
 
     // The page size in points: the stored size text when there is one;
     // otherwise the paper of the print settings (612 x 792 when that is under
-    // 100 points either way), which is then stored.
+    // 100 points either way), worked out without changing the template.
     QSizeF pageSize();
     // Every template of the context without a size of its own stores the
     // paper it takes now. Called before the paper of the print settings

@@ -494,6 +494,8 @@ bool Document::commitEditingBeforeSave(StoreError *error, bool givingWayToTyping
     // Counted now: the edited mark, and whoever asks next whether there is
     // anything to save, know of it.
     m_context->processPendingChanges();
+    if (self && m_context)
+        settleWorkedOutValues();
     return self && m_context;
 }
 
@@ -511,6 +513,10 @@ bool Document::commitEditingBeforeSwap(StoreError *error)
     commitEditing();
     if (self)
         m_committingBeforeSwap = false;
+    if (self && m_context) {
+        m_context->processPendingChanges();
+        settleWorkedOutValues();
+    }
     if (!self || !m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     return true;

@@ -117,6 +117,11 @@ public:
     // ends, and the document shows edited meanwhile. False when the
     // document closed meanwhile.
     bool commitEditingBeforeSave(StoreError *error = nullptr, bool givingWayToTyping = false);
+    // What the document works out from what its objects hold (sums kept
+    // beside what they sum) and would otherwise work out a moment later:
+    // done at once, so that whatever is written next agrees with itself.
+    // Every commit before a save, a copy or a move ends with it.
+    virtual void settleWorkedOutValues() {}
     // Whether an open editor of the document holds typing that is not in its
     // objects yet.
     bool hasEditingUnderWay() const;

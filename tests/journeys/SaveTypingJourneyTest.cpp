@@ -13,6 +13,7 @@
 
 #include "tests/journeys/MenuJourneyFixture.h"
 #include "tests/journeys/FileAlone.h"
+#include "tests/journeys/FileTotals.h"
 
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarButton.h"
@@ -503,12 +504,16 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
     }
     // How many times a row was written and when, where the window stood,
     // the invoices' totals, worked out again whenever the file does not say
-    // they are current, and a template page's picture, drawn from it: no
-    // content of the user's.
+    // they are current (and set against the lines on their own, see
+    // expectTotalsOfTheLines), a template page's picture, drawn from it, and
+    // the paper of a template without a size of its own, which the file
+    // keeps with whatever write comes first (the end of an editing that
+    // changes nothing the user typed writes only when a row was touched):
+    // no content of the user's.
     static const std::set<std::string> notContent = {"z_opt",         "updateDate", "windowFrame",
                                                      "subTotal",      "itemTaxes",  "totalDiscount",
                                                      "totalTax2",     "total",      "totalTaxes",
-                                                     "previewImageData"};
+                                                     "previewImageData", "size"};
     const auto rows = [db](const QString &query) {
         QStringList found;
         sqlite3_stmt *statement = nullptr;
@@ -953,11 +958,30 @@ protected:
 
     void saveKey(QWidget *in) { keyThatMayClose(in, Qt::Key_S, Qt::ControlModifier); }
 
+    // The invoices' stored totals of the file alone, by invoice.
+    QStringList storedTotals(const QString &path)
+    {
+        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("totals-%1.sqlite").arg(++copies)),
+                               "SELECT z_pk || ':' || IFNULL(subTotal, '') || '/' || IFNULL(total, '') FROM Invoice "
+                               "ORDER BY z_pk");
+    }
+
+    // Whether the totals of the file alone are those its own lines make.
+    void expectTotalsOfTheLines(const QString &path, const std::string &name)
+    {
+        const QStringList misfits =
+            totalsTheLinesDoNotMake(path, dir.filePath(QStringLiteral("recomputed-%1.sqlite").arg(++copies)));
+        EXPECT_TRUE(misfits.isEmpty()) << name << " wrote totals its lines do not make\n"
+                                       << misfits.join(u'\n').toStdString();
+    }
+
     // Ctrl+S under the typing, twice, against what the ended editing makes
-    // the file hold. Returns that file.
-    QStringList savedUnderTheTyping(const EditorReach &reach)
+    // the file hold. Returns that file; says whether the typing changed an
+    // invoice's totals.
+    QStringList savedUnderTheTyping(const EditorReach &reach, bool *changesTotals)
     {
         const QStringList untouched = wholeFile(document->filePath());
+        const QStringList untouchedTotals = storedTotals(document->filePath());
         Typed typed = startTyping(reach);
         if (!typed.editor)
             return {};
@@ -979,6 +1003,7 @@ protected:
         // Saved: the text and the caret are as typed, the typing goes on.
         saveKey(typed.editor);
         const QStringList first = wholeFile(typed.path);
+        expectTotalsOfTheLines(typed.path, name + " at the first save");
         // Edited still only while the editor holds what it cannot read yet
         // (a date half typed), which then is not in the file.
         EXPECT_TRUE(!document->isDocumentEdited() || first == untouched) << name << "\n" << differences(untouched, first);
@@ -1006,6 +1031,8 @@ protected:
         EXPECT_TRUE(first != untouched || ended == untouched) << name << " reached the file at the first save";
         EXPECT_TRUE(editedAfterPause || afterPause == first) << name << " said saved while the file lacked the typing\n"
                                                             << differences(afterPause, first);
+        expectTotalsOfTheLines(typed.path, name + " once the editing ended");
+        *changesTotals = storedTotals(typed.path) != untouchedTotals;
         return ended;
     }
 
@@ -1053,6 +1080,7 @@ protected:
         }
         const QStringList held = wholeFile(path);
         EXPECT_TRUE(held == expected) << name << " holds what Save does\n" << differences(held, expected);
+        expectTotalsOfTheLines(path, name);
     }
 
     int copies = 0;
@@ -1069,8 +1097,12 @@ TEST_P(EveryEditorJourney, WhatIsTypedIsWhatEverySaveKeeps)
         for (const EditorReach &editor : editors) {
             ++met;
             ASSERT_NO_FATAL_FAILURE(freshDocument());
-            const QStringList expected = savedUnderTheTyping(editor);
-            if (expected.isEmpty() || !kindsSavedEveryWay.insert(editor.kind).second)
+            bool changesTotals = false;
+            const QStringList expected = savedUnderTheTyping(editor, &changesTotals);
+            // An editor whose typing changes what the invoice works out (a
+            // line's rate or units, the discount) is a kind of its own.
+            if (expected.isEmpty()
+                || !kindsSavedEveryWay.insert(editor.kind + (changesTotals ? " changing totals" : "")).second)
                 continue;
             // Every other way, once for each kind of editor of the place.
             for (EditorSave way : {EditorSave::SaveAs, EditorSave::CloseWindow, EditorSave::Quit, EditorSave::AutosaveAtQuit,

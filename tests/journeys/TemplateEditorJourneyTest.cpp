@@ -20,6 +20,9 @@
 #include "screens/recurring/QVRecurringController.h"
 #include "model/QVInvoice.h"
 #include "templates/FHDraggableContainer.h"
+#include "templates/FHDraggableInvoiceTextContainer.h"
+#include "templates/FHDraggableTextView.h"
+#include "templates/FHDraggableTextViewContainer.h"
 #include "templates/FHDraggableView.h"
 #include "templates/FHInvoiceElementsView.h"
 #include "templates/FHInvoiceElementClass.h"
@@ -645,5 +648,72 @@ TEST_P(TemplateEditorJourneyScreens, EachScreenShowsTheWholeEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(InvoicesOrRecurringFirst, TemplateEditorJourneyScreens, ::testing::Bool());
+
+// A fixed text of the page, double-clicked and typed over, then saved with
+// the typing under way, or its window closed: the file alone holds the text
+// typed, and a save leaves the typing going on where it was.
+class TemplateTextWayOutJourney : public TemplateEditorJourney, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TemplateTextWayOutJourney, TheTextTypedOnThePageIsInTheFileAlone)
+{
+    const bool closing = GetParam();
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    settle();
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    // A fixed text in sight, at a point of it nothing else covers (the
+    // inspector stands beside the page).
+    FHDraggableTextViewContainer *text = nullptr;
+    QPoint at;
+    for (FHDraggableContainer *view : editor->templateView()->elementViews()) {
+        auto *candidate = dynamic_cast<FHDraggableTextViewContainer *>(view);
+        if (text || !candidate || dynamic_cast<FHDraggableInvoiceTextContainer *>(view) || !candidate->isVisible()
+            || !candidate->element() || candidate->element()->attributedString().string().isEmpty())
+            continue;
+        candidate->scrollRectToVisible(candidate->bounds());
+        settle();
+        for (int y = 1; y < 4 && !text; ++y)
+            for (int x = 1; x < 8 && !text; ++x) {
+                const QPoint point(candidate->width() * x / 8, candidate->height() * y / 4);
+                if (window->childAt(inWindow(candidate, point)) == candidate) {
+                    text = candidate;
+                    at = point;
+                }
+            }
+    }
+    ASSERT_NE(text, nullptr) << "the page shows a fixed text";
+    doubleClick(text, at);
+    QPointer<FHDraggableTextView> typing = dynamic_cast<FHDraggableTextView *>(window->firstResponder());
+    ASSERT_TRUE(typing && typing->isEditable()) << "the double click edits the text";
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Zebra Crossing"));
+    const QString path = document->filePath();
+    const auto inFile = [&] {
+        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("text.sqlite")),
+                               "SELECT count(*) FROM InvoiceElement WHERE instr(text, CAST('Zebra Crossing' AS BLOB)) > 0")
+            .join(u',');
+    };
+    ASSERT_EQ(inFile(), QStringLiteral("0"));
+    if (closing) {
+        QPointer<QVDocument> closed(document);
+        keyThatMayClose(window, Qt::Key_W, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !closed || closed->isClosed(); }));
+        document = nullptr;
+        EXPECT_EQ(inFile(), QStringLiteral("1"));
+        return;
+    }
+    keyThatMayClose(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(inFile(), QStringLiteral("1"));
+    EXPECT_FALSE(document->isDocumentEdited());
+    ASSERT_TRUE(typing && typing->isEditable());
+    EXPECT_EQ(window->firstResponder(), typing.data()) << "the typing goes on";
+    EXPECT_EQ(typing->string(), QStringLiteral("Zebra Crossing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedOrClosed, TemplateTextWayOutJourney, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "CloseKey" : "SaveKey");
+                         });
 
 } // namespace

@@ -138,14 +138,22 @@ TEST_F(TemplateTest, PageSizeComesFromTheStoredTextElseThePrintSettings)
     undo->removeAllActions();
     FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) { return std::optional<QSizeF>(QSizeF(0, 0)); });
     EXPECT_EQ(tiny->pageSize(), QSizeF(612, 792));
-    EXPECT_EQ(tiny->valueForKey(QStringLiteral("size")).toString(), QStringLiteral("{612, 792}"));
+    // Worked out, not stored: reading it changes nothing.
+    EXPECT_EQ(tiny->valueForKey(QStringLiteral("size")).toString(), QString());
     context->processPendingChanges();
-    EXPECT_FALSE(undo->canUndo()) << "filling in the size is no step of the user's";
+    EXPECT_FALSE(undo->canUndo());
 
     FHInvoiceTemplateClass *a4 = newTemplate();
     FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) { return std::optional<QSizeF>(QSizeF(595, 842)); });
     EXPECT_EQ(a4->pageSize(), QSizeF(595, 842));
-    // From then on the stored text decides.
+    // Before the paper of the print settings changes, each template without
+    // a size keeps the one it takes; from then on the stored text decides.
+    context->processPendingChanges();
+    undo->removeAllActions();
+    FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context.get());
+    EXPECT_EQ(a4->valueForKey(QStringLiteral("size")).toString(), QStringLiteral("{595, 842}"));
+    context->processPendingChanges();
+    EXPECT_FALSE(undo->canUndo()) << "keeping the paper is no step of the user's";
     FHInvoiceTemplateClass::setPaperSizeLookup([](platform::Context *) { return std::optional<QSizeF>(QSizeF(1, 1)); });
     EXPECT_EQ(a4->pageSize(), QSizeF(595, 842));
 }

@@ -247,6 +247,12 @@ int main(int argc, char **argv)
         }
         context->processPendingChanges();
         QVModelServices::setDocumentLookup({});
+        // The totals were just worked out from the lines: the file says so
+        // (the mark of QVDocument::TotalsCurrentKey), as a document's save
+        // does, so that opening the sample has nothing to work out again
+        // and nothing to write while it is only looked at.
+        context->setDocumentValueForSaves(QStringLiteral("totalsCurrent"),
+                                          [] { return std::optional<QString>(QStringLiteral("1")); });
         return true;
     });
     return ok ? 0 : 1;
