@@ -23,7 +23,10 @@
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
+#include "model/QVPreferences.h"
 #include "model/QVTimer.h"
+#include "platform/ui/TextField.h"
+#include "preferences/QVPreferencesController.h"
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
@@ -32,8 +35,10 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -251,8 +256,10 @@ TEST_F(KeyboardJourney, AnInvoiceWithTwoLinesIsMadeWithKeysAlone)
         QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "Space opens the selector";
         const bool wasHours = !row->quantity()->quantitySelected();
+        // It opens on the current mode, where the arrows go on from.
+        ASSERT_NE(menu->activeAction(), nullptr) << "the selector opens with nothing highlighted";
+        EXPECT_EQ(menu->activeAction()->text(), wasHours ? QStringLiteral("Hours") : QStringLiteral("Units"));
         if (line.hours != wasHours) {
-            QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, line.hours ? Qt::Key_Down : Qt::Key_Up);
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
@@ -284,4 +291,52 @@ TEST_F(KeyboardJourney, AnInvoiceWithTwoLinesIsMadeWithKeysAlone)
         else
             EXPECT_NE(dynamic_cast<QVMaterial *>(found), nullptr) << "a line in units counts a quantity";
     }
+}
+
+// My Info filled as a newcomer does: a click in First Name, then each value
+// typed and Tab. Tab goes down the column of fields, so each value lands in
+// its own field, whatever stands in the column beside it (the picture, the
+// address book's button, the company check box).
+TEST_F(KeyboardJourney, MyInfoTypedWithTabLandsFieldByField)
+{
+    QPointer<QVPreferencesController> prefs = QVPreferencesController::sharedInstance();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    const std::unique_ptr<void, std::function<void(void *)>> closed(prefs.data(), [prefs](void *) {
+        if (!prefs)
+            return;
+        prefs->hide();
+        prefs->setPrefDoc(nullptr);
+        prefs->window()->orderOut();
+        settle();
+    });
+    platform::Window *in = prefs->window();
+    ASSERT_TRUE(waitFor([in] { return in->isVisible(); }));
+    showAndActivate(in);
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    settle();
+    const QList<platform::TextField *> &fields = prefs->infoFields();
+    ASSERT_GE(fields.size(), 11);
+    click(fields.at(0));
+    ASSERT_EQ(in->firstResponder(), fields.at(0)) << "the click puts the keyboard in First Name";
+    press(in, Qt::Key_A, Qt::ControlModifier);
+
+    // In the order they are read, down the form.
+    const QStringList typed{QStringLiteral("Ada"),        QStringLiteral("Byron"),    QStringLiteral("555 0100"),
+                            QStringLiteral("ada@example.com"), QStringLiteral("1 Main Street"), QStringLiteral("10001"),
+                            QStringLiteral("New York"),   QStringLiteral("USA"),      QStringLiteral("Analytical Engines"),
+                            QStringLiteral("AE-1"),       QStringLiteral("TX-2")};
+    for (const QString &text : typed) {
+        typeInto(in, text);
+        press(in, Qt::Key_Tab);
+    }
+    QVPreferences *stored = document->preferences();
+    ASSERT_NE(stored, nullptr);
+    const QStringList landed{stored->infoFirstName(),         stored->infoLastName(),     stored->infoPhone(),
+                             stored->infoEmail(),             stored->infoAddressStreet(),
+                             stored->infoAddressPostalCode(), stored->infoAddressCity(),
+                             stored->infoAddressCountry(),    stored->infoCompany(),      stored->infoCompanyID(),
+                             stored->infoTaxID()};
+    EXPECT_EQ(landed, typed);
+    EXPECT_FALSE(stored->infoIsCompany().value_or(false)) << "no typed space ticks the company box";
 }
