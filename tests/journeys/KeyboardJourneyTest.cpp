@@ -13,6 +13,7 @@
 #include "controls/QVBlackPopUpMenu.h"
 #include "controls/QVBlackPopUpMenuItem.h"
 #include "controls/QVBlackPopUpWindow.h"
+#include "controls/QVBluePopUp.h"
 #include "controls/QVQuantityField.h"
 #include "controls/QVTextField.h"
 #include "kit/QVTableRowAdd.h"
@@ -25,6 +26,8 @@
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
 #include "model/QVTimer.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/TextField.h"
 #include "preferences/QVPreferencesController.h"
 #include "screens/clients/QVClientAddWindow.h"
@@ -33,6 +36,8 @@
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsTopView.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -339,4 +344,31 @@ TEST_F(KeyboardJourney, MyInfoTypedWithTabLandsFieldByField)
                              stored->infoTaxID()};
     EXPECT_EQ(landed, typed);
     EXPECT_FALSE(stored->infoIsCompany().value_or(false)) << "no typed space ticks the company box";
+}
+
+// A report's period list by keys: Space on it opens it on the current
+// period, and the arrows go on from there: one Down is the period after it.
+TEST_F(KeyboardJourney, AReportsPeriodListOpensOnTheCurrentPeriod)
+{
+    QVReportsController *reports = document->reportsController();
+    ASSERT_TRUE(showScreenByKeys(reports)) << "the arrows in the sidebar open the reports";
+    QVBluePopUp *period = reports->topView()->timePeriod();
+    ASSERT_NE(period, nullptr);
+    for (const int step : {3, 1}) {
+        SCOPED_TRACE(step);
+        const qint64 before = period->selectedIndex();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(tabTo(window, period)) << "Tab reaches the period list";
+        press(window, Qt::Key_Space);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Space opens the period list";
+        const QString current = period->menu()->itemAtIndex(int(before))->title();
+        ASSERT_NE(menu->activeAction(), nullptr) << "the list opens with nothing highlighted";
+        EXPECT_EQ(menu->activeAction()->text(), current);
+        for (int i = 0; i < step; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(period->selectedIndex(), before + step) << "the arrows count from " << current.toStdString();
+    }
 }

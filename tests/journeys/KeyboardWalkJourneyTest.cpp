@@ -17,6 +17,7 @@
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
 #include "controls/QVPopUpWindowButton.h"
+#include "controls/QVTextField.h"
 #include "kit/QVImageToggleButton.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
@@ -257,6 +258,15 @@ protected:
         return found;
     }
 
+    // The field that draws the ring round `view` itself, if one does.
+    static const QVTextField *ringDrawnRound(const View *view)
+    {
+        for (const QWidget *up = view->parentWidget(); up; up = up->parentWidget())
+            if (const auto *field = qobject_cast<const QVTextField *>(up))
+                return field->field() == view ? field : nullptr;
+        return nullptr;
+    }
+
     // The ring is round the view that has the keyboard, and in no other window.
     static void expectRingOn(Window *in, View *view, const QString &where)
     {
@@ -266,6 +276,10 @@ protected:
             EXPECT_FALSE(ring.isEmpty()) << where.toStdString() << ": no ring round " << nameOf(view).toStdString();
             EXPECT_TRUE(ring.intersects(QRectF(placeIn(view, in))))
                 << where.toStdString() << ": the ring is away from " << nameOf(view).toStdString();
+        } else if (const QVTextField *drawn = ringDrawnRound(view)) {
+            // A field that draws its ring round itself: all of it shows.
+            EXPECT_EQ(drawn->visibleRect(), drawn->bounds())
+                << where.toStdString() << ": the ring of " << nameOf(view).toStdString() << " is cut off";
         }
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *other = qobject_cast<Window *>(top);
