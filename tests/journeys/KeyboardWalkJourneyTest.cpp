@@ -16,6 +16,7 @@
 
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
+#include "controls/QVPopUpWindow.h"
 #include "controls/QVPopUpWindowButton.h"
 #include "controls/QVTextField.h"
 #include "kit/QVImageToggleButton.h"
@@ -38,6 +39,7 @@
 #include "screens/projects/QVNewTimerWindow.h"
 #include "screens/projects/QVSMItemView.h"
 #include "screens/projects/QVStatusMenuController.h"
+#include "screens/projects/QVSMItemView.h"
 #include "screens/projects/QVSMTimerView.h"
 #include "screens/projects/QVStatusMenuView.h"
 #include "screens/projects/QVTimersPool.h"
@@ -854,4 +856,49 @@ TEST_F(KeyboardWalk, ATimerRowOfTheTimerMenuDoesByKeysWhatAClickDoes)
         EXPECT_FALSE(menu->isVisible()) << "the menu closes";
         EXPECT_EQ(groups->selectedProject(), timer->project()) << "the timer shows in its document";
     }
+}
+
+// "New Timer" by keys: the arrows highlight the row, Return opens the new
+// timer's window as a click on the row does.
+TEST_F(KeyboardWalk, TheNewTimerRowOfTheTimerMenuOpensByReturn)
+{
+    ASSERT_NE(host, nullptr);
+    QVStatusMenuView *item = host->statusMenuView();
+    ASSERT_NE(item, nullptr);
+    for (int i = 0; i < 200 && keyView(window) != item; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), item) << "Tab reaches the menu-bar timer";
+    press(window, Qt::Key_Space);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Space opens the timer menu";
+    QVSMItemView *row = nullptr;
+    for (int i = 0; i < 8 && !row; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        settle();
+        QVSMItemView *lit = QVSMItemView::mouseEnteredItemView();
+        if (lit && lit->text() == QStringLiteral("New Timer"))
+            row = lit;
+    }
+    ASSERT_NE(row, nullptr) << "the arrows reach \"New Timer\"";
+    // The window runs modally: seen and closed from within.
+    bool opened = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&opened] {
+        QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+        if (opened || !timers || !timers->popUpWindow() || !timers->popUpWindow()->isVisible())
+            return;
+        opened = true;
+        timers->closeWindow();
+    });
+    look.start();
+    QTimer::singleShot(3000, [] {
+        if (QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+            timers && timers->popUpWindow() && timers->popUpWindow()->isVisible())
+            timers->closeWindow();
+    });
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(waitFor([&opened] { return opened; })) << "Return on \"New Timer\" opens its window";
+    look.stop();
 }
