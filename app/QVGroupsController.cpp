@@ -505,19 +505,7 @@ void QVGroupsController::selectProject(QVProject *project)
 {
     if (!m_groups || !project)
         return;
-    int row = m_groups->rowForItem(Item::forProject(project));
-    if (row < 0) {
-        // A project of a folded Projects group has no row until the group
-        // unfolds: showing it unfolds the group, as opening it by hand does.
-        const Item projects = Item::group(ProjectsGroup);
-        if (m_groups->rowForItem(projects) >= 0 && !m_groups->isItemExpanded(projects)) {
-            QPointer<QVGroupsController> alive(this);
-            m_groups->expandItem(projects);
-            if (!alive || !m_groups)
-                return;
-            row = m_groups->rowForItem(Item::forProject(project));
-        }
-    }
+    const int row = m_groups->rowForItem(Item::forProject(project));
     if (row >= 0)
         selectRowAlone(row);
 }
