@@ -23,8 +23,16 @@ KeyWindowKeeper::KeyWindowKeeper(Window *window) : m_window(window) {}
 
 KeyWindowKeeper::~KeyWindowKeeper()
 {
-    if (m_window && m_window->isVisible())
-        m_window->makeKeyWindow();
+    Window *kept = window();
+    if (kept && kept->isVisible())
+        kept->makeKeyWindow();
+}
+
+Window *KeyWindowKeeper::window() const
+{
+    // Asked of the object as it is now: while the window's own part is
+    // destroyed it answers as a plain widget.
+    return qobject_cast<Window *>(m_window.data());
 }
 
 } // namespace platform

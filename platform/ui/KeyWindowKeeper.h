@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 
 namespace platform {
 
@@ -21,11 +22,15 @@ public:
     KeyWindowKeeper(const KeyWindowKeeper &) = delete;
     KeyWindowKeeper &operator=(const KeyWindowKeeper &) = delete;
 
-    // The window the modal one should stand over.
-    Window *window() const { return m_window.data(); }
+    // The window the modal one should stand over; none once it has begun
+    // to go away.
+    Window *window() const;
 
 private:
-    QPointer<Window> m_window;
+    // Held as a widget: the keeper may go with the window's own children
+    // (a sheet's button box), when what is left of the window is a widget
+    // and no longer a window.
+    QPointer<QWidget> m_window;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QWidgetAction>
 #include <memory>
@@ -15,6 +16,34 @@
 #include "platform/ui/Window.h"
 
 namespace platform {
+
+namespace {
+
+// Space on a row drawn by a view presses it as Return does, as a click
+// does: the style of the desktop may give Space no meaning in menus.
+class MenuRowSpacePresser : public QObject {
+public:
+    explicit MenuRowSpacePresser(QMenu *menu) : QObject(menu), m_menu(menu) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != m_menu)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (!qobject_cast<QWidgetAction *>(m_menu->activeAction()))
+            return false;
+        QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_menu, &returnKey);
+        return true;
+    }
+
+private:
+    QMenu *m_menu;
+};
+
+} // namespace
 
 const char *Menu::didBeginTrackingNotification = "MenuDidBeginTrackingNotification";
 
@@ -277,6 +306,7 @@ void Menu::followKeyboardOverViewRows(QMenu *qm)
     if (qm->property("billwrightFollowsKeys").toBool())
         return;
     qm->setProperty("billwrightFollowsKeys", true);
+    qm->installEventFilter(new MenuRowSpacePresser(qm));
     auto lit = std::make_shared<QPointer<QWidget>>();
     const auto leave = [lit]() {
         if (QWidget *was = lit->data()) {
@@ -329,6 +359,15 @@ bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, Vie
     m_contextView = nullptr;
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
+    // A list opens on its current value, where the arrows go on from: the
+    // item placed at the point, else the one that is on.
+    MenuItem *current = item;
+    for (qsizetype i = 0; !current && i < m_items.size(); ++i)
+        if (m_items[i]->state() == MenuItem::OnState)
+            current = m_items[i];
+    if (current && current->qAction() && current->isEnabled() && !current->isHidden()
+        && !current->isSeparatorItem())
+        qm->setActiveAction(current->qAction());
     return true;
 }
 

@@ -64,7 +64,9 @@ public:
     // context menu, while it is open and until its choice is sent.
     View *contextView() const;
     // Shows the menu with the item at the location (in the view's
-    // coordinates, or the screen's with no view); returns at once.
+    // coordinates, or the screen's with no view); returns at once. The item,
+    // else the first item that is on, shows highlighted: the arrows go on
+    // from the current value.
     bool popUpMenuPositioningItem(MenuItem *item, const QPointF &location, View *view);
     void cancelTracking();
     MenuItem *highlightedItem() const;

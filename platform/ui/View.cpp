@@ -904,35 +904,156 @@ View *View::nextValidKeyView() const
     return nullptr;
 }
 
-void View::sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo)
+namespace {
+
+struct ReadingPlace {
+    View *view;
+    QRectF rect;
+};
+
+// Each one's middle within the other's height: one line to the eye.
+bool readingShareLine(const QRectF &a, const QRectF &b)
 {
-    struct Placed {
-        View *view;
-        QRectF rect;
-    };
-    QList<Placed> placed;
-    placed.reserve(views.size());
-    for (View *v : std::as_const(views))
-        placed.append({v, QRectF(QPointF(v->mapTo(relativeTo, QPoint(0, 0))), QSizeF(v->size()))});
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+    return a.center().y() >= b.top() && a.center().y() <= b.bottom() && b.center().y() >= a.top()
+           && b.center().y() <= a.bottom();
+}
+
+// Line by line from the top, left to right within a line: for views with no
+// clear space between them.
+void readingByLines(QList<ReadingPlace> placed, QList<View *> &out)
+{
+    std::stable_sort(placed.begin(), placed.end(), [](const ReadingPlace &a, const ReadingPlace &b) {
         return a.rect.center().y() < b.rect.center().y();
     });
-    views.clear();
     for (qsizetype first = 0; first < placed.size();) {
         // A line: the views whose middles lie within the height of the
-        // line's first view, which itself lies within theirs. A pane beside
-        // a column of fields lines up with the fields at its middle only.
+        // line's first view, which itself lies within theirs.
         const QRectF &leader = placed[first].rect;
         qsizetype end = first + 1;
         while (end < placed.size() && placed[end].rect.center().y() <= leader.bottom()
                && leader.center().y() >= placed[end].rect.top())
             ++end;
         std::stable_sort(placed.begin() + first, placed.begin() + end,
-                         [](const Placed &a, const Placed &b) { return a.rect.left() < b.rect.left(); });
+                         [](const ReadingPlace &a, const ReadingPlace &b) { return a.rect.left() < b.rect.left(); });
         for (qsizetype i = first; i < end; ++i)
-            views.append(placed[i].view);
+            out.append(placed[i].view);
         first = end;
     }
+}
+
+// The widest clear stretches across all the views, along x (`acrossX`) or
+// y: the places to cut at (the start of what lies beyond each) and their
+// width, 0 when there is none.
+struct ReadingCuts {
+    double width = 0;
+    QList<double> at;
+};
+
+ReadingCuts readingCuts(const QList<ReadingPlace> &placed, bool acrossX)
+{
+    QList<std::pair<double, double>> spans;
+    spans.reserve(placed.size());
+    for (const ReadingPlace &p : placed)
+        spans.append(acrossX ? std::pair(p.rect.left(), p.rect.right()) : std::pair(p.rect.top(), p.rect.bottom()));
+    std::sort(spans.begin(), spans.end());
+    ReadingCuts cuts;
+    if (spans.isEmpty())
+        return cuts;
+    // Half a point either way is one width: a form's even spacing.
+    constexpr double Same = 0.5;
+    double reach = spans.first().second;
+    for (qsizetype i = 1; i < spans.size(); ++i) {
+        const double gap = spans[i].first - reach;
+        if (gap > 0) {
+            if (gap > cuts.width + Same) {
+                cuts.width = gap;
+                cuts.at.clear();
+            }
+            if (gap >= cuts.width - Same)
+                cuts.at.append(spans[i].first);
+        }
+        reach = std::max(reach, spans[i].second);
+    }
+    return cuts;
+}
+
+QList<QList<ReadingPlace>> readingParts(const QList<ReadingPlace> &placed, const ReadingCuts &cuts, bool acrossX)
+{
+    QList<QList<ReadingPlace>> parts(cuts.at.size() + 1);
+    for (const ReadingPlace &p : placed) {
+        const double start = acrossX ? p.rect.left() : p.rect.top();
+        const auto beyond = std::upper_bound(cuts.at.begin(), cuts.at.end(), start);
+        parts[beyond - cuts.at.begin()].append(p);
+    }
+    return parts;
+}
+
+// Columns whose views that stand side by side always share a line: a grid
+// of rows, read row by row. A view beside views of other lines (a picture
+// beside a column of fields, a button between two of its lines) makes the
+// columns blocks of their own.
+bool readingColumnsLineUp(const QList<QList<ReadingPlace>> &columns)
+{
+    struct Entry {
+        QRectF rect;
+        qsizetype column;
+    };
+    QList<Entry> entries;
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        for (const ReadingPlace &p : columns[c])
+            entries.append({p.rect, c});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.rect.top() < b.rect.top(); });
+    QList<Entry> open;
+    for (const Entry &entry : std::as_const(entries)) {
+        open.removeIf([&entry](const Entry &e) { return e.rect.bottom() <= entry.rect.top(); });
+        for (const Entry &e : std::as_const(open))
+            if (e.column != entry.column && !readingShareLine(e.rect, entry.rect))
+                return false;
+        open.append(entry);
+    }
+    return true;
+}
+
+// Clear space groups what is read together, the widest first: a band
+// across the views is read before the bands below it, a column beside
+// others before the columns to its right (unless the columns are rows of
+// one grid), each again by its own clear space; views with none between
+// them by lines.
+void readingOrderOf(const QList<ReadingPlace> &placed, QList<View *> &out)
+{
+    if (placed.size() <= 1) {
+        for (const ReadingPlace &p : placed)
+            out.append(p.view);
+        return;
+    }
+    const ReadingCuts bands = readingCuts(placed, false);
+    const ReadingCuts columns = readingCuts(placed, true);
+    if (!columns.at.isEmpty() && columns.width > bands.width) {
+        const QList<QList<ReadingPlace>> parts = readingParts(placed, columns, true);
+        if (!readingColumnsLineUp(parts)) {
+            for (const QList<ReadingPlace> &part : parts)
+                readingOrderOf(part, out);
+            return;
+        }
+    }
+    if (!bands.at.isEmpty()) {
+        for (const QList<ReadingPlace> &part : readingParts(placed, bands, false))
+            readingOrderOf(part, out);
+        return;
+    }
+    readingByLines(placed, out);
+}
+
+} // namespace
+
+void View::sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo)
+{
+    QList<ReadingPlace> placed;
+    placed.reserve(views.size());
+    for (View *v : std::as_const(views))
+        placed.append({v, QRectF(QPointF(v->mapTo(relativeTo, QPoint(0, 0))), QSizeF(v->size()))});
+    views.clear();
+    readingOrderOf(placed, views);
 }
 
 void View::recalculateKeyViewLoop()

@@ -305,11 +305,13 @@ protected:
 
 private:
     friend class Window;
-    // Puts the views in the order they are read: line by line from the top,
-    // left to right within a line, by their places in `relativeTo`. Views
-    // whose middles lie within each other's heights share a line, so that a
-    // row of fields a few points apart is one line, and a tall pane beside a
-    // column of fields comes where its middle is.
+    // Puts the views in the order they are read, by their places in
+    // `relativeTo`: the widest clear space parts them first, a band across
+    // them before the bands below, a column of its own (a picture and its
+    // buttons beside a form) before the columns to its right, a grid row by
+    // row; views with no clear space between them line by line from the
+    // top, left to right within a line, views whose middles lie within each
+    // other's heights sharing a line.
     static void sortInReadingOrder(QList<View *> &views, const QWidget *relativeTo);
     // Asks for the area (in widget pixels) to be drawn again, of the
     // superview when this view redraws with it.

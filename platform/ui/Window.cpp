@@ -1089,9 +1089,18 @@ void Window::updateFocusRing()
         return;
     QRect ring;
     auto *view = dynamic_cast<View *>(firstResponder());
-    Application *app = Application::existing();
-    const Window *key = app ? app->keyWindow() : nullptr;
-    const bool keyHere = !key || key == this || !key->isVisible();
+    // The window the window system gives the keys to has the one ring on
+    // the screen: a dialog of Qt's own (an alert, the save panel, page
+    // setup) or a panel the desktop activated in front of the key window
+    // takes it from the window behind.
+    bool keyHere = false;
+    if (const QWidget *active = QApplication::activeWindow()) {
+        keyHere = active == this;
+    } else {
+        Application *app = Application::existing();
+        const Window *key = app ? app->keyWindow() : nullptr;
+        keyHere = !key || key == this || !key->isVisible();
+    }
     if (m_keyboardInUse && keyHere && view && view->window() == this && view->focusRingType() != View::FocusRingType::None
         && view->canBecomeKeyView() && shownToKeyboard(view)) {
         const QRectF visible = view->visibleRect();
@@ -1233,7 +1242,11 @@ bool Window::event(QEvent *event)
                 center();
         }
         break;
+    case QEvent::WindowDeactivate:
+        focusRingNeedsUpdate();
+        break;
     case QEvent::WindowActivate:
+        focusRingNeedsUpdate();
         if (std::exchange(m_handsKeyboardBack, false) && m_keyboardFront && m_keyboardFront->isVisible()) {
             m_keyboardFront->activateWindow();
             break;

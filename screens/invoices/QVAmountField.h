@@ -6,7 +6,8 @@ class QVCurrencyPopUp;
 class QVTextField;
 
 // The amount entry of the Add Payment panel: a text field with the currency
-// pop-up at its right end. Always 21 points high.
+// pop-up at its right end. The box given is the field's, always 21 points
+// high; the view stands round it with room for the field's ring.
 class QVAmountField : public platform::View {
     Q_OBJECT
 public:

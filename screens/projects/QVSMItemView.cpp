@@ -52,7 +52,7 @@ void QVSMItemView::drawRect(const QRectF &)
     if (!painter)
         return;
     if (mouseIsOver() && !m_disabled)
-        painter->fillRect(bounds(), QColor(232, 238, 244));
+        painter->fillRect(bounds(), highlightColor());
     const QFont font = ZVFonts::myriadProRegularWithSize(13).qfont();
     const QFontMetricsF metrics(font);
     const QRectF textRect(textX(), 3, 230, 16);

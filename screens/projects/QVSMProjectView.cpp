@@ -161,7 +161,7 @@ void QVSMProjectView::drawRect(const QRectF &)
         return;
     const QRectF b = bounds();
     if (mouseIsOver() || m_highlighted)
-        painter->fillRect(b, QColor(232, 238, 244));
+        painter->fillRect(b, highlightColor());
     painter->fillRect(QRectF(b.x(), b.y(), b.width(), 1), QColor(196, 201, 204));
     const QImage arrow = platform::Image::named(QStringLiteral("statusBarTimerShowMore.png")).toQImage();
     if (!arrow.isNull()) {

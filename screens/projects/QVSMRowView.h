@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <QColor>
 #include <QPointer>
 
 // A row of the menu-bar timer menu. One row of the menu, of whichever kind,
@@ -16,6 +17,9 @@ public:
 
     bool isFlipped() const override { return true; }
     bool mouseIsOver() const;
+    // The fill of the row under the mouse or the arrows: plain to see on
+    // the menu's white, the black text still easy to read on it.
+    static QColor highlightColor() { return QColor(181, 213, 255); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

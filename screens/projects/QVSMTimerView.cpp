@@ -144,7 +144,7 @@ void QVSMTimerView::drawRect(const QRectF &)
     const QRectF b = bounds();
     painter->save();
     if (mouseIsOver())
-        painter->fillRect(b, QColor(232, 238, 244));
+        painter->fillRect(b, highlightColor());
     if (!m_first)
         painter->fillRect(QRectF(b.x(), b.y(), b.width(), 1), QColor(196, 201, 204));
     const platform::Image control = platform::Image::named(m_controlOn ? QStringLiteral("timerPauseBig.png")

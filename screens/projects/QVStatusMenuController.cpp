@@ -3,6 +3,7 @@
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
 #include "app/QVWindow.h"
 #include "kit/ZVFunctions.h"
 #include "model/QVContextDatabase.h"
@@ -409,8 +410,21 @@ void QVStatusMenuController::timerClicked(QVTimer *timer)
     QVDocument *document = QVGlobal::documentByContext(timer->managedObjectContext());
     QPointer<QVStatusMenuController> alive = this;
     if (document) {
-        if (QVGroupsController *groups = document->groupsController())
-            groups->selectProject(timer->project());
+        if (QVGroupsController *groups = document->groupsController()) {
+            // The timer shows in its project however the sidebar was left:
+            // a folded Projects group unfolds to show the project's row.
+            const QVGroupsController::Item projects =
+                QVGroupsController::Item::group(QVGroupsController::ProjectsGroup);
+            QVGroupsOutlineView *outline = groups->groups();
+            QPointer<QVGroupsController> sidebar(groups);
+            if (outline && outline->rowForItem(QVGroupsController::Item::forProject(timer->project())) < 0
+                && outline->rowForItem(projects) >= 0 && !outline->isItemExpanded(projects))
+                outline->expandItem(projects);
+            if (!alive)
+                return;
+            if (sidebar)
+                sidebar->selectProject(timer->project());
+        }
     }
     if (!alive)
         return;

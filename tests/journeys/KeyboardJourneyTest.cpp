@@ -13,6 +13,7 @@
 #include "controls/QVBlackPopUpMenu.h"
 #include "controls/QVBlackPopUpMenuItem.h"
 #include "controls/QVBlackPopUpWindow.h"
+#include "controls/QVBluePopUp.h"
 #include "controls/QVQuantityField.h"
 #include "controls/QVTextField.h"
 #include "kit/QVTableRowAdd.h"
@@ -23,17 +24,26 @@
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
+#include "model/QVPreferences.h"
 #include "model/QVTimer.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
+#include "platform/ui/TextField.h"
+#include "preferences/QVPreferencesController.h"
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "screens/reports/QVReportsController.h"
+#include "screens/reports/QVReportsTopView.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -251,8 +261,10 @@ TEST_F(KeyboardJourney, AnInvoiceWithTwoLinesIsMadeWithKeysAlone)
         QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr) << "Space opens the selector";
         const bool wasHours = !row->quantity()->quantitySelected();
+        // It opens on the current mode, where the arrows go on from.
+        ASSERT_NE(menu->activeAction(), nullptr) << "the selector opens with nothing highlighted";
+        EXPECT_EQ(menu->activeAction()->text(), wasHours ? QStringLiteral("Hours") : QStringLiteral("Units"));
         if (line.hours != wasHours) {
-            QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, line.hours ? Qt::Key_Down : Qt::Key_Up);
             QTest::keyClick(menu, Qt::Key_Return);
         } else {
@@ -283,5 +295,80 @@ TEST_F(KeyboardJourney, AnInvoiceWithTwoLinesIsMadeWithKeysAlone)
             EXPECT_NE(dynamic_cast<QVTimer *>(found), nullptr) << "a line in hours counts time";
         else
             EXPECT_NE(dynamic_cast<QVMaterial *>(found), nullptr) << "a line in units counts a quantity";
+    }
+}
+
+// My Info filled as a newcomer does: a click in First Name, then each value
+// typed and Tab. Tab goes down the column of fields, so each value lands in
+// its own field, whatever stands in the column beside it (the picture, the
+// address book's button, the company check box).
+TEST_F(KeyboardJourney, MyInfoTypedWithTabLandsFieldByField)
+{
+    QPointer<QVPreferencesController> prefs = QVPreferencesController::sharedInstance();
+    prefs->setPrefDoc(document);
+    prefs->show();
+    const std::unique_ptr<void, std::function<void(void *)>> closed(prefs.data(), [prefs](void *) {
+        if (!prefs)
+            return;
+        prefs->hide();
+        prefs->setPrefDoc(nullptr);
+        prefs->window()->orderOut();
+        settle();
+    });
+    platform::Window *in = prefs->window();
+    ASSERT_TRUE(waitFor([in] { return in->isVisible(); }));
+    showAndActivate(in);
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    settle();
+    const QList<platform::TextField *> &fields = prefs->infoFields();
+    ASSERT_GE(fields.size(), 11);
+    click(fields.at(0));
+    ASSERT_EQ(in->firstResponder(), fields.at(0)) << "the click puts the keyboard in First Name";
+    press(in, Qt::Key_A, Qt::ControlModifier);
+
+    // In the order they are read, down the form.
+    const QStringList typed{QStringLiteral("Ada"),        QStringLiteral("Byron"),    QStringLiteral("555 0100"),
+                            QStringLiteral("ada@example.com"), QStringLiteral("1 Main Street"), QStringLiteral("10001"),
+                            QStringLiteral("New York"),   QStringLiteral("USA"),      QStringLiteral("Analytical Engines"),
+                            QStringLiteral("AE-1"),       QStringLiteral("TX-2")};
+    for (const QString &text : typed) {
+        typeInto(in, text);
+        press(in, Qt::Key_Tab);
+    }
+    QVPreferences *stored = document->preferences();
+    ASSERT_NE(stored, nullptr);
+    const QStringList landed{stored->infoFirstName(),         stored->infoLastName(),     stored->infoPhone(),
+                             stored->infoEmail(),             stored->infoAddressStreet(),
+                             stored->infoAddressPostalCode(), stored->infoAddressCity(),
+                             stored->infoAddressCountry(),    stored->infoCompany(),      stored->infoCompanyID(),
+                             stored->infoTaxID()};
+    EXPECT_EQ(landed, typed);
+    EXPECT_FALSE(stored->infoIsCompany().value_or(false)) << "no typed space ticks the company box";
+}
+
+// A report's period list by keys: Space on it opens it on the current
+// period, and the arrows go on from there: one Down is the period after it.
+TEST_F(KeyboardJourney, AReportsPeriodListOpensOnTheCurrentPeriod)
+{
+    QVReportsController *reports = document->reportsController();
+    ASSERT_TRUE(showScreenByKeys(reports)) << "the arrows in the sidebar open the reports";
+    QVBluePopUp *period = reports->topView()->timePeriod();
+    ASSERT_NE(period, nullptr);
+    for (const int step : {3, 1}) {
+        SCOPED_TRACE(step);
+        const qint64 before = period->selectedIndex();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(tabTo(window, period)) << "Tab reaches the period list";
+        press(window, Qt::Key_Space);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Space opens the period list";
+        const QString current = period->menu()->itemAtIndex(int(before))->title();
+        ASSERT_NE(menu->activeAction(), nullptr) << "the list opens with nothing highlighted";
+        EXPECT_EQ(menu->activeAction()->text(), current);
+        for (int i = 0; i < step; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(period->selectedIndex(), before + step) << "the arrows count from " << current.toStdString();
     }
 }

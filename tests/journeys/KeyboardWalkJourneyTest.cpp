@@ -3,7 +3,8 @@
 // pane of the preferences as Control-Tab brings it, and the panels the keys
 // open. In each, Tab goes once round and must reach every view that can take
 // the keyboard, in reading order (a line above before the lines below, left
-// before right within a line; what is inside a part comes with it), with a
+// before right within a line, a column parted by clear space before the
+// column on its right; what is inside a part comes with it), with a
 // ring round it and no ring in any other window; a panel closes on Escape
 // and on Return (its default button), and the keyboard shows again in the
 // window behind. Each screen's stops that can be pressed are pressed with
@@ -15,7 +16,9 @@
 
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
+#include "controls/QVPopUpWindow.h"
 #include "controls/QVPopUpWindowButton.h"
+#include "controls/QVTextField.h"
 #include "kit/QVImageToggleButton.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
@@ -36,16 +39,20 @@
 #include "screens/projects/QVNewTimerWindow.h"
 #include "screens/projects/QVSMItemView.h"
 #include "screens/projects/QVStatusMenuController.h"
+#include "screens/projects/QVSMItemView.h"
+#include "screens/projects/QVSMTimerView.h"
 #include "screens/projects/QVStatusMenuView.h"
 #include "screens/projects/QVTimersPool.h"
 #include "tests/support/FakeMailProgram.h"
 #include "tests/support/FakeOpener.h"
 
 #include <QFileInfo>
+#include <QMenu>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -69,11 +76,42 @@ QRect placeIn(const QWidget *view, const QWidget *in)
     return QRect(view->mapTo(in, QPoint(0, 0)), view->size());
 }
 
+// Whether clear space parts `left` from `right` (which lies wholly to its
+// right) from top to bottom of the two: no other part of `in` crosses the
+// stretch between them at any height of either.
+bool columnGutterBetween(const QWidget *in, const QRect &left, const QRect &right)
+{
+    const int top = std::min(left.top(), right.top());
+    const int bottom = std::max(left.bottom(), right.bottom());
+    QList<std::pair<int, int>> crossing;
+    for (const QObject *child : in->children()) {
+        const auto *part = qobject_cast<const QWidget *>(child);
+        if (!part || part->isHidden() || part->isWindow())
+            continue;
+        const QRect at = placeIn(part, in);
+        if (at.isEmpty() || at.bottom() < top || at.top() > bottom)
+            continue;
+        if (at.right() > left.right() && at.left() < right.left())
+            crossing.append({at.left(), at.right()});
+    }
+    std::sort(crossing.begin(), crossing.end());
+    int reach = left.right();
+    for (const auto &[from, to] : crossing) {
+        if (from > reach + 1)
+            return true;
+        reach = std::max(reach, to);
+    }
+    return reach + 1 < right.left();
+}
+
 // Whether `b` may come right after `a` in reading order. Compared are the
 // two parts of their nearest common ancestor that hold them: a part wholly
 // above the other comes first; of two parts on one line (each one's middle
-// within the other's height), the one wholly to the left comes first. A
-// part comes before what is inside it.
+// within the other's height), the one wholly to the left comes first. Clear
+// space from top to bottom of the two parts them into columns: the column
+// on the left is read before the one on its right, whatever their heights,
+// and going back to a column on the left is going back up, unless it goes
+// on below. A part comes before what is inside it.
 bool readsAfter(const QWidget *a, const QWidget *b)
 {
     if (a->isAncestorOf(b))
@@ -93,7 +131,11 @@ bool readsAfter(const QWidget *a, const QWidget *b)
         partB = partB->parentWidget();
     const QRect ra = placeIn(partA, common);
     const QRect rb = placeIn(partB, common);
+    if (rb.left() > ra.right() && columnGutterBetween(common, ra, rb))
+        return true;
     if (rb.bottom() < ra.top())
+        return false;
+    if (rb.right() < ra.left() && rb.top() <= ra.bottom() && columnGutterBetween(common, rb, ra))
         return false;
     const bool oneLine = rb.center().y() >= ra.top() && rb.center().y() <= ra.bottom()
                          && ra.center().y() >= rb.top() && ra.center().y() <= rb.bottom();
@@ -218,6 +260,15 @@ protected:
         return found;
     }
 
+    // The field that draws the ring round `view` itself, if one does.
+    static const QVTextField *ringDrawnRound(const View *view)
+    {
+        for (const QWidget *up = view->parentWidget(); up; up = up->parentWidget())
+            if (const auto *field = qobject_cast<const QVTextField *>(up))
+                return field->field() == view ? field : nullptr;
+        return nullptr;
+    }
+
     // The ring is round the view that has the keyboard, and in no other window.
     static void expectRingOn(Window *in, View *view, const QString &where)
     {
@@ -227,6 +278,10 @@ protected:
             EXPECT_FALSE(ring.isEmpty()) << where.toStdString() << ": no ring round " << nameOf(view).toStdString();
             EXPECT_TRUE(ring.intersects(QRectF(placeIn(view, in))))
                 << where.toStdString() << ": the ring is away from " << nameOf(view).toStdString();
+        } else if (const QVTextField *drawn = ringDrawnRound(view)) {
+            // A field that draws its ring round itself: all of it shows.
+            EXPECT_EQ(drawn->visibleRect(), drawn->bounds())
+                << where.toStdString() << ": the ring of " << nameOf(view).toStdString() << " is cut off";
         }
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *other = qobject_cast<Window *>(top);
@@ -764,4 +819,86 @@ TEST_F(KeyboardWalk, ATimerStartedByKeysKeepsTheKeyboardInSight)
     expectRingOn(window, now, QStringLiteral("timer started"));
     press(window, Qt::Key_Space);
     EXPECT_EQ(int(QVTimersPool::sharedInstance()->timersInPool().size()), running) << "Space again stops it";
+}
+
+// The menu-bar timer's menu by keys: Space on the timer opens it, the
+// arrows highlight a timer's row and Return or Space on it does what a
+// click on the row does: the timer shows in its document, its project
+// selected in the sidebar.
+TEST_F(KeyboardWalk, ATimerRowOfTheTimerMenuDoesByKeysWhatAClickDoes)
+{
+    ASSERT_NE(host, nullptr);
+    QVStatusMenuView *item = host->statusMenuView();
+    ASSERT_NE(item, nullptr);
+    QVGroupsController *groups = document->groupsController();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Space");
+        groups->selectInvoices();
+        settle();
+        ASSERT_EQ(groups->selectedProject(), nullptr);
+        for (int i = 0; i < 200 && keyView(window) != item; ++i)
+            press(window, Qt::Key_Tab);
+        ASSERT_EQ(keyView(window), item) << "Tab reaches the menu-bar timer";
+        press(window, Qt::Key_Space);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "Space opens the timer menu";
+        QVSMTimerView *row = nullptr;
+        for (int i = 0; i < 8 && !row; ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            settle();
+            row = QVSMTimerView::mouseEnteredTimerView();
+        }
+        ASSERT_NE(row, nullptr) << "the arrows reach a timer's row";
+        QVTimer *timer = row->timer();
+        ASSERT_NE(timer, nullptr);
+        QTest::keyClick(menu, key);
+        settle();
+        EXPECT_FALSE(menu->isVisible()) << "the menu closes";
+        EXPECT_EQ(groups->selectedProject(), timer->project()) << "the timer shows in its document";
+    }
+}
+
+// "New Timer" by keys: the arrows highlight the row, Return opens the new
+// timer's window as a click on the row does.
+TEST_F(KeyboardWalk, TheNewTimerRowOfTheTimerMenuOpensByReturn)
+{
+    ASSERT_NE(host, nullptr);
+    QVStatusMenuView *item = host->statusMenuView();
+    ASSERT_NE(item, nullptr);
+    for (int i = 0; i < 200 && keyView(window) != item; ++i)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(keyView(window), item) << "Tab reaches the menu-bar timer";
+    press(window, Qt::Key_Space);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Space opens the timer menu";
+    QVSMItemView *row = nullptr;
+    for (int i = 0; i < 8 && !row; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        settle();
+        QVSMItemView *lit = QVSMItemView::mouseEnteredItemView();
+        if (lit && lit->text() == QStringLiteral("New Timer"))
+            row = lit;
+    }
+    ASSERT_NE(row, nullptr) << "the arrows reach \"New Timer\"";
+    // The window runs modally: seen and closed from within.
+    bool opened = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&opened] {
+        QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+        if (opened || !timers || !timers->popUpWindow() || !timers->popUpWindow()->isVisible())
+            return;
+        opened = true;
+        timers->closeWindow();
+    });
+    look.start();
+    QTimer::singleShot(3000, [] {
+        if (QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
+            timers && timers->popUpWindow() && timers->popUpWindow()->isVisible())
+            timers->closeWindow();
+    });
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(waitFor([&opened] { return opened; })) << "Return on \"New Timer\" opens its window";
+    look.stop();
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/MenuItem.h"
@@ -619,4 +621,77 @@ TEST_F(KeyboardLoopTest, AnAlertGivesTheKeyboardBackToTheWindowTypedIn)
     QCoreApplication::processEvents();
     EXPECT_EQ(typed->stringValue(), QStringLiteral("ab"));
     delete popover;
+}
+
+namespace {
+
+// Notes, as it goes with the window's children, whether a keeper of the
+// window still hands the window out.
+class KbdKeeperWitness : public QObject {
+public:
+    KbdKeeperWitness(Window *window, bool *handedOut) : QObject(window), m_keeper(window), m_handedOut(handedOut) {}
+    ~KbdKeeperWitness() override { *m_handedOut = m_keeper.window() != nullptr; }
+    KbdKeeperWitness(const KbdKeeperWitness &) = delete;
+    KbdKeeperWitness &operator=(const KbdKeeperWitness &) = delete;
+
+private:
+    platform::KeyWindowKeeper m_keeper;
+    bool *m_handedOut;
+};
+
+} // namespace
+
+// A document window that closes under its alert sheet (its file went away
+// while the question was up) takes the sheet with its children, and the
+// sheet the keeper of the window typed in: what is left of the window by
+// then is a bare widget, which the keeper neither hands out nor makes key.
+TEST_F(KeyboardLoopTest, AWindowClosedUnderItsSheetIsLeftAloneByItsKeeper)
+{
+    Window *doomed = uitest::makeWindow(400, 300);
+    doomed->setContentView(new KbdRootView(QRectF(0, 0, 400, 300)));
+    ASSERT_TRUE(uitest::activate(doomed));
+    int answered = 0;
+    platform::Alert alert;
+    alert.setMessageText(QStringLiteral("The document could not be saved."));
+    alert.beginSheetModalForWindow(doomed, [&answered](int) { ++answered; });
+    QCoreApplication::processEvents();
+    ASSERT_NE(doomed->findChild<QMessageBox *>(), nullptr);
+    bool handedOut = true;
+    new KbdKeeperWitness(doomed, &handedOut);
+    delete doomed;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOut) << "the keeper hands out a window half gone";
+    EXPECT_EQ(answered, 0);
+}
+
+// An alert over the window (a dialog of Qt's own, as the save panel and
+// page setup are) takes the keys: the window behind shows no ring while
+// it is up, and its ring again once it is answered.
+TEST_F(KeyboardLoopTest, ADialogInFrontTakesTheRingFromTheWindowBehind)
+{
+    TextField *typed = field(root, QRectF(20, 20, 200, 24));
+    ASSERT_TRUE(window->makeFirstResponder(typed));
+    QTest::keyClick(window->windowHandle(), Qt::Key_A);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window->focusRingRect().isEmpty());
+    platform::Alert alert;
+    alert.setMessageText(QStringLiteral("The document could not be saved."));
+    int answer = -1;
+    alert.beginSheetModalForWindow(window, [&answer](int response) { answer = response; });
+    auto *box = window->findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->focusRingRect().isEmpty()) << "a second ring shows behind the alert";
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answer, platform::Alert::FirstButtonReturn);
+    ASSERT_TRUE(uitest::activate(window));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->focusRingRect().isEmpty()) << "the ring comes back with the keys";
 }

@@ -33,15 +33,29 @@ public:
     int draws = 0;
 };
 
+// Where the views are added: to a superview off the screen, or on the
+// screen, the views shown or hidden. A view Qt has not made yet (one hidden
+// on the screen) is made as it is raised, and the raise then tells it.
+enum class AddedWhere { OffScreen, OnScreen, OnScreenHidden };
+
 // The entries of subview lists searched to add `count` views to a superview
 // of their own.
-quint64 entriesSearchedToAdd(int count)
+quint64 entriesSearchedToAdd(int count, AddedWhere where)
 {
-    auto superview = std::make_unique<ManySubviewsFlippedView>(QRectF(0, 0, 600, 800));
+    Window window(QRectF(0, 0, 600, 800));
+    auto owned = std::make_unique<ManySubviewsFlippedView>(QRectF(0, 0, 600, 800));
+    ManySubviewsFlippedView *superview = owned.get();
+    if (where != AddedWhere::OffScreen) {
+        window.contentView()->addSubview(owned.release());
+        window.makeKeyAndOrderFront();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
     std::vector<View *> views;
     views.reserve(count);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         views.push_back(new View(QRectF(i % 500, i % 780, 60, 16)));
+        views.back()->setHidden(where == AddedWhere::OnScreenHidden);
+    }
     const quint64 before = View::subviewEntriesSearched();
     for (View *view : views)
         superview->addSubview(view);
@@ -58,9 +72,14 @@ TEST(ViewManySubviews, AddingSubviewsGrowsWithTheirNumber)
     // list of its children for each one added grows with the square.
     constexpr int Small = 500;
     constexpr int Large = 8 * Small;
-    const quint64 small = entriesSearchedToAdd(Small);
-    const quint64 large = entriesSearchedToAdd(Large);
-    EXPECT_LE(large, 8 * small + Large) << "searched " << small << " and " << large << " entries";
+    for (const auto &[where, name] : {std::pair{AddedWhere::OffScreen, "off the screen"},
+                                      std::pair{AddedWhere::OnScreen, "on the screen"},
+                                      std::pair{AddedWhere::OnScreenHidden, "on the screen, hidden"}}) {
+        SCOPED_TRACE(name);
+        const quint64 small = entriesSearchedToAdd(Small, where);
+        const quint64 large = entriesSearchedToAdd(Large, where);
+        EXPECT_LE(large, 8 * small + Large) << "searched " << small << " and " << large << " entries";
+    }
 }
 
 // Each stacking of a view among its siblings has Qt search them all, and is
