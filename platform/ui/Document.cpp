@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUuid>
 
@@ -739,6 +740,8 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
 
 void Document::contextChanged()
 {
+    if (m_following)
+        return;
     const UndoManager *undo = m_context ? m_context->undoManager() : nullptr;
     // Changes processed while undo registration is off are none the user
     // could undo: derived values, view state, what the document is set up
@@ -1454,6 +1457,15 @@ void Document::actOnOutsideChanges()
             return;
         }
     }
+    // What the other program changed comes into the objects on show, which
+    // stay: the windows keep their screens, selections and scroll positions.
+    if (followOutsideChanges()) {
+        if (self && !m_closed)
+            foldLogIntoFile(0);
+        return;
+    }
+    if (!self || m_closed || !m_context)
+        return;
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
     StoreError error;
@@ -1463,6 +1475,36 @@ void Document::actOnOutsideChanges()
     // the file alone; now that it lets go, they go in with the saves.
     foldLogIntoFile(0);
 }
+
+bool Document::followOutsideChanges()
+{
+    Context::FileChanges changes;
+    if (!m_context || !m_context->followFile(&changes))
+        return false;
+    ++m_followed;
+    m_keepingOwnState = false;
+    m_unreadableAtCommits.reset();
+    m_outsideChangesPresented = false;
+    if (m_fileUrl.isLocalFile())
+        m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
+    QPointer<Document> self(this);
+    {
+        // The file's own changes: no edit of the user's, nothing to save.
+        const QScopedValueRollback<bool> following(m_following, true);
+        QVariantMap info;
+        info.insert(Context::InsertedObjectsKey, QVariant::fromValue(changes.inserted));
+        info.insert(Context::UpdatedObjectsKey, QVariant::fromValue(changes.updated));
+        info.insert(Context::DeletedObjectsKey, QVariant::fromValue(changes.deleted));
+        NotificationCenter::defaultCenter().postNotificationName(Context::ObjectsDidChangeNotification, m_context.get(),
+                                                                 info);
+    }
+    if (!self || m_closed)
+        return true;
+    didFollowFile(changes);
+    return true;
+}
+
+void Document::didFollowFile(const Context::FileChanges &) {}
 
 void Document::presentOutsideChanges(const StoreError &why)
 {
