@@ -495,6 +495,56 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     return reverted;
 }
 
+void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    // The invoices whose stored totals stand on a changed row: the lines'
+    // invoices (where they were and where they are) and the invoices
+    // changed themselves. What changes the totals of many invoices at once
+    // (a client's or a currency's, the preferences) has them all worked
+    // out again, as reading the file again has.
+    QList<QVInvoice *> invoices;
+    bool everyInvoice = false;
+    auto take = [&invoices](platform::ManagedObject *object) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        if (invoice && invoice->managedObjectContext() && !invoices.contains(invoice))
+            invoices.append(invoice);
+    };
+    for (const platform::ObjectList *list : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (platform::ManagedObject *object : *list) {
+            if (auto *item = dynamic_cast<QVItem *>(object)) {
+                if (item->managedObjectContext())
+                    take(item->invoice());
+                for (platform::ManagedObject *former : changes.formerTargets.value(object))
+                    take(former);
+            } else if (dynamic_cast<QVInvoice *>(object)) {
+                take(object);
+            } else if (dynamic_cast<QVClient *>(object) || dynamic_cast<QVCurrency *>(object)
+                       || dynamic_cast<QVPreferences *>(object)) {
+                everyInvoice = everyInvoice || list != &changes.inserted || dynamic_cast<QVCurrency *>(object);
+            }
+        }
+    }
+    if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
+        context->disableUndoRegistration();
+        QVInvoice::updateCachedValuesOfInvoices(invoices);
+        context->enableUndoRegistration();
+    }
+    if (everyInvoice) {
+        markTotalsStale();
+        updateInvoicesCache();
+    }
+    // The screens on show fill again from the objects, which stayed: what
+    // they select, scroll to and edit stays with them.
+    QPointer<QVDocument> self(this);
+    if (m_groupsController)
+        m_groupsController->reload();
+    if (self)
+        reloadCachedScreens();
+}
+
 void QVDocument::disableDocumentStuff()
 {
     setCacheUpdaterEnabled(false);

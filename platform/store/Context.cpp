@@ -2091,46 +2091,47 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         return refuse(QStringLiteral("the context does not hold a state it can follow"));
     if (!m_logSeen || !m_store->keepsChangeLog())
         return refuse(QStringLiteral("the file keeps no log of other programs' changes"));
-    // The state held goes; the file as it now is comes in its place, through
-    // the same connection, so that the log and the rows are read in the one
-    // state that the objects then stand for. The writer looks first, so that
-    // whatever lands after this state is news again.
-    lookForOutsideCommits(false);
-    endRead(true);
-    beginRead();
-    if (!m_reading)
-        return refuse(QStringLiteral("the file cannot be read"));
-    qsizetype rowsRead = 0;
-    // The schema the store checked last: a change of tables, indexes or
-    // triggers since (the log's among them) is for the whole reading.
-    {
-        Statement *version = m_connection->cached("PRAGMA schema_version");
-        const bool same = version && version->step() == SQLITE_ROW
-            && version->columnInt64(0) == m_store->checkedSchemaVersion();
-        if (version)
-            version->reset();
-        if (!same)
-            return refuse(QStringLiteral("the schema changed"));
-    }
-    // The entries after the last one the objects stand for, which must still
-    // be there: the log forgets only what a follower had read.
+    // The entries after the last one the objects stand for, in one state
+    // of the file through `connection`; false, with the reason, when they
+    // do not tell what changed.
     struct Entry {
         const EntityDescription *root;
         qint64 key;
     };
     std::vector<Entry> entries;
     qint64 last = *m_logSeen;
-    {
-        const auto &roots = model().rootEntities();
+    qsizetype rowsRead = 0;
+    QString why;
+    auto readEntries = [&](Connection &connection) {
+        entries.clear();
+        last = *m_logSeen;
+        rowsRead = 0;
+        // The schema the store checked last: a change of tables, indexes or
+        // triggers since (the log's among them) is for the whole reading.
+        {
+            Statement *version = connection.cached("PRAGMA schema_version");
+            const bool same = version && version->step() == SQLITE_ROW
+                && version->columnInt64(0) == m_store->checkedSchemaVersion();
+            if (version)
+                version->reset();
+            if (!same) {
+                why = QStringLiteral("the schema changed");
+                return false;
+            }
+        }
         QHash<QString, const EntityDescription *> tableByName;
-        for (const EntityDescription *root : roots)
+        for (const EntityDescription *root : model().rootEntities())
             tableByName.insert(root->name(), root);
-        Statement *s = m_connection->cached("SELECT seq, tbl, pk FROM " + PersistentStore::ChangeLogTable
-                                            + " WHERE seq >= ? ORDER BY seq");
-        if (!s)
-            return refuse(QStringLiteral("the log cannot be read"));
+        Statement *s = connection.cached("SELECT seq, tbl, pk FROM " + PersistentStore::ChangeLogTable
+                                         + " WHERE seq >= ? ORDER BY seq");
+        if (!s) {
+            why = QStringLiteral("the log cannot be read");
+            return false;
+        }
         ResetOnExit guard{s};
         s->bindInt64(1, *m_logSeen);
+        // The last entry the objects stand for must still be there: the
+        // log forgets only what a follower had read.
         bool sawLast = false;
         int rc;
         while ((rc = s->step()) == SQLITE_ROW) {
@@ -2140,23 +2141,52 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
                 sawLast = true;
                 continue;
             }
-            if (entries.size() >= size_t(MostRowsFollowed))
-                return refuse(QStringLiteral("too many rows changed"));
+            if (entries.size() >= size_t(MostRowsFollowed)) {
+                why = QStringLiteral("too many rows changed");
+                return false;
+            }
             const auto table = tableByName.constFind(s->columnText(1));
-            if (table == tableByName.constEnd() || s->isNull(2))
-                return refuse(QStringLiteral("the log names a table of no entity"));
+            if (table == tableByName.constEnd() || s->isNull(2)) {
+                why = QStringLiteral("the log names a table of no entity");
+                return false;
+            }
             entries.push_back({*table, s->columnInt64(2)});
             last = seq;
         }
         if (rc != SQLITE_DONE)
-            return refuse(QStringLiteral("the log cannot be read"));
-        if (!sawLast)
-            return refuse(QStringLiteral("entries of the log were forgotten"));
+            why = QStringLiteral("the log cannot be read");
+        else if (!sawLast)
+            why = QStringLiteral("entries of the log were forgotten");
+        // A commit seen with nothing logged came from a writer that keeps
+        // no log (an older build of ours): nothing tells what it changed.
+        else if (entries.empty())
+            why = QStringLiteral("a commit left no entry in the log");
+        else
+            return true;
+        return false;
+    };
+    // The writer looks at the file as it now is first: what it cannot
+    // follow leaves the state held as it is, for the whole file to be read
+    // again (or kept, when it no longer reads).
+    {
+        if (!m_writer || !m_writer->begin(false))
+            return refuse(QStringLiteral("the file cannot be read"));
+        const bool followable = readEntries(*m_writer);
+        m_writer->commit();
+        if (!followable)
+            return refuse(why);
     }
-    // A commit seen with nothing logged came from a writer that keeps no
-    // log (an older build of ours): nothing tells what it changed.
-    if (entries.empty())
-        return refuse(QStringLiteral("a commit left no entry in the log"));
+    // The state held goes; the file as it now is comes in its place, through
+    // the same connection, so that the log and the rows are read in the one
+    // state that the objects then stand for. The writer looks first, so that
+    // whatever lands after this state is news again.
+    lookForOutsideCommits(false);
+    endRead(true);
+    beginRead();
+    if (!m_reading)
+        return refuse(QStringLiteral("the file cannot be read"));
+    if (!readEntries(*m_connection))
+        return refuse(why);
 
     FileChanges found;
     found.rowsRead = rowsRead;
