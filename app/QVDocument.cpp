@@ -43,6 +43,8 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ClipView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
@@ -527,20 +529,54 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             }
         }
     }
+    QPointer<QVDocument> self(this);
     if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
         context->disableUndoRegistration();
         QVInvoice::updateCachedValuesOfInvoices(invoices);
         context->enableUndoRegistration();
+        // The file alone holds them too, as it holds those of a pass.
+        saveForCacheOperation();
+        if (!self)
+            return;
     }
     if (everyInvoice) {
         markTotalsStale();
         updateInvoicesCache();
     }
     // The screens on show fill again from the objects, which stayed: what
-    // they select, scroll to and edit stays with them.
-    QPointer<QVDocument> self(this);
+    // they select (but what went), scroll to and edit stays with them.
+    auto still = [](const auto &objects) {
+        std::remove_cvref_t<decltype(objects)> kept;
+        for (auto *object : objects)
+            if (object && object->managedObjectContext())
+                kept.append(object);
+        return kept;
+    };
+    const QList<QVInvoice *> invoicesSelected =
+        m_invoicesController ? m_invoicesController->selectedInvoices().value_or(QList<QVInvoice *>()) : QList<QVInvoice *>();
+    const QList<QVRecurringInvoice *> recurringSelected = m_recurringController
+        ? m_recurringController->selectedInvoices().value_or(QList<QVRecurringInvoice *>())
+        : QList<QVRecurringInvoice *>();
+    const QList<QVClient *> clientsSelected = m_clientsController ? m_clientsController->selectedClients() : QList<QVClient *>();
+    // Where each list of the window is scrolled to (a selection put back
+    // would otherwise scroll to itself).
+    QList<QPair<QPointer<platform::ScrollView>, QPointF>> scrolled;
+    if (m_mainWindow)
+        for (platform::ScrollView *scroll : m_mainWindow->findChildren<platform::ScrollView *>())
+            scrolled.append({scroll, scroll->documentVisibleRect().topLeft()});
     if (m_groupsController)
         m_groupsController->reload();
+    if (!self)
+        return;
+    if (m_invoicesController && !invoicesSelected.isEmpty())
+        m_invoicesController->selectInvoices(still(invoicesSelected));
+    if (m_recurringController && !recurringSelected.isEmpty())
+        m_recurringController->selectInvoices(still(recurringSelected));
+    if (m_clientsController && !clientsSelected.isEmpty())
+        m_clientsController->selectClients(still(clientsSelected));
+    for (const auto &[scroll, at] : std::as_const(scrolled))
+        if (scroll && scroll->contentView() && scroll->documentVisibleRect().topLeft() != at)
+            scroll->contentView()->scrollToPoint(at);
     if (self)
         reloadCachedScreens();
 }

@@ -59,13 +59,24 @@ bool commitElsewhere(const QString &path, const QByteArray &sql)
     return rc == SQLITE_OK;
 }
 
-QString expectedHeader(QVInvoiceGridView *grid, const QString &path)
+// The header of one selected invoice, as the file's stored figures make it.
+QString expectedHeader(const QString &path, qint64 selected)
 {
     const outsidewrites::FileFigures file = outsidewrites::FileFigures::read(path);
-    return QVInvoiceGridView::headerLine(
-        0, file.live, file.archived, grid->totalNumberOfItems(), ZVFormatting::currencyFormatter(file.liveSum, file.defaultCode),
-        file.archived > 0 ? ZVFormatting::currencyFormatter(file.archivedSum, file.defaultCode) : QString(),
-        QVInvoiceGridView::leftOutNote(file.liveLeftOut), QVInvoiceGridView::leftOutNote(file.archivedLeftOut));
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    platform::Decimal total;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT total FROM Invoice WHERE z_pk = ?", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(s, 1, selected);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            total = outsidewrites::FileFigures::decimalOf(s, 0).value_or(platform::Decimal());
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return QVInvoiceGridView::headerLine(1, file.live, file.archived, file.live,
+                                         ZVFormatting::currencyFormatter(total, file.defaultCode), QString(), QString(),
+                                         QString());
 }
 
 } // namespace
@@ -87,7 +98,14 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
     ASSERT_NE(grid->title(), nullptr);
     platform::ScrollView *scroll = platform::ScrollView::enclosingScrollView(grid);
     ASSERT_NE(scroll, nullptr);
-    grid->selectIndex(4);
+    // An invoice of the document's own currency selected: the header shows
+    // its total.
+    for (int index = 4; index < 40; ++index) {
+        grid->selectIndex(index);
+        settle();
+        if (!grid->title()->text().contains(QStringLiteral(" in ")))
+            break;
+    }
     scroll->contentView()->scrollToPoint(QPointF(0, 400));
     settle();
     const double scrolledTo = scroll->documentVisibleRect().y();
@@ -99,24 +117,27 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
     struct Case {
         const char *name;
         QByteArray sql;
+        bool changesHeader;
     };
+    // The invoice another program changes is not the one selected.
     const QByteArray liveInvoices = "SELECT z_pk FROM Invoice WHERE archived = 0 AND z_ent = (SELECT id FROM zentity "
-                                    "WHERE name = 'Invoice') ORDER BY z_pk DESC LIMIT 1";
+                                    "WHERE name = 'Invoice') AND z_pk <> "
+        + QByteArray::number(selected->first()->objectID().key()) + " ORDER BY z_pk DESC LIMIT 1";
+    const QByteArray selectedKey = QByteArray::number(selected->first()->objectID().key());
     const Case cases[] = {
-        {"a line's units", "UPDATE Item SET quantity = '77' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE quantity IS "
-                           "NOT NULL AND invoice IN (" + liveInvoices + "))"},
+        {"a line's price", "UPDATE Item SET price = '123.45' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE invoice = "
+                               + selectedKey + ")", true},
         {"a client added", "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
-                           "'Client'), 1, 'Added Elsewhere')"},
+                           "'Client'), 1, 'Added Elsewhere')", false},
         {"an invoice deleted", "BEGIN; DELETE FROM Item WHERE invoice IN (" + liveInvoices + "); DELETE FROM Payment "
                                "WHERE invoice IN (" + liveInvoices + "); DELETE FROM Invoice WHERE z_pk IN ("
-                               + liveInvoices + "); COMMIT"},
+                               + liveInvoices + "); COMMIT", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = grid->title()->text();
         HeaderPaints paints(grid->title());
         ASSERT_TRUE(commitElsewhere(path, c.sql));
-        const QString after = expectedHeader(grid, path);
         // The idle watch wakes up on its own and takes the commit.
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
@@ -128,6 +149,10 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         grid->title()->repaint();
+        // The figures of the file as it now is: its stored totals, which the
+        // window worked out again for the lines changed and saved.
+        const QString after = expectedHeader(path, selected->first()->objectID().key());
+        EXPECT_EQ(after != before, c.changesHeader);
         EXPECT_EQ(document->followedInPlace(), followed + 1);
         EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
         EXPECT_EQ(grid->title()->text(), after);
