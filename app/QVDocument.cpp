@@ -23,6 +23,7 @@
 #include "model/QVDocModel.h"
 #include "model/QVItem.h"
 #include "model/QVModelServices.h"
+#include "model/QVPayment.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
@@ -53,6 +54,7 @@
 #include "platform/ui/ReaderWaitPanel.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVConvertedTotals.h"
+#include "screens/invoices/QVInvoiceScreenController.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVInventoryController.h"
 #include "screens/projects/QVNewTimerWindow.h"
@@ -542,6 +544,18 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     if (everyInvoice) {
         markTotalsStale();
         updateInvoicesCache();
+    }
+    // Only lines and payments changed, under a list of invoices: its rows
+    // stay, the cards and the header read their figures again (a list of
+    // 100,000 invoices is not made again for one line).
+    bool onlyFigures = changes.inserted.isEmpty() && changes.deleted.isEmpty() && !everyInvoice;
+    for (platform::ManagedObject *object : changes.updated)
+        onlyFigures = onlyFigures && (dynamic_cast<QVItem *>(object) || dynamic_cast<QVPayment *>(object));
+    QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+    auto *invoiceScreen = dynamic_cast<QVInvoiceScreenController *>(current);
+    if (onlyFigures && invoiceScreen && invoiceScreen->shownTab() != QVInvoiceScreenController::invoiceInfoViewIdentifier()) {
+        reloadCachedScreens();
+        return;
     }
     // The screens on show fill again from the objects, which stayed: what
     // they select (but what went), scroll to and edit stays with them.

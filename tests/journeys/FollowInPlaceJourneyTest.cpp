@@ -6,6 +6,7 @@
 #include "tests/journeys/JourneyFixture.h"
 
 #include "controls/QVTextField.h"
+#include "kit/ZVTextField.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
@@ -76,23 +77,27 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
     const platform::Context *context = document->managedObjectContext();
     const quint64 followed = document->followedInPlace();
 
-    click(row->name());
+    showAndActivate(window);
+    // The units: a field that offers no completions over the window.
+    click(row->quantityInner());
     key(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("Typed before the save"));
+    type(QStringLiteral("37"));
+    ASSERT_TRUE(window->hasEditingUnderWay());
     ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     key(Qt::Key_S, Qt::ControlModifier);
     wait(300);
 
     // The typing is in the file, with the other program's client.
-    EXPECT_TRUE(column(path, "SELECT name FROM Item").contains(QStringLiteral("Typed before the save")));
+    EXPECT_TRUE(column(path, "SELECT quantity FROM Item WHERE z_pk = " + QByteArray::number(line->objectID().key()))
+                    .contains(QStringLiteral("37")));
     EXPECT_TRUE(column(path, "SELECT fullName FROM Client").contains(QStringLiteral("Added Elsewhere")));
     // The window took the commit in place and stayed on the invoice's page.
     EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
     EXPECT_EQ(document->followedInPlace(), followed + 1);
     EXPECT_EQ(document->invoicesController()->infoView(), page);
     EXPECT_TRUE(page->isVisible());
-    EXPECT_EQ(line->name(), QStringLiteral("Typed before the save"));
+    EXPECT_EQ(dynamic_cast<QVMaterial *>(line)->quantity(), platform::Decimal(37));
     QStringList shown;
     for (QVClient *client : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
         shown.append(client->fullNameValue());
