@@ -553,7 +553,8 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
         onlyFigures = onlyFigures && (dynamic_cast<QVItem *>(object) || dynamic_cast<QVPayment *>(object));
     QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
     auto *invoiceScreen = dynamic_cast<QVInvoiceScreenController *>(current);
-    if (onlyFigures && invoiceScreen && invoiceScreen->shownTab() != QVInvoiceScreenController::invoiceInfoViewIdentifier()) {
+    if (onlyFigures && invoiceScreen
+        && (invoiceScreen->isInInvoicesGridView() || invoiceScreen->isInInvoicesTableView())) {
         reloadCachedScreens();
         return;
     }

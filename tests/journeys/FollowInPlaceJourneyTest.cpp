@@ -3,8 +3,9 @@
 // window then takes the other program's commit in place, and the invoice
 // stays open on the same page, with what was typed in its line.
 
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
+#include "controls/QVQuantityField.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVTextField.h"
 #include "model/QVContextDatabase.h"
@@ -19,8 +20,11 @@
 
 namespace {
 
-class FollowInPlaceJourney : public JourneyFixture {
+class FollowInPlaceJourney : public MenuJourneyFixture {
 protected:
+    // Ctrl+S reaches the save through the application's menu.
+    void SetUp() override { setUpAnsweringAlerts(); }
+
     static QStringList column(const QString &path, const QByteArray &sql)
     {
         QStringList out;
@@ -79,7 +83,7 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
 
     showAndActivate(window);
     // The units: a field that offers no completions over the window.
-    click(row->quantityInner());
+    click(row->quantity()->unitField());
     key(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("37"));
     ASSERT_TRUE(window->hasEditingUnderWay());
@@ -103,4 +107,5 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
         shown.append(client->fullNameValue());
     EXPECT_TRUE(shown.contains(QStringLiteral("Added Elsewhere")));
     EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
