@@ -538,6 +538,11 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
         context->enableUndoRegistration();
         // The file alone holds them too, as it holds those of a pass.
         saveForCacheOperation();
+        for (QVInvoice *invoice : std::as_const(invoices)) {
+            if (!self)
+                return;
+            emit invoiceCacheUpdated(invoice->objectID());
+        }
         if (!self)
             return;
     }
