@@ -23,7 +23,6 @@
 #include "model/QVDocModel.h"
 #include "model/QVItem.h"
 #include "model/QVModelServices.h"
-#include "model/QVPayment.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
 #include "model/ZVVersionManager.h"
@@ -550,12 +549,14 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
         markTotalsStale();
         updateInvoicesCache();
     }
-    // Only lines and payments changed, under a list of invoices: its rows
-    // stay, the cards and the header read their figures again (a list of
-    // 100,000 invoices is not made again for one line).
-    bool onlyFigures = changes.inserted.isEmpty() && changes.deleted.isEmpty() && !everyInvoice;
-    for (platform::ManagedObject *object : changes.updated)
-        onlyFigures = onlyFigures && (dynamic_cast<QVItem *>(object) || dynamic_cast<QVPayment *>(object));
+    // No invoice (nor a project of the sidebar) came, went or changed under
+    // a list of invoices: its rows stay, the cards and the header read their
+    // figures again (a list of 100,000 invoices is not made again for one
+    // line, nor for a client added elsewhere).
+    bool onlyFigures = !everyInvoice;
+    for (const platform::ObjectList *list : {&changes.inserted, &changes.updated, &changes.deleted})
+        for (platform::ManagedObject *object : *list)
+            onlyFigures = onlyFigures && !dynamic_cast<QVInvoice *>(object) && !dynamic_cast<QVProject *>(object);
     QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
     auto *invoiceScreen = dynamic_cast<QVInvoiceScreenController *>(current);
     if (onlyFigures && invoiceScreen
