@@ -2343,7 +2343,18 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         noteStoreError(keys);
     m_store->readDocumentValues(*m_connection);
     m_logSeen = last;
+    // A commit that landed while the state was being taken (after the
+    // writer's last look, before this state) is news still.
     m_changedElsewhere = false;
+    if (m_writer) {
+        Statement *after = m_writer->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+        if (after && after->step() == SQLITE_ROW && !after->isNull(0) && after->columnInt64(0) > last) {
+            ++m_outsideSeen;
+            m_changedElsewhere = true;
+        }
+        if (after)
+            after->reset();
+    }
     ++m_changeSerial;
     m_remembered.clear();
     // Undo would put back values over the file's: the steps go, as they go

@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUuid>
 
@@ -1488,17 +1487,18 @@ bool Document::followOutsideChanges()
     if (m_fileUrl.isLocalFile())
         m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
     QPointer<Document> self(this);
-    {
-        // The file's own changes: no edit of the user's, nothing to save.
-        const QScopedValueRollback<bool> following(m_following, true);
-        QVariantMap info;
-        info.insert(Context::InsertedObjectsKey, QVariant::fromValue(changes.inserted));
-        info.insert(Context::UpdatedObjectsKey, QVariant::fromValue(changes.updated));
-        info.insert(Context::DeletedObjectsKey, QVariant::fromValue(changes.deleted));
-        NotificationCenter::defaultCenter().postNotificationName(Context::ObjectsDidChangeNotification, m_context.get(),
-                                                                 info);
-    }
-    if (!self || m_closed)
+    // The file's own changes: no edit of the user's, nothing to save.
+    QVariantMap info;
+    info.insert(Context::InsertedObjectsKey, QVariant::fromValue(changes.inserted));
+    info.insert(Context::UpdatedObjectsKey, QVariant::fromValue(changes.updated));
+    info.insert(Context::DeletedObjectsKey, QVariant::fromValue(changes.deleted));
+    m_following = true;
+    NotificationCenter::defaultCenter().postNotificationName(Context::ObjectsDidChangeNotification, m_context.get(),
+                                                             info);
+    if (!self)
+        return true;
+    m_following = false;
+    if (m_closed)
         return true;
     didFollowFile(changes);
     return true;
