@@ -7,8 +7,15 @@
 #include "bench/OutsideWritesRace.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include "app/QVGroupsController.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVLabel.h"
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
+#include "screens/clients/QVClientViewItem.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -164,4 +171,50 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         for (const QString &painted : std::as_const(paints.texts))
             EXPECT_TRUE(painted == before || painted == after) << painted.toStdString();
     }
+}
+
+// The Clients screen on show when another program changes a line of an unpaid
+// invoice: the client's Unpaid is the one the invoice's new total makes,
+// in the same look, not the old one until the window is read again.
+TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
+{
+    const QString path = dir.filePath(QStringLiteral("clients.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 60));
+    QVDocument *document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->groupsController()->selectClients();
+    settle();
+    QVClient *client = nullptr;
+    for (QVClient *candidate : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
+        if (candidate->fullNameValue() == QStringLiteral("Client 0"))
+            client = candidate;
+    ASSERT_NE(client, nullptr);
+    auto unpaidShown = [&] {
+        for (QVClientViewItem *row : document->mainWindow()->findChildren<QVClientViewItem *>())
+            if (row->isVisible() && row->displayName() && row->displayName()->text() == QStringLiteral("Client 0"))
+                return row->unpaid()->text();
+        return QString();
+    };
+    const QString before = unpaidShown();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
+                                      "Invoice v ON i.invoice = v.z_pk WHERE v.status <> 3 AND v.client = (SELECT z_pk "
+                                      "FROM Client WHERE fullName = 'Client 0'))"));
+    const quint64 followed = document->followedInPlace();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    const QString after = unpaidShown();
+    EXPECT_NE(after, before);
+    QVCurrency *currency = client->currencyRelationship();
+    EXPECT_EQ(after, ZVFunctions::currencyFormatter(client->unpaid(), currency ? currency->code() : QString()));
 }
