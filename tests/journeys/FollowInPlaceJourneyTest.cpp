@@ -12,6 +12,7 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
+#include "platform/ui/Alert.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -24,6 +25,11 @@ class FollowInPlaceJourney : public MenuJourneyFixture {
 protected:
     // Ctrl+S reaches the save through the application's menu.
     void SetUp() override { setUpAnsweringAlerts(); }
+    void TearDown() override
+    {
+        platform::Alert::setResponderForTesting({});
+        MenuJourneyFixture::TearDown();
+    }
 
     static QStringList column(const QString &path, const QByteArray &sql)
     {
