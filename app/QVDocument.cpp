@@ -43,6 +43,8 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ClipView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
@@ -51,6 +53,7 @@
 #include "platform/ui/ReaderWaitPanel.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVConvertedTotals.h"
+#include "screens/invoices/QVInvoiceScreenController.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/projects/QVInventoryController.h"
 #include "screens/projects/QVNewTimerWindow.h"
@@ -494,6 +497,110 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
             setFileModificationDate(info.lastModified());
     }
     return reverted;
+}
+
+void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
+{
+    platform::Context *context = managedObjectContext();
+    if (!context)
+        return;
+    // The invoices whose stored totals stand on a changed row: the lines'
+    // invoices (where they were and where they are) and the invoices
+    // changed themselves. What changes the totals of many invoices at once
+    // (a client's or a currency's, the preferences) has them all worked
+    // out again, as reading the file again has.
+    QList<QVInvoice *> invoices;
+    bool everyInvoice = false;
+    auto take = [&invoices](platform::ManagedObject *object) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        if (invoice && invoice->managedObjectContext() && !invoices.contains(invoice))
+            invoices.append(invoice);
+    };
+    for (const platform::ObjectList *list : {&changes.inserted, &changes.updated, &changes.deleted}) {
+        for (platform::ManagedObject *object : *list) {
+            if (auto *item = dynamic_cast<QVItem *>(object)) {
+                if (item->managedObjectContext())
+                    take(item->invoice());
+                for (platform::ManagedObject *former : changes.formerTargets.value(object))
+                    take(former);
+            } else if (dynamic_cast<QVInvoice *>(object)) {
+                take(object);
+            } else if (dynamic_cast<QVClient *>(object) || dynamic_cast<QVCurrency *>(object)
+                       || dynamic_cast<QVPreferences *>(object)) {
+                everyInvoice = everyInvoice || list != &changes.inserted || dynamic_cast<QVCurrency *>(object);
+            }
+        }
+    }
+    QPointer<QVDocument> self(this);
+    if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
+        context->disableUndoRegistration();
+        QVInvoice::updateCachedValuesOfInvoices(invoices);
+        context->enableUndoRegistration();
+        // The file alone holds them too, as it holds those of a pass.
+        saveForCacheOperation();
+        for (QVInvoice *invoice : std::as_const(invoices)) {
+            if (!self)
+                return;
+            emit invoiceCacheUpdated(invoice->objectID());
+        }
+        if (!self)
+            return;
+    }
+    if (everyInvoice) {
+        markTotalsStale();
+        updateInvoicesCache();
+    }
+    // No invoice (nor a project of the sidebar) came, went or changed under
+    // a list of invoices: its rows stay, the cards and the header read their
+    // figures again (a list of 100,000 invoices is not made again for one
+    // line, nor for a client added elsewhere).
+    bool onlyFigures = !everyInvoice;
+    for (const platform::ObjectList *list : {&changes.inserted, &changes.updated, &changes.deleted})
+        for (platform::ManagedObject *object : *list)
+            onlyFigures = onlyFigures && !dynamic_cast<QVInvoice *>(object) && !dynamic_cast<QVProject *>(object);
+    QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
+    auto *invoiceScreen = dynamic_cast<QVInvoiceScreenController *>(current);
+    if (onlyFigures && invoiceScreen
+        && (invoiceScreen->isInInvoicesGridView() || invoiceScreen->isInInvoicesTableView())) {
+        reloadCachedScreens();
+        return;
+    }
+    // The screens on show fill again from the objects, which stayed: what
+    // they select (but what went), scroll to and edit stays with them.
+    auto still = [](const auto &objects) {
+        std::remove_cvref_t<decltype(objects)> kept;
+        for (auto *object : objects)
+            if (object && object->managedObjectContext())
+                kept.append(object);
+        return kept;
+    };
+    const QList<QVInvoice *> invoicesSelected =
+        m_invoicesController ? m_invoicesController->selectedInvoices().value_or(QList<QVInvoice *>()) : QList<QVInvoice *>();
+    const QList<QVRecurringInvoice *> recurringSelected = m_recurringController
+        ? m_recurringController->selectedInvoices().value_or(QList<QVRecurringInvoice *>())
+        : QList<QVRecurringInvoice *>();
+    const QList<QVClient *> clientsSelected = m_clientsController ? m_clientsController->selectedClients() : QList<QVClient *>();
+    // Where each list of the window is scrolled to (a selection put back
+    // would otherwise scroll to itself).
+    QList<QPair<QPointer<platform::ScrollView>, QPointF>> scrolled;
+    if (m_mainWindow)
+        for (platform::ScrollView *scroll : m_mainWindow->findChildren<platform::ScrollView *>())
+            scrolled.append({scroll, scroll->documentVisibleRect().topLeft()});
+    if (m_groupsController)
+        m_groupsController->reload();
+    if (!self)
+        return;
+    if (m_invoicesController && !invoicesSelected.isEmpty())
+        m_invoicesController->selectInvoices(still(invoicesSelected));
+    if (m_recurringController && !recurringSelected.isEmpty())
+        m_recurringController->selectInvoices(still(recurringSelected));
+    if (m_clientsController && !clientsSelected.isEmpty())
+        m_clientsController->selectClients(still(clientsSelected));
+    for (const auto &[scroll, at] : std::as_const(scrolled))
+        if (scroll && scroll->contentView() && scroll->documentVisibleRect().topLeft() != at)
+            scroll->contentView()->scrollToPoint(at);
+    if (self)
+        reloadCachedScreens();
 }
 
 void QVDocument::disableDocumentStuff()

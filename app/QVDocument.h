@@ -108,6 +108,11 @@ public:
     void autosaveWithImplicitCancellability(bool cancellable,
                                             const std::function<void(const platform::StoreError &)> &completion) override;
     bool revertToContentsOfUrl(const QUrl &url, platform::StoreError *error) override;
+    // Another program's commits taken in place: the stored totals they
+    // touch are worked out again at once, then the screens on show are
+    // filled again from the same objects, so that every figure shows the
+    // file's state in the same paint.
+    void didFollowFile(const platform::Context::FileChanges &changes) override;
     // Besides the document's own windows, the windows of the application
     // that show it finish what is typed: the preferences bound to it store
     // the field being edited, and the calendar pop-up, whose date is the

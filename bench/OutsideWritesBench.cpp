@@ -14,7 +14,9 @@
 #include "OutsideWritesRace.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +90,83 @@ void BM_OutsideWrites_IdleWatchLook(benchmark::State &state)
     documents.reset();
 }
 BENCHMARK(BM_OutsideWrites_IdleWatchLook)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// What a window on show waits while another program commits one row: a
+// line's quantity changed, on the reference document of 100,000 invoices
+// with the invoices' list on show. Timed from the commit to the window
+// painted with it, the idle watch's wake-up included (its pause made 1 ms,
+// so that the timer fires at once), in three rows with the same settings:
+// the commit followed in place (0); the same commit read with the whole file
+// (1), as a window did before it followed in place; and the window painted
+// with no commit at all (2), the baseline of a paint.
+void BM_OutsideWrites_FollowOneRowCommit(benchmark::State &state)
+{
+    const int invoices = int(state.range(0));
+    const int mode = int(state.range(1));
+    QTemporaryDir folder;
+    const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
+    auto documents = std::make_unique<BenchDocuments>();
+    QVDocument *document = documents->open(path);
+    platform::Window *window = document ? document->windows().value(0) : nullptr;
+    if (!window) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    document->setWatchInterval(0);
+    // Settled: the opening's work (the check of every page, the figures
+    // worked out meanwhile) done before the first commit.
+    for (int i = 0; i < 200; ++i) {
+        QCoreApplication::processEvents();
+        if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
+            break;
+    }
+    sqlite3 *other = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &other) != SQLITE_OK) {
+        state.SkipWithError("the other program cannot open the file");
+        return;
+    }
+    sqlite3_busy_timeout(other, 5000);
+    int quantity = 1;
+    int followed = 0;
+    for (auto _ : state) {
+        if (mode != 2) {
+            const QByteArray sql = "UPDATE \"Item\" SET quantity = '" + QByteArray::number(++quantity)
+                + "' WHERE z_pk = (SELECT max(z_pk) FROM \"Item\")";
+            if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                state.SkipWithError("the other program's commit failed");
+                break;
+            }
+        }
+        if (mode == 0) {
+            const quint64 before = document->followedInPlace();
+            document->setWatchInterval(1);
+            while (document->followedInPlace() == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            document->setWatchInterval(0);
+            ++followed;
+        } else if (mode == 1) {
+            platform::StoreError error;
+            if (!document->revertToContentsOfUrl(document->fileUrl(), &error)) {
+                state.SkipWithError("the file was not read again");
+                break;
+            }
+            window = document->windows().value(0);
+        }
+        QCoreApplication::processEvents();
+        if (window)
+            window->repaint();
+    }
+    sqlite3_close(other);
+    state.counters["followed_in_place"] = followed;
+    documents.reset();
+}
+BENCHMARK(BM_OutsideWrites_FollowOneRowCommit)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 } // namespace
 

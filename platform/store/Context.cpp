@@ -1931,6 +1931,8 @@ void Context::beginRead()
         m_connection->dataVersion();
         if (m_heldBefore)
             lookForOutsideCommits(false);
+        else
+            m_logSeen = m_store->openingLogEntry();
         m_heldBefore = true;
         return;
     }
@@ -2051,6 +2053,320 @@ bool Context::writeCopyAsRead(const QString &destination, StoreError *error)
     // copy is the state the context reads.
     beginRead();
     return Connection::backupInto(*m_connection, destination, error);
+}
+
+std::optional<qint64> Context::readLastLogEntry()
+{
+    Statement *s = m_connection->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+    if (!s)
+        return std::nullopt;
+    ResetOnExit guard{s};
+    if (s->step() != SQLITE_ROW || s->isNull(0))
+        return std::nullopt;
+    return s->columnInt64(0);
+}
+
+void Context::leaveInverseSets(ManagedObject *object, const RelationshipDescription *relationship,
+                               ManagedObject *keep)
+{
+    const RelationshipDescription *inverse = relationship->inverseRelationship();
+    if (!inverse || !inverse->isToMany())
+        return;
+    const EntityDescription *owner = inverse->sourceEntity();
+    m_identity[size_t(tableOf(relationship->destinationEntity()))].forEach([&](ManagedObject *candidate) {
+        if (candidate == keep || !candidate->m_entity->isKindOfEntity(owner))
+            return;
+        if (ObjectSet *set = loadedSet(candidate, inverse))
+            set->remove(object);
+    });
+}
+
+bool Context::followFile(FileChanges *changes, StoreError *error)
+{
+    const auto refuse = [error](const QString &why) {
+        qCInfo(lcStore).noquote() << "another program's commits are read again as a whole:" << why;
+        return StoreError::report(error, StoreError::ChangedElsewhere, why);
+    };
+    if (!m_holdsState || !m_heldBefore || hasChanges() || m_processing)
+        return refuse(QStringLiteral("the context does not hold a state it can follow"));
+    if (!m_logSeen || !m_store->keepsChangeLog())
+        return refuse(QStringLiteral("the file keeps no log of other programs' changes"));
+    // The entries after the last one the objects stand for, in one state
+    // of the file through `connection`; false, with the reason, when they
+    // do not tell what changed.
+    struct Entry {
+        const EntityDescription *root;
+        qint64 key;
+    };
+    std::vector<Entry> entries;
+    qint64 last = *m_logSeen;
+    qsizetype rowsRead = 0;
+    QString why;
+    auto readEntries = [&](Connection &connection) {
+        entries.clear();
+        last = *m_logSeen;
+        rowsRead = 0;
+        // The schema the store checked last: a change of tables, indexes or
+        // triggers since (the log's among them) is for the whole reading.
+        {
+            Statement *version = connection.cached("PRAGMA schema_version");
+            const bool same = version && version->step() == SQLITE_ROW
+                && version->columnInt64(0) == m_store->checkedSchemaVersion();
+            if (version)
+                version->reset();
+            if (!same) {
+                why = QStringLiteral("the schema changed");
+                return false;
+            }
+        }
+        QHash<QString, const EntityDescription *> tableByName;
+        for (const EntityDescription *root : model().rootEntities())
+            tableByName.insert(root->name(), root);
+        Statement *s = connection.cached("SELECT seq, tbl, pk FROM " + PersistentStore::ChangeLogTable
+                                         + " WHERE seq >= ? ORDER BY seq");
+        if (!s) {
+            why = QStringLiteral("the log cannot be read");
+            return false;
+        }
+        ResetOnExit guard{s};
+        s->bindInt64(1, *m_logSeen);
+        // The last entry the objects stand for must still be there: the
+        // log forgets only what a follower had read.
+        bool sawLast = false;
+        int rc;
+        while ((rc = s->step()) == SQLITE_ROW) {
+            ++rowsRead;
+            const qint64 seq = s->columnInt64(0);
+            if (seq == *m_logSeen) {
+                sawLast = true;
+                continue;
+            }
+            if (entries.size() >= size_t(MostRowsFollowed)) {
+                why = QStringLiteral("too many rows changed");
+                return false;
+            }
+            const auto table = tableByName.constFind(s->columnText(1));
+            if (table == tableByName.constEnd() || s->isNull(2)) {
+                why = QStringLiteral("the log names a table of no entity");
+                return false;
+            }
+            entries.push_back({*table, s->columnInt64(2)});
+            last = seq;
+        }
+        if (rc != SQLITE_DONE)
+            why = QStringLiteral("the log cannot be read");
+        else if (!sawLast)
+            why = QStringLiteral("entries of the log were forgotten");
+        // A commit seen with nothing logged came from a writer that keeps
+        // no log (an older build of ours): nothing tells what it changed.
+        else if (entries.empty())
+            why = QStringLiteral("a commit left no entry in the log");
+        else
+            return true;
+        return false;
+    };
+    // The writer looks at the file as it now is first: what it cannot
+    // follow leaves the state held as it is, for the whole file to be read
+    // again (or kept, when it no longer reads).
+    {
+        if (!m_writer || !m_writer->begin(false))
+            return refuse(QStringLiteral("the file cannot be read"));
+        const bool followable = readEntries(*m_writer);
+        m_writer->commit();
+        if (!followable)
+            return refuse(why);
+    }
+    // The state held goes; the file as it now is comes in its place, through
+    // the same connection, so that the log and the rows are read in the one
+    // state that the objects then stand for. The writer looks first, so that
+    // whatever lands after this state is news again.
+    lookForOutsideCommits(false);
+    endRead(true);
+    beginRead();
+    if (!m_reading)
+        return refuse(QStringLiteral("the file cannot be read"));
+    if (!readEntries(*m_connection))
+        return refuse(why);
+
+    FileChanges found;
+    found.rowsRead = rowsRead;
+    QSet<QPair<const EntityDescription *, qint64>> done;
+    std::vector<ManagedObject *> awakened;
+    TextPool texts;
+    for (const Entry &entry : entries) {
+        if (done.contains({entry.root, entry.key}))
+            continue;
+        done.insert({entry.root, entry.key});
+        const EntityDescription *root = entry.root;
+        const PersistentStore::TableLayout &table = m_store->tableLayout(root);
+        Statement *row = m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
+        if (!row)
+            return refuse(QStringLiteral("a row cannot be read"));
+        ResetOnExit guard{row};
+        row->bindInt64(1, entry.key);
+        const int rc = row->step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            noteStoreError(m_connection->lastError(QStringLiteral("Reading an object")));
+            return refuse(QStringLiteral("a row cannot be read"));
+        }
+        ++found.rowsRead;
+        const EntityDescription *entity = rc == SQLITE_ROW ? m_store->entityForId(int(row->columnInt64(1))) : nullptr;
+        if (entity && (entity->isAbstract() || !entity->isKindOfEntity(root)))
+            entity = nullptr;
+        ManagedObject *object = m_identity[size_t(tableOf(root))].find(entry.key);
+        const auto &relationships = [](const ManagedObject *o) -> const auto & { return o->m_entity->allRelationships(); };
+        // The row is gone (or became one of another entity): the object
+        // goes as a deletion saved does, out of the sets it was in.
+        if (object && (!entity || !entity->isKindOfEntity(object->m_entity))) {
+            ObjectList former;
+            const bool loaded = !object->has(ManagedObject::Fault) && !object->m_values.isNull();
+            for (const RelationshipDescription *r : relationships(object)) {
+                if (r->isToMany() || r->columnName().isEmpty())
+                    continue;
+                if (loaded) {
+                    ManagedObject *target = object->m_values.toOne(object->layout(), r->index());
+                    const RelationshipDescription *inverse = r->inverseRelationship();
+                    if (target) {
+                        former.append(target);
+                        if (inverse && inverse->isToMany())
+                            if (ObjectSet *set = loadedSet(target, inverse))
+                                set->remove(object);
+                    }
+                } else {
+                    leaveInverseSets(object, r, nullptr);
+                }
+            }
+            object->set(ManagedObject::Deleted, true);
+            object->set(ManagedObject::DeletionProcessed, true);
+            object->set(ManagedObject::Updated, false);
+            object->set(ManagedObject::InStore, false);
+            unregisterObject(object);
+            found.deleted.append(object);
+            found.formerTargets.insert(object, former);
+            object = nullptr;
+        }
+        if (!entity)
+            continue;
+        if (!object) {
+            // A row the context has no object for: what shows it is fetched
+            // afresh, but a loaded set it belongs to must have it.
+            object = adopt(entity, entry.key, true);
+            fillFromRow(object, *row, &texts);
+            awakened.push_back(object);
+            found.inserted.append(object);
+            const auto &all = entity->allRelationships();
+            for (size_t i = 0; i < all.size(); ++i) {
+                const RelationshipDescription *inverse = all[i]->inverseRelationship();
+                ManagedObject *target = all[i]->isToMany() ? nullptr : object->m_values.toOne(object->layout(), int(i));
+                if (target && inverse && inverse->isToMany())
+                    if (ObjectSet *set = loadedSet(target, inverse))
+                        set->insert(object);
+            }
+            continue;
+        }
+        // A fault made from a relationship may know only the destination
+        // entity: it keeps its class, as a fetch keeps it.
+        entity = object->m_entity;
+        const ObjectValues::Layout &values = entity->valueLayout();
+        const auto &all = entity->allRelationships();
+        if (object->has(ManagedObject::Fault) || object->m_values.isNull() || object->has(ManagedObject::Missing)) {
+            // Whatever it held before is not known: it reads the row on use,
+            // and leaves the sets of what it no longer points to.
+            fillFromRow(object, *row, &texts);
+            object->set(ManagedObject::Missing, false);
+            for (size_t i = 0; i < all.size(); ++i) {
+                if (all[i]->isToMany() || all[i]->columnName().isEmpty())
+                    continue;
+                ManagedObject *target = object->m_values.toOne(values, int(i));
+                leaveInverseSets(object, all[i], target);
+                const RelationshipDescription *inverse = all[i]->inverseRelationship();
+                if (target && inverse && inverse->isToMany())
+                    if (ObjectSet *set = loadedSet(target, inverse))
+                        set->insert(object);
+            }
+            awakened.push_back(object);
+            found.updated.append(object);
+            found.formerTargets.insert(object, {});
+            continue;
+        }
+        // A loaded object takes the row's values; its loaded sets and the
+        // values that are not stored stay.
+        ObjectValues before = std::move(object->m_values);
+        fillFromRow(object, *row, &texts);
+        bool changed = false;
+        const auto &attributes = entity->attributes();
+        const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            const QVariant then = before.attribute(values, int(i));
+            if (layout.attributeColumn[i] < 0) {
+                object->m_values.setAttribute(values, int(i), then);
+                continue;
+            }
+            const QVariant now = object->m_values.attribute(values, int(i));
+            if (now.isValid() != then.isValid() || (now.isValid() && !StoreValues::equals(now, then)))
+                changed = true;
+        }
+        ObjectList former;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const RelationshipDescription *inverse = all[i]->inverseRelationship();
+            if (all[i]->isToMany()) {
+                if (ObjectSet *set = before.toMany(values, int(i)))
+                    object->m_values.setToMany(values, int(i), new ObjectSet(*set));
+                continue;
+            }
+            ManagedObject *then = before.toOne(values, int(i));
+            ManagedObject *now = object->m_values.toOne(values, int(i));
+            if (then)
+                former.append(then);
+            if (then == now)
+                continue;
+            changed = true;
+            if (!inverse || !inverse->isToMany())
+                continue;
+            if (then)
+                if (ObjectSet *set = loadedSet(then, inverse))
+                    set->remove(object);
+            if (now)
+                if (ObjectSet *set = loadedSet(now, inverse))
+                    set->insert(object);
+        }
+        before.release(values);
+        if (changed) {
+            found.updated.append(object);
+            found.formerTargets.insert(object, former);
+        }
+    }
+    // Keys the other program took are not handed out again, and the values
+    // kept beside the data are the file's (its writes cleared them).
+    StoreError keys;
+    if (!m_store->keepKeysClearOfFile(*m_connection, &keys))
+        noteStoreError(keys);
+    m_store->readDocumentValues(*m_connection);
+    m_logSeen = last;
+    // A commit that landed while the state was being taken (after the
+    // writer's last look, before this state) is news still.
+    m_changedElsewhere = false;
+    if (m_writer) {
+        Statement *after = m_writer->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+        if (after && after->step() == SQLITE_ROW && !after->isNull(0) && after->columnInt64(0) > last) {
+            ++m_outsideSeen;
+            m_changedElsewhere = true;
+        }
+        if (after)
+            after->reset();
+    }
+    ++m_changeSerial;
+    m_remembered.clear();
+    // Undo would put back values over the file's: the steps go, as they go
+    // with a window that reads the file again.
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
+    for (ManagedObject *object : awakened)
+        if (!object->has(ManagedObject::Deleted))
+            object->awakeFromFetch();
+    if (changes)
+        *changes = std::move(found);
+    return true;
 }
 
 bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
@@ -3144,6 +3460,7 @@ bool Context::save(StoreError *error)
         return false;
     }
     if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
+        || !m_store->keepChangeLog(*m_connection, 0, &e)
         || !writeChanges(&e)
         || !m_store->saveKeyCounters(*m_connection, &e)
         || (writesValue && !m_store->writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
@@ -3203,9 +3520,15 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // A value kept beside the data vouches for what this process wrote:
     // not for a file another program wrote too.
     const std::optional<QString> written = elsewhere ? std::nullopt : value;
-    const bool saved = writeChanges(&e) && m_store->saveKeyCounters(*m_connection, &e)
-        && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e))
-        && m_connection->commit(&e);
+    bool saved = m_store->keepChangeLog(*m_connection, m_logSeen.value_or(0), &e) && writeChanges(&e)
+        && m_store->saveKeyCounters(*m_connection, &e)
+        && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e));
+    // A log this save began (or one the state held did not know of) starts
+    // where the save leaves it, when nobody else wrote since that state.
+    std::optional<qint64> logAtSave;
+    if (saved && !m_logSeen && !elsewhere && m_store->keepsChangeLog())
+        logAtSave = readLastLogEntry();
+    saved = saved && m_connection->commit(&e);
     if (!saved)
         m_connection->rollback();
     std::swap(m_connection, m_writer);
@@ -3215,6 +3538,8 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
         m_store->noteDocumentValue(m_documentValueKey, written);
     // The writer's own commit leaves its data version as it was.
     ++m_storeCommitsAtLook;
+    if (logAtSave)
+        m_logSeen = logAtSave;
     didSave();
     // The file as this save left it is the state held from now on; what
     // other programs committed since the lock went is news.

@@ -151,6 +151,36 @@ public:
     // fileChangedElsewhere is false. Always 0 for a context that does not
     // hold its state.
     quint64 outsideCommitsSeen() const;
+    // Another program's commits taken in place: what the file's change log
+    // (PersistentStore::keepsChangeLog) names since the state this context
+    // holds is read again, row by row, into the objects registered for
+    // those rows, keeping every object (and the sets of loaded to-many
+    // relationships) as it is where the file did not change it. Afterwards
+    // the context holds the file as it now is, its undo stack is empty and
+    // fileChangedElsewhere is false. The objects concerned, for the
+    // screens: rows the file gained (as loaded objects, the registered
+    // faults among them), objects whose rows changed or that stayed faults
+    // (the values they held before, for loaded ones, in `before`), and
+    // objects whose rows the file lost (now as deleted and saved).
+    struct FileChanges {
+        ObjectList inserted;
+        ObjectList updated;
+        ObjectList deleted;
+        // The to-one relationships the updated and deleted objects had
+        // before, by object: what they pointed to may need its figures
+        // worked out again.
+        QHash<ManagedObject *, ObjectList> formerTargets;
+        // The rows read from the file to take the commits: the log's
+        // entries and the rows they name.
+        qsizetype rowsRead = 0;
+    };
+    // False, with nothing changed in the objects, when the commits cannot
+    // be taken so: unsaved changes, no intact log (or entries of it
+    // forgotten), more entries than MostRowsFollowed, no entry at all for
+    // a commit seen (a writer that keeps no log), or the schema changed;
+    // the document then reads the file again as a whole.
+    bool followFile(FileChanges *changes, StoreError *error = nullptr);
+    static constexpr qsizetype MostRowsFollowed = 5000;
     // Copies the file as this context reads it (the state it holds) into
     // `destination`, replacing it in one step.
     bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr);
@@ -518,6 +548,14 @@ private:
     quint64 m_storeCommitsAtRead = 0;
     mutable quint64 m_outsideSeen = 0;
     mutable bool m_changedElsewhere = false;
+    // The last entry of the file's change log that the objects stand for
+    // (none: the file kept no log when the state was taken).
+    std::optional<qint64> m_logSeen;
+    std::optional<qint64> readLastLogEntry();
+    // Takes a member out of every loaded set of the inverse of `relationship`
+    // among the registered objects it may point to (but `keep`'s), for an
+    // object whose former destination is not known.
+    void leaveInverseSets(ManagedObject *object, const RelationshipDescription *relationship, ManagedObject *keep);
     // The read transaction this context keeps between reads (see beginRead).
     bool m_reading = false;
     quint64 m_readCommits = 0;

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 #include <QtEndian>
@@ -45,6 +46,13 @@ constexpr int CheckNiceness = 5;
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
 const QString DocumentValuePrefix = QStringLiteral("document.");
+
+// The log of other programs' writes (see PersistentStore::keepsChangeLog),
+// as its statement stands in the schema.
+QByteArray changeLogTableSql()
+{
+    return "CREATE TABLE " + PersistentStore::ChangeLogTable + "(seq INTEGER PRIMARY KEY, tbl TEXT NOT NULL, pk INTEGER NOT NULL)";
+}
 
 // How many stores of this process have the file at `path` open, after
 // adding `change`.
@@ -229,6 +237,8 @@ bool stepWrite(Connection &connection, Statement *s, const QString &what, StoreE
 }
 
 } // namespace
+
+const QByteArray PersistentStore::ChangeLogTable = QByteArrayLiteral("zchange");
 
 std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std::shared_ptr<const Model> model,
                                                        const Options &options, StoreError *error)
@@ -808,6 +818,14 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     }
     m_openingDataVersion = c.dataVersion();
     m_schemaVersion = readSchemaVersion(c).value_or(-1);
+    // Where the log of other programs' writes stood in the state the
+    // opening read, which the first state of a context follows from.
+    m_openingLogEntry.reset();
+    if (m_changesLogged) {
+        Statement s(c.handle(), "SELECT max(seq) FROM " + ChangeLogTable);
+        if (s.isValid() && s.step() == SQLITE_ROW && !s.isNull(0))
+            m_openingLogEntry = s.columnInt64(0);
+    }
     // Keys continue after the largest ever handed out.
     m_nextKey.assign(m_tables.size(), 1);
     for (size_t i = 0; i < m_tables.size(); ++i) {
@@ -929,14 +947,23 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     Statement s(connection.handle(), "SELECT type, name, tbl_name, rootpage, sql FROM sqlite_schema");
     int rc = SQLITE_DONE;
     const QHash<QString, QByteArray> guards = valueGuards();
+    const QHash<QString, QByteArray> logTriggers = changeLogTriggers();
     qsizetype guardsFound = 0;
+    qsizetype logTriggersFound = 0;
+    bool logTable = false;
     while (s.isValid() && (rc = s.step()) == SQLITE_ROW) {
         const QString type = s.columnText(0);
         if (type == QLatin1String("trigger")) {
             const auto guard = guards.constFind(s.columnText(1));
             if (guard != guards.constEnd() && s.columnText(4).toUtf8() == guard.value())
                 ++guardsFound;
+            const auto logging = logTriggers.constFind(s.columnText(1));
+            if (logging != logTriggers.constEnd() && s.columnText(4).toUtf8() == logging.value())
+                ++logTriggersFound;
         }
+        if (type == QLatin1String("table") && s.columnText(1) == QLatin1String(ChangeLogTable)
+            && s.columnText(4).toUtf8() == changeLogTableSql())
+            logTable = true;
         const QString name = s.columnText(1).toLower();
         const auto index = indexes.constFind(name);
         const bool ours = tables.contains(name) || index != indexes.constEnd();
@@ -951,6 +978,7 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     if (!s.isValid() || rc != SQLITE_DONE)
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     const bool guarded = guardsFound == guards.size();
+    m_changesLogged = logTable && logTriggersFound == logTriggers.size();
     // Guards taken away meanwhile are put back with the next value written.
     if (!opening) {
         if (!guarded)
@@ -981,6 +1009,97 @@ QHash<QString, QByteArray> PersistentStore::valueGuards() const
         }
     }
     return guards;
+}
+
+QHash<QString, QByteArray> PersistentStore::changeLogTriggers() const
+{
+    QHash<QString, QByteArray> triggers;
+    // The table's name goes in as a literal (root entity names are plain
+    // identifiers); an update notes the row under its old and its new key.
+    for (const TableLayout &table : m_tables) {
+        const QByteArray name = table.root->name().toUtf8();
+        const QByteArray note = " INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('" + name + "', ";
+        const std::pair<const char *, QByteArray> changes[] = {
+            {"INSERT", note + "NEW.z_pk);"},
+            {"UPDATE", note + "OLD.z_pk);" + note + "NEW.z_pk);"},
+            {"DELETE", note + "OLD.z_pk);"}};
+        for (const auto &[change, body] : changes) {
+            const QString trigger =
+                QStringLiteral("zlog_%1_%2").arg(table.root->name(), QLatin1String(change).toString().toLower());
+            triggers.insert(trigger, "CREATE TRIGGER " + quoted(trigger) + " AFTER " + change + " ON " + table.table
+                                         + " BEGIN" + body + " END");
+        }
+    }
+    return triggers;
+}
+
+bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, StoreError *error)
+{
+    auto failed = [&](const StoreError &e) {
+        return StoreError::report(error, e.code() ? e.code() : StoreError::Internal,
+                                  QStringLiteral("Keeping the log of other programs' changes: %1").arg(e.message()));
+    };
+    StoreError e;
+    if (!m_changesLogged) {
+        // A name of ours that something else took: the document goes on
+        // without the log (and follows other programs by reading again).
+        bool exists = false;
+        {
+            Statement *s = connection.cached("SELECT type, sql FROM sqlite_schema WHERE name = ?");
+            if (!s)
+                return failed(connection.lastError(QStringLiteral("Reading the schema")));
+            const auto resetting = qScopeGuard([s] { s->reset(); });
+            s->bindText(1, QString::fromLatin1(ChangeLogTable));
+            const int rc = s->step();
+            if (rc == SQLITE_ROW && (s->columnText(0) != QLatin1String("table") || s->columnText(1).toUtf8() != changeLogTableSql()))
+                return true;
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return failed(connection.lastError(QStringLiteral("Reading the schema")));
+            exists = rc == SQLITE_ROW;
+        }
+        // The first entry is ours and stays: the numbers go on after the
+        // largest one kept, and a follower whose last entry is gone knows
+        // that entries it had not read were forgotten.
+        if ((!exists && !connection.exec(changeLogTableSql(), &e))
+            || !connection.exec("INSERT OR IGNORE INTO " + ChangeLogTable + "(seq, tbl, pk) VALUES (1, '', 0)", &e))
+            return failed(e);
+        const QHash<QString, QByteArray> triggers = changeLogTriggers();
+        for (auto trigger = triggers.constBegin(); trigger != triggers.constEnd(); ++trigger) {
+            if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(trigger.key()), &e) || !connection.exec(trigger.value(), &e))
+                return failed(e);
+        }
+        // Our own change of the schema is no news to the next look.
+        if (const std::optional<qint64> version = readSchemaVersion(connection))
+            m_schemaVersion.store(*version, std::memory_order_release);
+        m_changesLogged = true;
+        return true;
+    }
+    if (before <= 1)
+        return true;
+    Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ?");
+    if (!trim)
+        return failed(connection.lastError(QStringLiteral("Trimming the log")));
+    trim->bindInt64(1, before);
+    return stepWrite(connection, trim, QStringLiteral("Trimming the log"), error);
+}
+
+bool PersistentStore::readDocumentValues(Connection &connection)
+{
+    Statement *s = connection.cached("SELECT key, value FROM zmeta WHERE key >= ? AND key < ?");
+    if (!s)
+        return false;
+    const auto resetting = qScopeGuard([s] { s->reset(); });
+    s->bindText(1, DocumentValuePrefix);
+    s->bindText(2, DocumentValuePrefix.chopped(1) + QLatin1Char('/'));
+    QHash<QString, QString> values;
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW)
+        values.insert(s->columnText(0).mid(DocumentValuePrefix.size()), s->columnText(1));
+    if (rc != SQLITE_DONE)
+        return false;
+    QMutexLocker lock(&m_documentValuesLock);
+    m_documentValues = m_valuesGuarded ? values : QHash<QString, QString>();
+    return true;
 }
 
 QString PersistentStore::documentName() const

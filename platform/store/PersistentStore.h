@@ -171,6 +171,31 @@ public:
                             StoreError *error);
     void noteDocumentValue(const QString &key, const std::optional<QString> &value);
 
+    // Other programs' writes to the document's tables, as the file records
+    // them: triggers kept in the file (which our own connections never fire)
+    // note the table and key of every row another program inserts, updates
+    // or deletes in a log of ours, numbered in the order of the writes, so
+    // that a window can follow a commit by reading only the rows it
+    // changed. Whether the file holds that log with every trigger intact,
+    // as the last check of its schema found it.
+    bool keepsChangeLog() const { return m_changesLogged.load(); }
+    // Within the caller's write transaction: puts the log and its triggers
+    // into a file that lacks them (nothing when the log's name is taken by
+    // something else); forgets the entries before `before` (0: none), which
+    // the document has followed already.
+    bool keepChangeLog(Connection &connection, qint64 before, StoreError *error);
+    static const QByteArray ChangeLogTable;
+    // The log's last entry in the state the opening read; none without an
+    // intact log.
+    std::optional<qint64> openingLogEntry() const { return m_openingLogEntry; }
+    // The schema version the store last found acceptable: another one means
+    // that tables, indexes or triggers changed since.
+    qint64 checkedSchemaVersion() const { return m_schemaVersion.load(std::memory_order_acquire); }
+    // Reads the document values as the file now holds them, within the
+    // connection's transaction (after another program's commits, which
+    // clear them).
+    bool readDocumentValues(Connection &connection);
+
     // Whether the check of every page (see Options) found the file intact,
     // once it is done; true without a check. A damaged file is marked so.
     bool checkedIntact(StoreError *error = nullptr);
@@ -308,6 +333,10 @@ private:
     std::atomic<bool> m_valuesGuarded{false};
     // The statements that make those triggers, by trigger name.
     QHash<QString, QByteArray> valueGuards() const;
+    std::atomic<bool> m_changesLogged{false};
+    std::optional<qint64> m_openingLogEntry;
+    // The statements that make the change log's triggers, by trigger name.
+    QHash<QString, QByteArray> changeLogTriggers() const;
 };
 
 } // namespace platform

@@ -700,6 +700,8 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
 
 void Document::contextChanged()
 {
+    if (m_following)
+        return;
     const UndoManager *undo = m_context ? m_context->undoManager() : nullptr;
     // Changes processed while undo registration is off are none the user
     // could undo: derived values, view state, what the document is set up
@@ -1483,6 +1485,15 @@ void Document::actOnOutsideChanges()
             return;
         }
     }
+    // What the other program changed comes into the objects on show, which
+    // stay: the windows keep their screens, selections and scroll positions.
+    if (followOutsideChanges()) {
+        if (self && !m_closed)
+            foldLogIntoFile(0);
+        return;
+    }
+    if (!self || m_closed || !m_context)
+        return;
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
     StoreError error;
@@ -1492,6 +1503,37 @@ void Document::actOnOutsideChanges()
     // the file alone; now that it lets go, they go in with the saves.
     foldLogIntoFile(0);
 }
+
+bool Document::followOutsideChanges()
+{
+    Context::FileChanges changes;
+    if (!m_context || !m_context->followFile(&changes))
+        return false;
+    ++m_followed;
+    m_keepingOwnState = false;
+    m_unreadableAtCommits.reset();
+    m_outsideChangesPresented = false;
+    if (m_fileUrl.isLocalFile())
+        m_fileModificationDate = modificationDateOf(m_fileUrl.toLocalFile());
+    QPointer<Document> self(this);
+    // The file's own changes: no edit of the user's, nothing to save.
+    QVariantMap info;
+    info.insert(Context::InsertedObjectsKey, QVariant::fromValue(changes.inserted));
+    info.insert(Context::UpdatedObjectsKey, QVariant::fromValue(changes.updated));
+    info.insert(Context::DeletedObjectsKey, QVariant::fromValue(changes.deleted));
+    m_following = true;
+    NotificationCenter::defaultCenter().postNotificationName(Context::ObjectsDidChangeNotification, m_context.get(),
+                                                             info);
+    if (!self)
+        return true;
+    m_following = false;
+    if (m_closed)
+        return true;
+    didFollowFile(changes);
+    return true;
+}
+
+void Document::didFollowFile(const Context::FileChanges &) {}
 
 void Document::presentOutsideChanges(const StoreError &why)
 {

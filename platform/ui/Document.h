@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreError.h"
 #include "platform/ui/Responder.h"
@@ -235,6 +236,9 @@ public:
     // takes no save), which is said once, with Save As and Revert offered.
     enum class OutsideChangeAction { None, TakeFileState, SaveThenTakeFileState, KeepOwnState };
     OutsideChangeAction outsideChangeAction() const;
+    // How many times the windows took another program's commits in place
+    // (Context::followFile) rather than by reading the file again.
+    quint64 followedInPlace() const { return m_followed; }
     // The windows go on with a state of the file that it no longer holds.
     bool keepsOwnState() const { return m_keepingOwnState; }
 
@@ -296,8 +300,18 @@ protected:
     // made here cannot go into the file (`why`: the save that failed, or
     // none when the file takes no save at all); offers Save As and Revert.
     virtual void presentOutsideChanges(const StoreError &why);
+    // Another program's commits were taken into the objects on show, in
+    // place (the context tells which, and the objects-did-change
+    // notification went out with them): for the figures that stand on
+    // them and the screens that show them.
+    virtual void didFollowFile(const Context::FileChanges &changes);
 
 private:
+    // Takes another program's commits in place; false when they must be
+    // read with the whole file (the context says why).
+    bool followOutsideChanges();
+    bool m_following = false;
+    quint64 m_followed = 0;
     // The window a notice of the document comes as a sheet on: its first still open.
     Window *firstWindow() const;
     // Opens the store of the file at `path` (a store opened ahead of time

@@ -192,6 +192,7 @@ TEST_F(OutsideWritesDocumentTest, TheWindowTakesTheFilesStateOrKeepsItsOwnAndSay
         // (its address may be the old one's).
         const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
         const quint64 before = contextNumber();
+        const quint64 followedBefore = document->followedInPlace();
         if (c.ours) {
             c.ours(document);
             document->managedObjectContext()->processPendingChanges();
@@ -207,7 +208,9 @@ TEST_F(OutsideWritesDocumentTest, TheWindowTakesTheFilesStateOrKeepsItsOwnAndSay
         EXPECT_EQ(document->isDocumentEdited(), c.keptOwnState);
         if (!c.keptOwnState) {
             EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
-            EXPECT_NE(contextNumber(), before) << "the file was read again";
+            // Taken in place: the same context, no reading of the whole file.
+            EXPECT_EQ(contextNumber(), before) << "the file was read again";
+            EXPECT_EQ(document->followedInPlace(), followedBefore + 1);
             EXPECT_FALSE(document->managedObjectContext()->fileChangedElsewhere());
             continue;
         }
@@ -294,7 +297,8 @@ TEST_F(OutsideWritesDocumentTest, TheWindowWaitsForWhatIsBeingTyped)
     window->show();
     ASSERT_TRUE(window->makeFirstResponder(field));
     // A field that only holds the keyboard is typed in by nobody.
-    const auto contextNumber = [document] { return document->managedObjectContext()->changeSerial() >> 40; };
+    // How many times the window took the file's state (in place).
+    const auto contextNumber = [document] { return document->followedInPlace(); };
     quint64 before = contextNumber();
     const QString insertCleo = QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM "
                                               "Client LIMIT 1), 1, 'Cleo')");

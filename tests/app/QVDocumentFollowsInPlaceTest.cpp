@@ -1,0 +1,220 @@
+// Another program's commit taken into the window in place: the window left
+// alone on its invoices' cards wakes up on its own, and afterwards shows the
+// file's state on the same screen, with the same selection and scroll
+// position, from the same objects; no paint in between shows anything but
+// the header before and the header after; and the file is not read again.
+
+#include "bench/OutsideWritesRace.h"
+#include "tests/app/QVDocumentTestFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "kit/ZVFunctions.h"
+#include "kit/ZVLabel.h"
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVCurrency.h"
+#include "platform/ui/ClipView.h"
+#include "platform/ui/ScrollView.h"
+#include "screens/clients/QVClientViewItem.h"
+#include "screens/invoices/QVInvoiceGridView.h"
+#include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QEvent>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentFollowsInPlace : public QVDocumentFixture {};
+
+// Notes the header's text at every paint of it.
+class HeaderPaints : public QObject {
+public:
+    explicit HeaderPaints(QVInvoiceGridViewTitle *title) : m_title(title) { title->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_title && event->type() == QEvent::Paint)
+            texts.append(m_title->text());
+        return false;
+    }
+
+private:
+    QPointer<QVInvoiceGridViewTitle> m_title;
+};
+
+bool commitElsewhere(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK)
+        ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// The header of one selected invoice, as the file's stored figures make it.
+QString expectedHeader(const QString &path, qint64 selected)
+{
+    const outsidewrites::FileFigures file = outsidewrites::FileFigures::read(path);
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    platform::Decimal total;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT total FROM Invoice WHERE z_pk = ?", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(s, 1, selected);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            total = outsidewrites::FileFigures::decimalOf(s, 0).value_or(platform::Decimal());
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return QVInvoiceGridView::headerLine(1, file.live, file.archived, file.live,
+                                         ZVFormatting::currencyFormatter(total, file.defaultCode), QString(), QString(),
+                                         QString());
+}
+
+} // namespace
+
+TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace)
+{
+    const QString path = dir.filePath(QStringLiteral("followed.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 120));
+    QVDocument *document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    QVInvoiceGridView *grid = document->invoicesController()->gridView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->title(), nullptr);
+    platform::ScrollView *scroll = platform::ScrollView::enclosingScrollView(grid);
+    ASSERT_NE(scroll, nullptr);
+    // An invoice of the document's own currency selected: the header shows
+    // its total.
+    for (int index = 4; index < 40; ++index) {
+        grid->selectIndex(index);
+        settle();
+        if (!grid->title()->text().contains(QStringLiteral(" in ")))
+            break;
+    }
+    scroll->contentView()->scrollToPoint(QPointF(0, 400));
+    settle();
+    const double scrolledTo = scroll->documentVisibleRect().y();
+    ASSERT_GT(scrolledTo, 0);
+    const platform::Context *context = document->managedObjectContext();
+    const std::optional<QList<QVInvoice *>> selected = document->invoicesController()->selectedInvoices();
+    ASSERT_TRUE(selected && selected->size() == 1);
+
+    struct Case {
+        const char *name;
+        QByteArray sql;
+        bool changesHeader;
+    };
+    // The invoice another program changes is not the one selected.
+    const QByteArray liveInvoices = "SELECT z_pk FROM Invoice WHERE archived = 0 AND z_ent = (SELECT id FROM zentity "
+                                    "WHERE name = 'Invoice') AND z_pk <> "
+        + QByteArray::number(selected->first()->objectID().key()) + " ORDER BY z_pk DESC LIMIT 1";
+    const QByteArray selectedKey = QByteArray::number(selected->first()->objectID().key());
+    const Case cases[] = {
+        {"a line's price", "UPDATE Item SET price = '123.45' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE invoice = "
+                               + selectedKey + ")", true},
+        {"a client added", "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                           "'Client'), 1, 'Added Elsewhere')", false},
+        {"an invoice deleted", "BEGIN; DELETE FROM Item WHERE invoice IN (" + liveInvoices + "); DELETE FROM Payment "
+                               "WHERE invoice IN (" + liveInvoices + "); DELETE FROM Invoice WHERE z_pk IN ("
+                               + liveInvoices + "); COMMIT", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = grid->title()->text();
+        HeaderPaints paints(grid->title());
+        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        // The idle watch wakes up on its own and takes the commit.
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        QElapsedTimer waited;
+        waited.start();
+        while (document->followedInPlace() == followed && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        document->setWatchInterval(0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        grid->title()->repaint();
+        // The figures of the file as it now is: its stored totals, which the
+        // window worked out again for the lines changed and saved.
+        const QString after = expectedHeader(path, selected->first()->objectID().key());
+        EXPECT_EQ(after != before, c.changesHeader);
+        EXPECT_EQ(document->followedInPlace(), followed + 1);
+        EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+        EXPECT_EQ(grid->title()->text(), after);
+        EXPECT_EQ(document->invoicesController()->gridView(), grid);
+        EXPECT_EQ(document->invoicesController()->selectedInvoices(), selected);
+        EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
+        EXPECT_FALSE(document->isDocumentEdited());
+        ASSERT_FALSE(paints.texts.isEmpty());
+        for (const QString &painted : std::as_const(paints.texts))
+            EXPECT_TRUE(painted == before || painted == after) << painted.toStdString();
+    }
+}
+
+// The Clients screen on show when another program changes a line of an unpaid
+// invoice: the client's Unpaid is the one the invoice's new total makes,
+// in the same look, not the old one until the window is read again.
+TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
+{
+    const QString path = dir.filePath(QStringLiteral("clients.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 60));
+    QVDocument *document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->groupsController()->selectClients();
+    settle();
+    QVClient *client = nullptr;
+    for (QVClient *candidate : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
+        if (candidate->fullNameValue() == QStringLiteral("Client 0"))
+            client = candidate;
+    ASSERT_NE(client, nullptr);
+    auto unpaidShown = [&] {
+        for (QVClientViewItem *row : document->mainWindow()->findChildren<QVClientViewItem *>())
+            if (row->isVisible() && row->displayName() && row->displayName()->text() == QStringLiteral("Client 0"))
+                return row->unpaid()->text();
+        return QString();
+    };
+    const QString before = unpaidShown();
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
+                                      "Invoice v ON i.invoice = v.z_pk WHERE v.status <> 3 AND v.client = (SELECT z_pk "
+                                      "FROM Client WHERE fullName = 'Client 0'))"));
+    const quint64 followed = document->followedInPlace();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    const QString after = unpaidShown();
+    EXPECT_NE(after, before);
+    QVCurrency *currency = client->currencyRelationship();
+    EXPECT_EQ(after, ZVFunctions::currencyFormatter(client->unpaid(), currency ? currency->code() : QString()));
+}

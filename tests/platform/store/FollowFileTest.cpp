@@ -1,0 +1,255 @@
+// A context that holds its state takes another program's commits in place:
+// the file's log of other programs' writes says which rows changed, those
+// rows alone are read, and every object the context had stays the same
+// object, with its loaded sets put right.
+
+#include "TestModel.h"
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/StoreValues.h"
+#include "platform/store/UndoManager.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace platform;
+using namespace storetest;
+
+namespace {
+
+// Another program with a connection of its own, triggers and all.
+class FollowedWriter {
+public:
+    explicit FollowedWriter(const QString &path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
+            ADD_FAILURE() << "the other program cannot open the file";
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~FollowedWriter() { sqlite3_close(m_db); }
+    FollowedWriter(const FollowedWriter &) = delete;
+    FollowedWriter &operator=(const FollowedWriter &) = delete;
+
+    bool run(const QByteArray &sql)
+    {
+        char *message = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK)
+            ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
+        sqlite3_free(message);
+        return rc == SQLITE_OK;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// `invoices` invoices of two clients, each with a line and a payment, saved
+// by this program (which puts the log into the file), then opened again by
+// a held context that has read the first invoice with its sets and both
+// clients with theirs, as a window on show has.
+struct FollowedFile {
+    TestStore t;
+    ObjectID ann, bob, first, second, line, payment;
+
+    explicit FollowedFile(int invoices = 2)
+    {
+        ManagedObject *a = t.insert(QStringLiteral("Client"));
+        a->setValueForKey(QStringLiteral("Ann"), QStringLiteral("name"));
+        ManagedObject *b = t.insert(QStringLiteral("Client"));
+        b->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+        for (int n = 0; n < invoices; ++n) {
+            ManagedObject *i = t.insert(QStringLiteral("Invoice"));
+            i->setValueForKey(QStringLiteral("I-%1").arg(n + 1), QStringLiteral("identification"));
+            i->setValueForKey(StoreValues::fromObject(n % 2 ? b : a), QStringLiteral("client"));
+            ManagedObject *l = t.insert(QStringLiteral("Material"));
+            l->setValueForKey(QStringLiteral("Paper"), QStringLiteral("name"));
+            l->setValueForKey(StoreValues::fromObject(i), QStringLiteral("invoice"));
+            ManagedObject *p = t.insert(QStringLiteral("Payment"));
+            p->setValueForKey(QVariant::fromValue(Decimal(5)), QStringLiteral("amount"));
+            p->setValueForKey(StoreValues::fromObject(i), QStringLiteral("invoice"));
+            if (n == 0) {
+                first = i->objectID();
+                line = l->objectID();
+                payment = p->objectID();
+            } else if (n == 1) {
+                second = i->objectID();
+            }
+        }
+        EXPECT_TRUE(t.context->save());
+        ann = a->objectID();
+        bob = b->objectID();
+        t.close();
+        t.open();
+        t.context->setHoldsFileState(true);
+        EXPECT_TRUE(t.store->keepsChangeLog());
+        for (const ObjectID &id : {ann, bob, first, second, line, payment})
+            EXPECT_NE(t.context->existingObjectWithID(id), nullptr);
+        for (const ObjectID &id : {first, second}) {
+            object(id)->valueForKey(QStringLiteral("items"));
+            object(id)->valueForKey(QStringLiteral("payments"));
+        }
+        object(ann)->valueForKey(QStringLiteral("invoices"));
+        object(bob)->valueForKey(QStringLiteral("invoices"));
+    }
+    ManagedObject *object(const ObjectID &id) { return t.context->objectWithID(id); }
+    ObjectList members(const ObjectID &id, const char *key) { return object(id)->relatedObjects(QString::fromLatin1(key)); }
+    QStringList clientNames()
+    {
+        QStringList names;
+        for (ManagedObject *c : t.context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+            names.append(c->valueForKey(QStringLiteral("name")).toString());
+        names.sort();
+        return names;
+    }
+};
+
+QByteArray entityOf(const char *table)
+{
+    return QByteArray("(SELECT z_ent FROM \"") + table + "\" LIMIT 1)";
+}
+
+} // namespace
+
+TEST(FollowFile, AnotherProgramsInsertUpdateAndDeleteComeIntoTheSameObjects)
+{
+    struct Case {
+        const char *name;
+        QByteArray sql;
+        std::function<void(FollowedFile &, const Context::FileChanges &)> check;
+    };
+    const Case cases[] = {
+        {"a new client", "INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES (" + entityOf("Client") + ", 1, 'Cleo')",
+         [](FollowedFile &f, const Context::FileChanges &c) {
+             EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob", "Cleo"}));
+             ASSERT_EQ(c.inserted.size(), 1);
+             EXPECT_EQ(c.inserted.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Cleo"));
+             EXPECT_TRUE(c.updated.isEmpty());
+         }},
+        {"an invoice renamed", "UPDATE \"Invoice\" SET identification = 'I-9' WHERE identification = 'I-1'",
+         [](FollowedFile &f, const Context::FileChanges &c) {
+             EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-9"));
+             EXPECT_EQ(c.updated, ObjectList{f.object(f.first)});
+             // What it pointed to before, for the figures on it.
+             EXPECT_TRUE(c.formerTargets.value(f.object(f.first)).contains(f.object(f.ann)));
+         }},
+        {"a payment deleted", "DELETE FROM \"Payment\" WHERE z_pk = (SELECT min(z_pk) FROM \"Payment\")",
+         [](FollowedFile &f, const Context::FileChanges &c) {
+             ManagedObject *gone = f.t.context->objectRegisteredForID(f.payment);
+             EXPECT_EQ(gone, nullptr);
+             ASSERT_EQ(c.deleted.size(), 1);
+             EXPECT_EQ(c.deleted.first()->objectID(), f.payment);
+             EXPECT_TRUE(c.deleted.first()->isDeleted());
+             EXPECT_TRUE(f.members(f.first, "payments").isEmpty());
+         }},
+        {"a line added to a loaded invoice",
+         "INSERT INTO \"Item\"(z_ent, z_opt, name, invoice) VALUES (" + entityOf("Item")
+             + ", 1, 'Ink', (SELECT min(z_pk) FROM \"Invoice\"))",
+         [](FollowedFile &f, const Context::FileChanges &c) {
+             ASSERT_EQ(c.inserted.size(), 1);
+             EXPECT_EQ(f.members(f.first, "items").size(), 2);
+             EXPECT_TRUE(f.members(f.first, "items").contains(c.inserted.first()));
+         }},
+        {"a line moved to another invoice",
+         "UPDATE \"Item\" SET invoice = (SELECT max(z_pk) FROM \"Invoice\") WHERE z_pk = (SELECT min(z_pk) FROM \"Item\")",
+         [](FollowedFile &f, const Context::FileChanges &c) {
+             EXPECT_TRUE(f.members(f.first, "items").isEmpty());
+             EXPECT_TRUE(f.members(f.second, "items").contains(f.object(f.line)));
+             EXPECT_EQ(c.updated, ObjectList{f.object(f.line)});
+             EXPECT_TRUE(c.formerTargets.value(f.object(f.line)).contains(f.object(f.first)));
+         }},
+        {"an invoice moved to another client",
+         "UPDATE \"Invoice\" SET client = (SELECT max(z_pk) FROM \"Client\") WHERE identification = 'I-1'",
+         [](FollowedFile &f, const Context::FileChanges &) {
+             EXPECT_FALSE(f.members(f.ann, "invoices").contains(f.object(f.first)));
+             EXPECT_TRUE(f.members(f.bob, "invoices").contains(f.object(f.first)));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowedFile f;
+        ManagedObject *first = f.object(f.first);
+        ManagedObject *ann = f.object(f.ann);
+        f.object(f.first)->setValueForKey(QStringLiteral("kept"), QStringLiteral("scratch"));
+        f.t.context->processPendingChanges();
+        ASSERT_TRUE(f.t.context->save());
+        ASSERT_TRUE(FollowedWriter(f.t.path).run(c.sql));
+        ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+        Context::FileChanges changes;
+        StoreError error;
+        ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+        // The same objects, the file's state, nothing to save, news taken.
+        EXPECT_EQ(f.object(f.first), first);
+        EXPECT_EQ(f.object(f.ann), ann);
+        EXPECT_EQ(first->valueForKey(QStringLiteral("scratch")).toString(), QStringLiteral("kept"));
+        EXPECT_FALSE(f.t.context->hasChanges());
+        EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+        EXPECT_FALSE(f.t.context->undoManager()->canUndo());
+        c.check(f, changes);
+        // The next commit is followed from there, and a save of ours after
+        // it writes alongside without a clash.
+        ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+        EXPECT_EQ(f.object(f.bob)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Bo"));
+        f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
+        EXPECT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+        EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+    }
+}
+
+TEST(FollowFile, AOneRowCommitReadsAsManyRowsWhateverTheDocumentsSize)
+{
+    auto rowsRead = [](int invoices) {
+        FollowedFile f(invoices);
+        // A list on show has every invoice loaded.
+        EXPECT_EQ(f.t.context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice"))).size(), invoices);
+        EXPECT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Invoice\" SET identification = 'X' WHERE identification = 'I-2'"));
+        Context::FileChanges changes;
+        EXPECT_TRUE(f.t.context->followFile(&changes));
+        EXPECT_EQ(changes.updated.size(), 1);
+        return changes.rowsRead;
+    };
+    const qsizetype small = rowsRead(4);
+    EXPECT_LE(small, 4);
+    EXPECT_EQ(rowsRead(1500), small);
+}
+
+TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
+{
+    struct Case {
+        const char *name;
+        QByteArray sql;
+    };
+    const Case cases[] = {
+        {"entries forgotten", "UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'; DELETE FROM zchange"},
+        {"a commit that logged nothing", "INSERT INTO zmeta(key, value) VALUES ('other', 'program')"},
+        {"a schema change", "CREATE INDEX other_index ON \"Client\"(name)"},
+        {"the log's trigger gone", "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne'"},
+        {"more rows than are followed",
+         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000) INSERT INTO \"Client\"(z_ent, "
+         "z_opt, name) SELECT " + entityOf("Client") + ", 1, 'C' || x FROM n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowedFile f;
+        ManagedObject *ann = f.object(f.ann);
+        ASSERT_TRUE(FollowedWriter(f.t.path).run(c.sql));
+        ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+        Context::FileChanges changes;
+        StoreError error;
+        EXPECT_FALSE(f.t.context->followFile(&changes, &error));
+        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+        // Nothing was taken: the objects are as they were and the news stays.
+        EXPECT_EQ(ann->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ann"));
+        EXPECT_TRUE(f.t.context->fileChangedElsewhere());
+    }
+    // Unsaved changes are saved first (or kept): never followed over.
+    FollowedFile f;
+    ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
+    EXPECT_FALSE(f.t.context->followFile(nullptr));
+    EXPECT_EQ(f.object(f.ann)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Annie"));
+}
