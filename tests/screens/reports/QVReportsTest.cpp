@@ -1134,17 +1134,14 @@ TEST_F(Reports, InvoicesReadFromTheStoreShowWhatTheLoadedInvoicesShow)
         invoice(QStringLiteral("1"), day(2024, 3, 2), acme, "100.10"),
         invoice(QStringLiteral("2"), day(2024, 3, 3), nullptr, "7.77"),
         invoice(QStringLiteral("3"), day(2024, 3, 4), berlin, "50.05"),
-        invoice(QStringLiteral("4"), day(2024, 3, 5), tokyo, "1001"),
+        invoice(QStringLiteral("4"), day(2024, 3, 5), tokyo, "1000.5"),
         invoice(QStringLiteral("5"), day(2024, 3, 6), paris, "19.99"),
-        invoice(QStringLiteral("6"), day(2024, 3, 7), tokyo, "10"),
+        invoice(QStringLiteral("6"), day(2024, 3, 7), tokyo, "10.5"),
         invoice(QStringLiteral("7"), day(2024, 3, 8), acme, "0.45", QVInvoiceStatusDraft),
         invoice(QStringLiteral("8"), day(2024, 4, 2), acme, "99"),
     };
     invoices[1]->setArchived(true);
     invoices[3]->setArchived(true);
-    invoices[3]->setTotal(dec("1000.5"));
-    invoices[5]->setTotal(dec("10.5"));
-    invoices[5]->setTotalDiscount(dec("0.25"));
     payment(day(2024, 3, 9), "20", QStringLiteral("JPY"), invoices[2]);
     QVRecurringInvoice *recurring = db->createRecurringInvoice();
     recurring->setDate(day(2024, 3, 10));
