@@ -14,8 +14,10 @@
 #include "OutsideWritesRace.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -58,11 +60,26 @@ BENCHMARK(BM_OutsideWrites_EveryScreenEndsOnTheFilesState)
     ->UseRealTime()
     ->Iterations(6);
 
-// What the idle watch costs a window nobody touches: one look (a data
-// version asked of SQLite, nothing committed elsewhere) on an open document
-// of 10,000 invoices with its window shown; the watch looks twice a second,
-// so the processor time it takes in a second of idleness stands beside it.
-void BM_OutsideWrites_IdleWatchLook(benchmark::State &state)
+// The processor time of the whole process so far (every thread of it), in
+// seconds.
+double idleProcessSeconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What the idle watch costs a window nobody touches, as the application pays
+// it: the processor time of the whole process (every thread, the timer's
+// wake-ups and whatever they set going) over one second of the event loop
+// waiting, with the document of 10,000 invoices open in its shown window and
+// the watch running as the application runs it. Each iteration is such a
+// second, and its time is the processor time that second took; each is
+// followed by the baseline, a second of the same process, document and
+// window with no watch (baseline_cpu_us_per_idle_second), so that both meet
+// the same background work. The watch's own cost is their difference
+// (watch_cpu_us_per_idle_second).
+void BM_OutsideWrites_IdleWatchSecond(benchmark::State &state)
 {
     QTemporaryDir folder;
     const QString path = benchdocument::copyOfReferenceDocument(folder.path(), int(state.range(0)));
@@ -72,24 +89,41 @@ void BM_OutsideWrites_IdleWatchLook(benchmark::State &state)
         state.SkipWithError("the document did not open");
         return;
     }
-    // Only the looks measured here: none of the timer's own.
-    document->setWatchInterval(0);
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents();
-    timespec before = {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
-    for (auto _ : state)
-        document->watchFile();
-    timespec after = {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
-    const double cpuMicroseconds =
-        double(after.tv_sec - before.tv_sec) * 1e6 + double(after.tv_nsec - before.tv_nsec) / 1e3;
-    const double perLook = cpuMicroseconds / double(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["cpu_us_per_look"] = perLook;
-    state.counters["cpu_us_per_idle_second"] = perLook * (1000.0 / platform::Document::WatchMilliseconds);
+    // One idle second, the watch at `interval` (0: none); its processor time.
+    const auto idleSecond = [document](int interval) {
+        document->setWatchInterval(interval);
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        const double before = idleProcessSeconds();
+        loop.exec();
+        return idleProcessSeconds() - before;
+    };
+    // The opening's own work in the background (the check of the file's
+    // pages, the first paint's followers) over before the first second.
+    for (int i = 0; i < 3; ++i)
+        idleSecond(platform::Document::WatchMilliseconds);
+    double watching = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        const double spent = idleSecond(platform::Document::WatchMilliseconds);
+        state.SetIterationTime(spent);
+        watching += spent;
+        state.PauseTiming();
+        baseline += idleSecond(0);
+        state.ResumeTiming();
+    }
+    const double seconds = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_us_per_idle_second"] = watching * 1e6 / seconds;
+    state.counters["baseline_cpu_us_per_idle_second"] = baseline * 1e6 / seconds;
+    state.counters["watch_cpu_us_per_idle_second"] = (watching - baseline) * 1e6 / seconds;
     documents.reset();
 }
-BENCHMARK(BM_OutsideWrites_IdleWatchLook)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutsideWrites_IdleWatchSecond)
+    ->Arg(10000)
+    ->ArgName("invoices")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(8);
 
 // What a window on show waits while another program commits one row: a
 // line's quantity changed, on the reference document of 100,000 invoices

@@ -58,14 +58,20 @@ QByteArray changeLogTableSql()
 // adding `change`.
 int storesOpenAt(const QString &path, int change)
 {
-    static QMutex lock;
-    static QHash<QString, int> open;
-    QMutexLocker locked(&lock);
-    int &count = open[path];
+    struct OpenStores {
+        QMutex lock;
+        QHash<QString, int> open;
+    };
+    // Never destroyed: a store let go as the program ends (one a static
+    // object keeps, or one made ahead that nobody took) still counts itself
+    // out after every static made later than it is gone.
+    static OpenStores *const stores = new OpenStores;
+    QMutexLocker locked(&stores->lock);
+    int &count = stores->open[path];
     count += change;
     const int now = count;
     if (now <= 0)
-        open.remove(path);
+        stores->open.remove(path);
     return now;
 }
 

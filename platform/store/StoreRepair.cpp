@@ -1,8 +1,10 @@
 #include "platform/store/StoreRepair.h"
 
 #include "platform/store/Connection.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/RelationshipDescription.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -54,6 +57,18 @@ QString repairColumnText(sqlite3_stmt *s, int column)
 constexpr qint64 RepairWorkBetweenReports = 16;
 constexpr int RepairSqliteSteps = 1000;
 
+// The pages a connection has fetched so far (from its cache or the file):
+// the work of a reading, whatever order the pages come in.
+qint64 repairPagesFetched(sqlite3 *db)
+{
+    int hits = 0;
+    int misses = 0;
+    int highest = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    return qint64(hits) + qint64(misses);
+}
+
 // Where the copy is, and whether it may go on.
 struct RepairRun {
     explicit RepairRun(const StoreRepair::Progress &caller) : progress(caller) {}
@@ -62,14 +77,15 @@ struct RepairRun {
     // The work done, and where the caller last heard of it.
     qint64 work = 0;
     qint64 reported = 0;
-    double fraction = 0;
     bool stopped = false;
-    // False once the caller has said to stop. The fraction never goes
-    // back: a reading sent back by pages out of order is still work done.
+    // False once the caller has said to stop. The bar never goes back: a
+    // reading sent back by pages out of order is still work done.
     bool report()
     {
-        shown = std::max(shown, std::clamp(fraction, 0.0, 1.0));
-        if (!stopped && progress && !progress(shown))
+        if (stopped)
+            return false;
+        shown = std::max(shown, std::clamp(fraction(), 0.0, 1.0));
+        if (progress && !progress(shown))
             stopped = true;
         return !stopped;
     }
@@ -82,15 +98,51 @@ struct RepairRun {
         reported = work;
         return report();
     }
-    // Sets where the run is and reports it.
-    bool reach(double at)
+    // A part of the work that fills the bar from `start` by `width` as
+    // `db` fetches the `pages` it is expected to: by the pages fetched, so
+    // that the bar moves with the reading itself, also inside one long
+    // statement (SQLite's own steps report too). Pages past those expected
+    // (a damaged tree read again around its damage) still move it, ever
+    // less, so that it never stands still nor reaches the part's end
+    // before the part is over.
+    bool begin(sqlite3 *db, double start, double width, qint64 pages)
     {
-        fraction = at;
+        partDb = db;
+        partStart = start;
+        partWidth = width;
+        partPages = std::max<qint64>(1, pages);
+        partBase = db ? repairPagesFetched(db) : 0;
+        return report();
+    }
+    // Where the part under way began, or the last one ended.
+    double at() const { return partStart; }
+    // The part over: the bar at its end.
+    bool end()
+    {
+        partDb = nullptr;
+        partStart += partWidth;
+        partWidth = 0;
         return report();
     }
 
 private:
+    double fraction() const
+    {
+        if (!partDb)
+            return partStart;
+        const double fetched = double(repairPagesFetched(partDb) - partBase);
+        const double expected = double(partPages);
+        constexpr double Within = 0.75;
+        const double filled = fetched <= expected ? Within * fetched / expected
+                                                  : Within + (1 - Within) * (1 - expected / fetched);
+        return partStart + partWidth * filled;
+    }
     double shown = 0;
+    sqlite3 *partDb = nullptr;
+    double partStart = 0;
+    double partWidth = 0;
+    qint64 partPages = 1;
+    qint64 partBase = 0;
 };
 
 // SQLite asks between steps of a statement: a stop said meanwhile ends it.
@@ -113,10 +165,21 @@ struct RepairBounds {
     explicit RepairBounds(qint64 bytes) : rowsLeftOut(bytes / 5 + 1), failures(bytes / 512 + 1) {}
 };
 
+// A key a table's rows hold of another table's rows, as the copy has it:
+// the column, the entity of the rows that hold it there, and the table
+// whose rows it names.
+struct RepairReference {
+    QByteArray column;
+    qint64 entity = 0;
+    size_t target = 0;
+};
+
 // One table of the model, as read from the damaged file and written into
 // the copy.
 struct RepairTable {
+    // The table, quoted, and its own name (its root entity's).
     QByteArray table;
+    QString name;
     // The names the file's tree walk gives the table's pages and its
     // indexes' (ours, as the store makes them).
     QSet<QString> pageOwners;
@@ -132,6 +195,8 @@ struct RepairTable {
     // The indexes the store keeps on the table (names of our making): each
     // lists the key of every row the table holds.
     std::vector<QByteArray> indexes;
+    // The keys its rows hold that never outlive the row they name.
+    std::vector<RepairReference> references;
 };
 
 // Rows a table's tree hands out that another table's entity says are that
@@ -161,8 +226,8 @@ struct RepairStrays {
 // makes the table one the copy lacks rows of: an order that broken hides
 // some.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
-                            RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, double tableStart,
-                            double tableShare, qint64 *copied, bool *complete)
+                            RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, qint64 *copied,
+                            bool *complete)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -190,16 +255,11 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
     }
     qint64 leftOut = 0;
     qint64 failures = 0;
-    // How far the first reading has come, by key; the gaps, sought after
-    // it, take the last fifth of the table's share, gap by gap.
-    qint64 reached = 0;
-    size_t gapsSought = 0;
-    size_t gapCount = 0;
-    auto place = [&] {
-        const double read = largest > 0 ? std::min(1.0, double(reached) / double(largest)) : 0.0;
-        const double within = gapCount ? 0.8 + 0.2 * double(gapsSought) / double(gapCount) : 0.8 * read;
-        run.fraction = tableStart + tableShare * within;
-    };
+    // Rows of the table's own entities its tree gave, and rows of other
+    // tables': a tree that gives only the others' has lost its own root to
+    // one of their pages, and with it whatever rows it held.
+    qint64 own = 0;
+    qint64 others = 0;
     auto leaveOut = [&] {
         *complete = false;
         ++leftOut;
@@ -210,7 +270,6 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
         qint64 bytes = 0;
         for (int i = 3; i < columns; ++i)
             bytes += sqlite3_column_bytes(row, i);
-        place();
         if (!run.step(1 + bytes / 1024))
             return false;
         const qint64 stored = sqlite3_column_int64(row, 1);
@@ -222,11 +281,13 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             if (!t.onlyEntity && owner != strays.owners.cend() && *owner != tableIndex) {
                 strays.keys[*owner].insert(key);
                 ++leftOut;
+                ++others;
             } else {
                 leaveOut();
             }
             return true;
         }
+        ++own;
         sqlite3_bind_int64(insert.stmt, 1, key);
         sqlite3_bind_int64(insert.stmt, 2, entity);
         sqlite3_bind_int64(insert.stmt, 3,
@@ -261,7 +322,6 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             sqlite3_reset(seek.stmt);
             return rc == SQLITE_DONE ? Seek::None : rc == SQLITE_ROW && inside(found) ? Seek::Row : Seek::Damage;
         };
-        const bool first = high == RepairLargestKey;
         // The largest key read, after which a scan past damage starts, so
         // that a key handed back out of order never sends the reading back;
         // and the key each scan starts at, which grows with every scan. (A
@@ -286,8 +346,6 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
                     break;
                 }
                 largestRead = std::max(largestRead, key);
-                if (first)
-                    reached = largestRead;
                 if (!copy(scan.stmt, key)) {
                     sqlite3_reset(scan.stmt);
                     return false;
@@ -315,9 +373,6 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
                     return true;
                 reads = failed >= high - 1 - step ? high - 1 : failed + step;
                 answer = seekFrom(reads);
-                if (first)
-                    reached = std::max(reached, reads);
-                place();
                 if (!run.step())
                     return false;
                 if (answer != Seek::Damage)
@@ -349,6 +404,8 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
     // out: a file holding it would not open) was not written by us either.
     if (!copyBetween(0, RepairLargestKey))
         return false;
+    if (own == 0 && others > 0)
+        *complete = false;
     if (failures == 0 || leftOut > bounds.rowsLeftOut || failures > bounds.failures)
         return true;
     // The gaps between the keys copied, up to the largest the file lists.
@@ -367,11 +424,9 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
         if (largest > previous && largest < RepairLargestKey)
             gaps.emplace_back(previous, largest + 1);
     }
-    gapCount = gaps.size();
     for (const auto &[low, high] : gaps) {
         if (!copyBetween(low, high))
             return false;
-        ++gapsSought;
         if (leftOut > bounds.rowsLeftOut || failures > bounds.failures)
             return true;
     }
@@ -379,10 +434,13 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
 }
 
 // Whether the copy lacks rows of `t` that the damaged file still knows of:
-// one its tree showed under another table (`strays`), or one an index of
-// the table lists (an index keeps the key of every row, on pages of its
-// own, which often read where the table's do not). An index that fails is
-// read no further; a stop said meanwhile ends it (false).
+// one an index of the table lists (an index keeps the key of every row, on
+// pages of its own, which often read where the table's do not), or, when
+// no index of the table reads whole, one its tree showed under another
+// table (`strays`). Beside an index read whole those say nothing: they are
+// rows deleted long ago, whose page, free since, another table's tree now
+// leads to. An index that fails is read no further; a stop said meanwhile
+// ends it (false).
 bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, const QSet<qint64> &strays,
                           const RepairBounds &bounds, RepairRun &run, bool *lacks)
 {
@@ -401,10 +459,7 @@ bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, cons
             *lacks = true;
         return there;
     };
-    for (const qint64 key : strays) {
-        if (!holds(key))
-            return !run.stopped;
-    }
+    bool wholeIndex = false;
     for (const QByteArray &index : t.indexes) {
         // The damaged file may lack the index: the statement is then none.
         RepairStatement listed(from, "SELECT z_pk FROM " + t.table + " INDEXED BY " + index);
@@ -412,42 +467,84 @@ bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, cons
             continue;
         // An index whose pages send its reading round in circles ends as a
         // table's does.
-        for (qint64 entries = 0; entries <= bounds.rowsLeftOut && sqlite3_step(listed.stmt) == SQLITE_ROW; ++entries) {
+        int rc = SQLITE_ROW;
+        for (qint64 entries = 0; entries <= bounds.rowsLeftOut && (rc = sqlite3_step(listed.stmt)) == SQLITE_ROW;
+             ++entries) {
             const qint64 key = sqlite3_column_int64(listed.stmt, 0);
             if (key > 0 && key < RepairLargestKey && !holds(key))
                 return !run.stopped;
         }
         if (run.stopped)
             return false;
+        wholeIndex = wholeIndex || rc == SQLITE_DONE;
+    }
+    if (wholeIndex)
+        return true;
+    for (const qint64 key : strays) {
+        if (!holds(key))
+            return !run.stopped;
     }
     return true;
 }
 
-// The share of the work each table is: its pages and its indexes', as the
-// file's tree walk lists them (a page listed at most once for each the file
-// has, so that pages sending the walk round in circles end it); the same
-// for each where the walk cannot be had. Every table has some.
-std::vector<double> repairShares(sqlite3 *in, const std::vector<RepairTable> &tables, qint64 filePages,
-                                 RepairRun &run)
+// Whether rows the copy holds refer to rows of `t` it lacks: a table with
+// no index to compare with (or none that reads) is known to have lost rows
+// by the others' keys. Only where a deletion never leaves a key behind (the
+// other end's rule forgets or deletes it): under any other rule a key of a
+// row deleted long ago is the file as it was.
+bool repairTableIsReferredToBeyondItsRows(sqlite3 *to, const std::vector<RepairTable> &tables, size_t target,
+                                          RepairRun &run, bool *lacks)
 {
-    QHash<QString, size_t> owners;
+    for (const RepairTable &source : tables) {
+        for (const RepairReference &reference : source.references) {
+            if (reference.target != target)
+                continue;
+            RepairStatement dangling(to, "SELECT 1 FROM " + source.table + " WHERE z_ent = ? AND " + reference.column
+                                             + " IS NOT NULL AND " + reference.column + " NOT IN (SELECT z_pk FROM "
+                                             + tables[target].table + ") LIMIT 1");
+            if (!dangling.stmt)
+                continue;
+            sqlite3_bind_int64(dangling.stmt, 1, reference.entity);
+            const int rc = sqlite3_step(dangling.stmt);
+            if (run.stopped)
+                return false;
+            if (rc == SQLITE_ROW) {
+                *lacks = true;
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+// The pages of each table, and of its indexes, as the file's tree walk
+// lists them (a page listed at most once for each the file has, so that
+// pages sending the walk round in circles end it); one each where the walk
+// cannot be had. Empty when stopped.
+struct RepairPages {
+    std::vector<qint64> tables;
+    std::vector<qint64> indexes;
+};
+std::optional<RepairPages> repairPages(sqlite3 *in, const std::vector<RepairTable> &tables, qint64 filePages,
+                                       RepairRun &run)
+{
+    QHash<QString, std::pair<size_t, bool>> owners;
     for (size_t i = 0; i < tables.size(); ++i)
         for (const QString &name : tables[i].pageOwners)
-            owners.insert(name, i);
-    std::vector<double> pages(tables.size(), 1.0);
+            owners.insert(name, {i, name == tables[i].name});
+    RepairPages pages;
+    pages.tables.assign(tables.size(), 1);
+    pages.indexes.assign(tables.size(), 1);
     RepairStatement walk(in, "SELECT name FROM dbstat");
     for (qint64 listed = 0; walk.stmt && listed < filePages && sqlite3_step(walk.stmt) == SQLITE_ROW; ++listed) {
         const auto owner = owners.constFind(repairColumnText(walk.stmt, 0));
         if (owner != owners.cend())
-            pages[*owner] += 1.0;
+            ++(owner->second ? pages.tables : pages.indexes)[owner->first];
         if (!run.step())
-            return {};
+            return std::nullopt;
     }
-    double total = 0;
-    for (const double p : pages)
-        total += p;
-    for (double &p : pages)
-        p /= total;
+    if (run.stopped)
+        return std::nullopt;
     return pages;
 }
 
@@ -509,7 +606,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     };
     Result result;
     RepairRun run{progress};
-    if (!run.reach(0))
+    if (!run.report())
         return fail(StoreError::Cancelled, cancelled);
     // An empty document of the file's model, made as every new one is: its
     // own metadata, list of entities, tables and indexes.
@@ -546,6 +643,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             const PersistentStore::TableLayout &layout = made->tableLayout(root);
             RepairTable t;
             t.table = layout.table;
+            t.name = root->name();
             t.pageOwners.insert(root->name());
             QSet<QString> present;
             {
@@ -594,20 +692,63 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             tables.push_back(std::move(t));
         }
         strays.keys.resize(tables.size());
+        QHash<const EntityDescription *, size_t> tableOf;
+        for (size_t i = 0; i < model->rootEntities().size(); ++i)
+            tableOf.insert(model->rootEntities()[i], i);
+        for (size_t i = 0; i < tables.size(); ++i) {
+            for (const EntityDescription *member : model->rootEntities()[i]->selfAndDescendants()) {
+                for (const RelationshipDescription *r : member->allRelationships()) {
+                    const RelationshipDescription *inverse = r->inverseRelationship();
+                    if (r->isToMany() || !inverse || inverse->deleteRule() == DeleteRule::NoAction
+                        || !r->destinationEntity() || !tableOf.contains(r->destinationEntity()->rootEntity()))
+                        continue;
+                    tables[i].references.push_back({quotedIdentifier(r->columnName()), numbers.value(member->name()),
+                                                    tableOf.value(r->destinationEntity()->rootEntity())});
+                }
+            }
+        }
     }
 
-    // Where the bar is as each part of the work begins: the empty copy and
-    // the walk that shares out the rest, the rows, the check of what the
-    // copy lacks, and the check of the copy.
-    constexpr double Rows = 0.05, Lacks = 0.85, Check = 0.95;
-    if (!run.reach(0.01))
-        return fail(StoreError::Cancelled, cancelled);
+    // The bar, by the pages each part of the work reads: the empty copy up
+    // to Walk; the walk of the file's pages, which tells how many each
+    // table and its indexes have, up to Rows; from there the tables' rows,
+    // the check of what the copy lacks (by the indexes' pages) and that of
+    // the keys its rows hold, each by its pages; from Check the check of
+    // the copy's pages.
+    constexpr double Walk = 0.01, Rows = 0.05, Check = 0.95, Placed = 0.99;
     const qint64 fileBytes = QFileInfo(source).size() + QFileInfo(source + QStringLiteral("-wal")).size();
+    qint64 pageSize = 0;
+    {
+        RepairStatement s(in, "PRAGMA page_size");
+        if (s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW)
+            pageSize = sqlite3_column_int64(s.stmt, 0);
+    }
+    const qint64 filePages = fileBytes / std::clamp<qint64>(pageSize, 512, 65536) + 1;
     const RepairBounds bounds(fileBytes);
     sqlite3_progress_handler(in, RepairSqliteSteps, repairInterrupted, &run);
-    const std::vector<double> shares = repairShares(in, tables, fileBytes / 512 + 1, run);
-    if (shares.empty())
+    if (!run.begin(in, Walk, Rows - Walk, filePages))
         return fail(StoreError::Cancelled, cancelled);
+    const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, run);
+    if (!pages || !run.end())
+        return fail(StoreError::Cancelled, cancelled);
+    // What a page costs in each part, against a page of rows copied (read,
+    // written into the copy, its keys sought past damage): a page of an
+    // index read to compare its keys with the copy, and a page read to
+    // compare the keys the rows hold with the rows they name.
+    constexpr double IndexPageCost = 1.0, ReferencePageCost = 0.02;
+    const auto referringPages = [&](size_t target) {
+        qint64 referring = 0;
+        for (size_t i = 0; i < tables.size(); ++i)
+            for (const RepairReference &r : tables[i].references)
+                if (r.target == target)
+                    referring += pages->tables[i] + pages->tables[target];
+        return referring;
+    };
+    double rowsCost = 0;
+    for (size_t i = 0; i < tables.size(); ++i)
+        rowsCost += double(pages->tables[i]) + IndexPageCost * double(pages->indexes[i])
+            + ReferencePageCost * double(referringPages(i));
+    const auto width = [&](double cost) { return (Check - Rows) * cost / rowsCost; };
     {
         StoreError e;
         std::unique_ptr<Connection> made = Connection::open(temporary, Connection::Mode::ReadWrite, &e);
@@ -634,34 +775,42 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 e = made->lastError(QStringLiteral("Copying"));
         }
         std::vector<char> lacking(tables.size(), 0);
-        double start = 0;
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
-            ok = run.reach(Rows + (Lacks - Rows) * start);
+            ok = run.begin(in, run.at(), width(double(pages->tables[i])), pages->tables[i]);
             if (ok && t.onlyEntity < 0)
                 complete = false;
             else if (ok)
-                ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run,
-                                            Rows + (Lacks - Rows) * start, (Lacks - Rows) * shares[i],
-                                            &result.rowsCopied, &complete);
-            start += shares[i];
+                ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
+                                            &complete);
+            ok = ok && run.end();
             lacking[i] = !complete;
             if (!ok && !run.stopped)
                 e = made->lastError(QStringLiteral("Copying"));
         }
         // A table read whole may still lack rows: its tree may have lost a
-        // page, to another table's tree or to none.
-        start = 0;
+        // page, to another table's tree or to none; and a table with no
+        // index to tell may have lost its every page and yet be named by
+        // the keys the others hold.
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             bool lacks = false;
-            ok = run.reach(Lacks + (Check - Lacks) * start);
+            ok = run.begin(in, run.at(), width(IndexPageCost * double(pages->indexes[i])), pages->indexes[i]);
             if (ok && !lacking[i])
                 ok = repairTableLacksRows(in, made->handle(), tables[i], strays.keys[i], bounds, run, &lacks);
-            start += shares[i];
+            ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;
         }
-        ok = ok && run.reach(Check);
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            const qint64 referring = referringPages(i);
+            bool lacks = false;
+            ok = run.begin(made->handle(), run.at(), width(ReferencePageCost * double(referring)), referring);
+            if (ok && !lacking[i])
+                ok = repairTableIsReferredToBeyondItsRows(made->handle(), tables, i, run, &lacks);
+            ok = ok && run.end();
+            lacking[i] = lacking[i] || lacks;
+        }
+        ok = ok && run.begin(nullptr, Check, 0, 1);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             if (lacking[i]) {
                 const QString name = QString::fromUtf8(tables[i].table);
@@ -711,12 +860,15 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         StoreError e;
         std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
         bool whole = false;
-        if (check) {
+        // The check reads the copy's pages, and some of them again (each
+        // index against its table).
+        if (check && run.begin(check->handle(), Check, Placed - Check, filePages * 3 / 2)) {
             sqlite3_progress_handler(check->handle(), RepairSqliteSteps, repairInterrupted, &run);
             // The full check: a quick one does not compare the indexes
             // with their tables.
             whole = Connection::passesIntegrityCheck(check->handle());
         }
+        run.end();
         check.reset();
         if (run.stopped)
             return fail(StoreError::Cancelled, cancelled);

@@ -5,6 +5,8 @@
 #include "tests/app/QVDocumentTestFixture.h"
 #include "tests/support/FileDamage.h"
 
+#include "bench/GeneratedDocument.h"
+
 #include "model/QVDocModel.h"
 #include "platform/store/StoreRepair.h"
 #include "templates/FHStockTemplates.h"
@@ -127,6 +129,151 @@ TEST_F(SampleRepairTest, RowsReadUnderAnotherTablesTreeAreKeptOrTheirTableIsName
 
 namespace {
 
+// An empty leaf of a table: a page that reads and holds no row.
+QByteArray sampleEmptyLeaf()
+{
+    QByteArray page(SamplePageSize, '\0');
+    page[0] = char(0x0d);
+    page[5] = char((SamplePageSize >> 8) & 0xff);
+    page[6] = char(SamplePageSize & 0xff);
+    return page;
+}
+
+// The `n`th leaf of a table's tree, in the tree's order.
+qint64 sampleLeaf(const QString &path, const QByteArray &table, int n)
+{
+    return testsupport::sqliteNumber(path, "SELECT pageno FROM dbstat WHERE name = '" + table
+                                               + "' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET "
+                                               + QByteArray::number(n));
+}
+
+// The keys of the rows a leaf of a table holds, as a list for SQL.
+QByteArray sampleKeysOnLeaf(const QByteArray &page)
+{
+    const auto byte = [&page](int at) { return at < page.size() ? quint8(page[at]) : quint8(0); };
+    const auto varint = [&byte](int &at) {
+        qint64 value = 0;
+        for (int i = 0; i < 9; ++i) {
+            const quint8 b = byte(at++);
+            if (i == 8)
+                return (value << 8) | b;
+            value = (value << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                break;
+        }
+        return value;
+    };
+    QByteArrayList keys;
+    const int cells = (byte(3) << 8) | byte(4);
+    for (int c = 0; c < cells; ++c) {
+        int at = (byte(8 + 2 * c) << 8) | byte(9 + 2 * c);
+        varint(at);
+        keys.append(QByteArray::number(varint(at)));
+    }
+    return keys.join(',');
+}
+
+bool sampleOverwritePage(const QString &path, qint64 page, const QByteArray &bytes)
+{
+    return page > 0 && bytes.size() == SamplePageSize
+        && testsupport::overwriteBytes(path, (page - 1) * SamplePageSize, bytes);
+}
+
+// Runs `sql` on the file as another program would, leaving it at rest.
+bool sampleExecute(const QString &path, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    done = sqlite3_close(db) == SQLITE_OK && done;
+    return done && !QFile::exists(path + QStringLiteral("-wal"));
+}
+
+} // namespace
+
+// What the copy names when a table lost rows with nothing of its own left
+// to compare with (its only page now another table's, or empty), and what
+// it leaves unnamed: a table that lost nothing, whatever page of its rows,
+// deleted long ago, now hangs in another table's tree.
+TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
+{
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> damage;
+        QStringList named;
+        QStringList unnamed;
+    } cases[] = {
+        {"the templates' only page holds the rates' rows, and invoices still name their templates",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "InvoiceTemplate"),
+                                        samplePage(path, sampleRootPage(path, "CurrencyRate")));
+         },
+         {QStringLiteral("InvoiceTemplate")}, {QStringLiteral("CurrencyRate")}},
+        {"the templates' only page left empty: the invoices' keys alone tell",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "InvoiceTemplate"), sampleEmptyLeaf());
+         },
+         {QStringLiteral("InvoiceTemplate")}, {}},
+        {"the rates' only page holds the templates' rows and their indexes fail: their tree alone tells",
+         [](const QString &path) {
+             const QByteArray templates = samplePage(path, sampleRootPage(path, "InvoiceTemplate"));
+             bool done = sampleOverwritePage(path, sampleRootPage(path, "CurrencyRate"), templates);
+             for (const char *index : {"zidx_CurrencyRate_currFrom", "zidx_CurrencyRate_currTo",
+                                       "zidx_CurrencyRate_altHistory"})
+                 done = done && sampleOverwritePage(path, sampleRootPage(path, index), QByteArray(SamplePageSize, '\0'));
+             return done;
+         },
+         {QStringLiteral("CurrencyRate")}, {QStringLiteral("InvoiceTemplate")}},
+        {"a leaf of the template columns holds the clients' rows: the columns' indexes alone tell",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleLeaf(path, "InvoiceTemplateColumn", 1),
+                                        samplePage(path, sampleRootPage(path, "Client")));
+         },
+         {QStringLiteral("InvoiceTemplateColumn")}, {QStringLiteral("Client")}},
+        {"a page of template columns deleted long ago hangs in the rates' tree",
+         [](const QString &path) {
+             const QByteArray columns = samplePage(path, sampleLeaf(path, "InvoiceTemplateColumn", 1));
+             const QByteArray keys = sampleKeysOnLeaf(columns);
+             return !keys.isEmpty()
+                 && sampleExecute(path, "DELETE FROM \"InvoiceTemplateColumn\" WHERE rowid IN (" + keys + ")")
+                 && sampleOverwritePage(path, sampleRootPage(path, "CurrencyRate"), columns);
+         },
+         {QStringLiteral("CurrencyRate")}, {QStringLiteral("InvoiceTemplateColumn")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString stock = FHStockTemplates::storePath(FHStockTemplates::SampleStoreName);
+        const QString path = folder.filePath(QStringLiteral("Sample.qvdb"));
+        ASSERT_TRUE(QFile::copy(stock, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_GT(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Invoice\" WHERE \"template\" IS NOT NULL"), 0);
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'InvoiceTemplate' AND "
+                                                  "pagetype <> 'overflow'"),
+                  1)
+            << "the templates' tree is one leaf";
+        ASSERT_TRUE(c.damage(path));
+        const qint64 columns = testsupport::sqliteNumber(
+            path, "SELECT count(*) FROM \"InvoiceTemplateColumn\" INDEXED BY \"zidx_InvoiceTemplateColumn_element\"");
+
+        platform::StoreError error;
+        const QString copy = platform::StoreRepair::repairedCopyPath(path);
+        const std::optional<platform::StoreRepair::Result> result =
+            platform::StoreRepair::writeReadableCopy(path, copy, models(), &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        const QString named = result->incompleteTables.join(u',');
+        for (const QString &table : c.named)
+            EXPECT_TRUE(result->incompleteTables.contains(table)) << table.toStdString() << " unnamed in: " << named.toStdString();
+        for (const QString &table : c.unnamed)
+            EXPECT_FALSE(result->incompleteTables.contains(table)) << table.toStdString() << " named in: " << named.toStdString();
+        if (c.unnamed.contains(QStringLiteral("InvoiceTemplateColumn"))) {
+            EXPECT_EQ(sampleCount(copy, "InvoiceTemplateColumn"), columns) << "the columns lost nothing";
+        }
+    }
+}
+
+namespace {
+
 // The reads and writes this thread has asked of the system so far: the
 // pages SQLite reads and writes, one call each. (The other threads of the
 // program, and their work, are left out.)
@@ -181,4 +328,43 @@ TEST_F(SampleRepairTest, AStopIsAskedForOftenAndTheBarFollowsTheWork)
         previous = report;
     }
     EXPECT_LE(total - previous.calls, MostCallsBetweenReports);
+}
+
+// The bar moves with the work on a document of some size, damage and all:
+// it never stands still for long, whatever the part of the work (the rows,
+// the rows past the damage, the check against the indexes, the check of the
+// copy). The work is counted by the repair's own reports, which come after
+// each little work (see above).
+TEST_F(SampleRepairTest, TheBarNeverStandsStillWhileTheWorkGoesOn)
+{
+    const QString path = dir.filePath(QStringLiteral("large.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 1500));
+    const qint64 leaves = testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'Item' AND pagetype = 'leaf'");
+    ASSERT_GT(leaves, 100);
+    // A leaf of the invoice lines in the middle of their tree, gone.
+    ASSERT_TRUE(sampleOverwritePage(path, sampleLeaf(path, "Item", int(leaves / 2)), QByteArray(SamplePageSize, '\x55')));
+    std::vector<double> reports;
+    platform::StoreError error;
+    const std::optional<platform::StoreRepair::Result> result = platform::StoreRepair::writeReadableCopy(
+        path, platform::StoreRepair::repairedCopyPath(path), models(), &error, [&](double fraction) {
+            reports.push_back(fraction);
+            return true;
+        });
+    ASSERT_TRUE(result) << error.message().toStdString();
+    EXPECT_TRUE(result->incompleteTables.contains(QStringLiteral("Item")));
+    ASSERT_GT(reports.size(), size_t(1000));
+    EXPECT_EQ(reports.back(), 1.0);
+    // The reports since the bar last moved by a hundredth.
+    size_t longest = 0;
+    double stood = 0;
+    for (size_t i = 0, moved = 0; i < reports.size(); ++i) {
+        if (reports[i] - reports[moved] >= 0.01)
+            moved = i;
+        if (i - moved > longest) {
+            longest = i - moved;
+            stood = reports[moved];
+        }
+    }
+    EXPECT_LE(longest, reports.size() / 10)
+        << "the bar stood at " << stood << " for " << longest << " of " << reports.size() << " reports";
 }

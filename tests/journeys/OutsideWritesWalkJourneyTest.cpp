@@ -1,16 +1,18 @@
 // Another program writing the open document while the user works: a seeded
-// random walk of gestures (switching screens with a click in the sidebar,
-// coming back to the window from another program's through the window
-// system, opening a report and changing its type, editing, Ctrl+S, Save As,
-// reverting from the alert that offers it, leaving the window alone) with
-// commits of a connection of its own to the document's file between them
-// (a client added, a project line's units changed, an invoice deleted with
-// its lines and payments, a client renamed). After each gesture at which the
-// window is to look at the file, only the event loop runs; then every figure
-// shown (the invoices header, the projects' figures) must be the file's as
-// plain SQL reads it, unless the window said it keeps its own version; after
-// each save the file alone (copied without its log) holds what the file
-// does; and nothing crashed.
+// random walk of gestures, each through the window system (switching
+// screens with a click in the sidebar, coming back to the window from
+// another program's, opening a report and picking its type from its menu,
+// adding a client through its bubble, Ctrl+S, Save As, reverting from the
+// alert that offers it, leaving the window alone), with the application's
+// own idle watch running as it runs it, and commits of a connection of its
+// own to the document's file between them (a client added, a project line's
+// units changed, an invoice deleted with its lines and payments, a client
+// renamed). After each gesture only the event loop runs; then every figure
+// shown (the invoices header, the clients, the projects' figures) must be
+// the file's as plain SQL reads it, with the user's own changes not saved
+// yet on top, unless the window said it keeps its own version; after each
+// save the file alone (copied without its log) holds what the file does;
+// and nothing crashed.
 
 #include "tests/journeys/MenuJourneyFixture.h"
 
@@ -23,14 +25,18 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
+#include "controls/QVBluePopUp.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
+#include "screens/reports/QVReportsTopView.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "screens/reports/QVReportsController.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <random>
@@ -204,6 +210,82 @@ protected:
         click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
     }
 
+    // The report's type picked from its menu: a click opens it, another
+    // picks the type.
+    void pickReportType(int type)
+    {
+        QVBluePopUp *popUp = document->reportsController()->topView()->reportType();
+        ASSERT_NE(popUp, nullptr);
+        QTest::mouseClick(handleOf(popUp), Qt::LeftButton, Qt::NoModifier, inWindow(popUp));
+        ASSERT_TRUE(waitFor([] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        }));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        // The types in their order, 1 to 5.
+        QList<QAction *> types;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                types.append(action);
+        QAction *picked = types.value(type - 1);
+        ASSERT_NE(picked, nullptr) << type;
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(picked).center());
+        ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+    }
+
+    // A client added as a user adds one: the Clients screen from the
+    // sidebar, a click in the list's last row, the name typed into the
+    // bubble and Done clicked.
+    void addClientThroughItsBubble(const QString &name)
+    {
+        // The user works in the document's window (a Save As panel may
+        // have left none active).
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            window->windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 2000));
+        }
+        if (shownGroup() != QVGroupsController::ClientsGroup)
+            clickSidebarGroup(QVGroupsController::ClientsGroup);
+        // The user starts once the window shows the file as it is: until
+        // then the idle watch may read it again under the bubble.
+        ASSERT_TRUE(waitFor(
+            [this] { return document && !document->managedObjectContext()->fileChangedElsewhere(); },
+            2 * platform::Document::WatchMilliseconds + 1000));
+        settleAWhile(20);
+        QVClientView *list = document->clientsController()->clientView();
+        ASSERT_TRUE(list && list->lastItem());
+        // The wheel down to the list's last row.
+        QWindow *handle = handleOf(list);
+        // Shown where nothing covers it: a click at its middle reaches it.
+        const auto lastRowShown = [&] {
+            QWidget *row = list->lastItem();
+            QWidget *there = QApplication::widgetAt(handle->mapToGlobal(inWindow(row)));
+            return there && (there == row || row->isAncestorOf(there));
+        };
+        for (int turns = 0; turns < 200 && !lastRowShown(); ++turns) {
+            const QPointF at(inWindow(list).x(), handle->height() / 2);
+            QWheelEvent wheel(at, handle->mapToGlobal(at), QPoint(0, -120), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(handle, &wheel);
+            settleAWhile(5);
+        }
+        settleAWhile(200);
+        ASSERT_TRUE(lastRowShown());
+        click(list->lastItem());
+        QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
+        ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible() && QApplication::activeWindow() == bubble; }));
+        type(name);
+        click(bubble->doneButton());
+        ASSERT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); }));
+        // The keyboard back to the document's window, as the window manager
+        // gives it once the bubble is gone.
+        if (QApplication::activeWindow() != window) {
+            window->windowHandle()->requestActivate();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window->windowHandle(), 2000));
+        }
+    }
+
     QString shownGroup() const
     {
         const QVGroupsController::Item item = document->groupsController()->selectedItem();
@@ -227,13 +309,15 @@ protected:
             return found;
         }
         // Changes of the user's not saved yet are the window's own: it
-        // differs from the file by them, but must have taken (saving them
-        // alongside) whatever the other program committed.
-        if (document->isDocumentEdited()) {
-            if (document->managedObjectContext()->fileChangedElsewhere())
-                found.append(gesture + QStringLiteral(": unsaved changes kept on an old state of the file, nothing said"));
+        // differs from the file by them alone, and must have taken (saving
+        // them alongside) whatever the other program committed.
+        if (document->isDocumentEdited() && document->managedObjectContext()->fileChangedElsewhere()) {
+            found.append(gesture + QStringLiteral(": unsaved changes kept on an old state of the file, nothing said"));
             return found;
         }
+        // Saved, they are the file's.
+        if (!document->isDocumentEdited())
+            addedHere.clear();
         const outsidewrites::FileFigures file = outsidewrites::FileFigures::read(document->filePath());
         found += file.problems;
         if (shownGroup() == QVGroupsController::InvoicesGroup) {
@@ -251,7 +335,11 @@ protected:
         for (QVClient *client : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
             shownClients.append(client->fullNameValue());
         shownClients.sort();
-        const QStringList fileClients = clientsInFile(document->filePath());
+        QStringList fileClients = clientsInFile(document->filePath());
+        for (const QString &name : std::as_const(addedHere))
+            if (!fileClients.contains(name))
+                fileClients.append(name);
+        fileClients.sort();
         if (shownClients != fileClients)
             found.append(QStringLiteral("%1 clients shown, the file %2 (%3)")
                              .arg(shownClients.size())
@@ -310,9 +398,6 @@ protected:
     {
         QStringList found;
         std::mt19937 random(seed);
-        // The idle watch looks only where the walk waits for it, so that
-        // every other gesture's own look is what is tested.
-        document->setWatchInterval(0);
         for (int step = 0; step < steps && found.size() < 10; ++step) {
             if (random() % 3 != 0) {
                 QString what;
@@ -322,7 +407,6 @@ protected:
                 trail.append(what);
             }
             QString gesture;
-            bool looks = true;
             bool saved = false;
             switch (random() % 8) {
             case 0: {
@@ -356,24 +440,18 @@ protected:
                     gesture = QStringLiteral("change the report to %1").arg(type);
                 }
                 settleAWhile(20);
-                document->reportsController()->setCurrentReport(type);
+                pickReportType(type);
                 break;
             }
             case 4: {
-                // An edit of the user's: an invoice archived or brought back,
-                // or a client added.
-                looks = false;
-                const QList<QVInvoice *> invoices =
-                    QVContextDatabase::getInvoicesInContext(document->managedObjectContext());
-                if (!invoices.isEmpty() && random() % 2) {
-                    QVInvoice *invoice = invoices.at(int(random() % invoices.size()));
-                    gesture = QStringLiteral("archive invoice %1").arg(invoice->objectID().key());
-                    invoice->setArchived(!invoice->archived().value_or(false));
-                } else {
-                    gesture = QStringLiteral("add a client");
-                    document->database()->createClient()->setFullNameValue(QStringLiteral("Added Here %1").arg(step));
-                }
-                document->managedObjectContext()->processPendingChanges();
+                // An edit of the user's, compared as it stands, not saved
+                // yet or saved alongside by the look that followed.
+                const QString name = QStringLiteral("Added Here %1").arg(step);
+                gesture = QStringLiteral("add the client %1").arg(name);
+                addClientThroughItsBubble(name);
+                addedHere.append(name);
+                // Nothing of the edit looks at the file: the idle watch does.
+                settleAWhile(2 * platform::Document::WatchMilliseconds + 200);
                 break;
             }
             case 5:
@@ -394,9 +472,7 @@ protected:
                 break;
             default:
                 gesture = QStringLiteral("wait with the window left alone");
-                document->setWatchInterval(platform::Document::WatchMilliseconds);
                 settleAWhile(2 * platform::Document::WatchMilliseconds + 200);
-                document->setWatchInterval(0);
                 break;
             }
             trail.append(gesture);
@@ -406,8 +482,7 @@ protected:
                 break;
             }
             const QString label = QStringLiteral("step %1 (%2)").arg(step).arg(gesture);
-            if (looks)
-                found += disagreements(label);
+            found += disagreements(label);
             if (saved && !document->keepsOwnState())
                 found += fileAloneDisagreement(label);
         }
@@ -417,6 +492,8 @@ protected:
     }
 
     std::unique_ptr<QWidget> other;
+    // The clients the user added that the file may not hold yet.
+    QStringList addedHere;
     QStringList said;
     QStringList trail;
     int offers = 0;
@@ -447,6 +524,7 @@ TEST_F(OutsideWritesWalk, EveryFigureShownIsTheFilesAfterEveryGestureWhateverAno
         }
         said.clear();
         trail.clear();
+        addedHere.clear();
         const QStringList found = walk(seed, 30);
         EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
     }
