@@ -305,13 +305,14 @@ void Connection::setBetweenCopySteps(std::function<void()> hook)
     betweenCopySteps() = std::move(hook);
 }
 
-bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint)
+bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapped)
 {
     // Each page is read several times (once per index of its table): mapped
     // into memory rather than through a small cache, the check of a 90 MB
     // copy takes a third of the time. Only copies of our own are checked so,
     // which nobody else changes under the map.
-    sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    if (mapped)
+        sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt *check = nullptr;
     bool intact = false;
     if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK

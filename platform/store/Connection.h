@@ -64,8 +64,10 @@ public:
     // which also compares every index with its table (a quick check does
     // not); false, with the first complaint, when it fails or cannot run.
     // For copies of our own, which nobody else changes: the connection maps
-    // the file into memory for the check.
-    static bool passesIntegrityCheck(sqlite3 *db, QString *complaint = nullptr);
+    // the file into memory for the check, unless `mapped` is false (pages
+    // read through a map are not counted among the pages it fetched, by
+    // which a caller may show how far the check has come).
+    static bool passesIntegrityCheck(sqlite3 *db, QString *complaint = nullptr, bool mapped = true);
     // Where a copy for `destination` is written first: beside it, hidden,
     // ".<name>.<32 hex digits>.tmp", so that an interrupted copy is known
     // as one (see Document::removeStaleCopies).

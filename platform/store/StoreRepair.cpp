@@ -749,6 +749,10 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         rowsCost += double(pages->tables[i]) + IndexPageCost * double(pages->indexes[i])
             + ReferencePageCost * double(referringPages(i));
     const auto width = [&](double cost) { return (Check - Rows) * cost / rowsCost; };
+    // The pages the check of the copy fetches: each once, and those its
+    // seeks of the rows' keys in the indexes read (counted as rows go in).
+    constexpr qint64 RepairPagesPerSeek = 1;
+    qint64 checkPages = filePages;
     {
         StoreError e;
         std::unique_ptr<Connection> made = Connection::open(temporary, Connection::Mode::ReadWrite, &e);
@@ -779,11 +783,15 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             const RepairTable &t = tables[i];
             bool complete = true;
             ok = run.begin(in, run.at(), width(double(pages->tables[i])), pages->tables[i]);
+            const qint64 rowsBefore = result.rowsCopied;
             if (ok && t.onlyEntity < 0)
                 complete = false;
             else if (ok)
                 ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
                                             &complete);
+            // The check of the copy seeks each row's key in each of its
+            // table's indexes: about a page a seek, the tree above it cached.
+            checkPages += (result.rowsCopied - rowsBefore) * qint64(t.indexes.size()) * RepairPagesPerSeek;
             ok = ok && run.end();
             lacking[i] = !complete;
             if (!ok && !run.stopped)
@@ -860,13 +868,14 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         StoreError e;
         std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
         bool whole = false;
-        // The check reads the copy's pages, and some of them again (each
-        // index against its table).
-        if (check && run.begin(check->handle(), Check, Placed - Check, filePages * 3 / 2)) {
+        if (check && run.begin(check->handle(), Check, Placed - Check, checkPages)) {
             sqlite3_progress_handler(check->handle(), RepairSqliteSteps, repairInterrupted, &run);
             // The full check: a quick one does not compare the indexes
-            // with their tables.
-            whole = Connection::passesIntegrityCheck(check->handle());
+            // with their tables. Its pages go through a cache large enough
+            // to keep most of a copy rather than a map, so that the bar
+            // moves with them.
+            sqlite3_exec(check->handle(), "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+            whole = Connection::passesIntegrityCheck(check->handle(), nullptr, false);
         }
         run.end();
         check.reset();
