@@ -2141,6 +2141,16 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
                 sawLast = true;
                 continue;
             }
+            // A save's mark: ours is in the objects already; another
+            // copy's wrote rows that no entry names.
+            if (s->columnText(1).isEmpty()) {
+                if (s->columnInt64(2) != m_store->writerId()) {
+                    why = QStringLiteral("another copy of the program saved");
+                    return false;
+                }
+                last = seq;
+                continue;
+            }
             if (entries.size() >= size_t(MostRowsFollowed)) {
                 why = QStringLiteral("too many rows changed");
                 return false;
@@ -3523,10 +3533,11 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     bool saved = m_store->keepChangeLog(*m_connection, m_logSeen.value_or(0), &e) && writeChanges(&e)
         && m_store->saveKeyCounters(*m_connection, &e)
         && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e));
-    // A log this save began (or one the state held did not know of) starts
-    // where the save leaves it, when nobody else wrote since that state.
+    // When nobody else wrote since the state held, the log is followed from
+    // where this save leaves it (a log it began, or its own mark): the next
+    // save forgets what came before, so that the marks do not pile up.
     std::optional<qint64> logAtSave;
-    if (saved && !m_logSeen && !elsewhere && m_store->keepsChangeLog())
+    if (saved && !elsewhere && m_store->keepsChangeLog())
         logAtSave = readLastLogEntry();
     saved = saved && m_connection->commit(&e);
     if (!saved)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -1078,15 +1079,37 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
         if (const std::optional<qint64> version = readSchemaVersion(connection))
             m_schemaVersion.store(*version, std::memory_order_release);
         m_changesLogged = true;
-        return true;
+        return markChangeLog(connection, error);
     }
-    if (before <= 1)
-        return true;
-    Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ?");
-    if (!trim)
-        return failed(connection.lastError(QStringLiteral("Trimming the log")));
-    trim->bindInt64(1, before);
-    return stepWrite(connection, trim, QStringLiteral("Trimming the log"), error);
+    if (before > 1) {
+        Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ?");
+        if (!trim)
+            return failed(connection.lastError(QStringLiteral("Trimming the log")));
+        trim->bindInt64(1, before);
+        if (!stepWrite(connection, trim, QStringLiteral("Trimming the log"), error))
+            return false;
+    }
+    return markChangeLog(connection, error);
+}
+
+bool PersistentStore::markChangeLog(Connection &connection, StoreError *error)
+{
+    Statement *mark = connection.cached("INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('', ?)");
+    if (!mark) {
+        if (error)
+            *error = connection.lastError(QStringLiteral("Marking the log"));
+        return false;
+    }
+    mark->bindInt64(1, m_writerId);
+    return stepWrite(connection, mark, QStringLiteral("Marking the log"), error);
+}
+
+qint64 PersistentStore::newWriterId()
+{
+    qint64 id = 0;
+    while (id == 0)
+        id = qint64(QRandomGenerator::system()->generate64() >> 1);
+    return id;
 }
 
 bool PersistentStore::readDocumentValues(Connection &connection)

@@ -182,9 +182,19 @@ public:
     // Within the caller's write transaction: puts the log and its triggers
     // into a file that lacks them (nothing when the log's name is taken by
     // something else); forgets the entries before `before` (0: none), which
-    // the document has followed already.
+    // the document has followed already; and marks the save in the log.
+    // Our own writes leave no entries of rows (the triggers stay off for
+    // them), so another copy of this program, which follows the file as
+    // this one does, would take a commit of ours beside another program's
+    // for the other program's alone: the mark, an entry of no table whose
+    // key is writerId(), tells it that rows changed which the log does not
+    // name.
     bool keepChangeLog(Connection &connection, qint64 before, StoreError *error);
     static const QByteArray ChangeLogTable;
+    // The key of the marks this store's saves leave in the log: random, so
+    // that no other opening of the file (in this process or another) has
+    // it, and never 0 (the log's first entry).
+    qint64 writerId() const { return m_writerId; }
     // The log's last entry in the state the opening read; none without an
     // intact log.
     std::optional<qint64> openingLogEntry() const { return m_openingLogEntry; }
@@ -335,6 +345,9 @@ private:
     QHash<QString, QByteArray> valueGuards() const;
     std::atomic<bool> m_changesLogged{false};
     std::optional<qint64> m_openingLogEntry;
+    static qint64 newWriterId();
+    bool markChangeLog(Connection &connection, StoreError *error);
+    const qint64 m_writerId = newWriterId();
     // The statements that make the change log's triggers, by trigger name.
     QHash<QString, QByteArray> changeLogTriggers() const;
 };

@@ -42,6 +42,15 @@ public:
         sqlite3_free(message);
         return rc == SQLITE_OK;
     }
+    qint64 number(const QByteArray &sql)
+    {
+        sqlite3_stmt *s = nullptr;
+        qint64 n = -1;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -106,6 +115,15 @@ struct FollowedFile {
         return names;
     }
 };
+
+QStringList clientNamesIn(Context &context)
+{
+    QStringList names;
+    for (ManagedObject *c : context.executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+        names.append(c->valueForKey(QStringLiteral("name")).toString());
+    names.sort();
+    return names;
+}
 
 QByteArray entityOf(const char *table)
 {
@@ -252,4 +270,71 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
     f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
     EXPECT_FALSE(f.t.context->followFile(nullptr));
     EXPECT_EQ(f.object(f.ann)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Annie"));
+}
+
+// Another copy of this program saves with the log's triggers off, as this
+// one does: a commit of its beside another program's logged one must not
+// be taken for the logged one alone.
+TEST(FollowFile, AnotherCopysSaveIsNeverFollowedAsIfOnlyTheLoggedRowsChanged)
+{
+    struct Case {
+        const char *name;
+        bool copySaves;
+        bool otherProgramCommits;
+    };
+    const Case cases[] = {
+        {"the copy's save beside another program's commit", true, true},
+        {"the copy's save alone", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowedFile f;
+        StoreError error;
+        std::shared_ptr<PersistentStore> store = PersistentStore::open(f.t.path, f.t.model, &error);
+        ASSERT_TRUE(store) << error.message().toStdString();
+        std::unique_ptr<Context> copy = Context::create(store, Context::ConcurrencyType::MainQueue, &error);
+        ASSERT_TRUE(copy);
+        copy->setHoldsFileState(true);
+        ASSERT_EQ(clientNamesIn(*copy), (QStringList{"Ann", "Bob"}));
+        if (c.copySaves) {
+            for (ManagedObject *client : copy->executeFetchRequest(FetchRequest(QStringLiteral("Client")))) {
+                if (client->valueForKey(QStringLiteral("name")).toString() == QLatin1String("Ann"))
+                    client->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
+            }
+            ASSERT_TRUE(copy->save(&error)) << error.message().toStdString();
+        }
+        if (c.otherProgramCommits) {
+            ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        }
+        ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+        Context::FileChanges changes;
+        EXPECT_FALSE(f.t.context->followFile(&changes, &error));
+        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+        EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob"}));
+        EXPECT_TRUE(f.t.context->fileChangedElsewhere());
+        // The whole file read again has both.
+        f.t.close();
+        f.t.open();
+        EXPECT_EQ(f.clientNames(), (QStringList{"Annie", c.otherProgramCommits ? "Bo" : "Bob"}));
+        // The copy follows the other program's commit after its own save.
+        if (c.otherProgramCommits) {
+            ASSERT_TRUE(copy->followFile(&changes, &error)) << error.message().toStdString();
+            EXPECT_EQ(clientNamesIn(*copy), (QStringList{"Annie", "Bo"}));
+        }
+    }
+}
+
+TEST(FollowFile, TheMarksOfOurSavesDoNotPileUpInTheLog)
+{
+    FollowedFile f;
+    ManagedObject *ann = f.object(f.ann);
+    for (int n = 0; n < 20; ++n) {
+        ann->setValueForKey(QStringLiteral("Ann %1").arg(n), QStringLiteral("name"));
+        ASSERT_TRUE(f.t.context->save());
+        if (n == 10) {
+            ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+            ASSERT_TRUE(f.t.context->followFile(nullptr));
+        }
+    }
+    EXPECT_LE(FollowedWriter(f.t.path).number("SELECT count(*) FROM zchange"), 3);
 }
