@@ -544,10 +544,14 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
         return found;
     };
     QStringList all;
-    // The test's own sample: its table names are known plain words.
+    // The test's own sample: its table names are known plain words. The
+    // log of other programs' changes holds the marks of our own saves, one
+    // a save, whichever way out made it: no content either.
     for (const QString &table :
          rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
         const QString name = table.section(u'=', 1);
+        if (name == QLatin1String("zchange"))
+            continue;
         QStringList tableRows = rows(QStringLiteral("SELECT * FROM \"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\""))));
         tableRows.sort();
         for (const QString &row : std::as_const(tableRows))
