@@ -3,6 +3,7 @@
 // rows alone are read, and every object the context had stays the same
 // object, with its loaded sets put right.
 
+#include "OutsideProgram.h"
 #include "TestModel.h"
 
 #include "platform/store/FetchRequest.h"
@@ -19,42 +20,6 @@ using namespace platform;
 using namespace storetest;
 
 namespace {
-
-// Another program with a connection of its own, triggers and all.
-class FollowedWriter {
-public:
-    explicit FollowedWriter(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
-            ADD_FAILURE() << "the other program cannot open the file";
-        sqlite3_busy_timeout(m_db, 5000);
-    }
-    ~FollowedWriter() { sqlite3_close(m_db); }
-    FollowedWriter(const FollowedWriter &) = delete;
-    FollowedWriter &operator=(const FollowedWriter &) = delete;
-
-    bool run(const QByteArray &sql)
-    {
-        char *message = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
-        if (rc != SQLITE_OK)
-            ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
-        sqlite3_free(message);
-        return rc == SQLITE_OK;
-    }
-    qint64 number(const QByteArray &sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        qint64 n = -1;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-            n = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        return n;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // `invoices` invoices of two clients, each with a line and a payment, saved
 // by this program (which puts the log into the file), then opened again by
@@ -194,7 +159,7 @@ TEST(FollowFile, AnotherProgramsInsertUpdateAndDeleteComeIntoTheSameObjects)
         f.object(f.first)->setValueForKey(QStringLiteral("kept"), QStringLiteral("scratch"));
         f.t.context->processPendingChanges();
         ASSERT_TRUE(f.t.context->save());
-        ASSERT_TRUE(FollowedWriter(f.t.path).run(c.sql));
+        ASSERT_TRUE(OutsideProgram(f.t.path).run(c.sql));
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
         Context::FileChanges changes;
         StoreError error;
@@ -209,7 +174,7 @@ TEST(FollowFile, AnotherProgramsInsertUpdateAndDeleteComeIntoTheSameObjects)
         c.check(f, changes);
         // The next commit is followed from there, and a save of ours after
         // it writes alongside without a clash.
-        ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
         ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
         EXPECT_EQ(f.object(f.bob)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Bo"));
         f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
@@ -224,7 +189,7 @@ TEST(FollowFile, AOneRowCommitReadsAsManyRowsWhateverTheDocumentsSize)
         FollowedFile f(invoices);
         // A list on show has every invoice loaded.
         EXPECT_EQ(f.t.context->executeFetchRequest(FetchRequest(QStringLiteral("Invoice"))).size(), invoices);
-        EXPECT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Invoice\" SET identification = 'X' WHERE identification = 'I-2'"));
+        EXPECT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Invoice\" SET identification = 'X' WHERE identification = 'I-2'"));
         Context::FileChanges changes;
         EXPECT_TRUE(f.t.context->followFile(&changes));
         EXPECT_EQ(changes.updated.size(), 1);
@@ -254,7 +219,7 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
         SCOPED_TRACE(c.name);
         FollowedFile f;
         ManagedObject *ann = f.object(f.ann);
-        ASSERT_TRUE(FollowedWriter(f.t.path).run(c.sql));
+        ASSERT_TRUE(OutsideProgram(f.t.path).run(c.sql));
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
         Context::FileChanges changes;
         StoreError error;
@@ -266,7 +231,7 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
     }
     // Unsaved changes are saved first (or kept): never followed over.
     FollowedFile f;
-    ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
     f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
     EXPECT_FALSE(f.t.context->followFile(nullptr));
     EXPECT_EQ(f.object(f.ann)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Annie"));
@@ -304,7 +269,7 @@ TEST(FollowFile, AnotherCopysSaveIsNeverFollowedAsIfOnlyTheLoggedRowsChanged)
             ASSERT_TRUE(copy->save(&error)) << error.message().toStdString();
         }
         if (c.otherProgramCommits) {
-            ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+            ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
         }
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
         Context::FileChanges changes;
@@ -332,9 +297,9 @@ TEST(FollowFile, TheMarksOfOurSavesDoNotPileUpInTheLog)
         ann->setValueForKey(QStringLiteral("Ann %1").arg(n), QStringLiteral("name"));
         ASSERT_TRUE(f.t.context->save());
         if (n == 10) {
-            ASSERT_TRUE(FollowedWriter(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+            ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
             ASSERT_TRUE(f.t.context->followFile(nullptr));
         }
     }
-    EXPECT_LE(FollowedWriter(f.t.path).number("SELECT count(*) FROM zchange"), 3);
+    EXPECT_LE(OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange"), 3);
 }

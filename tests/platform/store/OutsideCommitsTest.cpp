@@ -4,6 +4,7 @@
 // what does not clash with them, giving its new records keys the file has
 // free at the moment of the save.
 
+#include "OutsideProgram.h"
 #include "TestModel.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -30,48 +31,6 @@ using namespace platform;
 using namespace storetest;
 
 namespace {
-
-// Another program: its own connection to the file, triggers and all, as
-// the sqlite3 shell has one.
-class OutsideProgram {
-public:
-    explicit OutsideProgram(const QString &path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
-            ADD_FAILURE() << "the other program cannot open the file";
-        sqlite3_busy_timeout(m_db, 5000);
-    }
-    ~OutsideProgram() { sqlite3_close(m_db); }
-    OutsideProgram(const OutsideProgram &) = delete;
-    OutsideProgram &operator=(const OutsideProgram &) = delete;
-
-    bool run(const QByteArray &sql)
-    {
-        char *message = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
-        if (rc != SQLITE_OK)
-            ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
-        sqlite3_free(message);
-        return rc == SQLITE_OK;
-    }
-    QStringList texts(const QByteArray &sql)
-    {
-        QStringList out;
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql.constData();
-            return out;
-        }
-        while (sqlite3_step(s) == SQLITE_ROW)
-            out.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
-        sqlite3_finalize(s);
-        out.sort();
-        return out;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // A file with two clients, an invoice of the first with one line and a
 // payment, and a held context on it that has read all of them.
