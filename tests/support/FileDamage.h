@@ -8,11 +8,23 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 #include <QString>
 #include <sqlite3.h>
 
 namespace testsupport {
+
+// What the sqlite3 shell, a process of its own, answers to `sql` on the
+// file, trimmed; a text in angle brackets when it fails.
+inline QString inSqliteShell(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), path, sql});
+    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
+        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(shell.readAllStandardError()));
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
 
 // The first column of the first row `sql` answers from the file opened
 // read-only with plain SQLite; -1 when it answers none. A file with no log

@@ -4,6 +4,7 @@
 // on the store the document has by then, and with the file alone holding
 // what the window follows once it does.
 
+#include "FileDamage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
@@ -44,19 +45,11 @@ std::shared_ptr<const Model> lookModel()
     return model;
 }
 
-// The sqlite3 shell, a process of its own, run on the file.
-QString lookInShell(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), path, sql});
-    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(shell.readAllStandardError()));
-    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
-}
+using testsupport::inSqliteShell;
 
 QString lookNamesIn(const QString &path)
 {
-    return lookInShell(path, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)"));
+    return inSqliteShell(path, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM Client ORDER BY name)"));
 }
 
 const QString LookInsert = QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent FROM Client "
@@ -194,7 +187,7 @@ TEST_F(DocumentOutsideLookTest, NothingChangesUnderAnOpenAlertAndTheWindowFollow
     QTimer::singleShot(0, [&] {
         QWidget *box = QApplication::activeModalWidget();
         EXPECT_NE(box, nullptr) << "the alert is up";
-        EXPECT_EQ(lookInShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
+        EXPECT_EQ(inSqliteShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
         // The moments a window looks: its activation, the idle watch.
         document->lookForOutsideChanges();
         lookSettleFor(Document::WatchMilliseconds * 3);
@@ -237,7 +230,7 @@ TEST_F(DocumentOutsideLookTest, ALookWaitsForTheSaveOrSaveAsUnderWay)
         SCOPED_TRACE(c.name);
         open(0);
         lookRename(document, QStringLiteral("Bo"), QStringLiteral("Bob"));
-        ASSERT_EQ(lookInShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
+        ASSERT_EQ(inSqliteShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
         QStringList duringTheSave;
         window->whileCommitting = [&] {
             lookSettleFor(30);
@@ -277,13 +270,13 @@ TEST_F(DocumentOutsideLookTest, ALookWaitsForTheSaveOrSaveAsUnderWay)
 TEST_F(DocumentOutsideLookTest, ALookTakenBeforeSaveAsLooksAgainAtTheNewFile)
 {
     open(0);
-    ASSERT_EQ(lookInShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
+    ASSERT_EQ(inSqliteShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
     document->lookForOutsideChanges();
     const QString copy = dir.filePath(QStringLiteral("copy.bw"));
     StoreError error;
     ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
         << error.message().toStdString();
-    ASSERT_EQ(lookInShell(copy, LookInsert.arg(QStringLiteral("Dora"))), QString());
+    ASSERT_EQ(inSqliteShell(copy, LookInsert.arg(QStringLiteral("Dora"))), QString());
     lookSettleFor(50);
     EXPECT_EQ(lookShown(document), QStringLiteral("Ada,Bo,Dora"));
     EXPECT_EQ(lookNamesIn(copy), QStringLiteral("Ada,Bo,Dora"));
@@ -311,7 +304,7 @@ TEST_F(DocumentOutsideLookTest, TheFileAloneHoldsWhatTheWindowFollows)
         open(0);
         if (c.edited)
             lookRename(document, QStringLiteral("Bo"), QStringLiteral("Bob"));
-        ASSERT_EQ(lookInShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
+        ASSERT_EQ(inSqliteShell(path, LookInsert.arg(QStringLiteral("Cleo"))), QString());
         document->lookForOutsideChanges();
         lookSettleFor(30);
         EXPECT_EQ(lookShown(document), QString::fromLatin1(c.shown));

@@ -2,6 +2,7 @@
 // file of an open document: every path of what the document then does, and
 // Save As writing the window's own version whatever the file holds.
 
+#include "FileDamage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/store/Context.h"
 #include "platform/store/FetchRequest.h"
@@ -49,15 +50,7 @@ std::shared_ptr<const Model> outsideWritesModel()
     return model;
 }
 
-// The sqlite3 shell, a process of its own, run on the file.
-QString inSqliteShell(const QString &path, const QString &sql)
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), path, sql});
-    if (!shell.waitForFinished(30000) || shell.exitCode() != 0)
-        return QStringLiteral("<sqlite3 failed: %1>").arg(QString::fromLocal8Bit(shell.readAllStandardError()));
-    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
-}
+using testsupport::inSqliteShell;
 
 QString namesInSqliteShell(const QString &path)
 {
