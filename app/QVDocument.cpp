@@ -70,6 +70,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QScopeGuard>
@@ -510,11 +511,14 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     // (a client's or a currency's, the preferences) has them all worked
     // out again, as reading the file again has.
     QList<QVInvoice *> invoices;
+    QSet<QVInvoice *> taken;
     bool everyInvoice = false;
-    auto take = [&invoices](platform::ManagedObject *object) {
+    auto take = [&invoices, &taken](platform::ManagedObject *object) {
         auto *invoice = dynamic_cast<QVInvoice *>(object);
-        if (invoice && invoice->managedObjectContext() && !invoices.contains(invoice))
+        if (invoice && invoice->managedObjectContext() && !taken.contains(invoice)) {
+            taken.insert(invoice);
             invoices.append(invoice);
+        }
     };
     for (const platform::ObjectList *list : {&changes.inserted, &changes.updated, &changes.deleted}) {
         for (platform::ManagedObject *object : *list) {
@@ -2391,14 +2395,16 @@ void QVDocument::settleWorkedOutValues()
     // Totals follow from the lines: no change of the user's to undo.
     context->processPendingChanges();
     context->disableUndoRegistration();
+    QList<QVInvoice *> invoices;
     QList<platform::ObjectID> worked;
     for (const platform::ObjectID &id : queued) {
         auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(id));
         if (!invoice || invoice->isDeleted() || invoice->managedObjectContext() != context)
             continue;
-        invoice->updateCachedValues();
+        invoices.append(invoice);
         worked.append(invoice->objectID());
     }
+    QVInvoice::updateCachedValuesOfInvoices(invoices);
     context->processPendingChanges();
     context->enableUndoRegistration();
     for (const platform::ObjectID &id : std::as_const(worked)) {
