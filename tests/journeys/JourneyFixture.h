@@ -10,6 +10,11 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
+#include "screens/projects/QVStatusMenuController.h"
+
+#include "platform/printing/PageLayoutPanel.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/SavePanel.h"
 
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -46,6 +51,21 @@ protected:
         window = document->mainWindow();
         ASSERT_NE(window, nullptr);
         showAndActivate(window);
+    }
+
+    // A journey answers the panels it raises, from its fixture or from its
+    // body; a body that stops at a failed assertion never reaches its own
+    // clean-up, and its answer would then meet the next journey's panels
+    // with what it captured gone. So every journey ends with none in place
+    // and the status item made as the program makes it. Closing the
+    // documents asks nothing.
+    void TearDown() override
+    {
+        platform::Alert::setResponderForTesting({});
+        platform::SavePanel::setResponderForTesting({});
+        platform::PageLayoutPanel::setResponderForTesting({});
+        QVStatusMenuController::setHostFactory(QVStatusMenuController::defaultHostFactory());
+        SampleDocumentFixture::TearDown();
     }
 
     static void showAndActivate(QWidget *top)

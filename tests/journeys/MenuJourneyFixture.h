@@ -70,6 +70,9 @@ protected:
             application->setDelegate(nullptr);
         }
         JourneyFixture::TearDown();
+        // The answer refers to this fixture's `asked`: the next test meets
+        // its alerts with its own answer or none, never with this one's.
+        platform::Alert::setResponderForTesting({});
         delegate.reset();
         mainMenu.reset();
     }
