@@ -542,10 +542,22 @@ TEST_F(DocumentTest, AWriteProtectedFileSeesOtherProgramsCommits)
     document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("protected.bw")), false, nullptr);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
-    // The superuser's sqlite3 shell writes what the file's mode forbids us.
-    ASSERT_EQ(readWithSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES ((SELECT z_ent "
-                                                       "FROM Client LIMIT 1), 1, 'Outside')")),
-              QString());
+    // The file's owner lifts the protection for a moment and writes with
+    // the sqlite3 shell, then puts it back, as the superuser writes without
+    // lifting it: the test runs as either. SQLite made the log and its index
+    // beside the file with the file's mode, so they are lifted too.
+    QStringList protectedFiles;
+    for (const char *beside : {"", "-wal", "-shm"})
+        if (QFileInfo::exists(path + QLatin1String(beside)))
+            protectedFiles.append(path + QLatin1String(beside));
+    for (const QString &file : std::as_const(protectedFiles))
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) << file.toStdString();
+    const QString written = readWithSqliteShell(path, QStringLiteral("INSERT INTO Client(z_ent, z_opt, name) VALUES "
+                                                                     "((SELECT z_ent FROM Client LIMIT 1), 1, 'Outside')"));
+    for (const QString &file : std::as_const(protectedFiles))
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+            << file.toStdString();
+    ASSERT_EQ(written, QString());
     EXPECT_TRUE(document->managedObjectContext()->fileChangedElsewhere());
     StoreError error;
     EXPECT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
