@@ -115,7 +115,10 @@ protected:
 
 TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
 {
-    const auto [waitingFor, answer] = GetParam();
+    // Plain variables, not a structured binding: the poll's lambda below
+    // captures them, which clang 14 does not allow of a binding.
+    const WaitingFor waitingFor = std::get<0>(GetParam());
+    const WaitAnswer answer = std::get<1>(GetParam());
     const QString path = document->filePath();
     ASSERT_TRUE(document->checkedIntact(nullptr));
     QVInvoice *invoice = document->database()->getInvoices().value(0);
