@@ -711,6 +711,20 @@ protected:
         ASSERT_NE(document, nullptr);
         window = document->mainWindow();
         showAndActivate(window);
+        // The stored totals the document works out on its threads as it
+        // opens reach the pages once done, and a page reloaded then has its
+        // keyboard stops made anew: the walk waits for that, however busy
+        // the machine, so that every reach meets the page discovery met.
+        ASSERT_TRUE(waitFor([this] { return !document->isUpdatingCache(); }, 15000)) << "the totals are worked out";
+        settle();
+    }
+
+    // Keys go to the window only once it is the active one: the window
+    // system may hand the activation over later on a busy machine, and the
+    // keyboard of a window not yet active is nobody's.
+    static void waitUntilActive(platform::Window *in)
+    {
+        EXPECT_TRUE(waitFor([in] { return QApplication::activeWindow() == in; }, 10000)) << "the window is active";
     }
 
     // Opens the place as a user does; the window its editors are in, and the
@@ -818,6 +832,7 @@ protected:
     // then has the keyboard.
     QWidget *reach(const EditorReach &editor, platform::Window *in, platform::View *page)
     {
+        waitUntilActive(in);
         in->makeFirstResponder(nullptr);
         settle();
         if (editor.tabs >= 0) {
@@ -846,6 +861,7 @@ protected:
         openPlace(pane, &in, &page);
         if (HasFatalFailure() || !in)
             return found;
+        waitUntilActive(in);
         QList<QWidget *> met;
         const auto note = [&](QWidget *editor, int tabs, QPoint clicked, int scrolledTo) {
             if (!editor || met.contains(editor))
