@@ -51,6 +51,18 @@ function(billwright_test_program name program)
   endif()
   add_test(${name} ${run})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 900)
+  # The order check (tests/run-in-orders): with BILLWRIGHT_TEST_SEEDS set
+  # when CTest starts, the program runs once more in each of those orders,
+  # as <name>_seed_<seed>, labelled orders (`ctest -L orders`), so that a
+  # test leaving something behind meets the tests it can harm.
+  if(DEFINED ENV{BILLWRIGHT_TEST_SEEDS})
+    string(REGEX MATCHALL "[0-9]+" seeds "$ENV{BILLWRIGHT_TEST_SEEDS}")
+    foreach(seed IN LISTS seeds)
+      add_test(${name}_seed_${seed} ${run} --gtest_random_seed=${seed})
+      set_tests_properties(${name}_seed_${seed} PROPERTIES ENVIRONMENT "${billwright_test_environment}" TIMEOUT 900
+        LABELS orders)
+    endforeach()
+  endif()
   list(FIND billwright_zone_programs ${name} zoned)
   if(zoned GREATER -1)
     set(environment ${billwright_test_environment})
