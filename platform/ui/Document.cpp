@@ -561,6 +561,16 @@ QString Document::tablesInPlainWords(const QStringList &tables) const
     return tables.join(QStringLiteral(", "));
 }
 
+QString Document::deletedRowsInPlainWords(const StoreRepair::Result &copied) const
+{
+    if (copied.deletedRowsLeftOut <= 0)
+        return QString();
+    return localized(QStringLiteral("Where the file was damaged, it still held %1 entries of %2 that had been deleted "
+                                    "or replaced; they were left out."))
+        .arg(copied.deletedRowsLeftOut)
+        .arg(tablesInPlainWords(copied.tablesWithDeletedRows));
+}
+
 void Document::releaseStore()
 {
     if (m_store) {
@@ -912,6 +922,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                                   QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
     // The tables the copy of a damaged file lacks rows of.
     QStringList lacking;
+    m_copyLeftOut.clear();
     // Save As writes the windows' version to the new file whatever the file
     // it came from now holds or refuses: through that file while it holds
     // the state the windows show and takes their changes, else as they show
@@ -981,16 +992,23 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // was told before: that the file is damaged did not say what the copy
     // would lose. Damage found by this save is news, and said as such.
     const QString damagedName = displayName();
-    auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target] {
-        if (lacking.isEmpty())
+    const QString leftOut = m_copyLeftOut;
+    auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target, &leftOut] {
+        if (lacking.isEmpty() && leftOut.isEmpty())
             return;
         auto *alert = new Alert(this);
         alert->setAlertStyle(Alert::Critical);
-        const QString lacks =
-            localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
-                                     "lacks what could not be read of: %2. Check its invoices, clients and projects "
-                                     "before you rely on them."))
-                .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
+        const QString check = localized(QStringLiteral("Check its invoices, clients and projects before you rely on them."));
+        QString lacks =
+            lacking.isEmpty()
+            ? localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes."))
+                  .arg(QFileInfo(target).fileName())
+            : localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
+                                       "lacks what could not be read of: %2."))
+                  .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
+        if (!leftOut.isEmpty())
+            lacks += u' ' + leftOut;
+        lacks += u' ' + check;
         if (foundDamage) {
             alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
             alert->setInformativeText(localized(QStringLiteral("Some of its data could no longer be read.")) + u' '
@@ -1106,6 +1124,7 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
         return false;
     if (incomplete)
         *incomplete = copied->incompleteTables;
+    m_copyLeftOut = deletedRowsInPlainWords(*copied);
     return true;
 }
 
@@ -1157,6 +1176,7 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
             return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
         }
         incomplete = copied->incompleteTables;
+        m_copyLeftOut = deletedRowsInPlainWords(*copied);
     }
     if (!placeFinishedCopy(finished, target, incomplete, error))
         return false;
