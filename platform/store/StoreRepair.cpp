@@ -237,16 +237,25 @@ int repairVarint(const uchar *p, const uchar *end, quint64 *value)
 
 // The pages of a file as SQLite reads them: a page of which the
 // write-ahead log holds a committed frame comes from the last such frame,
-// any other from the file. Only read, never locked: the freed pages it
-// finds are for telling rows apart, not for copying.
+// any other from the file. Read through the connection's own handles of
+// the file and its log: a descriptor of ours, closed, would drop every lock
+// this process holds on the file, and other programs would then take its
+// log for unused. The freed pages it finds are for telling rows apart, not
+// for copying.
 class RepairPageReader {
 public:
-    RepairPageReader(const QString &path, qint64 pageSize) : m_file(path), m_log(path + QStringLiteral("-wal")), m_pageSize(pageSize)
+    RepairPageReader(sqlite3 *db, qint64 pageSize) : m_pageSize(pageSize)
     {
-        m_file.open(QIODevice::ReadOnly);
-        if (!m_log.open(QIODevice::ReadOnly))
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file);
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &m_log);
+        if (m_file && !m_file->pMethods)
+            m_file = nullptr;
+        if (m_log && !m_log->pMethods)
+            m_log = nullptr;
+        sqlite3_int64 logBytes = 0;
+        if (!m_log || m_log->pMethods->xFileSize(m_log, &logBytes) != SQLITE_OK || logBytes < 32)
             return;
-        const QByteArray header = m_log.read(32);
+        const QByteArray header = read(m_log, 0, 32);
         if (header.size() < 32)
             return;
         const auto *h = reinterpret_cast<const uchar *>(header.constData());
@@ -256,10 +265,8 @@ public:
         // Frames of this log's generation, up to its last commit.
         QHash<quint32, qint64> pending;
         const qint64 frame = 24 + pageSize;
-        for (qint64 at = 32; at + frame <= m_log.size(); at += frame) {
-            if (!m_log.seek(at))
-                break;
-            const QByteArray f = m_log.read(24);
+        for (qint64 at = 32; at + frame <= logBytes; at += frame) {
+            const QByteArray f = read(m_log, at, 24);
             if (f.size() < 24)
                 break;
             const auto *b = reinterpret_cast<const uchar *>(f.constData());
@@ -275,18 +282,27 @@ public:
     }
     QByteArray page(quint32 number)
     {
-        const auto logged = m_frames.constFind(number);
-        QFile &from = logged != m_frames.cend() ? m_log : m_file;
-        const qint64 at = logged != m_frames.cend() ? logged.value() : qint64(number - 1) * m_pageSize;
-        if (number == 0 || !from.isOpen() || !from.seek(at))
+        if (number == 0)
             return QByteArray();
-        const QByteArray bytes = from.read(m_pageSize);
-        return bytes.size() == m_pageSize ? bytes : QByteArray();
+        const auto logged = m_frames.constFind(number);
+        if (logged != m_frames.cend())
+            return read(m_log, logged.value(), m_pageSize);
+        return read(m_file, qint64(number - 1) * m_pageSize, m_pageSize);
     }
 
 private:
-    QFile m_file;
-    QFile m_log;
+    static QByteArray read(sqlite3_file *file, qint64 offset, qint64 bytes)
+    {
+        if (!file)
+            return QByteArray();
+        QByteArray out(int(bytes), Qt::Uninitialized);
+        // A short read fills the rest with zeros and says so: not a page.
+        if (file->pMethods->xRead(file, out.data(), int(bytes), offset) != SQLITE_OK)
+            return QByteArray();
+        return out;
+    }
+    sqlite3_file *m_file = nullptr;
+    sqlite3_file *m_log = nullptr;
     qint64 m_pageSize;
     QHash<quint32, qint64> m_frames;
 };
@@ -943,7 +959,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         return fail(StoreError::Cancelled, cancelled);
     // A damaged tree may lead to pages the file had freed, whose rows were
     // deleted or replaced since: those rows are no part of the document.
-    RepairPageReader pageReader(source, std::clamp<qint64>(pageSize, 512, 65536));
+    RepairPageReader pageReader(in, std::clamp<qint64>(pageSize, 512, 65536));
     const QSet<quint32> free = repairFreePages(pageReader, filePages);
     const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, free, run);
     if (!pages || !run.end())
