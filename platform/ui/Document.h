@@ -347,6 +347,9 @@ private:
     // context's unsaved changes, into `target`; `incomplete` gets the tables
     // the copy lacks rows of.
     bool writeReadableCopy(const QString &target, StoreError *error, QStringList *incomplete = nullptr);
+    // The full check of a copy for `target`, run on a thread of its own
+    // while the windows go on answering (see StoreWorkPanel).
+    static Connection::CopyCheck checkedAway(const QString &target);
     // What the last copy made through the repair left out as deleted (see
     // deletedRowsInPlainWords), said with what it lacks.
     QString m_copyLeftOut;
