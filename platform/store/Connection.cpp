@@ -191,16 +191,64 @@ std::optional<qint64> Connection::dataVersion()
     return version;
 }
 
+namespace {
+
+Connection::WriteWait &writeWaitOfThisThread()
+{
+    thread_local Connection::WriteWait wait;
+    return wait;
+}
+
+// How long a write waits inside SQLite, on a thread with a wait of its own,
+// before that wait takes over: the usual moment another program's commit
+// takes, unseen.
+constexpr int WriteWaitInsideMs = 200;
+
+} // namespace
+
+Connection::WriteWaitScope::WriteWaitScope(WriteWait wait) : m_previous(std::move(writeWaitOfThisThread()))
+{
+    writeWaitOfThisThread() = std::move(wait);
+}
+
+Connection::WriteWaitScope::~WriteWaitScope()
+{
+    writeWaitOfThisThread() = std::move(m_previous);
+}
+
 bool Connection::begin(bool immediate, StoreError *error)
 {
     if (!immediate)
         return exec("BEGIN", error);
     StoreError refused;
-    if (exec("BEGIN IMMEDIATE", &refused))
+    const WriteWait &wait = writeWaitOfThisThread();
+    if (wait) {
+        // A write held off longer than a moment is waited for by the
+        // thread's own wait (one that keeps a window answering), asking
+        // again now and then, rather than inside SQLite.
+        sqlite3_busy_timeout(m_db, WriteWaitInsideMs);
+        bool begun = exec("BEGIN IMMEDIATE", &refused);
+        if (!begun && (sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY) {
+            sqlite3_busy_timeout(m_db, 0);
+            begun = wait([this, &refused] {
+                return exec("BEGIN IMMEDIATE", &refused) || (sqlite3_errcode(m_db) & 0xff) != SQLITE_BUSY;
+            }) && inTransaction();
+        }
+        const bool held = !begun && (sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY;
+        sqlite3_busy_timeout(m_db, 10000);
+        if (begun)
+            return true;
+        if (!held) {
+            if (error)
+                *error = refused;
+            return false;
+        }
+    } else if (exec("BEGIN IMMEDIATE", &refused)) {
         return true;
+    }
     // Another program writing the file for longer than a write waits for
     // it: said in plain words, not as SQLite's "database is locked".
-    if ((sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY)
+    if (wait || (sqlite3_errcode(m_db) & 0xff) == SQLITE_BUSY)
         refused = StoreError(StoreError::CannotOpen,
                              QStringLiteral("Another program is writing to the document “%1” and has not finished "
                                             "yet. Save again in a moment, or save the document somewhere else with "
@@ -307,6 +355,11 @@ void Connection::setBetweenCopySteps(std::function<void()> hook)
 
 bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapped)
 {
+    return integrityOf(db, complaint, mapped) == CheckAnswer::Intact;
+}
+
+Connection::CheckAnswer Connection::integrityOf(sqlite3 *db, QString *complaint, bool mapped)
+{
     // Each page is read several times (once per index of its table): mapped
     // into memory rather than through a small cache, the check of a 90 MB
     // copy takes a third of the time. Only copies of our own are checked so,
@@ -314,21 +367,83 @@ bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapp
     if (mapped)
         sqlite3_exec(db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
     sqlite3_stmt *check = nullptr;
-    bool intact = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
-        && sqlite3_step(check) == SQLITE_ROW) {
+    CheckAnswer answer = CheckAnswer::NotRun;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
         const QByteArray first(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-        intact = first == "ok";
-        if (!intact && complaint)
+        answer = first == "ok" ? CheckAnswer::Intact : CheckAnswer::Damaged;
+        if (answer != CheckAnswer::Intact && complaint)
             *complaint = QString::fromUtf8(first);
-    } else if (complaint) {
-        *complaint = QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        // Pages too broken for the check to walk are damage; a check that
+        // could not run for want of memory, a lock or a stop says nothing.
+        const int code = rc & 0xff;
+        answer = code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_FORMAT ? CheckAnswer::Damaged
+                                                                                          : CheckAnswer::NotRun;
+        if (complaint)
+            *complaint = QString::fromUtf8(sqlite3_errmsg(db));
     }
     sqlite3_finalize(check);
-    return intact;
+    return answer;
 }
 
-bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error)
+Connection::CopyCheck Connection::checkedLater()
+{
+    return [](const QString &, QString *) { return CheckAnswer::Intact; };
+}
+
+Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *complaint,
+                                                  const std::function<void(double)> &progress)
+{
+    StoreError e;
+    std::unique_ptr<Connection> check = open(path, Mode::ReadOnly, &e);
+    if (!check) {
+        if (complaint)
+            *complaint = e.message();
+        return CheckAnswer::NotRun;
+    }
+    if (!progress)
+        return integrityOf(check->handle(), complaint);
+    // Told by the pages it has fetched against those of the file, each
+    // fetched about once for the file and once for each index a row is
+    // sought in; read through a cache rather than a map, which counts none.
+    qint64 pages = 1;
+    {
+        Statement *count = check->cached("PRAGMA page_count");
+        if (count && count->step() == SQLITE_ROW)
+            pages = std::max<qint64>(1, count->columnInt64(0));
+        if (count)
+            count->reset();
+    }
+    struct Watch {
+        sqlite3 *db;
+        qint64 expected;
+        const std::function<void(double)> *progress;
+    } watch{check->handle(), 2 * pages, &progress};
+    check->exec("PRAGMA cache_size=-65536");
+    sqlite3_progress_handler(
+        check->handle(), 1000,
+        [](void *data) {
+            auto *w = static_cast<Watch *>(data);
+            int hits = 0, misses = 0, highest = 0;
+            sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+            sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+            const double fetched = double(hits) + double(misses);
+            // Past the pages expected the bar still moves, ever less.
+            (*w->progress)(fetched <= w->expected ? 0.9 * fetched / w->expected
+                                                  : 0.9 + 0.1 * (1 - w->expected / fetched));
+            return 0;
+        },
+        &watch);
+    const CheckAnswer answer = integrityOf(check->handle(), complaint, false);
+    sqlite3_progress_handler(check->handle(), 0, nullptr, nullptr);
+    progress(1.0);
+    return answer;
+}
+
+bool Connection::backupInto(Connection &from, const QString &destination, StoreError *error, const CopyCheck &check)
 {
     const QString temporary = temporaryPathBeside(destination);
     auto removeTemporary = [&temporary] {
@@ -378,9 +493,11 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
     // the full check compares each index with its table.
     StoreError::Code code = rc == SQLITE_FULL ? StoreError::DiskFull : StoreError::CannotOpen;
     QString complaint;
-    if (ok && !passesIntegrityCheck(to, &complaint)) {
+    CheckAnswer answer = CheckAnswer::Intact;
+    if (ok && !check && (answer = integrityOf(to, &complaint)) != CheckAnswer::Intact) {
         ok = false;
-        code = StoreError::Corrupt;
+        code = answer == CheckAnswer::Damaged ? StoreError::Corrupt : StoreError::CannotOpen;
+        failure = QStringLiteral("its check could not run (%1)").arg(complaint);
     }
     // One self-contained file at rest, whatever the source's journal was.
     if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -388,6 +505,12 @@ bool Connection::backupInto(Connection &from, const QString &destination, StoreE
         failure = QString::fromUtf8(sqlite3_errmsg(to));
     }
     sqlite3_close_v2(to);
+    // Checked where the caller has it checked, whole and closed.
+    if (ok && check && (answer = check(temporary, &complaint)) != CheckAnswer::Intact) {
+        ok = false;
+        code = answer == CheckAnswer::Damaged ? StoreError::Corrupt : StoreError::CannotOpen;
+        failure = QStringLiteral("its check could not run (%1)").arg(complaint);
+    }
     if (code == StoreError::Corrupt) {
         removeTemporary();
         // What the check found is for the log; the user is told in plain words.

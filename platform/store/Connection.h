@@ -55,7 +55,26 @@ public:
     // ".<name>.<32 hex digits>.tmp" first, and takes the name only once it
     // passes SQLite's full integrity check and is flushed. A copy that fails
     // the check fails with StoreError::Corrupt.
-    static bool backupInto(Connection &from, const QString &destination, StoreError *error);
+    // `check`, when given, runs the check in the caller's place (on a
+    // thread of its own, say, while the window goes on answering), on the
+    // copy written whole and closed: true when it passes, else false with
+    // the first complaint.
+    // What a full check said: the pages pass, they do not (a complaint
+    // about them), or the check could not run at all (no memory, the file
+    // could not be opened), which says nothing of the pages.
+    enum class CheckAnswer { Intact, Damaged, NotRun };
+    using CopyCheck = std::function<CheckAnswer(const QString &copy, QString *complaint)>;
+    static bool backupInto(Connection &from, const QString &destination, StoreError *error,
+                           const CopyCheck &check = CopyCheck());
+    // A check that passes every copy, for a caller that checks the copy
+    // itself once it has written more into it.
+    static CopyCheck checkedLater();
+    // The full check of the copy at `path`, on a connection of its own
+    // (see passesIntegrityCheck), reporting how far it has come when
+    // `progress` is given.
+    static CheckAnswer copyIntegrity(const QString &path, QString *complaint,
+                                     const std::function<void(double)> &progress = {});
+    static CheckAnswer integrityOf(sqlite3 *db, QString *complaint = nullptr, bool mapped = true);
     // For tests: runs between two steps of every backupInto (a step copies
     // CopyStepPages pages), where another connection may commit.
     static void setBetweenCopySteps(std::function<void()> hook);
@@ -95,6 +114,21 @@ public:
     std::optional<qint64> dataVersion();
 
     bool begin(bool immediate, StoreError *error = nullptr);
+    // How a write waits for another program's write on this thread while
+    // one is set: `tryAgain` asked until it answers true, or the wait
+    // gives up (false). None set, SQLite's own wait blocks the thread.
+    using WriteWait = std::function<bool(const std::function<bool()> &tryAgain)>;
+    // Sets the wait of the current thread for as long as it lives.
+    class WriteWaitScope {
+    public:
+        explicit WriteWaitScope(WriteWait wait);
+        ~WriteWaitScope();
+        WriteWaitScope(const WriteWaitScope &) = delete;
+        WriteWaitScope &operator=(const WriteWaitScope &) = delete;
+
+    private:
+        WriteWait m_previous;
+    };
     bool commit(StoreError *error = nullptr);
     void rollback();
     bool inTransaction() const;

@@ -2047,12 +2047,12 @@ quint64 Context::outsideCommitsSeen() const
     return m_outsideSeen;
 }
 
-bool Context::writeCopyAsRead(const QString &destination, StoreError *error)
+bool Context::writeCopyAsRead(const QString &destination, StoreError *error, const Connection::CopyCheck &check)
 {
     // The backup reads through the context's own read transaction, so the
     // copy is the state the context reads.
     beginRead();
-    return Connection::backupInto(*m_connection, destination, error);
+    return Connection::backupInto(*m_connection, destination, error, check);
 }
 
 std::optional<qint64> Context::readLastLogEntry()

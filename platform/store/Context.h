@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Decimal.h"
+#include "platform/store/Connection.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
@@ -184,7 +185,8 @@ public:
     static constexpr qsizetype MostRowsFollowed = 5000;
     // Copies the file as this context reads it (the state it holds) into
     // `destination`, replacing it in one step.
-    bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr);
+    bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr,
+                         const Connection::CopyCheck &check = Connection::CopyCheck());
 
     // Forgets every unsaved change (and the undo stack).
     void rollback();

@@ -295,7 +295,7 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
         // A file in write-ahead mode with no log beside it is whole in
         // itself: the file stays in that mode between sessions.
         bool atRest = false;
-        if (!checkHeader(error, &atRest))
+        if (!checkHeader(error, &atRest, &m_claimedId))
             return false;
         // Only a file nobody can change is read without looking at anyone's
         // log: one that is merely ours to read only (its permissions) may
@@ -491,7 +491,7 @@ bool readHeaderKeepingLocks(const QString &path, QByteArray *header, qint64 *siz
 
 } // namespace
 
-bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) const
+bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest, quint32 *claimedId) const
 {
     QByteArray header;
     qint64 size = 0;
@@ -509,9 +509,8 @@ bool PersistentStore::checkHeader(StoreError *error, bool *writeAheadAtRest) con
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return StoreError::report(error, StoreError::Corrupt,
                                   QStringLiteral("The document “%1” is damaged.").arg(documentName()));
-    if (qFromBigEndian<quint32>(bytes + 68) != ApplicationId)
-        return StoreError::report(error, StoreError::ForeignStore,
-                                  QStringLiteral("The file “%1” belongs to another application.").arg(QFileInfo(m_path).fileName()));
+    if (claimedId)
+        *claimedId = qFromBigEndian<quint32>(bytes + 68);
     // A file shorter than its header says was cut off. (While a write-ahead
     // log is beside it, the log may hold the missing pages.)
     const QFileInfo wal(m_path + QStringLiteral("-wal"));
@@ -693,6 +692,11 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
 {
     Connection &c = *m_connection;
     const QString damaged = QStringLiteral("The document “%1” is damaged.").arg(documentName());
+    // A file that holds none of our metadata is another's; one whose header
+    // names another application says so.
+    const QString notOurs = m_claimedId != 0 && m_claimedId != ApplicationId
+        ? QStringLiteral("The file “%1” belongs to another application.").arg(QFileInfo(m_path).fileName())
+        : QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName());
     QHash<QString, QString> meta;
     {
         Statement s(c.handle(), "SELECT key, value FROM zmeta");
@@ -702,8 +706,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                 return StoreError::report(error, e.code(), damaged);
             if (e.code() == StoreError::CannotOpen)
                 return StoreError::report(error, e.code(), e.message());
-            return StoreError::report(error, StoreError::ForeignStore,
-                                      QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName()));
+            return StoreError::report(error, StoreError::ForeignStore, notOurs);
         }
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
@@ -719,8 +722,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     m_uuid = meta.value(QStringLiteral("uuid")).toLower();
     const QString version = meta.value(QStringLiteral("modelVersion"));
     if (QUuid::fromString(m_uuid).isNull() || version.isEmpty())
-        return StoreError::report(error, StoreError::ForeignStore,
-                                  QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(m_path).fileName()));
+        return StoreError::report(error, StoreError::ForeignStore, notOurs);
     const QString newer = QStringLiteral("The document “%1” was made by a newer version of Billwright.").arg(documentName());
     if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
         return StoreError::report(error, StoreError::NewerVersion, newer);
@@ -1274,6 +1276,13 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
         meta.insert(s.columnText(0), s.columnText(1));
     if (rc != SQLITE_DONE) {
         StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(QFileInfo(path).fileName()));
+        return std::nullopt;
+    }
+    // Ours by what it holds, whatever its header claims.
+    if (QUuid::fromString(meta.value(QStringLiteral("uuid")).toString()).isNull()
+        || meta.value(QStringLiteral("modelVersion")).toString().isEmpty()) {
+        StoreError::report(error, StoreError::ForeignStore,
+                           QStringLiteral("The file “%1” is not a Billwright document.").arg(QFileInfo(path).fileName()));
         return std::nullopt;
     }
     return meta;

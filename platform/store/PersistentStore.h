@@ -251,8 +251,11 @@ private:
     bool copyTemplate(const QString &templatePath, const QString &temporary);
     QString templatePath(const Options &options) const;
     // `writeAheadAtRest`: whether the file is in write-ahead mode with no
-    // log beside it.
-    bool checkHeader(StoreError *error, bool *writeAheadAtRest = nullptr) const;
+    // log beside it. The application id the header claims decides nothing:
+    // a file rebuilt by SQLite's own tools (a dump read into a new file)
+    // carries none, and whether a file is ours is told by what it holds
+    // (readAndCheck); `claimedId` says what the header claims.
+    bool checkHeader(StoreError *error, bool *writeAheadAtRest = nullptr, quint32 *claimedId = nullptr) const;
     bool readAndCheck(const Options &options, StoreError *error);
     bool migrate(const QString &fromVersion, const Options &options, StoreError *error);
     bool bringSchemaTo(const Model &model, StoreError *error);
@@ -285,6 +288,8 @@ private:
     std::atomic<bool> m_readAtRest{false};
     // Read-only, and its log was made by this opening (see ~PersistentStore).
     bool m_madeLogs = false;
+    // The application id the file's header claimed as it was opened.
+    quint32 m_claimedId = 0;
     Connection::Mode readOnlyMode() const
     {
         return m_readAtRest ? Connection::Mode::ReadOnlyAtRest : Connection::Mode::ReadOnly;

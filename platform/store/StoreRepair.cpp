@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -197,7 +198,209 @@ struct RepairTable {
     std::vector<QByteArray> indexes;
     // The keys its rows hold that never outlive the row they name.
     std::vector<RepairReference> references;
+    // Where z_ent and z_opt stand among the damaged table's columns (-1:
+    // not there).
+    int entityColumn = -1;
+    int versionColumn = -1;
+    // The rows its tree leads to on pages the file lists as free: deleted
+    // or replaced ones, by key, with the entity and version each held.
+    QHash<qint64, QSet<QPair<qint64, qint64>>> freedRows;
+    // The keys of rows a freed page holds as a page in use does too.
+    QSet<qint64> movedRows;
 };
+
+quint32 repairBigEndian32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// SQLite's variable-length integer at `p`, never read past `end`; the bytes
+// it took, none when it does not end before `end`.
+int repairVarint(const uchar *p, const uchar *end, quint64 *value)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end)
+            return 0;
+        if (i == 8) {
+            *value = (v << 8) | p[i];
+            return 9;
+        }
+        v = (v << 7) | (p[i] & 0x7f);
+        if (!(p[i] & 0x80)) {
+            *value = v;
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// The pages of a file as SQLite reads them: a page of which the
+// write-ahead log holds a committed frame comes from the last such frame,
+// any other from the file. Read through the connection's own handles of
+// the file and its log: a descriptor of ours, closed, would drop every lock
+// this process holds on the file, and other programs would then take its
+// log for unused. The freed pages it finds are for telling rows apart, not
+// for copying.
+class RepairPageReader {
+public:
+    RepairPageReader(sqlite3 *db, qint64 pageSize) : m_pageSize(pageSize)
+    {
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file);
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &m_log);
+        if (m_file && !m_file->pMethods)
+            m_file = nullptr;
+        if (m_log && !m_log->pMethods)
+            m_log = nullptr;
+        sqlite3_int64 logBytes = 0;
+        if (!m_log || m_log->pMethods->xFileSize(m_log, &logBytes) != SQLITE_OK || logBytes < 32)
+            return;
+        const QByteArray header = read(m_log, 0, 32);
+        if (header.size() < 32)
+            return;
+        const auto *h = reinterpret_cast<const uchar *>(header.constData());
+        const quint32 magic = repairBigEndian32(h);
+        if ((magic != 0x377f0682 && magic != 0x377f0683) || repairBigEndian32(h + 8) != quint32(pageSize))
+            return;
+        // Frames of this log's generation, up to its last commit.
+        QHash<quint32, qint64> pending;
+        const qint64 frame = 24 + pageSize;
+        for (qint64 at = 32; at + frame <= logBytes; at += frame) {
+            const QByteArray f = read(m_log, at, 24);
+            if (f.size() < 24)
+                break;
+            const auto *b = reinterpret_cast<const uchar *>(f.constData());
+            if (std::memcmp(b + 8, h + 16, 8) != 0)
+                break;
+            pending.insert(repairBigEndian32(b), at + 24);
+            if (repairBigEndian32(b + 4) != 0) {
+                for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+                    m_frames.insert(it.key(), it.value());
+                pending.clear();
+            }
+        }
+    }
+    QByteArray page(quint32 number)
+    {
+        if (number == 0)
+            return QByteArray();
+        const auto logged = m_frames.constFind(number);
+        if (logged != m_frames.cend())
+            return read(m_log, logged.value(), m_pageSize);
+        return read(m_file, qint64(number - 1) * m_pageSize, m_pageSize);
+    }
+
+private:
+    static QByteArray read(sqlite3_file *file, qint64 offset, qint64 bytes)
+    {
+        if (!file)
+            return QByteArray();
+        QByteArray out(int(bytes), Qt::Uninitialized);
+        // A short read fills the rest with zeros and says so: not a page.
+        if (file->pMethods->xRead(file, out.data(), int(bytes), offset) != SQLITE_OK)
+            return QByteArray();
+        return out;
+    }
+    sqlite3_file *m_file = nullptr;
+    sqlite3_file *m_log = nullptr;
+    qint64 m_pageSize;
+    QHash<quint32, qint64> m_frames;
+};
+
+// The pages the file lists as free (its freelist's trunk pages and the
+// leaves each lists), read as far as they read; at most `filePages`.
+QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
+{
+    QSet<quint32> free;
+    const QByteArray first = reader.page(1);
+    if (first.size() < 100)
+        return free;
+    const qint64 pageSize = first.size();
+    quint32 trunk = repairBigEndian32(reinterpret_cast<const uchar *>(first.constData()) + 32);
+    QSet<quint32> trunks;
+    while (trunk != 0 && trunk <= filePages && !trunks.contains(trunk) && free.size() < filePages) {
+        trunks.insert(trunk);
+        free.insert(trunk);
+        const QByteArray page = reader.page(trunk);
+        if (page.size() != pageSize)
+            break;
+        const auto *p = reinterpret_cast<const uchar *>(page.constData());
+        const quint32 listed = std::min<quint32>(repairBigEndian32(p + 4), quint32(pageSize / 4 - 2));
+        for (quint32 i = 0; i < listed; ++i) {
+            const quint32 leaf = repairBigEndian32(p + 8 + 4 * i);
+            if (leaf != 0 && leaf <= filePages)
+                free.insert(leaf);
+        }
+        trunk = repairBigEndian32(p);
+    }
+    return free;
+}
+
+// The rows on a page of a table's tree (a leaf of it: any other holds
+// none), each by its key with the values of two of its columns, as far as
+// the page itself holds them.
+void repairRowsOnPage(const QByteArray &page, bool firstPage, int entityColumn, int versionColumn,
+                      QHash<qint64, QSet<QPair<qint64, qint64>>> *rows)
+{
+    const auto *data = reinterpret_cast<const uchar *>(page.constData());
+    const uchar *end = data + page.size();
+    const int header = firstPage ? 100 : 0;
+    if (page.size() < header + 8 || data[header] != 0x0D)
+        return;
+    const int cells = (data[header + 3] << 8) | data[header + 4];
+    for (int i = 0; i < cells; ++i) {
+        const int pointerAt = header + 8 + 2 * i;
+        if (pointerAt + 2 > page.size())
+            return;
+        const int cellAt = (data[pointerAt] << 8) | data[pointerAt + 1];
+        if (cellAt < header + 8 || cellAt >= page.size())
+            continue;
+        const uchar *p = data + cellAt;
+        quint64 payload = 0, key = 0, headerBytes = 0;
+        int n = repairVarint(p, end, &payload);
+        if (!n)
+            continue;
+        p += n;
+        if (!(n = repairVarint(p, end, &key)))
+            continue;
+        p += n;
+        const uchar *record = p;
+        if (!(n = repairVarint(p, end, &headerBytes)) || headerBytes > quint64(end - record))
+            continue;
+        const uchar *types = p + n;
+        const uchar *typesEnd = record + headerBytes;
+        const uchar *value = typesEnd;
+        qint64 values[2] = {0, 0};
+        bool whole = true;
+        for (int column = 0; types < typesEnd && column <= std::max(entityColumn, versionColumn); ++column) {
+            quint64 type = 0;
+            if (!(n = repairVarint(types, typesEnd, &type))) {
+                whole = false;
+                break;
+            }
+            types += n;
+            static const int intBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+            const quint64 bytes = type < 10 ? quint64(intBytes[type]) : type >= 12 ? (type - 12) / 2 : 0;
+            if (column == entityColumn || column == versionColumn) {
+                qint64 v = type == 9 ? 1 : 0;
+                if (type >= 1 && type <= 6) {
+                    if (bytes > quint64(end - value)) {
+                        whole = false;
+                        break;
+                    }
+                    v = (value[0] & 0x80) ? -1 : 0;
+                    for (quint64 b = 0; b < bytes; ++b)
+                        v = qint64(quint64(v) << 8 | value[b]);
+                }
+                values[column == entityColumn ? 0 : 1] = v;
+            }
+            value += bytes;
+        }
+        if (whole)
+            (*rows)[qint64(key)].insert({values[0], values[1]});
+    }
+}
+
 
 // Rows a table's tree hands out that another table's entity says are that
 // one's: a page of the other table hangs in this one's tree. This table
@@ -227,7 +430,7 @@ struct RepairStrays {
 // some.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
                             RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, qint64 *copied,
-                            bool *complete)
+                            bool *complete, QSet<qint64> *freedLeftOut)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -273,6 +476,14 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
         if (!run.step(1 + bytes / 1024))
             return false;
         const qint64 stored = sqlite3_column_int64(row, 1);
+        // A row as a freed page holds it was deleted, or replaced by a
+        // later version: it is left out, and counts for nothing the table
+        // lacks.
+        if (const auto freed = t.freedRows.constFind(key);
+            freed != t.freedRows.cend() && freed->contains({stored, sqlite3_column_int64(row, 2)})) {
+            freedLeftOut->insert(key);
+            return true;
+        }
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
         if (entity == 0) {
             // Its columns are read by this table's list, not by its own: it
@@ -299,7 +510,9 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             (rc & 0xff) == SQLITE_CONSTRAINT && sqlite3_extended_errcode(to) == SQLITE_CONSTRAINT_PRIMARYKEY;
         sqlite3_reset(insert.stmt);
         sqlite3_clear_bindings(insert.stmt);
-        if (repeated)
+        if (repeated && t.movedRows.contains(key))
+            ; // the same row again, as the page it left still holds it
+        else if (repeated)
             leaveOut();
         else if (rc == SQLITE_DONE)
             ++*copied;
@@ -524,9 +737,13 @@ bool repairTableIsReferredToBeyondItsRows(sqlite3 *to, const std::vector<RepairT
 struct RepairPages {
     std::vector<qint64> tables;
     std::vector<qint64> indexes;
+    // By table, the leaves its tree leads to that the file lists as free,
+    // and the others.
+    std::vector<std::vector<quint32>> freed;
+    std::vector<std::vector<quint32>> leaves;
 };
 std::optional<RepairPages> repairPages(sqlite3 *in, const std::vector<RepairTable> &tables, qint64 filePages,
-                                       RepairRun &run)
+                                       const QSet<quint32> &free, RepairRun &run)
 {
     QHash<QString, std::pair<size_t, bool>> owners;
     for (size_t i = 0; i < tables.size(); ++i)
@@ -535,11 +752,16 @@ std::optional<RepairPages> repairPages(sqlite3 *in, const std::vector<RepairTabl
     RepairPages pages;
     pages.tables.assign(tables.size(), 1);
     pages.indexes.assign(tables.size(), 1);
-    RepairStatement walk(in, "SELECT name FROM dbstat");
+    pages.freed.resize(tables.size());
+    pages.leaves.resize(tables.size());
+    RepairStatement walk(in, "SELECT name, pageno, pagetype FROM dbstat");
     for (qint64 listed = 0; walk.stmt && listed < filePages && sqlite3_step(walk.stmt) == SQLITE_ROW; ++listed) {
         const auto owner = owners.constFind(repairColumnText(walk.stmt, 0));
         if (owner != owners.cend())
             ++(owner->second ? pages.tables : pages.indexes)[owner->first];
+        const quint32 page = quint32(sqlite3_column_int64(walk.stmt, 1));
+        if (owner != owners.cend() && owner->second && repairColumnText(walk.stmt, 2) == QLatin1String("leaf"))
+            (free.contains(page) ? pages.freed : pages.leaves)[owner->first].push_back(page);
         if (!run.step())
             return std::nullopt;
     }
@@ -647,12 +869,19 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             t.pageOwners.insert(root->name());
             QSet<QString> present;
             {
-                RepairStatement s(in, "SELECT name FROM pragma_table_info(?)");
+                RepairStatement s(in, "SELECT name, cid FROM pragma_table_info(?)");
                 if (s.stmt) {
                     const QByteArray name = root->name().toUtf8();
                     sqlite3_bind_text(s.stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-                    while (sqlite3_step(s.stmt) == SQLITE_ROW)
-                        present.insert(repairColumnText(s.stmt, 0));
+                    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+                        const QString column = repairColumnText(s.stmt, 0);
+                        present.insert(column);
+                        const int at = sqlite3_column_int(s.stmt, 1);
+                        if (column == QLatin1String("z_ent"))
+                            t.entityColumn = at;
+                        else if (column == QLatin1String("z_opt"))
+                            t.versionColumn = at;
+                    }
                 }
             }
             for (const PersistentStore::Column &column : layout.columns) {
@@ -728,9 +957,40 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     sqlite3_progress_handler(in, RepairSqliteSteps, repairInterrupted, &run);
     if (!run.begin(in, Walk, Rows - Walk, filePages))
         return fail(StoreError::Cancelled, cancelled);
-    const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, run);
+    // A damaged tree may lead to pages the file had freed, whose rows were
+    // deleted or replaced since: those rows are no part of the document.
+    RepairPageReader pageReader(in, std::clamp<qint64>(pageSize, 512, 65536));
+    const QSet<quint32> free = repairFreePages(pageReader, filePages);
+    const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, free, run);
     if (!pages || !run.end())
         return fail(StoreError::Cancelled, cancelled);
+    for (size_t i = 0; i < tables.size(); ++i) {
+        RepairTable &t = tables[i];
+        if (t.entityColumn < 0 || t.versionColumn < 0 || pages->freed[i].empty())
+            continue;
+        for (const quint32 page : pages->freed[i])
+            repairRowsOnPage(pageReader.page(page), page == 1, t.entityColumn, t.versionColumn, &t.freedRows);
+        // A row moved to another page as its tree was rebalanced is still
+        // on the page it left, freed: where a page in use holds it too,
+        // it is the document's.
+        QHash<qint64, QSet<QPair<qint64, qint64>>> live;
+        for (const quint32 page : pages->leaves[i]) {
+            live.clear();
+            repairRowsOnPage(pageReader.page(page), page == 1, t.entityColumn, t.versionColumn, &live);
+            for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
+                const auto freed = t.freedRows.find(it.key());
+                if (freed == t.freedRows.end())
+                    continue;
+                for (const QPair<qint64, qint64> &row : it.value())
+                    if (freed->remove(row))
+                        t.movedRows.insert(it.key());
+                if (freed->isEmpty())
+                    t.freedRows.erase(freed);
+            }
+            if (!run.step())
+                return fail(StoreError::Cancelled, cancelled);
+        }
+    }
     // What a page costs in each part, against a page of rows copied (read,
     // written into the copy, its keys sought past damage): a page of an
     // index read to compare its keys with the copy, and a page read to
@@ -779,6 +1039,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 e = made->lastError(QStringLiteral("Copying"));
         }
         std::vector<char> lacking(tables.size(), 0);
+        QSet<qint64> freedLeftOut;
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
@@ -788,7 +1049,12 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 complete = false;
             else if (ok)
                 ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
-                                            &complete);
+                                            &complete, &freedLeftOut);
+            if (!freedLeftOut.isEmpty()) {
+                result.deletedRowsLeftOut += freedLeftOut.size();
+                result.tablesWithDeletedRows.append(t.name);
+                freedLeftOut.clear();
+            }
             // The check of the copy seeks each row's key in each of its
             // table's indexes: about a page a seek, the tree above it cached.
             checkPages += (result.rowsCopied - rowsBefore) * qint64(t.indexes.size()) * RepairPagesPerSeek;

@@ -31,6 +31,11 @@ public:
         // The reads made to find the rows past damaged pages: a few for
         // each damaged page, whatever the keys the file claims.
         qint64 readsPastDamage = 0;
+        // Rows the damaged trees led to on pages the file had freed: rows
+        // deleted, or older versions of rows, left out of the copy; and
+        // the tables they were found in.
+        qint64 deletedRowsLeftOut = 0;
+        QStringList tablesWithDeletedRows;
     };
     // Told how far the copy has come (0 to 1), from the thread that makes
     // it, often enough to be a way to stop it: false stops it (Cancelled).

@@ -10,6 +10,7 @@
 #include "platform/store/Statement.h"
 #include "platform/store/StoreRepair.h"
 #include "platform/ui/StoreRepairPanel.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -49,6 +50,9 @@ namespace {
 
 // The longest a shown document's check waits for its window's first paint.
 constexpr int IntegrityCheckHoldMilliseconds = 2000;
+// How long a save waits for another program's write before it says so,
+// as SQLite's own wait did.
+constexpr int WriteWaitLimitMs = 10000;
 
 QString canonical(const QUrl &url)
 {
@@ -561,6 +565,16 @@ QString Document::tablesInPlainWords(const QStringList &tables) const
     return tables.join(QStringLiteral(", "));
 }
 
+QString Document::deletedRowsInPlainWords(const StoreRepair::Result &copied) const
+{
+    if (copied.deletedRowsLeftOut <= 0)
+        return QString();
+    return localized(QStringLiteral("Where the file was damaged, it still held %1 entries of %2 that had been deleted "
+                                    "or replaced; they were left out."))
+        .arg(copied.deletedRowsLeftOut)
+        .arg(tablesInPlainWords(copied.tablesWithDeletedRows));
+}
+
 void Document::releaseStore()
 {
     if (m_store) {
@@ -818,6 +832,12 @@ void Document::scheduleAutosaving()
 
 void Document::autosaveTimerFired()
 {
+    // A copy under way (its check runs the event loop) has the store in
+    // hand: the autosave comes once it is over.
+    if (m_storeWork > 0) {
+        m_autosaveTimer.start();
+        return;
+    }
     autosaveWithImplicitCancellability(true, [this](const StoreError &error) {
         if (error)
             presentSaveError(error, true);
@@ -863,6 +883,16 @@ bool Document::writeContents(StoreError *error)
     m_context->processPendingChanges();
     if (!m_context->hasChanges())
         return true;
+    // Another program's write is waited for with the windows answering,
+    // and a panel saying so once it takes longer than a moment; the store
+    // is in hand meanwhile (nothing else looks at it or saves).
+    const StoreWork working(this);
+    const QString name = displayName();
+    const Connection::WriteWaitScope waiting([name](const std::function<bool()> &tryAgain) {
+        return StoreWorkPanel::waitFor(
+            localized(QStringLiteral("Waiting for another program to finish writing to “%1”…")).arg(name), tryAgain,
+            WriteWaitLimitMs);
+    });
     return m_context->save(error);
 }
 
@@ -912,6 +942,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
                                   QStringLiteral("\"%1\" is a folder: a document cannot take its name.").arg(target));
     // The tables the copy of a damaged file lacks rows of.
     QStringList lacking;
+    m_copyLeftOut.clear();
     // Save As writes the windows' version to the new file whatever the file
     // it came from now holds or refuses: through that file while it holds
     // the state the windows show and takes their changes, else as they show
@@ -961,8 +992,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     bool foundDamage = false;
     if (!isStoreDamaged()) {
         StoreError copying;
+        QPointer<Document> self(this);
+        const std::shared_ptr<PersistentStore> store = m_store;
         const bool copied =
             ownCopy ? writeCopyAsShown(target, &copying, &lacking) : copyStoreFile(m_store->path(), target, &copying);
+        // The window ran while the copy was checked: the document may be
+        // gone, or closed.
+        if (!self || !m_context || m_store != store)
+            return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
         if (!copied) {
             if (copying.code() != StoreError::Corrupt)
                 return StoreError::report(error, copying.code(), copying.message());
@@ -981,16 +1018,23 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // was told before: that the file is damaged did not say what the copy
     // would lose. Damage found by this save is news, and said as such.
     const QString damagedName = displayName();
-    auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target] {
-        if (lacking.isEmpty())
+    const QString leftOut = m_copyLeftOut;
+    auto tellWhatIsLacking = [this, foundDamage, &lacking, &damagedName, &target, &leftOut] {
+        if (lacking.isEmpty() && leftOut.isEmpty())
             return;
         auto *alert = new Alert(this);
         alert->setAlertStyle(Alert::Critical);
-        const QString lacks =
-            localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
-                                     "lacks what could not be read of: %2. Check its invoices, clients and projects "
-                                     "before you rely on them."))
-                .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
+        const QString check = localized(QStringLiteral("Check its invoices, clients and projects before you rely on them."));
+        QString lacks =
+            lacking.isEmpty()
+            ? localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes."))
+                  .arg(QFileInfo(target).fileName())
+            : localized(QStringLiteral("The file “%1” holds everything that could still be read, with your changes, but "
+                                       "lacks what could not be read of: %2."))
+                  .arg(QFileInfo(target).fileName(), tablesInPlainWords(lacking));
+        if (!leftOut.isEmpty())
+            lacks += u' ' + leftOut;
+        lacks += u' ' + check;
         if (foundDamage) {
             alert->setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(damagedName));
             alert->setInformativeText(localized(QStringLiteral("Some of its data could no longer be read.")) + u' '
@@ -1106,6 +1150,7 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
         return false;
     if (incomplete)
         *incomplete = copied->incompleteTables;
+    m_copyLeftOut = deletedRowsInPlainWords(*copied);
     return true;
 }
 
@@ -1116,7 +1161,8 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
     // The state the windows hold first goes whole into a hidden file of our
     // own: the file itself may be in another state by now.
     const QString held = Connection::temporaryPathBeside(target);
-    if (!m_context->writeCopyAsRead(held, error))
+    // Checked once, with the changes in (placeFinishedCopy).
+    if (!m_context->writeCopyAsRead(held, error, Connection::checkedLater()))
         return false;
     // Only a state this program would open as it is is copied as it is.
     // Tables or indexes another program altered are taken for nothing: the
@@ -1157,6 +1203,7 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
             return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
         }
         incomplete = copied->incompleteTables;
+        m_copyLeftOut = deletedRowsInPlainWords(*copied);
     }
     if (!placeFinishedCopy(finished, target, incomplete, error))
         return false;
@@ -1178,11 +1225,14 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
     if (!m_context->writeChangesInto(finished, &e, incomplete))
         return fail(e);
     {
-        std::unique_ptr<Connection> check = Connection::open(finished, Connection::Mode::ReadOnly, &e);
+        QPointer<Document> self(this);
+        const std::shared_ptr<PersistentStore> store = m_store;
         QString complaint;
-        if (!check)
-            return fail(e);
-        if (!Connection::passesIntegrityCheck(check->handle(), &complaint)) {
+        const Connection::CheckAnswer answer = checkedAway(target)(finished, &complaint);
+        // The window ran meanwhile: the document may be gone, or closed.
+        if (!self || !m_context || m_store != store)
+            return fail(StoreError(StoreError::Cancelled, QStringLiteral("The document was closed.")));
+        if (answer != Connection::CheckAnswer::Intact) {
             log(QStringLiteral("ERROR: the copy for \"%1\" failed its check (%2); it was not saved.").arg(target, complaint));
             // Said as it is (see saveFailureReason): no disk is at fault.
             return fail(StoreError(StoreError::CannotOpen,
@@ -1232,7 +1282,25 @@ bool Document::copyStoreFile(const QString &source, const QString &destination, 
         return false;
     removeStaleCopies(destination);
     const CopiesUnderWay::Note underWay(destination);
-    return Connection::backupInto(*from, destination, error);
+    return Connection::backupInto(*from, destination, error, checkedAway(destination));
+}
+
+Connection::CopyCheck Document::checkedAway(const QString &target)
+{
+    return [target](const QString &copy, QString *complaint) {
+        // The full check of a large copy takes seconds: the windows go on
+        // drawing meanwhile, and a bar shows it is under way.
+        Connection::CheckAnswer answer = Connection::CheckAnswer::NotRun;
+        QString said;
+        StoreWorkPanel::run(localized(QStringLiteral("Checking the copy “%1”…")).arg(QFileInfo(target).fileName()),
+                            [&copy, &answer, &said](const StoreWorkPanel::Progress &progress) {
+                                answer = Connection::copyIntegrity(copy, &said, progress);
+                                return answer == Connection::CheckAnswer::Intact;
+                            });
+        if (complaint)
+            *complaint = said;
+        return answer;
+    };
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/StoreRepair.h"
 #include "platform/ui/Responder.h"
 
 #include <QDateTime>
@@ -63,6 +64,10 @@ public:
     // listed for a sentence that says a repaired copy lacks some of them:
     // the tables' own names unless a document says better.
     virtual QString tablesInPlainWords(const QStringList &tables) const;
+    // What a repaired copy left out of what its damaged file's trees led
+    // to on freed pages (rows deleted or replaced there), in a sentence;
+    // empty when nothing.
+    QString deletedRowsInPlainWords(const StoreRepair::Result &copied) const;
     // The check (or a new file's flush) waits until the first window has
     // painted (see showWindows); a document read without a window lets it
     // start at once.
@@ -342,6 +347,12 @@ private:
     // context's unsaved changes, into `target`; `incomplete` gets the tables
     // the copy lacks rows of.
     bool writeReadableCopy(const QString &target, StoreError *error, QStringList *incomplete = nullptr);
+    // The full check of a copy for `target`, run on a thread of its own
+    // while the windows go on answering (see StoreWorkPanel).
+    static Connection::CopyCheck checkedAway(const QString &target);
+    // What the last copy made through the repair left out as deleted (see
+    // deletedRowsInPlainWords), said with what it lacks.
+    QString m_copyLeftOut;
     // Save As: the document takes the copy at `path` for its file. The copy
     // is opened first: when it cannot be, it goes, and the document stays
     // on its own file with everything it holds.

@@ -1,11 +1,13 @@
 #include "platform/ui/StoreRepairPanel.h"
 
+#include "platform/store/PersistentStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/StringTable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -29,9 +31,17 @@ std::function<void()> &repairWorkGate()
 struct RepairShared {
     std::atomic<int> permille{0};
     std::atomic<bool> cancelled{false};
+    // Set last by the repair's thread: the result and error are its.
+    std::atomic<bool> done{false};
     std::optional<StoreRepair::Result> result;
     StoreError error;
 };
+
+// How long the window waits after Cancel for the repair to stop and take
+// away what it wrote, before it goes back to the user anyway.
+constexpr int CancelHeardWithinMs = 300;
+// How long the bar may stand still before it moves as a busy one.
+constexpr int StillBeforeBusyMs = 1000;
 
 } // namespace
 
@@ -58,35 +68,75 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     panel.setAutoClose(false);
     panel.setAutoReset(false);
     panel.setMinimumDuration(0);
-    QObject::connect(&panel, &QProgressDialog::canceled, &panel, [shared] { shared->cancelled = true; });
-
     QEventLoop loop;
+    // Cancel is heard at once, whatever the disk makes the repair wait for:
+    // the window goes back to the user after a moment, and the repair
+    // stops at its next step and takes away what it wrote.
+    QTimer heard;
+    heard.setSingleShot(true);
+    heard.setInterval(CancelHeardWithinMs);
+    QObject::connect(&heard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&panel, &QProgressDialog::canceled, &panel, [shared, &heard] {
+        shared->cancelled = true;
+        heard.start();
+    });
+
     QThread *worker = QThread::create([shared, source, target, models, gate = repairWorkGate()] {
         if (gate)
             gate();
-        shared->result = StoreRepair::writeReadableCopy(source, target, models, &shared->error, [shared](double done) {
-            shared->permille = int(done * 1000);
-            return !shared->cancelled.load();
-        });
+        std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(source, target, models, &shared->error, [shared](double done) {
+                shared->permille = int(done * 1000);
+                return !shared->cancelled.load();
+            });
+        // Stopped as it ended: the copy is nobody's.
+        if (result && shared->cancelled) {
+            PersistentStore::removeFileAndLogs(target);
+            result.reset();
+            shared->error = StoreError(StoreError::Cancelled,
+                                       QStringLiteral("The repair of \"%1\" was stopped.").arg(QFileInfo(source).fileName()));
+        }
+        shared->result = std::move(result);
+        shared->done = true;
     });
     worker->setObjectName(QStringLiteral("StoreRepair"));
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // The thread object goes once the thread has ended, whenever that is.
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     QTimer tick;
     tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &panel, [&panel, shared] {
-        if (!panel.wasCanceled())
-            panel.setValue(shared->permille.load());
+    QElapsedTimer still;
+    still.start();
+    int shown = -1;
+    QObject::connect(&tick, &QTimer::timeout, &panel, [&panel, shared, &still, &shown] {
+        if (panel.wasCanceled())
+            return;
+        // A part of the work that tells nothing for a while (one long step
+        // of SQLite's) shows as a bar that moves by itself.
+        const int done = shared->permille.load();
+        if (done != shown) {
+            shown = done;
+            still.restart();
+            if (panel.maximum() == 0)
+                panel.setRange(0, 1000);
+            panel.setValue(done);
+        } else if (still.elapsed() > StillBeforeBusyMs && panel.maximum() != 0) {
+            panel.setRange(0, 0);
+        }
     });
     tick.start();
     panel.show();
     worker->start();
-    // The window stays up until the thread is done: what it writes is gone
-    // by then when it was stopped.
+    // The window stays up until the thread is done, or for a moment after
+    // Cancel: what it writes is gone once it has stopped.
     loop.exec();
-    worker->wait();
-    delete worker;
     tick.stop();
     panel.hide();
+    if (!shared->done) {
+        StoreError::report(error, StoreError::Cancelled,
+                           QStringLiteral("The repair of \"%1\" was stopped.").arg(QFileInfo(source).fileName()));
+        return std::nullopt;
+    }
     if (!shared->result && error)
         *error = shared->error;
     return shared->result;

@@ -20,6 +20,7 @@
 #include "controls/QVTextField.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cstdio>
@@ -28,7 +29,7 @@
 
 namespace {
 
-enum class AmountWay { SaveKey, SaveAs, SaveTo, CloseKey, Quit, AutosaveAtQuit, FollowedMove };
+enum class AmountWay { SaveKey, SaveAs, SaveTo, CloseKey, Quit, AutosaveAtQuit, FollowedMove, ReturnAfterMove, SaveWhereItWas };
 enum class AmountInvoice { Invoice, Recurring };
 
 using AmountCase = std::tuple<AmountInvoice, AmountWay>;
@@ -108,6 +109,19 @@ protected:
         ASSERT_TRUE(typing && typing->isEditing()) << "the rate is being typed";
     }
 
+    // The user turns to another program's window and comes back to the
+    // document's: the window system takes the keyboard away and gives it
+    // back, and the document meets its file as it now is.
+    void leaveAndReturn()
+    {
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another program"));
+        other.resize(300, 200);
+        showAndActivate(&other);
+        other.hide();
+        showAndActivate(window);
+    }
+
     QString fileRows(const QString &path, const char *query)
     {
         return rowsOfFileAlone(path, dir.filePath(QStringLiteral("rows-%1.sqlite").arg(++copies)), query).join(u',');
@@ -164,6 +178,23 @@ TEST_P(LineAmountWayOutJourney, TheFileAloneHoldsTheTypedRateWithTheTotalsItsLin
         EXPECT_EQ(document->filePath(), moved);
         break;
     }
+    // Neither saves: the document follows the file, or writes it where it
+    // was, as the user comes back to its window.
+    case AmountWay::ReturnAfterMove: {
+        const QString moved = dir.filePath(QStringLiteral("moved/Sample.qvdb"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("moved"))));
+        ASSERT_EQ(std::rename(QFile::encodeName(path).constData(), QFile::encodeName(moved).constData()), 0);
+        leaveAndReturn();
+        EXPECT_TRUE(waitFor([&] { return document->filePath() == moved; }));
+        path = moved;
+        break;
+    }
+    case AmountWay::SaveWhereItWas:
+        ASSERT_TRUE(QFile::remove(path));
+        leaveAndReturn();
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(path) && !document->isDocumentEdited(); }));
+        EXPECT_EQ(asked, QStringList{QStringLiteral("The document “Sample” can no longer be found.")});
+        break;
     }
     const QString key = QString::number(invoiceID.key());
     EXPECT_EQ(fileRows(path, QStringLiteral("SELECT price FROM Item WHERE invoice = %1 AND sku = '%2'")
@@ -191,7 +222,8 @@ TEST_P(LineAmountWayOutJourney, TheFileAloneHoldsTheTypedRateWithTheTotalsItsLin
 std::string amountCaseName(const ::testing::TestParamInfo<AmountCase> &info)
 {
     static const char *const invoices[] = {"Invoice", "Recurring"};
-    static const char *const ways[] = {"SaveKey", "SaveAs", "SaveTo", "CloseKey", "Quit", "AutosaveAtQuit", "FollowedMove"};
+    static const char *const ways[] = {"SaveKey",        "SaveAs",       "SaveTo",          "CloseKey",      "Quit",
+                                       "AutosaveAtQuit", "FollowedMove", "ReturnAfterMove", "SaveWhereItWas"};
     return std::string(invoices[int(std::get<0>(info.param))]) + "_" + ways[int(std::get<1>(info.param))];
 }
 
@@ -199,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, LineAmountWayOutJourney,
                          ::testing::Combine(::testing::Values(AmountInvoice::Invoice, AmountInvoice::Recurring),
                                             ::testing::Values(AmountWay::SaveKey, AmountWay::SaveAs, AmountWay::SaveTo,
                                                               AmountWay::CloseKey, AmountWay::Quit,
-                                                              AmountWay::AutosaveAtQuit, AmountWay::FollowedMove)),
+                                                              AmountWay::AutosaveAtQuit, AmountWay::FollowedMove,
+                                                              AmountWay::ReturnAfterMove, AmountWay::SaveWhereItWas)),
                          amountCaseName);
 
 } // namespace

@@ -793,3 +793,111 @@ TEST(StoreFile, AKeptCopyThatIsNoGoodIsReplacedAndTheNewFileMadeFromNothing)
         EXPECT_EQ(keptCopies(options.newFileTemplateFolder), QStringList({QFileInfo(pristine).fileName()}));
     }
 }
+
+namespace {
+
+// The file SQLite's own tools rebuild from `from` (its dump read into a new
+// file): every table and row, then the indexes and triggers, and none of the
+// header's own fields, the application id among them; `claimed` sets one.
+void rebuildFromDump(const QString &from, const QString &to, quint32 claimed)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &db), SQLITE_OK);
+    auto run = [db](const QByteArray &sql) {
+        char *message = nullptr;
+        const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+        const QString said = QString::fromUtf8(message ? message : "");
+        sqlite3_free(message);
+        return rc == SQLITE_OK ? QString() : said + QStringLiteral(" in ") + QString::fromUtf8(sql);
+    };
+    ASSERT_EQ(run("ATTACH '" + QFile::encodeName(from).replace('\'', "''") + "' AS src"), QString());
+    QList<QPair<QByteArray, QByteArray>> objects;
+    {
+        sqlite3_stmt *s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT type, name, sql FROM src.sqlite_schema WHERE sql IS NOT NULL "
+                                     "AND name NOT LIKE 'sqlite_%' ORDER BY type <> 'table', rowid",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            objects.append({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))) + ' '
+                                + reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+                            reinterpret_cast<const char *>(sqlite3_column_text(s, 2))});
+        sqlite3_finalize(s);
+    }
+    ASSERT_EQ(run("BEGIN"), QString());
+    for (const auto &[what, sql] : std::as_const(objects)) {
+        ASSERT_EQ(run(sql), QString());
+        if (what.startsWith("table ")) {
+            const QByteArray name = '"' + what.mid(6).replace('"', "\"\"") + '"';
+            ASSERT_EQ(run("INSERT INTO main." + name + " SELECT * FROM src." + name), QString());
+        }
+    }
+    ASSERT_EQ(run("COMMIT"), QString());
+    ASSERT_EQ(run("DETACH src"), QString());
+    if (claimed) {
+        ASSERT_EQ(run("PRAGMA application_id=" + QByteArray::number(claimed)), QString());
+    }
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// Whether a file is ours is told by what it holds: a file rebuilt from its
+// dump carries no application id (or one another tool set), and opens with
+// every row; another application's file is refused whatever it claims.
+TEST(StoreFile, AFileRebuiltFromItsDumpOpensWhateverItsHeaderClaims)
+{
+    QTemporaryDir dir;
+    auto model = makeTestModel();
+    const QString original = dir.filePath(QStringLiteral("original.qvdb"));
+    makeStore(original, model, 30);
+    if (HasFatalFailure())
+        return;
+    struct Case {
+        const char *name;
+        bool ours;
+        quint32 claimed;
+        StoreError::Code refusal;
+    };
+    const Case cases[] = {
+        {"rebuilt, no id", true, 0, StoreError::None},
+        {"rebuilt, another id", true, 0x1234ABCD, StoreError::None},
+        {"another application's, its own id", false, 0x1234ABCD, StoreError::ForeignStore},
+        {"another application's, no id", false, 0, StoreError::ForeignStore},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("case%1.qvdb").arg(++n));
+        if (c.ours) {
+            rebuildFromDump(original, path, c.claimed);
+            if (HasFatalFailure())
+                return;
+        } else {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            const QByteArray sql = "CREATE TABLE zmeta(key TEXT PRIMARY KEY, value); INSERT INTO zmeta VALUES ('k', 1);"
+                                   "PRAGMA application_id=" + QByteArray::number(c.claimed);
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+            sqlite3_close(db);
+        }
+        StoreError error;
+        PersistentStore::Options options;
+        options.createIfMissing = false;
+        options.verifyIntegrity = true;
+        auto store = PersistentStore::open(path, model, options, &error);
+        EXPECT_EQ(error.code(), c.refusal) << c.name << ": " << error.message().toStdString();
+        EXPECT_EQ(PersistentStore::metadataForFile(path).has_value(), c.ours) << c.name;
+        if (!c.ours) {
+            EXPECT_FALSE(store) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(store) << c.name;
+        auto context = Context::create(store, Context::ConcurrencyType::Confinement);
+        EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("Client"))), 30) << c.name;
+        EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("Invoice"))), 30) << c.name;
+        // It takes saves as any document does.
+        context->insertNewObjectForEntityForName(QStringLiteral("Client"));
+        EXPECT_TRUE(context->save(&error)) << c.name << ": " << error.message().toStdString();
+    }
+}

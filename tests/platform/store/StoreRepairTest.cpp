@@ -636,3 +636,98 @@ TEST(StoreRepair, ARowKeyedWhereNoKeyIsStaysBehind)
         EXPECT_FALSE(error) << error.message().toStdString();
     }
 }
+
+namespace {
+
+// A page the file lists as free that still holds clients (deleted ones, and
+// ones its tree moved elsewhere as it was rebalanced); 0 when none.
+qint64 repairFreedClientPage(const QString &path)
+{
+    const qint64 pages = testsupport::sqliteNumber(path, "PRAGMA page_count");
+    for (qint64 page = 2; page <= pages; ++page) {
+        const QByteArray bytes = repairReadPage(path, page);
+        if (bytes.size() != 4096 || bytes.at(0) != 0x0D || (bytes.at(3) == 0 && bytes.at(4) == 0))
+            continue;
+        if (testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE pageno = " + QByteArray::number(page)) == 0)
+            return page;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A damaged tree that leads to a page the file had freed finds rows there
+// that were deleted or moved: none is brought back as a live row, a table
+// that only met such rows lost nothing, and the copy says what it left out.
+TEST(StoreRepair, RowsOnlyAFreedPageHoldsAreLeftOut)
+{
+    constexpr int Clients = 1500;
+    const struct {
+        const char *file;
+        // Leads a tree of the closed file to the freed page.
+        std::function<void(const QString &path, qint64 freed)> spoil;
+        const char *deletedIn;
+        // Whether the clients' own tree is whole.
+        bool clientsWhole;
+    } cases[] = {
+        {"the clients' first leaf replaced by the freed page",
+         [](const QString &path, qint64 freed) {
+             qint64 offset = 0;
+             EXPECT_GT(repairRootChild(path, "Client", 0, &offset), 0);
+             const char child[4] = {char(freed >> 24), char(freed >> 16), char(freed >> 8), char(freed)};
+             EXPECT_TRUE(testsupport::overwriteBytes(path, offset, QByteArray(child, 4)));
+         },
+         "Client", false},
+        {"the empty payments' root leading to the freed page",
+         [](const QString &path, qint64 freed) {
+             const qint64 root =
+                 testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Payment'");
+             EXPECT_GT(root, 0);
+             QByteArray page(4096, '\0');
+             const char child[4] = {char(freed >> 24), char(freed >> 16), char(freed >> 8), char(freed)};
+             page[0] = 0x05;                                       // an interior page of a table
+             page[4] = 1;                                          // of one cell
+             page[5] = 0x0F, page[6] = char(0xF0);                 // which starts at 4080
+             page.replace(8, 4, QByteArray(child, 4));             // its right child
+             page[12] = 0x0F, page[13] = char(0xF0);               // the cell's place
+             page.replace(4080, 4, QByteArray(child, 4));          // its child
+             page[4084] = char(0xA7), page[4085] = 0x08;           // and its key, 5000
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096, page));
+         },
+         "Payment", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairSampleFile(t, Clients);
+        // Deleted as another program deletes, leaving what it frees as it was.
+        repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk % 4 <> 0 AND z_pk < 1000");
+        const qint64 deleted = Clients - testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Client\"");
+        ASSERT_GT(deleted, 600);
+        const qint64 freed = repairFreedClientPage(path);
+        ASSERT_GT(freed, 0) << "the deletion freed a page that holds clients";
+        c.spoil(path, freed);
+        ASSERT_NE(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\" WHERE z_pk % 4 <> 0 AND z_pk < 1000"), 0)
+            << "no deleted client is brought back";
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Payment\""), 0);
+        EXPECT_GT(result->deletedRowsLeftOut, 0);
+        EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QString::fromLatin1(c.deletedIn)});
+        EXPECT_FALSE(result->incompleteTables.contains(QStringLiteral("Payment")))
+            << "the payments were empty and lost nothing";
+        if (c.clientsWhole) {
+            EXPECT_EQ(repairDistinctClients(copy), Clients - deleted) << "every live client, once";
+            EXPECT_EQ(result->incompleteTables, QStringList());
+        } else {
+            EXPECT_LE(repairDistinctClients(copy), Clients - deleted);
+        }
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
+}

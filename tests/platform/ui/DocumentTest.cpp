@@ -14,6 +14,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/StoreRepairPanel.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -722,9 +723,11 @@ class RepairCancelling {
 public:
     RepairCancelling()
     {
-        StoreRepairPanel::setWorkGateForTesting([this] {
-            std::unique_lock lock(m_lock);
-            m_released.wait(lock, [this] { return m_open; });
+        // The repair's thread may outlive the window it was cancelled in:
+        // what it waits on is its own too.
+        StoreRepairPanel::setWorkGateForTesting([gate = m_gate] {
+            std::unique_lock lock(gate->lock);
+            gate->released.wait(lock, [&gate] { return gate->open; });
         });
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
@@ -752,13 +755,16 @@ public:
 private:
     void release()
     {
-        std::lock_guard lock(m_lock);
-        m_open = true;
-        m_released.notify_all();
+        std::lock_guard lock(m_gate->lock);
+        m_gate->open = true;
+        m_gate->released.notify_all();
     }
-    std::mutex m_lock;
-    std::condition_variable m_released;
-    bool m_open = false;
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     bool m_pressed = false;
     int m_ticksWhileShown = 0;
     QTimer m_poll;
@@ -1875,3 +1881,218 @@ TEST_F(DocumentTest, RecentDocumentsReachTheFileAfterTheFirstPaintOfTheWindowBei
 }
 
 } // namespace
+
+namespace {
+
+// Holds the work of every StoreWorkPanel on its thread until released, and
+// counts the runs.
+class StoreWorkHeld {
+public:
+    StoreWorkHeld()
+    {
+        StoreWorkPanel::setWorkGateForTesting([this] {
+            std::unique_lock lock(m_lock);
+            ++m_runs;
+            m_released.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~StoreWorkHeld()
+    {
+        release();
+        StoreWorkPanel::setWorkGateForTesting({});
+    }
+    void release()
+    {
+        std::lock_guard lock(m_lock);
+        m_open = true;
+        m_released.notify_all();
+    }
+    int runs()
+    {
+        std::lock_guard lock(m_lock);
+        return m_runs;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    bool m_open = false;
+    int m_runs = 0;
+};
+
+} // namespace
+
+// The full check of a copy runs on a thread of its own, once per copy: the
+// window goes on answering (its timers fire) while the check is held back,
+// and the copy takes its name once the check has passed.
+TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
+{
+    const struct {
+        const char *how;
+        Document::SaveOperation operation;
+        // Another program commits to the file first: Save As then writes
+        // the window's own version, with its changes, into its copy.
+        bool changedElsewhere;
+    } cases[] = {
+        {"Save To", Document::SaveOperation::SaveTo, false},
+        {"Save As", Document::SaveOperation::SaveAs, false},
+        {"Save As of a file another program changed", Document::SaveOperation::SaveAs, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        closeAllAndDelete();
+        const QString name = QStringLiteral("held-%1.bw").arg(++n);
+        savedDocument(name, {QStringLiteral("Ada")});
+        closeAllAndDelete();
+        StoreError error;
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+        ASSERT_NE(document, nullptr) << error.message().toStdString();
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        if (c.changedElsewhere) {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            document->lookForOutsideChanges();
+        }
+        addClient(document, QStringLiteral("Bo"));
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.bw").arg(n));
+        std::optional<StoreWorkHeld> held(std::in_place);
+        int ticks = 0;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (held->runs() == 1 && ++ticks == 5) {
+                EXPECT_FALSE(QFileInfo::exists(copy)) << "no name before the check has passed";
+                held->release();
+            }
+        });
+        answering.start();
+        // Released in time or not, the save ends (and the timer goes
+        // with this case).
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+        giveUp.start(10000);
+        EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), c.operation, &error)) << error.message().toStdString();
+        answering.stop();
+        EXPECT_GE(ticks, 5) << "the window answered while the copy was checked";
+        EXPECT_EQ(held->runs(), 1) << "one check per copy";
+        held.reset();
+        EXPECT_TRUE(namesInFile(copy).contains(QStringLiteral("Bo")));
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
+}
+
+// A save that meets another program's write waits for it with the window
+// answering, and goes into the file once the other program has committed.
+TEST_F(DocumentTest, ASaveWaitsForAnotherProgramsWriteWithTheWindowAnswering)
+{
+    Document *document = reopenedFromItsFile();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE zmeta SET value = value WHERE key = 'uuid'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    addClient(document, QStringLiteral("Bo"));
+    // The other program ends its write only once the window has answered
+    // for a while: a wait that held the window would never see it end.
+    int ticks = 0;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (++ticks == 30) {
+            EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    });
+    answering.start();
+    StoreError error;
+    const bool saved = document->save(&error);
+    answering.stop();
+    if (ticks < 30)
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    EXPECT_TRUE(saved) << error.message().toStdString();
+    EXPECT_GE(ticks, 30);
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
+}
+
+// Cancel in the repair's window is heard at once, whatever holds the repair
+// up on its thread (a disk slow to answer): the window goes back to the
+// user, and the repair, once it gets on, stops and takes away what it wrote.
+TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
+{
+    const QString name = QStringLiteral("slow.bw");
+    const QString path = dir.filePath(name);
+    const QString target = dir.filePath(QStringLiteral("chosen.bw"));
+    savedDocument(name, manyClients());
+    closeAllAndDelete();
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    addClient(document, QStringLiteral("Zoe"));
+    const qint64 page = middleClientPage(path);
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4088, '\x5A')));
+    Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
+
+    // The repair is held on its thread until the test lets it go.
+    struct Held {
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+        void release()
+        {
+            std::lock_guard guard(lock);
+            open = true;
+            released.notify_all();
+        }
+    };
+    auto held = std::make_shared<Held>();
+    StoreRepairPanel::setWorkGateForTesting([held] {
+        std::unique_lock guard(held->lock);
+        held->released.wait(guard, [&held] { return held->open; });
+    });
+    const auto letGo = qScopeGuard([held] {
+        held->release();
+        StoreRepairPanel::setWorkGateForTesting({});
+    });
+    QElapsedTimer sinceCancel;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible() || !panel->windowHandle()
+            || !panel->labelText().startsWith(QStringLiteral("Reading what can still be read")))
+            return;
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        sinceCancel.start();
+        poll.stop();
+    });
+    poll.start();
+    // Let go in time or not, the test ends (and the timer goes with it).
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [held] { held->release(); });
+    giveUp.start(15000);
+    EXPECT_FALSE(document->saveToUrl(QUrl::fromLocalFile(target), Document::SaveOperation::SaveAs, &error));
+    ASSERT_TRUE(sinceCancel.isValid()) << "the repair's window came up";
+    EXPECT_LT(sinceCancel.elapsed(), 2000) << "Cancel was heard at once";
+    EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
+    EXPECT_EQ(document->filePath(), path);
+    held->release();
+    // The repair gets on, stops, and leaves nothing behind.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return QDir(dir.path()).entryList({QStringLiteral(".chosen*"), QStringLiteral("chosen*")},
+                                             QDir::Files | QDir::Hidden)
+                .isEmpty();
+        },
+        10000));
+}

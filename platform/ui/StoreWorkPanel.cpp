@@ -1,0 +1,147 @@
+#include "platform/ui/StoreWorkPanel.h"
+
+#include "platform/ui/KeyWindowKeeper.h"
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::function<void()> &storeWorkGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+// What the work's thread and the window share.
+struct StoreWorkShared {
+    // Thousandths done; -1 while the work has not said.
+    std::atomic<int> permille{-1};
+    bool result = false;
+};
+
+// The panel comes up only for work that takes longer than this: a check of
+// a small copy is over before a panel could be read.
+constexpr int StoreWorkPanelDelayMs = 400;
+// How often a wait asks again.
+constexpr int StoreWorkRetryMs = 100;
+
+} // namespace
+
+void StoreWorkPanel::setWorkGateForTesting(std::function<void()> gate)
+{
+    storeWorkGate() = std::move(gate);
+}
+
+bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Progress &progress)> &work)
+{
+    auto shared = std::make_shared<StoreWorkShared>();
+    // Without an application there is no window to keep answering.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (const std::function<void()> &gate = storeWorkGate())
+            gate();
+        return work([shared](double done) { shared->permille = int(std::clamp(done, 0.0, 1.0) * 1000); });
+    }
+    // Declared before the panel, so the keyboard goes back once it is gone.
+    const KeyWindowKeeper keeper;
+    QProgressDialog panel(keeper.window());
+    panel.setWindowTitle(QApplication::applicationDisplayName());
+    panel.setLabelText(label);
+    // The work cannot be stopped halfway: what it checks is written already.
+    panel.setCancelButton(nullptr);
+    panel.setRange(0, 0);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setAutoClose(false);
+    panel.setAutoReset(false);
+    panel.setMinimumDuration(StoreWorkPanelDelayMs);
+
+    QEventLoop loop;
+    QThread *worker = QThread::create([shared, work, gate = storeWorkGate()] {
+        if (gate)
+            gate();
+        shared->result =
+            work([shared](double done) { shared->permille = int(std::clamp(done, 0.0, 1.0) * 1000); });
+    });
+    worker->setObjectName(QStringLiteral("StoreWork"));
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &panel, [&panel, shared] {
+        // A busy bar moves by itself once shown (the panel's own timer
+        // shows it once the delay is past); a bar of the work's own goes
+        // where the work says.
+        const int done = shared->permille.load();
+        if (done <= 0)
+            return;
+        if (panel.maximum() == 0)
+            panel.setRange(0, 1000);
+        panel.setValue(done);
+    });
+    panel.setValue(0);
+    tick.start();
+    worker->start();
+    // The window keeps drawing until the thread is done.
+    loop.exec();
+    worker->wait();
+    delete worker;
+    tick.stop();
+    panel.hide();
+    return shared->result;
+}
+
+bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &tryAgain, int limitMs)
+{
+    if (tryAgain())
+        return true;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < limitMs) {
+            QThread::msleep(StoreWorkRetryMs);
+            if (tryAgain())
+                return true;
+        }
+        return false;
+    }
+    const KeyWindowKeeper keeper;
+    QProgressDialog panel(keeper.window());
+    panel.setWindowTitle(QApplication::applicationDisplayName());
+    panel.setLabelText(label);
+    panel.setRange(0, 0);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setAutoClose(false);
+    panel.setAutoReset(false);
+    panel.setMinimumDuration(StoreWorkPanelDelayMs);
+    QEventLoop loop;
+    bool answered = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer retry;
+    retry.setInterval(StoreWorkRetryMs);
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        if (tryAgain()) {
+            answered = true;
+            loop.quit();
+        } else if (waited.elapsed() >= limitMs) {
+            loop.quit();
+        }
+    });
+    QObject::connect(&panel, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    panel.setValue(0);
+    retry.start();
+    loop.exec();
+    retry.stop();
+    panel.hide();
+    return answered;
+}
+
+} // namespace platform
