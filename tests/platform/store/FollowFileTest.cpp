@@ -210,7 +210,8 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
     // what the log cannot tell refuses it.
     const QByteArray logged = "; UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'";
     const Case cases[] = {
-        {"entries forgotten", "UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'; DELETE FROM zchange" + logged},
+        {"entries forgotten", "UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'" + logged
+                                  + "; DELETE FROM zchange WHERE seq < (SELECT max(seq) FROM zchange)"},
         {"a commit that logged nothing", "INSERT INTO zmeta(key, value) VALUES ('other', 'program')"},
         {"a schema change", "CREATE INDEX other_index ON \"Client\"(name)" + logged},
         {"the log's trigger gone", "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne' WHERE name = "
