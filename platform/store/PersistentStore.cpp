@@ -43,6 +43,9 @@ constexpr qint64 LargestKey = 999'999'999'999'999'999;
 // The nice value of the thread that checks every page of an opened file:
 // below the main thread, not starved (a save waits for its answer).
 constexpr int CheckNiceness = 5;
+// How long a statement of the store's own connection waits for another
+// program's lock (as Connection sets it).
+constexpr int BusyTimeoutMilliseconds = 10000;
 // How long the checkpoint of a store that goes waits for readers.
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
@@ -790,6 +793,39 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             if (!read.isValid() || read.step() != SQLITE_ROW)
                 return StoreError::report(error, StoreError::CannotOpen,
                                           c.lastError(QStringLiteral("Reading the document")).message());
+        }
+    }
+    // Triggers of ours whose log another program took away would fail every
+    // write of that program's: they go at once, if the file lets us write
+    // without waiting (else with the next save, which puts the log back).
+    if (!options.readOnly && !m_changesLogged) {
+        QList<QByteArray> orphaned;
+        {
+            Statement s(c.handle(), "SELECT type, name FROM sqlite_schema WHERE name = ? OR type = 'trigger'");
+            s.bindText(1, QString::fromLatin1(ChangeLogTable));
+            const QHash<QString, QByteArray> logTriggers = changeLogTriggers();
+            bool logTable = false;
+            while (s.isValid() && s.step() == SQLITE_ROW) {
+                if (s.columnText(0) == QLatin1String("trigger") && logTriggers.contains(s.columnText(1)))
+                    orphaned.append(quoted(s.columnText(1)));
+                else if (s.columnText(1) == QLatin1String(ChangeLogTable))
+                    logTable = true;
+            }
+            if (logTable)
+                orphaned.clear();
+        }
+        if (!orphaned.isEmpty()) {
+            sqlite3_busy_timeout(c.handle(), 0);
+            StoreError e;
+            bool dropped = c.begin(true, &e);
+            for (const QByteArray &name : std::as_const(orphaned))
+                dropped = dropped && c.exec("DROP TRIGGER IF EXISTS " + name, &e);
+            dropped = dropped && c.commit(&e);
+            if (!dropped) {
+                c.rollback();
+                qCWarning(lcStore).noquote() << "the triggers of a log that is gone stay for now:" << e.message();
+            }
+            sqlite3_busy_timeout(c.handle(), BusyTimeoutMilliseconds);
         }
     }
     // What the file says of itself (its document values, its key counters)

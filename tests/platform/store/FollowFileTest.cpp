@@ -487,3 +487,31 @@ TEST(FollowFile, TheLogIsReadAsAnotherProgramWroteIt)
         EXPECT_LT(after, before);
     }
 }
+
+// Another program that takes the log away goes on writing: the triggers
+// that wrote into it go as soon as the file is opened (the window reads it
+// again at that commit, a change of the schema), and the next save puts
+// the log back.
+TEST(FollowFile, TheLogTakenAwayFailsNoWriteOnceTheFileIsOpened)
+{
+    FollowedFile f;
+    f.t.close();
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("DROP TABLE zchange"));
+    f.t.open();
+    ASSERT_TRUE(f.t.store);
+    EXPECT_FALSE(f.t.store->keepsChangeLog());
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES (" + entityOf("Client") + ", 1, 'Cleo')"));
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("DELETE FROM \"Client\" WHERE name = 'Cleo'"));
+    // Read again as a whole, as the window does at those commits.
+    f.t.close();
+    f.t.open();
+    f.t.context->setHoldsFileState(true);
+    EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bo"}));
+    f.object(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
+    ASSERT_TRUE(f.t.context->save());
+    EXPECT_TRUE(f.t.store->keepsChangeLog());
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'B' WHERE name = 'Bo'"));
+    EXPECT_TRUE(f.t.context->followFile(nullptr));
+    EXPECT_EQ(f.clientNames(), (QStringList{"Anne", "B"}));
+}
