@@ -1931,8 +1931,10 @@ void Context::beginRead()
         m_connection->dataVersion();
         if (m_heldBefore)
             lookForOutsideCommits(false);
-        else
+        else {
             m_logSeen = m_store->openingLogEntry();
+            m_schemaSeen = m_store->openingSchemaVersion();
+        }
         m_heldBefore = true;
         return;
     }
@@ -2081,6 +2083,10 @@ void Context::leaveInverseSets(ManagedObject *object, const RelationshipDescript
     });
 }
 
+// Entries the log forgot are a reason to read the whole file: never those a
+// follower could have taken in place.
+static_assert(Context::MostRowsFollowed < PersistentStore::ChangeLogEntriesKept);
+
 bool Context::followFile(FileChanges *changes, StoreError *error)
 {
     const auto refuse = [error](const QString &why) {
@@ -2106,22 +2112,22 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         entries.clear();
         last = *m_logSeen;
         rowsRead = 0;
-        // The schema the store checked last: a change of tables, indexes or
-        // triggers since (the log's among them) is for the whole reading.
-        {
-            Statement *version = connection.cached("PRAGMA schema_version");
-            const bool same = version && version->step() == SQLITE_ROW
-                && version->columnInt64(0) == m_store->checkedSchemaVersion();
-            if (version)
-                version->reset();
-            if (!same) {
-                why = QStringLiteral("the schema changed");
-                return false;
-            }
+        // The schema of the state held: another program's change of tables,
+        // indexes or triggers since (the log's among them) is for the whole
+        // reading, even once a save of ours found it acceptable.
+        if (PersistentStore::schemaVersion(connection) != std::optional(m_schemaSeen)) {
+            why = QStringLiteral("the schema changed");
+            return false;
         }
-        QHash<QString, const EntityDescription *> tableByName;
-        for (const EntityDescription *root : model().rootEntities())
-            tableByName.insert(root->name(), root);
+        // The log is another program's to write: an entry is looked at as
+        // bytes, and only as far as one of our tables' names reaches.
+        QHash<QByteArray, const EntityDescription *> tableByName;
+        int longestName = 0;
+        for (const EntityDescription *root : model().rootEntities()) {
+            const QByteArray name = root->name().toUtf8();
+            tableByName.insert(name, root);
+            longestName = std::max(longestName, int(name.size()));
+        }
         Statement *s = connection.cached("SELECT seq, tbl, pk FROM " + PersistentStore::ChangeLogTable
                                          + " WHERE seq >= ? ORDER BY seq");
         if (!s) {
@@ -2134,17 +2140,24 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         // log forgets only what a follower had read.
         bool sawLast = false;
         int rc;
+        sqlite3_stmt *raw = s->handle();
         while ((rc = s->step()) == SQLITE_ROW) {
             ++rowsRead;
-            const qint64 seq = s->columnInt64(0);
+            const qint64 seq = sqlite3_column_int64(raw, 0);
             if (seq == *m_logSeen) {
                 sawLast = true;
                 continue;
             }
+            if (sqlite3_column_type(raw, 1) != SQLITE_TEXT || sqlite3_column_type(raw, 2) != SQLITE_INTEGER) {
+                why = QStringLiteral("the log names a table of no entity");
+                return false;
+            }
+            const int nameBytes = sqlite3_column_bytes(raw, 1);
+            const qint64 key = sqlite3_column_int64(raw, 2);
             // A save's mark: ours is in the objects already; another
             // copy's wrote rows that no entry names.
-            if (s->columnText(1).isEmpty()) {
-                if (s->columnInt64(2) != m_store->writerId()) {
+            if (nameBytes == 0) {
+                if (key != m_store->writerId()) {
                     why = QStringLiteral("another copy of the program saved");
                     return false;
                 }
@@ -2155,12 +2168,15 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
                 why = QStringLiteral("too many rows changed");
                 return false;
             }
-            const auto table = tableByName.constFind(s->columnText(1));
-            if (table == tableByName.constEnd() || s->isNull(2)) {
+            const auto table = nameBytes <= longestName
+                ? tableByName.constFind(QByteArray::fromRawData(
+                      reinterpret_cast<const char *>(sqlite3_column_text(raw, 1)), nameBytes))
+                : tableByName.constEnd();
+            if (table == tableByName.constEnd()) {
                 why = QStringLiteral("the log names a table of no entity");
                 return false;
             }
-            entries.push_back({*table, s->columnInt64(2)});
+            entries.push_back({*table, key});
             last = seq;
         }
         if (rc != SQLITE_DONE)
@@ -3506,6 +3522,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     if (!m_heldBefore) {
         takeFirstState();
         m_heldBefore = true;
+        m_schemaSeen = m_store->openingSchemaVersion();
     }
     if (!m_writer->begin(true, &e))
         return failed();
@@ -3530,6 +3547,10 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // A value kept beside the data vouches for what this process wrote:
     // not for a file another program wrote too.
     const std::optional<QString> written = elsewhere ? std::nullopt : value;
+    // The schema as the state held had it, unless another program changed
+    // it since: what this save changes of it (the log, the guards of the
+    // document values) is then no news to the next look.
+    const std::optional<qint64> schemaBefore = PersistentStore::schemaVersion(*m_connection);
     bool saved = m_store->keepChangeLog(*m_connection, m_logSeen.value_or(0), &e) && writeChanges(&e)
         && m_store->saveKeyCounters(*m_connection, &e)
         && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e));
@@ -3539,6 +3560,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     std::optional<qint64> logAtSave;
     if (saved && !elsewhere && m_store->keepsChangeLog())
         logAtSave = readLastLogEntry();
+    const std::optional<qint64> schemaAfter = saved ? PersistentStore::schemaVersion(*m_connection) : std::nullopt;
     saved = saved && m_connection->commit(&e);
     if (!saved)
         m_connection->rollback();
@@ -3551,6 +3573,8 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     ++m_storeCommitsAtLook;
     if (logAtSave)
         m_logSeen = logAtSave;
+    if (schemaBefore == std::optional(m_schemaSeen) && schemaAfter)
+        m_schemaSeen = *schemaAfter;
     didSave();
     // The file as this save left it is the state held from now on; what
     // other programs committed since the lock went is news.

@@ -554,6 +554,11 @@ private:
     // The last entry of the file's change log that the objects stand for
     // (none: the file kept no log when the state was taken).
     std::optional<qint64> m_logSeen;
+    // The schema version of the state the objects stand for: another one
+    // in the file is another program's change of tables, indexes or
+    // triggers (a trigger of the log's dropped among them), since our own
+    // saves move it along with the changes they make.
+    qint64 m_schemaSeen = -1;
     std::optional<qint64> readLastLogEntry();
     // Takes a member out of every loaded set of the inverse of `relationship`
     // among the registered objects it may point to (but `keep`'s), for an

@@ -43,6 +43,9 @@ constexpr qint64 LargestKey = 999'999'999'999'999'999;
 // The nice value of the thread that checks every page of an opened file:
 // below the main thread, not starved (a save waits for its answer).
 constexpr int CheckNiceness = 5;
+// How long a statement of the store's own connection waits for another
+// program's lock (as Connection sets it).
+constexpr int BusyTimeoutMilliseconds = 10000;
 // How long the checkpoint of a store that goes waits for readers.
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
@@ -794,6 +797,39 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                           c.lastError(QStringLiteral("Reading the document")).message());
         }
     }
+    // Triggers of ours whose log another program took away would fail every
+    // write of that program's: they go at once, if the file lets us write
+    // without waiting (else with the next save, which puts the log back).
+    if (!options.readOnly && !m_changesLogged) {
+        QList<QByteArray> orphaned;
+        {
+            Statement s(c.handle(), "SELECT type, name FROM sqlite_schema WHERE name = ? OR type = 'trigger'");
+            s.bindText(1, QString::fromLatin1(ChangeLogTable));
+            const QHash<QString, QByteArray> logTriggers = changeLogTriggers();
+            bool logTable = false;
+            while (s.isValid() && s.step() == SQLITE_ROW) {
+                if (s.columnText(0) == QLatin1String("trigger") && logTriggers.contains(s.columnText(1)))
+                    orphaned.append(quoted(s.columnText(1)));
+                else if (s.columnText(1) == QLatin1String(ChangeLogTable))
+                    logTable = true;
+            }
+            if (logTable)
+                orphaned.clear();
+        }
+        if (!orphaned.isEmpty()) {
+            sqlite3_busy_timeout(c.handle(), 0);
+            StoreError e;
+            bool dropped = c.begin(true, &e);
+            for (const QByteArray &name : std::as_const(orphaned))
+                dropped = dropped && c.exec("DROP TRIGGER IF EXISTS " + name, &e);
+            dropped = dropped && c.commit(&e);
+            if (!dropped) {
+                c.rollback();
+                qCWarning(lcStore).noquote() << "the triggers of a log that is gone stay for now:" << e.message();
+            }
+            sqlite3_busy_timeout(c.handle(), BusyTimeoutMilliseconds);
+        }
+    }
     // What the file says of itself (its document values, its key counters)
     // is read in one state, after the switch to the log (which moves the
     // connection's data version), so that the data version taken with it
@@ -827,6 +863,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     }
     m_openingDataVersion = c.dataVersion();
     m_schemaVersion = readSchemaVersion(c).value_or(-1);
+    m_openingSchemaVersion = m_schemaVersion;
     // Where the log of other programs' writes stood in the state the
     // opening read, which the first state of a context follows from.
     m_openingLogEntry.reset();
@@ -1024,19 +1061,28 @@ QHash<QString, QByteArray> PersistentStore::changeLogTriggers() const
 {
     QHash<QString, QByteArray> triggers;
     // The table's name goes in as a literal (root entity names are plain
-    // identifiers); an update notes the row under its old and its new key.
+    // identifiers). An update notes the row once, and under its old key as
+    // well when it changed the key. Each note forgets the entries that have
+    // fallen ChangeLogEntriesKept behind the last (never the first, which
+    // keeps the numbers going): the log stays that short however long
+    // nobody follows it, and a follower that far behind reads the whole
+    // file anyway. Nothing in them calls a function, which the program
+    // writing could define as it likes.
+    const QByteArray forget = " DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq <= (SELECT seq FROM "
+        + ChangeLogTable + " ORDER BY seq DESC LIMIT 1) - " + QByteArray::number(ChangeLogEntriesKept) + ";";
     for (const TableLayout &table : m_tables) {
         const QByteArray name = table.root->name().toUtf8();
-        const QByteArray note = " INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('" + name + "', ";
+        const QByteArray note = " INSERT INTO " + ChangeLogTable + "(tbl, pk) ";
+        const QByteArray row = "VALUES ('" + name + "', ";
         const std::pair<const char *, QByteArray> changes[] = {
-            {"INSERT", note + "NEW.z_pk);"},
-            {"UPDATE", note + "OLD.z_pk);" + note + "NEW.z_pk);"},
-            {"DELETE", note + "OLD.z_pk);"}};
+            {"INSERT", note + row + "NEW.z_pk);"},
+            {"UPDATE", note + row + "NEW.z_pk);" + note + "SELECT '" + name + "', OLD.z_pk WHERE OLD.z_pk IS NOT NEW.z_pk;"},
+            {"DELETE", note + row + "OLD.z_pk);"}};
         for (const auto &[change, body] : changes) {
             const QString trigger =
                 QStringLiteral("zlog_%1_%2").arg(table.root->name(), QLatin1String(change).toString().toLower());
             triggers.insert(trigger, "CREATE TRIGGER " + quoted(trigger) + " AFTER " + change + " ON " + table.table
-                                         + " BEGIN" + body + " END");
+                                         + " BEGIN" + body + forget + " END");
         }
     }
     return triggers;
@@ -1083,8 +1129,12 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
         m_changesLogged = true;
         return markChangeLog(connection, error);
     }
+    // A save forgets no more than the log keeps, oldest first: a file that
+    // came with a log of any length costs each save as little.
     if (before > 1) {
-        Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ?");
+        Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq IN (SELECT seq FROM "
+                                            + ChangeLogTable + " WHERE seq > 1 AND seq < ? ORDER BY seq LIMIT "
+                                            + QByteArray::number(ChangeLogEntriesKept) + ")");
         if (!trim)
             return failed(connection.lastError(QStringLiteral("Trimming the log")));
         trim->bindInt64(1, before);
@@ -1705,6 +1755,11 @@ bool PersistentStore::writeDocumentValue(Connection &connection, const QString &
                                           QStringLiteral("Saving a document value: %1").arg(e.message()));
         }
     }
+    // Our own change of the schema is no news to the next look (see
+    // keepChangeLog).
+    if (value && !m_valuesGuarded)
+        if (const std::optional<qint64> version = readSchemaVersion(connection))
+            m_schemaVersion.store(*version, std::memory_order_release);
     Statement *s = value ? connection.cached("INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, ?)")
                          : connection.cached("DELETE FROM zmeta WHERE key = ?");
     if (!s)
@@ -1729,6 +1784,11 @@ void PersistentStore::noteDocumentValue(const QString &key, const std::optional<
 ObjectID PersistentStore::objectIDFor(const EntityDescription *entity, qint64 key) const
 {
     return ObjectID(entity, key, m_uuid);
+}
+
+std::optional<qint64> PersistentStore::schemaVersion(Connection &connection)
+{
+    return readSchemaVersion(connection);
 }
 
 std::optional<ObjectID> PersistentStore::managedObjectIDForURIRepresentation(const QUrl &uri) const

@@ -191,6 +191,9 @@ public:
     // name.
     bool keepChangeLog(Connection &connection, qint64 before, StoreError *error);
     static const QByteArray ChangeLogTable;
+    // How many of the last entries the log keeps at most, whoever writes:
+    // more than a follower takes in place (Context::MostRowsFollowed).
+    static constexpr qint64 ChangeLogEntriesKept = 10000;
     // The key of the marks this store's saves leave in the log: random, so
     // that no other opening of the file (in this process or another) has
     // it, and never 0 (the log's first entry).
@@ -198,9 +201,15 @@ public:
     // The log's last entry in the state the opening read; none without an
     // intact log.
     std::optional<qint64> openingLogEntry() const { return m_openingLogEntry; }
+    // The schema version in the state the opening read, which the first
+    // state of a context has.
+    qint64 openingSchemaVersion() const { return m_openingSchemaVersion; }
     // The schema version the store last found acceptable: another one means
     // that tables, indexes or triggers changed since.
     qint64 checkedSchemaVersion() const { return m_schemaVersion.load(std::memory_order_acquire); }
+    // SQLite's count of changes to the schema, as the connection reads the
+    // file now (or within its transaction).
+    static std::optional<qint64> schemaVersion(Connection &connection);
     // Reads the document values as the file now holds them, within the
     // connection's transaction (after another program's commits, which
     // clear them).
@@ -350,6 +359,7 @@ private:
     QHash<QString, QByteArray> valueGuards() const;
     std::atomic<bool> m_changesLogged{false};
     std::optional<qint64> m_openingLogEntry;
+    qint64 m_openingSchemaVersion = -1;
     static qint64 newWriterId();
     bool markChangeLog(Connection &connection, StoreError *error);
     const qint64 m_writerId = newWriterId();

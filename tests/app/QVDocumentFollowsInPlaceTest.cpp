@@ -23,6 +23,9 @@
 #include <QEvent>
 #include <QSet>
 
+#include <atomic>
+#include <thread>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,31 @@
 namespace {
 
 class DocumentFollowsInPlace : public QVDocumentFixture {};
+
+// Every operation of the totals' queue is counted as it starts, and held
+// there while `held` is set, so that a pass asked for is seen under way.
+class DocumentFollowsTotals : public QVDocumentFixture {
+protected:
+    static inline std::atomic<int> started{0};
+    static inline std::atomic<bool> held{false};
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        started = 0;
+        held = false;
+        QVDocument::setCacheTaskGateForTesting([](const std::atomic<bool> &cancelled) {
+            ++started;
+            while (held.load() && !cancelled.load())
+                std::this_thread::yield();
+        });
+    }
+    void TearDown() override
+    {
+        held = false;
+        QVDocumentFixture::TearDown();
+        QVDocument::setCacheTaskGateForTesting({});
+    }
+};
 
 // Notes the header's text at every paint of it.
 class HeaderPaints : public QObject {
@@ -217,4 +245,58 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     EXPECT_NE(after, before);
     QVCurrency *currency = client->currencyRelationship();
     EXPECT_EQ(after, ZVFunctions::currencyFormatter(client->unpaid(), currency ? currency->code() : QString()));
+}
+
+// What changes the totals of many invoices at once, changed by another
+// program, has every invoice's totals worked out again once the commit is
+// taken in place; a client added elsewhere changes no total.
+TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEveryInvoice)
+{
+    struct Case {
+        const char *name;
+        QByteArray sql;
+        bool pass;
+    };
+    const Case cases[] = {
+        {"a client changed", "UPDATE Client SET fullName = 'Renamed Elsewhere' WHERE z_pk = (SELECT min(z_pk) FROM Client)",
+         true},
+        {"a currency changed", "UPDATE Currency SET title = 'Renamed Elsewhere' WHERE z_pk = (SELECT min(z_pk) FROM "
+                               "Currency)", true},
+        {"the preferences changed", "UPDATE Preferences SET taxesCombined = 1 - coalesce(taxesCombined, 0)", true},
+        {"a client added", "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                           "'Client'), 1, 'Added Elsewhere')", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("totals %1.qvdb").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+        QPointer<QVDocument> document = open(path);
+        ASSERT_NE(document, nullptr);
+        document->setWatchInterval(0);
+        QElapsedTimer settling;
+        settling.start();
+        while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        settle();
+        ASSERT_FALSE(document->isUpdatingCache());
+        held = true;
+        const int before = started.load();
+        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        QElapsedTimer waited;
+        waited.start();
+        while (document->followedInPlace() == followed && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        document->setWatchInterval(0);
+        ASSERT_EQ(document->followedInPlace(), followed + 1);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(started.load() > before, c.pass);
+        EXPECT_EQ(document->totalsAreCurrent(), !c.pass);
+        held = false;
+        if (document && document->cacheOperationsQueue())
+            document->cacheOperationsQueue()->waitForDone();
+        closeWindow(document);
+    }
 }

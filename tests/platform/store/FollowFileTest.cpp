@@ -206,11 +206,19 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
         const char *name;
         QByteArray sql;
     };
+    // Each but the commit that logged nothing logs a row too, so that only
+    // what the log cannot tell refuses it.
+    const QByteArray logged = "; UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'";
     const Case cases[] = {
-        {"entries forgotten", "UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'; DELETE FROM zchange"},
+        {"entries forgotten", "UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'" + logged
+                                  + "; DELETE FROM zchange WHERE seq < (SELECT max(seq) FROM zchange)"},
         {"a commit that logged nothing", "INSERT INTO zmeta(key, value) VALUES ('other', 'program')"},
-        {"a schema change", "CREATE INDEX other_index ON \"Client\"(name)"},
-        {"the log's trigger gone", "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne'"},
+        {"a schema change", "CREATE INDEX other_index ON \"Client\"(name)" + logged},
+        {"the log's trigger gone", "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne' WHERE name = "
+                                   "'Ann'; INSERT INTO \"Payment\"(z_ent, z_opt, amount) VALUES (" + entityOf("Payment")
+             + ", 1, '3')"},
+        {"an entry of no table", "INSERT INTO zchange(tbl, pk) VALUES ('Nothing', 1)" + logged},
+        {"an entry whose key is no number", "INSERT INTO zchange(tbl, pk) VALUES ('Client', 'x')" + logged},
         {"more rows than are followed",
          "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 6000) INSERT INTO \"Client\"(z_ent, "
          "z_opt, name) SELECT " + entityOf("Client") + ", 1, 'C' || x FROM n"},
@@ -227,6 +235,7 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
         EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
         // Nothing was taken: the objects are as they were and the news stays.
         EXPECT_EQ(ann->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob"}));
         EXPECT_TRUE(f.t.context->fileChangedElsewhere());
     }
     // Unsaved changes are saved first (or kept): never followed over.
@@ -302,4 +311,207 @@ TEST(FollowFile, TheMarksOfOurSavesDoNotPileUpInTheLog)
         }
     }
     EXPECT_LE(OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange"), 3);
+}
+
+// Every table's writes are logged, whichever of its entities the row is of:
+// a commit that touches it beside a logged row elsewhere is never followed
+// as if only that row changed.
+TEST(FollowFile, EveryTablesInsertUpdateAndDeleteIsFollowed)
+{
+    struct Case {
+        const char *entity;
+        const char *table;
+        const char *column;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"Client", "Client", "email", "'c@example.org'"},
+        {"Invoice", "Invoice", "identification", "'I-77'"},
+        {"RecurringInvoice", "Invoice", "identification", "'R-77'"},
+        {"Material", "Item", "name", "'Glue'"},
+        {"Timer", "Item", "name", "'Hours'"},
+        {"Payment", "Payment", "amount", "'12'"},
+        {"Folder", "Folder", "name", "'Box'"},
+    };
+    FollowedFile f;
+    // Every root table is among the cases.
+    QSet<QString> tables;
+    for (const Case &c : cases)
+        tables.insert(QString::fromLatin1(c.table));
+    for (const EntityDescription *root : f.t.model->rootEntities())
+        EXPECT_TRUE(tables.contains(root->name())) << root->name().toStdString();
+    int renamed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.entity);
+        const QByteArray table = QByteArray("\"") + c.table + "\"";
+        const QByteArray entity = QByteArray("(SELECT id FROM zentity WHERE name = '") + c.entity + "')";
+        const QByteArray key = "(SELECT max(z_pk) FROM " + table + ")";
+        auto follow = [&](const QByteArray &sql) {
+            // A logged row beside it, so that the commit is not refused for
+            // logging nothing.
+            ++renamed;
+            EXPECT_TRUE(OutsideProgram(f.t.path).run(
+                "BEGIN; " + sql + "; UPDATE \"Client\" SET email = 'r" + QByteArray::number(renamed) + "' WHERE name = 'Bob'; COMMIT"));
+            Context::FileChanges changes;
+            StoreError error;
+            EXPECT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+            return changes;
+        };
+        auto ofEntity = [&](const ObjectList &list) {
+            ObjectList found;
+            for (ManagedObject *o : list)
+                if (o->entity()->name() == QLatin1String(c.entity) && o->objectID() != f.bob)
+                    found.append(o);
+            return found;
+        };
+        Context::FileChanges changes = follow("INSERT INTO " + table + "(z_pk, z_ent, z_opt, " + c.column + ") SELECT coalesce(max(z_pk), 0) + 1, "
+                                              + entity + ", 1, " + c.value + " FROM " + table);
+        ASSERT_EQ(ofEntity(changes.inserted).size(), 1);
+        ManagedObject *added = ofEntity(changes.inserted).first();
+        const QVariant inserted = added->valueForKey(QString::fromLatin1(c.column));
+        EXPECT_FALSE(StoreValues::isNull(inserted));
+        changes = follow("UPDATE " + table + " SET " + c.column + " = NULL WHERE z_pk = " + key);
+        EXPECT_EQ(ofEntity(changes.updated), ObjectList{added});
+        EXPECT_TRUE(StoreValues::isNull(added->valueForKey(QString::fromLatin1(c.column))));
+        const ObjectID id = added->objectID();
+        changes = follow("DELETE FROM " + table + " WHERE z_pk = " + key);
+        ASSERT_EQ(changes.deleted.size(), 1);
+        EXPECT_EQ(changes.deleted.first()->objectID(), id);
+        EXPECT_EQ(f.t.context->objectRegisteredForID(id), nullptr);
+    }
+}
+
+// What our own saves change of the schema (the log put in, the guards of
+// the document's values) is no news: the next commit of another program is
+// followed in place all the same. What another program changed of it is,
+// even once a save of ours found the change acceptable.
+TEST(FollowFile, OnlyAnotherProgramsChangeOfTheSchemaIsForTheWholeReading)
+{
+    struct Case {
+        const char *name;
+        // Before the save of ours.
+        QByteArray outside;
+        bool guards;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"our save puts in the guards of the document's values", {}, true, true},
+        {"our save puts back the log another program took away", "DROP TABLE zchange", false, false},
+        {"a trigger dropped, a row changed unlogged, then our save",
+         "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'", false, false},
+        {"an index added, then our save", "CREATE INDEX other_index ON \"Client\"(email)", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowedFile f;
+        if (c.guards) {
+            EXPECT_EQ(OutsideProgram(f.t.path).number("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'zguard%'"), 0);
+            f.t.context->setDocumentValueForSaves(QStringLiteral("figures"), [] { return std::optional(QStringLiteral("1")); });
+        }
+        if (!c.outside.isEmpty()) {
+            ASSERT_TRUE(OutsideProgram(f.t.path).run(c.outside));
+        }
+        f.object(f.first)->setValueForKey(QStringLiteral("I-5"), QStringLiteral("identification"));
+        StoreError error;
+        ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+        if (c.guards) {
+            EXPECT_GT(OutsideProgram(f.t.path).number("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'zguard%'"), 0);
+        }
+        ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+        Context::FileChanges changes;
+        EXPECT_EQ(f.t.context->followFile(&changes, &error), c.follows) << error.message().toStdString();
+        if (c.follows) {
+            EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bo"}));
+        } else {
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+            // Read again as a whole, the file has both programs' changes.
+            f.t.close();
+            f.t.open();
+            EXPECT_EQ(f.clientNames().last(), QStringLiteral("Bo"));
+        }
+    }
+}
+
+// Nobody follows the log of a file that is not open: whatever other
+// programs write, it keeps its last entries only, and a plain update costs
+// one entry.
+TEST(FollowFile, TheLogStaysShortWhileNobodyFollowsIt)
+{
+    FollowedFile f;
+    f.t.close();
+    OutsideProgram other(f.t.path);
+    const qint64 before = other.number("SELECT count(*) FROM zchange");
+    ASSERT_TRUE(other.run("UPDATE \"Client\" SET email = 'x'"));
+    EXPECT_EQ(other.number("SELECT count(*) FROM zchange"), before + 2);
+    const qint64 kept = PersistentStore::ChangeLogEntriesKept;
+    ASSERT_TRUE(other.run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                          + QByteArray::number(kept) + ") INSERT INTO \"Client\"(z_ent, z_opt, name) SELECT "
+                          + entityOf("Client") + ", 1, 'C' || x FROM n"));
+    ASSERT_TRUE(other.run("UPDATE \"Client\" SET email = 'y'"));
+    EXPECT_LE(other.number("SELECT count(*) FROM zchange"), kept + 1);
+    // The first entry stays, and the numbers go on.
+    EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq = 1"), 1);
+    EXPECT_GT(other.number("SELECT max(seq) FROM zchange"), 2 * kept);
+}
+
+// Whatever the log holds, following it reads no more than it needs: a
+// table name of any length is refused for what it is, and a save forgets
+// no more of a long log than the log keeps.
+TEST(FollowFile, TheLogIsReadAsAnotherProgramWroteIt)
+{
+    {
+        FollowedFile f;
+        ASSERT_TRUE(OutsideProgram(f.t.path).run(
+            "INSERT INTO zchange(tbl, pk) VALUES ('Client' || zeroblob(4000000), 1); UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        StoreError error;
+        EXPECT_FALSE(f.t.context->followFile(nullptr, &error));
+        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+        EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob"}));
+    }
+    FollowedFile f;
+    const qint64 kept = PersistentStore::ChangeLogEntriesKept;
+    const qint64 mailed = 3 * kept;
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                                             + QByteArray::number(mailed) + ") INSERT INTO zchange(tbl, pk) SELECT "
+                                             "'Client', 1 FROM n"));
+    f.t.close();
+    f.t.open();
+    f.t.context->setHoldsFileState(true);
+    for (int save = 0; save < 3; ++save) {
+        const qint64 before = OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange");
+        f.t.context->objectWithID(f.ann)->setValueForKey(QStringLiteral("Ann %1").arg(save), QStringLiteral("name"));
+        ASSERT_TRUE(f.t.context->save());
+        const qint64 after = OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange");
+        EXPECT_GE(after, before - kept);
+        EXPECT_LT(after, before);
+    }
+}
+
+// Another program that takes the log away goes on writing: the triggers
+// that wrote into it go as soon as the file is opened (the window reads it
+// again at that commit, a change of the schema), and the next save puts
+// the log back.
+TEST(FollowFile, TheLogTakenAwayFailsNoWriteOnceTheFileIsOpened)
+{
+    FollowedFile f;
+    f.t.close();
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("DROP TABLE zchange"));
+    f.t.open();
+    ASSERT_TRUE(f.t.store);
+    EXPECT_FALSE(f.t.store->keepsChangeLog());
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("INSERT INTO \"Client\"(z_ent, z_opt, name) VALUES (" + entityOf("Client") + ", 1, 'Cleo')"));
+    EXPECT_TRUE(OutsideProgram(f.t.path).run("DELETE FROM \"Client\" WHERE name = 'Cleo'"));
+    // Read again as a whole, as the window does at those commits.
+    f.t.close();
+    f.t.open();
+    f.t.context->setHoldsFileState(true);
+    EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bo"}));
+    f.object(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
+    ASSERT_TRUE(f.t.context->save());
+    EXPECT_TRUE(f.t.store->keepsChangeLog());
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'B' WHERE name = 'Bo'"));
+    EXPECT_TRUE(f.t.context->followFile(nullptr));
+    EXPECT_EQ(f.clientNames(), (QStringList{"Anne", "B"}));
 }
