@@ -182,8 +182,44 @@ bool QVApplicationDelegate::reviewAllUnsavedChanges()
     return true;
 }
 
+bool QVApplicationDelegate::reviewUnrecordedInput(QVDocument *document)
+{
+    if (!document || document->isClosed())
+        return true;
+    QList<QPointer<platform::Window>> panels;
+    for (platform::Window *panel : document->panelsHoldingUnrecordedInput())
+        panels.append(panel);
+    for (const QPointer<platform::Window> &panel : std::as_const(panels)) {
+        // An earlier answer may have taken it down.
+        if (!panel || !panel->isVisible())
+            continue;
+        const QString held = panel->unrecordedInput();
+        if (held.isEmpty())
+            continue;
+        platform::Alert alert;
+        alert.setMessageText(held);
+        alert.setInformativeText(platform::localized(
+            QStringLiteral("Go Back to finish it, or discard it. A document's save does not take it.")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Go Back")));
+        alert.addButtonWithTitle(platform::localized(QStringLiteral("Discard")));
+        const int answer = alert.runModal();
+        if (!panel)
+            continue;
+        if (answer != platform::Alert::SecondButtonReturn) {
+            // The panel keeps the keyboard it had, in front of its window.
+            panel->makeKeyAndOrderFront();
+            return false;
+        }
+        panel->discardUnrecordedInput();
+    }
+    return true;
+}
+
 bool QVApplicationDelegate::reviewUnsavedChanges(QVDocument *document)
 {
+    // Input that no save takes is asked about before anything goes.
+    if (!reviewUnrecordedInput(document))
+        return false;
     // What is being typed counts among the changes asked about.
     QPointer<QVDocument> reviewed(document);
     if (document && !document->isClosed())

@@ -116,8 +116,11 @@ public:
     // document with a file and unsaved changes is saved there first; when
     // that fails (a save refused beside another program's, a full disk),
     // the user is asked (Save Again, Save As…, Cancel, Don't Save) rather
-    // than losing the changes. False when the user cancelled or the save
-    // did not happen.
+    // than losing the changes. A panel of the document holding input that
+    // only its own button records (a payment being typed) is asked about
+    // first: Go Back keeps the window, the panel and what it holds; Discard
+    // lets the input go. False when the user cancelled or the save did not
+    // happen.
     bool reviewUnsavedChanges(QVDocument *document);
 
     // The last steps of a quit, after the loop has ended: running timers
@@ -135,6 +138,9 @@ private:
     // reviewUnsavedChanges of every document before the quit; false when
     // the user cancelled.
     bool reviewAllUnsavedChanges();
+    // The question about each panel of the document that holds unrecorded
+    // input; false when the user went back to it.
+    bool reviewUnrecordedInput(QVDocument *document);
     bool saveDocumentAs(QVDocument *document);
     // Saves a document with a file in place; on a failure asks until it is
     // saved, saved elsewhere or given up. False when the user cancelled.

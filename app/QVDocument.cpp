@@ -1538,6 +1538,20 @@ QList<platform::Window *> QVDocument::editingWindows() const
     return editing;
 }
 
+QList<platform::Window *> QVDocument::panelsHoldingUnrecordedInput() const
+{
+    QList<platform::Window *> candidates = editingWindows();
+    if (m_invoicesController)
+        candidates.append(m_invoicesController->addPaymentWindowIfMade());
+    if (m_clientsController)
+        candidates.append(m_clientsController->clientAddWindowController());
+    QList<platform::Window *> holding;
+    for (platform::Window *window : std::as_const(candidates))
+        if (window && window->isVisible() && !holding.contains(window) && !window->unrecordedInput().isEmpty())
+            holding.append(window);
+    return holding;
+}
+
 void QVDocument::forgetObjectsInOtherWindows()
 {
     platform::Context *context = managedObjectContext();

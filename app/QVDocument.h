@@ -124,6 +124,9 @@ public:
     void settleWorkedOutValues() override;
     // The preferences edit the document they are bound to.
     QList<platform::Window *> editingWindows() const override;
+    // The shown panels of the document's screens whose input only their own
+    // button records (see Window::unrecordedInput), each once.
+    QList<platform::Window *> panelsHoldingUnrecordedInput() const;
     QString willPresentError(const QString &error) override;
     // The tables of the document's store by what the user knows them as
     // ("invoices", "elements of invoice templates").

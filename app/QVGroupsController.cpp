@@ -527,6 +527,21 @@ void QVGroupsController::showInBackground(const QString &tab, QVController *cont
         m_tabs->selectTabViewItemWithIdentifier(tab);
     if (controller)
         setCurrentController(controller);
+    // The highlight says which screen shows: a group's row gives way to the
+    // shown screen's, without a switch of its own. A project's row stays:
+    // the screens shown from it (its invoices, its client) lead back to it.
+    if (QVGroupsOutlineView *outline = m_groups.data()) {
+        const Item highlighted = selectedItem();
+        const int row = outline->rowForItem(Item::group(tab));
+        if (!highlighted.isProject() && !highlighted.isGroup(tab) && row >= 0) {
+            const bool told = outline->delegate() == this;
+            if (told)
+                outline->setDelegate(nullptr);
+            outline->selectRow(row);
+            if (told && m_groups)
+                m_groups->setDelegate(this);
+        }
+    }
 }
 
 void QVGroupsController::selectInvoicesInBackground()

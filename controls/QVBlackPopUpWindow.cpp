@@ -50,6 +50,7 @@ void QVBlackPopUpWindow::showWindowToView(platform::View *view)
         return;
     const QPointF origin = view->convertPointToScreen(QPointF(0, 0));
     setFrame(frameAtView(origin, view->frame().width(), frame().size()));
+    setOwnerView(view);
     orderFront();
 
     m_closeMonitor.startFor(this);

@@ -36,6 +36,8 @@ public:
     void showWindowToView(platform::View *view);
     void hide();
     void close(QObject *sender);
+    // The view it was shown to went: it closes as for any other reason.
+    void ownerViewWentAway() override { close(nullptr); }
     const platform::Event &closeOnEvent(const platform::Event &event);
     void windowClosed(QObject *sender);
 

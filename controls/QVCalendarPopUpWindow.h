@@ -40,6 +40,8 @@ public:
     void showInFrame(const QRectF &frame);
     // Orders the window out and stops watching events.
     void closeWindow();
+    // The field that showed it went.
+    void ownerViewWentAway() override { closeWindow(); }
     // The calendar's action: tells dateChangedActions, then orders the window
     // out (the event watch stays until the next close or showing).
     void dateChanged(QObject *sender);

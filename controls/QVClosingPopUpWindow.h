@@ -39,6 +39,8 @@ protected:
     // Watches for the reasons to close and announces the showing; for the
     // window that has just come to the front.
     void didShow();
+    // The view that opened it went: it closes as for any other reason.
+    void ownerViewWentAway() override { close(nullptr); }
 
 private:
     const char *m_didShowNotification;

@@ -157,6 +157,8 @@ void QVDatePicker::showCalendar()
     calendar->setSelectedDate(m_picker->dateValue());
     calendar->dateChangedActions()->clearActions();
     calendar->dateChangedActions()->addTarget(this, &QVDatePicker::calendarPicked);
+    // The one calendar belongs to the field that shows it now.
+    calendar->setOwnerView(this);
     calendar->showInFrame(frame);
 }
 

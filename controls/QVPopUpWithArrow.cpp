@@ -40,12 +40,14 @@ QVPopUpWithArrow::~QVPopUpWithArrow()
 
 // --- showing and closing ---------------------------------------------------------
 
-void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *)
+void QVPopUpWithArrow::showWindowInRect(const QRectF &, platform::Window *fromWindow)
 {
     if (isVisible())
         return;
     const QRectF f = frame();
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(QPointF(500, 500), f.size())), false);
+    // It belongs to the view of that window that opened it.
+    setOwnerView(platform::Window::viewTakingInput(fromWindow));
     makeKeyAndOrderFront();
 
     didShow();

@@ -90,6 +90,8 @@ void QVWhitePopUpWindow::showWindowInRect(const QRectF &rect, platform::Window *
     const QPointF origin = originForRect(m_backgroundView->arrowPosition(), m_backgroundView->arrowPadding(),
                                          QVWhitePopUpView::arrowWidth(), r, base.topLeft(), f.size());
     setFrame(platform::ScreenCoordinates::topDownFromBottomUp(QRectF(origin, f.size())), false);
+    // It belongs to the view of that window that opened it.
+    setOwnerView(platform::Window::viewTakingInput(fromWindow));
     makeKeyAndOrderFront();
 
     didShow();

@@ -1,6 +1,16 @@
 #include "templates/FHDraggableTextView.h"
 
-FHDraggableTextView::FHDraggableTextView(const QRectF &frame) : platform::TextView(frame) {}
+#include <QTextEdit>
+
+FHDraggableTextView::FHDraggableTextView(const QRectF &frame) : platform::TextView(frame)
+{
+    // The element grows with its text: the editor never scrolls itself, and
+    // a scroll bar would cover the text of a line or two being edited.
+    if (QTextEdit *text = editor()) {
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+}
 
 bool FHDraggableTextView::resignFirstResponder()
 {

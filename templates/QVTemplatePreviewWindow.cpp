@@ -5,7 +5,17 @@
 #include "templates/QVTemplatePreviewWindowOverlay.h"
 #include "templates/QVTemplatePreviewWindowScrollView.h"
 
+#include "controls/QVPopUpCloseMonitor.h"
+
+#include <QCursor>
 #include <cmath>
+
+namespace {
+
+// How often the pointer is looked at while the window shows, in ms.
+constexpr int kPointerCheckMs = 120;
+
+} // namespace
 
 QVTemplatePreviewWindow *QVTemplatePreviewWindow::window()
 {
@@ -33,16 +43,19 @@ QVTemplatePreviewWindow::QVTemplatePreviewWindow(const QRectF &contentRect)
             guard->reloadForWindow(guard->m_documentWindow.data());
     };
     m_content->onShrunk = [guard] {
-        if (!guard)
-            return;
-        if (guard->m_strip)
-            guard->m_strip->setHidden(false);
-        guard->orderOut();
+        if (guard)
+            guard->closeNow();
     };
+    m_monitor = std::make_unique<QVPopUpCloseMonitor>(this);
+    m_pointerCheck.setInterval(kPointerCheckMs);
+    QObject::connect(&m_pointerCheck, &QTimer::timeout, this, [this] { checkPointer(); });
 }
 
 QVTemplatePreviewWindow::~QVTemplatePreviewWindow()
 {
+    m_pointerCheck.stop();
+    if (m_monitor)
+        m_monitor->stop();
     if (m_list)
         m_list->onDeleted = {};
     if (m_content)
@@ -102,6 +115,78 @@ void QVTemplatePreviewWindow::showForWindow(platform::Window *documentWindow)
     m_list->reload();
     place(documentWindow);
     m_overlay->reload();
+    // It belongs to the strip, which hides itself while the window shows.
+    setOwnerView(m_strip.data(), false);
     orderFront();
     m_content->animateUp();
+    if (m_monitor && !m_monitor->isMonitoring()) {
+        // A quick hand's click on the strip lands in the document window
+        // before this one is on the screen: it is meant for the covers.
+        m_monitor->removeAllIgnoreClickInViews();
+        if (m_strip)
+            m_monitor->addIgnoreClickInView(m_strip);
+        m_monitor->startFor(this);
+    }
+    m_pointerCheck.start();
+}
+
+bool QVTemplatePreviewWindow::isPointerOver() const
+{
+    return isVisible() && frameGeometry().contains(QCursor::pos());
+}
+
+void QVTemplatePreviewWindow::checkPointer()
+{
+    if (!isVisible()) {
+        m_pointerCheck.stop();
+        return;
+    }
+    // The growth runs under the pointer that opened it; a shrink under way
+    // ends by itself.
+    if (m_content->isAnimating() || isPointerOver())
+        return;
+    shrink();
+}
+
+void QVTemplatePreviewWindow::shrink()
+{
+    if (!isVisible())
+        return;
+    if (m_content->isAnimating() && !m_content->isAnimatingUp())
+        return;
+    if (m_content->isAnimating()) {
+        m_content->releaseAnimation();
+        m_content->showAllSubviews();
+    }
+    m_content->animateDown();
+}
+
+void QVTemplatePreviewWindow::closeNow()
+{
+    m_pointerCheck.stop();
+    if (m_monitor)
+        m_monitor->stop();
+    m_content->releaseAnimation();
+    m_content->showAllSubviews();
+    if (m_strip)
+        m_strip->setHidden(false);
+    orderOut();
+}
+
+void QVTemplatePreviewWindow::closeOnEvent(const platform::Event &event)
+{
+    if (!m_monitor || !isVisible())
+        return;
+    if (m_monitor->shouldClose(event))
+        shrink();
+}
+
+void QVTemplatePreviewWindow::close(QObject *)
+{
+    shrink();
+}
+
+void QVTemplatePreviewWindow::ownerViewWentAway()
+{
+    closeNow();
 }

@@ -3,7 +3,10 @@
 #include "platform/ui/Window.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <memory>
 
+class QVPopUpCloseMonitor;
 class QVTemplateEditorController;
 class QVTemplatePreviewWindowContentView;
 class QVTemplatePreviewWindowList;
@@ -38,8 +41,27 @@ public:
     void reloadForWindow(platform::Window *documentWindow);
     // Shows the window growing out of the strip.
     void showForWindow(platform::Window *documentWindow);
+    // Shrinks the window back into the strip (the pointer left, Escape, a
+    // press elsewhere).
+    void shrink();
+    // Takes the window off the screen at once and shows the strip again, if
+    // it is still there to show.
+    void closeNow();
+    // Escape and presses elsewhere, as the monitor hands them on.
+    void closeOnEvent(const platform::Event &event);
+    void close(QObject *sender);
+    // Whether the pointer is over the window (the screen's word).
+    bool isPointerOver() const;
+
+protected:
+    // The strip or the screen it is on went: the window belongs to it.
+    void ownerViewWentAway() override;
 
 private:
+    // The pointer left without the window hearing of it (it grew under a
+    // pointer held by a press in the document window): looked at while the
+    // window shows.
+    void checkPointer();
     void place(platform::Window *documentWindow);
     void layoutContent();
 
@@ -49,4 +71,6 @@ private:
     QVTemplatePreviewWindowOverlay *m_overlay = nullptr;
     QPointer<platform::View> m_strip;
     QPointer<platform::Window> m_documentWindow;
+    std::unique_ptr<QVPopUpCloseMonitor> m_monitor;
+    QTimer m_pointerCheck;
 };

@@ -71,6 +71,7 @@ void QVTemplatePreviewWindowContentView::releaseAnimation()
         m_animation->deleteLater();
     }
     m_animation = nullptr;
+    m_isAnimating = false;
 }
 
 void QVTemplatePreviewWindowContentView::start(bool up)

@@ -20,7 +20,10 @@ namespace platform {
 namespace {
 
 // Space on a row drawn by a view presses it as Return does, as a click
-// does: the style of the desktop may give Space no meaning in menus.
+// does: the style of the desktop may give Space no meaning in menus. A row
+// that opens a menu of its own (View::opensMenuOfItsOwn) opens it by
+// Return, Space and Right, the menu it is in staying open, as a row with a
+// submenu does.
 class MenuRowSpacePresser : public QObject {
 public:
     explicit MenuRowSpacePresser(QMenu *menu) : QObject(menu), m_menu(menu) {}
@@ -30,9 +33,20 @@ public:
         if (event->type() != QEvent::KeyPress || watched != m_menu)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::KeypadModifier))
+        if (key->modifiers() & ~Qt::KeypadModifier)
             return false;
-        if (!qobject_cast<QWidgetAction *>(m_menu->activeAction()))
+        auto *widgetAction = qobject_cast<QWidgetAction *>(m_menu->activeAction());
+        if (!widgetAction)
+            return false;
+        auto *row = qobject_cast<platform::View *>(widgetAction->defaultWidget());
+        const bool opener = row && row->opensMenuOfItsOwn();
+        const int k = key->key();
+        if (opener && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Right)) {
+            if (row->canBePressed())
+                row->performPress();
+            return true;
+        }
+        if (k != Qt::Key_Space)
             return false;
         QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(m_menu, &returnKey);
@@ -339,6 +353,7 @@ void Menu::popUpContextMenu(Menu *menu, const Event &event, View *view)
     const QPointF global = view->convertPointToScreen(local);
     menu->m_popUpView = view;
     menu->m_contextView = view;
+    menu->watchPopUpView(view);
     ++menu->m_contextShows;
     menu->qMenu()->popup(global.toPoint());
 }
@@ -357,6 +372,7 @@ bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, Vie
     const QPointF global = view ? view->convertPointToScreen(location) : location;
     m_popUpView = view;
     m_contextView = nullptr;
+    watchPopUpView(view);
     QMenu *qm = qMenu();
     qm->popup(global.toPoint(), item ? item->qAction() : nullptr);
     // A list opens on its current value, where the arrows go on from: the
@@ -369,6 +385,32 @@ bool Menu::popUpMenuPositioningItem(MenuItem *item, const QPointF &location, Vie
         && !current->isSeparatorItem())
         qm->setActiveAction(current->qAction());
     return true;
+}
+
+void Menu::watchPopUpView(View *view)
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_popUpWatched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_popUpWatched.clear();
+    disconnect(m_popUpViewGone);
+    if (!view)
+        return;
+    m_popUpViewGone = connect(view, &QObject::destroyed, this, [this] { cancelTracking(); });
+    for (QWidget *each = view; each; each = each->parentWidget()) {
+        each->installEventFilter(this);
+        m_popUpWatched.append(each);
+        if (each->isWindow())
+            break;
+    }
+}
+
+bool Menu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Hide && m_qmenu && m_qmenu->isVisible()
+        && m_popUpWatched.contains(qobject_cast<QWidget *>(watched)))
+        cancelTracking();
+    return QObject::eventFilter(watched, event);
 }
 
 void Menu::cancelTracking()

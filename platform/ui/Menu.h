@@ -99,8 +99,14 @@ signals:
     // before its action is sent; also for items without an action.
     void itemChosen(platform::MenuItem *item);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class MenuItem;
+    // The open menu belongs to the view it popped up from: it closes once
+    // that view is deleted or hidden (its window included).
+    void watchPopUpView(View *view);
     void rebuild();
     // Rows drawn by views hear the arrows' highlight as the mouse's.
     void followKeyboardOverViewRows(QMenu *qm);
@@ -115,6 +121,8 @@ private:
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;
     QPointer<QObject> m_popUpView;
+    QList<QPointer<QWidget>> m_popUpWatched;
+    QMetaObject::Connection m_popUpViewGone;
 };
 
 } // namespace platform

@@ -1,7 +1,11 @@
 #include "platform/ui/MenuBarView.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+#include <QWidgetAction>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
@@ -117,7 +121,107 @@ void MenuBarView::reload()
     for (const auto &[menu, title] : std::as_const(wanted)) {
         QAction *action = m_bar->addMenu(menu);
         action->setText(title);
+        // The arrows leave the bar's first and last menu for the trailing
+        // item; installing twice keeps one filter.
+        menu->installEventFilter(this);
     }
+}
+
+void MenuBarView::setTrailingItem(View *view, Menu *menu, std::function<void()> open)
+{
+    if (m_trailingMenu && m_trailingMenu != menu && m_trailingMenu->qMenu())
+        m_trailingMenu->qMenu()->removeEventFilter(this);
+    m_trailingView = view;
+    m_trailingMenu = menu;
+    m_openTrailing = view && menu ? std::move(open) : std::function<void()>();
+    if (menu && menu->qMenu())
+        menu->qMenu()->installEventFilter(this);
+}
+
+QList<QAction *> MenuBarView::menuActions() const
+{
+    QList<QAction *> actions;
+    if (!m_bar)
+        return actions;
+    for (QAction *action : m_bar->actions())
+        if (action->isVisible() && action->isEnabled() && action->menu())
+            actions.append(action);
+    return actions;
+}
+
+bool MenuBarView::trailingItemReachable() const
+{
+    return m_trailingView && m_trailingMenu && m_openTrailing && m_trailingView->superview() == this
+           && !m_trailingView->isHiddenOrHasHiddenAncestor();
+}
+
+void MenuBarView::openTrailing()
+{
+    QPointer<MenuBarView> self(this);
+    // The bar's menu goes first: two open pop-ups would fight over the keys.
+    if (QMenu *open = m_bar ? qobject_cast<QMenu *>(QApplication::activePopupWidget()) : nullptr)
+        open->hide();
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->trailingItemReachable()) {
+            const std::function<void()> open = self->m_openTrailing;
+            open();
+        }
+    });
+}
+
+void MenuBarView::openBarMenu(QAction *action)
+{
+    if (m_trailingMenu)
+        m_trailingMenu->cancelTracking();
+    QPointer<MenuBarView> self(this);
+    QPointer<QAction> guard(action);
+    QTimer::singleShot(0, this, [self, guard] {
+        if (self && guard && self->m_bar)
+            self->m_bar->setActiveAction(guard);
+    });
+}
+
+bool MenuBarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return View::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int k = key->key();
+    if ((k != Qt::Key_Left && k != Qt::Key_Right) || (key->modifiers() & ~Qt::KeypadModifier))
+        return View::eventFilter(watched, event);
+    auto *menu = qobject_cast<QMenu *>(watched);
+    const QList<QAction *> actions = menuActions();
+    if (!menu || !menu->isVisible() || actions.isEmpty() || !trailingItemReachable())
+        return View::eventFilter(watched, event);
+    if (m_trailingMenu && menu == m_trailingMenu->qMenu()) {
+        // The trailing menu's rows have their own use of Right (a row that
+        // opens a menu of its own) before the bar's.
+        QAction *active = menu->activeAction();
+        if (k == Qt::Key_Right && active && active->menu())
+            return View::eventFilter(watched, event);
+        if (k == Qt::Key_Right) {
+            auto *row = active ? qobject_cast<QWidgetAction *>(active) : nullptr;
+            auto *view = row ? qobject_cast<View *>(row->defaultWidget()) : nullptr;
+            if (view && view->opensMenuOfItsOwn())
+                return View::eventFilter(watched, event);
+        }
+        openBarMenu(k == Qt::Key_Left ? actions.constLast() : actions.constFirst());
+        return true;
+    }
+    // A bar menu: Right from the last and Left from the first reach the
+    // trailing item, unless the row under the keys opens a submenu.
+    const bool last = menu == actions.constLast()->menu();
+    const bool first = menu == actions.constFirst()->menu();
+    QAction *active = menu->activeAction();
+    if (k == Qt::Key_Right && last && !(active && active->menu() && active->isEnabled())) {
+        openTrailing();
+        return true;
+    }
+    if (k == Qt::Key_Left && first) {
+        openTrailing();
+        return true;
+    }
+    return View::eventFilter(watched, event);
 }
 
 void MenuBarView::setOwnMenu(Menu *menu, int afterTag, int beforeTag)

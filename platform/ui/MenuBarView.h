@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 
 #include "platform/ui/View.h"
 
@@ -48,7 +49,26 @@ public:
     void setOwnMenu(Menu *menu, int afterTag, int beforeTag);
     Menu *ownMenu() const { return m_ownMenu.data(); }
 
+    // A view of the bar's at its right end that opens a menu of its own
+    // (the menu-bar timer): the arrows reach it as one menu more, Right from
+    // the bar's last menu and Left from its first; `open` opens its menu
+    // under it, and Left and Right there go on to the bar's menus. Null
+    // takes it away.
+    void setTrailingItem(View *view, Menu *menu, std::function<void()> open);
+    View *trailingView() const { return m_trailingView.data(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The bar's menus that the arrows go round, in order.
+    QList<QAction *> menuActions() const;
+    bool trailingItemReachable() const;
+    // Closes whatever of the bar is open, then opens the trailing menu.
+    void openTrailing();
+    // Closes the trailing menu, then opens the bar's menu of `action`.
+    void openBarMenu(QAction *action);
+
     QMenuBar *m_bar = nullptr;
     QPointer<Menu> m_menu;
     bool m_followsMainMenu = true;
@@ -58,6 +78,9 @@ private:
     bool m_hasOwnPlace = false;
     int m_ownAfterTag = 0;
     int m_ownBeforeTag = 0;
+    QPointer<View> m_trailingView;
+    QPointer<Menu> m_trailingMenu;
+    std::function<void()> m_openTrailing;
 };
 
 } // namespace platform

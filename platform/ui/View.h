@@ -245,6 +245,10 @@ public:
     // Does what a completed click does; false when the view cannot be
     // pressed now. The press may close or delete the window.
     virtual bool performPress() { return false; }
+    // A row of a menu that opens a menu of its own when pressed (a submenu
+    // drawn by the row): Return, Space and Right open it there as a click
+    // does, and leave the menu the row is in open.
+    virtual bool opensMenuOfItsOwn() const { return false; }
     QString keyEquivalent() const { return m_keyEquivalent; }
     void setKeyEquivalent(const QString &key) { m_keyEquivalent = key; }
 

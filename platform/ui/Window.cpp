@@ -173,6 +173,7 @@ Window::Window(const QRectF &contentRect, unsigned styleMask)
 
 Window::~Window()
 {
+    unwatchOwnerView();
     if (m_sheetParent && m_sheetParent->m_attachedSheet == this)
         m_sheetParent->m_attachedSheet = nullptr;
     if (m_parentWindow)
@@ -398,6 +399,155 @@ void Window::resignKeyAndMainOnLeaving()
         app->setKeyWindow(active);
     if (!app->mainWindow() && active->canBecomeMainWindow())
         app->setMainWindow(active);
+}
+
+// --- the view a window belongs to ---------------------------------------------
+
+void Window::setOwnerView(View *view, bool ownHidingCounts)
+{
+    m_ownerChosen = true;
+    m_ownerHidingCounts = ownHidingCounts;
+    m_ownerScreenChanged = false;
+    if (m_ownerView != view) {
+        unwatchOwnerView();
+        m_ownerView = view;
+    }
+    m_hasOwner = view != nullptr;
+    watchOwnerView();
+}
+
+View *Window::ownerView() const
+{
+    return m_ownerView.data();
+}
+
+bool Window::isOwnerViewInPlace() const
+{
+    View *owner = m_ownerView.data();
+    if (!owner)
+        return false;
+    Window *window = owner->window();
+    if (!window || window == this || !window->isVisible())
+        return false;
+    if (m_ownerHidingCounts)
+        return owner->isVisible();
+    // Hidden by its own hand (a strip that gives way to the window it
+    // opened): what it lies in still counts.
+    QWidget *holder = owner->parentWidget();
+    return holder && holder->isVisible();
+}
+
+View *Window::viewTakingInput(Window *window)
+{
+    if (!window)
+        window = Application::shared()->keyWindow();
+    if (!window)
+        return nullptr;
+    if (View *pressed = window->mouseDownView())
+        return pressed;
+    if (auto *responder = dynamic_cast<View *>(window->firstResponder()))
+        return responder;
+    return window->contentView();
+}
+
+void Window::watchOwnerView()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_ownerWatched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_ownerWatched.clear();
+    disconnect(m_ownerScreenConnection);
+    View *owner = m_ownerView.data();
+    if (!owner)
+        return;
+    if (!m_ownerDestroyedConnection)
+        m_ownerDestroyedConnection = connect(owner, &QObject::destroyed, this, [this] { scheduleOwnerCheck(); });
+    for (QWidget *each = owner; each; each = each->parentWidget()) {
+        each->installEventFilter(this);
+        m_ownerWatched.append(each);
+        if (each->isWindow())
+            break;
+    }
+    QWidget *top = owner->QWidget::window();
+    if (QWindow *handle = top ? top->windowHandle() : nullptr)
+        m_ownerScreenConnection = connect(handle, &QWindow::screenChanged, this, [this] {
+            m_ownerScreenChanged = true;
+            scheduleOwnerCheck();
+        });
+}
+
+void Window::unwatchOwnerView()
+{
+    for (const QPointer<QWidget> &watched : std::as_const(m_ownerWatched))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_ownerWatched.clear();
+    disconnect(m_ownerScreenConnection);
+    disconnect(m_ownerDestroyedConnection);
+    m_ownerDestroyedConnection = {};
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Hide:
+    case QEvent::Close:
+        scheduleOwnerCheck();
+        break;
+    case QEvent::ParentChange:
+        // Moved elsewhere: what it lies in now is watched instead.
+        if (watched && m_ownerView && m_ownerWatched.contains(qobject_cast<QWidget *>(watched))) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_ownerView)
+                        watchOwnerView();
+                },
+                Qt::QueuedConnection);
+        }
+        scheduleOwnerCheck();
+        break;
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        // The owner's window got its window-system window (its screen is
+        // watched through it). Not from inside the filtering of this event.
+        if (watched && watched == (m_ownerView ? m_ownerView->QWidget::window() : nullptr))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_ownerView)
+                        watchOwnerView();
+                },
+                Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Window::scheduleOwnerCheck()
+{
+    if (m_ownerCheckPending)
+        return;
+    m_ownerCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_ownerCheckPending = false;
+            if (!m_hasOwner || !isVisible())
+                return;
+            if (m_ownerView && isOwnerViewInPlace() && !m_ownerScreenChanged)
+                return;
+            m_ownerScreenChanged = false;
+            ownerViewWentAway();
+        },
+        Qt::QueuedConnection);
+}
+
+void Window::ownerViewWentAway()
+{
+    orderOut();
 }
 
 void Window::performClose()

@@ -143,6 +143,13 @@ public:
     // commitEditingInPlace of this window, its sheet and child windows where
     // they answer typingCompletesNewObject.
     void commitTypingOfNewObjects();
+    // What the window holds that no save takes, because only the window's
+    // own button records it (a payment being entered): a sentence naming
+    // it, which closing and quitting put to the user before it is dropped.
+    // Empty when there is none.
+    virtual QString unrecordedInput() const { return {}; }
+    // The user gave that input up: the window lets go of it and goes.
+    virtual void discardUnrecordedInput() { orderOut(); }
 
     // The key-view loop that Tab and Shift-Tab walk: every view that can
     // become key view, in reading order (line by line from the top, left to
@@ -218,6 +225,25 @@ public:
     QList<Window *> childWindows() const;
     Window *parentWindow() const { return m_parentWindow.data(); }
 
+    // The view that opened this window (a pop-up, a pop-over, a menu's
+    // window): the window belongs to it and goes (ownerViewWentAway) once
+    // that view is deleted, taken out of its window, hidden (the view
+    // itself only when `ownHidingCounts`; whatever it lies in, its window
+    // included, always) or its window moves to another screen. Looked at
+    // once the events at hand are done, so that a view hidden and shown
+    // again in one pass (a screen rebuilt) keeps its window. Null: the
+    // window belongs to no view.
+    void setOwnerView(View *view, bool ownHidingCounts = true);
+    View *ownerView() const;
+    // Whether setOwnerView was called since the window was made.
+    bool hasOwnerChosen() const { return m_ownerChosen; }
+    // Whether the owner view is still where the window belongs to it.
+    bool isOwnerViewInPlace() const;
+    // The view of `window` (the key window when null) that the input at
+    // hand went to, for a window opened by that input: the view that took
+    // the mouse-down, else the first responder, else the content view.
+    static View *viewTakingInput(Window *window);
+
     // Live resize: resize events close together count as one live resize.
     bool inLiveResize() const { return m_liveResizeTimer.isActive(); }
 
@@ -261,6 +287,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
     // Hands a drag of the movable background to the window manager.
     virtual void startWindowManagerMove();
+    // The owner view went (see setOwnerView) while the window shows: it
+    // orders out. Pop-ups with their own way of closing close so.
+    virtual void ownerViewWentAway();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The windows up within this one (its sheet, child windows, pop-overs
@@ -296,6 +326,10 @@ private:
     // sheet that closed, the keyboard has a place in it.
     void keyboardReturns();
     static QPointer<Window> &lastToResignKey();
+    // Watches the owner view and everything it lies in.
+    void watchOwnerView();
+    void unwatchOwnerView();
+    void scheduleOwnerCheck();
     void applyKind();
     void setFirstResponderRecord(Responder *responder);
     // Takes the keyboard focus from the widget or from inside it (anywhere in
@@ -344,6 +378,16 @@ private:
     QWidget *m_focusRing = nullptr;
     bool m_focusRingPending = false;
     bool m_keyboardInUse = true;
+    QPointer<View> m_ownerView;
+    bool m_ownerChosen = false;
+    bool m_hasOwner = false;
+    bool m_ownerHidingCounts = true;
+    bool m_ownerCheckPending = false;
+    // The owner's window moved to another screen since the owner was set.
+    bool m_ownerScreenChanged = false;
+    QList<QPointer<QWidget>> m_ownerWatched;
+    QMetaObject::Connection m_ownerScreenConnection;
+    QMetaObject::Connection m_ownerDestroyedConnection;
 };
 
 } // namespace platform

@@ -582,6 +582,9 @@ void QVClientAddWindow::showAtPoint(const QPointF &point)
     m_keyboardWasInList = list && keyboard && (keyboard == list || keyboard->isDescendantOf(list));
     makeFirstResponder(m_nameField->field());
     setFrameOrigin(placement.origin);
+    // It belongs to the list of clients: a row is made again as it changes,
+    // the list stays while its screen shows.
+    setOwnerView(list);
     makeKeyAndOrderFront();
     makeFirstResponder(m_nameField->field());
     if (m_localMonitor == 0) {

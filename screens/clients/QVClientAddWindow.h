@@ -116,6 +116,8 @@ public:
 
     // What the monitors do with an event of the application.
     const platform::Event &closeOnEvent(const platform::Event &event);
+    // The list it edits a row of went: it finishes as a press elsewhere does.
+    void ownerViewWentAway() override { done(nullptr); }
     bool isMonitoring() const { return m_localMonitor != 0; }
     void removeMonitors();
 

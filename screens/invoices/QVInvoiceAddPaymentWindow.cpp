@@ -323,6 +323,8 @@ void QVInvoiceAddPaymentWindow::showForView(View *view)
     if (QVTextField *field = m_amountField->field())
         if (ZVTextField *inner = field->field())
             makeFirstResponder(inner);
+    // It belongs to the screen it was opened over.
+    setOwnerView(view);
     makeKeyAndOrderFront();
     if (QVCurrencyPopUp *button = m_amountField->button())
         button->updateImages();
@@ -362,6 +364,23 @@ void QVInvoiceAddPaymentWindow::closeOnEvent(const platform::Event &event)
     }
     if (event.type() == platform::Event::KeyDown && event.keyCode() == 53)
         hide();
+}
+
+QString QVInvoiceAddPaymentWindow::unrecordedInput() const
+{
+    if (!m_shown || !isVisible())
+        return {};
+    // The amount counts as typed while the field is still being edited too.
+    QVTextField *field = m_amountField ? m_amountField->field() : nullptr;
+    ZVTextField *inner = field ? field->field() : nullptr;
+    const bool typing = inner && inner->text() != m_presetText;
+    if (!(m_amountEdited || m_rateEdited || typing))
+        return {};
+    const QString number = m_invoice ? m_invoice->identification() : QString();
+    if (number.isEmpty())
+        return platform::localized(QStringLiteral("The payment you are entering has not been recorded."));
+    return platform::localized(QStringLiteral("The payment you are entering for invoice “%1” has not been recorded."))
+        .arg(number);
 }
 
 void QVInvoiceAddPaymentWindow::hide(QObject *)

@@ -41,6 +41,10 @@ public:
     ~QVInvoiceAddPaymentWindow() override;
 
     void hide(QObject *sender = nullptr);
+    // An amount or a rate typed and not recorded with Done yet.
+    QString unrecordedInput() const override;
+    void discardUnrecordedInput() override { hide(); }
+    void ownerViewWentAway() override { hide(); }
     void closeOnEvent(const platform::Event &event);
     void close(QObject *sender) { hide(sender); }
     void showForView(platform::View *view);

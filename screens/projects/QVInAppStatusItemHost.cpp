@@ -41,6 +41,8 @@ QVInAppStatusItemHost::QVInAppStatusItemHost(QVStatusMenuController *controller,
     m_window = std::make_unique<platform::Window>(content, platform::Window::Borderless |
                                                                platform::Window::NonactivatingPanel);
     m_window->setKind(platform::Window::Kind::Floating);
+    // The timer's own window stands for the menu bar's item: no view opened it.
+    m_window->setOwnerView(nullptr);
     m_view = makeView(content);
     m_window->setContentView(m_view);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -73,6 +75,8 @@ QVInAppStatusItemHost::~QVInAppStatusItemHost()
     for (const QPointer<QVStatusMenuView> &view : std::as_const(m_barViews)) {
         if (!view)
             continue;
+        if (auto *bar = qobject_cast<platform::MenuBarView *>(view->superview()); bar && bar->trailingView() == view)
+            bar->setTrailingItem(nullptr, nullptr, {});
         view->setMenuOpener({});
         view->hide();
         view->deleteLater();
@@ -129,6 +133,12 @@ void QVInAppStatusItemHost::placeItem()
         bar->addSubview(inBar);
         inBar->setTimer(m_controller ? m_controller->shownMainTimer() : nullptr);
         m_barViews.append(inBar);
+        // F10 and the arrows reach it as they reach the bar's menus.
+        QPointer<QVStatusMenuView> opener(inBar);
+        bar->setTrailingItem(inBar, m_menu.get(), [this, opener] {
+            if (opener)
+                popUpMenuUnder(opener);
+        });
     }
     m_shownView = inBar;
     m_window->orderOut();

@@ -43,6 +43,14 @@ public:
     void menuDidClose();
     // Opens the submenu beside the row.
     void openMenu();
+    // Return, Space and Right on the row open the submenu, as a click does.
+    bool canBePressed() const override { return m_menu != nullptr; }
+    bool performPress() override
+    {
+        openMenu();
+        return m_menu != nullptr;
+    }
+    bool opensMenuOfItsOwn() const override { return true; }
 
     static QVSMProjectView *mouseEnteredProjectView();
     static void setMouseEnteredProjectView(QVSMProjectView *row);

@@ -232,6 +232,56 @@ TEST_F(SidebarTest, AClickOnARowSwitchesTheTabAndTheScreen)
     EXPECT_EQ(tab(), QStringLiteral("Projects"));
 }
 
+// A screen shown from another one (a client's invoices, an invoice made from
+// a project opened under Clients): the highlight goes to the screen shown,
+// except that a project's row stays, the way back to it.
+TEST_F(SidebarTest, TheHighlightFollowsAScreenShownFromAnother)
+{
+    QVProject *project = makeProject(QStringLiteral("Harbor"));
+    settings->setGroupsExpandedProjects(true);
+    groups->reloadGroups();
+    enum class From { Clients, Invoices, Project };
+    enum class Shown { Invoices, Clients, Projects };
+    const struct {
+        const char *name;
+        From from;
+        Shown shown;
+        QString tab;
+        bool projectStays;
+        QString highlighted;
+    } cases[] = {
+        {"clients, then invoices", From::Clients, Shown::Invoices, QStringLiteral("Invoices"), false,
+         QStringLiteral("Invoices")},
+        {"invoices, then clients", From::Invoices, Shown::Clients, QStringLiteral("Clients"), false,
+         QStringLiteral("Clients")},
+        {"clients, then projects", From::Clients, Shown::Projects, QStringLiteral("Projects"), false,
+         QStringLiteral("Projects")},
+        {"a project, then its invoices", From::Project, Shown::Invoices, QStringLiteral("Invoices"), true, QString()},
+        {"a project, then its client", From::Project, Shown::Clients, QStringLiteral("Clients"), true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        switch (c.from) {
+        case From::Clients: groups->selectClients(); break;
+        case From::Invoices: groups->selectInvoices(); break;
+        case From::Project: groups->selectProject(project); break;
+        }
+        QVController *before = groups->currentController();
+        switch (c.shown) {
+        case Shown::Invoices: groups->selectInvoicesInBackground(); break;
+        case Shown::Clients: groups->selectClientsInBackground(); break;
+        case Shown::Projects: groups->selectProjectsInBackground(); break;
+        }
+        EXPECT_EQ(tab(), c.tab);
+        EXPECT_NE(groups->currentController(), before);
+        if (c.projectStays)
+            EXPECT_EQ(outline->selectedRow(), rowOf(project));
+        else
+            EXPECT_EQ(outline->selectedRow(), rowOf(c.highlighted));
+        EXPECT_EQ(outline->delegate(), groups) << "the sidebar still hears its rows";
+    }
+}
+
 TEST_F(SidebarTest, TheArrowKeysMoveTheSelectionAndSkipTheHeader)
 {
     click(rowOf(QStringLiteral("Invoices")));

@@ -14,6 +14,9 @@
 
 #include "tests/journeys/JourneyFixture.h"
 
+#include "app/QVApplication.h"
+#include "app/QVApplicationDelegate.h"
+#include "app/QVMainMenu.h"
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
 #include "controls/QVPopUpWindow.h"
@@ -41,6 +44,8 @@
 #include "screens/projects/QVStatusMenuController.h"
 #include "screens/projects/QVSMItemView.h"
 #include "screens/projects/QVSMTimerView.h"
+#include "screens/projects/QVSMProjectView.h"
+#include <QWidgetAction>
 #include "screens/projects/QVStatusMenuView.h"
 #include "screens/projects/QVTimersPool.h"
 #include "tests/support/FakeMailProgram.h"
@@ -856,6 +861,65 @@ TEST_F(KeyboardWalk, ATimerRowOfTheTimerMenuDoesByKeysWhatAClickDoes)
         EXPECT_FALSE(menu->isVisible()) << "the menu closes";
         EXPECT_EQ(groups->selectedProject(), timer->project()) << "the timer shows in its document";
     }
+}
+
+// The menu-bar timer by F10 and the arrows alone: Left from the bar's first
+// menu opens the timer's menu; on a project's row Return opens the
+// project's submenu, as a click does, and the timer's menu stays.
+TEST_F(KeyboardWalk, F10AndTheArrowsReachTheTimerMenuAndReturnOpensAProject)
+{
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(host->statusMenuView(), nullptr);
+    // The application's own menus in the bar, as the program has them; taken
+    // away again whatever the test finds.
+    struct MainMenuInPlace {
+        QVApplication *application = QVApplication::sharedApplication();
+        std::unique_ptr<QVApplicationDelegate> delegate = std::make_unique<QVApplicationDelegate>();
+        std::unique_ptr<platform::Menu> menu;
+        MainMenuInPlace()
+        {
+            application->setDelegate(delegate.get());
+            menu = QVMainMenu::build(application, delegate.get());
+            application->setMainMenu(menu.get());
+        }
+        ~MainMenuInPlace()
+        {
+            application->setMainMenu(nullptr);
+            application->setDelegate(nullptr);
+        }
+    } mainMenu;
+    settle();
+    QMenu *timerMenu = host->statusMenu()->qMenu();
+    press(window, Qt::Key_F10);
+    auto *first = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(first, nullptr) << "F10 opens the first menu";
+    QTest::keyClick(first, Qt::Key_Left);
+    ASSERT_TRUE(waitFor([timerMenu] { return QApplication::activePopupWidget() == timerMenu; }))
+        << "Left from the first menu reaches the timer";
+    QVSMProjectView *row = nullptr;
+    for (int i = 0; i < 12 && !row; ++i) {
+        QTest::keyClick(timerMenu, Qt::Key_Down);
+        settle();
+        auto *lit = qobject_cast<QWidgetAction *>(timerMenu->activeAction());
+        row = lit ? qobject_cast<QVSMProjectView *>(lit->defaultWidget()) : nullptr;
+    }
+    ASSERT_NE(row, nullptr) << "the arrows reach a project's row";
+    ASSERT_NE(row->menu(), nullptr);
+    QMenu *projectMenu = row->menu()->qMenu();
+    // Arriving on the row may open the submenu already, as the pointer does;
+    // Return opens it in any case.
+    if (QApplication::activePopupWidget() != timerMenu)
+        QApplication::activePopupWidget()->hide();
+    settle();
+    ASSERT_EQ(QApplication::activePopupWidget(), timerMenu);
+    QTest::keyClick(timerMenu, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([projectMenu] { return projectMenu->isVisible(); })) << "Return opens the project's submenu";
+    EXPECT_TRUE(timerMenu->isVisible()) << "the timer's menu stays";
+    while (QWidget *open = QApplication::activePopupWidget()) {
+        if (!open->close())
+            break;
+    }
+    settle();
 }
 
 // "New Timer" by keys: the arrows highlight the row, Return opens the new

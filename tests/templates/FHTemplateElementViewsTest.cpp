@@ -12,8 +12,11 @@
 
 #include "platform/foundation/Pasteboard.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QTextEdit>
 
 using namespace editortest;
 
@@ -67,6 +70,29 @@ TEST_F(ElementViewsTest, EditingStartsFromTheStoredTextSoFormattingSurvives)
     EXPECT_EQ(stored.string(), QStringLiteral("Thank you very much"));
     EXPECT_EQ(stored.attributesAt(0).color.toQColor(), QColor(200, 0, 0));
     EXPECT_EQ(stored.attributesAt(0).alignment, platform::TextAlignment::Center);
+}
+
+// A text element one line high shows its whole line while edited: no
+// scroll bar of the editor takes a part of its width.
+TEST_F(ElementViewsTest, AOneLineElementBeingEditedShowsNoScrollBar)
+{
+    FHInvoiceTemplateClass *t = newTemplate(1);
+    FHInvoiceElementClass *text = addElement(pageOf(t, 0), FHInvoiceElementClass::CustomText, QRectF(10, 10, 150, 16));
+    text->setAttributedString(platform::StyledText(QStringLiteral("Thank you")));
+    show(t);
+    auto *view = dynamic_cast<FHDraggableTextViewContainer *>(viewOf(text));
+    ASSERT_NE(view, nullptr);
+    view->doubleClickAction();
+    ASSERT_TRUE(view->isEditing());
+    QTextEdit *editor = view->textView()->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    editor->insertPlainText(QStringLiteral(" for your order"));
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(editor->viewport()->geometry().right(), editor->rect().right()) << "the text runs to the element's edge";
+    window->makeFirstResponder(canvas());
 }
 
 TEST_F(ElementViewsTest, FontChangesApplyToTheWholeText)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -411,6 +412,61 @@ TEST_F(KeyboardLoopTest, F10OpensTheMenuBar)
     EXPECT_EQ(qobject_cast<QMenu *>(open), bar->menuBar()->actions().first()->menu());
     QTest::keyClick(open, Qt::Key_Escape);
     QCoreApplication::processEvents();
+}
+
+// A view at the bar's right end with a menu of its own (the menu-bar timer)
+// is one menu more for the arrows: Right from the last menu and Left from
+// the first open it, and Left and Right there go back to the bar's menus.
+TEST_F(KeyboardLoopTest, TheArrowsReachTheBarsTrailingItem)
+{
+    platform::Menu main(QStringLiteral("Main"));
+    for (const char *title : {"File", "Help"}) {
+        auto *menu = new platform::Menu(QString::fromLatin1(title));
+        menu->addItemWithTitle(QStringLiteral("Row of %1").arg(QString::fromLatin1(title)), "rowOf:");
+        auto *item = new platform::MenuItem(QString::fromLatin1(title));
+        item->setSubmenu(menu);
+        main.addItem(item);
+    }
+    auto *bar = new platform::MenuBarView(&main);
+    bar->setFrame(QRectF(0, 0, 400, bar->preferredHeight()));
+    root->addSubview(bar);
+    auto *timer = new View(QRectF(300, 0, 80, bar->preferredHeight()));
+    bar->addSubview(timer);
+    platform::Menu timerMenu(QStringLiteral("Timer"));
+    timerMenu.addItemWithTitle(QStringLiteral("New Timer"), "newTimer:");
+    bar->setTrailingItem(timer, &timerMenu, [timer, &timerMenu] {
+        timerMenu.popUpMenuPositioningItem(nullptr, QPointF(0, timer->frame().height()), timer);
+    });
+    QCoreApplication::processEvents();
+    QMenu *const fileMenu = bar->menuBar()->actions().at(0)->menu();
+    QMenu *const helpMenu = bar->menuBar()->actions().at(1)->menu();
+    QMenu *const timerQMenu = timerMenu.qMenu();
+    const auto openMenu = [] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); };
+    const auto arrow = [&openMenu](Qt::Key k, QMenu *expected) {
+        QMenu *open = openMenu();
+        if (!open)
+            return false;
+        QTest::keyClick(open, k);
+        QElapsedTimer clock;
+        clock.start();
+        while (openMenu() != expected && clock.elapsed() < 2000)
+            QTest::qWait(5);
+        return openMenu() == expected;
+    };
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openMenu(), fileMenu);
+    EXPECT_TRUE(arrow(Qt::Key_Right, helpMenu));
+    EXPECT_TRUE(arrow(Qt::Key_Right, timerQMenu)) << "Right from the last menu";
+    EXPECT_TRUE(arrow(Qt::Key_Right, fileMenu)) << "Right from the trailing menu";
+    EXPECT_TRUE(arrow(Qt::Key_Left, timerQMenu)) << "Left from the first menu";
+    EXPECT_TRUE(arrow(Qt::Key_Left, helpMenu)) << "Left from the trailing menu";
+    if (QMenu *open = openMenu())
+        QTest::keyClick(open, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    bar->setTrailingItem(nullptr, nullptr, {});
+    timerMenu.cancelTracking();
 }
 
 namespace {

@@ -1,0 +1,171 @@
+// The larger window of template covers that grows out of the template
+// editor's strip, opened as a quick hand does (the pointer onto the strip
+// and a click at once): it belongs to the strip, and goes when the editor
+// goes (Back), when another screen shows, by Escape and by a press
+// elsewhere; the strip shows again where it stays. Every pop-up window up at
+// that time belongs to a view.
+
+#include "tests/journeys/MenuJourneyFixture.h"
+
+#include "app/QVStatusBarController.h"
+#include "app/QVStatusBarButton.h"
+#include "model/QVInvoice.h"
+#include "screens/invoices/QVInvoiceAddPaymentWindow.h"
+#include "screens/invoices/QVInvoiceTitleView.h"
+#include "screens/invoices/QVInvoicesController.h"
+#include "templates/QVTemplatePreview.h"
+#include "templates/QVTemplatePreviewView.h"
+#include "templates/QVTemplatePreviewWindow.h"
+
+#include "kit/QVBackButton.h"
+
+#include <QSet>
+
+namespace {
+
+enum class PreviewAway { Back, OtherScreen, Escape, PressElsewhere };
+
+struct PreviewAwayCase {
+    const char *name;
+    PreviewAway way;
+    bool stripStays;
+};
+
+class PopUpOwnerJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<PreviewAwayCase> {
+protected:
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        installApplicationMenu();
+    }
+
+    // Every shown pop-up, pop-over or menu window of ours that belongs to
+    // no view.
+    static QStringList popUpsWithoutOwner()
+    {
+        QStringList found;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *shown = qobject_cast<platform::Window *>(top);
+            if (!shown || !shown->isVisible() || shown->kind() == platform::Window::Kind::Normal)
+                continue;
+            if (!shown->hasOwnerChosen() || (!shown->ownerView() && shown->styleMask() == platform::Window::Borderless))
+                found << QString::fromLatin1(shown->metaObject()->className());
+        }
+        return found;
+    }
+};
+
+TEST_P(PopUpOwnerJourney, TheCoversWindowGoesWithItsStrip)
+{
+    const PreviewAwayCase &c = GetParam();
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToTemplateEditor();
+    settle();
+    QVTemplatePreview *strip = document->invoicesController()->templatePreview();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitFor([strip] { return strip->isVisible() && strip->width() > 0; }));
+    QPointer<QVTemplatePreviewWindow> covers = strip->previewWindow();
+    ASSERT_TRUE(covers);
+
+    // Onto the covers and a click at once: the window grows under the click.
+    const QPoint onStrip = inWindow(strip->list(), QPoint(8, strip->list()->height() / 2));
+    QTest::mouseMove(handleOf(strip), onStrip);
+    QTest::mouseClick(handleOf(strip), Qt::LeftButton, Qt::NoModifier, onStrip);
+    ASSERT_TRUE(waitFor([covers] { return covers && covers->isVisible(); })) << "the pointer on the strip opens it";
+    EXPECT_TRUE(popUpsWithoutOwner().isEmpty()) << popUpsWithoutOwner().join(u' ').toStdString();
+
+    switch (c.way) {
+    case PreviewAway::Back:
+        click(document->invoicesController()->title()->backButton());
+        break;
+    case PreviewAway::OtherScreen:
+        document->groupsController()->selectReports();
+        break;
+    case PreviewAway::Escape:
+        QTest::keyClick(handleOf(window), Qt::Key_Escape);
+        break;
+    case PreviewAway::PressElsewhere:
+        QTest::mouseClick(handleOf(window), Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 60));
+        break;
+    }
+    EXPECT_TRUE(waitFor([covers] { return !covers || !covers->isVisible(); })) << c.name;
+    if (c.stripStays) {
+        EXPECT_TRUE(waitFor([strip] { return strip->isVisible(); })) << "the strip shows again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
+                         ::testing::Values(PreviewAwayCase{"Back", PreviewAway::Back, false},
+                                           PreviewAwayCase{"OtherScreen", PreviewAway::OtherScreen, false},
+                                           PreviewAwayCase{"Escape", PreviewAway::Escape, true},
+                                           PreviewAwayCase{"PressElsewhere", PreviewAway::PressElsewhere, true}),
+                         [](const ::testing::TestParamInfo<PreviewAwayCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The pop-ups and pop-overs a screen opens, each opened as the user opens it
+// and its screen then left by the sidebar: the window goes with the screen.
+enum class ScreenPopUp { AddPayment, ClientBubble, StyleMenu };
+
+class PopUpScreenJourney : public PopUpOwnerJourney {};
+
+TEST_F(PopUpScreenJourney, EveryPopUpGoesWithTheScreenThatOpenedIt)
+{
+    const struct {
+        const char *name;
+        ScreenPopUp popUp;
+    } cases[] = {{"Add Payment", ScreenPopUp::AddPayment},
+                 {"client bubble", ScreenPopUp::ClientBubble},
+                 {"style menu", ScreenPopUp::StyleMenu}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<platform::Window> opened;
+        switch (c.popUp) {
+        case ScreenPopUp::AddPayment: {
+            QVInvoicesController *invoices = document->invoicesController();
+            document->groupsController()->selectInvoices();
+            QVInvoice *unpaid = nullptr;
+            for (QVInvoice *each : document->database()->getInvoices())
+                if (!unpaid && each->left() > platform::Decimal())
+                    unpaid = each;
+            ASSERT_NE(unpaid, nullptr);
+            invoices->switchToInvoiceInfoView(unpaid);
+            settle();
+            invoices->actionAddPayment(nullptr);
+            opened = invoices->addPaymentWindow();
+            break;
+        }
+        case ScreenPopUp::ClientBubble: {
+            QPointer<QVClientAddWindow> bubble;
+            openNewClientBubble(bubble);
+            opened = bubble.data();
+            break;
+        }
+        case ScreenPopUp::StyleMenu: {
+            document->groupsController()->selectInvoices();
+            document->invoicesController()->switchToGridView();
+            settle();
+            QVStatusBarButton *style = document->statusBarController()->styleButton();
+            ASSERT_NE(style, nullptr);
+            const QSet<QWidget *> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+            click(style);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *shown = qobject_cast<platform::Window *>(top);
+                if (shown && shown->isVisible() && shown->kind() != platform::Window::Kind::Normal && shown != window
+                    && (!before.contains(top) || shown->ownerView()))
+                    opened = shown;
+            }
+            break;
+        }
+        }
+        ASSERT_TRUE(opened && waitFor([&opened] { return opened && opened->isVisible(); })) << "the click opens it";
+        EXPECT_TRUE(popUpsWithoutOwner().isEmpty()) << popUpsWithoutOwner().join(u' ').toStdString();
+        // The screen that opened it goes; the sidebar stands outside it.
+        document->groupsController()->selectReports();
+        EXPECT_TRUE(waitFor([&opened] { return !opened || !opened->isVisible(); })) << "it goes with its screen";
+    }
+}
+
+} // namespace
