@@ -604,7 +604,16 @@ struct EditorReach {
     int scrolledTo = -1;
     std::string name;
     std::string kind;
+    // What tells the editor met by Tabs from the others of its kind in a
+    // fresh copy: where it stands in its window as it is met (its text may
+    // differ: a setting typed into earlier stays the application's).
+    QRect place;
 };
+
+QRect placeInWindow(const QWidget *editor)
+{
+    return QRect(editor->mapTo(editor->window(), QPoint()), editor->size());
+}
 
 // The text editor of the application's that has the keyboard, if any.
 QWidget *textEditorWithKeyboard()
@@ -836,11 +845,19 @@ protected:
         in->makeFirstResponder(nullptr);
         settle();
         if (editor.tabs >= 0) {
-            // At the pace the walk that found it went.
-            for (int i = 0; i < editor.tabs; ++i) {
+            // At the pace the walk that found it went, Tab by Tab until the
+            // editor met then has the keyboard: a page may have a stop more
+            // or less by the time the keys come (a part still fading in or
+            // out on a busy machine), and the journey is about what the
+            // editor's typing saves, not how many stops lead to it.
+            for (int i = 0; i < 60; ++i) {
                 QTest::keyClick(handleOf(in), Qt::Key_Tab);
                 settle();
+                QWidget *met = textEditorWithKeyboard();
+                if (met && kindOf(met) == editor.kind && placeInWindow(met) == editor.place)
+                    return met;
             }
+            return nullptr;
         } else {
             const QList<platform::View *> views = pageViews(page);
             if (editor.scrolledTo < views.size())
@@ -873,6 +890,7 @@ protected:
             reach.clicked = clicked;
             reach.scrolledTo = scrolledTo;
             reach.kind = kindOf(editor);
+            reach.place = placeInWindow(editor);
             reach.name = reach.kind
                          + (tabs >= 0 ? " after " + std::to_string(tabs) + " tabs"
                                       : " double-clicked at " + std::to_string(clicked.x()) + ","
