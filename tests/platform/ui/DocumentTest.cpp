@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QTest>
@@ -2062,7 +2063,11 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
         if (!panel || !panel->isVisible() || !panel->windowHandle()
             || !panel->labelText().startsWith(QStringLiteral("Reading what can still be read")))
             return;
-        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        auto *cancel = panel->findChild<QPushButton *>();
+        if (!cancel || !cancel->isVisible())
+            return;
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapTo(panel, cancel->rect().center()));
         sinceCancel.start();
         poll.stop();
     });
