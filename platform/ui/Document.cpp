@@ -949,9 +949,13 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // it (the state their context holds, with the changes).
     // Save To (and Duplicate) of a file that no longer reads as ours write
     // the windows' version too: a copy of that file would be refused alike.
+    // A file moved, replaced or gone meanwhile no longer reads by its name
+    // (whatever the window's checks run meanwhile may do about it): the
+    // copy is the window's version too.
     bool ownCopy = !inPlace
                    && ((operation == SaveOperation::SaveAs
-                        && (m_context->fileChangedElsewhere() || isStoreReadOnly()))
+                        && (m_context->fileChangedElsewhere() || isStoreReadOnly()
+                            || (!isUntitled() && fileChangeOnDisk(nullptr) != FileChange::None)))
                        || (operation == SaveOperation::SaveTo && m_unreadableAtCommits));
     if (!inPlace && isStoreDamaged()) {
         // The damaged file gets no save: the copy is made of what still

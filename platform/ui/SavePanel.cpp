@@ -10,6 +10,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyWindowKeeper.h"
+#include "platform/ui/NameOnlyIconProvider.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -60,6 +61,13 @@ QFileDialog *SavePanel::makeDialog(QWidget *parent, const QString &title) const
     return new QFileDialog(parent, title);
 }
 
+void SavePanel::prepare(QFileDialog &dialog)
+{
+    // The panel lists the folders of open documents: it tells their files'
+    // kinds by name, never by reading them (see NameOnlyIconProvider).
+    dialog.setIconProvider(NameOnlyIconProvider::shared());
+}
+
 void SavePanel::configure(QFileDialog &dialog) const
 {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -102,6 +110,7 @@ int SavePanel::runOnce()
     // keeps the keyboard across the panel.
     const KeyWindowKeeper typedIn;
     const std::unique_ptr<QFileDialog> dialog(makeDialog(typedIn.window(), m_title.isEmpty() ? m_message : m_title));
+    prepare(*dialog);
     dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog->setNameFilter(nameFilter());
@@ -149,6 +158,7 @@ void SavePanel::beginSheetModalForWindow(Window *window, Completion completion)
     QFileDialog *dialog = makeDialog(window, m_title.isEmpty() ? m_message : m_title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    prepare(*dialog);
     dialog->setDirectory(directoryUrl().toLocalFile());
     if (!m_types.isEmpty())
         dialog->setNameFilter(nameFilter());

@@ -20,6 +20,8 @@ class Window;
 class SavePanel : public QObject {
     Q_OBJECT
 public:
+    // What every panel's dialog gets before it lists a folder.
+    static void prepare(QFileDialog &dialog);
     enum Response { Cancel = 0, OK = 1 };
     using Completion = std::function<void(int response)>;
     // Tests answer panels without showing them: the handler gets the panel

@@ -76,10 +76,15 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     heard.setSingleShot(true);
     heard.setInterval(CancelHeardWithinMs);
     QObject::connect(&heard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&panel, &QProgressDialog::canceled, &panel, [shared, &heard] {
+    // Escape in a panel that is not the active window yet rejects it rather
+    // than pressing Cancel: a stop all the same.
+    const auto stop = [shared, &heard] {
         shared->cancelled = true;
-        heard.start();
-    });
+        if (!heard.isActive())
+            heard.start();
+    };
+    QObject::connect(&panel, &QProgressDialog::canceled, &panel, stop);
+    QObject::connect(&panel, &QDialog::rejected, &panel, stop);
 
     QThread *worker = QThread::create([shared, source, target, models, gate = repairWorkGate()] {
         if (gate)

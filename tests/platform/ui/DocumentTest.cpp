@@ -15,12 +15,16 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/StoreRepairPanel.h"
 #include "platform/ui/StoreWorkPanel.h"
+#include "platform/ui/SavePanel.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTest>
 #include <QCryptographicHash>
 #include <QDir>
@@ -2071,7 +2075,11 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
         if (!panel || !panel->isVisible() || !panel->windowHandle()
             || !panel->labelText().startsWith(QStringLiteral("Reading what can still be read")))
             return;
-        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        auto *cancel = panel->findChild<QPushButton *>();
+        if (!cancel || !cancel->isVisible())
+            return;
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapTo(panel, cancel->rect().center()));
         sinceCancel.start();
         poll.stop();
     });
@@ -2095,4 +2103,59 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
                 .isEmpty();
         },
         10000));
+}
+
+namespace {
+
+// Whether this process holds a POSIX lock on the file (SQLite's, on a file
+// it has open), as the kernel lists the locks of every process.
+bool holdsLockOn(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    QFile table(QStringLiteral("/proc/locks"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray pid = QByteArray::number(qint64(::getpid()));
+    const QByteArray inode = ':' + QByteArray::number(quint64(info.st_ino));
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields.at(1) == "POSIX" && fields.at(4) == pid && fields.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The save panel lists the folder of an open document and tells the kind
+// of each file there without reading it: a read of the document's file by
+// a descriptor of this process, once closed, would drop the locks SQLite
+// holds on it, and another program would take the file's log for unused.
+TEST_F(DocumentTest, TheSavePanelListsAnOpenDocumentsFolderLeavingItsLocks)
+{
+    Document *document = reopenedFromItsFile();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+    ASSERT_TRUE(holdsLockOn(path)) << "the open document's file is locked as SQLite locks it";
+
+    QFileDialog panel(nullptr, QStringLiteral("Save As"));
+    panel.setOption(QFileDialog::DontUseNativeDialog, true);
+    SavePanel::prepare(panel);
+    panel.setDirectory(dir.path());
+    panel.show();
+    auto *listing = panel.findChild<QFileSystemModel *>();
+    ASSERT_NE(listing, nullptr);
+    // Once the panel says what kind of file it is, it has looked at it.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            const QModelIndex kind = listing->index(path, 2);
+            return kind.isValid() && !kind.data().toString().isEmpty();
+        },
+        10000));
+    panel.hide();
+    EXPECT_TRUE(holdsLockOn(path)) << "the document's file is still locked";
 }
