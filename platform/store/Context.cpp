@@ -2083,6 +2083,12 @@ void Context::leaveInverseSets(ManagedObject *object, const RelationshipDescript
     });
 }
 
+// How long following waits for a write of another program's under way
+// (see followFile), and how long the writer waits otherwise (as every
+// connection does).
+constexpr int WriteUnderWayWaitMilliseconds = 100;
+constexpr int WriterBusyTimeoutMilliseconds = 10000;
+
 // Entries the log forgot are a reason to read the whole file: never those a
 // follower could have taken in place.
 static_assert(Context::MostRowsFollowed < PersistentStore::ChangeLogEntriesKept);
@@ -2108,8 +2114,10 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     qint64 last = *m_logSeen;
     qsizetype rowsRead = 0;
     QString why;
+    bool sawNoEntry = false;
     auto readEntries = [&](Connection &connection) {
         entries.clear();
+        sawNoEntry = false;
         last = *m_logSeen;
         rowsRead = 0;
         // The schema of the state held: another program's change of tables,
@@ -2179,6 +2187,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
             entries.push_back({*table, key});
             last = seq;
         }
+        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty();
         if (rc != SQLITE_DONE)
             why = QStringLiteral("the log cannot be read");
         else if (!sawLast)
@@ -2197,8 +2206,21 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     {
         if (!m_writer || !m_writer->begin(false))
             return refuse(QStringLiteral("the file cannot be read"));
-        const bool followable = readEntries(*m_writer);
+        bool followable = readEntries(*m_writer);
         m_writer->commit();
+        // A program that starts writing after a checkpoint took in the
+        // whole log starts the log afresh first, which readers see as a
+        // change before its commit lands: under the write lock, taken as
+        // soon as its commit is in, the log tells whether a commit really
+        // left no entry.
+        if (!followable && sawNoEntry) {
+            sqlite3_busy_timeout(m_writer->handle(), WriteUnderWayWaitMilliseconds);
+            if (m_writer->begin(true)) {
+                followable = readEntries(*m_writer);
+                m_writer->rollback();
+            }
+            sqlite3_busy_timeout(m_writer->handle(), WriterBusyTimeoutMilliseconds);
+        }
         if (!followable)
             return refuse(why);
     }
