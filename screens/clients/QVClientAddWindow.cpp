@@ -218,9 +218,11 @@ void QVClientAddWindow::awakeFromNib()
     m_content->addSubview(caption(QRectF(25, 111, 80, 20), QStringLiteral("state, ZIP,"), 1));
     m_content->addSubview(caption(QRectF(25, 126, 80, 20), QStringLiteral("country"), 1));
 
-    m_addressBackground = new QVClientAddWindowAddressBackground(QRectF(110, 89, 144, 63));
-    m_addressScroll = new QVClientAddWindowScrollView(QRectF(0, 5, 144, 53));
-    m_addressField = new QVClientAddWindowAddressField(QRectF(0, 4, 134, 49));
+    // Three lines of the address (street, city and state, ZIP and country)
+    // show whole in the box, in the fonts this desktop has.
+    m_addressBackground = new QVClientAddWindowAddressBackground(QRectF(110, 89, 144, 65));
+    m_addressScroll = new QVClientAddWindowScrollView(QRectF(0, 0, 144, 65));
+    m_addressField = new QVClientAddWindowAddressField(QRectF(0, 2, 134, 56));
     if (QVTextView *text = m_addressField->field()) {
         text->textChangedActions()->addTarget(this, &QVClientAddWindow::wasEdited);
     }

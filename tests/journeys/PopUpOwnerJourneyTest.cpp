@@ -19,6 +19,7 @@
 
 #include "kit/QVBackButton.h"
 
+#include <QCursor>
 #include <QSet>
 
 namespace {
@@ -75,6 +76,9 @@ TEST_P(PopUpOwnerJourney, TheCoversWindowGoesWithItsStrip)
     QTest::mouseClick(handleOf(strip), Qt::LeftButton, Qt::NoModifier, onStrip);
     ASSERT_TRUE(waitFor([covers] { return covers && covers->isVisible(); })) << "the pointer on the strip opens it";
     EXPECT_TRUE(popUpsWithoutOwner().isEmpty()) << popUpsWithoutOwner().join(u' ').toStdString();
+    // The pointer stays over the covers: only the way under test takes
+    // them away.
+    QCursor::setPos(covers->frameGeometry().center());
 
     switch (c.way) {
     case PreviewAway::Back:

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 
 using namespace editortest;
@@ -80,6 +81,9 @@ TEST_F(ElementViewsTest, AOneLineElementBeingEditedShowsNoScrollBar)
     FHInvoiceElementClass *text = addElement(pageOf(t, 0), FHInvoiceElementClass::CustomText, QRectF(10, 10, 150, 16));
     text->setAttributedString(platform::StyledText(QStringLiteral("Thank you")));
     show(t);
+    // On the screen, where the editor lays its text out.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto *view = dynamic_cast<FHDraggableTextViewContainer *>(viewOf(text));
     ASSERT_NE(view, nullptr);
     view->doubleClickAction();
@@ -87,12 +91,14 @@ TEST_F(ElementViewsTest, AOneLineElementBeingEditedShowsNoScrollBar)
     QTextEdit *editor = view->textView()->editor();
     ASSERT_NE(editor, nullptr);
     editor->moveCursor(QTextCursor::End);
-    editor->insertPlainText(QStringLiteral(" for your order"));
+    editor->insertPlainText(QStringLiteral("\nfor your order"));
     QApplication::processEvents();
+    ASSERT_TRUE(editor->isVisible());
     EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
     EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
     EXPECT_EQ(editor->viewport()->geometry().right(), editor->rect().right()) << "the text runs to the element's edge";
     window->makeFirstResponder(canvas());
+    window->orderOut();
 }
 
 TEST_F(ElementViewsTest, FontChangesApplyToTheWholeText)

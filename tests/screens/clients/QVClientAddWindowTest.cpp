@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 #include "app/QVGroupsController.h"
@@ -20,7 +21,10 @@
 #include "platform/store/UndoManager.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/EventMonitor.h"
+#include "controls/QVTextView.h"
+#include "platform/ui/ScrollView.h"
 #include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientAddWindowAddressField.h"
 #include "screens/clients/QVClientAddWindowSeparator.h"
 #include "screens/clients/QVClientCurrencyPopUp.h"
 #include "screens/clients/QVClientPhoto.h"
@@ -134,6 +138,29 @@ TEST_F(ClientWindowTest, OpensBesideItsRowWithTheArrowAtTheRowsMiddle)
     EXPECT_GT(qAlpha(shape.pixel(3, 50)), 0) << "the arrow's tip";
     EXPECT_EQ(qAlpha(shape.pixel(3, 150)), 0) << "nothing beside the frame away from the arrow";
     EXPECT_GT(qAlpha(shape.pixel(100, 150)), 200) << "the frame is opaque";
+    window->done(nullptr);
+}
+
+// An address of three lines (street, city and state, ZIP and country)
+// shows whole in its box: its last line is not cut by the box's edge.
+TEST_F(ClientWindowTest, ThreeAddressLinesShowWhole)
+{
+    QVClient *client = makeClient(QStringLiteral("David"));
+    client->setAddressValue(QStringLiteral("900 Valencia Street\nSan Francisco, CA\n94110"));
+    open(client);
+    ASSERT_TRUE(window->isVisible());
+    QVTextView *text = window->addressField() ? window->addressField()->field() : nullptr;
+    ASSERT_NE(text, nullptr);
+    QTextEdit *editor = text->editor();
+    ASSERT_NE(editor, nullptr);
+    platform::ScrollView *box = platform::ScrollView::enclosingScrollView(window->addressField());
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    const QRect lastLine = editor->cursorRect(end);
+    const QPoint bottom = editor->viewport()->mapTo(box, QPoint(lastLine.left(), lastLine.bottom()));
+    EXPECT_LE(bottom.y(), box->height()) << "the third line's foot inside the box";
     window->done(nullptr);
 }
 

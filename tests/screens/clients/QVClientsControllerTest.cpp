@@ -358,12 +358,12 @@ TEST_F(ClientsScreenTest, TheLinkBarShowsWhatTheClientHasAndActsOnIt)
         EXPECT_EQ(links->invoicesLabel()->font() == regular, !cases[row].invoices) << row;
     }
 
-    // The invoices of one client, the sidebar left on the clients.
+    // The invoices of one client, the sidebar's highlight on the screen shown.
     QVClientViewItem *cleo = list->itemAtRow(2);
     cleo->links()->showInvoices(nullptr);
     QVGroupsController *groups = document->groupsController();
     EXPECT_EQ(groups->currentController(), document->invoicesController());
-    EXPECT_TRUE(groups->selectedItem().isGroup(QVGroupsController::ClientsGroup));
+    EXPECT_TRUE(groups->selectedItem().isGroup(QVGroupsController::InvoicesGroup));
     EXPECT_EQ(screen->invoicesClient(), withInvoice);
     groups->selectClients();
     endEvent();
