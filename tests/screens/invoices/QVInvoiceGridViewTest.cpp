@@ -781,7 +781,9 @@ TEST_F(InvoiceGridTest, ASearchIsMadeReadyOnlyOnceTheWindowIsOnScreen)
     };
 
     window->orderOut();
-    spin(200, [&] { return !window->isVisible(); });
+    // Off screen is when the window system says so: a window just hidden
+    // is still exposed until its news arrives.
+    spin(2000, [&] { return !window->isVisible() && !(window->windowHandle() && window->windowHandle()->isExposed()); });
     grid->setItems(variants(invoices));
     grid->setArchivedItems({});
     grid->reload();
