@@ -153,7 +153,8 @@ TEST_F(PopUpScreenJourney, EveryPopUpGoesWithTheScreenThatOpenedIt)
             settle();
             QVStatusBarButton *style = document->statusBarController()->styleButton();
             ASSERT_NE(style, nullptr);
-            const QSet<QWidget *> before(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end());
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            const QSet<QWidget *> before(tops.begin(), tops.end());
             click(style);
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 auto *shown = qobject_cast<platform::Window *>(top);
