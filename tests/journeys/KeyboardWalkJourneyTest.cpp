@@ -279,6 +279,13 @@ protected:
     {
         settle();
         if (view->focusRingType() != View::FocusRingType::None) {
+            // The window gets the keys back from a menu or panel that just
+            // went once the window system says so: on a busy machine that
+            // news comes a while after the Escape.
+            waitFor([in, view] {
+                const QRectF shown = in->focusRingRect();
+                return !shown.isEmpty() && shown.intersects(QRectF(placeIn(view, in)));
+            });
             const QRectF ring = in->focusRingRect();
             EXPECT_FALSE(ring.isEmpty()) << where.toStdString() << ": no ring round " << nameOf(view).toStdString();
             EXPECT_TRUE(ring.intersects(QRectF(placeIn(view, in))))
