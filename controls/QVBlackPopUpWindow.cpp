@@ -133,3 +133,8 @@ void QVBlackPopUpWindow::display()
     if (contentView())
         contentView()->display();
 }
+
+void QVBlackPopUpWindow::closeForAnotherState()
+{
+    hide();
+}

@@ -36,6 +36,8 @@ public:
     void showWindowToView(platform::View *view);
     void hide();
     void close(QObject *sender);
+    // Its own close, which tells whoever opened it.
+    void closeForAnotherState() override;
     const platform::Event &closeOnEvent(const platform::Event &event);
     void windowClosed(QObject *sender);
 
