@@ -10,6 +10,7 @@
 #include "controls/DWUndoWindow.h"
 #include "controls/QVCalendarPopUpWindow.h"
 #include "controls/QVDatePicker.h"
+#include "controls/QVFilteredTablePopUp.h"
 #include "controls/QVHistoryPopUp.h"
 #include "controls/QVItemsPopUp.h"
 #include "kit/ZVFunctions.h"
@@ -66,9 +67,12 @@
 #include "templates/FHInvoiceView.h"
 #include "templates/QVTemplateEditorController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QHash>
 #include <QSet>
 #include <QGuiApplication>
@@ -345,6 +349,8 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     setUndoWindowEnabled(false);
     observeCalendars(false);
     const bool hasContext = context != nullptr;
+    if (managedObjectContext())
+        windowsTakeAnotherState(StateTaken::Whole);
     // The objects of the old context go with it (a revert, or Save As, which
     // reopens the copy): nothing on show may keep pointing at them. What the
     // window shows is found again among the new ones, which Save As sets
@@ -458,6 +464,25 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     QVApplication *app = application();
     if (app)
         app->setReverting(true);
+    windowsTakeAnotherState(StateTaken::Whole);
+    // The window goes on showing the state before until the new one is
+    // there to paint: no frame shows the screens emptied for the reading,
+    // and each list is put back where it was scrolled to (a selection put
+    // back would otherwise scroll to itself).
+    QPointer<QVWindow> frozen = m_mainWindow && m_mainWindow->updatesEnabled() ? m_mainWindow : nullptr;
+    QList<QPair<QPointer<platform::ScrollView>, QPointF>> scrolled;
+    if (frozen) {
+        for (platform::ScrollView *scroll : frozen->findChildren<platform::ScrollView *>())
+            scrolled.append({scroll, scroll->documentVisibleRect().topLeft()});
+        frozen->setUpdatesEnabled(false);
+    }
+    const auto thaw = qScopeGuard([frozen, scrolled] {
+        for (const auto &[scroll, at] : scrolled)
+            if (scroll && scroll->contentView() && scroll->documentVisibleRect().topLeft() != at)
+                scroll->contentView()->scrollToPoint(at);
+        if (frozen)
+            frozen->setUpdatesEnabled(true);
+    });
     // Kept before the screens let go of the objects they show.
     keepScreenState();
     disableDocumentStuff();
@@ -505,6 +530,65 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     platform::Context *context = managedObjectContext();
     if (!context)
         return;
+    windowsTakeAnotherState(StateTaken::InPlace);
+    // The keyboard stays where it is: a screen filled again may make its
+    // fields anew, and the one the user was in (a line's rate, the notes)
+    // is the one of the same kind at the same place, which takes the
+    // keyboard back with its caret and selection, so that the next key
+    // goes where the user looks.
+    QPointer<QVWindow> keyWindow = m_mainWindow;
+    QPointer<platform::View> keyView =
+        keyWindow ? dynamic_cast<platform::View *>(keyWindow->firstResponder()) : nullptr;
+    QByteArray keyKind;
+    QRect keyPlace;
+    std::optional<std::pair<int, int>> caret;
+    if (keyView && keyView->window() == keyWindow.data()) {
+        keyKind = keyView->metaObject()->className();
+        keyPlace = QRect(keyView->mapTo(keyWindow.data(), QPoint(0, 0)), keyView->size());
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(focus); line && keyView->isAncestorOf(line)) {
+            const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            const int end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
+            caret = line->cursorPosition() == start ? std::pair(end, start) : std::pair(start, end);
+        } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && keyView->isAncestorOf(text)) {
+            caret = std::pair(text->textCursor().anchor(), text->textCursor().position());
+        }
+    } else {
+        keyView = nullptr;
+    }
+    const auto keyboardBack = qScopeGuard([keyWindow, keyView, keyKind, keyPlace, caret] {
+        if (!keyWindow || keyKind.isEmpty() || !keyWindow->isVisible())
+            return;
+        platform::View *again = nullptr;
+        if (keyView && keyView->window() == keyWindow.data() && keyView->isVisible())
+            again = keyView;
+        for (platform::View *view : keyWindow->findChildren<platform::View *>()) {
+            if (again)
+                break;
+            if (view->window() == keyWindow.data() && view->isVisible() && keyKind == view->metaObject()->className()
+                && QRect(view->mapTo(keyWindow.data(), QPoint(0, 0)), view->size()) == keyPlace)
+                again = view;
+        }
+        if (!again || keyWindow->firstResponder() == again)
+            return;
+        QPointer<platform::View> guard = again;
+        if (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow)
+            return;
+        if (!caret)
+            return;
+        QWidget *focus = QApplication::focusWidget();
+        if (auto *line = qobject_cast<QLineEdit *>(focus); line && guard->isAncestorOf(line)) {
+            const int length = int(line->text().size());
+            line->setCursorPosition(std::min(caret->first, length));
+            line->cursorForward(true, std::min(caret->second, length) - std::min(caret->first, length));
+        } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && guard->isAncestorOf(text)) {
+            QTextCursor cursor = text->textCursor();
+            const int length = int(text->toPlainText().size());
+            cursor.setPosition(std::min(caret->first, length));
+            cursor.setPosition(std::min(caret->second, length), QTextCursor::KeepAnchor);
+            text->setTextCursor(cursor);
+        }
+    });
     // The invoices whose stored totals stand on a changed row: the lines'
     // invoices (where they were and where they are) and the invoices
     // changed themselves. What changes the totals of many invoices at once
@@ -1573,6 +1657,42 @@ void QVDocument::findObjectsAgainInOtherWindows()
     QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance();
     if (preferencesWindow && preferencesWindow->prefDoc() == this)
         preferencesWindow->reload();
+}
+
+void QVDocument::windowsTakeAnotherState(StateTaken how)
+{
+    const QVDocumentService *service = this;
+    if (how == StateTaken::InPlace) {
+        for (QVFilteredTablePopUp *list : QVFilteredTablePopUp::allLists())
+            if (list->isVisible() && list->document() == service)
+                list->reload();
+        return;
+    }
+    // The menus first: one open over a pop-up closes before it.
+    for (int open = 0; open < 16; ++open) {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu)
+            break;
+        menu->close();
+    }
+    // Each pop-up found on the screen, whoever opened it, closes its own
+    // way; closing one may take others with it. A panel that takes the
+    // keyboard (the payment panel on an invoice) is the document's own
+    // window, which finds its objects again itself.
+    const QList<platform::Window *> own = windows();
+    QList<QPointer<platform::Window>> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
+            && !own.contains(window) && !window->canBecomeKeyWindow())
+            shown.append(window);
+    for (const QPointer<platform::Window> &window : std::as_const(shown))
+        if (window && window->isVisible() && window->isTransient())
+            window->closeForAnotherState();
+    // A shared list kept for the next time forgets what it listed: its next
+    // showing lists afresh. Another document's shown list is left to it.
+    for (QVFilteredTablePopUp *list : QVFilteredTablePopUp::allLists())
+        if (!list->isVisible() || list->document() == service)
+            list->hide();
 }
 
 void QVDocument::cleanScreens()

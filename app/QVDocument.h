@@ -443,6 +443,16 @@ private:
     void registerRestorableState(bool restore);
     void unregisterRestorableState();
     void cleanScreens();
+    // Every way the windows come to show another state of the file goes
+    // through here first: the file read again as a whole, a revert, Save
+    // As's reopening and another program's commit taken in place. Nothing on
+    // the screen may go on holding objects of the state before: in place,
+    // where the objects stay, the lists open under a field list again what
+    // matches now; as a whole, where they go with their context, every
+    // pop-up, menu and list closes (a shared list shown or not lets go of
+    // what it listed), and the screens are built again from the new objects.
+    enum class StateTaken { InPlace, Whole };
+    void windowsTakeAnotherState(StateTaken how);
     // The windows outside the document's own that show its objects (the
     // preferences bound to it, the new-timer panel offering its projects)
     // let go of them before its context goes, and find them again by their

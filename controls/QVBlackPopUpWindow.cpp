@@ -134,3 +134,8 @@ void QVBlackPopUpWindow::display()
     if (contentView())
         contentView()->display();
 }
+
+void QVBlackPopUpWindow::closeForAnotherState()
+{
+    hide();
+}

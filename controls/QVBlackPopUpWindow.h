@@ -38,6 +38,8 @@ public:
     void close(QObject *sender);
     // The view it was shown to went: it closes as for any other reason.
     void ownerViewWentAway() override { close(nullptr); }
+    // Its own close, which tells whoever opened it.
+    void closeForAnotherState() override;
     const platform::Event &closeOnEvent(const platform::Event &event);
     void windowClosed(QObject *sender);
 

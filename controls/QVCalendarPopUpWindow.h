@@ -46,6 +46,8 @@ public:
     // out (the event watch stays until the next close or showing).
     void dateChanged(QObject *sender);
     void close(QObject *sender);
+    // Its own close, which tells whoever opened it.
+    void closeForAnotherState() override;
     // Orders the window out for an event of another window that is no key
     // press, or for Escape.
     void closeOnEvent(const platform::Event &event);

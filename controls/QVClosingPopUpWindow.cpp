@@ -83,3 +83,8 @@ void QVClosingPopUpWindow::removeAllIgnoreClickInViews()
 {
     m_closeMonitor.removeAllIgnoreClickInViews();
 }
+
+void QVClosingPopUpWindow::closeForAnotherState()
+{
+    hide();
+}

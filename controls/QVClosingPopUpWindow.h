@@ -23,6 +23,8 @@ public:
 
     void hide();
     void close(QObject *sender);
+    // Its own close, which tells whoever opened it.
+    void closeForAnotherState() override;
     void windowClosed(QObject *sender);
     // Closes the window when the event calls for it; returns the event as it came.
     const platform::Event &closeOnEvent(const platform::Event &event);

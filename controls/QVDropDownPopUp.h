@@ -41,7 +41,11 @@ public:
     // window or with an empty base rectangle; starts the key monitor.
     void show();
     // Closes the window if it shows, removes the key monitor, informs closeActions.
-    void hide();
+    // Every way the window closes comes here (the window closing by itself
+    // too), so that a list lets go of the records it showed whichever way it
+    // went: a list kept for the next time must not hold records of a state of
+    // the document the windows have since left.
+    virtual void hide();
     void hide(QObject *sender);
     bool isVisible() const;
     // The window's frame (its top edge and size then follow the list).

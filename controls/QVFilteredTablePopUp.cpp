@@ -2,9 +2,32 @@
 
 using platform::Event;
 
-QVFilteredTablePopUp::QVFilteredTablePopUp() : m_selectionActions(std::make_unique<ZVActionList>()) {}
+namespace {
 
-QVFilteredTablePopUp::~QVFilteredTablePopUp() = default;
+// The lists alive, so that a document taking another state of its file can
+// have them let go of, or list again, what they show.
+QList<QVFilteredTablePopUp *> &filteredLists()
+{
+    static QList<QVFilteredTablePopUp *> lists;
+    return lists;
+}
+
+} // namespace
+
+QVFilteredTablePopUp::QVFilteredTablePopUp() : m_selectionActions(std::make_unique<ZVActionList>())
+{
+    filteredLists().append(this);
+}
+
+QVFilteredTablePopUp::~QVFilteredTablePopUp()
+{
+    filteredLists().removeAll(this);
+}
+
+QList<QVFilteredTablePopUp *> QVFilteredTablePopUp::allLists()
+{
+    return filteredLists();
+}
 
 void QVFilteredTablePopUp::setFilterByString(const QString &filter)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -33,7 +34,9 @@ public:
     ZVActionList *selectionActions() const { return m_selectionActions.get(); }
 
     virtual void reload() = 0;
-    virtual void hide() = 0;
+    void hide() override = 0;
+    // Every list of the process, shown or not.
+    static QList<QVFilteredTablePopUp *> allLists();
     bool keyDown(const platform::Event &event) override;
     // Tells selectionActions; they read the selected row from the list.
     void sendAction();

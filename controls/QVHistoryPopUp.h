@@ -29,7 +29,7 @@ public:
     // Every key passes (Escape still closes the list through its window).
     bool keyDown(const platform::Event &event) override;
     // Hides the list and empties it.
-    void hide();
+    void hide() override;
     // A click on a row: the last 20 points delete the record, elsewhere a
     // project's invoice-created record opens its invoice.
     void mouseClicked(int row, const QPointF &locationInTable);

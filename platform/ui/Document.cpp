@@ -214,6 +214,16 @@ bool Document::openStore(const QString &path, bool createIfMissing, StoreError *
 
 bool Document::isOpenInAnotherProcess(const QString &path)
 {
+    return sqliteLockHeldElsewhere(path, false);
+}
+
+bool Document::isWrittenByAnotherProcess(const QString &path)
+{
+    return sqliteLockHeldElsewhere(path, true);
+}
+
+bool Document::sqliteLockHeldElsewhere(const QString &path, bool writerOnly)
+{
     // Only the locks SQLite takes count, which are POSIX record locks on
     // bytes of its own: on the file, its pending, reserved and shared bytes
     // (from 1 GiB on, which a file of ours never reaches), and on the log's
@@ -232,12 +242,18 @@ bool Document::isOpenInAnotherProcess(const QString &path)
         qint64 last;
     };
     std::vector<FileId> files;
+    // The writer's lock is the first of the index's slots, taken for
+    // writing for as long as a write transaction lasts.
+    constexpr qint64 WriterLock = IndexLocksFirst;
     for (const char *suffix : {"", "-shm"}) {
+        if (writerOnly && *suffix == 0)
+            continue;
         struct stat info = {};
         const bool index = *suffix != 0;
         if (::stat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &info) == 0 && S_ISREG(info.st_mode))
             files.push_back({unsigned(::major(info.st_dev)), unsigned(::minor(info.st_dev)), quint64(info.st_ino),
-                             index ? IndexLocksFirst : FileLocksFirst, index ? IndexLocksLast : FileLocksLast});
+                             index ? IndexLocksFirst : FileLocksFirst,
+                             writerOnly ? WriterLock : index ? IndexLocksLast : FileLocksLast});
     }
     if (files.empty())
         return false;
@@ -251,7 +267,7 @@ bool Document::isOpenInAnotherProcess(const QString &path)
         if (line.contains("->"))
             continue;
         const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 8 || fields[1] != "POSIX")
+        if (fields.size() < 8 || fields[1] != "POSIX" || (writerOnly && fields[3] != "WRITE"))
             continue;
         bool pidOk = false;
         const qint64 pid = fields[4].toLongLong(&pidOk);
@@ -1083,12 +1099,14 @@ void Document::foldLogIntoFile(int attempt)
     if (m_store->checkpoint(&busy)) {
         m_commitsFolded = commits;
         noteSavesHeldByReader(false);
+        noteWhoHoldsSaves(false);
         return;
     }
     // Held by another program, the file alone lacks what the window shows:
     // the window says so until it has let go.
     if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
         noteSavesHeldByReader(true);
+    noteWhoHoldsSaves(m_savesHeldByReader);
     // A reader of this thread holds an older state until the event loop
     // runs again, another program's (a backup tool, the sqlite3 shell) for
     // as long as it likes: soon at first, then once a second for as long as
@@ -1108,12 +1126,32 @@ bool Document::savesWaitForReader()
         return false;
     if (m_store->checkpoint(nullptr)) {
         noteSavesHeldByReader(false);
+        noteWhoHoldsSaves(false);
         return false;
     }
     // Only another program holding the file keeps saves out of it for long.
     const bool held = isOpenInAnotherProcess(m_store->path());
     noteSavesHeldByReader(held);
+    noteWhoHoldsSaves(held);
     return held;
+}
+
+void Document::noteWhoHoldsSaves(bool held)
+{
+    // Another program's commits in the time the saves wait (the file's log
+    // changed, and not by a save of ours), or its write under way: it
+    // writes, whether or not it also reads. Looked at from the outside, so
+    // that the look holds no state of the file that would keep the saves
+    // out itself.
+    std::optional<LogLook> look;
+    if (held && m_store) {
+        const QFileInfo log(m_store->path() + QStringLiteral("-wal"));
+        look = LogLook{log.size(), log.lastModified(), m_store->commitsMade()};
+    }
+    const bool logMoved = look && m_lastLogLook && m_lastLogLook->commits == look->commits
+        && (m_lastLogLook->size != look->size || m_lastLogLook->modified != look->modified);
+    m_savesHeldByWriter = held && m_store && (logMoved || isWrittenByAnotherProcess(m_store->path()));
+    m_lastLogLook = look;
 }
 
 void Document::noteSavesHeldByReader(bool held)

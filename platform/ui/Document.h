@@ -164,6 +164,9 @@ public:
     // without opening the file, so that none of this process's own locks on
     // it are dropped.
     static bool isOpenInAnotherProcess(const QString &path);
+    // Whether another process holds the file's write lock now (a write
+    // transaction under way), read as above.
+    static bool isWrittenByAnotherProcess(const QString &path);
     // The open file as the system knows it ("device:inode"), empty when
     // unknown: a file at the same path with another identity is another file.
     QString fileIdentity() const;
@@ -182,6 +185,10 @@ public:
     // end before they go into the file: they are tried again now, without
     // waiting. A failure of any other kind is nothing to wait for.
     bool savesWaitForReader();
+    // Whether what keeps the saves out of the file (see savesWaitForReader)
+    // is another program writing it rather than only reading it: it holds
+    // the write lock now, or committed since the saves were last tried.
+    bool savesWaitForWriter() const { return m_savesHeldByWriter; }
     // Autosave after this many milliseconds without a change.
     void setAutosaveDelay(int milliseconds);
     int autosaveDelay() const { return m_autosaveTimer.interval(); }
@@ -453,6 +460,17 @@ private:
     // savesWaitForReader).
     bool m_savesHeldByReader = false;
     void noteSavesHeldByReader(bool held);
+    // Whether the other program holding the saves back writes (see
+    // savesWaitForWriter), from its commits seen at each attempt.
+    bool m_savesHeldByWriter = false;
+    struct LogLook {
+        qint64 size = 0;
+        QDateTime modified;
+        quint64 commits = 0;
+    };
+    std::optional<LogLook> m_lastLogLook;
+    void noteWhoHoldsSaves(bool held);
+    static bool sqliteLockHeldElsewhere(const QString &path, bool writerOnly);
     bool m_closed = false;
     QTimer m_autosaveTimer;
     // The next attempt of foldLogIntoFile, while the log holds saves.

@@ -56,17 +56,30 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
                 window = each;
     }
     const QString application = QApplication::applicationDisplayName();
-    const QString reading =
-        names.size() == 1
+    // What the other program does, as the documents last found it: one
+    // that writes keeps the saves out as surely as one that reads, and is
+    // named for what it does.
+    const auto whatOthersDo = [&waiting, &names] {
+        bool writing = false;
+        for (const QPointer<Document> &document : std::as_const(waiting))
+            writing = writing || (document && document->savesWaitForWriter());
+        if (writing)
+            return names.size() == 1
+                ? localized(QStringLiteral("Another program is writing to the document %1.")).arg(names.constFirst())
+                : localized(QStringLiteral("Other programs are writing to the documents %1."))
+                      .arg(names.join(QStringLiteral(", ")));
+        return names.size() == 1
             ? localized(QStringLiteral("Another program is reading the document %1.")).arg(names.constFirst())
             : localized(QStringLiteral("Other programs are reading the documents %1.")).arg(names.join(QStringLiteral(", ")));
+    };
+    QString reading = whatOthersDo();
     const QString then = purpose == Purpose::Quit
         ? localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
                                    "it; %1 then quits. Choose Don't Quit to go back to your work instead."))
               .arg(application)
         : localized(QStringLiteral("Your changes are saved, and go into the file as soon as that program lets go of "
                                    "it; the document then closes. Choose Don't Close to go back to it instead."));
-    log(LogLevel::Warning, QStringLiteral("WARNING: %1 waits for another program to finish reading %2.")
+    log(LogLevel::Warning, QStringLiteral("WARNING: %1 waits for another program to let go of %2.")
                                .arg(purpose == Purpose::Quit ? QStringLiteral("Quitting") : QStringLiteral("Closing"),
                                     names.join(QStringLiteral(", "))));
 
@@ -76,7 +89,7 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     panel->setWindowTitle(application);
     // A label that wraps: a sheet as wide as its sentences would run off the
     // window.
-    auto *label = new QLabel(reading + QStringLiteral("\n\n") + then);
+    QPointer<QLabel> label = new QLabel(reading + QStringLiteral("\n\n") + then);
     label->setWordWrap(true);
     label->setMinimumWidth(LabelWidth);
     panel->setLabel(label);
@@ -96,9 +109,16 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     QObject::connect(panel, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(WentBack); });
     QTimer poll;
     poll.setInterval(PollMilliseconds);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stillWaiting] {
-        if (!stillWaiting())
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stillWaiting, &reading, &whatOthersDo, &then, label] {
+        if (!stillWaiting()) {
             loop.exit(Waited);
+            return;
+        }
+        const QString now = whatOthersDo();
+        if (now != reading && label) {
+            reading = now;
+            label->setText(reading + QStringLiteral("\n\n") + then);
+        }
     });
     poll.start();
     panel->show();

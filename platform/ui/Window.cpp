@@ -303,6 +303,17 @@ void Window::setKind(Kind kind)
     applyKind();
 }
 
+bool Window::isTransient() const
+{
+    return !isSheet() && (m_kind != Kind::Normal || !(m_styleMask & Titled));
+}
+
+void Window::closeForAnotherState()
+{
+    if (isVisible() && isTransient())
+        orderOut();
+}
+
 void Window::applyKind()
 {
     Qt::WindowFlags flags = Qt::Window;

@@ -96,6 +96,17 @@ public:
     // run nor planned, when no window awaits its first paint.
     static bool afterFirstPaintOfShown(QObject *context, std::function<void()> work);
 
+    // A window up for a moment's choice over the others (a pop-up, a list
+    // under a field, a panel floating over a window), as against a window of
+    // its own (titled and normal) or a sheet.
+    bool isTransient() const;
+    // The windows of a document are about to show another state of its
+    // file (read again as a whole, reverted): a transient window on the
+    // screen goes, since what it shows may be objects of the state before.
+    // Pop-ups with a close of their own take that way, so that whoever
+    // opened them hears of it.
+    virtual void closeForAnotherState();
+
     // Key and main window.
     virtual bool canBecomeKeyWindow() const;
     virtual bool canBecomeMainWindow() const;

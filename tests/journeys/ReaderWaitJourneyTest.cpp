@@ -228,6 +228,68 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     EXPECT_EQ(namesInFileAlone(path).count(QStringLiteral("Waiting Client")), 1);
 }
 
+// The other program starts a write while the quit waits for its read: the
+// panel says that it writes, not that it only reads.
+TEST_F(ReaderWaitJourney, SaysThatTheOtherProgramWritesOnceItWrites)
+{
+    const QString path = document->filePath();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    ASSERT_NO_FATAL_FAILURE(startReader(path));
+    invoice->setIdentification(invoice->identification() + QStringLiteral("-W"));
+    document->managedObjectContext()->processPendingChanges();
+    QProcess writer;
+    const auto stopWriter = qScopeGuard([&writer] {
+        if (writer.state() == QProcess::NotRunning)
+            return;
+        writer.closeWriteChannel();
+        if (!writer.waitForFinished(10000))
+            writer.kill();
+    });
+    QString first;
+    QString said;
+    int tries = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog *panel = shownPanel();
+        if (++tries > 400 || (panel && said.contains(QStringLiteral("writing")))) {
+            poll.stop();
+            if (writer.state() == QProcess::Running) {
+                writer.write("ROLLBACK;\n");
+                writer.waitForBytesWritten(10000);
+            }
+            letReaderGo();
+            return;
+        }
+        if (!panel)
+            return;
+        said = panel->labelText();
+        if (first.isEmpty())
+            first = said;
+        // The write begins once the panel says what it waits for.
+        if (writer.state() == QProcess::NotRunning) {
+            writer.start(QStringLiteral("sqlite3"), {path});
+            writer.waitForStarted(10000);
+            writer.write(".timeout 10000\nBEGIN IMMEDIATE;\nSELECT 'writing';\n");
+            writer.waitForReadyRead(10000);
+        }
+    });
+    poll.start();
+    QPointer<QVDocument> watched(document);
+    const bool went = delegate->applicationShouldTerminate(application) == platform::Application::TerminateNow;
+    poll.stop();
+    EXPECT_TRUE(went);
+    EXPECT_TRUE(first.contains(QStringLiteral("Another program is reading the document “Sample”."))) << first.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Another program is writing to the document “Sample”.")))
+        << said.toStdString();
+    delegate->applicationWillTerminate();
+    settle();
+    if (!watched || watched->isClosed())
+        document = nullptr;
+}
+
 std::string waitCaseName(const ::testing::TestParamInfo<WaitCase> &info)
 {
     return std::string(std::get<0>(info.param) == WaitingFor::Quit ? "Quit" : "Close")
