@@ -20,6 +20,8 @@ DWUndoWindow::DWUndoWindow() : platform::Panel(QRectF(), Borderless | Nonactivat
 {
     setFloatingPanel(true);
     setOpaque(false);
+    // The notice tells of the document's last change: no view opened it.
+    setOwnerView(nullptr);
     // Clicks go through the notice to what lies below. The window manager
     // leaves it alone as well: a frame of its own around the notice would
     // take the clicks that the notice lets through.

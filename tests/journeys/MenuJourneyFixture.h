@@ -47,6 +47,7 @@ protected:
             asked.append(alert.messageText());
             return int(platform::Alert::FirstButtonReturn);
         });
+        answersAlerts = true;
         return true;
     }
 
@@ -65,6 +66,9 @@ protected:
 
     void TearDown() override
     {
+        // The answers setUpAnsweringAlerts installed go with this test.
+        if (answersAlerts)
+            platform::Alert::setResponderForTesting({});
         if (application) {
             application->setMainMenu(nullptr);
             application->setDelegate(nullptr);
@@ -81,4 +85,5 @@ protected:
     std::unique_ptr<QVApplicationDelegate> delegate;
     std::unique_ptr<platform::Menu> mainMenu;
     QStringList asked;
+    bool answersAlerts = false;
 };

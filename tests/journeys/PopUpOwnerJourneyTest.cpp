@@ -51,7 +51,7 @@ protected:
             auto *shown = qobject_cast<platform::Window *>(top);
             if (!shown || !shown->isVisible() || shown->kind() == platform::Window::Kind::Normal)
                 continue;
-            if (!shown->hasOwnerChosen() || (!shown->ownerView() && shown->styleMask() == platform::Window::Borderless))
+            if (!shown->hasOwnerChosen())
                 found << QString::fromLatin1(shown->metaObject()->className());
         }
         return found;
