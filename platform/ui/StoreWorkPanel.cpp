@@ -35,6 +35,19 @@ constexpr int StoreWorkPanelDelayMs = 400;
 // How often a wait asks again.
 constexpr int StoreWorkRetryMs = 100;
 
+// A busy bar that comes up only once the work has taken a moment, and stays
+// until the work says it is over.
+void setUpPanel(QProgressDialog &panel, const QString &label)
+{
+    panel.setWindowTitle(QApplication::applicationDisplayName());
+    panel.setLabelText(label);
+    panel.setRange(0, 0);
+    panel.setWindowModality(Qt::ApplicationModal);
+    panel.setAutoClose(false);
+    panel.setAutoReset(false);
+    panel.setMinimumDuration(StoreWorkPanelDelayMs);
+}
+
 } // namespace
 
 void StoreWorkPanel::setWorkGateForTesting(std::function<void()> gate)
@@ -54,15 +67,9 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     // Declared before the panel, so the keyboard goes back once it is gone.
     const KeyWindowKeeper keeper;
     QProgressDialog panel(keeper.window());
-    panel.setWindowTitle(QApplication::applicationDisplayName());
-    panel.setLabelText(label);
+    setUpPanel(panel, label);
     // The work cannot be stopped halfway: what it checks is written already.
     panel.setCancelButton(nullptr);
-    panel.setRange(0, 0);
-    panel.setWindowModality(Qt::ApplicationModal);
-    panel.setAutoClose(false);
-    panel.setAutoReset(false);
-    panel.setMinimumDuration(StoreWorkPanelDelayMs);
 
     QEventLoop loop;
     QThread *worker = QThread::create([shared, work, gate = storeWorkGate()] {
@@ -114,13 +121,7 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
     }
     const KeyWindowKeeper keeper;
     QProgressDialog panel(keeper.window());
-    panel.setWindowTitle(QApplication::applicationDisplayName());
-    panel.setLabelText(label);
-    panel.setRange(0, 0);
-    panel.setWindowModality(Qt::ApplicationModal);
-    panel.setAutoClose(false);
-    panel.setAutoReset(false);
-    panel.setMinimumDuration(StoreWorkPanelDelayMs);
+    setUpPanel(panel, label);
     QEventLoop loop;
     bool answered = false;
     QElapsedTimer waited;

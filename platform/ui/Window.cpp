@@ -463,11 +463,7 @@ View *Window::viewTakingInput(Window *window)
 
 void Window::watchOwnerView()
 {
-    for (const QPointer<QWidget> &watched : std::as_const(m_ownerWatched))
-        if (watched)
-            watched->removeEventFilter(this);
-    m_ownerWatched.clear();
-    disconnect(m_ownerScreenConnection);
+    unwatchOwnerPlace();
     View *owner = m_ownerView.data();
     if (!owner)
         return;
@@ -487,13 +483,18 @@ void Window::watchOwnerView()
         });
 }
 
-void Window::unwatchOwnerView()
+void Window::unwatchOwnerPlace()
 {
     for (const QPointer<QWidget> &watched : std::as_const(m_ownerWatched))
         if (watched)
             watched->removeEventFilter(this);
     m_ownerWatched.clear();
     disconnect(m_ownerScreenConnection);
+}
+
+void Window::unwatchOwnerView()
+{
+    unwatchOwnerPlace();
     disconnect(m_ownerDestroyedConnection);
     m_ownerDestroyedConnection = {};
 }

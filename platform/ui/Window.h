@@ -339,6 +339,9 @@ private:
     static QPointer<Window> &lastToResignKey();
     // Watches the owner view and everything it lies in.
     void watchOwnerView();
+    // What says where the owner lies (its ancestors, its screen); whether
+    // it is still there at all is watched apart.
+    void unwatchOwnerPlace();
     void unwatchOwnerView();
     void scheduleOwnerCheck();
     void applyKind();
