@@ -499,6 +499,19 @@ void Window::unwatchOwnerView()
     m_ownerDestroyedConnection = {};
 }
 
+// Once the events at hand are done: never from inside the filtering of the
+// event that moved the owner.
+void Window::watchOwnerViewSoon()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_ownerView)
+                watchOwnerView();
+        },
+        Qt::QueuedConnection);
+}
+
 bool Window::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -508,15 +521,8 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::ParentChange:
         // Moved elsewhere: what it lies in now is watched instead.
-        if (watched && m_ownerView && m_ownerWatched.contains(qobject_cast<QWidget *>(watched))) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_ownerView)
-                        watchOwnerView();
-                },
-                Qt::QueuedConnection);
-        }
+        if (watched && m_ownerView && m_ownerWatched.contains(qobject_cast<QWidget *>(watched)))
+            watchOwnerViewSoon();
         scheduleOwnerCheck();
         break;
     case QEvent::WinIdChange:
@@ -524,13 +530,7 @@ bool Window::eventFilter(QObject *watched, QEvent *event)
         // The owner's window got its window-system window (its screen is
         // watched through it). Not from inside the filtering of this event.
         if (watched && watched == (m_ownerView ? m_ownerView->QWidget::window() : nullptr))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_ownerView)
-                        watchOwnerView();
-                },
-                Qt::QueuedConnection);
+            watchOwnerViewSoon();
         break;
     default:
         break;

@@ -343,6 +343,7 @@ private:
     // it is still there at all is watched apart.
     void unwatchOwnerPlace();
     void unwatchOwnerView();
+    void watchOwnerViewSoon();
     void scheduleOwnerCheck();
     void applyKind();
     void setFirstResponderRecord(Responder *responder);
