@@ -11,6 +11,11 @@
 
 #include "platform/foundation/Locale.h"
 
+// A test program whose tests need more of the offscreen platform than its
+// one screen (a window moved to another screen) defines this: the platform's
+// configuration (its screens, as Qt's offscreen plugin reads them) in JSON.
+extern "C" const char *billwrightOffscreenConfiguration() __attribute__((weak));
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -26,6 +31,12 @@ int main(int argc, char **argv)
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/config")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/data")));
         qputenv("XDG_STATE_HOME", QFile::encodeName(temporaryFolder.path() + QStringLiteral("/state")));
+        if (billwrightOffscreenConfiguration) {
+            QFile configuration(temporaryFolder.filePath(QStringLiteral("offscreen.json")));
+            if (configuration.open(QIODevice::WriteOnly)
+                && configuration.write(billwrightOffscreenConfiguration()) > 0 && configuration.flush())
+                qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration.fileName()));
+        }
     }
     if (qEnvironmentVariableIsEmpty("BILLWRIGHT_RESOURCES"))
         qputenv("BILLWRIGHT_RESOURCES", BILLWRIGHT_TEST_RESOURCES);

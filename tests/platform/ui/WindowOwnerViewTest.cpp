@@ -1,12 +1,14 @@
 // A pop-up window belongs to the view that opened it: it goes once that view
-// is deleted, hidden, taken out of its window, or its window is hidden, and
-// stays while the view is hidden and shown again in one pass.
+// is deleted, hidden, taken out of its window, or its window is hidden or
+// moved to another screen, and stays while the view is hidden and shown
+// again in one pass or its window moves within its screen.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -17,6 +19,15 @@
 
 using platform::View;
 using platform::Window;
+
+// Two screens side by side, the first as the offscreen platform's own.
+extern "C" const char *billwrightOffscreenConfiguration()
+{
+    return R"({"screens": [
+        {"name": "", "x": 0, "y": 0, "width": 800, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0},
+        {"name": "right", "x": 800, "y": 0, "width": 800, "height": 800, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}
+    ]})";
+}
 
 namespace {
 
@@ -46,7 +57,17 @@ bool waitUntilOwnerTold(const std::function<bool()> &condition, int ms = 2000)
     return true;
 }
 
-enum class OwnerRemoval { DeleteOwner, HideOwner, HideHolder, TakeOutOfWindow, HideWindow, OwnerHidesItself, HiddenAndShownAgain };
+enum class OwnerRemoval {
+    DeleteOwner,
+    HideOwner,
+    HideHolder,
+    TakeOutOfWindow,
+    HideWindow,
+    WindowToAnotherScreen,
+    WindowWithinItsScreen,
+    OwnerHidesItself,
+    HiddenAndShownAgain
+};
 
 struct OwnerCase {
     const char *name;
@@ -106,6 +127,22 @@ TEST_P(WindowOwnerView, ThePopUpGoesWithTheViewThatOpenedIt)
     case OwnerRemoval::HideWindow:
         document->orderOut();
         break;
+    case OwnerRemoval::WindowToAnotherScreen:
+    case OwnerRemoval::WindowWithinItsScreen: {
+        QScreen *was = document->windowHandle()->screen();
+        QScreen *to = was;
+        if (c.removal == OwnerRemoval::WindowToAnotherScreen)
+            for (QScreen *screen : QGuiApplication::screens())
+                if (screen != was)
+                    to = screen;
+        ASSERT_NE(was, nullptr);
+        ASSERT_TRUE(c.removal == OwnerRemoval::WindowWithinItsScreen || to != was) << "a second screen to move to";
+        // As the user drags it there: its place changes, and with it its screen.
+        document->move(to->geometry().topLeft() + QPoint(60, 40));
+        ASSERT_TRUE(waitUntilOwnerTold([&] { return document->windowHandle()->screen() == to; }));
+        ASSERT_TRUE(waitUntilOwnerTold([&] { return document->pos() == to->geometry().topLeft() + QPoint(60, 40); }));
+        break;
+    }
     case OwnerRemoval::HiddenAndShownAgain:
         holder->setHidden(true);
         holder->setHidden(false);
@@ -134,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnerCase{"HideHolderOfAnOwnerThatHidesItself", OwnerRemoval::HideHolder, false, true},
                       OwnerCase{"TakeOutOfWindow", OwnerRemoval::TakeOutOfWindow, true, true},
                       OwnerCase{"HideWindow", OwnerRemoval::HideWindow, true, true},
+                      OwnerCase{"WindowToAnotherScreen", OwnerRemoval::WindowToAnotherScreen, true, true},
+                      OwnerCase{"WindowWithinItsScreen", OwnerRemoval::WindowWithinItsScreen, true, false},
                       OwnerCase{"OwnerHidesItselfForThePopUp", OwnerRemoval::OwnerHidesItself, false, false},
                       OwnerCase{"HiddenAndShownAgainInOnePass", OwnerRemoval::HiddenAndShownAgain, true, false}),
     [](const ::testing::TestParamInfo<OwnerCase> &info) { return std::string(info.param.name); });
