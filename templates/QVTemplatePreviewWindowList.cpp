@@ -162,9 +162,17 @@ void QVTemplatePreviewWindowList::deleteClicked()
         return;
     FHInvoiceTemplateClass *doomed = hovered->item();
     itemExited(hovered);
-    editor->deleteTemplateFromPreview(doomed);
-    if (onDeleted) {
-        const std::function<void()> deleted = onDeleted;
-        deleted();
-    }
+    // As the editor's own Delete: a template that invoices use goes only
+    // once the user confirms it, which may come after this window went.
+    QPointer<QVTemplatePreviewWindowList> self(this);
+    QPointer<QVTemplateEditorController> guard(editor);
+    editor->askBeforeDeleting(doomed, [self, guard, doomed] {
+        if (!guard)
+            return;
+        guard->deleteTemplateFromPreview(doomed);
+        if (self && self->onDeleted) {
+            const std::function<void()> deleted = self->onDeleted;
+            deleted();
+        }
+    });
 }

@@ -39,7 +39,8 @@ public:
     void itemExited(QVTemplatePreviewWindowListItem *item);
     // Glides the marker and makes the template current a moment later.
     void itemClicked(QVTemplatePreviewWindowListItem *item);
-    // Deletes the hovered template as one undo step.
+    // Deletes the hovered template as one undo step, once the user confirms
+    // it when invoices use it (as the editor's own Delete asks).
     void deleteClicked();
     // Called after a deletion (the window narrows to the shorter list).
     std::function<void()> onDeleted;

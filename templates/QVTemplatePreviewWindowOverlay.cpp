@@ -5,13 +5,13 @@
 
 QVTemplatePreviewWindowOverlay::QVTemplatePreviewWindowOverlay(const QRectF &frame) : platform::View(frame)
 {
-    // Clicks pass to the list beneath.
-    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // Clicks pass to the list beneath: the covers and their delete marks.
+    setIgnoresMouse(true);
     m_left = new platform::View(QRectF(20, 30, 112, 67));
     m_right = new platform::View(QRectF(frame.width() - 20 - 112, 30, 112, 67));
     m_right->setAutoresizingMask(MinXMargin);
     for (platform::View *fade : {m_left, m_right}) {
-        fade->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        fade->setIgnoresMouse(true);
         fade->setAlphaValue(0);
         addSubview(fade);
     }

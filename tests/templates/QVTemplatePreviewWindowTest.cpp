@@ -14,12 +14,36 @@
 
 #include "model/QVInvoice.h"
 
+#include "platform/ui/Alert.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
 using namespace editortest;
 
 namespace {
 
 class PreviewTest : public EditorTest {
 protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        // A template that invoices use goes only once the user confirms it.
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked << alert.messageText();
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::Alert::setResponderForTesting({});
+        EditorTest::TearDown();
+    }
+
+    QStringList asked;
+    int answer = platform::Alert::FirstButtonReturn;
+
     QList<FHInvoiceTemplateClass *> makeTemplates(const QStringList &names)
     {
         QList<FHInvoiceTemplateClass *> list;
@@ -114,6 +138,71 @@ TEST_F(PreviewTest, DeletingChoosesTheTemplateThatFollowed)
         controller->enable();
         EXPECT_FALSE(context->undoManager()->canUndo()) << "one step";
         EXPECT_EQ(controller->templates().arrangedObjects().size(), 3);
+    }
+}
+
+bool waitForPreview(const std::function<bool()> &condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 3000)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The pointer onto a cover shows its delete mark, and a click on the mark,
+// as the window system hands them to the window, deletes that template: at
+// once when no invoice uses it, else after the editor's own question.
+TEST_F(PreviewTest, AClickOnACoversDeleteMarkDeletesItsTemplate)
+{
+    const struct {
+        const char *name;
+        bool used;
+        int answer;
+        bool deleted;
+    } cases[] = {{"unused", false, platform::Alert::FirstButtonReturn, true},
+                 {"used, Delete", true, platform::Alert::FirstButtonReturn, true},
+                 {"used, Cancel", true, platform::Alert::SecondButtonReturn, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (platform::ManagedObject *object : controller->templates().arrangedObjects())
+            context->deleteObject(object);
+        context->processPendingChanges();
+        const QList<FHInvoiceTemplateClass *> t = makeTemplates({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+        auto *invoice = insert<QVInvoice>("Invoice");
+        invoice->setRelatedObject(c.used ? t.at(1) : t.at(0), QStringLiteral("template"));
+        controller->templates().setSelectedObjects({t.at(2)});
+        context->processPendingChanges();
+        asked.clear();
+        answer = c.answer;
+
+        QVTemplatePreviewWindow covers(QRectF(0, 0, 400, 114));
+        covers.setController(controller.get());
+        covers.reloadForWindow(nullptr);
+        covers.setFrameOrigin(QPointF(40, 40));
+        covers.orderFront();
+        QWindow *handle = covers.windowHandle();
+        ASSERT_NE(handle, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(handle));
+        QVTemplatePreviewWindowList *list = covers.list();
+        ASSERT_EQ(list->items().size(), 3);
+        QVTemplatePreviewWindowListItem *cover = list->items().at(1);
+        QTest::mouseMove(handle, cover->mapTo(&covers, cover->rect().center()));
+        ASSERT_TRUE(waitForPreview([list, cover] { return list->overItem() == cover; })) << "the pointer is on B";
+        platform::View *mark = list->deleteButton();
+        const QPoint onMark = mark->mapTo(&covers, mark->rect().center());
+        QTest::mouseMove(handle, onMark);
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, onMark);
+
+        EXPECT_EQ(asked.size(), c.used ? 1 : 0);
+        EXPECT_EQ(t.at(1)->isDeleted(), c.deleted);
+        EXPECT_EQ(controller->templates().arrangedObjects().size(), c.deleted ? 2 : 3);
+        EXPECT_EQ(list->items().size(), c.deleted ? 2 : 3) << "the covers show what is left";
+        EXPECT_EQ(controller->currentTemplate(), t.at(2)) << "C stays current";
+        covers.orderOut();
     }
 }
 
