@@ -69,6 +69,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -925,7 +926,11 @@ void QVDocument::makeWindowControllers()
         return;
     // The "Document" layout: the window, its sidebar, bottom bar, content
     // tabs and lock screen, and the two bar controllers.
-    auto *window = new QVWindow();
+    // On the screen the user works on: the window comes up there.
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    auto *window = new QVWindow(QVWindow::firstContentRect(screen ? screen->availableGeometry() : QRect()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     cascadeMainWindow(window);
     // The title carries the edited mark's place.

@@ -22,7 +22,9 @@
 #include "screens/projects/QVProjectsController.h"
 #include "screens/recurring/QVRecurringController.h"
 #include "screens/reports/QVReportsController.h"
+#include "templates/QVTemplateEditorController.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,6 +49,19 @@ const QStringList &QVWindow::tabIdentifiers()
         QStringLiteral("Empty"),
     };
     return identifiers;
+}
+
+QRectF QVWindow::firstContentRect(const QRect &available)
+{
+    const QRectF least(100, 100, 1100, 720);
+    // A Letter page, the widest the editor starts on; 1 for the sidebar's divider.
+    const double wanted = SidebarWidth + 1 + QVTemplateEditorController::widthShowingPage(612);
+    const double width = std::min(wanted, double(available.width()));
+    if (width <= least.width())
+        return least;
+    const double x = available.x() + std::min(least.x(), std::floor((available.width() - width) / 2));
+    const double y = available.y() + std::min(least.y(), std::max(0.0, std::floor((available.height() - least.height()) / 2)));
+    return QRectF(x, y, std::ceil(width), least.height());
 }
 
 QVWindow::QVWindow(const QRectF &contentRect) : platform::Window(contentRect)

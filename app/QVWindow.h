@@ -42,6 +42,12 @@ public:
     static const QStringList &tabIdentifiers();
 
     explicit QVWindow(const QRectF &contentRect = QRectF(100, 100, 1100, 720));
+    // The content rectangle of a new document window on a screen whose
+    // free area is `available`: wide enough for the template editor to show
+    // a whole Letter page beside the sidebar, its page list and inspector,
+    // as far as the screen has room; never smaller than 1100 x 720, placed
+    // at (100, 100) then.
+    static QRectF firstContentRect(const QRect &available);
     ~QVWindow() override;
 
     bool accessibilityIsIgnored() const { return true; }

@@ -48,6 +48,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Scroller.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -354,6 +355,12 @@ void QVTemplateEditorController::importTemplate(QObject *)
 {
     m_addTemplateMenu->hide();
     addNewTemplate();
+}
+
+double QVTemplateEditorController::widthShowingPage(double pageWidth)
+{
+    return PagesWidth + pageWidth + FHInvoiceTemplateResizingView::Border + platform::Scroller::scrollerWidth()
+           + InspectorWidth;
 }
 
 void QVTemplateEditorController::layoutViews()

@@ -154,6 +154,9 @@ public:
     static QFontDialog *fontPanel(bool create);
     // Lays the editor's pieces out for its view's size.
     void layoutViews();
+    // The width the editor needs to show a page of that width whole, beside
+    // its page list and inspector and with room for a vertical scroller.
+    static double widthShowingPage(double pageWidth);
 
     // Stops and resumes observing the templates and the template notifications.
     void disable();

@@ -14,6 +14,7 @@
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
 #include "app/QVMainMenu.h"
+#include "app/QVWindow.h"
 #include "kit/ZVButton.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -39,6 +40,7 @@
 #include "platform/printing/PrintInfo.h"
 #include "platform/printing/PrintOperation.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QFile>
 
@@ -648,6 +650,62 @@ TEST_P(TemplateEditorJourneyScreens, EachScreenShowsTheWholeEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(InvoicesOrRecurringFirst, TemplateEditorJourneyScreens, ::testing::Bool());
+
+// The editor in a new document's window, at the size it first gets on a
+// desktop's screen and larger: the page list, the row of templates, the page
+// and the inspector lie side by side, none over another; every template of
+// the row shows whole with its name, and the page shows whole across.
+TEST_F(TemplateEditorJourney, AtTheFirstWindowSizeNothingIsCutOrCovered)
+{
+    const QRectF first = QVWindow::firstContentRect(QRect(0, 0, 1600, 1000));
+    for (const QSizeF &size : {first.size(), first.size() + QSizeF(300, 200)}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window->setContentSize(size);
+        document->groupsController()->selectInvoices();
+        settle();
+        ASSERT_TRUE(chooseFromMenuBar(QStringLiteral("Invoice"), QStringLiteral("Template Editor")));
+        QVTemplateEditorController *editor = document->templateEditorController();
+        ASSERT_NE(editor, nullptr);
+        platform::View *root = editor->view();
+        FHInvoiceTemplateView *page = editor->templateView();
+        QVTemplateMatrix *row = editor->templateMatrix();
+        ASSERT_TRUE(root && page && row && editor->pagesTableView() && editor->inspector());
+        ASSERT_TRUE(waitFor([root] { return root->isVisible() && root->width() > 0; }));
+        platform::ScrollView *pageScroll = platform::ScrollView::enclosingScrollView(page);
+        platform::ScrollView *rowScroll = platform::ScrollView::enclosingScrollView(row);
+        ASSERT_TRUE(pageScroll && rowScroll);
+
+        // Side by side inside the editor.
+        const std::pair<const char *, platform::View *> parts[] = {{"page list", editor->pagesTableView()},
+                                                                   {"row of templates", rowScroll},
+                                                                   {"page", pageScroll},
+                                                                   {"inspector", editor->inspector()}};
+        for (const auto &part : parts) {
+            const QRectF frame = root->convertRectFromView(part.second->bounds(), part.second);
+            EXPECT_TRUE(root->bounds().contains(frame)) << part.first << " lies inside the editor";
+            for (const auto &other : parts) {
+                if (other.second == part.second)
+                    continue;
+                const QRectF otherFrame = root->convertRectFromView(other.second->bounds(), other.second);
+                EXPECT_FALSE(frame.intersects(otherFrame)) << part.first << " lies over " << other.first;
+            }
+        }
+        EXPECT_FALSE(editor->pagesTableView()->visibleRegion().isEmpty());
+
+        // Every template of the row whole, its cover and name.
+        ASSERT_GE(row->numberOfColumns(), 5) << "the sample's templates";
+        for (int column = 0; column < row->numberOfColumns(); ++column)
+            EXPECT_TRUE(row->visibleRect().contains(row->cellFrame(column))) << "template " << column;
+
+        // The page whole across, however far down it goes.
+        const QRectF shown = page->visibleRect();
+        EXPECT_EQ(shown.left(), page->bounds().left());
+        EXPECT_EQ(shown.right(), page->bounds().right()) << "the page is cut at the right";
+
+        click(document->invoicesController()->title()->backButton());
+        ASSERT_FALSE(document->invoicesController()->isInTemplateEditor());
+    }
+}
 
 // A fixed text of the page, double-clicked and typed over, then saved with
 // the typing under way, or its window closed: the file alone holds the text
