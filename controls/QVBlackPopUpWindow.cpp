@@ -134,8 +134,3 @@ void QVBlackPopUpWindow::display()
     if (contentView())
         contentView()->display();
 }
-
-void QVBlackPopUpWindow::closeForAnotherState()
-{
-    hide();
-}

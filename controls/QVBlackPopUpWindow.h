@@ -36,10 +36,9 @@ public:
     void showWindowToView(platform::View *view);
     void hide();
     void close(QObject *sender);
-    // The view it was shown to went: it closes as for any other reason.
+    // The view it was shown to went, or the document shows another state:
+    // it closes as for any other reason, which tells whoever opened it.
     void ownerViewWentAway() override { close(nullptr); }
-    // Its own close, which tells whoever opened it.
-    void closeForAnotherState() override;
     const platform::Event &closeOnEvent(const platform::Event &event);
     void windowClosed(QObject *sender);
 

@@ -180,8 +180,3 @@ platform::Date QVCalendarPopUpWindow::selectedDate() const
     return m_picker ? m_picker->dateValue() : m_selectedDate;
 }
 
-void QVCalendarPopUpWindow::closeForAnotherState()
-{
-    if (isVisible())
-        closeWindow();
-}

@@ -40,14 +40,13 @@ public:
     void showInFrame(const QRectF &frame);
     // Orders the window out and stops watching events.
     void closeWindow();
-    // The field that showed it went.
+    // The field that showed it went, or the document shows another state:
+    // its own close, which tells whoever opened it.
     void ownerViewWentAway() override { closeWindow(); }
     // The calendar's action: tells dateChangedActions, then orders the window
     // out (the event watch stays until the next close or showing).
     void dateChanged(QObject *sender);
     void close(QObject *sender);
-    // Its own close, which tells whoever opened it.
-    void closeForAnotherState() override;
     // Orders the window out for an event of another window that is no key
     // press, or for Escape.
     void closeOnEvent(const platform::Event &event);

@@ -83,8 +83,3 @@ void QVClosingPopUpWindow::removeAllIgnoreClickInViews()
 {
     m_closeMonitor.removeAllIgnoreClickInViews();
 }
-
-void QVClosingPopUpWindow::closeForAnotherState()
-{
-    hide();
-}

@@ -23,8 +23,6 @@ public:
 
     void hide();
     void close(QObject *sender);
-    // Its own close, which tells whoever opened it.
-    void closeForAnotherState() override;
     void windowClosed(QObject *sender);
     // Closes the window when the event calls for it; returns the event as it came.
     const platform::Event &closeOnEvent(const platform::Event &event);
@@ -41,7 +39,8 @@ protected:
     // Watches for the reasons to close and announces the showing; for the
     // window that has just come to the front.
     void didShow();
-    // The view that opened it went: it closes as for any other reason.
+    // The view that opened it went, or the document shows another state:
+    // it closes as for any other reason, which tells whoever opened it.
     void ownerViewWentAway() override { close(nullptr); }
 
 private:

@@ -311,7 +311,7 @@ bool Window::isTransient() const
 void Window::closeForAnotherState()
 {
     if (isVisible() && isTransient())
-        orderOut();
+        ownerViewWentAway();
 }
 
 void Window::applyKind()

@@ -103,8 +103,9 @@ public:
     // The windows of a document are about to show another state of its
     // file (read again as a whole, reverted): a transient window on the
     // screen goes, since what it shows may be objects of the state before.
-    // Pop-ups with a close of their own take that way, so that whoever
-    // opened them hears of it.
+    // It goes as when its owner view goes (ownerViewWentAway): pop-ups with
+    // a close of their own take that way, so that whoever opened them
+    // hears of it.
     virtual void closeForAnotherState();
 
     // Key and main window.
@@ -298,8 +299,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
     // Hands a drag of the movable background to the window manager.
     virtual void startWindowManagerMove();
-    // The owner view went (see setOwnerView) while the window shows: it
-    // orders out. Pop-ups with their own way of closing close so.
+    // The owner view went (see setOwnerView) while the window shows, or the
+    // window goes for another state (closeForAnotherState): it orders out.
+    // Pop-ups with their own way of closing close so.
     virtual void ownerViewWentAway();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

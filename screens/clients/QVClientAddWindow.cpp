@@ -615,6 +615,14 @@ void QVClientAddWindow::showAtPoint(const QPointF &point)
     }
 }
 
+void QVClientAddWindow::closeForAnotherState()
+{
+    if (!isVisible() || !isTransient())
+        return;
+    removeMonitors();
+    orderOut();
+}
+
 void QVClientAddWindow::removeMonitors()
 {
     if (m_localMonitor != 0) {

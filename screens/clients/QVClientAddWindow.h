@@ -118,6 +118,9 @@ public:
     const platform::Event &closeOnEvent(const platform::Event &event);
     // The list it edits a row of went: it finishes as a press elsewhere does.
     void ownerViewWentAway() override { done(nullptr); }
+    // The document shows another state: the client edited may be one of
+    // the state before, so nothing typed is saved; the window only goes.
+    void closeForAnotherState() override;
     bool isMonitoring() const { return m_localMonitor != 0; }
     void removeMonitors();
 

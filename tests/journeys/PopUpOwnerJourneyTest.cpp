@@ -2,7 +2,8 @@
 // editor's strip, opened as a quick hand does (the pointer onto the strip
 // and a click at once): it belongs to the strip, and goes when the editor
 // goes (Back), when another screen shows, by Escape and by a press
-// elsewhere; the strip shows again where it stays. Every pop-up window up at
+// elsewhere, and when the file is read again; the strip shows again where
+// it stays. Every pop-up window up at
 // that time belongs to a view.
 
 #include "tests/journeys/MenuJourneyFixture.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum class PreviewAway { Back, OtherScreen, Escape, PressElsewhere };
+enum class PreviewAway { Back, OtherScreen, Escape, PressElsewhere, ReadAgain };
 
 struct PreviewAwayCase {
     const char *name;
@@ -93,6 +94,11 @@ TEST_P(PopUpOwnerJourney, TheCoversWindowGoesWithItsStrip)
     case PreviewAway::PressElsewhere:
         QTest::mouseClick(handleOf(window), Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 60));
         break;
+    case PreviewAway::ReadAgain: {
+        platform::StoreError error;
+        EXPECT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+        break;
+    }
     }
     EXPECT_TRUE(waitFor([covers] { return !covers || !covers->isVisible(); })) << c.name;
     if (c.stripStays) {
@@ -104,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
                          ::testing::Values(PreviewAwayCase{"Back", PreviewAway::Back, false},
                                            PreviewAwayCase{"OtherScreen", PreviewAway::OtherScreen, false},
                                            PreviewAwayCase{"Escape", PreviewAway::Escape, true},
-                                           PreviewAwayCase{"PressElsewhere", PreviewAway::PressElsewhere, true}),
+                                           PreviewAwayCase{"PressElsewhere", PreviewAway::PressElsewhere, true},
+                                           PreviewAwayCase{"ReadAgain", PreviewAway::ReadAgain, true}),
                          [](const ::testing::TestParamInfo<PreviewAwayCase> &info) {
                              return std::string(info.param.name);
                          });
