@@ -162,17 +162,11 @@ void QVTemplatePreviewWindowList::deleteClicked()
         return;
     FHInvoiceTemplateClass *doomed = hovered->item();
     itemExited(hovered);
-    // As the editor's own Delete: a template that invoices use goes only
-    // once the user confirms it, which may come after this window went.
-    QPointer<QVTemplatePreviewWindowList> self(this);
-    QPointer<QVTemplateEditorController> guard(editor);
-    editor->askBeforeDeleting(doomed, [self, guard, doomed] {
-        if (!guard)
-            return;
-        guard->deleteTemplateFromPreview(doomed);
-        if (self && self->onDeleted) {
-            const std::function<void()> deleted = self->onDeleted;
-            deleted();
-        }
-    });
+    // Unlike the editor's own Delete this asks nothing: the deletion is one
+    // undo step, and the covers window is for quick hands.
+    editor->deleteTemplateFromPreview(doomed);
+    if (onDeleted) {
+        const std::function<void()> deleted = onDeleted;
+        deleted();
+    }
 }

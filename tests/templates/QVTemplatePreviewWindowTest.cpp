@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        // A template that invoices use goes only once the user confirms it.
+        // The covers' delete asks nothing, whatever uses the template.
         platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
             asked << alert.messageText();
             return answer;
@@ -155,17 +155,14 @@ bool waitForPreview(const std::function<bool()> &condition)
 
 // The pointer onto a cover shows its delete mark, and a click on the mark,
 // as the window system hands them to the window, deletes that template: at
-// once when no invoice uses it, else after the editor's own question.
+// once and without a question, also when an invoice uses it (that invoice
+// takes the first template left).
 TEST_F(PreviewTest, AClickOnACoversDeleteMarkDeletesItsTemplate)
 {
     const struct {
         const char *name;
         bool used;
-        int answer;
-        bool deleted;
-    } cases[] = {{"unused", false, platform::Alert::FirstButtonReturn, true},
-                 {"used, Delete", true, platform::Alert::FirstButtonReturn, true},
-                 {"used, Cancel", true, platform::Alert::SecondButtonReturn, false}};
+    } cases[] = {{"unused", false}, {"used", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         for (platform::ManagedObject *object : controller->templates().arrangedObjects())
@@ -177,7 +174,6 @@ TEST_F(PreviewTest, AClickOnACoversDeleteMarkDeletesItsTemplate)
         controller->templates().setSelectedObjects({t.at(2)});
         context->processPendingChanges();
         asked.clear();
-        answer = c.answer;
 
         QVTemplatePreviewWindow covers(QRectF(0, 0, 400, 114));
         covers.setController(controller.get());
@@ -197,10 +193,13 @@ TEST_F(PreviewTest, AClickOnACoversDeleteMarkDeletesItsTemplate)
         QTest::mouseMove(handle, onMark);
         QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, onMark);
 
-        EXPECT_EQ(asked.size(), c.used ? 1 : 0);
-        EXPECT_EQ(t.at(1)->isDeleted(), c.deleted);
-        EXPECT_EQ(controller->templates().arrangedObjects().size(), c.deleted ? 2 : 3);
-        EXPECT_EQ(list->items().size(), c.deleted ? 2 : 3) << "the covers show what is left";
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(t.at(1)->isDeleted());
+        EXPECT_EQ(controller->templates().arrangedObjects().size(), 2);
+        EXPECT_EQ(list->items().size(), 2) << "the covers show what is left";
+        if (c.used) {
+            EXPECT_EQ(invoice->relatedObject(QStringLiteral("template")), t.at(0)) << "the invoice takes the first template left";
+        }
         EXPECT_EQ(controller->currentTemplate(), t.at(2)) << "C stays current";
         covers.orderOut();
     }
