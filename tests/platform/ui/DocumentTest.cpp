@@ -2143,8 +2143,10 @@ TEST_F(DocumentTest, TheSavePanelListsAnOpenDocumentsFolderLeavingItsLocks)
     ASSERT_TRUE(holdsLockOn(path)) << "the open document's file is locked as SQLite locks it";
 
     QFileDialog panel(nullptr, QStringLiteral("Save As"));
-    panel.setOption(QFileDialog::DontUseNativeDialog, true);
     SavePanel::prepare(panel);
+    // The desktop's own panel (GTK's, KDE's) would list the folder in this
+    // process, reading each file to tell its kind: ours is always shown.
+    EXPECT_TRUE(panel.testOption(QFileDialog::DontUseNativeDialog));
     panel.setDirectory(dir.path());
     panel.show();
     auto *listing = panel.findChild<QFileSystemModel *>();
