@@ -622,9 +622,14 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
     }
     if (!progress)
         return integrityOf(check->handle(), complaint);
-    // Told by the pages it has fetched against those of the file, each
-    // fetched about once for the file and once for each index a row is
-    // sought in; read through a cache rather than a map, which counts none.
+    // Told by the pages it has fetched against those the check of a file
+    // of ours fetches: it walks every tree once, reading each page, then
+    // seeks each row's key in each index of its table, a few pages a seek
+    // (about 150 fetches a page of the file, in our documents of 10,000
+    // and 100,000 invoices alike). The walk reads every row of each page
+    // it reads, and is counted by those reads, as a quarter of the whole.
+    // Read through a cache rather than a map, which counts none.
+    constexpr double FetchesPerPage = 150;
     qint64 pages = 1;
     {
         Statement *count = check->cached("PRAGMA page_count");
@@ -635,25 +640,29 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
     }
     struct Watch {
         sqlite3 *db;
-        qint64 expected;
+        double expected;
+        double perRead;
+        qint64 reads;
         const std::function<void(double)> *progress;
-    } watch{check->handle(), 2 * pages, &progress};
+    } watch{check->handle(), FetchesPerPage * double(pages) * 4 / 3, FetchesPerPage / 3, 0, &progress};
     check->exec("PRAGMA cache_size=-65536");
     const auto tell = [](void *data) {
         auto *w = static_cast<Watch *>(data);
         int hits = 0, misses = 0, highest = 0;
         sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
         sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
-        const double fetched = double(hits) + double(misses);
-        // Past the pages expected the bar still moves, ever less.
-        (*w->progress)(fetched <= w->expected ? 0.9 * fetched / w->expected
-                                              : 0.9 + 0.1 * (1 - w->expected / fetched));
+        const double work = double(hits) + double(misses) + w->perRead * double(w->reads);
+        // Past the work expected the bar still moves, ever less.
+        (*w->progress)(work <= w->expected ? 0.9 * work / w->expected : 0.9 + 0.1 * (1 - w->expected / work));
         return 0;
     };
     sqlite3_progress_handler(check->handle(), 1000, tell, &watch);
     // The walk of the trees the check starts with is one step of SQLite's:
     // told by the pages it reads.
-    const PageReadWatch reads([&watch, tell] { tell(&watch); });
+    const PageReadWatch reads([&watch, tell] {
+        ++watch.reads;
+        tell(&watch);
+    });
     const CheckAnswer answer = integrityOf(check->handle(), complaint, false);
     sqlite3_progress_handler(check->handle(), 0, nullptr, nullptr);
     progress(1.0);
