@@ -34,7 +34,194 @@ int compareUtf16(void *, int lengthA, const void *a, int lengthB, const void *b)
     return lengthA == lengthB ? 0 : (lengthA < lengthB ? -1 : 1);
 }
 
+// The files of ReadOnlyTold connections: SQLite's own, with each read
+// told to the thread's watch first. The file SQLite's own system opens
+// lies right after ours, in the memory SQLite gives the file.
+thread_local const std::function<void()> *pageReadWatch = nullptr;
+constexpr const char *ToldSystemName = "billwright-told";
+
+struct ToldFile {
+    sqlite3_file base;
+    sqlite3_file *own() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+
+sqlite3_file *ownFile(sqlite3_file *file)
+{
+    return reinterpret_cast<ToldFile *>(file)->own();
+}
+
+int toldClose(sqlite3_file *f)
+{
+    return ownFile(f)->pMethods->xClose(ownFile(f));
+}
+int toldRead(sqlite3_file *f, void *into, int amount, sqlite3_int64 offset)
+{
+    if (const std::function<void()> *watch = pageReadWatch)
+        (*watch)();
+    return ownFile(f)->pMethods->xRead(ownFile(f), into, amount, offset);
+}
+int toldWrite(sqlite3_file *f, const void *from, int amount, sqlite3_int64 offset)
+{
+    return ownFile(f)->pMethods->xWrite(ownFile(f), from, amount, offset);
+}
+int toldTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    return ownFile(f)->pMethods->xTruncate(ownFile(f), size);
+}
+int toldSync(sqlite3_file *f, int flags)
+{
+    return ownFile(f)->pMethods->xSync(ownFile(f), flags);
+}
+int toldFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return ownFile(f)->pMethods->xFileSize(ownFile(f), size);
+}
+int toldLock(sqlite3_file *f, int level)
+{
+    return ownFile(f)->pMethods->xLock(ownFile(f), level);
+}
+int toldUnlock(sqlite3_file *f, int level)
+{
+    return ownFile(f)->pMethods->xUnlock(ownFile(f), level);
+}
+int toldCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return ownFile(f)->pMethods->xCheckReservedLock(ownFile(f), out);
+}
+int toldFileControl(sqlite3_file *f, int op, void *arg)
+{
+    return ownFile(f)->pMethods->xFileControl(ownFile(f), op, arg);
+}
+int toldSectorSize(sqlite3_file *f)
+{
+    return ownFile(f)->pMethods->xSectorSize(ownFile(f));
+}
+int toldDeviceCharacteristics(sqlite3_file *f)
+{
+    return ownFile(f)->pMethods->xDeviceCharacteristics(ownFile(f));
+}
+int toldShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **at)
+{
+    return ownFile(f)->pMethods->xShmMap(ownFile(f), region, size, extend, at);
+}
+int toldShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return ownFile(f)->pMethods->xShmLock(ownFile(f), offset, n, flags);
+}
+void toldShmBarrier(sqlite3_file *f)
+{
+    ownFile(f)->pMethods->xShmBarrier(ownFile(f));
+}
+int toldShmUnmap(sqlite3_file *f, int deleteFlag)
+{
+    return ownFile(f)->pMethods->xShmUnmap(ownFile(f), deleteFlag);
+}
+// Pages are never mapped: each is read, and so told.
+int toldFetch(sqlite3_file *, sqlite3_int64, int, void **at)
+{
+    *at = nullptr;
+    return SQLITE_OK;
+}
+int toldUnfetch(sqlite3_file *, sqlite3_int64, void *)
+{
+    return SQLITE_OK;
+}
+
+const sqlite3_io_methods toldMethods = {
+    3,
+    toldClose,
+    toldRead,
+    toldWrite,
+    toldTruncate,
+    toldSync,
+    toldFileSize,
+    toldLock,
+    toldUnlock,
+    toldCheckReservedLock,
+    toldFileControl,
+    toldSectorSize,
+    toldDeviceCharacteristics,
+    toldShmMap,
+    toldShmLock,
+    toldShmBarrier,
+    toldShmUnmap,
+    toldFetch,
+    toldUnfetch,
+};
+
+sqlite3_vfs *ownSystem = nullptr;
+
+int toldOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    auto *told = reinterpret_cast<ToldFile *>(file);
+    told->base.pMethods = nullptr;
+    const int rc = ownSystem->xOpen(ownSystem, name, told->own(), flags, outFlags);
+    // Only a file SQLite's own system opened is one to close.
+    if (told->own()->pMethods) {
+        // The file's own methods go as far as the shared memory of the log
+        // at least (a Unix file's do), which ours hand on.
+        told->base.pMethods = told->own()->pMethods->iVersion >= 2 ? &toldMethods : nullptr;
+        if (!told->base.pMethods) {
+            told->own()->pMethods->xClose(told->own());
+            return SQLITE_CANTOPEN;
+        }
+    }
+    return rc;
+}
+
+// SQLite's own system, opening files of ours.
+sqlite3_vfs *toldSystem()
+{
+    static sqlite3_vfs *registered = [] {
+        ownSystem = sqlite3_vfs_find(nullptr);
+        if (!ownSystem)
+            return static_cast<sqlite3_vfs *>(nullptr);
+        static sqlite3_vfs told = *ownSystem;
+        told.iVersion = std::min(ownSystem->iVersion, 2);
+        told.szOsFile = int(sizeof(ToldFile)) + ownSystem->szOsFile;
+        told.pNext = nullptr;
+        told.zName = ToldSystemName;
+        told.xOpen = toldOpen;
+        // Every other call goes to SQLite's own system, which is given its
+        // own record (not ours) by our calls below.
+        told.xDelete = [](sqlite3_vfs *, const char *name, int sync) { return ownSystem->xDelete(ownSystem, name, sync); };
+        told.xAccess = [](sqlite3_vfs *, const char *name, int flags, int *out) {
+            return ownSystem->xAccess(ownSystem, name, flags, out);
+        };
+        told.xFullPathname = [](sqlite3_vfs *, const char *name, int size, char *out) {
+            return ownSystem->xFullPathname(ownSystem, name, size, out);
+        };
+        told.xDlOpen = [](sqlite3_vfs *, const char *name) { return ownSystem->xDlOpen(ownSystem, name); };
+        told.xDlError = [](sqlite3_vfs *, int size, char *out) { ownSystem->xDlError(ownSystem, size, out); };
+        told.xDlSym = [](sqlite3_vfs *, void *handle, const char *name) { return ownSystem->xDlSym(ownSystem, handle, name); };
+        told.xDlClose = [](sqlite3_vfs *, void *handle) { ownSystem->xDlClose(ownSystem, handle); };
+        told.xRandomness = [](sqlite3_vfs *, int size, char *out) { return ownSystem->xRandomness(ownSystem, size, out); };
+        told.xSleep = [](sqlite3_vfs *, int micro) { return ownSystem->xSleep(ownSystem, micro); };
+        told.xCurrentTime = [](sqlite3_vfs *, double *out) { return ownSystem->xCurrentTime(ownSystem, out); };
+        told.xGetLastError = [](sqlite3_vfs *, int size, char *out) {
+            return ownSystem->xGetLastError ? ownSystem->xGetLastError(ownSystem, size, out) : 0;
+        };
+        told.xCurrentTimeInt64 = [](sqlite3_vfs *, sqlite3_int64 *out) {
+            return ownSystem->xCurrentTimeInt64(ownSystem, out);
+        };
+        if (sqlite3_vfs_register(&told, 0) != SQLITE_OK)
+            return static_cast<sqlite3_vfs *>(nullptr);
+        return &told;
+    }();
+    return registered;
+}
+
 } // namespace
+
+Connection::PageReadWatch::PageReadWatch(std::function<void()> read) : m_read(std::move(read)), m_previous(pageReadWatch)
+{
+    pageReadWatch = m_read ? &m_read : nullptr;
+}
+
+Connection::PageReadWatch::~PageReadWatch()
+{
+    pageReadWatch = m_previous;
+}
 
 std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, StoreError *error)
 {
@@ -47,6 +234,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
     switch (mode) {
     case Mode::ReadOnly:
+    case Mode::ReadOnlyTold:
         flags |= SQLITE_OPEN_READONLY;
         break;
     case Mode::ReadOnlyAtRest:
@@ -64,7 +252,10 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     const QByteArray file = mode == Mode::ReadOnlyAtRest
         ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded) + "?immutable=1"
         : QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(file.constData(), &c->m_db, flags, nullptr);
+    sqlite3_vfs *system = mode == Mode::ReadOnlyTold ? toldSystem() : nullptr;
+    const int rc = mode == Mode::ReadOnlyTold && !system
+        ? SQLITE_CANTOPEN
+        : sqlite3_open_v2(file.constData(), &c->m_db, flags, system ? system->zName : nullptr);
     if (rc != SQLITE_OK) {
         const QString message = c->m_db ? QString::fromUtf8(sqlite3_errmsg(c->m_db)) : QStringLiteral("out of memory");
         StoreError::report(error, StoreError::CannotOpen,
@@ -346,11 +537,34 @@ std::function<void()> &betweenCopySteps()
     return hook;
 }
 
+std::function<void(bool full)> &beforeCheck()
+{
+    static std::function<void(bool full)> hook;
+    return hook;
+}
+
 } // namespace
 
 void Connection::setBetweenCopySteps(std::function<void()> hook)
 {
     betweenCopySteps() = std::move(hook);
+}
+
+void Connection::setBeforeCheck(std::function<void(bool full)> hook)
+{
+    beforeCheck() = std::move(hook);
+}
+
+bool Connection::passesQuickCheck(sqlite3 *db)
+{
+    if (const std::function<void(bool)> &hook = beforeCheck())
+        hook(false);
+    sqlite3_stmt *check = nullptr;
+    const bool intact = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+        && sqlite3_step(check) == SQLITE_ROW
+        && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    return intact;
 }
 
 bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapped)
@@ -360,6 +574,8 @@ bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapp
 
 Connection::CheckAnswer Connection::integrityOf(sqlite3 *db, QString *complaint, bool mapped)
 {
+    if (const std::function<void(bool)> &hook = beforeCheck())
+        hook(true);
     // Each page is read several times (once per index of its table): mapped
     // into memory rather than through a small cache, the check of a 90 MB
     // copy takes a third of the time. Only copies of our own are checked so,
@@ -398,7 +614,7 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
                                                   const std::function<void(double)> &progress)
 {
     StoreError e;
-    std::unique_ptr<Connection> check = open(path, Mode::ReadOnly, &e);
+    std::unique_ptr<Connection> check = open(path, progress ? Mode::ReadOnlyTold : Mode::ReadOnly, &e);
     if (!check) {
         if (complaint)
             *complaint = e.message();
@@ -406,9 +622,14 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
     }
     if (!progress)
         return integrityOf(check->handle(), complaint);
-    // Told by the pages it has fetched against those of the file, each
-    // fetched about once for the file and once for each index a row is
-    // sought in; read through a cache rather than a map, which counts none.
+    // Told by the pages it has fetched against those the check of a file
+    // of ours fetches: it walks every tree once, reading each page, then
+    // seeks each row's key in each index of its table, a few pages a seek
+    // (about 150 fetches a page of the file, in our documents of 10,000
+    // and 100,000 invoices alike). The walk reads every row of each page
+    // it reads, and is counted by those reads, as a quarter of the whole.
+    // Read through a cache rather than a map, which counts none.
+    constexpr double FetchesPerPage = 150;
     qint64 pages = 1;
     {
         Statement *count = check->cached("PRAGMA page_count");
@@ -419,24 +640,29 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
     }
     struct Watch {
         sqlite3 *db;
-        qint64 expected;
+        double expected;
+        double perRead;
+        qint64 reads;
         const std::function<void(double)> *progress;
-    } watch{check->handle(), 2 * pages, &progress};
+    } watch{check->handle(), FetchesPerPage * double(pages) * 4 / 3, FetchesPerPage / 3, 0, &progress};
     check->exec("PRAGMA cache_size=-65536");
-    sqlite3_progress_handler(
-        check->handle(), 1000,
-        [](void *data) {
-            auto *w = static_cast<Watch *>(data);
-            int hits = 0, misses = 0, highest = 0;
-            sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
-            sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
-            const double fetched = double(hits) + double(misses);
-            // Past the pages expected the bar still moves, ever less.
-            (*w->progress)(fetched <= w->expected ? 0.9 * fetched / w->expected
-                                                  : 0.9 + 0.1 * (1 - w->expected / fetched));
-            return 0;
-        },
-        &watch);
+    const auto tell = [](void *data) {
+        auto *w = static_cast<Watch *>(data);
+        int hits = 0, misses = 0, highest = 0;
+        sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+        sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        const double work = double(hits) + double(misses) + w->perRead * double(w->reads);
+        // Past the work expected the bar still moves, ever less.
+        (*w->progress)(work <= w->expected ? 0.9 * work / w->expected : 0.9 + 0.1 * (1 - w->expected / work));
+        return 0;
+    };
+    sqlite3_progress_handler(check->handle(), 1000, tell, &watch);
+    // The walk of the trees the check starts with is one step of SQLite's:
+    // told by the pages it reads.
+    const PageReadWatch reads([&watch, tell] {
+        ++watch.reads;
+        tell(&watch);
+    });
     const CheckAnswer answer = integrityOf(check->handle(), complaint, false);
     sqlite3_progress_handler(check->handle(), 0, nullptr, nullptr);
     progress(1.0);

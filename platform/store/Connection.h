@@ -26,9 +26,28 @@ public:
     // no write-ahead log beside it that nobody can change (see
     // readsOnlyAtRest). Every other file is read through ReadOnly, which
     // follows other programs' commits.
-    enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create };
+    // ReadOnlyTold reads as ReadOnly does, and tells each page it reads
+    // from the file to the reading thread's PageReadWatch: SQLite's own
+    // progress handler is not called inside one long step of its own (the
+    // walk of every tree of the file that starts its full check), where
+    // the pages read are the only word of how far it has come.
+    enum class Mode { ReadWrite, ReadOnly, ReadOnlyAtRest, Create, ReadOnlyTold };
 
     static std::unique_ptr<Connection> open(const QString &path, Mode mode, StoreError *error);
+    // While it lives, each page a ReadOnlyTold connection of the thread
+    // that made it reads from its file is told to `read` first (which may
+    // stop the statement under way with sqlite3_interrupt).
+    class PageReadWatch {
+    public:
+        explicit PageReadWatch(std::function<void()> read);
+        ~PageReadWatch();
+        PageReadWatch(const PageReadWatch &) = delete;
+        PageReadWatch &operator=(const PageReadWatch &) = delete;
+
+    private:
+        std::function<void()> m_read;
+        const std::function<void()> *m_previous = nullptr;
+    };
     // Reads a file without leaving anything beside it: with no write-ahead
     // log beside it the file is whole in itself and open nowhere, and is
     // read as it is (no locks, no shared-memory file); with one, through the
@@ -87,6 +106,12 @@ public:
     // read through a map are not counted among the pages it fetched, by
     // which a caller may show how far the check has come).
     static bool passesIntegrityCheck(sqlite3 *db, QString *complaint = nullptr, bool mapped = true);
+    // Whether the database `db` reads passes SQLite's quick check: every
+    // page read, the indexes not compared with their tables.
+    static bool passesQuickCheck(sqlite3 *db);
+    // For tests: runs as each check of a file's pages starts, the full one
+    // (`full`) or the quick one, so that a test can count them.
+    static void setBeforeCheck(std::function<void(bool full)> hook);
     // Where a copy for `destination` is written first: beside it, hidden,
     // ".<name>.<32 hex digits>.tmp", so that an interrupted copy is known
     // as one (see Document::removeStaleCopies).

@@ -741,8 +741,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
         && version == m_model->versionName() && (writeAhead || options.readOnly);
     if (options.verifyIntegrity && !checkMeanwhile) {
-        Statement s(c.handle(), "PRAGMA quick_check");
-        if (!s.isValid() || s.step() != SQLITE_ROW || s.columnText(0) != QLatin1String("ok"))
+        if (!Connection::passesQuickCheck(c.handle()))
             return StoreError::report(error, StoreError::Corrupt, damaged);
     }
     if (version != m_model->versionName()) {
@@ -917,8 +916,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             // megabyte checks as fast as the usual two, whose memory, taken
             // page by page while the window is built, slowed the opening.
             own->exec("PRAGMA cache_size=-256");
-            Statement s(own->handle(), "PRAGMA quick_check");
-            return s.isValid() && s.step() == SQLITE_ROW && s.columnText(0) == QLatin1String("ok");
+            return Connection::passesQuickCheck(own->handle());
         });
     }
     return true;

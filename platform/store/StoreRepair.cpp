@@ -113,15 +113,23 @@ struct RepairRun {
         partWidth = width;
         partPages = std::max<qint64>(1, pages);
         partBase = db ? repairPagesFetched(db) : 0;
+        partBonus = 0;
         return report();
     }
+    // Work of the part under way that its pages fetched do not tell.
+    void addWork(double units) { partBonus += units; }
     // Where the part under way began, or the last one ended.
     double at() const { return partStart; }
-    // The part over: the bar at its end.
+    // Where the bar stands.
+    double shownSoFar() const { return shown; }
+    // The part over: the bar stays where its reading brought it, and the
+    // parts after it share what is left (see share), so that a part that
+    // read fewer pages than expected does not make the bar leap.
     bool end()
     {
+        const double reached = std::clamp(fraction(), 0.0, 1.0);
         partDb = nullptr;
-        partStart += partWidth;
+        partStart = std::max(shown, reached);
         partWidth = 0;
         return report();
     }
@@ -131,7 +139,7 @@ private:
     {
         if (!partDb)
             return partStart;
-        const double fetched = double(repairPagesFetched(partDb) - partBase);
+        const double fetched = double(repairPagesFetched(partDb) - partBase) + partBonus;
         const double expected = double(partPages);
         constexpr double Within = 0.75;
         const double filled = fetched <= expected ? Within * fetched / expected
@@ -144,6 +152,7 @@ private:
     double partWidth = 0;
     qint64 partPages = 1;
     qint64 partBase = 0;
+    double partBonus = 0;
 };
 
 // SQLite asks between steps of a statement: a stop said meanwhile ends it.
@@ -783,7 +792,8 @@ QString repairRecordedVersion(sqlite3 *in)
 
 std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString &source, const QString &target,
                                                                    const std::vector<std::shared_ptr<const Model>> &models,
-                                                                   StoreError *error, const Progress &progress)
+                                                                   StoreError *error, const Progress &progress,
+                                                                   Checked checked)
 {
     const QString cannot = QStringLiteral("No copy of \"%1\" could be made").arg(QFileInfo(source).fileName());
     if (models.empty() || !models.front()) {
@@ -942,9 +952,11 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     // to Walk; the walk of the file's pages, which tells how many each
     // table and its indexes have, up to Rows; from there the tables' rows,
     // the check of what the copy lacks (by the indexes' pages) and that of
-    // the keys its rows hold, each by its pages; from Check the check of
-    // the copy's pages.
-    constexpr double Walk = 0.01, Rows = 0.05, Check = 0.95, Placed = 0.99;
+    // the keys its rows hold, each by its pages, up to Check; from where
+    // they leave it the check of the copy's pages. A copy the caller checks
+    // has no check here: the rows fill the bar.
+    constexpr double Walk = 0.01, Rows = 0.05, Placed = 0.99;
+    const double Check = checked == Checked::Here ? 0.95 : Placed;
     const qint64 fileBytes = QFileInfo(source).size() + QFileInfo(source + QStringLiteral("-wal")).size();
     qint64 pageSize = 0;
     {
@@ -1008,7 +1020,14 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     for (size_t i = 0; i < tables.size(); ++i)
         rowsCost += double(pages->tables[i]) + IndexPageCost * double(pages->indexes[i])
             + ReferencePageCost * double(referringPages(i));
-    const auto width = [&](double cost) { return (Check - Rows) * cost / rowsCost; };
+    // Each part starts where the bar stands and takes the share of what is
+    // left of it that its cost has of the cost of what is left to do: a
+    // part that read fewer pages than expected, or more, changes the pace
+    // of the bar from there, and it never leaps.
+    double costLeft = rowsCost;
+    const auto share = [&](double cost) {
+        return costLeft > 0 ? std::max(0.0, Check - run.shownSoFar()) * cost / costLeft : 0.0;
+    };
     // The pages the check of the copy fetches: each once, and those its
     // seeks of the rows' keys in the indexes read (counted as rows go in).
     constexpr qint64 RepairPagesPerSeek = 1;
@@ -1043,7 +1062,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
-            ok = run.begin(in, run.at(), width(double(pages->tables[i])), pages->tables[i]);
+            ok = run.begin(in, run.shownSoFar(), share(double(pages->tables[i])), pages->tables[i]);
+            costLeft -= double(pages->tables[i]);
             const qint64 rowsBefore = result.rowsCopied;
             if (ok && t.onlyEntity < 0)
                 complete = false;
@@ -1067,24 +1087,41 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         // page, to another table's tree or to none; and a table with no
         // index to tell may have lost its every page and yet be named by
         // the keys the others hold.
+        // A table known to lack rows is not read again for it: the bar left
+        // to these parts goes to the tables that are, by their pages, so
+        // that it does not leap over the parts of those that are not.
+        const auto indexCost = [&](size_t i) { return IndexPageCost * double(pages->indexes[i]); };
+        const auto referenceCost = [&](size_t i) { return ReferencePageCost * double(referringPages(i)); };
+        const auto unreadCost = [&](const auto &cost) {
+            double sum = 0;
+            for (size_t i = 0; i < tables.size(); ++i)
+                sum += lacking[i] ? 0 : cost(i);
+            return sum;
+        };
+        costLeft = unreadCost(indexCost) + unreadCost(referenceCost);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             bool lacks = false;
-            ok = run.begin(in, run.at(), width(IndexPageCost * double(pages->indexes[i])), pages->indexes[i]);
+            const double cost = lacking[i] ? 0 : indexCost(i);
+            ok = run.begin(in, run.shownSoFar(), share(cost), pages->indexes[i]);
+            costLeft -= cost;
             if (ok && !lacking[i])
                 ok = repairTableLacksRows(in, made->handle(), tables[i], strays.keys[i], bounds, run, &lacks);
             ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;
         }
+        costLeft = unreadCost(referenceCost);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const qint64 referring = referringPages(i);
             bool lacks = false;
-            ok = run.begin(made->handle(), run.at(), width(ReferencePageCost * double(referring)), referring);
+            const double cost = lacking[i] ? 0 : referenceCost(i);
+            ok = run.begin(made->handle(), run.shownSoFar(), share(cost), referring);
+            costLeft -= cost;
             if (ok && !lacking[i])
                 ok = repairTableIsReferredToBeyondItsRows(made->handle(), tables, i, run, &lacks);
             ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;
         }
-        ok = ok && run.begin(nullptr, Check, 0, 1);
+        ok = ok && run.begin(nullptr, run.shownSoFar(), 0, 1);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             if (lacking[i]) {
                 const QString name = QString::fromUtf8(tables[i].table);
@@ -1132,15 +1169,39 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         // stop ends too (it reads the whole copy), and it opens as a
         // document does.
         StoreError e;
-        std::unique_ptr<Connection> check = Connection::open(temporary, Connection::Mode::ReadOnly, &e);
-        bool whole = false;
-        if (check && run.begin(check->handle(), Check, Placed - Check, checkPages)) {
+        std::unique_ptr<Connection> check =
+            checked == Checked::Here ? Connection::open(temporary, Connection::Mode::ReadOnlyTold, &e) : nullptr;
+        bool whole = checked == Checked::Later;
+        // The walk of the copy's trees reads each page once, and reads
+        // every row on it: counted as worth as much as the seeks of the
+        // rows' keys that follow it.
+        qint64 copyPages = filePages;
+        if (check) {
+            RepairStatement count(check->handle(), "PRAGMA page_count");
+            if (count.stmt && sqlite3_step(count.stmt) == SQLITE_ROW)
+                copyPages = std::max<qint64>(1, sqlite3_column_int64(count.stmt, 0));
+        }
+        const double seeks = double(std::max<qint64>(0, checkPages - filePages));
+        const double walkedPage = std::max(1.0, seeks / double(copyPages));
+        const double from = run.shownSoFar();
+        if (check
+            && run.begin(check->handle(), from, std::max(0.0, Placed - from),
+                         checkPages + qint64(walkedPage * double(copyPages)))) {
             sqlite3_progress_handler(check->handle(), RepairSqliteSteps, repairInterrupted, &run);
             // The full check: a quick one does not compare the indexes
             // with their tables. Its pages go through a cache large enough
             // to keep most of a copy rather than a map, so that the bar
             // moves with them.
             sqlite3_exec(check->handle(), "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+            // The walk of every tree the check starts with is one step of
+            // SQLite's, which calls no progress handler: the pages it reads
+            // move the bar, and a stop said meanwhile ends the walk.
+            sqlite3 *db = check->handle();
+            const Connection::PageReadWatch reads([&run, db, walkedPage] {
+                run.addWork(walkedPage);
+                if (!run.report())
+                    sqlite3_interrupt(db);
+            });
             whole = Connection::passesIntegrityCheck(check->handle(), nullptr, false);
         }
         run.end();

@@ -40,17 +40,23 @@ public:
     // Told how far the copy has come (0 to 1), from the thread that makes
     // it, often enough to be a way to stop it: false stops it (Cancelled).
     using Progress = std::function<bool(double fraction)>;
+    // Who runs the full check of the copy's pages: the repair, before the
+    // copy takes its name (Here), or the caller, who writes more into the
+    // copy first and checks the whole once (Later).
+    enum class Checked { Here, Later };
 
     // Reads `source` table by table, row by row around the pages that fail,
     // into a new file at `target` made with the model of the file's version
     // among `models` (the current one first; it when the file no longer
     // says which); `target` takes its name only once the copy is complete,
-    // opens as a document and is on the disk. Nothing: not even the file's
+    // opens as a document and is on the disk (and passes the full check,
+    // unless `checked` leaves it to the caller). Nothing: not even the file's
     // list of tables could be read, no row could be, the copy could not be
     // written, or `progress` stopped it.
     static std::optional<Result> writeReadableCopy(const QString &source, const QString &target,
                                                    const std::vector<std::shared_ptr<const Model>> &models,
-                                                   StoreError *error, const Progress &progress = Progress());
+                                                   StoreError *error, const Progress &progress = Progress(),
+                                                   Checked checked = Checked::Here);
 
     // "<folder>/<name> (repaired).<suffix>" beside `damaged`, numbered past
     // the names already taken.

@@ -1180,7 +1180,7 @@ bool Document::writeReadableCopy(const QString &target, StoreError *error, QStri
     const std::shared_ptr<PersistentStore> store = m_store;
     const QString finished = Connection::temporaryPathBeside(target);
     const std::optional<StoreRepair::Result> copied =
-        StoreRepairPanel::run(store->path(), finished, readableModels(), error);
+        StoreRepairPanel::run(store->path(), finished, readableModels(), error, StoreRepair::Checked::Later);
     if (!copied)
         return false;
     // The window ran meanwhile: the document may be gone, or closed.
@@ -1235,7 +1235,8 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
         QPointer<Document> self(this);
         const std::shared_ptr<PersistentStore> store = m_store;
         finished = Connection::temporaryPathBeside(target);
-        const std::optional<StoreRepair::Result> copied = StoreRepairPanel::run(held, finished, readableModels(), error);
+        const std::optional<StoreRepair::Result> copied =
+            StoreRepairPanel::run(held, finished, readableModels(), error, StoreRepair::Checked::Later);
         PersistentStore::removeFileAndLogs(held);
         if (!copied)
             return false;
@@ -1297,6 +1298,9 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
 {
     PersistentStore::Options options = storeOptions(path, false, false);
     configureStoreOptions(options);
+    // The copy passed the full check as it took its name: a copy is
+    // checked once, and a check more here would hold the window.
+    options.verifyIntegrity = false;
     std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
     if (!store) {
         // A copy that does not open is no copy: nothing stays at the name.

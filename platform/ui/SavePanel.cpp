@@ -64,7 +64,12 @@ QFileDialog *SavePanel::makeDialog(QWidget *parent, const QString &title) const
 void SavePanel::prepare(QFileDialog &dialog)
 {
     // The panel lists the folders of open documents: it tells their files'
-    // kinds by name, never by reading them (see NameOnlyIconProvider).
+    // kinds by name, never by reading them (see NameOnlyIconProvider). The
+    // desktop's own panels that run in this process (GTK's, with Qt's GTK
+    // theme, which a GNOME session picks; KDE's) read a file of a kind
+    // they do not know by its name to tell it, and closing it lets go of
+    // every lock SQLite holds on it here: ours is always the one shown.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(NameOnlyIconProvider::shared());
 }
 

@@ -52,7 +52,7 @@ void StoreRepairPanel::setWorkGateForTesting(std::function<void()> gate)
 
 std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, const QString &target,
                                                          const std::vector<std::shared_ptr<const Model>> &models,
-                                                         StoreError *error)
+                                                         StoreError *error, StoreRepair::Checked checked)
 {
     auto shared = std::make_shared<RepairShared>();
     // Declared before the panel, so the keyboard goes back once it is gone.
@@ -86,14 +86,14 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     QObject::connect(&panel, &QProgressDialog::canceled, &panel, stop);
     QObject::connect(&panel, &QDialog::rejected, &panel, stop);
 
-    QThread *worker = QThread::create([shared, source, target, models, gate = repairWorkGate()] {
+    QThread *worker = QThread::create([shared, source, target, models, checked, gate = repairWorkGate()] {
         if (gate)
             gate();
         std::optional<StoreRepair::Result> result =
             StoreRepair::writeReadableCopy(source, target, models, &shared->error, [shared](double done) {
                 shared->permille = int(done * 1000);
                 return !shared->cancelled.load();
-            });
+            }, checked);
         // Stopped as it ended: the copy is nobody's.
         if (result && shared->cancelled) {
             PersistentStore::removeFileAndLogs(target);

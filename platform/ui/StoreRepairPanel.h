@@ -14,7 +14,8 @@ class StoreRepairPanel {
 public:
     static std::optional<StoreRepair::Result> run(const QString &source, const QString &target,
                                                   const std::vector<std::shared_ptr<const Model>> &models,
-                                                  StoreError *error);
+                                                  StoreError *error,
+                                                  StoreRepair::Checked checked = StoreRepair::Checked::Here);
     // Runs first on the repair's thread of every run from now on, so that a
     // test can hold a repair back; none by default.
     static void setWorkGateForTesting(std::function<void()> gate);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -183,4 +184,57 @@ TEST_F(ConnectionCopyTest, ACopyThatFailsTheFullCheckNeverTakesTheName)
     EXPECT_EQ(kept.readAll().left(40).toStdString(), "the file that was there");
     EXPECT_EQ(besideTarget(), QStringList{QStringLiteral("copy.qvdb")}) << "no partial copy is left";
     EXPECT_EQ(writer.number(source, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+}
+
+namespace {
+
+// The bytes this process has read so far, as the kernel counts them.
+qint64 copyTestBytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// The full check of a copy says how far it has come as it reads the copy's
+// pages, also in the walk of every tree it starts with (one step of
+// SQLite's, in which SQLite's own progress handler is not called): between
+// two reports, hardly a page is read; and it ends at the end.
+TEST_F(ConnectionCopyTest, TheCheckOfACopyTellsHowFarItHasComeAsItReadsThePages)
+{
+    {
+        std::unique_ptr<Connection> from = Connection::open(source, Connection::Mode::ReadOnly, nullptr);
+        ASSERT_TRUE(from);
+        StoreError error;
+        ASSERT_TRUE(Connection::backupInto(*from, target, &error, Connection::checkedLater()))
+            << error.message().toStdString();
+    }
+    const qint64 size = QFileInfo(target).size();
+    ASSERT_GT(size, 900 * 3500);
+    ASSERT_GE(copyTestBytesRead(), 0);
+    qint64 reports = 0;
+    qint64 readBefore = copyTestBytesRead();
+    qint64 mostReadBetween = 0;
+    double last = 0;
+    QString complaint;
+    EXPECT_EQ(Connection::copyIntegrity(target, &complaint,
+                                        [&](double done) {
+                                            ++reports;
+                                            const qint64 read = copyTestBytesRead();
+                                            mostReadBetween = std::max(mostReadBetween, read - readBefore);
+                                            readBefore = read;
+                                            EXPECT_GE(done, last);
+                                            last = done;
+                                        }),
+              Connection::CheckAnswer::Intact)
+        << complaint.toStdString();
+    EXPECT_GT(reports, 100);
+    EXPECT_LT(mostReadBetween, size / 20) << "of " << size;
+    EXPECT_EQ(last, 1.0);
 }

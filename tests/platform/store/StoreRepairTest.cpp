@@ -576,6 +576,7 @@ TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
         {"at the first report", 1},
         {"in the middle of the rows", reports / 2},
         {"as the copy is checked", firstOfTheCheck},
+        {"in the walk of the copy's pages that starts its check", firstOfTheCheck + 3},
         {"at the last report", reports},
     };
     for (const auto &stop : stops) {
@@ -603,6 +604,46 @@ TEST(StoreRepair, AStopEndsTheCopyAtOnceAndLeavesNothingBehind)
         EXPECT_LT(readAfterTheStop, size / 20) << "of " << size;
         EXPECT_EQ(repairFolderEntries(path), QStringList{QStringLiteral("test.qvdb")});
     }
+}
+
+// The bar moves with the reading of every part of the work, SQLite's long
+// steps included (the walk of every page of the copy its check starts
+// with): between two reports, hardly a page is read, of the file or of the
+// copy; and it reaches its end at the end of the work.
+TEST(StoreRepair, TheBarMovesWithThePagesReadToItsEnd)
+{
+    TestStore t;
+    const QString path = repairSampleFile(t, 60000);
+    const qint64 page = testsupport::sqliteNumber(
+        path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY path LIMIT 1 OFFSET 200");
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\xA5')));
+    const qint64 size = QFileInfo(path).size();
+    QTemporaryDir elsewhere;
+    qint64 reports = 0;
+    qint64 readBefore = repairBytesRead();
+    qint64 mostReadBetween = 0;
+    double last = 0;
+    double longestLeap = 0;
+    StoreError error;
+    ASSERT_TRUE(StoreRepair::writeReadableCopy(path, elsewhere.filePath(QStringLiteral("whole.qvdb")), {makeTestModel()},
+                                               &error, [&](double done) {
+                                                   ++reports;
+                                                   const qint64 read = repairBytesRead();
+                                                   mostReadBetween = std::max(mostReadBetween, read - readBefore);
+                                                   readBefore = read;
+                                                   EXPECT_GE(done, last);
+                                                   longestLeap = std::max(longestLeap, done - last);
+                                                   last = done;
+                                                   return true;
+                                               }))
+        << error.message().toStdString();
+    EXPECT_GT(reports, 100);
+    EXPECT_LT(mostReadBetween, size / 20) << "of " << size;
+    // Nor does it leap: a part that reads fewer pages than expected (the
+    // damaged table's) leaves the rest of the bar to the parts after it.
+    EXPECT_LT(longestLeap, 0.05);
+    EXPECT_EQ(last, 1.0);
 }
 
 // A row keyed where the store never puts one stays behind (the copy would

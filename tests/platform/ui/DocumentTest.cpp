@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -1924,44 +1925,86 @@ private:
     int m_runs = 0;
 };
 
+// Counts the checks of files' pages (the full one, the quick one) made
+// while it lives, on any thread.
+class ChecksCounted {
+public:
+    ChecksCounted()
+    {
+        Connection::setBeforeCheck([this](bool full) { ++(full ? m_full : m_quick); });
+    }
+    ~ChecksCounted() { Connection::setBeforeCheck({}); }
+    ChecksCounted(const ChecksCounted &) = delete;
+    ChecksCounted &operator=(const ChecksCounted &) = delete;
+    int full() const { return m_full; }
+    int quick() const { return m_quick; }
+
+private:
+    std::atomic<int> m_full{0};
+    std::atomic<int> m_quick{0};
+};
+
 } // namespace
 
-// The full check of a copy runs on a thread of its own, once per copy: the
-// window goes on answering (its timers fire) while the check is held back,
-// and the copy takes its name once the check has passed.
+// The full check of a copy runs on a thread of its own, once per copy, and
+// no other check of its pages is made before the document is the copy:
+// the window goes on answering (its timers fire) while the check is held
+// back, and the copy takes its name once the check has passed. So also
+// where the copy is made of the window's own version, or of what still
+// reads of a damaged file.
 TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
 {
     const struct {
         const char *how;
         Document::SaveOperation operation;
-        // Another program commits to the file first: Save As then writes
-        // the window's own version, with its changes, into its copy.
-        bool changedElsewhere;
+        // What another program does to the file first: Save As then writes
+        // the window's own version, with its changes, into its copy; one
+        // whose tables it changed, through a file made by our own code.
+        const char *theirs;
+        // The disk fails under the open file: the copy is made of what
+        // still reads of it.
+        bool damaged;
     } cases[] = {
-        {"Save To", Document::SaveOperation::SaveTo, false},
-        {"Save As", Document::SaveOperation::SaveAs, false},
-        {"Save As of a file another program changed", Document::SaveOperation::SaveAs, true},
+        {"Save To", Document::SaveOperation::SaveTo, nullptr, false},
+        {"Save As", Document::SaveOperation::SaveAs, nullptr, false},
+        {"Save As of a file another program changed", Document::SaveOperation::SaveAs,
+         "UPDATE Client SET name = 'Ada (theirs)'", false},
+        {"Save As of a file whose tables another program changed", Document::SaveOperation::SaveAs,
+         "CREATE INDEX theirs_ix ON Client(lower(name))", false},
+        {"Save As of a damaged file", Document::SaveOperation::SaveAs, nullptr, true},
     };
+    Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.how);
         closeAllAndDelete();
         const QString name = QStringLiteral("held-%1.bw").arg(++n);
-        savedDocument(name, {QStringLiteral("Ada")});
+        QStringList clients{QStringLiteral("Ada")};
+        if (c.damaged)
+            clients = manyClients();
+        savedDocument(name, clients);
         closeAllAndDelete();
         StoreError error;
         Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
         ASSERT_NE(document, nullptr) << error.message().toStdString();
         ASSERT_TRUE(document->checkedIntact(nullptr));
-        if (c.changedElsewhere) {
+        if (c.theirs) {
             sqlite3 *db = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, c.theirs, nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
             document->lookForOutsideChanges();
         }
+        if (c.damaged) {
+            const qint64 page = middleClientPage(dir.filePath(name));
+            ASSERT_GT(page, 0);
+            ASSERT_TRUE(testsupport::overwriteBytes(dir.filePath(name), (page - 1) * 4096 + 8, QByteArray(4000, '\x33')));
+            clientNames(document->managedObjectContext());
+            ASSERT_TRUE(document->isStoreDamaged());
+        }
         addClient(document, QStringLiteral("Bo"));
         const QString copy = dir.filePath(QStringLiteral("copy-%1.bw").arg(n));
+        std::optional<ChecksCounted> checks(std::in_place);
         std::optional<StoreWorkHeld> held(std::in_place);
         int ticks = 0;
         QTimer answering;
@@ -1984,6 +2027,9 @@ TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
         EXPECT_GE(ticks, 5) << "the window answered while the copy was checked";
         EXPECT_EQ(held->runs(), 1) << "one check per copy";
         held.reset();
+        EXPECT_EQ(checks->full(), 1) << "one check per copy";
+        EXPECT_EQ(checks->quick(), 0) << "no check more of what was checked";
+        checks.reset();
         EXPECT_TRUE(namesInFile(copy).contains(QStringLiteral("Bo")));
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
                   1);
@@ -2143,8 +2189,10 @@ TEST_F(DocumentTest, TheSavePanelListsAnOpenDocumentsFolderLeavingItsLocks)
     ASSERT_TRUE(holdsLockOn(path)) << "the open document's file is locked as SQLite locks it";
 
     QFileDialog panel(nullptr, QStringLiteral("Save As"));
-    panel.setOption(QFileDialog::DontUseNativeDialog, true);
     SavePanel::prepare(panel);
+    // The desktop's own panel (GTK's, KDE's) would list the folder in this
+    // process, reading each file to tell its kind: ours is always shown.
+    EXPECT_TRUE(panel.testOption(QFileDialog::DontUseNativeDialog));
     panel.setDirectory(dir.path());
     panel.show();
     auto *listing = panel.findChild<QFileSystemModel *>();
