@@ -560,21 +560,29 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     const auto keyboardBack = qScopeGuard([keyWindow, keyView, keyKind, keyPlace, caret] {
         if (!keyWindow || keyKind.isEmpty() || !keyWindow->isVisible())
             return;
-        platform::View *again = nullptr;
-        if (keyView && keyView->window() == keyWindow.data() && keyView->isVisible())
-            again = keyView;
+        // The place decides, not the view: a list filled again may hand its
+        // rows to other lines, and the field that stayed the first responder
+        // may now show another line's figure somewhere else.
+        auto atPlace = [&keyWindow, &keyKind, &keyPlace](platform::View *view) {
+            return view && view->window() == keyWindow.data() && view->isVisible()
+                && keyKind == view->metaObject()->className()
+                && QRect(view->mapTo(keyWindow.data(), QPoint(0, 0)), view->size()) == keyPlace;
+        };
+        platform::View *again = atPlace(keyView) ? keyView.data() : nullptr;
         for (platform::View *view : keyWindow->findChildren<platform::View *>()) {
             if (again)
                 break;
-            if (view->window() == keyWindow.data() && view->isVisible() && keyKind == view->metaObject()->className()
-                && QRect(view->mapTo(keyWindow.data(), QPoint(0, 0)), view->size()) == keyPlace)
+            if (atPlace(view))
                 again = view;
         }
-        if (!again || keyWindow->firstResponder() == again)
+        if (!again && keyView && keyView->window() == keyWindow.data() && keyView->isVisible())
+            again = keyView;
+        if (!again)
             return;
         QPointer<platform::View> guard = again;
-        if (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow)
+        if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
             return;
+        // Filled again, the field may have put its caret at the end.
         if (!caret)
             return;
         QWidget *focus = QApplication::focusWidget();

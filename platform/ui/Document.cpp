@@ -1610,6 +1610,7 @@ void Document::actOnOutsideChanges()
         return;
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
+    ++m_readWhole;
     StoreError error;
     if (!revertToContentsOfUrl(m_fileUrl, &error) || !self || m_closed)
         return;

@@ -251,6 +251,8 @@ public:
     // How many times the windows took another program's commits in place
     // (Context::followFile) rather than by reading the file again.
     quint64 followedInPlace() const { return m_followed; }
+    // How many times they took them by reading the whole file again.
+    quint64 readAgainWhole() const { return m_readWhole; }
     // The windows go on with a state of the file that it no longer holds.
     bool keepsOwnState() const { return m_keepingOwnState; }
 
@@ -324,6 +326,7 @@ private:
     bool followOutsideChanges();
     bool m_following = false;
     quint64 m_followed = 0;
+    quint64 m_readWhole = 0;
     // The window a notice of the document comes as a sheet on: its first still open.
     Window *firstWindow() const;
     // Opens the store of the file at `path` (a store opened ahead of time

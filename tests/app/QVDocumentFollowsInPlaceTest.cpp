@@ -13,6 +13,8 @@
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/clients/QVClientViewItem.h"
@@ -299,4 +301,154 @@ TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEver
             document->cacheOperationsQueue()->waitForDone();
         closeWindow(document);
     }
+}
+
+// Another program takes our log of its writes away while the window is open:
+// our triggers, which write into it, would fail each of its later writes.
+// The next look at the file sees it and puts things right at once, without
+// waiting for a save of ours: inserts, updates and deletes of that program's
+// go in again, and the window shows them.
+TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheNextLook)
+{
+    const QString path = dir.filePath(QStringLiteral("log taken away.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    ASSERT_FALSE(document->isDocumentEdited());
+    auto number = [&path](const QByteArray &sql) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        qint64 value = -1;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return value;
+    };
+    ASSERT_EQ(number("SELECT count(*) FROM sqlite_schema WHERE name = 'zchange'"), 1);
+    ASSERT_GT(number("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog!_%' ESCAPE '!'"), 0);
+    ASSERT_TRUE(commitElsewhere(path, "DROP TABLE zchange"));
+
+    // The next look (the idle watch's) takes the other program's change.
+    auto logSound = [&] {
+        return number("SELECT count(*) FROM sqlite_schema WHERE name = 'zchange'") == 1
+            || number("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog!_%' ESCAPE '!'") == 0;
+    };
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && !logSound() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (document)
+        document->setWatchInterval(0);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(logSound()) << "triggers of ours write into a log that is gone";
+    EXPECT_FALSE(document->isDocumentEdited()) << "it took a save of ours";
+
+    // Each kind of write of the other program's goes in.
+    const struct {
+        const char *name;
+        QByteArray sql;
+    } writes[] = {
+        {"an insert", "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                      "'Client'), 1, 'Written On')"},
+        {"an update", "UPDATE Client SET company = 'Outside' WHERE fullName = 'Written On'"},
+        {"a delete", "DELETE FROM Client WHERE fullName = 'Written On'"},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.name);
+        EXPECT_TRUE(commitElsewhere(path, write.sql));
+    }
+    EXPECT_EQ(number("SELECT count(*) FROM Client WHERE fullName = 'Written On'"), 0);
+}
+
+// Another program that only inserts clients, each commit of its through our
+// log's triggers, beside our own saves (with the totals they write back) and
+// the checkpoints that fold the file's log in after them: nothing of ours
+// counts as another program's commit, so every one of its commits is
+// followed in place and the whole file is never read again.
+TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsCommits)
+{
+    const QString path = dir.filePath(QStringLiteral("inserting beside.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    QList<QVItem *> lines;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        for (QVItem *item : invoice->items())
+            if (auto *material = dynamic_cast<QVMaterial *>(item))
+                lines.append(material);
+    ASSERT_FALSE(lines.isEmpty());
+    const quint64 followed = document->followedInPlace();
+    const quint64 readWhole = document->readAgainWhole();
+
+    // The other program: a connection of its own for each commit, as a
+    // sqlite3 process has, one client a commit.
+    constexpr int Commits = 150;
+    std::atomic<int> committed{0};
+    std::atomic<int> failed{0};
+    const QByteArray file = QFile::encodeName(path);
+    std::thread other([&committed, &failed, file] {
+        for (int n = 1; n <= Commits; ++n) {
+            sqlite3 *db = nullptr;
+            bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+            if (ok) {
+                sqlite3_busy_timeout(db, 10000);
+                const QByteArray sql = "INSERT INTO Client(z_pk, z_ent, z_opt, fullName, company) SELECT "
+                                       "coalesce(max(z_pk), 0) + 1, (SELECT id FROM zentity WHERE name = 'Client'), 1, "
+                                       "'Inserted " + QByteArray::number(n) + "', 'Outside' FROM Client";
+                ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            sqlite3_close(db);
+            (ok ? committed : failed)++;
+        }
+    });
+    // Ours: the idle watch looks all the time, and every few of its commits
+    // a line's price changes and is saved, which writes the invoice's
+    // totals back and folds the file's log in.
+    document->setWatchInterval(1);
+    int saves = 0;
+    while (document && committed.load() + failed.load() < Commits) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (committed.load() / 10 > saves && !document->isDocumentEdited()) {
+            QVItem *line = lines.at(saves % lines.size());
+            line->setPrice(platform::Decimal(100 + saves));
+            ++saves;
+            platform::StoreError error;
+            EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+        }
+    }
+    other.join();
+    ASSERT_TRUE(document);
+    // Until the window shows the last of them.
+    auto insertedShown = [&] {
+        int shown = 0;
+        for (QVClient *client : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
+            shown += client->fullNameValue().startsWith(QStringLiteral("Inserted ")) ? 1 : 0;
+        return shown;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (document && insertedShown() < Commits && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_GE(saves, 5);
+    EXPECT_EQ(insertedShown(), Commits);
+    EXPECT_GT(document->followedInPlace(), followed);
+    EXPECT_EQ(document->readAgainWhole(), readWhole) << "a commit of ours was taken for another program's";
 }

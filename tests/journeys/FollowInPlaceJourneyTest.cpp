@@ -1,7 +1,8 @@
 // Ctrl+S with text typed into an invoice line while another program has
 // committed to the file: the typing goes into the file with the save, the
 // window then takes the other program's commit in place, and the invoice
-// stays open on the same page, with what was typed in its line.
+// stays open on the same page, with what was typed in its line. And the
+// field with the caret keeps it through a commit followed after a save.
 
 #include "tests/journeys/MenuJourneyFixture.h"
 
@@ -13,9 +14,15 @@
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/Alert.h"
+#include "controls/QVTextArea.h"
+#include "controls/QVTextView.h"
+#include "screens/invoices/QVInvoiceInfoNotesView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
 
 #include <sqlite3.h>
 
@@ -113,5 +120,120 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
         shown.append(client->fullNameValue());
     EXPECT_TRUE(shown.contains(QStringLiteral("Added Elsewhere")));
     EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// The caret in a field of an open invoice (a line's rate, the notes), Ctrl+S,
+// then another program changes a line of that invoice: the figures follow,
+// and the field keeps the keyboard with its text and caret, so that the next
+// key lands where it was (not a ring around the whole editor, with the key
+// lost).
+TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChangesTheInvoice)
+{
+    QVInvoice *invoice = nullptr;
+    QVItem *line = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices()) {
+        for (QVItem *item : candidate->items())
+            if (dynamic_cast<QVMaterial *>(item))
+                line = item;
+        if (line) {
+            invoice = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(invoice, nullptr);
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(50);
+    QVInvoiceView *page = document->invoicesController()->infoView();
+    ASSERT_NE(page, nullptr);
+    const QString path = document->filePath();
+    showAndActivate(window);
+
+    enum class Where { Rate, Notes };
+    const struct {
+        const char *name;
+        Where where;
+    } cases[] = {{"a line's rate", Where::Rate}, {"the notes", Where::Notes}};
+    // The field of the case as the window now shows it.
+    auto fieldOf = [&](Where where) -> QWidget * {
+        if (where == Where::Notes)
+            return page->notesView() && page->notesView()->notesField() ? page->notesView()->notesField()->field()
+                                                                        : nullptr;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() == line)
+                return row->price() ? row->price()->field() : nullptr;
+        return nullptr;
+    };
+    auto textOf = [](QWidget *widget) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            return edit->text();
+        if (auto *edit = qobject_cast<QTextEdit *>(widget))
+            return edit->toPlainText();
+        return QString();
+    };
+    auto caretOf = [](QWidget *widget) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            return edit->cursorPosition();
+        if (auto *edit = qobject_cast<QTextEdit *>(widget))
+            return edit->textCursor().position();
+        return -1;
+    };
+    auto kindOf = [](platform::Responder *responder) {
+        auto *object = dynamic_cast<QObject *>(responder);
+        return object ? QByteArray(object->metaObject()->className()) : QByteArray();
+    };
+    int quantity = 40;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *field = fieldOf(c.where);
+        ASSERT_NE(field, nullptr);
+        click(field);
+        // The caret one place before the end: a field filled again puts it
+        // at the end.
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Left);
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+        settle();
+        QWidget *typedInto = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(typedInto) || qobject_cast<QTextEdit *>(typedInto));
+        ASSERT_TRUE(field == typedInto || field->isAncestorOf(typedInto));
+        const QString before = textOf(typedInto);
+        const int caret = caretOf(typedInto);
+        const QByteArray responderKind = kindOf(window->firstResponder());
+        ASSERT_FALSE(responderKind.isEmpty());
+
+        // Another program changes the line; the idle watch takes it in place.
+        ++quantity;
+        ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '" + QByteArray::number(quantity)
+                                              + "' WHERE z_pk = " + QByteArray::number(line->objectID().key())));
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+        document->setWatchInterval(0);
+        ASSERT_TRUE(tookIt) << "the commit was not followed";
+        settle();
+        EXPECT_EQ(dynamic_cast<QVMaterial *>(line)->quantity(), platform::Decimal(quantity));
+
+        // The keyboard is where it was: in the same line's field, with its
+        // text and caret as they were, and the next key lands there.
+        field = fieldOf(c.where);
+        ASSERT_NE(field, nullptr);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(field == focus || field->isAncestorOf(focus)) << "the keyboard went to another field";
+        EXPECT_EQ(kindOf(window->firstResponder()), responderKind) << "the ring is around another view";
+        EXPECT_EQ(textOf(focus), before);
+        EXPECT_EQ(caretOf(focus), caret);
+        type(QStringLiteral("7"));
+        EXPECT_EQ(textOf(field == focus || field->isAncestorOf(focus) ? focus : nullptr),
+                  QString(before).insert(caret, QLatin1Char('7')));
+        // Taken back by the keys, so that the field stores nothing typed here.
+        key(Qt::Key_Backspace);
+        key(Qt::Key_Escape);
+        settle();
+    }
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "tests/journeys/JourneyFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
 #include "controls/QVTaxField.h"
 #include "controls/QVTextField.h"
 #include "kit/QVTableRowAdd.h"
@@ -67,6 +68,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidgetAction>
 #include <tuple>
 #include <utility>
 
@@ -221,6 +223,67 @@ TEST_F(TimerMenuJourney, AClickOnTheItemOpensItsMenuUnderItAndTheRowsAct)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->name(), QStringLiteral("Journey timer"));
     EXPECT_NE(made, timer);
+}
+
+// A timer of a project chosen in the menu, by a click on its row or by
+// Return on it, shows in its project however the sidebar was left: a folded
+// Projects group unfolds to show the project's row.
+TEST_F(TimerMenuJourney, ATimerChosenInTheMenuUnfoldsAFoldedProjectsGroup)
+{
+    ASSERT_NE(host, nullptr);
+    window->setFrame(QRectF(40, 40, 700, 480));
+    settle();
+    QVGroupsOutlineView *outline = document->groupsController()->groups();
+    ASSERT_NE(outline, nullptr);
+    const QVGroupsController::Item projects = QVGroupsController::Item::group(QVGroupsController::ProjectsGroup);
+    ASSERT_GE(outline->rowForItem(projects), 0);
+    // A project's timer among the menu's rows: run and stopped once, so that
+    // it is among the recent ones.
+    QVTimer *timer = nullptr;
+    for (QVProject *project : QVContextDatabase::getProjectsInContext(document->managedObjectContext()))
+        for (QVTimer *candidate : project->activeProjectTimers())
+            if (!timer)
+                timer = candidate;
+    ASSERT_NE(timer, nullptr) << "the sample has a project with a timer";
+    QVTimersPool::sharedInstance()->addTimer(timer);
+    QVTimersPool::sharedInstance()->removeTimer(timer);
+    settle();
+
+    enum class Way { Click, Return };
+    for (const Way way : {Way::Click, Way::Return}) {
+        SCOPED_TRACE(way == Way::Click ? "a click on the row" : "Return on the row");
+        // The group folded as the user may have left it.
+        outline->collapseItem(projects);
+        settle();
+        ASSERT_FALSE(outline->isItemExpanded(projects));
+        ASSERT_LT(outline->rowForItem(QVGroupsController::Item::forProject(timer->project())), 0);
+        QMenu *shown = openMenu();
+        ASSERT_TRUE(shown->isVisible());
+        QVSMTimerView *row = nullptr;
+        QAction *rowAction = nullptr;
+        for (QAction *action : shown->actions())
+            if (auto *widgetAction = qobject_cast<QWidgetAction *>(action))
+                if (auto *candidate = qobject_cast<QVSMTimerView *>(widgetAction->defaultWidget());
+                    candidate && candidate->timer() == timer) {
+                    row = candidate;
+                    rowAction = action;
+                }
+        ASSERT_NE(row, nullptr) << "the timer is in the menu";
+        if (way == Way::Click) {
+            // Beside the row's control, which runs the timer instead.
+            click(row, QPoint(int(row->width()) / 2, int(row->height()) / 2));
+        } else {
+            for (int down = 0; down < 32 && shown->activeAction() != rowAction; ++down)
+                QTest::keyClick(handleOf(shown), Qt::Key_Down);
+            ASSERT_EQ(shown->activeAction(), rowAction);
+            QTest::keyClick(handleOf(shown), Qt::Key_Return);
+            settle();
+        }
+        EXPECT_TRUE(waitFor([shown] { return !shown->isVisible(); }, 1000));
+        EXPECT_TRUE(outline->isItemExpanded(projects));
+        EXPECT_GE(outline->rowForItem(QVGroupsController::Item::forProject(timer->project())), 0);
+        EXPECT_FALSE(QVTimersPool::sharedInstance()->timerIsActive(timer));
+    }
 }
 
 TEST_F(TimerMenuJourney, ALockedDocumentsTimersAreNeitherShownNorRun)
