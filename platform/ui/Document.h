@@ -251,6 +251,9 @@ public:
     // How many times the windows took another program's commits in place
     // (Context::followFile) rather than by reading the file again.
     quint64 followedInPlace() const { return m_followed; }
+    // Whether the context is telling the changes of another program's commit
+    // it follows (their consequences are didFollowFile's to work out).
+    bool isFollowingFile() const { return m_following; }
     // The windows go on with a state of the file that it no longer holds.
     bool keepsOwnState() const { return m_keepingOwnState; }
 
