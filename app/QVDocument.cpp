@@ -381,6 +381,9 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     if (platform::Context *old = managedObjectContext())
         NotificationCenter::defaultCenter().removeObserver(this, platform::Context::ObjectIDsDidChangeNotification, old);
     platform::Document::setManagedObjectContext(std::move(context));
+    // The new context's state is read whole: its pass covers what a follow
+    // still owed.
+    m_invoicesOwedByFollow.clear();
     timers->contextDidChange(this, managedObjectContext());
     // The mark is the file's own: a context on another file (a revert, Save
     // As) starts from what that file says, and no pass begun before vouches
@@ -628,25 +631,12 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             }
         }
     }
-    QPointer<QVDocument> self(this);
-    if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
-        context->disableUndoRegistration();
-        QVInvoice::updateCachedValuesOfInvoices(invoices);
-        context->enableUndoRegistration();
-        // The file alone holds them too, as it holds those of a pass.
-        saveForCacheOperation();
-        for (QVInvoice *invoice : std::as_const(invoices)) {
-            if (!self)
-                return;
-            emit invoiceCacheUpdated(invoice->objectID());
-        }
-        if (!self)
-            return;
-    }
-    if (everyInvoice) {
-        markTotalsStale();
-        updateInvoicesCache();
-    }
+    // Those whose totals written from an earlier commit met a later one
+    // before they were written are worked out again with this one.
+    const QList<platform::ObjectID> owed = std::exchange(m_invoicesOwedByFollow, {});
+    for (const platform::ObjectID &id : owed)
+        if (platform::ManagedObject *object = context->existingObjectWithID(id); object && !object->isDeleted())
+            take(object);
     // No invoice (nor a project of the sidebar) came, went or changed under
     // a list of invoices: its rows stay, the cards and the header read their
     // figures again (a list of 100,000 invoices is not made again for one
@@ -657,8 +647,29 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             onlyFigures = onlyFigures && !dynamic_cast<QVInvoice *>(object) && !dynamic_cast<QVProject *>(object);
     QVController *current = m_groupsController ? m_groupsController->currentController() : nullptr;
     auto *invoiceScreen = dynamic_cast<QVInvoiceScreenController *>(current);
-    if (onlyFigures && invoiceScreen
-        && (invoiceScreen->isInInvoicesGridView() || invoiceScreen->isInInvoicesTableView())) {
+    const bool listOnShow = onlyFigures && invoiceScreen
+        && (invoiceScreen->isInInvoicesGridView() || invoiceScreen->isInInvoicesTableView());
+    QPointer<QVDocument> self(this);
+    // Whether the touched invoices' totals come from the worker, whose
+    // results reload the cached screens once written: under a list, which
+    // shows them by its cached figures alone. A screen filled again below
+    // (an open invoice, the clients' Unpaid) shows them as it fills.
+    bool totalsToCome = false;
+    if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
+        totalsToCome = updateCacheOfFollowedInvoices(invoices, listOnShow);
+        if (!self)
+            return;
+    }
+    if (everyInvoice) {
+        markTotalsStale();
+        updateInvoicesCache();
+    }
+    if (listOnShow) {
+        // Lines alone changed: what the lists show of them is their
+        // invoices' stored totals, which the worker's results bring (a
+        // list of 100,000 invoices is summed once, not twice).
+        if (totalsToCome)
+            return;
         reloadCachedScreens();
         return;
     }
@@ -2181,6 +2192,78 @@ void QVDocument::updateInvoicesCache()
     });
 }
 
+bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker)
+{
+    platform::Context *context = managedObjectContext();
+    if (!context || invoices.isEmpty() || isLockedOrInReadOnlyMode())
+        return false;
+    QPointer<QVDocument> self(this);
+    // The worker reads the file as saved, which is the state followed
+    // unless something of the window's is still unsaved.
+    if (onWorker && context->persistentStore() && m_cacheOperationsQueue && !m_cacheCancelled->load())
+        saveForCacheOperation();
+    if (!self)
+        return false;
+    if (!onWorker || !context->persistentStore() || !m_cacheOperationsQueue || m_cacheCancelled->load()
+        || context->hasChanges() || context->fileChangedElsewhere()) {
+        // Worked out here, from what the window shows, and saved, so that
+        // the file alone holds them too.
+        context->disableUndoRegistration();
+        QVInvoice::updateCachedValuesOfInvoices(invoices);
+        context->enableUndoRegistration();
+        saveForCacheOperation();
+        for (QVInvoice *invoice : invoices) {
+            if (!self)
+                return false;
+            emit invoiceCacheUpdated(invoice->objectID());
+        }
+        return false;
+    }
+    QList<platform::ObjectID> ids;
+    ids.reserve(invoices.size());
+    for (QVInvoice *invoice : invoices)
+        ids.append(invoice->objectID());
+    std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
+    ++m_cacheOperationsPending;
+    m_cacheOperationsQueue->start([this, store, ids, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+        if (gate)
+            gate(*cancelled);
+        if (cancelled->load())
+            return;
+        bool complete = false;
+        if (std::unique_ptr<platform::Context> privateContext =
+                platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
+            QList<QVInvoice *> read;
+            read.reserve(ids.size());
+            complete = true;
+            for (const platform::ObjectID &id : ids) {
+                platform::StoreError error;
+                auto *invoice = dynamic_cast<QVInvoice *>(privateContext->existingObjectWithID(id, &error));
+                if (invoice && !error.isError())
+                    read.append(invoice);
+                else
+                    complete = false;
+            }
+            if (cancelled->load())
+                return;
+            QVInvoice::updateCachedValuesOfInvoices(read);
+            QList<InvoiceCacheRecord> records;
+            for (QVInvoice *invoice : std::as_const(read)) {
+                records.append(cacheRecordOf(invoice));
+                records.last().fromFollow = true;
+                if (records.size() == CacheRecordsPerSend) {
+                    postCacheResults(records, false);
+                    records.clear();
+                }
+            }
+            if (!records.isEmpty())
+                postCacheResults(records, false);
+        }
+        postCacheResults({}, true, false, complete, std::nullopt, true);
+    });
+    return true;
+}
+
 void QVDocument::prepareProjectFigures()
 {
     platform::Context *context = managedObjectContext();
@@ -2245,20 +2328,24 @@ void QVDocument::updateInvoiceChachedValues(const InvoiceCacheRecord &record)
 
 bool QVDocument::isUpdatingCache() const
 {
-    return m_cacheUpdateScheduled || m_cacheWriteScheduled || !m_cacheResults.empty()
-        || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0);
+    if (m_cacheUpdateScheduled || m_cacheWriteScheduled || !m_cacheResults.empty()
+        || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0))
+        return true;
+    // An operation just over has its results on their way to this thread.
+    QMutexLocker lock(&m_cacheInboxLock);
+    return !m_cacheInbox.empty();
 }
 
 void QVDocument::postCacheResults(const QList<InvoiceCacheRecord> &records, bool endsOperation, bool wholePass,
-                                  bool complete, std::optional<platform::ObjectID> notComputed)
+                                  bool complete, std::optional<platform::ObjectID> notComputed, bool afterFollow)
 {
     {
         QMutexLocker lock(&m_cacheInboxLock);
         for (const InvoiceCacheRecord &record : records)
-            m_cacheInbox.push_back(CacheResult{record, false, true, std::nullopt});
+            m_cacheInbox.push_back(CacheResult{record, false, true, std::nullopt, false});
         // The screens reload once the results before them are written.
         if (endsOperation)
-            m_cacheInbox.push_back(CacheResult{std::nullopt, wholePass, complete, std::move(notComputed)});
+            m_cacheInbox.push_back(CacheResult{std::nullopt, wholePass, complete, std::move(notComputed), afterFollow});
     }
     QMetaObject::invokeMethod(this, [this] { takeCacheResults(true); }, Qt::QueuedConnection);
 }
@@ -2316,6 +2403,11 @@ bool QVDocument::totalsAreCurrent() const
 
 void QVDocument::noteChangesForTotals(const platform::Notification &notification)
 {
+    // Another program's commit taken in place has its invoices worked out
+    // by didFollowFile, all in one operation: queued here as well, each
+    // would be an operation of its own (a save and a context each) on top.
+    if (isFollowingFile())
+        return;
     // The lines, discounts, taxes and clients of invoices: the invoices
     // concerned are recomputed (the entities queue most of them already).
     // What changes the totals of many invoices at once (a client's or the
@@ -2434,6 +2526,16 @@ void QVDocument::writeCacheResultsStep()
                 reloadCachedScreens();
             if (!self)
                 return;
+            // The totals of another program's commit go into the file at
+            // once, so that the file alone holds them too, as it holds the
+            // lines they stand on.
+            if (end->afterFollow) {
+                platform::Context *context = managedObjectContext();
+                if (context && context->hasChanges() && !isLockedOrInReadOnlyMode())
+                    saveForCacheOperation();
+                if (!self)
+                    return;
+            }
             // Totals found current are marked in the file at once, also when
             // nothing else is left to save.
             platform::Context *context = managedObjectContext();
@@ -2573,6 +2675,11 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
     if (context->fileChangedElsewhere()) {
         if (!records.isEmpty())
             markTotalsStale();
+        // Those of a commit followed are owed to the window: the next
+        // follow works them out again (a whole reading makes a pass).
+        for (const InvoiceCacheRecord &record : records)
+            if (record.fromFollow && !m_invoicesOwedByFollow.contains(record.objectID))
+                m_invoicesOwedByFollow.append(record.objectID);
         return;
     }
     // Totals follow from the lines: writing them is no change of the user's.
@@ -2938,3 +3045,4 @@ void QVDocument::setPrintInfo(const platform::PrintInfo &info)
     // ends may be another screen than when it began).
     m_printInfo = info;
 }
+

@@ -301,8 +301,16 @@ public:
         // A record of the pass over every invoice: a total that is right
         // already is no news.
         bool fromWholePass = false;
+        // A record of invoices another program's commit touched.
+        bool fromFollow = false;
     };
     void updateInvoicesCache();
+    // The totals of the invoices another program's commit touched, worked
+    // out on the worker from the file as followed when `onWorker` (here when
+    // not, or when the window holds anything unsaved), written as a pass's
+    // are, then saved. True when the worker took them (its results reload
+    // the cached screens); false when they are written already.
+    bool updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker);
     // Works out the projects' figures (price and time of all their lines)
     // on the cache queue from the saved file, for the reports and projects
     // screens to find ready, while the document stays as saved.
@@ -412,7 +420,8 @@ private:
     // The end of an operation tells whether a pass read every invoice, or
     // which invoice an operation could not compute.
     void postCacheResults(const QList<InvoiceCacheRecord> &records, bool endsOperation, bool wholePass = false,
-                          bool complete = true, std::optional<platform::ObjectID> notComputed = std::nullopt);
+                          bool complete = true, std::optional<platform::ObjectID> notComputed = std::nullopt,
+                          bool afterFollow = false);
     void takeCacheResults(bool scheduleWrites);
     void cacheOperationDidEnd(bool wholePass, bool complete, const std::optional<platform::ObjectID> &notComputed);
     // Closing keeps what the worker has computed (a pass over every invoice
@@ -494,6 +503,9 @@ private:
     // The stop of this document's threads at an exit with it still open.
     quint64 m_beforeExit = 0;
     QList<platform::ObjectID> m_invoicesForCacheUpdate;
+    // Invoices of a commit followed whose totals met a later commit before
+    // they were written: the next follow works them out again.
+    QList<platform::ObjectID> m_invoicesOwedByFollow;
     bool m_cacheUpdaterEnabled = false;
     bool m_needsUpdateCache = false;
     quint64 m_cacheObserver = 0;
@@ -504,9 +516,11 @@ private:
         bool afterWholePass = false;
         bool complete = true;
         std::optional<platform::ObjectID> notComputed;
+        // The end of an operation over a commit followed: saved once written.
+        bool afterFollow = false;
     };
     std::deque<CacheResult> m_cacheResults;
-    QMutex m_cacheInboxLock;
+    mutable QMutex m_cacheInboxLock;
     std::deque<CacheResult> m_cacheInbox;
     // Whether the pass over every invoice whose records are being written
     // found a total that was wrong.

@@ -14,6 +14,7 @@
 #include "OutsideWritesRace.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +22,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <ctime>
 
@@ -191,7 +195,10 @@ void BM_OutsideWrites_FollowOneRowCommit(benchmark::State &state)
             window->repaint();
     }
     sqlite3_close(other);
-    state.counters["followed_in_place"] = followed;
+    // Only the row that follows in place follows: the others read the whole
+    // file again or take no commit, and count none by design.
+    if (mode == 0)
+        state.counters["followed_in_place"] = followed;
     documents.reset();
 }
 BENCHMARK(BM_OutsideWrites_FollowOneRowCommit)
@@ -201,6 +208,188 @@ BENCHMARK(BM_OutsideWrites_FollowOneRowCommit)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// The longest the main thread keeps the window from answering: a thread of
+// its own asks the main thread, one call at a time, to answer a queued call,
+// and notes how long the longest answer took (to a millisecond or so).
+class StallMeter {
+public:
+    StallMeter()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  if (!m_asked.exchange(true)) {
+                      const qint64 sent = now();
+                      QMetaObject::invokeMethod(
+                          &m_receiver,
+                          [this, sent] {
+                              const qint64 waited = now() - sent;
+                              qint64 longest = m_longest.load();
+                              while (waited > longest && !m_longest.compare_exchange_weak(longest, waited)) {
+                              }
+                              m_asked.store(false);
+                          },
+                          Qt::QueuedConnection);
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(500));
+              }
+          })
+    {
+    }
+    ~StallMeter()
+    {
+        m_stop.store(true);
+        m_thread.join();
+        // An answer still on its way is dropped with the receiver.
+        QCoreApplication::removePostedEvents(&m_receiver);
+    }
+    StallMeter(const StallMeter &) = delete;
+    StallMeter &operator=(const StallMeter &) = delete;
+
+    // The longest answer since the last reset, in milliseconds.
+    double longestMilliseconds() const { return double(m_longest.load()) / 1e6; }
+    void reset() { m_longest.store(0); }
+
+private:
+    static qint64 now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    QObject m_receiver;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_asked{false};
+    std::atomic<qint64> m_longest{0};
+    std::thread m_thread;
+};
+
+// What a window on show costs while another program commits a change of
+// `lines` lines' quantities, each of another invoice, on the reference
+// document of 100,000 invoices with the invoices' list on show, through the
+// idle watch as the application runs it: timed from the commit to the
+// window painted with the file's totals (the touched invoices' totals
+// worked out and written, wherever that is done), with the longest time
+// the main thread did not answer meanwhile (longest_stall_ms; goal: 100 ms
+// for 1 and 100 lines, the first paint of the document for 4,000). The
+// baseline (lines 0) is the same process, document and window, painted
+// with no commit. first_paint_ms is the opening of the same document up to
+// its first paint, in the same process.
+constexpr int Rounds = 6;
+
+void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
+{
+    const int invoices = int(state.range(0));
+    const int lines = int(state.range(1));
+    QTemporaryDir folder;
+    const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
+    auto documents = std::make_unique<BenchDocuments>();
+    QElapsedTimer opening;
+    opening.start();
+    QVDocument *document = documents->open(path);
+    QCoreApplication::processEvents();
+    platform::Window *window = document ? document->windows().value(0) : nullptr;
+    if (window)
+        window->repaint();
+    const double firstPaint = double(opening.nsecsElapsed()) / 1e6;
+    if (!window) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    document->setWatchInterval(0);
+    // Settled: the opening's work (the check of every page, the figures
+    // worked out meanwhile) done before the first commit.
+    for (int i = 0; i < 2000; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
+            break;
+    }
+    sqlite3 *other = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &other) != SQLITE_OK) {
+        state.SkipWithError("the other program cannot open the file");
+        return;
+    }
+    sqlite3_busy_timeout(other, 5000);
+    // One line of each of `lines` invoices, other invoices at every
+    // iteration: lines the window has not read yet, as most are in a
+    // document of 100,000 invoices.
+    QList<QByteArray> keys;
+    {
+        const QByteArray sql = "SELECT min(z_pk) FROM \"Item\" WHERE invoice IS NOT NULL GROUP BY invoice "
+                               "ORDER BY invoice DESC LIMIT "
+            + QByteArray::number(qint64(lines) * Rounds);
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(other, sql.constData(), -1, &s, nullptr) == SQLITE_OK) {
+            for (int made = 0; sqlite3_step(s) == SQLITE_ROW; ++made) {
+                if (made % std::max(1, lines) == 0)
+                    keys.append(QByteArray());
+                keys.last() += (keys.last().isEmpty() ? "" : ",") + QByteArray::number(sqlite3_column_int64(s, 0));
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    if (lines > 0 && keys.size() < Rounds) {
+        state.SkipWithError("the document has too few invoices with lines");
+        return;
+    }
+    StallMeter stalls;
+    double longest = 0;
+    int quantity = 1;
+    int followed = 0;
+    for (auto _ : state) {
+        if (lines > 0) {
+            // The other program's own time is not the window's: its commit,
+            // made on this thread, counts neither in the time nor as a
+            // stall.
+            state.PauseTiming();
+            const QByteArray sql = "UPDATE \"Item\" SET quantity = '" + QByteArray::number(++quantity)
+                + "' WHERE z_pk IN (" + keys.at(followed % Rounds) + ")";
+            const bool committed = sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            QCoreApplication::processEvents();
+            stalls.reset();
+            state.ResumeTiming();
+            if (!committed) {
+                state.SkipWithError("the other program's commit failed");
+                break;
+            }
+            const quint64 before = document->followedInPlace();
+            const platform::Context *context = document->managedObjectContext();
+            document->setWatchInterval(1);
+            while (document->followedInPlace() == before && document->managedObjectContext() == context)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            document->setWatchInterval(0);
+            if (document->followedInPlace() == before) {
+                state.SkipWithError("the commit was not followed in place");
+                break;
+            }
+            ++followed;
+            // Until the touched invoices' totals are written.
+            while (document->isUpdatingCache())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        } else {
+            stalls.reset();
+        }
+        QCoreApplication::processEvents();
+        window = document->windows().value(0);
+        if (window)
+            window->repaint();
+        longest = std::max(longest, stalls.longestMilliseconds());
+    }
+    sqlite3_close(other);
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["first_paint_ms"] = firstPaint;
+    if (lines > 0)
+        state.counters["followed_in_place"] = followed;
+    documents.reset();
+}
+BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
+    ->ArgNames({"invoices", "lines"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 100})
+    ->Args({100000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(Rounds);
+
 
 } // namespace
 

@@ -253,6 +253,9 @@ public:
     quint64 followedInPlace() const { return m_followed; }
     // How many times they took them by reading the whole file again.
     quint64 readAgainWhole() const { return m_readWhole; }
+    // Whether the context is telling the changes of another program's commit
+    // it follows (their consequences are didFollowFile's to work out).
+    bool isFollowingFile() const { return m_following; }
     // The windows go on with a state of the file that it no longer holds.
     bool keepsOwnState() const { return m_keepingOwnState; }
 

@@ -317,3 +317,69 @@ TEST_F(DocumentOutsideTotalsTest, AnOpeningWhileAnotherProgramHoldsTheFileFollow
     ASSERT_TRUE(document);
     EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
 }
+
+// Another program changes a line's units while the document opens: after
+// the opening's read, before its pass over the totals reads the file. The
+// header must not stay on the total of before: the pass, which read the
+// other program's state, writes nothing into the window's, and the window
+// follows the commit in place and works the invoice out again, as soon as
+// any follow would.
+TEST_F(DocumentOutsideTotalsTest, AUnitsChangeCommittedDuringTheOpeningEndsOnTheTotalTheLinesMake)
+{
+    platform::ObjectID invoiceID;
+    qint64 lineKey = 0;
+    QPointer<QVDocument> first = openedWithOneInvoice(QStringLiteral("opening-totals.qvdb"), &invoiceID, &lineKey);
+    ASSERT_TRUE(first);
+    closeWindow(first);
+    settle();
+    // A change elsewhere that takes the file's mark of current totals away,
+    // so that the opening makes its pass.
+    ASSERT_TRUE(outside("UPDATE Client SET fullName = 'Ada Elsewhere'"));
+
+    // The pass's first moment on the worker is when the other program
+    // commits: the opening has read the file by then.
+    std::atomic<int> commits{0};
+    std::atomic<bool> opened{false};
+    const QString path = m_path;
+    QVDocument::setCacheTaskGateForTesting([&commits, &opened, path, lineKey](const std::atomic<bool> &cancelled) {
+        if (commits.fetch_add(1) != 0)
+            return;
+        // The window is up, with the state it read.
+        QElapsedTimer waited;
+        waited.start();
+        while (!opened.load() && !cancelled.load() && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            const QByteArray sql = "UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey);
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    });
+    QPointer<QVDocument> document = open(m_path);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("20"), QStringLiteral("20")));
+    const quint64 followed = document->followedInPlace();
+    // The pass reads the other program's state and is over before the
+    // window looks again: what it worked out is not the window's.
+    document->setWatchInterval(0);
+    opened = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (commits.load() == 0 || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settleAll(document);
+    ASSERT_TRUE(document);
+    EXPECT_GT(commits.load(), 0);
+    EXPECT_EQ(document->followedInPlace(), followed);
+    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("20"), QStringLiteral("20")));
+    // The window's next look takes the commit in place and works the
+    // invoice out again.
+    document->lookForOutsideChanges();
+    settleAll(document);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
+    EXPECT_FALSE(document->isDocumentEdited());
+}
