@@ -183,6 +183,9 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         while (document->followedInPlace() == followed && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         document->setWatchInterval(0);
+        // The touched invoices' totals are worked out on the worker.
+        while (document->isUpdatingCache() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         grid->title()->repaint();
@@ -242,6 +245,9 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     while (document->followedInPlace() == followed && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     document->setWatchInterval(0);
+    while (document->isUpdatingCache() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
     EXPECT_EQ(document->followedInPlace(), followed + 1);
     const QString after = unpaidShown();
     EXPECT_NE(after, before);
@@ -451,4 +457,115 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     EXPECT_EQ(insertedShown(), Commits);
     EXPECT_GT(document->followedInPlace(), followed);
     EXPECT_EQ(document->readAgainWhole(), readWhole) << "a commit of ours was taken for another program's";
+}
+
+// Another program changes a line of each of several invoices while the list
+// of invoices is on show: their totals are worked out in one operation of
+// the worker (not one per invoice, not on the main thread while the window
+// waits), the window's stored totals are then those their lines make, and
+// the file alone holds them.
+TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerInOneOperation)
+{
+    const QString path = dir.filePath(QStringLiteral("touched.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 40));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->groupsController()->selectInvoices();
+    settle();
+    ASSERT_NE(document->invoicesController()->gridView(), nullptr);
+    ASSERT_FALSE(document->isUpdatingCache());
+    platform::Context *context = document->managedObjectContext();
+
+    // One material of each of five invoices, its quantity made much larger.
+    constexpr int Touched = 5;
+    const QByteArray lines = "SELECT min(z_pk) FROM Item WHERE invoice IS NOT NULL AND z_ent = (SELECT id FROM zentity "
+                             "WHERE name = 'Material') GROUP BY invoice ORDER BY invoice LIMIT "
+        + QByteArray::number(Touched);
+    QList<QVInvoice *> invoices;
+    QList<platform::Decimal> storedBefore;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        const QByteArray sql = "SELECT invoice FROM Item WHERE z_pk IN (" + lines + ")";
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), SQLITE_OK);
+        QSet<qint64> keys;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            keys.insert(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(context))
+            if (keys.contains(invoice->objectID().key()))
+                invoices.append(invoice);
+    }
+    ASSERT_EQ(invoices.size(), Touched);
+    for (QVInvoice *invoice : std::as_const(invoices)) {
+        ASSERT_NE(invoice, nullptr);
+        storedBefore.append(invoice->total().value_or(platform::Decimal()));
+    }
+
+    held = true;
+    const int before = started.load();
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '900' WHERE z_pk IN (" + lines + ")"));
+    const quint64 followed = document->followedInPlace();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->setWatchInterval(0);
+    ASSERT_EQ(document->followedInPlace(), followed + 1);
+    // The commit is in the window; its totals are under way on the worker,
+    // and nothing was worked out on this thread meanwhile.
+    while (started.load() == before && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(started.load(), before + 1);
+    EXPECT_TRUE(document->isUpdatingCache());
+    for (qsizetype i = 0; i < invoices.size(); ++i)
+        EXPECT_EQ(invoices[i]->total().value_or(platform::Decimal()), storedBefore[i]) << i;
+
+    held = false;
+    while (document->isUpdatingCache() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_FALSE(document->isUpdatingCache());
+    EXPECT_EQ(started.load(), before + 1) << "the touched invoices took more than one operation";
+    EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+    // Each stored total is the one its lines make now, and the file holds it.
+    QHash<qint64, platform::Decimal> shown;
+    for (qsizetype i = 0; i < invoices.size(); ++i) {
+        const platform::Decimal stored = invoices[i]->total().value_or(platform::Decimal());
+        EXPECT_NE(stored, storedBefore[i]) << i;
+        shown.insert(invoices[i]->objectID().key(), stored);
+    }
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        const QByteArray sql = "SELECT z_pk, total FROM Invoice WHERE z_pk IN (SELECT invoice FROM Item WHERE z_pk IN ("
+            + lines + "))";
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr), SQLITE_OK);
+        int read = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++read;
+            EXPECT_EQ(outsidewrites::FileFigures::decimalOf(s, 1), std::optional(shown.value(sqlite3_column_int64(s, 0))));
+        }
+        EXPECT_EQ(read, Touched);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    context->disableUndoRegistration();
+    QVInvoice::updateCachedValuesOfInvoices(invoices);
+    context->enableUndoRegistration();
+    for (QVInvoice *invoice : std::as_const(invoices))
+        EXPECT_EQ(invoice->total().value_or(platform::Decimal()), shown.value(invoice->objectID().key()));
+    if (document && document->cacheOperationsQueue())
+        document->cacheOperationsQueue()->waitForDone();
+    closeWindow(document);
 }
