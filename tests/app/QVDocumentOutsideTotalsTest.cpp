@@ -372,10 +372,15 @@ TEST_F(DocumentOutsideTotalsTest, AUnitsChangeCommittedDuringTheOpeningEndsOnThe
     settleAll(document);
     ASSERT_TRUE(document);
     EXPECT_GT(commits.load(), 0);
-    EXPECT_EQ(document->followedInPlace(), followed);
-    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("20"), QStringLiteral("20")));
-    // The window's next look takes the commit in place and works the
-    // invoice out again.
+    // Whether or not a look of the window's own (an activation, a screen
+    // about to show figures) took the commit meanwhile, the total stored in
+    // the window is always the one its lines make.
+    {
+        const auto [lines, stored] = linesAndStored(document, invoiceID);
+        EXPECT_EQ(lines, stored);
+    }
+    // The window's next look takes the commit in place, if none did yet, and
+    // works the invoice out again.
     document->lookForOutsideChanges();
     settleAll(document);
     ASSERT_TRUE(document);
