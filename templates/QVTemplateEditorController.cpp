@@ -927,31 +927,23 @@ void QVTemplateEditorController::removeTemplate()
     if (!current)
         return;
     m_ind = m_templates.selectionIndex() - 1;
-    QPointer<QVTemplateEditorController> guard(this);
-    askBeforeDeleting(current, [guard] {
-        if (guard)
-            guard->deleteTemplateAfterCheck();
-    });
-}
-
-void QVTemplateEditorController::askBeforeDeleting(FHInvoiceTemplateClass *doomed, const std::function<void()> &deleteIt)
-{
-    if (!doomed || doomed->relatedObjectCount(QStringLiteral("invoices")) == 0) {
-        deleteIt();
+    if (current->relatedObjectCount(QStringLiteral("invoices")) > 0) {
+        auto *alert = new platform::Alert();
+        alert->setMessageText(platform::localized(QStringLiteral("Deleting Template")));
+        alert->setInformativeText(
+            platform::localized(QStringLiteral("Some invoices use selected template. Are you sure you want to delete it?")));
+        alert->addButtonWithTitle(platform::localized(QStringLiteral("Delete")));
+        alert->addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
+        QPointer<QVTemplateEditorController> guard(this);
+        FHInvoiceTemplateView *canvas = templateView();
+        alert->beginSheetModalForWindow(canvas ? canvas->window() : nullptr, [guard, alert](int response) {
+            alert->deleteLater();
+            if (guard && response == platform::Alert::FirstButtonReturn)
+                guard->deleteTemplateAfterCheck();
+        });
         return;
     }
-    auto *alert = new platform::Alert();
-    alert->setMessageText(platform::localized(QStringLiteral("Deleting Template")));
-    alert->setInformativeText(
-        platform::localized(QStringLiteral("Some invoices use selected template. Are you sure you want to delete it?")));
-    alert->addButtonWithTitle(platform::localized(QStringLiteral("Delete")));
-    alert->addButtonWithTitle(platform::localized(QStringLiteral("Cancel")));
-    FHInvoiceTemplateView *canvas = templateView();
-    alert->beginSheetModalForWindow(canvas ? canvas->window() : nullptr, [alert, deleteIt](int response) {
-        alert->deleteLater();
-        if (response == platform::Alert::FirstButtonReturn)
-            deleteIt();
-    });
+    deleteTemplateAfterCheck();
 }
 
 void QVTemplateEditorController::deletePage(FHInvoiceTemplatePageClass *page)

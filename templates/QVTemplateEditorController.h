@@ -189,10 +189,6 @@ public:
     void duplicate();
     void removeTemplate();
     void deleteTemplateAfterCheck();
-    // Deletes a template through `deleteIt`: at once when no invoice uses
-    // it, else once the user confirms it in a sheet on the editor's window
-    // (called then from the sheet's answer, and not at all on Cancel).
-    void askBeforeDeleting(FHInvoiceTemplateClass *doomed, const std::function<void()> &deleteIt);
     void deletePage(FHInvoiceTemplatePageClass *page);
     // The preview window's delete: one undo step "Delete Template", the
     // invoices get the first template left, and when it was current the one
