@@ -471,6 +471,9 @@ QVClient *QVClientAddWindow::letGoOfClient()
     QVClient *client = m_client;
     m_client = nullptr;
     m_clientViewItem = nullptr;
+    // Its currencies go with the context, which a save would otherwise set
+    // on the client found again.
+    m_currencyButton->forgetCurrencies();
     return client;
 }
 
@@ -480,9 +483,12 @@ void QVClientAddWindow::takeClientAgain(QVClient *client, QVClientViewItem *row)
         done(nullptr);
         return;
     }
-    // The controls keep what they show: it is what the client holds.
+    // The controls keep what they show: it is what the client holds. The
+    // currencies are listed again from the client's context.
     m_client = client;
     m_clientViewItem = row;
+    m_currencyButton->reload();
+    m_currencyButton->setSelectedCurrency(client->currencyRelationship());
 }
 
 void QVClientAddWindow::commitEditingInPlace()

@@ -59,6 +59,14 @@ void QVClientCurrencyPopUp::reload()
     updateSize();
 }
 
+void QVClientCurrencyPopUp::forgetCurrencies()
+{
+    m_menu->removeAllItems();
+    m_currencies.clear();
+    m_selectedCurrency = nullptr;
+    m_selectedIndex = -1;
+}
+
 void QVClientCurrencyPopUp::setSelectedCurrency(QVCurrency *currency)
 {
     m_selectedCurrency = currency;

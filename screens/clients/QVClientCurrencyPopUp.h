@@ -31,6 +31,10 @@ public:
 
     // Rebuilds the items and fits the width.
     void reload();
+    // Lets go of the listed currencies while their context goes (Save As
+    // reads the document again into a new one): nothing is chosen until
+    // the next reload lists the new context's.
+    void forgetCurrencies();
     // Chooses the item of this very currency object; nothing changes for a
     // currency without an item.
     void setSelectedCurrency(QVCurrency *currency);
@@ -39,6 +43,7 @@ public:
     QVCurrency *storedCurrency() const { return m_selectedCurrency; }
     QString selectedTitle() const;
     QList<QVCurrency *> currencies() const { return m_currencies; }
+    platform::Menu *menu() const { return m_menu.get(); }
     int selectedIndex() const { return m_selectedIndex; }
     // The user picks the item at the index.
     void currencyChanged(int index);

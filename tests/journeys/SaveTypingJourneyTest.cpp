@@ -22,17 +22,21 @@
 #include "controls/QVTextField.h"
 #include "kit/ZVButton.h"
 #include "kit/ZVTextField.h"
+#include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVProject.h"
 #include "model/QVTax.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuItem.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewTableView.h"
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 #include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientCurrencyPopUp.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
@@ -323,6 +327,17 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         // and Return, each key through its window. The keyboard goes from
         // the editor's window to the panel and has to come back.
         platform::SavePanel::setResponderForTesting({});
+        // What the bubble's currency list stands for is the old context's.
+        QList<QPointer<platform::MenuItem>> oldCurrencies;
+        QString currencyCode;
+        if (bubble) {
+            QVClientCurrencyPopUp *currencies = bubble->currencyButton();
+            for (int i = 0; i < currencies->menu()->numberOfItems(); ++i)
+                oldCurrencies.append(currencies->menu()->itemAtIndex(i));
+            ASSERT_FALSE(oldCurrencies.isEmpty());
+            ASSERT_NE(currencies->selectedCurrency(), nullptr);
+            currencyCode = currencies->selectedCurrency()->code();
+        }
         bool answered = false;
         QTimer answer;
         answer.setInterval(20);
@@ -360,6 +375,11 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
             EXPECT_EQ(field->stringValue(), typedText);
             EXPECT_EQ(bubble->firstResponder(), field.data());
             EXPECT_TRUE(bubble->client() && bubble->clientViewItem());
+            // Its currencies are the copy's: the old context's went with it.
+            for (const QPointer<platform::MenuItem> &item : std::as_const(oldCurrencies))
+                EXPECT_FALSE(item) << "an item of the old context's currencies is still listed";
+            ASSERT_NE(bubble->currencyButton()->selectedCurrency(), nullptr);
+            EXPECT_EQ(bubble->currencyButton()->selectedCurrency()->code(), currencyCode);
             type(QStringLiteral("Z"));
             menuKey(Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(typedInFileAlone(copy).contains(expected + u'Z')) << typedInFileAlone(copy).join(u',').toStdString();
