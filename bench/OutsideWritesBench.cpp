@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -296,11 +297,16 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
     }
     document->setWatchInterval(0);
     // Settled: the opening's work (the check of every page, the figures
-    // worked out meanwhile) done before the first commit.
-    for (int i = 0; i < 2000; ++i) {
+    // worked out meanwhile) done before the first commit. The check runs on
+    // a thread of its own and posts nothing while it runs: the loop waits
+    // for it by the clock, as events alone would pass in no time.
+    QElapsedTimer settling;
+    settling.start();
+    for (int i = 0; settling.elapsed() < 60000; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
             break;
+        QThread::msleep(5);
     }
     sqlite3 *other = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &other) != SQLITE_OK) {

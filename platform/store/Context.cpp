@@ -595,6 +595,7 @@ Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
     : m_store(std::move(store)), m_type(type)
 {
     m_changeSerial = (contextsMade.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+    m_journalFrom = m_changeSerial;
     const Model &model = m_store->model();
     m_identity.resize(model.rootEntities().size());
     m_insertSql.resize(model.rootEntities().size());
@@ -1111,7 +1112,7 @@ ManagedObject *Context::insertNewObjectForEntityForName(const QString &entityNam
     m_inserted.insert(object);
     m_pendingInserted.insert(object);
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
-    ++m_changeSerial;
+    noteChanged(object);
     scheduleProcessing();
     object->awakeFromInsert();
     return object;
@@ -1128,7 +1129,7 @@ void Context::deleteObject(ManagedObject *object)
     m_deleted.insert(object);
     m_pendingDeleted.insert(object);
     registerUndo([this, object] { undelete(object); touchedByUndo(object, ManagedObject::UndoDeletion); });
-    ++m_changeSerial;
+    noteChanged(object);
     scheduleProcessing();
 }
 
@@ -1150,7 +1151,7 @@ void Context::undelete(ManagedObject *object)
         indexToOnes(object);
     }
     registerUndo([this, object] { deleteObject(object); touchedByUndo(object, ManagedObject::UndoInsertion); });
-    ++m_changeSerial;
+    noteChanged(object);
     scheduleProcessing();
 }
 
@@ -1201,9 +1202,32 @@ void Context::willChange(ManagedObject *object)
         m_snapshots.emplace(object, object->m_values.copyWithoutToMany(object->layout()));
 }
 
-void Context::noteUpdated(ManagedObject *object)
+void Context::noteChanged(const ManagedObject *object)
 {
     ++m_changeSerial;
+    // Kept while it is worth more than asking everything again: beyond
+    // that, what came before cannot be told.
+    constexpr size_t Kept = 1 << 16;
+    if (!object || m_journal.size() >= Kept) {
+        m_journal.clear();
+        m_journalFrom = m_changeSerial;
+        return;
+    }
+    m_journal.emplace_back(m_changeSerial, object);
+}
+
+bool Context::objectsChangedSince(quint64 serial, std::vector<const ManagedObject *> &changed) const
+{
+    if (serial < m_journalFrom || serial > m_changeSerial)
+        return false;
+    for (auto entry = m_journal.crbegin(); entry != m_journal.crend() && entry->first > serial; ++entry)
+        changed.push_back(entry->second);
+    return true;
+}
+
+void Context::noteUpdated(ManagedObject *object)
+{
+    noteChanged(object);
     if (object->has(ManagedObject::Inserted) || object->has(ManagedObject::Forgotten))
         return;
     object->set(ManagedObject::Updated, true);
@@ -1794,7 +1818,7 @@ quint64 Context::commitsOfProcess()
 void Context::rollback()
 {
     endRead();
-    ++m_changeSerial;
+    noteChanged(nullptr);
     m_processing = true;
     QSet<ManagedObject *> restored;
     for (ManagedObject *o : std::as_const(m_inserted)) {
@@ -1870,7 +1894,7 @@ void Context::refreshObject(ManagedObject *object, bool mergeChanges)
     // Other objects' memberships may point at it; they stay, and the object
     // re-reads its own row, from the last commit.
     endRead();
-    ++m_changeSerial;
+    noteChanged(object);
     clearValues(object);
     object->set(ManagedObject::Fault, true);
     fire(object);
@@ -2403,7 +2427,16 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         if (after)
             after->reset();
     }
-    ++m_changeSerial;
+    // Each row read again is a change of its object; the state read is one
+    // change all the same.
+    bool named = false;
+    for (const ObjectList *objects : {&found.inserted, &found.updated, &found.deleted})
+        for (const ManagedObject *object : *objects) {
+            noteChanged(object);
+            named = true;
+        }
+    if (!named)
+        ++m_changeSerial;
     m_remembered.clear();
     // Undo would put back values over the file's: the steps go, as they go
     // with a window that reads the file again.
@@ -3609,6 +3642,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
 
 void Context::didSave()
 {
+    ++m_ownCommits;
     commitCount.fetch_add(1, std::memory_order_acq_rel);
     m_store->noteCommitMade();
     // The transaction is in: bring the objects' saved state up to date.

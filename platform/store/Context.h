@@ -285,6 +285,13 @@ public:
     // deletes), and whenever objects may hold other values than before
     // (rollback, reset, refresh).
     quint64 changeSerial() const { return m_changeSerial; }
+    // The objects whose values may differ from what they held at `serial`
+    // (a changeSerial() of before), each at least once, in `changed`; false
+    // when that cannot be told: a rollback came between, or more changes
+    // than are kept.
+    bool objectsChangedSince(quint64 serial, std::vector<const ManagedObject *> &changed) const;
+    // The saves made by this context.
+    quint64 ownCommits() const { return m_ownCommits; }
     // Goes up with every save by any context of this process: a fetch after
     // it may find what another context saved.
     static quint64 commitsOfProcess();
@@ -381,6 +388,8 @@ private:
                        const ObjectList &members, bool hooks);
     ObjectSet &toManySet(ManagedObject *object, const RelationshipDescription *relationship);
     void willChange(ManagedObject *object);
+    // Counts a change: of `object`, or of what cannot be named (none).
+    void noteChanged(const ManagedObject *object);
     void noteUpdated(ManagedObject *object);
     void registerUndo(std::function<void()> action);
     void undelete(ManagedObject *object);
@@ -537,6 +546,10 @@ private:
     QSet<ManagedObject *> m_pendingDeleted;
     QHash<ManagedObject *, unsigned> m_undoTouched;
     quint64 m_changeSerial = 0;
+    // Which object each change since m_journalFrom was of, by serial.
+    std::vector<std::pair<quint64, const ManagedObject *>> m_journal;
+    quint64 m_journalFrom = 0;
+    quint64 m_ownCommits = 0;
     std::vector<quint64> m_serialsAtDisable;
     bool m_processing = false;
     QMetaObject::Connection m_idleConnection;

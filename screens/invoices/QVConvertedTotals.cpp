@@ -5,6 +5,7 @@
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
 #include "platform/store/Context.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
@@ -14,6 +15,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <future>
 
 QVConvertedTotals::Conversion::Conversion(QVCurrency *sumCurrency)
@@ -41,9 +43,19 @@ QVConvertedTotals::Share QVConvertedTotals::Conversion::shareOf(platform::Contex
                                   : nullptr);
 }
 
+namespace {
+std::atomic<quint64> sharesWorkedOut{0};
+} // namespace
+
+quint64 QVConvertedTotals::sharesWorkedOutForTesting()
+{
+    return sharesWorkedOut.load();
+}
+
 QVConvertedTotals::Share QVConvertedTotals::Conversion::shareInCurrency(platform::Context *context,
                                                                         platform::Decimal total, QVCurrency *own)
 {
+    sharesWorkedOut.fetch_add(1, std::memory_order_relaxed);
     Share share;
     share.kind = Share::None;
     // An invoice's currency is its client's, else the document's default.
@@ -132,10 +144,12 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
     // Taken before anything is read: should reading itself change the
     // context, the next sum reads everything again.
     const quint64 serial = context->changeSerial();
-    const quint64 commits = platform::Context::commitsOfProcess();
-    if (m_conversion && context == m_context && currency == m_currency && serial == m_changeSerial
-        && commits == m_commits)
+    const quint64 others = platform::Context::commitsOfProcess() - context->ownCommits();
+    if (m_conversion && context == m_context && currency == m_currency && others == m_otherCommits
+        && (serial == m_changeSerial || forgetChangedShares())) {
+        m_changeSerial = serial;
         return true;
+    }
     m_shares.clear();
     m_all.clear();
     m_allShares.clear();
@@ -146,8 +160,32 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
     m_context = context;
     m_currency = currency;
     m_changeSerial = serial;
-    m_commits = commits;
+    m_otherCommits = others;
     m_conversion.emplace(currency);
+    return true;
+}
+
+bool QVConvertedTotals::forgetChangedShares()
+{
+    std::vector<const platform::ManagedObject *> changed;
+    if (!m_context->objectsChangedSince(m_changeSerial, changed))
+        return false;
+    QSet<const platform::ManagedObject *> invoices;
+    for (const platform::ManagedObject *object : changed) {
+        if (dynamic_cast<const QVInvoice *>(object))
+            invoices.insert(object);
+        else if (dynamic_cast<const QVClient *>(object) || dynamic_cast<const QVCurrency *>(object)
+                 || dynamic_cast<const QVCurrencyRate *>(object) || dynamic_cast<const QVPreferences *>(object))
+            return false;
+    }
+    if (invoices.isEmpty())
+        return true;
+    for (const platform::ManagedObject *invoice : std::as_const(invoices))
+        m_shares.remove(invoice);
+    for (qsizetype position = 0; position < m_all.size(); ++position)
+        if (invoices.contains(platform::StoreValues::toObject(m_all.at(position))))
+            m_allShares[position] = Share();
+    m_allSum.reset();
     return true;
 }
 

@@ -31,10 +31,13 @@ class ManagedObject;
 // Each invoice's converted total is kept from one sum to the next, so that a
 // list that changes keystroke by keystroke sums kept numbers. What is kept
 // belongs to one document's context, and only for as long as nothing in it
-// could differ: every change the context records (undo, redo, rollback and
-// refresh included) and every save of the process (a rate fetched afterwards
-// may be another context's) drop all of it, as does another currency. The
-// sums are the same, to the last digit, as those of a fresh instance.
+// could differ: a change the context records of an invoice (undo, redo and
+// another program's commit followed included) drops that invoice's; a
+// change of what converts them (a client, a currency, a rate, the
+// preferences), a change the context cannot name (a rollback), a save of
+// another context of the process (a rate fetched afterwards may be its) and
+// another currency drop all of it. The sums are the same, to the last
+// digit, as those of a fresh instance.
 class QVConvertedTotals {
 public:
     QVConvertedTotals() = default;
@@ -70,6 +73,8 @@ public:
     // The reading started for the context is dropped (its document closes);
     // one under way is waited for, as it reads the context's file.
     static void forgetStoredTotalsRead(const platform::Context *context);
+    // How many invoices' shares were worked out, for tests.
+    static quint64 sharesWorkedOutForTesting();
 
 private:
     // One invoice's share of a sum.
@@ -104,6 +109,10 @@ private:
     // Whether what is kept may serve the context and currency; forgets it
     // all when not, and starts keeping for them.
     bool keepFor(platform::Context *context, QVCurrency *currency);
+    // Forgets the shares of the invoices changed since m_changeSerial;
+    // false when a change may touch every share.
+    bool forgetChangedShares();
+
     // The share of the object kept at a position of m_all; null when it
     // cannot be kept.
     const Share *keptShareAt(qsizetype position, const platform::ManagedObject *object);
@@ -164,7 +173,8 @@ private:
     platform::Context *m_context = nullptr;
     QVCurrency *m_currency = nullptr;
     quint64 m_changeSerial = 0;
-    quint64 m_commits = 0;
+    // The saves of the process made by other contexts than m_context.
+    quint64 m_otherCommits = 0;
     std::optional<Conversion> m_conversion;
     QHash<const platform::ManagedObject *, Share> m_shares;
     // A list summed by position, and its invoices' shares position by

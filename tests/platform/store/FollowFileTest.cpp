@@ -11,10 +11,12 @@
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <functional>
+#include <optional>
 
 using namespace platform;
 using namespace storetest;
@@ -181,6 +183,39 @@ TEST(FollowFile, AnotherProgramsInsertUpdateAndDeleteComeIntoTheSameObjects)
         EXPECT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
         EXPECT_FALSE(f.t.context->fileChangedElsewhere());
     }
+}
+
+// What changed since a moment is named object by object, for those who keep
+// figures worked out of the objects: another program's rows followed, the
+// context's own changes, and nothing it saved; a rollback cannot be named.
+TEST(FollowFile, TheObjectsChangedSinceAMomentAreNamedUntilARollback)
+{
+    FollowedFile f;
+    Context &context = *f.t.context;
+    const auto since = [&context](quint64 serial) -> std::optional<QSet<const ManagedObject *>> {
+        std::vector<const ManagedObject *> changed;
+        if (!context.objectsChangedSince(serial, changed))
+            return std::nullopt;
+        return QSet<const ManagedObject *>(changed.begin(), changed.end());
+    };
+    const quint64 start = context.changeSerial();
+    EXPECT_EQ(since(start), QSet<const ManagedObject *>());
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Invoice\" SET identification = 'I-9' WHERE identification = 'I-1'"));
+    Context::FileChanges changes;
+    ASSERT_TRUE(context.followFile(&changes));
+    EXPECT_EQ(since(start), QSet<const ManagedObject *>{f.object(f.first)});
+    const quint64 followed = context.changeSerial();
+    f.object(f.bob)->setValueForKey(QStringLiteral("Bo"), QStringLiteral("name"));
+    context.processPendingChanges();
+    EXPECT_EQ(since(followed), QSet<const ManagedObject *>{f.object(f.bob)});
+    EXPECT_EQ(since(start), (QSet<const ManagedObject *>{f.object(f.first), f.object(f.bob)}));
+    const quint64 edited = context.changeSerial();
+    ASSERT_TRUE(context.save());
+    EXPECT_EQ(since(edited), QSet<const ManagedObject *>()) << "a save changes no object";
+    f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
+    context.rollback();
+    EXPECT_EQ(since(edited), std::nullopt) << "a rollback is named as something";
+    EXPECT_EQ(since(context.changeSerial()), QSet<const ManagedObject *>());
 }
 
 TEST(FollowFile, AOneRowCommitReadsAsManyRowsWhateverTheDocumentsSize)

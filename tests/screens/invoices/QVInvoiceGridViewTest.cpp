@@ -595,6 +595,93 @@ TEST_F(InvoiceGridTest, ALongListIsSummedFromTheFileAsItsInvoicesWouldSumLoaded)
     EXPECT_EQ(someLeftOut, (QMap<QString, int>{{QStringLiteral("JPY"), someYenInvoices}}));
 }
 
+// After a long list's first sum, a change of some of its invoices (typed,
+// saved, another program's commit followed) is summed again with those
+// invoices' totals alone worked out again; a change of what converts them
+// all (a rate, a client's currency) works them all out again. Every sum is
+// the one a fresh instance gives.
+TEST_F(InvoiceGridTest, AfterAChangeOfSomeInvoicesOnlyTheirTotalsAreTakenAgain)
+{
+    const Currencies currencies = threeCurrencies(db);
+    ASSERT_NE(currencies.euro, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        QVInvoice *invoice = make({QStringLiteral("%1").arg(i), QStringLiteral("Client %1").arg(i), 1, false,
+                                   i % 40 - 20, 17 + 13 * (i % 23)});
+        if (i % 4 == 1)
+            invoice->client()->setCurrencyRelationship(currencies.euro);
+    }
+    // Saved as a copy, the document's objects are read again: what is
+    // wanted of them is taken first.
+    const QString euroCode = currencies.euro->code();
+    const FreshRead fresh = readAfresh(QStringLiteral("kept"), true);
+    ASSERT_TRUE(fresh.context);
+    platform::Context &context = *fresh.context;
+    QVCurrency *home = QVContextDatabase::getDefaultCurrencyInContext(&context);
+    ASSERT_NE(home, nullptr);
+    QVCurrency *euro = nullptr;
+    for (QVCurrency *currency : QVContextDatabase::getCurrenciesInContext(&context))
+        if (currency->code() == euroCode)
+            euro = currency;
+    ASSERT_NE(euro, nullptr);
+    ASSERT_GT(faultsAmong(fresh.invoices), 250);
+    const QVariantList all = variants(fresh.invoices);
+    QVConvertedTotals kept;
+    const quint64 first = QVConvertedTotals::sharesWorkedOutForTesting();
+    kept.sum(all, all, home);
+    ASSERT_EQ(QVConvertedTotals::sharesWorkedOutForTesting() - first, 300u);
+    const auto keyOf = [](const QVInvoice *invoice) { return QByteArray::number(invoice->objectID().key()); };
+    struct Step {
+        const char *what;
+        quint64 worksOut;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"an invoice's total typed", 1, [&] { fresh.invoices[5]->setTotal(Decimal(777)); }},
+        {"saved", 0, [&] { EXPECT_TRUE(context.save()); }},
+        {"another program's commit followed", 2,
+         [&] {
+             sqlite3 *program = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(fresh.store->path()).constData(), &program), SQLITE_OK);
+             sqlite3_busy_timeout(program, 5000);
+             const QByteArray sql = "UPDATE \"Invoice\" SET total = '4321' WHERE z_pk IN (" + keyOf(fresh.invoices[9])
+                 + "," + keyOf(fresh.invoices[10]) + ")";
+             EXPECT_EQ(sqlite3_exec(program, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+             sqlite3_close(program);
+             platform::Context::FileChanges changes;
+             EXPECT_TRUE(context.followFile(&changes));
+             EXPECT_EQ(changes.updated.size(), 2);
+         }},
+        {"a rate", 300,
+         [&] {
+             QVCurrencyRate *rate = QVContextDatabase::findCurrencyRateFromCurrency(euro, home, &context);
+             ASSERT_NE(rate, nullptr);
+             rate->setOneFromInTo(Decimal::fromParts(9125, -4));
+         }},
+        {"a client's currency", 300,
+         [&] {
+             QVClient *client = nullptr;
+             for (QVInvoice *invoice : fresh.invoices)
+                 if (!client && invoice->client() && invoice->client()->currencyRelationship() != euro)
+                     client = invoice->client();
+             ASSERT_NE(client, nullptr);
+             client->setCurrencyRelationship(euro);
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        context.processPendingChanges();
+        const quint64 before = QVConvertedTotals::sharesWorkedOutForTesting();
+        QMap<QString, int> keptLeftOut;
+        const Decimal sum = kept.sum(all, all, home, &keptLeftOut);
+        EXPECT_EQ(QVConvertedTotals::sharesWorkedOutForTesting() - before, step.worksOut);
+        QMap<QString, int> freshLeftOut;
+        const Decimal afresh = QVConvertedTotals().sum(all, all, home, &freshLeftOut);
+        EXPECT_EQ(sum.compare(afresh), 0) << sum.toString().toStdString() << " " << afresh.toString().toStdString();
+        EXPECT_EQ(keptLeftOut, freshLeftOut);
+    }
+}
+
 TEST_F(InvoiceGridTest, TheTotalsReadAsTheDocumentOpensServeTheFirstSumOfTheFileAsItIsThen)
 {
     // A long list of invoices not loaded is summed from the file. The file
