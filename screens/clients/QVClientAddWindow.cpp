@@ -35,6 +35,7 @@
 #include "screens/clients/QVClientAddWindowAddressField.h"
 #include "screens/clients/QVClientAddWindowScrollView.h"
 #include "screens/clients/QVClientAddWindowSeparator.h"
+#include "platform/ui/Menu.h"
 #include "screens/clients/QVClientCurrencyPopUp.h"
 #include "screens/clients/QVClientPhoto.h"
 #include "screens/clients/QVClientView.h"
@@ -644,6 +645,10 @@ void QVClientAddWindow::removeMonitors()
 const Event &QVClientAddWindow::closeOnEvent(const Event &event)
 {
     if (QVClientPhoto::isPictureTakerVisible())
+        return event;
+    // A press in the currency menu the window opened is meant for it: the
+    // menu is a top-level of its own, found by its place on the screen.
+    if (!event.window() && event.type() != Event::KeyDown && m_currencyButton->menu()->showsAtScreenPoint(event.locationInWindow()))
         return event;
     bool inside = false;
     if (event.type() == Event::ScrollWheel && event.window() != this) {

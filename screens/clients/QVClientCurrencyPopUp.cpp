@@ -19,6 +19,9 @@ QVClientCurrencyPopUp::QVClientCurrencyPopUp(const QRectF &frame)
       m_menu(std::make_unique<platform::Menu>(QStringLiteral("Currencies")))
 {
     clickActions()->addTarget(this, &QVClientCurrencyPopUp::buttonClicked);
+    // The rows are picked through itemChosen, not through an action of the
+    // responder chain, which would find none to enable them.
+    m_menu->setAutoenablesItems(false);
     QPointer<QVClientCurrencyPopUp> self(this);
     connect(m_menu.get(), &platform::Menu::itemChosen, this, [self](platform::MenuItem *item) {
         if (self && item)
