@@ -384,6 +384,7 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // The new context's state is read whole: its pass covers what a follow
     // still owed.
     m_invoicesOwedByFollow.clear();
+    m_wholePassOwed = false;
     timers->contextDidChange(this, managedObjectContext());
     // The mark is the file's own: a context on another file (a revert, Save
     // As) starts from what that file says, and no pass begun before vouches
@@ -655,14 +656,30 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     // shows them by its cached figures alone. A screen filled again below
     // (an open invoice, the clients' Unpaid) shows them as it fills.
     bool totalsToCome = false;
+    // Before the opening's check of every page has answered, what is to be
+    // worked out waits for the answer, not the window.
+    const bool checked = integrityKnown();
     if (!invoices.isEmpty() && !isLockedOrInReadOnlyMode()) {
-        totalsToCome = updateCacheOfFollowedInvoices(invoices, listOnShow);
+        if (checked) {
+            totalsToCome = updateCacheOfFollowedInvoices(invoices, listOnShow);
+        } else {
+            for (QVInvoice *invoice : std::as_const(invoices))
+                if (!m_invoicesOwedByFollow.contains(invoice->objectID()))
+                    m_invoicesOwedByFollow.append(invoice->objectID());
+            totalsToCome = listOnShow;
+            workOutOwedOnceChecked();
+        }
         if (!self)
             return;
     }
     if (everyInvoice) {
         markTotalsStale();
-        updateInvoicesCache();
+        if (checked) {
+            updateInvoicesCache();
+        } else {
+            m_wholePassOwed = true;
+            workOutOwedOnceChecked();
+        }
     }
     if (listOnShow) {
         // Lines alone changed: what the lists show of them is their
@@ -2192,6 +2209,40 @@ void QVDocument::updateInvoicesCache()
     });
 }
 
+void QVDocument::workOutOwedOnceChecked()
+{
+    if (m_owedScheduled)
+        return;
+    platform::Context *context = managedObjectContext();
+    if (!context || m_closingWindow || (m_invoicesOwedByFollow.isEmpty() && !m_wholePassOwed))
+        return;
+    if (!integrityKnown()) {
+        m_owedScheduled = true;
+        QTimer::singleShot(CacheWriteRetryMilliseconds, this, [this] {
+            m_owedScheduled = false;
+            workOutOwedOnceChecked();
+        });
+        return;
+    }
+    QPointer<QVDocument> self(this);
+    if (std::exchange(m_wholePassOwed, false)) {
+        // The pass covers the invoices owed too.
+        m_invoicesOwedByFollow.clear();
+        updateInvoicesCache();
+        return;
+    }
+    QList<QVInvoice *> invoices;
+    for (const platform::ObjectID &id : std::exchange(m_invoicesOwedByFollow, {}))
+        if (auto *invoice = dynamic_cast<QVInvoice *>(context->existingObjectWithID(id)); invoice && !invoice->isDeleted())
+            invoices.append(invoice);
+    if (invoices.isEmpty() || isLockedOrInReadOnlyMode())
+        return;
+    // The worker's results fill the screens again as they are written;
+    // totals worked out here are shown at once.
+    if (!updateCacheOfFollowedInvoices(invoices, true) && self)
+        reloadCachedScreens();
+}
+
 bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker)
 {
     platform::Context *context = managedObjectContext();
@@ -2328,7 +2379,7 @@ void QVDocument::updateInvoiceChachedValues(const InvoiceCacheRecord &record)
 
 bool QVDocument::isUpdatingCache() const
 {
-    if (m_cacheUpdateScheduled || m_cacheWriteScheduled || !m_cacheResults.empty()
+    if (m_cacheUpdateScheduled || m_cacheWriteScheduled || m_owedScheduled || !m_cacheResults.empty()
         || (m_cacheOperationsQueue && m_cacheOperationsQueue->activeThreadCount() > 0))
         return true;
     // An operation just over has its results on their way to this thread.

@@ -311,6 +311,10 @@ public:
     // are, then saved. True when the worker took them (its results reload
     // the cached screens); false when they are written already.
     bool updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker);
+    // Works out what a follow owes once the opening's check of every page
+    // has answered (working anything out saves first, and a save waits for
+    // that answer): the owed invoices, or every invoice.
+    void workOutOwedOnceChecked();
     // Works out the projects' figures (price and time of all their lines)
     // on the cache queue from the saved file, for the reports and projects
     // screens to find ready, while the document stays as saved.
@@ -506,6 +510,8 @@ private:
     // Invoices of a commit followed whose totals met a later commit before
     // they were written: the next follow works them out again.
     QList<platform::ObjectID> m_invoicesOwedByFollow;
+    bool m_wholePassOwed = false;
+    bool m_owedScheduled = false;
     bool m_cacheUpdaterEnabled = false;
     bool m_needsUpdateCache = false;
     quint64 m_cacheObserver = 0;

@@ -1092,6 +1092,13 @@ void Document::foldLogIntoFile(int attempt)
     m_foldTimer.stop();
     if (!m_store || m_closed)
         return;
+    // Nothing goes into the file before the opening's check of every page
+    // has answered, and the window does not wait for that answer either.
+    if (!m_store->integrityKnown()) {
+        m_foldAttempt = attempt;
+        m_foldTimer.start(100);
+        return;
+    }
     // Never waiting for readers, so that the window never stops for it:
     // what a reader still needs goes in at a later attempt.
     StoreError busy;

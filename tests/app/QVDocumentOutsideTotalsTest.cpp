@@ -15,6 +15,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/store/Context.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/ui/Alert.h"
 #include "screens/reports/QVReportsController.h"
 #include "screens/reports/QVReportsTopView.h"
@@ -324,6 +325,62 @@ TEST_F(DocumentOutsideTotalsTest, AnOpeningWhileAnotherProgramHoldsTheFileFollow
 // other program's state, writes nothing into the window's, and the window
 // follows the commit in place and works the invoice out again, as soon as
 // any follow would.
+// Another program's commit followed before the opening's check of every
+// page has answered: working its totals out begins with a save, which waits
+// for that answer, so they wait for it instead of the window. Once the
+// check answers, the totals the lines make are in the window and the file.
+TEST_F(DocumentOutsideTotalsTest, ACommitFollowedBeforeTheOpeningsCheckAnswersIsWorkedOutOnceItHas)
+{
+    platform::ObjectID invoiceID;
+    qint64 lineKey = 0;
+    QPointer<QVDocument> first = openedWithOneInvoice(QStringLiteral("held-check.qvdb"), &invoiceID, &lineKey);
+    ASSERT_TRUE(first);
+    closeWindow(first);
+    settle();
+    // Held on its thread until let go; it goes by itself after ten seconds,
+    // so that a window that waits for it does not hang the test.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    platform::PersistentStore::setIntegrityCheckGateForTesting([released] {
+        QElapsedTimer held;
+        held.start();
+        while (!released->load() && held.elapsed() < 10000)
+            QThread::msleep(2);
+    });
+    const auto unheld = qScopeGuard([released] {
+        *released = true;
+        platform::PersistentStore::setIntegrityCheckGateForTesting({});
+    });
+    QPointer<QVDocument> document = open(m_path);
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(document->integrityKnown());
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
+    document->setWatchInterval(0);
+    document->lookForOutsideChanges();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    EXPECT_FALSE(document->integrityKnown()) << "the window waited for the check of every page";
+    *released = true;
+    QElapsedTimer waited;
+    waited.start();
+    while (document && !document->integrityKnown() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settleAll(document);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(m_path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    QString stored;
+    if (sqlite3_prepare_v2(db, "SELECT subTotal FROM Invoice", -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        stored = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(Decimal::fromString(stored).compare(Decimal(30)), 0) << "the file holds " << stored.toStdString();
+}
+
 TEST_F(DocumentOutsideTotalsTest, AUnitsChangeCommittedDuringTheOpeningEndsOnTheTotalTheLinesMake)
 {
     platform::ObjectID invoiceID;
