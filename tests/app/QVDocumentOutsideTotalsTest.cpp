@@ -3,6 +3,7 @@
 // lines make, and every screen that sums them follows once they are put
 // right.
 
+#include "QVDocumentHeldCheck.h"
 #include "QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
@@ -337,32 +338,25 @@ TEST_F(DocumentOutsideTotalsTest, ACommitFollowedBeforeTheOpeningsCheckAnswersIs
     ASSERT_TRUE(first);
     closeWindow(first);
     settle();
-    // Held on its thread until let go; it goes by itself after ten seconds,
-    // so that a window that waits for it does not hang the test.
-    auto released = std::make_shared<std::atomic<bool>>(false);
-    platform::PersistentStore::setIntegrityCheckGateForTesting([released] {
-        QElapsedTimer held;
-        held.start();
-        while (!released->load() && held.elapsed() < 10000)
-            QThread::msleep(2);
-    });
-    const auto unheld = qScopeGuard([released] {
-        *released = true;
-        platform::PersistentStore::setIntegrityCheckGateForTesting({});
-    });
+    QVDocumentHeldCheck held;
     QPointer<QVDocument> document = open(m_path);
     ASSERT_TRUE(document);
     ASSERT_FALSE(document->integrityKnown());
     const quint64 followed = document->followedInPlace();
     ASSERT_TRUE(outside("UPDATE Item SET quantity = '3', z_opt = z_opt + 1 WHERE z_pk = " + QByteArray::number(lineKey)));
+    // The window's own watch takes the commit.
+    document->setWatchInterval(1);
+    QElapsedTimer looked;
+    looked.start();
+    while (document && document->followedInPlace() == followed && looked.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
     document->setWatchInterval(0);
-    document->lookForOutsideChanges();
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(document);
-    EXPECT_EQ(document->followedInPlace(), followed + 1);
     EXPECT_FALSE(document->integrityKnown()) << "the window waited for the check of every page";
-    *released = true;
+    held.release();
     QElapsedTimer waited;
     waited.start();
     while (document && !document->integrityKnown() && waited.elapsed() < 10000)

@@ -1,3 +1,4 @@
+#include "QVDocumentHeldCheck.h"
 #include "QVDocumentTestFixture.h"
 
 #include "app/QVApplicationDelegate.h"
@@ -275,42 +276,6 @@ TEST_F(QVDocumentTest, FilesThatAreNoDocumentsAreRefusedAndLeftAlone)
     }
     EXPECT_TRUE(controller->documents().isEmpty());
 }
-
-// The check of every page, held back on its thread until the test lets it
-// go (from any thread); it goes by itself after ten seconds, so that a test
-// that fails does not hang.
-class QVDocumentHeldCheck {
-public:
-    QVDocumentHeldCheck()
-    {
-        platform::PersistentStore::setIntegrityCheckGateForTesting([released = m_released] {
-            QElapsedTimer held;
-            held.start();
-            while (!released->load() && held.elapsed() < 10000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        });
-    }
-    ~QVDocumentHeldCheck()
-    {
-        release();
-        platform::PersistentStore::setIntegrityCheckGateForTesting({});
-    }
-    void release() { *m_released = true; }
-    bool released() const { return m_released->load(); }
-    // Lets the check go after `milliseconds`, from a thread of its own,
-    // while the caller waits for it.
-    void releaseAfter(int milliseconds)
-    {
-        m_releaser = std::async(std::launch::async, [this, milliseconds] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-            release();
-        });
-    }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
-    std::future<void> m_releaser;
-};
 
 // Lets the event loop run until `done`, for at most ten seconds.
 bool QVDocumentTestWaitFor(const std::function<bool()> &done)
