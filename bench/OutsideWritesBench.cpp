@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <random>
 #include <ctime>
 
 namespace {
@@ -396,6 +398,94 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
     ->UseRealTime()
     ->Iterations(Rounds);
 
+
+// What the log of other programs' writes costs them: another program (a
+// plain SQLite program, its own connection, each statement prepared from
+// its text as the sqlite3 shell does) updates 100,000 single invoices of
+// the reference document of 10,000 invoices, picked at random, on the file
+// as the application leaves it (its log and triggers in place) and on the
+// same file without them. Each iteration times both on fresh copies, one
+// after the other, so that both meet the same load; the counters are their
+// mean times, and the goal is that the logged file costs at most half as
+// much again. Argument: 0, each update its own commit (synchronous=NORMAL,
+// so that the flushes of the disk do not hide the work); 1, all in one
+// transaction.
+void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
+{
+    const bool together = state.range(0) != 0;
+    constexpr int Updates = 100000;
+    constexpr int Invoices = 10000;
+    QTemporaryDir folder;
+    // The reference document without the log: its triggers and table gone.
+    const QString plainPath = QDir(folder.path()).filePath(QStringLiteral("plain.qvdb"));
+    QFile::copy(benchdocument::referenceDocument(Invoices), plainPath);
+    QFile(plainPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(plainPath).constData(), &db);
+        QList<QByteArray> drops;
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog%'", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            drops.append("DROP TRIGGER \"" + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))) + "\"");
+        sqlite3_finalize(s);
+        drops.append("DROP TABLE IF EXISTS zchange");
+        for (const QByteArray &drop : drops)
+            sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    // The other program's run on a copy of `source`; its time in ms.
+    const auto run = [&](const QString &source, unsigned seed) {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("run.qvdb"));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        QFile::copy(source, path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        std::minstd_rand pick(seed);
+        QElapsedTimer timer;
+        timer.start();
+        if (together)
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        char sql[96];
+        for (int n = 0; n < Updates; ++n) {
+            std::snprintf(sql, sizeof sql, "UPDATE Invoice SET z_opt = z_opt + 1 WHERE z_pk = %u",
+                          unsigned(pick() % Invoices) + 1);
+            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                break;
+            }
+        }
+        if (together)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        sqlite3_close(db);
+        return ms;
+    };
+    double logged = 0;
+    double plain = 0;
+    unsigned seed = 1;
+    for (auto _ : state) {
+        const double withLog = run(benchdocument::referenceDocument(Invoices), seed);
+        const double without = run(plainPath, seed);
+        ++seed;
+        state.SetIterationTime(withLog / 1000.0);
+        logged += withLog;
+        plain += without;
+    }
+    const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["logged_ms"] = logged / runs;
+    state.counters["plain_ms"] = plain / runs;
+    state.counters["ratio"] = plain > 0 ? logged / plain : 0;
+}
+BENCHMARK(BM_OutsideWrites_OtherProgramsUpdates)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -466,6 +466,94 @@ Decimal decimalFromText(const char *text, int bytes)
     return Decimal::fromParts(negative ? -mantissa : mantissa, -fraction);
 }
 
+// The entries of the file's log from `from` on, in order, at most `limit`
+// of them, each read with work that nothing it holds sets: the log is
+// another program's to write, and a value of any length in it would
+// otherwise be read whole (SQLite reads a text whole to compare it, and
+// to give its length). The kinds and length of an entry's values come
+// from its record's header; a table's name is read only when it is no
+// longer than `longestName`, and the key only then.
+class BoundedLogReader {
+public:
+    enum Kind { Mark, Row, Other };
+    struct Entry {
+        qint64 seq = 0;
+        Kind kind = Other;
+        QByteArray name;
+        qint64 key = 0;
+    };
+    BoundedLogReader(Connection &connection, qint64 from, qint64 limit, int longestName)
+        : m_connection(connection), m_longestName(longestName)
+    {
+        m_entries = connection.cached("SELECT seq, typeof(tbl) = 'text', typeof(pk) = 'integer' FROM "
+                                      + PersistentStore::ChangeLogTable + " WHERE seq >= ? ORDER BY seq LIMIT ?");
+        m_key = connection.cached("SELECT pk FROM " + PersistentStore::ChangeLogTable + " WHERE seq = ?");
+        if (m_entries) {
+            m_entries->bindInt64(1, from);
+            m_entries->bindInt64(2, limit);
+        }
+    }
+    ~BoundedLogReader()
+    {
+        if (m_blob)
+            sqlite3_blob_close(m_blob);
+        if (m_entries)
+            m_entries->reset();
+    }
+    BoundedLogReader(const BoundedLogReader &) = delete;
+    BoundedLogReader &operator=(const BoundedLogReader &) = delete;
+
+    // SQLITE_ROW with `entry` filled, SQLITE_DONE past the last, or the
+    // error that stopped the read.
+    int next(Entry *entry)
+    {
+        if (!m_entries || !m_key)
+            return SQLITE_ERROR;
+        const int rc = m_entries->step();
+        if (rc != SQLITE_ROW)
+            return rc;
+        entry->seq = m_entries->columnInt64(0);
+        entry->kind = Other;
+        entry->name.clear();
+        entry->key = 0;
+        if (m_entries->columnInt64(1) != 1 || m_entries->columnInt64(2) != 1)
+            return SQLITE_ROW;
+        // The name's length from the record's header, through a handle
+        // that reads none of the value to open.
+        const int opened = m_blob ? sqlite3_blob_reopen(m_blob, entry->seq)
+                                  : sqlite3_blob_open(m_connection.handle(), "main", PersistentStore::ChangeLogTable.constData(),
+                                                      "tbl", entry->seq, 0, &m_blob);
+        if (opened != SQLITE_OK) {
+            if (m_blob)
+                sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            return SQLITE_ROW;
+        }
+        const int bytes = sqlite3_blob_bytes(m_blob);
+        if (bytes > m_longestName)
+            return SQLITE_ROW;
+        entry->name.resize(bytes);
+        if (bytes > 0 && sqlite3_blob_read(m_blob, entry->name.data(), bytes, 0) != SQLITE_OK)
+            return SQLITE_ROW;
+        // A record this short holds its key on the same page.
+        m_key->bindInt64(1, entry->seq);
+        const int found = m_key->step();
+        if (found == SQLITE_ROW && sqlite3_column_type(m_key->handle(), 0) == SQLITE_INTEGER) {
+            entry->key = m_key->columnInt64(0);
+            entry->kind = bytes == 0 ? Mark : Row;
+        }
+        m_key->reset();
+        return SQLITE_ROW;
+    }
+
+private:
+    Connection &m_connection;
+    int m_longestName;
+    Statement *m_entries = nullptr;
+    Statement *m_key = nullptr;
+    sqlite3_blob *m_blob = nullptr;
+};
+
 } // namespace
 
 // Texts read in one pass over rows: equal texts of a column share one buffer
@@ -2021,18 +2109,31 @@ bool Context::lookForOutsideCommits(bool absorb) const
 {
     if (!m_writer)
         return false;
+    // A write of the store's contexts moves the writer's version when it
+    // starts the file's log afresh, before its commit lands, and again at
+    // its commit; its commit is counted after it landed. So the counts are
+    // read round the version in this order: a move of one of our writes is
+    // then always seen with that write under way, begun since the last
+    // look, or counted since, however the threads are scheduled.
+    const quint64 made = m_store->commitsMade();
+    const bool underWay = m_store->writesUnderWay() > 0;
     const std::optional<qint64> version = m_writer->dataVersion();
+    const quint64 begun = m_store->writesBegun();
     if (!version)
         return false;
-    const quint64 made = m_store->commitsMade();
     const bool moved = m_writerVersion && *version != *m_writerVersion;
     // The writer's own commits leave its version as it was; another
-    // context's of this process move it as another program's would, and
-    // are taken for the cause (no such context writes a document's file).
-    const bool ours = made != m_storeCommitsAtLook;
+    // context's of this process move it as another program's would. Our
+    // own are told apart by the log, not by when they were seen: a move
+    // while one of ours was about is another program's only when the log
+    // holds an entry after m_logSeen that is not a mark of ours.
+    const bool ours = made != m_storeCommitsAtLook || underWay || begun != m_storeWritesAtLook;
     m_writerVersion = version;
     m_storeCommitsAtLook = made;
-    if (!moved || absorb || ours)
+    m_storeWritesAtLook = begun;
+    if (!moved || absorb)
+        return false;
+    if (ours && !logHoldsOthersEntries(*m_writer))
         return false;
     ++m_outsideSeen;
     m_changedElsewhere = true;
@@ -2115,12 +2216,30 @@ constexpr int WriterBusyTimeoutMilliseconds = 10000;
 
 // Entries the log forgot are a reason to read the whole file: never those a
 // follower could have taken in place.
-static_assert(Context::MostRowsFollowed < PersistentStore::ChangeLogEntriesKept);
+static_assert(Context::MostRowsFollowed < PersistentStore::ChangeLogEntriesKept - PersistentStore::ChangeLogTrimEvery);
+// The entries one following reads at most (the one it stands at, the rows
+// it takes and marks of saves besides).
+constexpr qint64 EntriesReadAtMost = 2 * Context::MostRowsFollowed + 2;
 
 bool Context::followFile(FileChanges *changes, StoreError *error)
 {
-    const auto refuse = [error](const QString &why) {
+    // The pages read in all, from the two connections' counts of pages
+    // they had to fetch.
+    auto pagesFetched = [this] {
+        qint64 pages = 0;
+        for (Connection *connection : {m_connection.get(), m_writer.get()}) {
+            int current = 0;
+            int highest = 0;
+            if (connection && sqlite3_db_status(connection->handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0) == SQLITE_OK)
+                pages += current;
+        }
+        return pages;
+    };
+    const qint64 pagesBefore = pagesFetched();
+    const auto refuse = [error, changes, &pagesFetched, pagesBefore](const QString &why) {
         qCInfo(lcStore).noquote() << "another program's commits are read again as a whole:" << why;
+        if (changes)
+            changes->pagesRead = pagesFetched() - pagesBefore;
         return StoreError::report(error, StoreError::ChangedElsewhere, why);
     };
     if (!m_holdsState || !m_heldBefore || hasChanges() || m_processing)
@@ -2139,14 +2258,18 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     qsizetype rowsRead = 0;
     QString why;
     bool sawNoEntry = false;
+    qsizetype ownMarks = 0;
     auto readEntries = [&](Connection &connection) {
         entries.clear();
         sawNoEntry = false;
         last = *m_logSeen;
         rowsRead = 0;
+        ownMarks = 0;
         // The schema of the state held: another program's change of tables,
         // indexes or triggers since (the log's among them) is for the whole
-        // reading, even once a save of ours found it acceptable.
+        // reading, even once a save of ours found it acceptable. (Another
+        // version of ours puts its log's triggers in at a save, which marks
+        // the log as another copy's save: that is read whole anyway.)
         if (PersistentStore::schemaVersion(connection) != std::optional(m_schemaSeen)) {
             why = QStringLiteral("the schema changed");
             return false;
@@ -2160,65 +2283,58 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
             tableByName.insert(name, root);
             longestName = std::max(longestName, int(name.size()));
         }
-        Statement *s = connection.cached("SELECT seq, tbl, pk FROM " + PersistentStore::ChangeLogTable
-                                         + " WHERE seq >= ? ORDER BY seq");
-        if (!s) {
-            why = QStringLiteral("the log cannot be read");
-            return false;
-        }
-        ResetOnExit guard{s};
-        s->bindInt64(1, *m_logSeen);
+        // As many entries as can be taken in place, and as many marks of
+        // saves besides: a log that goes on past them is read again whole.
+        BoundedLogReader log(connection, *m_logSeen, EntriesReadAtMost, longestName);
         // The last entry the objects stand for must still be there: the
         // log forgets only what a follower had read.
         bool sawLast = false;
         int rc;
-        sqlite3_stmt *raw = s->handle();
-        while ((rc = s->step()) == SQLITE_ROW) {
+        BoundedLogReader::Entry entry;
+        while ((rc = log.next(&entry)) == SQLITE_ROW) {
             ++rowsRead;
-            const qint64 seq = sqlite3_column_int64(raw, 0);
-            if (seq == *m_logSeen) {
+            if (entry.seq == *m_logSeen) {
                 sawLast = true;
                 continue;
             }
-            if (sqlite3_column_type(raw, 1) != SQLITE_TEXT || sqlite3_column_type(raw, 2) != SQLITE_INTEGER) {
+            if (entry.kind == BoundedLogReader::Other) {
                 why = QStringLiteral("the log names a table of no entity");
                 return false;
             }
-            const int nameBytes = sqlite3_column_bytes(raw, 1);
-            const qint64 key = sqlite3_column_int64(raw, 2);
             // A save's mark: ours is in the objects already; another
             // copy's wrote rows that no entry names.
-            if (nameBytes == 0) {
-                if (key != m_store->writerId()) {
+            if (entry.kind == BoundedLogReader::Mark) {
+                if (entry.key != m_store->writerId()) {
                     why = QStringLiteral("another copy of the program saved");
                     return false;
                 }
-                last = seq;
+                ++ownMarks;
+                last = entry.seq;
                 continue;
             }
             if (entries.size() >= size_t(MostRowsFollowed)) {
                 why = QStringLiteral("too many rows changed");
                 return false;
             }
-            const auto table = nameBytes <= longestName
-                ? tableByName.constFind(QByteArray::fromRawData(
-                      reinterpret_cast<const char *>(sqlite3_column_text(raw, 1)), nameBytes))
-                : tableByName.constEnd();
+            const auto table = tableByName.constFind(entry.name);
             if (table == tableByName.constEnd()) {
                 why = QStringLiteral("the log names a table of no entity");
                 return false;
             }
-            entries.push_back({*table, key});
-            last = seq;
+            entries.push_back({*table, entry.key});
+            last = entry.seq;
         }
-        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty();
+        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty() && ownMarks == 0;
         if (rc != SQLITE_DONE)
             why = QStringLiteral("the log cannot be read");
+        else if (rowsRead >= EntriesReadAtMost)
+            why = QStringLiteral("too many entries in the log");
         else if (!sawLast)
             why = QStringLiteral("entries of the log were forgotten");
         // A commit seen with nothing logged came from a writer that keeps
         // no log (an older build of ours): nothing tells what it changed.
-        else if (entries.empty())
+        // Saves of ours alone are nothing to take.
+        else if (entries.empty() && ownMarks == 0)
             why = QStringLiteral("a commit left no entry in the log");
         else
             return true;
@@ -2418,14 +2534,9 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     // A commit that landed while the state was being taken (after the
     // writer's last look, before this state) is news still.
     m_changedElsewhere = false;
-    if (m_writer) {
-        Statement *after = m_writer->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
-        if (after && after->step() == SQLITE_ROW && !after->isNull(0) && after->columnInt64(0) > last) {
-            ++m_outsideSeen;
-            m_changedElsewhere = true;
-        }
-        if (after)
-            after->reset();
+    if (m_writer && logHoldsOthersEntries(*m_writer)) {
+        ++m_outsideSeen;
+        m_changedElsewhere = true;
     }
     // Each row read again is a change of its object; the state read is one
     // change all the same.
@@ -2445,9 +2556,29 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     for (ManagedObject *object : awakened)
         if (!object->has(ManagedObject::Deleted))
             object->awakeFromFetch();
+    found.pagesRead = pagesFetched() - pagesBefore;
     if (changes)
         *changes = std::move(found);
     return true;
+}
+
+bool Context::logHoldsOthersEntries(Connection &connection) const
+{
+    // Without a log, our commits are told by the counts alone.
+    if (!m_logSeen || !m_store->keepsChangeLog())
+        return false;
+    // A few entries tell: the marks of our saves come one a save.
+    constexpr qint64 Looked = 64;
+    BoundedLogReader log(connection, *m_logSeen + 1, Looked, 0);
+    BoundedLogReader::Entry entry;
+    int rc;
+    qint64 read = 0;
+    while ((rc = log.next(&entry)) == SQLITE_ROW) {
+        ++read;
+        if (entry.kind != BoundedLogReader::Mark || entry.key != m_store->writerId())
+            return true;
+    }
+    return rc != SQLITE_DONE || read >= Looked;
 }
 
 bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
@@ -3534,6 +3665,8 @@ bool Context::save(StoreError *error)
             NotificationCenter::defaultCenter().postNotificationName(ObjectIDsDidChangeNotification, this,
                                                                      {{ObjectIDsKey, changedIDs}});
     };
+    // Counted as under way before anything can move the file's version.
+    PersistentStore::OwnWrite writing(*m_store);
     if (!m_connection->begin(true, &e)) {
         noteStoreError(e);
         if (error)
@@ -3553,6 +3686,7 @@ bool Context::save(StoreError *error)
             *error = e;
         return false;
     }
+    PersistentStore::commitLanded();
     if (writesValue)
         m_store->noteDocumentValue(m_documentValueKey, documentValue);
     didSave();
@@ -3584,6 +3718,9 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // Nobody else commits while the write lock is held: what the writer
     // reads now is what this save writes over.
     lookForOutsideCommits(false);
+    // From here on, a move of the file's version may be this save's (its
+    // first page starts the file's log afresh).
+    PersistentStore::OwnWrite writing(*m_store);
     const bool elsewhere = m_changedElsewhere;
     // Whatever this context saw of other programs, a key of a new record
     // may have gone to one of theirs since the store counted its keys (at
@@ -3617,6 +3754,8 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
         logAtSave = readLastLogEntry();
     const std::optional<qint64> schemaAfter = saved ? PersistentStore::schemaVersion(*m_connection) : std::nullopt;
     saved = saved && m_connection->commit(&e);
+    if (saved)
+        PersistentStore::commitLanded();
     if (!saved)
         m_connection->rollback();
     std::swap(m_connection, m_writer);

@@ -174,6 +174,9 @@ public:
         // The rows read from the file to take the commits: the log's
         // entries and the rows they name.
         qsizetype rowsRead = 0;
+        // The pages of the file that had to be read for it (those not in
+        // the connections' caches), whether the commits were taken or not.
+        qint64 pagesRead = 0;
     };
     // False, with nothing changed in the objects, when the commits cannot
     // be taken so: unsaved changes, no intact log (or entries of it
@@ -561,6 +564,8 @@ private:
     mutable std::unique_ptr<Connection> m_writer;
     mutable std::optional<qint64> m_writerVersion;
     mutable quint64 m_storeCommitsAtLook = 0;
+    // The writes of the store's contexts begun as the writer last looked.
+    mutable quint64 m_storeWritesAtLook = 0;
     quint64 m_storeCommitsAtRead = 0;
     mutable quint64 m_outsideSeen = 0;
     mutable bool m_changedElsewhere = false;
@@ -573,6 +578,11 @@ private:
     // saves move it along with the changes they make.
     qint64 m_schemaSeen = -1;
     std::optional<qint64> readLastLogEntry();
+    // Whether the log, read through `connection`, holds an entry after
+    // m_logSeen that is not the mark of a save of this store's (or holds
+    // what cannot be told so), each entry read with bounded work; false
+    // when the file keeps no log.
+    bool logHoldsOthersEntries(Connection &connection) const;
     // Takes a member out of every loaded set of the inverse of `relationship`
     // among the registered objects it may point to (but `keep`'s), for an
     // object whose former destination is not known.

@@ -796,35 +796,44 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                           c.lastError(QStringLiteral("Reading the document")).message());
         }
     }
-    // Triggers of ours whose log another program took away would fail every
-    // write of that program's: they go at once, if the file lets us write
-    // without waiting (else with the next save, which puts the log back).
-    if (!options.readOnly && !m_changesLogged) {
-        QList<QByteArray> orphaned;
+    // Triggers of ours whose log another program took away, or replaced by
+    // anything but our table (a view, a table of other columns), would fail
+    // every write of that program's: they go at once, if the file lets us
+    // write without waiting (else with the next save, which puts the log
+    // back or, where the name is taken, drops them). An earlier version's
+    // triggers, which cost other programs' writes more, make way for ours
+    // at an opening only, and only while no other program has the file
+    // open (Options::replaceEarlierLogTriggers): otherwise they are left as
+    // that version puts them.
+    if (!options.readOnly) {
+        bool ourTable = false;
+        bool ourTriggers = false;
         {
-            Statement s(c.handle(), "SELECT type, name FROM sqlite_schema WHERE name = ? OR type = 'trigger'");
+            Statement s(c.handle(), "SELECT type, name, sql FROM sqlite_schema WHERE name = ? OR type = 'trigger'");
             s.bindText(1, QString::fromLatin1(ChangeLogTable));
-            const QHash<QString, QByteArray> logTriggers = changeLogTriggers();
-            bool logTable = false;
+            std::vector<QHash<QString, QByteArray>> sets = earlierChangeLogTriggers();
+            sets.push_back(changeLogTriggers());
             while (s.isValid() && s.step() == SQLITE_ROW) {
-                if (s.columnText(0) == QLatin1String("trigger") && logTriggers.contains(s.columnText(1)))
-                    orphaned.append(quoted(s.columnText(1)));
-                else if (s.columnText(1) == QLatin1String(ChangeLogTable))
-                    logTable = true;
+                const QString name = s.columnText(1);
+                if (s.columnText(0) == QLatin1String("trigger")) {
+                    for (const QHash<QString, QByteArray> &set : sets)
+                        ourTriggers = ourTriggers || set.contains(name);
+                } else if (name == QLatin1String(ChangeLogTable)) {
+                    ourTable = s.columnText(0) == QLatin1String("table") && s.columnText(2).toUtf8() == changeLogTableSql();
+                }
             }
-            if (logTable)
-                orphaned.clear();
         }
-        if (!orphaned.isEmpty()) {
+        const bool orphaned = !ourTable && ourTriggers;
+        const bool earlier = m_changesLogged && m_earlierTriggers && options.replaceEarlierLogTriggers;
+        if (orphaned || earlier) {
             sqlite3_busy_timeout(c.handle(), 0);
             StoreError e;
-            bool dropped = c.begin(true, &e);
-            for (const QByteArray &name : std::as_const(orphaned))
-                dropped = dropped && c.exec("DROP TRIGGER IF EXISTS " + name, &e);
-            dropped = dropped && c.commit(&e);
-            if (!dropped) {
+            const bool done = c.begin(true, &e)
+                && (orphaned ? dropChangeLogTriggers(c, &e) : installChangeLogTriggers(c, &e)) && c.commit(&e);
+            if (!done) {
                 c.rollback();
-                qCWarning(lcStore).noquote() << "the triggers of a log that is gone stay for now:" << e.message();
+                m_earlierTriggers = earlier;
+                qCWarning(lcStore).noquote() << "the log's triggers stay as they are for now:" << e.message();
             }
             sqlite3_busy_timeout(c.handle(), BusyTimeoutMilliseconds);
         }
@@ -992,8 +1001,11 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     int rc = SQLITE_DONE;
     const QHash<QString, QByteArray> guards = valueGuards();
     const QHash<QString, QByteArray> logTriggers = changeLogTriggers();
+    const std::vector<QHash<QString, QByteArray>> earlierTriggers = earlierChangeLogTriggers();
     qsizetype guardsFound = 0;
     qsizetype logTriggersFound = 0;
+    std::vector<qsizetype> earlierTriggersFound(earlierTriggers.size(), 0);
+    bool trimFound = false;
     bool logTable = false;
     while (s.isValid() && (rc = s.step()) == SQLITE_ROW) {
         const QString type = s.columnText(0);
@@ -1002,8 +1014,15 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
             if (guard != guards.constEnd() && s.columnText(4).toUtf8() == guard.value())
                 ++guardsFound;
             const auto logging = logTriggers.constFind(s.columnText(1));
-            if (logging != logTriggers.constEnd() && s.columnText(4).toUtf8() == logging.value())
+            if (logging != logTriggers.constEnd() && s.columnText(4).toUtf8() == logging.value()) {
                 ++logTriggersFound;
+                trimFound = trimFound || logging.key() == QLatin1String("zlog_trim");
+            }
+            for (size_t set = 0; set < earlierTriggers.size(); ++set) {
+                const auto earlier = earlierTriggers[set].constFind(s.columnText(1));
+                if (earlier != earlierTriggers[set].constEnd() && s.columnText(4).toUtf8() == earlier.value())
+                    ++earlierTriggersFound[set];
+            }
         }
         if (type == QLatin1String("table") && s.columnText(1) == QLatin1String(ChangeLogTable)
             && s.columnText(4).toUtf8() == changeLogTableSql())
@@ -1022,7 +1041,15 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     if (!s.isValid() || rc != SQLITE_DONE)
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     const bool guarded = guardsFound == guards.size();
-    m_changesLogged = logTable && logTriggersFound == logTriggers.size();
+    // The other version's triggers log every write as well as ours: they
+    // stay as they are (see the opening for when ours take their place).
+    const bool ourTriggers = logTriggersFound == logTriggers.size();
+    bool earlier = false;
+    for (size_t set = 0; set < earlierTriggers.size(); ++set)
+        earlier = earlier || (earlierTriggersFound[set] == earlierTriggers[set].size() && (set == 0 || trimFound));
+    earlier = earlier && !ourTriggers;
+    m_changesLogged = logTable && (ourTriggers || earlier);
+    m_earlierTriggers = logTable && earlier;
     // Guards taken away meanwhile are put back with the next value written.
     if (!opening) {
         if (!guarded)
@@ -1059,31 +1086,96 @@ QHash<QString, QByteArray> PersistentStore::changeLogTriggers() const
 {
     QHash<QString, QByteArray> triggers;
     // The table's name goes in as a literal (root entity names are plain
-    // identifiers). An update notes the row once, and under its old key as
-    // well when it changed the key. Each note forgets the entries that have
-    // fallen ChangeLogEntriesKept behind the last (never the first, which
-    // keeps the numbers going): the log stays that short however long
-    // nobody follows it, and a follower that far behind reads the whole
-    // file anyway. Nothing in them calls a function, which the program
-    // writing could define as it likes.
+    // identifiers). A write of another program's costs one insert into the
+    // log and nothing more: the old key of an update that changed it is
+    // noted by a trigger of its own, which SQLite leaves out of every
+    // update that does not set the key, and the log is trimmed by a trigger
+    // on the log itself once every ChangeLogTrimEvery entries (never its
+    // first entry, which keeps the numbers going), so that it stays that
+    // short however long nobody follows it; a follower that far behind
+    // reads the whole file anyway. Nothing in them calls a function, which
+    // the program writing could define as it likes.
+    for (const TableLayout &table : m_tables) {
+        const QByteArray name = table.root->name().toUtf8();
+        const QByteArray note = " BEGIN INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('" + name + "', ";
+        const std::pair<const char *, QByteArray> changes[] = {
+            {"insert", " AFTER INSERT ON " + table.table + note + "NEW.z_pk); END"},
+            {"update", " AFTER UPDATE ON " + table.table + note + "NEW.z_pk); END"},
+            {"rekey", " AFTER UPDATE OF z_pk ON " + table.table + " WHEN OLD.z_pk IS NOT NEW.z_pk" + note + "OLD.z_pk); END"},
+            {"delete", " AFTER DELETE ON " + table.table + note + "OLD.z_pk); END"}};
+        for (const auto &[change, text] : changes) {
+            const QString trigger = QStringLiteral("zlog_%1_%2").arg(table.root->name(), QLatin1String(change));
+            triggers.insert(trigger, "CREATE TRIGGER " + quoted(trigger) + text);
+        }
+    }
+    const QString trim = QStringLiteral("zlog_trim");
+    triggers.insert(trim, "CREATE TRIGGER " + quoted(trim) + " AFTER INSERT ON " + ChangeLogTable + " WHEN NEW.seq % "
+                              + QByteArray::number(ChangeLogTrimEvery) + " = 0 BEGIN DELETE FROM " + ChangeLogTable
+                              + " WHERE seq > 1 AND seq <= NEW.seq - "
+                              + QByteArray::number(ChangeLogEntriesKept - ChangeLogTrimEvery) + "; END");
+    return triggers;
+}
+
+std::vector<QHash<QString, QByteArray>> PersistentStore::earlierChangeLogTriggers() const
+{
+    // As the versions before this one write them, character for character.
+    // The last one's notes each forget the entries fallen
+    // ChangeLogEntriesKept behind the last, which keeps that log as short;
+    // the one before it forgets nothing, and is taken for ours only beside
+    // our trigger that trims the log (which it leaves in place).
+    std::vector<QHash<QString, QByteArray>> sets(2);
     const QByteArray forget = " DELETE FROM " + ChangeLogTable + " WHERE seq > 1 AND seq <= (SELECT seq FROM "
         + ChangeLogTable + " ORDER BY seq DESC LIMIT 1) - " + QByteArray::number(ChangeLogEntriesKept) + ";";
     for (const TableLayout &table : m_tables) {
         const QByteArray name = table.root->name().toUtf8();
         const QByteArray note = " INSERT INTO " + ChangeLogTable + "(tbl, pk) ";
         const QByteArray row = "VALUES ('" + name + "', ";
-        const std::pair<const char *, QByteArray> changes[] = {
+        const std::pair<const char *, QByteArray> last[] = {
+            {"INSERT", note + row + "NEW.z_pk);" + forget},
+            {"UPDATE", note + row + "NEW.z_pk);" + note + "SELECT '" + name + "', OLD.z_pk WHERE OLD.z_pk IS NOT NEW.z_pk;" + forget},
+            {"DELETE", note + row + "OLD.z_pk);" + forget}};
+        const std::pair<const char *, QByteArray> before[] = {
             {"INSERT", note + row + "NEW.z_pk);"},
-            {"UPDATE", note + row + "NEW.z_pk);" + note + "SELECT '" + name + "', OLD.z_pk WHERE OLD.z_pk IS NOT NEW.z_pk;"},
+            {"UPDATE", note + row + "OLD.z_pk);" + note + row + "NEW.z_pk);"},
             {"DELETE", note + row + "OLD.z_pk);"}};
-        for (const auto &[change, body] : changes) {
-            const QString trigger =
-                QStringLiteral("zlog_%1_%2").arg(table.root->name(), QLatin1String(change).toString().toLower());
-            triggers.insert(trigger, "CREATE TRIGGER " + quoted(trigger) + " AFTER " + change + " ON " + table.table
-                                         + " BEGIN" + body + forget + " END");
+        for (size_t set = 0; set < sets.size(); ++set) {
+            for (const auto &[change, body] : set == 0 ? last : before) {
+                const QString trigger =
+                    QStringLiteral("zlog_%1_%2").arg(table.root->name(), QLatin1String(change).toString().toLower());
+                sets[set].insert(trigger, "CREATE TRIGGER " + quoted(trigger) + " AFTER " + change + " ON "
+                                              + table.table + " BEGIN" + body + " END");
+            }
         }
     }
-    return triggers;
+    return sets;
+}
+
+bool PersistentStore::dropChangeLogTriggers(Connection &connection, StoreError *error)
+{
+    QSet<QString> names;
+    std::vector<QHash<QString, QByteArray>> sets = earlierChangeLogTriggers();
+    sets.push_back(changeLogTriggers());
+    for (const QHash<QString, QByteArray> &set : sets)
+        for (auto it = set.constBegin(); it != set.constEnd(); ++it)
+            names.insert(it.key());
+    for (const QString &name : std::as_const(names)) {
+        if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(name), error))
+            return false;
+    }
+    return true;
+}
+
+bool PersistentStore::installChangeLogTriggers(Connection &connection, StoreError *error)
+{
+    if (!dropChangeLogTriggers(connection, error))
+        return false;
+    const QHash<QString, QByteArray> triggers = changeLogTriggers();
+    for (auto trigger = triggers.constBegin(); trigger != triggers.constEnd(); ++trigger) {
+        if (!connection.exec(trigger.value(), error))
+            return false;
+    }
+    m_earlierTriggers = false;
+    return true;
 }
 
 bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, StoreError *error)
@@ -1104,8 +1196,12 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
             const auto resetting = qScopeGuard([s] { s->reset(); });
             s->bindText(1, QString::fromLatin1(ChangeLogTable));
             const int rc = s->step();
-            if (rc == SQLITE_ROW && (s->columnText(0) != QLatin1String("table") || s->columnText(1).toUtf8() != changeLogTableSql()))
-                return true;
+            // Nor does anything of ours write into it: our triggers would
+            // fail every write of other programs' there.
+            if (rc == SQLITE_ROW && (s->columnText(0) != QLatin1String("table") || s->columnText(1).toUtf8() != changeLogTableSql())) {
+                s->reset();
+                return dropChangeLogTriggers(connection, &e) || failed(e);
+            }
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 return failed(connection.lastError(QStringLiteral("Reading the schema")));
             exists = rc == SQLITE_ROW;
@@ -1116,11 +1212,8 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
         if ((!exists && !connection.exec(changeLogTableSql(), &e))
             || !connection.exec("INSERT OR IGNORE INTO " + ChangeLogTable + "(seq, tbl, pk) VALUES (1, '', 0)", &e))
             return failed(e);
-        const QHash<QString, QByteArray> triggers = changeLogTriggers();
-        for (auto trigger = triggers.constBegin(); trigger != triggers.constEnd(); ++trigger) {
-            if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(trigger.key()), &e) || !connection.exec(trigger.value(), &e))
-                return failed(e);
-        }
+        if (!installChangeLogTriggers(connection, &e))
+            return failed(e);
         // Our own change of the schema is no news to the next look.
         if (const std::optional<qint64> version = readSchemaVersion(connection))
             m_schemaVersion.store(*version, std::memory_order_release);
@@ -1535,6 +1628,25 @@ bool PersistentStore::keepKeysClearOfFile(Connection &connection, StoreError *er
         m_nextKey[i] = std::max(m_nextKey[i], (*next)[i]);
     }
     return true;
+}
+
+namespace {
+std::function<void()> &commitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void PersistentStore::setCommitHookForTesting(std::function<void()> hook)
+{
+    commitHook() = std::move(hook);
+}
+
+void PersistentStore::commitLanded()
+{
+    if (commitHook())
+        commitHook()();
 }
 
 std::function<void()> &PersistentStore::integrityGate()

@@ -65,6 +65,13 @@ public:
         // of its own, rather than made statement by statement. Empty: every
         // new file is made from nothing.
         QString newFileTemplateFolder;
+        // The log's triggers of an earlier version of ours give way to this
+        // version's (which cost other programs' writes less) as the file
+        // opens. Off while another program has the file open: a copy of
+        // that version, which would take ours for another program's change
+        // of the schema and put its own back at its next save, may be one;
+        // they are then left as they are, and log as well.
+        bool replaceEarlierLogTriggers = true;
     };
 
     struct Column {
@@ -144,6 +151,32 @@ public:
     // context tells another one's commit from another program's.
     quint64 commitsMade() const { return m_commitsMade.load(std::memory_order_acquire); }
     void noteCommitMade() { m_commitsMade.fetch_add(1, std::memory_order_acq_rel); }
+    // The writes of this process's contexts begun so far and those still
+    // under way: a write starts the file's log afresh (which readers see as
+    // a change) before its commit lands, so a change seen while one of ours
+    // was under way may be ours however long it takes. An OwnWrite lives
+    // from before its transaction begins until after it is committed (and
+    // counted by noteCommitMade) or rolled back.
+    quint64 writesBegun() const { return m_writesBegun.load(std::memory_order_acquire); }
+    int writesUnderWay() const { return m_writesUnderWay.load(std::memory_order_acquire); }
+    class OwnWrite {
+    public:
+        explicit OwnWrite(PersistentStore &store) : m_store(store)
+        {
+            m_store.m_writesUnderWay.fetch_add(1, std::memory_order_acq_rel);
+            m_store.m_writesBegun.fetch_add(1, std::memory_order_acq_rel);
+        }
+        ~OwnWrite() { m_store.m_writesUnderWay.fetch_sub(1, std::memory_order_acq_rel); }
+        OwnWrite(const OwnWrite &) = delete;
+        OwnWrite &operator=(const OwnWrite &) = delete;
+
+    private:
+        PersistentStore &m_store;
+    };
+    // Called by every save of this process's once its commit landed in the
+    // file, before it is counted (tests look at the file from there).
+    static void setCommitHookForTesting(std::function<void()> hook);
+    static void commitLanded();
 
     std::optional<ObjectID> managedObjectIDForURIRepresentation(const QUrl &uri) const;
     ObjectID objectIDFor(const EntityDescription *entity, qint64 key) const;
@@ -194,6 +227,11 @@ public:
     // How many of the last entries the log keeps at most, whoever writes:
     // more than a follower takes in place (Context::MostRowsFollowed).
     static constexpr qint64 ChangeLogEntriesKept = 10000;
+    // The log is trimmed once every so many entries, not at each: a write
+    // of another program's then costs one insert into the log, and the log
+    // keeps between ChangeLogEntriesKept less this many and
+    // ChangeLogEntriesKept of its last entries.
+    static constexpr qint64 ChangeLogTrimEvery = 256;
     // The key of the marks this store's saves leave in the log: random, so
     // that no other opening of the file (in this process or another) has
     // it, and never 0 (the log's first entry).
@@ -201,6 +239,7 @@ public:
     // The log's last entry in the state the opening read; none without an
     // intact log.
     std::optional<qint64> openingLogEntry() const { return m_openingLogEntry; }
+
     // The schema version in the state the opening read, which the first
     // state of a context has.
     qint64 openingSchemaVersion() const { return m_openingSchemaVersion; }
@@ -360,11 +399,24 @@ private:
     std::atomic<bool> m_changesLogged{false};
     std::optional<qint64> m_openingLogEntry;
     qint64 m_openingSchemaVersion = -1;
+    // The log's triggers found are those of the version before this one.
+    std::atomic<bool> m_earlierTriggers{false};
+    std::atomic<quint64> m_writesBegun{0};
+    std::atomic<int> m_writesUnderWay{0};
+    // Drops every trigger of the log (of any version) and puts in ours.
+    bool installChangeLogTriggers(Connection &connection, StoreError *error);
+    // Drops every trigger of the log (of any version), within the caller's
+    // transaction.
+    bool dropChangeLogTriggers(Connection &connection, StoreError *error);
     static qint64 newWriterId();
     bool markChangeLog(Connection &connection, StoreError *error);
     const qint64 m_writerId = newWriterId();
-    // The statements that make the change log's triggers, by trigger name.
+    // The statements that make the change log's triggers, by trigger name:
+    // this version's, and the sets of the versions before, which are taken
+    // for ours as they stand (never rewritten for being another version's,
+    // but at an opening).
     QHash<QString, QByteArray> changeLogTriggers() const;
+    std::vector<QHash<QString, QByteArray>> earlierChangeLogTriggers() const;
 };
 
 } // namespace platform

@@ -151,6 +151,9 @@ PersistentStore::Options Document::storeOptions(const QString &path, bool create
     // its window is built and shown; what the answer means for the window
     // is the opener's (see DocumentController::openDocumentWithContentsOfUrl).
     options.holdIntegrityCheck = createIfMissing;
+    // Another copy of the program (of an earlier version, say) may be what
+    // has the file open: its log's triggers then stay as they are.
+    options.replaceEarlierLogTriggers = !isOpenInAnotherProcess(path);
     // A file we may not write, or one marked immutable, opens for reading
     // only. So does a file whose mode gives nobody write access: the
     // superuser could write it, but its owner plainly meant it to stay.

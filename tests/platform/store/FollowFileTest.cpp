@@ -507,9 +507,10 @@ TEST(FollowFile, TheLogIsReadAsAnotherProgramWroteIt)
     FollowedFile f;
     const qint64 kept = PersistentStore::ChangeLogEntriesKept;
     const qint64 mailed = 3 * kept;
+    // Numbered so that none of them trims the log.
     ASSERT_TRUE(OutsideProgram(f.t.path).run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
-                                             + QByteArray::number(mailed) + ") INSERT INTO zchange(tbl, pk) SELECT "
-                                             "'Client', 1 FROM n"));
+                                             + QByteArray::number(mailed) + ") INSERT INTO zchange(seq, tbl, pk) SELECT "
+                                             "((SELECT max(seq) FROM zchange) | 1) + 2 * x, 'Client', 1 FROM n"));
     f.t.close();
     f.t.open();
     f.t.context->setHoldsFileState(true);
