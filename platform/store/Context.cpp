@@ -2236,10 +2236,13 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         return pages;
     };
     const qint64 pagesBefore = pagesFetched();
-    const auto refuse = [error, changes, &pagesFetched, pagesBefore](const QString &why) {
+    qsizetype rowsRead = 0;
+    const auto refuse = [error, changes, &pagesFetched, pagesBefore, &rowsRead](const QString &why) {
         qCInfo(lcStore).noquote() << "another program's commits are read again as a whole:" << why;
-        if (changes)
+        if (changes) {
             changes->pagesRead = pagesFetched() - pagesBefore;
+            changes->rowsRead = rowsRead;
+        }
         return StoreError::report(error, StoreError::ChangedElsewhere, why);
     };
     if (!m_holdsState || !m_heldBefore || hasChanges() || m_processing)
@@ -2255,7 +2258,6 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     };
     std::vector<Entry> entries;
     qint64 last = *m_logSeen;
-    qsizetype rowsRead = 0;
     QString why;
     bool sawNoEntry = false;
     qsizetype ownMarks = 0;

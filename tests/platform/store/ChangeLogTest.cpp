@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <string>
 
 using namespace platform;
 using namespace storetest;
@@ -188,6 +189,8 @@ TEST(ChangeLog, AnEntryCostsBoundedWorkWhateverItHolds)
         EXPECT_EQ(f.names(), (QStringList{"Ann", "Bob"}));
         // A megabyte is 256 pages.
         EXPECT_LT(changes.pagesRead, 200);
+        // The entries read, at most as many as are taken in place and as
+        // many marks of saves besides.
         EXPECT_LE(changes.rowsRead, 2 * Context::MostRowsFollowed + 2);
     }
     // An ordinary commit still reads what it names.
@@ -278,7 +281,10 @@ TEST(ChangeLog, AnEarlierVersionsTriggersAreTakenForOurs)
         const QByteArray theirs = earlierTriggers(*f.t.model, forgetting);
         ASSERT_TRUE(OutsideProgram(f.t.path).run("BEGIN; " + theirs + "INSERT INTO zchange(tbl, pk) VALUES ('', 12345); "
                                                  "UPDATE \"Client\" SET email = 'theirs' WHERE name = 'Ann'; COMMIT"));
-        const QStringList triggers = OutsideProgram(f.t.path).texts("SELECT sql FROM sqlite_schema WHERE type = 'trigger'");
+        auto triggersNow = [&] {
+            return OutsideProgram(f.t.path).texts("SELECT sql FROM sqlite_schema WHERE type = 'trigger'").join('\n').toStdString();
+        };
+        const std::string triggers = triggersNow();
         // Read again whole, beside the other version, which has it open.
         f.t.close();
         PersistentStore::Options options;
@@ -291,7 +297,7 @@ TEST(ChangeLog, AnEarlierVersionsTriggersAreTakenForOurs)
         f.t.context->setHoldsFileState(true);
         EXPECT_EQ(f.names(), (QStringList{"Ann", "Bob"}));
         EXPECT_TRUE(f.t.store->keepsChangeLog());
-        EXPECT_EQ(OutsideProgram(f.t.path).texts("SELECT sql FROM sqlite_schema WHERE type = 'trigger'"), triggers);
+        EXPECT_EQ(triggersNow(), triggers);
         // Another program's commit is followed in place.
         ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
@@ -300,7 +306,7 @@ TEST(ChangeLog, AnEarlierVersionsTriggersAreTakenForOurs)
         // Our save leaves them as they are, and the next commit is followed.
         f.t.context->existingObjectWithID(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
         ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
-        EXPECT_EQ(OutsideProgram(f.t.path).texts("SELECT sql FROM sqlite_schema WHERE type = 'trigger'"), triggers);
+        EXPECT_EQ(triggersNow(), triggers);
         ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'B' WHERE name = 'Bo'"));
         EXPECT_TRUE(f.t.context->followFile(nullptr, &error)) << error.message().toStdString();
         EXPECT_EQ(f.names(), (QStringList{"Anne", "B"}));
