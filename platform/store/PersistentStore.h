@@ -213,8 +213,8 @@ public:
     // as the last check of its schema found it.
     bool keepsChangeLog() const { return m_changesLogged.load(); }
     // Within the caller's write transaction: puts the log and its triggers
-    // into a file that lacks them (nothing when the log's name is taken by
-    // something else); forgets the entries before `before` (0: none), which
+    // into a file that lacks them (when the log's name is taken by anything
+    // but our table, drops the triggers that would write into it); forgets the entries before `before` (0: none), which
     // the document has followed already; and marks the save in the log.
     // Our own writes leave no entries of rows (the triggers stay off for
     // them), so another copy of this program, which follows the file as
