@@ -1221,16 +1221,55 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
         return markChangeLog(connection, error);
     }
     // A save forgets no more than the log keeps, oldest first: a file that
-    // came with a log of any length costs each save as little.
+    // came with a log of any length costs each save as little. Deleting a
+    // row reads every page of its values, and the log is another program's
+    // to write: only entries of a table's name and a key, which a record on
+    // one page holds, are forgotten here, each told by its record's header
+    // (a name's length through a blob handle, which reads none of it).
+    // Whatever else another program put in goes with the trimming trigger,
+    // at that program's cost.
     if (before > 1) {
-        Statement *trim = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq IN (SELECT seq FROM "
-                                            + ChangeLogTable + " WHERE seq > 1 AND seq < ? ORDER BY seq LIMIT "
-                                            + QByteArray::number(ChangeLogEntriesKept) + ")");
-        if (!trim)
+        Statement *entries = connection.cached("SELECT seq FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ? AND "
+                                               "typeof(tbl) = 'text' AND typeof(pk) = 'integer' ORDER BY seq LIMIT "
+                                               + QByteArray::number(ChangeLogEntriesKept));
+        Statement *forget = connection.cached("DELETE FROM " + ChangeLogTable + " WHERE seq = ?");
+        if (!entries || !forget)
             return failed(connection.lastError(QStringLiteral("Trimming the log")));
-        trim->bindInt64(1, before);
-        if (!stepWrite(connection, trim, QStringLiteral("Trimming the log"), error))
-            return false;
+        int longestName = 0;
+        for (const TableLayout &table : m_tables)
+            longestName = std::max(longestName, int(table.root->name().toUtf8().size()));
+        std::vector<qint64> small;
+        {
+            const auto resetting = qScopeGuard([entries] { entries->reset(); });
+            entries->bindInt64(1, before);
+            sqlite3_blob *blob = nullptr;
+            const auto closing = qScopeGuard([&blob] {
+                if (blob)
+                    sqlite3_blob_close(blob);
+            });
+            int rc;
+            while ((rc = entries->step()) == SQLITE_ROW) {
+                const qint64 seq = entries->columnInt64(0);
+                const int opened = blob ? sqlite3_blob_reopen(blob, seq)
+                                        : sqlite3_blob_open(connection.handle(), "main", ChangeLogTable.constData(), "tbl",
+                                                            seq, 0, &blob);
+                if (opened != SQLITE_OK) {
+                    if (blob)
+                        sqlite3_blob_close(blob);
+                    blob = nullptr;
+                    continue;
+                }
+                if (sqlite3_blob_bytes(blob) <= longestName)
+                    small.push_back(seq);
+            }
+            if (rc != SQLITE_DONE)
+                return failed(connection.lastError(QStringLiteral("Trimming the log")));
+        }
+        for (const qint64 seq : small) {
+            forget->bindInt64(1, seq);
+            if (!stepWrite(connection, forget, QStringLiteral("Trimming the log"), error))
+                return false;
+        }
     }
     return markChangeLog(connection, error);
 }

@@ -203,6 +203,29 @@ TEST(ChangeLog, AnEntryCostsBoundedWorkWhateverItHolds)
     EXPECT_GT(changes.rowsRead, 0);
 }
 
+// A save forgets the entries its window has read, but only those a record
+// on one page holds: an entry of megabytes another program wrote is left to
+// the log's own trimming, at that program's cost, not read through by the
+// save that deletes it.
+TEST(ChangeLog, ASaveForgetsOnlyEntriesOfBoundedSize)
+{
+    LoggedFile f;
+    OutsideProgram other(f.t.path);
+    ASSERT_TRUE(other.run("INSERT INTO zchange(tbl, pk) VALUES ('Client', 1); INSERT INTO zchange(tbl, pk) VALUES "
+                          "('Client' || zeroblob(4000000), 1); INSERT INTO zchange(tbl, pk) VALUES ('Client', "
+                          "zeroblob(4000000)); INSERT INTO zchange(tbl, pk) VALUES ('Client', 2)"));
+    const qint64 last = other.number("SELECT max(seq) FROM zchange");
+    // Read again whole: the log then stands at its last entry.
+    f.reopen();
+    f.t.context->existingObjectWithID(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
+    StoreError error;
+    ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq > 1 AND seq < " + QByteArray::number(last)
+                           + " AND length(CAST(tbl AS BLOB)) < 100 AND typeof(pk) = 'integer'"),
+              0);
+    EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq > 1 AND seq < " + QByteArray::number(last)), 2);
+}
+
 // A `zchange` that is not exactly our table is taken for no log: the
 // triggers of ours that write into it go at the opening and at a save of
 // ours, so that another program's writes never fail for them afterwards.
