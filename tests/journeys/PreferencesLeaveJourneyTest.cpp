@@ -125,6 +125,11 @@ protected:
             return;
         // A fresh profile: the preferences open on their first pane.
         platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("leave-config")));
+        // The one preferences window of the process lets go of whatever an
+        // earlier test showed in it: bound again, it opens on the pane the
+        // profile last used.
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance())
+            prefs->hide();
         installApplicationMenu();
         if (HasFatalFailure())
             return;
@@ -153,6 +158,9 @@ protected:
     // Control-comma in the document's window, as the user opens them.
     QVPreferencesController *openPreferences()
     {
+        // The document's window is the main one, as after a click in it
+        // (the offscreen platform may leave an earlier test's window main).
+        window->makeKeyAndOrderFront();
         showAndActivate(window);
         key(Qt::Key_Comma, Qt::ControlModifier);
         QVPreferencesController *prefs = QVPreferencesController::existingInstance();
