@@ -202,6 +202,9 @@ bool QVApplicationDelegate::reviewUnrecordedInput(QVDocument *document)
             QStringLiteral("Go Back to finish it, or discard it. A document's save does not take it.")));
         alert.addButtonWithTitle(platform::localized(QStringLiteral("Go Back")));
         alert.addButtonWithTitle(platform::localized(QStringLiteral("Discard")));
+        // The question is the panel's: it hangs over the panel, which floats
+        // above the document's window and would hide it otherwise.
+        panel->makeKeyAndOrderFront();
         const int answer = alert.runModal();
         if (!panel)
             continue;

@@ -108,6 +108,17 @@ void QVClientsPopUp::hide()
         table->setClients({});
 }
 
+QVClient *QVClientsPopUp::clientAfterTyping(QVClient *had, const QString &typed) const
+{
+    if (typed.isEmpty())
+        return nullptr;
+    if (had && typed == had->displayName())
+        return had;
+    if (QVClient *taken = isVisible() ? selectedClient() : nullptr)
+        return taken;
+    return had;
+}
+
 QVClient *QVClientsPopUp::selectedClient() const
 {
     QVClientsPopUpTableView *table = clientsTable();

@@ -35,6 +35,12 @@ public:
     void show();
     void hide() override;
     QVClient *selectedClient() const;
+    // The client a header's object keeps once the typing in its client
+    // field ends, `had` being the one it has: none for an emptied field;
+    // `had` while the field still shows its name; the row taken in the list
+    // while it shows (its first match unless the user moved); else `had`
+    // again, so that a text naming no client drops nobody.
+    QVClient *clientAfterTyping(QVClient *had, const QString &typed) const;
 
 private:
     QVClient *m_currentClient = nullptr;

@@ -419,9 +419,12 @@ void QVPreferencesController::build()
     m_panel->setTabView(m_tabs);
     m_panel->setWillChangePanes([this] {
         if (prefDoc())
-            checkIfICalPreferencesHasChanged();
+            storeChangesOfShownPanes();
     });
-    m_panel->setDidSelectPane([this] { reload(); });
+    m_panel->setDidSelectPane([this] {
+        reload();
+        placeKeyboardInShownPane();
+    });
     m_panel->setCustomLineCount([this] { return int(m_infoCustomFields.size()); });
     m_panel->awake();
 
@@ -775,6 +778,7 @@ void QVPreferencesController::buildSheets()
 
 void QVPreferencesController::show()
 {
+    const bool opening = m_window && !m_window->isVisible();
     reload();
     // Made without a place, the window would sit in the screen's corner
     // with its title bar off the screen; from the second showing on it
@@ -784,6 +788,8 @@ void QVPreferencesController::show()
         m_window->center();
     }
     m_window->makeKeyAndOrderFront();
+    if (opening)
+        placeKeyboardInShownPane();
 }
 
 QString QVPreferencesController::lastUsedPane() const
@@ -878,6 +884,55 @@ void QVPreferencesController::reload()
         updateSecurityButtons();
 }
 
+void QVPreferencesController::placeKeyboardInShownPane()
+{
+    platform::TabView::Item *item = m_tabs ? m_tabs->selectedTabViewItem() : nullptr;
+    if (!m_window || !item)
+        return;
+    // The pane button pressed from the keyboard keeps it, so that Tab goes
+    // on along the buttons; anywhere else the keyboard leaves the pane that
+    // went, and the next Tab starts in the one shown.
+    auto *first = dynamic_cast<platform::View *>(m_window->firstResponder());
+    QPointer<platform::View> keeps;
+    if (first && m_panel->isSwitchingByButtonKey() && first->isDescendantOf(m_panel))
+        keeps = first;
+    // After the window has passed the keyboard on from the view the pane
+    // switch hid (to whatever now stands where it stood), which it does
+    // once the events at hand are done.
+    QPointer<platform::View> pane = item->view();
+    QMetaObject::invokeMethod(
+        this,
+        [this, pane, keeps] {
+            if (!m_window || !pane || !m_tabs || !m_tabs->selectedTabViewItem()
+                || m_tabs->selectedTabViewItem()->view() != pane.data())
+                return;
+            // Tab goes first to the pane's first field (else its first
+            // control), not round the pane buttons above it. A table's
+            // cells are no form's fields.
+            platform::View *start = nullptr;
+            for (platform::View *view : m_window->keyViewLoop()) {
+                if (!view->isDescendantOf(pane.data()))
+                    continue;
+                auto *field = dynamic_cast<platform::TextField *>(view);
+                if (field && field->isEditable() && !view->isDescendantOf(m_taxesTable)
+                    && !view->isDescendantOf(m_currenciesTable)) {
+                    start = view;
+                    break;
+                }
+                if (!start)
+                    start = view;
+            }
+            m_window->setInitialFirstResponder(start);
+            if (keeps) {
+                m_window->makeFirstResponder(keeps.data());
+                return;
+            }
+            if (dynamic_cast<platform::View *>(m_window->firstResponder()))
+                m_window->makeFirstResponder(nullptr);
+        },
+        Qt::QueuedConnection);
+}
+
 void QVPreferencesController::commitEditing()
 {
     if (m_window)
@@ -952,11 +1007,19 @@ QRectF QVPreferencesController::windowWillPositionSheet(platform::Window *window
 bool QVPreferencesController::windowShouldClose(platform::Window *window)
 {
     if (window == m_window && prefDoc()) {
-        checkIfICalPreferencesHasChanged();
-        myInfoSave();
+        storeChangesOfShownPanes();
         setPrefDoc(nullptr);
     }
     return true;
+}
+
+void QVPreferencesController::storeChangesOfShownPanes()
+{
+    // A pane holds the document's values only once it was shown with that
+    // document; one never shown holds empty fields that are nobody's word.
+    if (calendarChoiceChangedHere())
+        checkIfICalPreferencesHasChanged();
+    myInfoSave();
 }
 
 // ---- Sheets ----------------------------------------------------------------------------------
@@ -1008,6 +1071,16 @@ void QVPreferencesController::fillCalendarPane()
     updateICalCalendars();
     const QString stored = prefs->iCalUID();
     selectCalendarWithUID(ZVFunctions::isEmptyString(stored) ? std::nullopt : std::optional<QString>(stored));
+    m_calendarAsFilled = {isOn(m_iCalSyncEnabled), shownCalendarUID().value_or(QString())};
+    m_calendarFilledFrom = openDoc();
+}
+
+bool QVPreferencesController::calendarChoiceChangedHere() const
+{
+    if (!openDoc() || m_calendarFilledFrom.data() != static_cast<QObject *>(openDoc()))
+        return false;
+    return std::pair<bool, QString>(isOn(m_iCalSyncEnabled), shownCalendarUID().value_or(QString()))
+           != m_calendarAsFilled;
 }
 
 void QVPreferencesController::updateICalCalendars()
@@ -1155,6 +1228,8 @@ void QVPreferencesController::storeCalendarChoice()
     UndoOff undoOff(database());
     prefs->setICalSyncEnabled(isOn(m_iCalSyncEnabled));
     prefs->setICalUID(shownCalendarUID().value_or(QString()));
+    m_calendarAsFilled = {isOn(m_iCalSyncEnabled), shownCalendarUID().value_or(QString())};
+    m_calendarFilledFrom = openDoc();
 }
 
 void QVPreferencesController::askInvoices(bool create)
@@ -1733,6 +1808,8 @@ void QVPreferencesController::fillMyInfoPane()
         addCustomField();
     // The pane switcher gives the window its height for the lines.
     m_window->setFrame(frame);
+    m_myInfoAsFilled = shownMyInfo();
+    m_myInfoFilledFrom = openDoc();
     m_fillingMyInfo = false;
 }
 
@@ -1750,60 +1827,57 @@ void QVPreferencesController::addCustomField()
     m_infoCustomValues.append(value);
 }
 
+QVPreferencesController::MyInfoShown QVPreferencesController::shownMyInfo() const
+{
+    MyInfoShown shown;
+    for (platform::TextField *field : m_infoFields)
+        shown.texts.append(field->stringValue());
+    shown.isCompany = isOn(m_infoIsCompany);
+    for (int i = 0; i < m_infoCustomFields.size(); ++i) {
+        const QString label = m_infoCustomFields.at(i)->stringValue();
+        if (!ZVFunctions::isEmptyString(label))
+            shown.customs.append({label, m_infoCustomValues.at(i)->stringValue()});
+    }
+    return shown;
+}
+
 void QVPreferencesController::myInfoSave()
 {
     QVPreferences *prefs = settings();
-    if (!prefs || m_infoFields.size() < 11)
+    if (!prefs || m_infoFields.size() < 11 || m_fillingMyInfo
+        || m_myInfoFilledFrom.data() != static_cast<QObject *>(openDoc()))
         return;
     // The pane saves when it is left, when the window closes and at every
-    // keystroke; writing what the document already holds would mark it
-    // edited (and rewrite its custom lines) though nothing changed.
-    if (!myInfoDiffersFromStored(prefs))
+    // keystroke: only the fields the user changed since they were shown go
+    // in, so that a value another program stored meanwhile, or one the
+    // pane never showed, is left as the document has it.
+    const MyInfoShown shown = shownMyInfo();
+    const MyInfoShown &was = m_myInfoAsFilled;
+    const bool textsChanged = shown.texts != was.texts;
+    if (!textsChanged && shown.isCompany == was.isCompany && shown.customs == was.customs)
         return;
+    using Setter = void (QVPreferences::*)(const QString &);
+    static const Setter setters[] = {
+        &QVPreferences::setInfoFirstName,     &QVPreferences::setInfoLastName,
+        &QVPreferences::setInfoPhone,         &QVPreferences::setInfoEmail,
+        &QVPreferences::setInfoAddressStreet, &QVPreferences::setInfoAddressPostalCode,
+        &QVPreferences::setInfoAddressCity,   &QVPreferences::setInfoAddressCountry,
+        &QVPreferences::setInfoCompany,       &QVPreferences::setInfoCompanyID,
+        &QVPreferences::setInfoTaxID,
+    };
     UndoOff undoOff(database());
-    prefs->setInfoFirstName(m_infoFields.at(0)->stringValue());
-    prefs->setInfoLastName(m_infoFields.at(1)->stringValue());
-    prefs->setInfoPhone(m_infoFields.at(2)->stringValue());
-    prefs->setInfoEmail(m_infoFields.at(3)->stringValue());
-    prefs->setInfoAddressStreet(m_infoFields.at(4)->stringValue());
-    prefs->setInfoAddressPostalCode(m_infoFields.at(5)->stringValue());
-    prefs->setInfoAddressCity(m_infoFields.at(6)->stringValue());
-    prefs->setInfoAddressCountry(m_infoFields.at(7)->stringValue());
-    prefs->setInfoCompany(m_infoFields.at(8)->stringValue());
-    prefs->setInfoIsCompany(isOn(m_infoIsCompany));
-    prefs->setInfoCompanyID(m_infoFields.at(9)->stringValue());
-    prefs->setInfoTaxID(m_infoFields.at(10)->stringValue());
-    prefs->deleteCustoms();
-    for (int i = 0; i < m_infoCustomFields.size(); ++i) {
-        const QString label = m_infoCustomFields.at(i)->stringValue();
-        if (!ZVFunctions::isEmptyString(label))
-            prefs->addCustomWithColumn(label, m_infoCustomValues.at(i)->stringValue());
+    for (int i = 0; i < 11 && i < shown.texts.size(); ++i) {
+        if (i >= was.texts.size() || shown.texts.at(i) != was.texts.at(i))
+            (prefs->*setters[i])(shown.texts.at(i));
     }
-}
-
-bool QVPreferencesController::myInfoDiffersFromStored(QVPreferences *prefs) const
-{
-    // An empty field stands for a value never set as much as for an empty one.
-    const QString stored[] = {prefs->infoFirstName(),      prefs->infoLastName(),   prefs->infoPhone(),
-                              prefs->infoEmail(),          prefs->infoAddressStreet(), prefs->infoAddressPostalCode(),
-                              prefs->infoAddressCity(),    prefs->infoAddressCountry(), prefs->infoCompany(),
-                              prefs->infoCompanyID(),      prefs->infoTaxID()};
-    for (int i = 0; i < 11; ++i) {
-        if (m_infoFields.at(i)->stringValue() != (stored[i].isNull() ? QString() : stored[i]))
-            return true;
+    if (shown.isCompany != was.isCompany)
+        prefs->setInfoIsCompany(shown.isCompany);
+    if (shown.customs != was.customs) {
+        prefs->deleteCustoms();
+        for (const QPair<QString, QString> &line : shown.customs)
+            prefs->addCustomWithColumn(line.first, line.second);
     }
-    if (isOn(m_infoIsCompany) != prefs->infoIsCompany().value_or(false))
-        return true;
-    QList<QPair<QString, QString>> shown;
-    for (int i = 0; i < m_infoCustomFields.size(); ++i) {
-        const QString label = m_infoCustomFields.at(i)->stringValue();
-        if (!ZVFunctions::isEmptyString(label))
-            shown.append({label, m_infoCustomValues.at(i)->stringValue()});
-    }
-    QList<QPair<QString, QString>> kept;
-    for (const QVariantMap &line : prefs->infoCustomValues())
-        kept.append({line.value(QStringLiteral("column")).toString(), line.value(QStringLiteral("value")).toString()});
-    return shown != kept;
+    m_myInfoAsFilled = shown;
 }
 
 void QVPreferencesController::myInfoCustomColumnChanged()
@@ -1818,6 +1892,8 @@ void QVPreferencesController::myInfoCustomColumnChanged()
 
 void QVPreferencesController::photoChanged(QObject *)
 {
+    if (m_fillingMyInfo)
+        return;
     myInfoImageSave();
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/foundation/Decimal.h"
 #include "platform/ui/Responder.h"
@@ -204,8 +206,10 @@ public:
     const QList<platform::TextField *> &infoCustomFields() const { return m_infoCustomFields; }
     const QList<platform::TextField *> &infoCustomValues() const { return m_infoCustomValues; }
     platform::Window *infoCantFindCardWindow() const { return m_cantFindCardWindow; }
+    // Writes what the user changed in the pane since it was filled from the
+    // open document: nothing when the pane never showed that document's
+    // values, and no field the user left as it was shown.
     void myInfoSave();
-    bool myInfoDiffersFromStored(QVPreferences *prefs) const;
     void myInfoCustomColumnChanged();
     void addCustomField();
     void myInfoImageSave();
@@ -342,6 +346,8 @@ private:
     // goes back to what it was before the question.
     void dropCalendarQuestion();
     void buildSheets();
+    // After a pane switch: the next Tab reaches the shown pane's first field.
+    void placeKeyboardInShownPane();
     void photoChanged(QObject *sender);
 
     void fillGeneralPane();
@@ -396,6 +402,14 @@ private:
     platform::Window *m_iCalKeepDuplicatesWindow = nullptr;
     std::optional<QString> m_iCalSelectedUID;
     std::optional<bool> m_iCalFlagBeforeQuestion;
+    // The choice the pane showed as filled or last stored, and the document
+    // it came from: leaving the pane stores nothing the user did not change.
+    std::pair<bool, QString> m_calendarAsFilled;
+    QPointer<QObject> m_calendarFilledFrom;
+    bool calendarChoiceChangedHere() const;
+    // Leaving the pane or the window: what the user changed in the calendar
+    // pane is stored (or asked about), the My Info pane's fields written.
+    void storeChangesOfShownPanes();
 
     // Taxes
     FHCheckboxButton *m_taxesEnabled = nullptr;
@@ -414,6 +428,16 @@ private:
     QList<platform::TextField *> m_infoCustomValues;
     platform::Window *m_cantFindCardWindow = nullptr;
     bool m_fillingMyInfo = false;
+    // What the pane shows as filled (or as last written), and the document
+    // it came from: the measure of what the user changed in it.
+    struct MyInfoShown {
+        QStringList texts;
+        bool isCompany = false;
+        QList<QPair<QString, QString>> customs;
+    };
+    MyInfoShown shownMyInfo() const;
+    MyInfoShown m_myInfoAsFilled;
+    QPointer<QObject> m_myInfoFilledFrom;
 
     // Currencies
     platform::ViewTableView *m_currenciesTable = nullptr;

@@ -64,7 +64,14 @@ void YRPrefsPanel::mapTabsToToolbar()
         m_items.append({item->identifier().toString(), item->label(), true});
         // The keyboard's way to the button: Tab stops at it, Space presses it.
         auto *key = new platform::KeyPart(
-            itemRect(i), [this, i] { return isItemEnabled(i); }, [this, i] { changePanes(i); });
+            itemRect(i), [this, i] { return isItemEnabled(i); },
+            [this, i] {
+                QPointer<YRPrefsPanel> self(this);
+                m_switchingByButtonKey = true;
+                changePanes(i);
+                if (self)
+                    m_switchingByButtonKey = false;
+            });
         key->setAutoresizingMask(MaxXMargin | MaxYMargin);
         addSubview(key);
     }

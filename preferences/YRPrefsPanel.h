@@ -44,6 +44,9 @@ public:
 
     // Switches to the pane at `index`; an index out of range changes nothing.
     void changePanes(int index);
+    // While a switch made by a pane button pressed from the keyboard (Space
+    // on it) runs: the button keeps the keyboard.
+    bool isSwitchingByButtonKey() const { return m_switchingByButtonKey; }
     // Switches to the next enabled pane (`step` 1) or the previous one (-1),
     // round from the last to the first: what Control-Tab and Control-Page
     // Down ask of the window's pane chooser.
@@ -80,6 +83,7 @@ private:
     QHash<QString, QSizeF> m_viewSizes;
     bool m_firstLaunchEnded = false;
     int m_pressed = -1;
+    bool m_switchingByButtonKey = false;
     std::function<void()> m_willChangePanes;
     std::function<void()> m_didSelectPane;
     std::function<int()> m_customLineCount;

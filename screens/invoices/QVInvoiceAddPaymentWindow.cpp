@@ -295,7 +295,7 @@ void QVInvoiceAddPaymentWindow::findObjectsAgain()
         button->setSelectedCurrency(database ? database->getCurrencyWithCode(code) : nullptr);
     m_invoice = dynamic_cast<QVInvoice *>(QVGlobal::decodeObjectForDocument(doc, kept));
     if (!m_invoice)
-        hide();
+        dismiss(Dismissal::InvoiceGone);
 }
 
 void QVInvoiceAddPaymentWindow::showForView(View *view)
@@ -338,7 +338,7 @@ void QVInvoiceAddPaymentWindow::showForView(View *view)
             },
             [self] {
                 if (self)
-                    self->hide();
+                    self->dismiss(Dismissal::TurnedAway);
             });
     }
 }
@@ -358,12 +358,13 @@ void QVInvoiceAddPaymentWindow::closeOnEvent(const platform::Event &event)
             inside = contentView() && contentView()->bounds().contains(local);
         }
         if (event.type() != platform::Event::KeyDown && !inside) {
-            hide();
+            dismiss(Dismissal::TurnedAway);
             return;
         }
     }
+    // Escape in the panel is its Cancel; in another window it only turns away.
     if (event.type() == platform::Event::KeyDown && event.keyCode() == 53)
-        hide();
+        dismiss(window == this ? Dismissal::Cancelled : Dismissal::TurnedAway);
 }
 
 QString QVInvoiceAddPaymentWindow::unrecordedInput() const
@@ -383,12 +384,15 @@ QString QVInvoiceAddPaymentWindow::unrecordedInput() const
         .arg(number);
 }
 
-void QVInvoiceAddPaymentWindow::hide(QObject *)
+bool QVInvoiceAddPaymentWindow::dismiss(Dismissal why)
 {
+    if (why == Dismissal::TurnedAway && !unrecordedInput().isEmpty())
+        return false;
     if (m_monitor)
         m_monitor->stop();
     m_shown = false;
     orderOut();
+    return true;
 }
 
 // --- the currency and the rate ---------------------------------------------------------------
@@ -548,7 +552,7 @@ void QVInvoiceAddPaymentWindow::doneClick(QObject *)
         controller->reload();
     if (!self)
         return;
-    hide();
+    dismiss(Dismissal::Recorded);
     if (controller && invoice)
         controller->selectInvoices({invoice});
 }

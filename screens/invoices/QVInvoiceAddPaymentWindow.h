@@ -40,13 +40,34 @@ public:
     explicit QVInvoiceAddPaymentWindow(QVDocument *document);
     ~QVInvoiceAddPaymentWindow() override;
 
-    void hide(QObject *sender = nullptr);
+    // Why the panel is asked to go.
+    enum class Dismissal {
+        // The user gave the payment up: Cancel, Escape in the panel, Discard.
+        Cancelled,
+        // Done recorded it.
+        Recorded,
+        // Its invoice is no longer in the document: there is nothing left to
+        // record it for.
+        InvoiceGone,
+        // The user turned elsewhere (a press in another window or on the
+        // menu bar, another application, Escape in another window) or the
+        // screen it was opened over went.
+        TurnedAway,
+    };
+    // Every way the panel goes passes here. An amount or a rate typed and
+    // not recorded goes only on the user's word: a panel holding one stays
+    // when the user only turns away, and closing the document or quitting
+    // asks about it. Says whether the panel went.
+    bool dismiss(Dismissal why);
+
+    // Cancel: the payment is given up.
+    void hide(QObject * = nullptr) { dismiss(Dismissal::Cancelled); }
     // An amount or a rate typed and not recorded with Done yet.
     QString unrecordedInput() const override;
-    void discardUnrecordedInput() override { hide(); }
-    void ownerViewWentAway() override { hide(); }
+    void discardUnrecordedInput() override { dismiss(Dismissal::Cancelled); }
+    void ownerViewWentAway() override { dismiss(Dismissal::TurnedAway); }
     void closeOnEvent(const platform::Event &event);
-    void close(QObject *sender) { hide(sender); }
+    void close(QObject *) { dismiss(Dismissal::TurnedAway); }
     void showForView(platform::View *view);
     void setInvoice(QVInvoice *invoice);
     QVInvoice *invoice() const { return m_invoice; }

@@ -289,15 +289,11 @@ void QVInvoiceInfoTopView::endClientEditing(QObject *)
         return;
     ZVTextField *f = m_clientField->field();
     const QString text = f ? f->text() : QString();
-    if (text.isEmpty())
-        m_item->setClient(nullptr);
     QVClientsPopUp *popUp = QVClientsPopUp::sharedInstance();
-    QVClient *selected = popUp->isVisible() ? popUp->selectedClient() : nullptr;
     QVClient *current = m_item->client();
-    if (current && text != current->displayName())
-        m_item->setClient(selected);
-    else if (!current && !text.isEmpty())
-        m_item->setClient(selected);
+    QVClient *kept = popUp->clientAfterTyping(current, text);
+    if (kept != current)
+        m_item->setClient(kept);
     // The field shows the invoice's actual client, never a name that
     // resolved to none.
     showClientOf(m_item);

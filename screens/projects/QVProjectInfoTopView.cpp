@@ -347,16 +347,11 @@ void QVProjectInfoTopView::endClientEditing(QObject *)
     if (!hasLiveProject())
         return;
     const QString text = m_clientField->field()->text();
-    if (text.isEmpty())
-        m_project->setClient(nullptr);
     QVClientsPopUp *chooser = QVClientsPopUp::sharedInstance();
-    QVClient *selected = chooser->isVisible() ? chooser->selectedClient() : nullptr;
-    if (QVClient *client = m_project->client()) {
-        if (text != client->displayName())
-            m_project->setClient(selected);
-    } else {
-        m_project->setClient(selected);
-    }
+    QVClient *current = m_project->client();
+    QVClient *kept = chooser->clientAfterTyping(current, text);
+    if (kept != current)
+        m_project->setClient(kept);
     if (QVClient *client = m_project->client())
         m_clientField->field()->setText(client->displayName());
     m_clientField->field()->setPlaceholderText(

@@ -334,17 +334,11 @@ void QVRecurringInfoTopView::endClientEditing(QObject *)
         return;
     ZVTextField *f = m_clientField->field();
     const QString text = f ? f->text() : QString();
-    if (text.isEmpty())
-        m_item->setClient(nullptr);
     QVClientsPopUp *popUp = QVClientsPopUp::sharedInstance();
-    QVClient *candidate = popUp->isVisible() ? popUp->selectedClient() : nullptr;
     QVClient *current = m_item->client();
-    if (current) {
-        if (text != current->displayName())
-            m_item->setClient(candidate);
-    } else if (!text.isEmpty()) {
-        m_item->setClient(candidate);
-    }
+    QVClient *kept = popUp->clientAfterTyping(current, text);
+    if (kept != current)
+        m_item->setClient(kept);
     showClientOf(m_item);
     popUp->hide();
 }

@@ -10,6 +10,7 @@
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "model/QVItem.h"
 #include "model/QVRecurringInvoice.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/SavePanel.h"

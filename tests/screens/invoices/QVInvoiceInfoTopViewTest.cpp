@@ -109,9 +109,14 @@ TEST_F(InvoiceHeaderTest, TheClientFieldShowsTheInvoicesActualClient)
     QVInvoiceInfoTopView *header = open(invoice);
     ZVTextField *field = header->clientField()->field();
     EXPECT_EQ(field->text(), a->displayName());
-    // A name that is no client, and no row chosen: the invoice loses its
-    // client and the field says so.
+    // A name that is no client, and no row chosen: the invoice keeps its
+    // client, and the field shows it again.
     field->setText(QStringLiteral("Nobody Known"));
+    header->endClientEditing();
+    EXPECT_EQ(invoice->client(), a);
+    EXPECT_EQ(field->text(), a->displayName());
+    // An emptied field takes the client away, and says so.
+    field->setText(QString());
     header->endClientEditing();
     EXPECT_EQ(invoice->client(), nullptr);
     EXPECT_TRUE(field->text().isEmpty());

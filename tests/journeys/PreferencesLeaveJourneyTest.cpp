@@ -1,0 +1,371 @@
+// The windows of the application opened and closed again, and the panes of
+// the preferences shown and left, change nothing in the document: a window
+// saves when it closes only what the user changed in what it showed. Before,
+// closing the preferences wrote the My Info pane, whose fields are filled
+// only once that pane is shown, so closing them from any other pane emptied
+// the business's name and address in the file.
+//
+// And the keyboard: a pane reached with Control-Tab takes the next Tab into
+// its first field.
+
+#include "tests/journeys/MenuJourneyFixture.h"
+
+#include "app/QVWelcomeWindow.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/TabView.h"
+#include "platform/ui/TextField.h"
+#include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Every row of every table of the document's own (the change log and the
+// file's bookkeeping aside), read from a copy of the file alone, one line a
+// row: what another program reading the file would find.
+QStringList documentRowsOfFileAlone(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {QStringLiteral("<no copy of %1>").arg(path)};
+    sqlite3 *db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("<unreadable>")};
+    }
+    QStringList tables;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                           "AND name NOT IN ('zchange', 'zmeta') ORDER BY name",
+                           -1, &statement, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            tables.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    }
+    sqlite3_finalize(statement);
+    for (const QString &table : std::as_const(tables)) {
+        const QByteArray query = "SELECT * FROM \"" + table.toUtf8() + "\" ORDER BY rowid";
+        statement = nullptr;
+        if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            rows.append(QStringLiteral("<%1: %2>").arg(table, QString::fromUtf8(sqlite3_errmsg(db))));
+            sqlite3_finalize(statement);
+            continue;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList cells;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const int size = sqlite3_column_bytes(statement, i);
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, i));
+                cells.append(sqlite3_column_type(statement, i) == SQLITE_NULL
+                                 ? QStringLiteral("<null>")
+                                 : QString::fromLatin1(QByteArray(bytes, size).toHex()));
+            }
+            rows.append(table + u'|' + cells.join(u'|'));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The My Info values of the file alone, in the pane's order.
+const char *const MyInfoQuery =
+    "SELECT coalesce(infoFirstName, '') || '|' || coalesce(infoLastName, '') || '|' || coalesce(infoPhone, '') "
+    "|| '|' || coalesce(infoEmail, '') || '|' || coalesce(infoAddressStreet, '') || '|' "
+    "|| coalesce(infoAddressPostalCode, '') || '|' || coalesce(infoAddressCity, '') || '|' "
+    "|| coalesce(infoAddressCountry, '') || '|' || coalesce(infoCompany, '') || '|' || coalesce(infoCompanyID, '') "
+    "|| '|' || coalesce(infoTaxID, '') FROM Preferences";
+
+QStringList myInfoOfFileAlone(const QString &path, const QString &copy)
+{
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {QStringLiteral("<no copy>")};
+    sqlite3 *db = nullptr;
+    QStringList values;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, MyInfoQuery, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            values = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                         .split(u'|');
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return values;
+}
+
+enum class Closing { Escape, CloseKey, TitleBar };
+
+const char *closingName(Closing way)
+{
+    switch (way) {
+    case Closing::Escape:
+        return "Escape";
+    case Closing::CloseKey:
+        return "Control-W";
+    case Closing::TitleBar:
+        return "title bar";
+    }
+    return "?";
+}
+
+class PreferencesLeaveJourney : public MenuJourneyFixture {
+protected:
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A fresh profile: the preferences open on their first pane.
+        platform::UserDefaults::setStandardFolder(dir.filePath(QStringLiteral("leave-config")));
+        // The one preferences window of the process lets go of whatever an
+        // earlier test showed in it: bound again, it opens on the pane the
+        // profile last used.
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance())
+            prefs->hide();
+        installApplicationMenu();
+        if (HasFatalFailure())
+            return;
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked.append(alert.messageText());
+            return int(platform::Alert::FirstButtonReturn);
+        });
+    }
+
+    void TearDown() override
+    {
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
+            prefs->hide();
+            prefs->window()->orderOut();
+        }
+        if (delegate)
+            delegate->welcomeWindow()->orderOut();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *other = qobject_cast<platform::Window *>(top); other && other != window && other->isVisible())
+                other->orderOut();
+        platform::Alert::setResponderForTesting({});
+        MenuJourneyFixture::TearDown();
+        platform::UserDefaults::setStandardFolder(QString());
+    }
+
+    // Control-comma in the document's window, as the user opens them.
+    QVPreferencesController *openPreferences()
+    {
+        // The document's window is the main one, as after a click in it
+        // (the offscreen platform may leave an earlier test's window main).
+        window->makeKeyAndOrderFront();
+        showAndActivate(window);
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVPreferencesController *prefs = QVPreferencesController::existingInstance();
+        if (!prefs || !waitFor([prefs] { return prefs->window()->isVisible(); }))
+            return nullptr;
+        showAndActivate(prefs->window());
+        return prefs;
+    }
+
+    // Opens the window a menu item of the document window's menu bar shows,
+    // with clicks, and answers it: the one top-level window it brought up.
+    platform::Window *openFromMenu(const QStringList &path)
+    {
+        showAndActivate(window);
+        QSet<QWidget *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                shown.insert(top);
+        QMenu *menu = openMenuBarMenu(window, path.first());
+        if (!menu)
+            return nullptr;
+        for (qsizetype i = 1; i < path.size() && menu; ++i) {
+            QAction *found = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text().remove(QLatin1Char('&')) == path.at(i))
+                    found = action;
+            if (!found || !found->isEnabled())
+                return nullptr;
+            click(menu, menu->actionGeometry(found).center());
+            menu = found->menu();
+            if (menu && !waitFor([menu] { return menu->isVisible(); }))
+                return nullptr;
+        }
+        platform::Window *opened = nullptr;
+        waitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *candidate = qobject_cast<platform::Window *>(top);
+                if (candidate && candidate->isVisible() && !shown.contains(top) && !qobject_cast<QMenu *>(top))
+                    opened = candidate;
+            }
+            return opened != nullptr;
+        });
+        if (opened)
+            showAndActivate(opened);
+        return opened;
+    }
+
+    static void closeThe(platform::Window *shown, Closing way)
+    {
+        switch (way) {
+        case Closing::Escape:
+            keyThatMayClose(shown, Qt::Key_Escape, Qt::NoModifier);
+            break;
+        case Closing::CloseKey:
+            keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
+            break;
+        case Closing::TitleBar:
+            // What the window manager's close button asks: the window
+            // system's close of the window, as a spontaneous close event.
+            if (QPointer<QWindow> handle = handleOf(shown))
+                handle->close();
+            settle();
+            break;
+        }
+    }
+
+    QStringList asked;
+};
+
+TEST_F(PreferencesLeaveJourney, EveryWindowAndPaneOpenedAndClosedEachWayLeavesTheFileAsItWas)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    ASSERT_FALSE(document->isDocumentEdited());
+    const QStringList before = documentRowsOfFileAlone(path, copy);
+    ASSERT_GT(before.size(), 10);
+
+    QStringList editedAfter;
+    QStringList notClosed;
+    int closings = 0;
+    const auto left = [&](platform::Window *shown, const QString &what, Closing way) {
+        ++closings;
+        const QString where = what + QStringLiteral(" closed by ") + QString::fromLatin1(closingName(way));
+        closeThe(shown, way);
+        if (!waitFor([shown] { return !shown->isVisible(); }, 2000))
+            notClosed.append(where);
+        if (document->isDocumentEdited() || window->isWindowModified())
+            editedAfter.append(where);
+    };
+
+    // The panes as the window lists them.
+    QVPreferencesController *prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
+    YRPrefsPanel *panel = prefs->panel();
+    const int panes = panel->numberOfItems();
+    ASSERT_GT(panes, 1);
+    EXPECT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::GeneralPane)
+        << "a fresh profile opens the preferences on General";
+    prefs->window()->orderOut();
+    settle();
+
+    // The other windows the menus open on their own. The import of clients
+    // takes no Close Window key (Control-W goes nowhere while it is up).
+    const struct {
+        QStringList path;
+        bool closesByKey;
+    } menuWindows[] = {
+        {{QStringLiteral("Help"), QStringLiteral("About Billwright")}, true},
+        {{QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")}, true},
+        {{QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")}, false},
+    };
+
+    for (const Closing way : {Closing::Escape, Closing::CloseKey, Closing::TitleBar}) {
+        SCOPED_TRACE(closingName(way));
+        // As they open, on the pane last shown, without a click.
+        prefs = openPreferences();
+        ASSERT_NE(prefs, nullptr) << "still open: " << notClosed.join(QStringLiteral("; ")).toStdString();
+        left(prefs->window(), QStringLiteral("Preferences on ") + prefs->window()->title(), way);
+        for (int i = 0; i < panes; ++i) {
+            prefs = openPreferences();
+            ASSERT_NE(prefs, nullptr);
+            ASSERT_TRUE(panel->isItemEnabled(i)) << panel->itemIdentifier(i).toStdString();
+            click(panel, panel->itemRect(i).center().toPoint());
+            ASSERT_EQ(prefs->currentTabIdentifier(), panel->itemIdentifier(i)) << "the click shows the pane";
+            left(prefs->window(), QStringLiteral("Preferences pane ") + prefs->window()->title(), way);
+        }
+        for (const auto &menuWindow : menuWindows) {
+            if (way == Closing::CloseKey && !menuWindow.closesByKey)
+                continue;
+            platform::Window *shown = openFromMenu(menuWindow.path);
+            ASSERT_NE(shown, nullptr) << menuWindow.path.join(u'/').toStdString();
+            left(shown, menuWindow.path.join(u'/'), way);
+        }
+    }
+    // Each way: the preferences as they open and on each pane, then the
+    // menus' windows (two by Control-W, three otherwise).
+    EXPECT_EQ(closings, 3 * (1 + panes) + 3 + 2 + 3);
+    EXPECT_TRUE(editedAfter.isEmpty()) << "the document turned edited after: "
+                                       << editedAfter.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(notClosed.isEmpty()) << "these stayed open: " << notClosed.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+
+    // The save the user makes afterwards writes what the file had.
+    showAndActivate(window);
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+    const QStringList after = documentRowsOfFileAlone(path, copy);
+    EXPECT_EQ(after.size(), before.size());
+    QStringList changed;
+    for (const QString &row : after)
+        if (!before.contains(row))
+            changed.append(row.left(160));
+    EXPECT_TRUE(changed.isEmpty()) << "rows the file holds now and did not before:\n"
+                                   << changed.join(u'\n').toStdString();
+}
+
+// Control-Tab round to My Info, then Tab and a name typed: the name lands in
+// First Name, and the save puts it in the file beside the other ten values
+// as they were.
+TEST_F(PreferencesLeaveJourney, ControlTabToAPaneThenTabTypesIntoItsFirstField)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    const QStringList before = myInfoOfFileAlone(path, copy);
+    ASSERT_EQ(before.size(), 11);
+
+    QVPreferencesController *prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr);
+    platform::Window *in = prefs->window();
+    for (int i = 0; i < prefs->panel()->numberOfItems()
+                    && prefs->currentTabIdentifier() != QVPreferencesController::MyInfoPane;
+         ++i)
+        key(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::MyInfoPane);
+    key(Qt::Key_Tab);
+    platform::TextField *firstName = prefs->infoFields().value(0);
+    ASSERT_NE(firstName, nullptr);
+    EXPECT_EQ(in->firstResponder(), firstName) << "the first Tab reaches First Name";
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Zora"));
+    EXPECT_EQ(firstName->stringValue(), QStringLiteral("Zora"));
+
+    // Every pane reached with Control-Tab: the first Tab stays inside it.
+    for (int i = 0; i < prefs->panel()->numberOfItems(); ++i) {
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        SCOPED_TRACE(in->title().toStdString());
+        platform::TabView::Item *shown = prefs->tabs()->selectedTabViewItem();
+        ASSERT_NE(shown, nullptr);
+        bool paneTakesKeys = false;
+        for (platform::View *view : in->keyViewLoop())
+            paneTakesKeys = paneTakesKeys || (shown->view() && view->isDescendantOf(shown->view()));
+        key(Qt::Key_Tab);
+        auto *at = dynamic_cast<platform::View *>(in->firstResponder());
+        if (paneTakesKeys) {
+            EXPECT_TRUE(at && at->isDescendantOf(shown->view())) << "the first Tab goes into the pane shown";
+        }
+    }
+    keyThatMayClose(in, Qt::Key_Escape, Qt::NoModifier);
+
+    showAndActivate(window);
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
+    QStringList expected = before;
+    expected[0] = QStringLiteral("Zora");
+    EXPECT_EQ(myInfoOfFileAlone(path, copy), expected);
+}
+
+} // namespace
