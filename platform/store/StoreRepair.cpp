@@ -833,10 +833,13 @@ bool repairTakeOutUnlisted(sqlite3 *to, const RepairTable &t, const QSet<qint64>
         RepairStatement keys(to, "SELECT z_pk FROM " + t.table);
         if (!keys.stmt)
             return false;
+        // A page of the copy's table holds a hundred keys or so.
+        constexpr double KeysPerPage = 100;
         while (sqlite3_step(keys.stmt) == SQLITE_ROW) {
             const qint64 key = sqlite3_column_int64(keys.stmt, 0);
             if (!listed.contains(key))
                 unlisted.push_back(key);
+            run.addWork(1 / KeysPerPage);
             if (!run.step())
                 return false;
         }
@@ -1271,10 +1274,14 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 sum += lacking[i] ? 0 : cost(i);
             return sum;
         };
-        costLeft = unreadCost(indexCost) + unreadCost(referenceCost);
+        // Every table's indexes are read, those of a table known to lack
+        // rows too: they tell its deleted rows apart.
+        costLeft = unreadCost(referenceCost);
+        for (size_t i = 0; i < tables.size(); ++i)
+            costLeft += indexCost(i);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             bool lacks = false;
-            const double cost = lacking[i] ? 0 : indexCost(i);
+            const double cost = indexCost(i);
             ok = run.begin(in, run.shownSoFar(), share(cost), pages->indexes[i]);
             costLeft -= cost;
             // The keys an index read whole lists are those of the table's
