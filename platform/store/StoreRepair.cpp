@@ -760,7 +760,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
 // table (`strays`). Beside an index read whole those say nothing: they are
 // rows deleted long ago, whose page, free since, another table's tree now
 // leads to. An index that fails is read no further; a stop said meanwhile
-// ends it (false). `listed` takes the keys of the first index read whole
+// ends it (false). `listed` takes the keys every index read whole lists
 // (`wholeIndex` says whether one did): a row of the table's tree that no
 // such index lists is none of the document's (deleted, on a page the
 // file no longer counts as free).
@@ -787,8 +787,6 @@ bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, cons
         return true;
     };
     for (const QByteArray &index : t.indexes) {
-        if (*wholeIndex && *lacks)
-            break;
         // The damaged file may lack the index: the statement is then none.
         RepairStatement reading(from, "SELECT z_pk FROM " + t.table + " INDEXED BY " + index);
         if (!reading.stmt)
@@ -800,16 +798,15 @@ bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, cons
         for (qint64 entries = 0; entries <= bounds.rowsLeftOut && (rc = sqlite3_step(reading.stmt)) == SQLITE_ROW;
              ++entries) {
             const qint64 key = sqlite3_column_int64(reading.stmt, 0);
-            if (!*wholeIndex)
-                keys.insert(key);
+            keys.insert(key);
             if (key > 0 && key < RepairLargestKey && !holds(key))
                 return false;
         }
         if (run.stopped)
             return false;
-        if (rc == SQLITE_DONE && !*wholeIndex) {
+        if (rc == SQLITE_DONE) {
             *wholeIndex = true;
-            *listed = std::move(keys);
+            listed->unite(keys);
         }
     }
     if (*wholeIndex)
