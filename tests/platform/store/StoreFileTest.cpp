@@ -125,6 +125,17 @@ TEST(StoreFile, BadFilesAreRefusedAndNeverTouched)
     expected.insert(QStringLiteral("newer.qvdb"), StoreError::NewerVersion);
     makeStore(dir.filePath(QStringLiteral("older.qvdb")), makeTestModel(QStringLiteral("1.0"), false), 1);
     expected.insert(QStringLiteral("older.qvdb"), StoreError::UnknownVersion);
+    // The same in rollback-journal mode, which an opening would switch.
+    for (const char *name : {"newer", "older"}) {
+        const QString from = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qvdb"));
+        const QString to = dir.filePath(QString::fromLatin1(name) + QStringLiteral("-rollback.qvdb"));
+        ASSERT_TRUE(QFile::copy(from, to));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        expected.insert(QFileInfo(to).fileName(), expected.value(QFileInfo(from).fileName()));
+    }
 
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         const QString path = dir.filePath(it.key());
