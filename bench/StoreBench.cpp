@@ -14,6 +14,7 @@
 #include "model/QVInvoice.h"
 
 #include "platform/store/AttributeDescription.h"
+#include "platform/store/Connection.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Model.h"
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -154,6 +156,52 @@ void BM_Store_OpenCheckedAndFetchAllInvoices(benchmark::State &state)
     for (auto _ : state) {
         if (storeOpenAndFetch(path, options) != state.range(0))
             state.SkipWithError("wrong count");
+    }
+}
+
+// Save As of a document: its file copied page by page from one state of it
+// (Document::copyStoreFile), then the full check of the copy as the copy's
+// panel runs it, told how far it has come, before the copy takes its name.
+void BM_Store_SaveAsCopyAndCheck(benchmark::State &state)
+{
+    const QString path = referenceDocument(int(state.range(0)));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("copy.qvdb"));
+    std::atomic<int> told{0};
+    for (auto _ : state) {
+        StoreError error;
+        std::unique_ptr<Connection> from = Connection::open(path, Connection::Mode::ReadOnly, &error);
+        const bool copied = from
+            && Connection::backupInto(*from, target, &error, [&told](const QString &copy, QString *complaint) {
+                   return Connection::copyIntegrity(copy, complaint,
+                                                    [&told](double done) { told = int(done * 1000); });
+               });
+        from.reset();
+        if (!copied || told.load() != 1000)
+            state.SkipWithError("the copy was not made");
+        QFile::remove(target);
+    }
+}
+
+// The floor: the file copied as `cp` copies it, and SQLite's full check of
+// the copy, as a plain SQLite program runs it.
+void BM_Raw_CopyAndCheck(benchmark::State &state)
+{
+    const QString path = referenceDocument(int(state.range(0)));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("copy.qvdb"));
+    for (auto _ : state) {
+        bool ok = QFile::copy(path, target);
+        sqlite3 *db = nullptr;
+        ok = ok && sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+        sqlite3_stmt *check = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK
+            && sqlite3_step(check) == SQLITE_ROW && std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+        if (!ok)
+            state.SkipWithError("the copy was not checked");
+        QFile::remove(target);
     }
 }
 
@@ -555,6 +603,8 @@ BENCHMARK(BM_Raw_OpenAndReadAllInvoices)->Arg(benchdocument::ReferenceInvoices)-
 BENCHMARK(BM_Store_OpenAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_OpenCheckedAndFetchAllInvoices)->Arg(benchdocument::ReferenceInvoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstLoadInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_Store_SaveAsCopyAndCheck)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Raw_CopyAndCheck)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Raw_ReadOneClientsInvoices)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Store_FetchOneClientsInvoicesAfterReset)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Raw_ReadOneClientsInvoicesNewConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();

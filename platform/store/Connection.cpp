@@ -642,27 +642,42 @@ Connection::CheckAnswer Connection::copyIntegrity(const QString &path, QString *
         sqlite3 *db;
         double expected;
         double perRead;
-        qint64 reads;
+        // The pages read from the file by the walk: one step of SQLite's,
+        // over before its first report between steps.
+        qint64 walked;
+        bool walking;
         const std::function<void(double)> *progress;
-    } watch{check->handle(), FetchesPerPage * double(pages) * 4 / 3, FetchesPerPage / 3, 0, &progress};
-    check->exec("PRAGMA cache_size=-65536");
+    } watch{check->handle(), FetchesPerPage * double(pages) * 4 / 3, FetchesPerPage / 3, 0, true, &progress};
     const auto tell = [](void *data) {
         auto *w = static_cast<Watch *>(data);
         int hits = 0, misses = 0, highest = 0;
         sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
         sqlite3_db_status(w->db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
-        const double work = double(hits) + double(misses) + w->perRead * double(w->reads);
+        const double work = double(hits) + double(misses) + w->perRead * double(w->walked);
         // Past the work expected the bar still moves, ever less.
         (*w->progress)(work <= w->expected ? 0.9 * work / w->expected : 0.9 + 0.1 * (1 - w->expected / work));
         return 0;
     };
-    sqlite3_progress_handler(check->handle(), 1000, tell, &watch);
-    // The walk of the trees the check starts with is one step of SQLite's:
-    // told by the pages it reads.
+    sqlite3_progress_handler(
+        check->handle(), 1000,
+        [](void *data) {
+            static_cast<Watch *>(data)->walking = false;
+            return decltype(tell)()(data);
+        },
+        &watch);
+    // Every page read from the file is told (a read costs more than the
+    // telling); those of the walk count for the rows they hold.
     const PageReadWatch reads([&watch, tell] {
-        ++watch.reads;
+        if (watch.walking)
+            ++watch.walked;
         tell(&watch);
     });
+    // The copy is ours, and the full check looks at every cell itself:
+    // SQLite's check of each cell's size as a page is loaded, paid again at
+    // every load of a page the cache let go, is left out. Through SQLite's
+    // usual cache: a larger one took memory page by page and checked no
+    // faster.
+    check->exec("PRAGMA cell_size_check=OFF");
     const CheckAnswer answer = integrityOf(check->handle(), complaint, false);
     sqlite3_progress_handler(check->handle(), 0, nullptr, nullptr);
     progress(1.0);

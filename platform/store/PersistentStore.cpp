@@ -744,6 +744,36 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         if (!Connection::passesQuickCheck(c.handle()))
             return StoreError::report(error, StoreError::Corrupt, damaged);
     }
+    // The largest key of each table, and where its counter stands, from a
+    // state of the file; false when a key is out of range. A table whose
+    // keys cannot be read gives 0 (said by `unreadable`).
+    const QString keysOutOfRange =
+        QStringLiteral("The document “%1” is damaged: its object keys are out of range.").arg(documentName());
+    const auto keysInRange = [this, &c](const QHash<QString, QString> &values, std::vector<qint64> *largestKeys,
+                                        QStringList *unreadable) {
+        for (size_t i = 0; i < m_tables.size(); ++i) {
+            Statement s(c.handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
+            qint64 largest = 0;
+            const bool read = s.isValid() && s.step() == SQLITE_ROW;
+            if (read)
+                largest = s.columnInt64(0);
+            if (largestKeys)
+                largestKeys->push_back(largest);
+            if (unreadable)
+                unreadable->append(read ? QString() : c.lastError(QStringLiteral("Reading")).message());
+            const QString recordedText = values.value(QStringLiteral("nextKey.") + m_tables[i].root->name());
+            bool readable = true;
+            const qint64 recorded = recordedText.isNull() ? 0 : recordedText.toLongLong(&readable);
+            if (largest >= LargestKey || !readable || recorded > LargestKey)
+                return false;
+        }
+        return true;
+    };
+    // Every reason to refuse the file is looked for before anything is
+    // written to it (an upgrade, the switch to the log, a trigger taken
+    // away): a file refused is left as it was, byte for byte.
+    if (!keysInRange(meta, nullptr, nullptr))
+        return StoreError::report(error, StoreError::Corrupt, keysOutOfRange);
     if (version != m_model->versionName()) {
         bool known = false;
         for (const auto &older : options.olderModels)
@@ -882,26 +912,24 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     }
     // Keys continue after the largest ever handed out.
     m_nextKey.assign(m_tables.size(), 1);
-    for (size_t i = 0; i < m_tables.size(); ++i) {
-        Statement s(c.handle(), "SELECT max(z_pk) FROM " + m_tables[i].table);
-        qint64 largest = 0;
-        if (s.isValid() && s.step() == SQLITE_ROW) {
-            largest = s.columnInt64(0);
-        } else {
-            // Unchecked damage met here: the store opens for reading what
-            // can be read and refuses to save, so no key is ever reused.
-            markDamaged();
-            qCCritical(lcStore) << "the document is damaged: its largest keys cannot be read:"
-                                << c.lastError(QStringLiteral("Reading")).message();
+    {
+        std::vector<qint64> largest;
+        QStringList unreadable;
+        // Again in this state: another program may have written meanwhile.
+        if (!keysInRange(meta, &largest, &unreadable))
+            return StoreError::report(error, StoreError::Corrupt, keysOutOfRange);
+        for (size_t i = 0; i < m_tables.size(); ++i) {
+            if (!unreadable[qsizetype(i)].isNull()) {
+                // Unchecked damage met here: the store opens for reading
+                // what can be read and refuses to save, so no key is ever
+                // reused.
+                markDamaged();
+                qCCritical(lcStore) << "the document is damaged: its largest keys cannot be read:"
+                                    << unreadable[qsizetype(i)];
+            }
+            const qint64 recorded = meta.value(QStringLiteral("nextKey.") + m_tables[i].root->name()).toLongLong();
+            m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest[i] + 1, recorded});
         }
-        const QString recordedText = meta.value(QStringLiteral("nextKey.") + m_tables[i].root->name());
-        bool readable = true;
-        const qint64 recorded = recordedText.isNull() ? 0 : recordedText.toLongLong(&readable);
-        if (largest >= LargestKey || !readable || recorded > LargestKey)
-            return StoreError::report(error, StoreError::Corrupt,
-                                      QStringLiteral("The document “%1” is damaged: its object keys are out of range.")
-                                          .arg(documentName()));
-        m_nextKey[i] = std::max<qint64>({m_nextKey[i], largest + 1, recorded});
     }
     together.reset();
     if (checkMeanwhile) {

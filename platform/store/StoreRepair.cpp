@@ -184,6 +184,21 @@ struct RepairReference {
     size_t target = 0;
 };
 
+// One column of a row as a page stores it: its serial type and its bytes
+// (those the page itself holds: a value that runs on to an overflow page is
+// cut short).
+struct RepairValue {
+    quint64 type = 0;
+    QByteArray bytes;
+    bool cut = false;
+    bool operator==(const RepairValue &other) const
+    {
+        return type == other.type && bytes == other.bytes && cut == other.cut;
+    }
+};
+// A row as a page stores it, its columns in the table's order.
+using RepairRecord = std::vector<RepairValue>;
+
 // One table of the model, as read from the damaged file and written into
 // the copy.
 struct RepairTable {
@@ -211,9 +226,16 @@ struct RepairTable {
     // not there).
     int entityColumn = -1;
     int versionColumn = -1;
+    // Where each column the reading selects (the key, z_ent, z_opt, then
+    // `columns`) stands among the damaged table's (-1: the key, which the
+    // row itself does not hold, or a column it lacks).
+    std::vector<int> recordColumns;
     // The rows its tree leads to on pages the file lists as free: deleted
-    // or replaced ones, by key, with the entity and version each held.
-    QHash<qint64, QSet<QPair<qint64, qint64>>> freedRows;
+    // or replaced ones, by key, as those pages hold them.
+    QHash<qint64, std::vector<RepairRecord>> freedRows;
+    // For keys a freed page holds too, the rows of pages in use: the
+    // document's, whatever version number each says.
+    QHash<qint64, std::vector<RepairRecord>> liveRows;
     // The keys of rows a freed page holds as a page in use does too.
     QSet<qint64> movedRows;
 };
@@ -334,7 +356,12 @@ QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
         if (page.size() != pageSize)
             break;
         const auto *p = reinterpret_cast<const uchar *>(page.constData());
-        const quint32 listed = std::min<quint32>(repairBigEndian32(p + 4), quint32(pageSize / 4 - 2));
+        // A trunk that lists more than it has room for is no trunk (a page
+        // written over): what it would list could be pages in use, whose
+        // rows would be taken for deleted ones.
+        const quint32 listed = repairBigEndian32(p + 4);
+        if (listed > quint32(pageSize / 4 - 2))
+            break;
         for (quint32 i = 0; i < listed; ++i) {
             const quint32 leaf = repairBigEndian32(p + 8 + 4 * i);
             if (leaf != 0 && leaf <= filePages)
@@ -345,17 +372,76 @@ QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
     return free;
 }
 
+
+// Whether the row `s` hands out (its key, then the values of the columns
+// `columns` names by their place in the table) is the one `record` holds.
+bool repairRowIs(sqlite3_stmt *s, const std::vector<int> &columns, const RepairRecord &record)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int at = columns[i];
+        if (at < 0)
+            continue;
+        const int column = int(i);
+        // A column the row was written without (added since) reads as null.
+        const RepairValue none;
+        const RepairValue &v = size_t(at) < record.size() ? record[size_t(at)] : none;
+        const auto *b = reinterpret_cast<const uchar *>(v.bytes.constData());
+        const int kind = sqlite3_column_type(s, column);
+        if (v.type == 0) {
+            if (kind != SQLITE_NULL)
+                return false;
+        } else if (v.type <= 6 || v.type == 8 || v.type == 9) {
+            qint64 n = v.type == 9 ? 1 : 0;
+            if (v.type <= 6) {
+                if (v.bytes.isEmpty())
+                    return false;
+                n = (b[0] & 0x80) ? -1 : 0;
+                for (qsizetype k = 0; k < v.bytes.size(); ++k)
+                    n = qint64(quint64(n) << 8 | b[k]);
+            }
+            // A column of real numbers keeps a whole one as an integer.
+            if (kind == SQLITE_INTEGER ? sqlite3_column_int64(s, column) != n
+                                       : kind != SQLITE_FLOAT || sqlite3_column_double(s, column) != double(n))
+                return false;
+        } else if (v.type == 7) {
+            if (kind != SQLITE_FLOAT || v.bytes.size() != 8)
+                return false;
+            quint64 bits = 0;
+            for (int k = 0; k < 8; ++k)
+                bits = bits << 8 | b[k];
+            double d = 0;
+            std::memcpy(&d, &bits, sizeof d);
+            if (sqlite3_column_double(s, column) != d)
+                return false;
+        } else if (v.type >= 12) {
+            if (kind != (v.type % 2 ? SQLITE_TEXT : SQLITE_BLOB))
+                return false;
+            const void *data = kind == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(s, column))
+                                                   : sqlite3_column_blob(s, column);
+            const qsizetype bytes = sqlite3_column_bytes(s, column);
+            if (bytes != qsizetype((v.type - 12) / 2) || (v.bytes.size() && !data)
+                || (v.bytes.size() && std::memcmp(data, v.bytes.constData(), size_t(v.bytes.size())) != 0))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The rows on a page of a table's tree (a leaf of it: any other holds
-// none), each by its key with the values of two of its columns, as far as
-// the page itself holds them.
-void repairRowsOnPage(const QByteArray &page, bool firstPage, int entityColumn, int versionColumn,
-                      QHash<qint64, QSet<QPair<qint64, qint64>>> *rows)
+// none), each by its key, as far as the page itself holds them.
+void repairRowsOnPage(const QByteArray &page, bool firstPage, QHash<qint64, std::vector<RepairRecord>> *rows)
 {
     const auto *data = reinterpret_cast<const uchar *>(page.constData());
     const uchar *end = data + page.size();
     const int header = firstPage ? 100 : 0;
     if (page.size() < header + 8 || data[header] != 0x0D)
         return;
+    // How much of a row a leaf holds itself, as SQLite lays it out.
+    const qint64 usable = page.size();
+    const qint64 most = usable - 35;
+    const qint64 least = (usable - 12) * 32 / 255 - 23;
     const int cells = (data[header + 3] << 8) | data[header + 4];
     for (int i = 0; i < cells; ++i) {
         const int pointerAt = header + 8 + 2 * i;
@@ -374,42 +460,44 @@ void repairRowsOnPage(const QByteArray &page, bool firstPage, int entityColumn, 
             continue;
         p += n;
         const uchar *record = p;
-        if (!(n = repairVarint(p, end, &headerBytes)) || headerBytes > quint64(end - record))
+        qint64 local = qint64(std::min<quint64>(payload, quint64(std::numeric_limits<qint64>::max())));
+        if (local > most) {
+            const qint64 k = least + (local - least) % (usable - 4);
+            local = k <= most ? k : least;
+        }
+        const uchar *recordEnd = record + std::min<qint64>(local, end - record);
+        if (!(n = repairVarint(p, recordEnd, &headerBytes)) || headerBytes > quint64(recordEnd - record))
             continue;
         const uchar *types = p + n;
         const uchar *typesEnd = record + headerBytes;
         const uchar *value = typesEnd;
-        qint64 values[2] = {0, 0};
+        RepairRecord row;
         bool whole = true;
-        for (int column = 0; types < typesEnd && column <= std::max(entityColumn, versionColumn); ++column) {
+        while (types < typesEnd) {
             quint64 type = 0;
-            if (!(n = repairVarint(types, typesEnd, &type))) {
+            if (!(n = repairVarint(types, typesEnd, &type)) || type == 10 || type == 11) {
                 whole = false;
                 break;
             }
             types += n;
             static const int intBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
-            const quint64 bytes = type < 10 ? quint64(intBytes[type]) : type >= 12 ? (type - 12) / 2 : 0;
-            if (column == entityColumn || column == versionColumn) {
-                qint64 v = type == 9 ? 1 : 0;
-                if (type >= 1 && type <= 6) {
-                    if (bytes > quint64(end - value)) {
-                        whole = false;
-                        break;
-                    }
-                    v = (value[0] & 0x80) ? -1 : 0;
-                    for (quint64 b = 0; b < bytes; ++b)
-                        v = qint64(quint64(v) << 8 | value[b]);
-                }
-                values[column == entityColumn ? 0 : 1] = v;
+            const quint64 bytes = type < 10 ? quint64(intBytes[type]) : (type - 12) / 2;
+            RepairValue v;
+            v.type = type;
+            const quint64 held = std::min<quint64>(bytes, quint64(std::max<qint64>(0, recordEnd - value)));
+            v.cut = held < bytes;
+            if (v.cut && type < 12) {
+                whole = false;
+                break;
             }
-            value += bytes;
+            v.bytes = QByteArray(reinterpret_cast<const char *>(value), qsizetype(held));
+            value += held;
+            row.push_back(std::move(v));
         }
         if (whole)
-            (*rows)[qint64(key)].insert({values[0], values[1]});
+            (*rows)[qint64(key)].push_back(std::move(row));
     }
 }
-
 
 // Rows a table's tree hands out that another table's entity says are that
 // one's: a page of the other table hangs in this one's tree. This table
@@ -439,7 +527,7 @@ struct RepairStrays {
 // some.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
                             RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, qint64 *copied,
-                            bool *complete, QSet<qint64> *freedLeftOut)
+                            bool *complete, std::vector<QSet<qint64>> *freedLeftOut, bool *othersOnly)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -487,11 +575,21 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
         const qint64 stored = sqlite3_column_int64(row, 1);
         // A row as a freed page holds it was deleted, or replaced by a
         // later version: it is left out, and counts for nothing the table
-        // lacks.
-        if (const auto freed = t.freedRows.constFind(key);
-            freed != t.freedRows.cend() && freed->contains({stored, sqlite3_column_int64(row, 2)})) {
-            freedLeftOut->insert(key);
-            return true;
+        // lacks, unless a page in use holds it as it is. (Another program
+        // may replace a row leaving its version number as it was.) It is
+        // told as a row of the table its entity says, whichever tree led
+        // to it.
+        if (const auto freed = t.freedRows.constFind(key); freed != t.freedRows.cend()) {
+            const auto is = [&](const std::vector<RepairRecord> &records) {
+                return std::any_of(records.begin(), records.end(),
+                                   [&](const RepairRecord &r) { return repairRowIs(row, t.recordColumns, r); });
+            };
+            const auto live = t.liveRows.constFind(key);
+            if (is(*freed) && (live == t.liveRows.cend() || !is(*live))) {
+                const auto owner = strays.owners.constFind(stored);
+                (*freedLeftOut)[!t.onlyEntity && owner != strays.owners.cend() ? *owner : tableIndex].insert(key);
+                return true;
+            }
         }
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
         if (entity == 0) {
@@ -627,7 +725,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
     if (!copyBetween(0, RepairLargestKey))
         return false;
     if (own == 0 && others > 0)
-        *complete = false;
+        *othersOnly = true;
     if (failures == 0 || leftOut > bounds.rowsLeftOut || failures > bounds.failures)
         return true;
     // The gaps between the keys copied, up to the largest the file lists.
@@ -662,51 +760,114 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
 // table (`strays`). Beside an index read whole those say nothing: they are
 // rows deleted long ago, whose page, free since, another table's tree now
 // leads to. An index that fails is read no further; a stop said meanwhile
-// ends it (false).
+// ends it (false). `listed` takes the keys every index read whole lists
+// (`wholeIndex` says whether one did): a row of the table's tree that no
+// such index lists is none of the document's (deleted, on a page the
+// file no longer counts as free).
 bool repairTableLacksRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, const QSet<qint64> &strays,
-                          const RepairBounds &bounds, RepairRun &run, bool *lacks)
+                          const RepairBounds &bounds, RepairRun &run, bool *lacks, QSet<qint64> *listed,
+                          bool *wholeIndex)
 {
     RepairStatement held(to, "SELECT 1 FROM " + t.table + " WHERE z_pk = ?");
     if (!held.stmt)
         return true;
-    // False when the copy lacks `key`, or the caller said to stop.
+    // False when the caller said to stop; `*lacks` once the copy lacks a
+    // key.
     auto holds = [&](qint64 key) {
         if (!run.step())
             return false;
+        if (*lacks)
+            return true;
         sqlite3_reset(held.stmt);
         sqlite3_bind_int64(held.stmt, 1, key);
         const bool there = sqlite3_step(held.stmt) == SQLITE_ROW;
         sqlite3_reset(held.stmt);
         if (!there)
             *lacks = true;
-        return there;
+        return true;
     };
-    bool wholeIndex = false;
     for (const QByteArray &index : t.indexes) {
         // The damaged file may lack the index: the statement is then none.
-        RepairStatement listed(from, "SELECT z_pk FROM " + t.table + " INDEXED BY " + index);
-        if (!listed.stmt)
+        RepairStatement reading(from, "SELECT z_pk FROM " + t.table + " INDEXED BY " + index);
+        if (!reading.stmt)
             continue;
         // An index whose pages send its reading round in circles ends as a
         // table's does.
+        QSet<qint64> keys;
         int rc = SQLITE_ROW;
-        for (qint64 entries = 0; entries <= bounds.rowsLeftOut && (rc = sqlite3_step(listed.stmt)) == SQLITE_ROW;
+        for (qint64 entries = 0; entries <= bounds.rowsLeftOut && (rc = sqlite3_step(reading.stmt)) == SQLITE_ROW;
              ++entries) {
-            const qint64 key = sqlite3_column_int64(listed.stmt, 0);
+            const qint64 key = sqlite3_column_int64(reading.stmt, 0);
+            keys.insert(key);
             if (key > 0 && key < RepairLargestKey && !holds(key))
-                return !run.stopped;
+                return false;
         }
         if (run.stopped)
             return false;
-        wholeIndex = wholeIndex || rc == SQLITE_DONE;
+        if (rc == SQLITE_DONE) {
+            *wholeIndex = true;
+            listed->unite(keys);
+        }
     }
-    if (wholeIndex)
+    if (*wholeIndex)
         return true;
     for (const qint64 key : strays) {
         if (!holds(key))
-            return !run.stopped;
+            return false;
+        if (*lacks)
+            break;
     }
     return true;
+}
+
+// Takes out of the copy the rows of `t` that `listed` (the keys an index
+// of the table read whole lists) lacks, and adds their keys to `dead`.
+bool repairTakeOutUnlisted(sqlite3 *to, const RepairTable &t, const QSet<qint64> &listed, RepairRun &run,
+                           QSet<qint64> *dead)
+{
+    std::vector<qint64> unlisted;
+    {
+        RepairStatement keys(to, "SELECT z_pk FROM " + t.table);
+        if (!keys.stmt)
+            return false;
+        // A page of the copy's table holds a hundred keys or so.
+        constexpr double KeysPerPage = 100;
+        while (sqlite3_step(keys.stmt) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(keys.stmt, 0);
+            if (!listed.contains(key))
+                unlisted.push_back(key);
+            run.addWork(1 / KeysPerPage);
+            if (!run.step())
+                return false;
+        }
+    }
+    RepairStatement remove(to, "DELETE FROM " + t.table + " WHERE z_pk = ?");
+    if (!remove.stmt)
+        return false;
+    for (const qint64 key : unlisted) {
+        sqlite3_reset(remove.stmt);
+        sqlite3_bind_int64(remove.stmt, 1, key);
+        if (sqlite3_step(remove.stmt) != SQLITE_DONE)
+            return false;
+        dead->insert(key);
+    }
+    return true;
+}
+
+// Whether the file's key counter of the table named `name` says a row of
+// it was ever made; true where that cannot be read.
+bool repairKeysEverHandedOut(sqlite3 *in, const QString &name)
+{
+    RepairStatement recorded(in, "SELECT value FROM zmeta WHERE key = ?");
+    if (!recorded.stmt)
+        return true;
+    const QByteArray key = (QStringLiteral("nextKey.") + name).toUtf8();
+    sqlite3_bind_text(recorded.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(recorded.stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    return rc != SQLITE_ROW || sqlite3_column_type(recorded.stmt, 0) != SQLITE_INTEGER
+        || sqlite3_column_int64(recorded.stmt, 0) > 1;
 }
 
 // Whether rows the copy holds refer to rows of `t` it lacks: a table with
@@ -877,7 +1038,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             t.table = layout.table;
             t.name = root->name();
             t.pageOwners.insert(root->name());
-            QSet<QString> present;
+            QHash<QString, int> present;
             {
                 RepairStatement s(in, "SELECT name, cid FROM pragma_table_info(?)");
                 if (s.stmt) {
@@ -885,8 +1046,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                     sqlite3_bind_text(s.stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
                     while (sqlite3_step(s.stmt) == SQLITE_ROW) {
                         const QString column = repairColumnText(s.stmt, 0);
-                        present.insert(column);
                         const int at = sqlite3_column_int(s.stmt, 1);
+                        present.insert(column, at);
                         if (column == QLatin1String("z_ent"))
                             t.entityColumn = at;
                         else if (column == QLatin1String("z_opt"))
@@ -894,9 +1055,12 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                     }
                 }
             }
+            t.recordColumns = {-1, t.entityColumn, t.versionColumn};
             for (const PersistentStore::Column &column : layout.columns) {
-                if (present.contains(column.name))
+                if (present.contains(column.name)) {
                     t.columns.push_back(quotedIdentifier(column.name));
+                    t.recordColumns.push_back(present.value(column.name));
+                }
                 if (column.kind == PersistentStore::Column::ToOne) {
                     const QString index = QStringLiteral("zidx_%1_%2").arg(root->name(), column.name);
                     t.indexes.push_back(quotedIdentifier(index));
@@ -978,26 +1142,34 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         return fail(StoreError::Cancelled, cancelled);
     for (size_t i = 0; i < tables.size(); ++i) {
         RepairTable &t = tables[i];
-        if (t.entityColumn < 0 || t.versionColumn < 0 || pages->freed[i].empty())
+        if (pages->freed[i].empty())
             continue;
         for (const quint32 page : pages->freed[i])
-            repairRowsOnPage(pageReader.page(page), page == 1, t.entityColumn, t.versionColumn, &t.freedRows);
+            repairRowsOnPage(pageReader.page(page), page == 1, &t.freedRows);
         // A row moved to another page as its tree was rebalanced is still
         // on the page it left, freed: where a page in use holds it too,
-        // it is the document's.
-        QHash<qint64, QSet<QPair<qint64, qint64>>> live;
+        // it is the document's. Where a page in use holds another row of
+        // its key, that one is.
+        QHash<qint64, std::vector<RepairRecord>> live;
         for (const quint32 page : pages->leaves[i]) {
             live.clear();
-            repairRowsOnPage(pageReader.page(page), page == 1, t.entityColumn, t.versionColumn, &live);
-            for (auto it = live.constBegin(); it != live.constEnd(); ++it) {
+            repairRowsOnPage(pageReader.page(page), page == 1, &live);
+            for (auto it = live.begin(); it != live.end(); ++it) {
                 const auto freed = t.freedRows.find(it.key());
                 if (freed == t.freedRows.end())
                     continue;
-                for (const QPair<qint64, qint64> &row : it.value())
-                    if (freed->remove(row))
+                for (RepairRecord &row : it.value()) {
+                    const auto same = std::remove(freed->begin(), freed->end(), row);
+                    if (same != freed->end()) {
+                        freed->erase(same, freed->end());
                         t.movedRows.insert(it.key());
-                if (freed->isEmpty())
+                    }
+                    t.liveRows[it.key()].push_back(std::move(row));
+                }
+                if (freed->empty()) {
                     t.freedRows.erase(freed);
+                    t.liveRows.remove(it.key());
+                }
             }
             if (!run.step())
                 return fail(StoreError::Cancelled, cancelled);
@@ -1058,23 +1230,24 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 e = made->lastError(QStringLiteral("Copying"));
         }
         std::vector<char> lacking(tables.size(), 0);
-        QSet<qint64> freedLeftOut;
+        std::vector<QSet<qint64>> freedLeftOut(tables.size());
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
             ok = run.begin(in, run.shownSoFar(), share(double(pages->tables[i])), pages->tables[i]);
             costLeft -= double(pages->tables[i]);
             const qint64 rowsBefore = result.rowsCopied;
+            bool othersOnly = false;
             if (ok && t.onlyEntity < 0)
                 complete = false;
             else if (ok)
                 ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
-                                            &complete, &freedLeftOut);
-            if (!freedLeftOut.isEmpty()) {
-                result.deletedRowsLeftOut += freedLeftOut.size();
-                result.tablesWithDeletedRows.append(t.name);
-                freedLeftOut.clear();
-            }
+                                            &complete, &freedLeftOut, &othersOnly);
+            // A tree that gave only other tables' rows has lost its own
+            // root to one of their pages, and with it whatever rows it held:
+            // none, where its key counter says it never handed one out.
+            if (othersOnly && repairKeysEverHandedOut(in, t.name))
+                complete = false;
             // The check of the copy seeks each row's key in each of its
             // table's indexes: about a page a seek, the tree above it cached.
             checkPages += (result.rowsCopied - rowsBefore) * qint64(t.indexes.size()) * RepairPagesPerSeek;
@@ -1098,14 +1271,33 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 sum += lacking[i] ? 0 : cost(i);
             return sum;
         };
-        costLeft = unreadCost(indexCost) + unreadCost(referenceCost);
+        // Every table's indexes are read, those of a table known to lack
+        // rows too: they tell its deleted rows apart.
+        costLeft = unreadCost(referenceCost);
+        for (size_t i = 0; i < tables.size(); ++i)
+            costLeft += indexCost(i);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             bool lacks = false;
-            const double cost = lacking[i] ? 0 : indexCost(i);
+            const double cost = indexCost(i);
             ok = run.begin(in, run.shownSoFar(), share(cost), pages->indexes[i]);
             costLeft -= cost;
-            if (ok && !lacking[i])
-                ok = repairTableLacksRows(in, made->handle(), tables[i], strays.keys[i], bounds, run, &lacks);
+            // The keys an index read whole lists are those of the table's
+            // live rows: a row its tree gave that none lists was deleted,
+            // its page freed, whatever the file's list of free pages says
+            // (or no longer can), and is taken out of the copy again.
+            QSet<qint64> listed;
+            bool wholeIndex = false;
+            if (ok)
+                ok = repairTableLacksRows(in, made->handle(), tables[i], strays.keys[i], bounds, run, &lacks, &listed,
+                                          &wholeIndex);
+            if (ok && wholeIndex) {
+                QSet<qint64> dead;
+                ok = repairTakeOutUnlisted(made->handle(), tables[i], listed, run, &dead);
+                result.rowsCopied -= dead.size();
+                freedLeftOut[i].unite(dead);
+                if (!ok && !run.stopped)
+                    e = made->lastError(QStringLiteral("Copying"));
+            }
             ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;
         }
@@ -1122,6 +1314,14 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             lacking[i] = lacking[i] || lacks;
         }
         ok = ok && run.begin(nullptr, run.shownSoFar(), 0, 1);
+        // Rows deleted or replaced, left out: told by the tables they are
+        // rows of, which lacked nothing for them.
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            if (freedLeftOut[i].isEmpty())
+                continue;
+            result.deletedRowsLeftOut += freedLeftOut[i].size();
+            result.tablesWithDeletedRows.append(tables[i].name);
+        }
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             if (lacking[i]) {
                 const QString name = QString::fromUtf8(tables[i].table);

@@ -2,6 +2,8 @@
 
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CopiesUnderWay.h"
+#include "platform/ui/Document.h"
 #include "platform/ui/KeyWindowKeeper.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/StringTable.h"
@@ -27,6 +29,12 @@ std::function<void()> &repairWorkGate()
     return gate;
 }
 
+std::function<void(double)> &repairStepGate()
+{
+    static std::function<void(double)> gate;
+    return gate;
+}
+
 // What the repair's thread and the window share.
 struct RepairShared {
     std::atomic<int> permille{0};
@@ -48,6 +56,11 @@ constexpr int StillBeforeBusyMs = 1000;
 void StoreRepairPanel::setWorkGateForTesting(std::function<void()> gate)
 {
     repairWorkGate() = std::move(gate);
+}
+
+void StoreRepairPanel::setStepGateForTesting(std::function<void(double done)> gate)
+{
+    repairStepGate() = std::move(gate);
 }
 
 std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, const QString &target,
@@ -86,11 +99,18 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     QObject::connect(&panel, &QProgressDialog::canceled, &panel, stop);
     QObject::connect(&panel, &QDialog::rejected, &panel, stop);
 
-    QThread *worker = QThread::create([shared, source, target, models, checked, gate = repairWorkGate()] {
+    // What the repair writes beside the target is noted for as long as the
+    // repair's thread runs, which may be past the panel, and past the
+    // process when it quits meanwhile: the next launch then removes it.
+    auto note = std::make_shared<CopiesUnderWay::Note>(target);
+    QThread *worker = QThread::create([shared, source, target, models, checked, note, gate = repairWorkGate(),
+                                       stepGate = repairStepGate()]() mutable {
         if (gate)
             gate();
         std::optional<StoreRepair::Result> result =
-            StoreRepair::writeReadableCopy(source, target, models, &shared->error, [shared](double done) {
+            StoreRepair::writeReadableCopy(source, target, models, &shared->error, [shared, &stepGate](double done) {
+                if (stepGate)
+                    stepGate(done);
                 shared->permille = int(done * 1000);
                 return !shared->cancelled.load();
             }, checked);
@@ -102,12 +122,17 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
                                        QStringLiteral("The repair of \"%1\" was stopped.").arg(QFileInfo(source).fileName()));
         }
         shared->result = std::move(result);
+        // Nothing of the repair's is left beside the target by now.
+        note.reset();
         shared->done = true;
     });
     worker->setObjectName(QStringLiteral("StoreRepair"));
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     // The thread object goes once the thread has ended, whenever that is.
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Quitting while a cancelled repair still gets on takes away what it
+    // wrote, as the Cancel did (the thread goes with the process).
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, worker, [target] { Document::removeStaleCopies(target); });
     QTimer tick;
     tick.setInterval(50);
     QElapsedTimer still;
@@ -137,7 +162,13 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     loop.exec();
     tick.stop();
     panel.hide();
+    note.reset();
     if (!shared->done) {
+        // Cancelled, and the repair is still on its way to a stop: what it
+        // wrote goes now, not once it gets on, which may be after a quit.
+        // (Only the partial copies of our making beside the target, which
+        // nobody else has open; the note stays until the thread is done.)
+        Document::removeStaleCopies(target);
         StoreError::report(error, StoreError::Cancelled,
                            QStringLiteral("The repair of \"%1\" was stopped.").arg(QFileInfo(source).fileName()));
         return std::nullopt;

@@ -125,6 +125,17 @@ TEST(StoreFile, BadFilesAreRefusedAndNeverTouched)
     expected.insert(QStringLiteral("newer.qvdb"), StoreError::NewerVersion);
     makeStore(dir.filePath(QStringLiteral("older.qvdb")), makeTestModel(QStringLiteral("1.0"), false), 1);
     expected.insert(QStringLiteral("older.qvdb"), StoreError::UnknownVersion);
+    // The same in rollback-journal mode, which an opening would switch.
+    for (const char *name : {"newer", "older"}) {
+        const QString from = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qvdb"));
+        const QString to = dir.filePath(QString::fromLatin1(name) + QStringLiteral("-rollback.qvdb"));
+        ASSERT_TRUE(QFile::copy(from, to));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(to).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        expected.insert(QFileInfo(to).fileName(), expected.value(QFileInfo(from).fileName()));
+    }
 
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         const QString path = dir.filePath(it.key());
@@ -511,27 +522,37 @@ void editWithSql(const QString &path, const char *sql)
 }
 
 // Each case: a good store changed by the SQL, which must then be refused
-// with `code` and a message saying `says`, without a byte of it changing.
+// with `code` and a message saying `says`, without a byte of it changing:
+// as our saves leave it (in write-ahead mode), and as another program's
+// rebuild or journal setting leaves it (a rollback journal), which the
+// opening would switch to write-ahead mode were it not refused first.
 void expectRefused(const std::vector<std::pair<const char *, const char *>> &cases, StoreError::Code code,
                    const QString &says)
 {
     QTemporaryDir dir;
     auto model = makeTestModel();
-    for (const auto &[name, sql] : cases) {
-        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qvdb"));
-        makeStore(path, model, 3);
-        editWithSql(path, sql);
-        const QByteArray before = digest(path);
-        StoreError error;
-        auto store = PersistentStore::open(path, model, &error);
-        EXPECT_FALSE(store) << name;
-        EXPECT_EQ(error.code(), code) << name << ": " << qPrintable(error.message());
-        EXPECT_TRUE(error.message().contains(says)) << name << ": " << qPrintable(error.message());
-        // Named as the user knows the document, never by the folders it is in.
-        EXPECT_FALSE(error.message().contains(dir.path())) << name << ": " << qPrintable(error.message());
-        store.reset();
-        EXPECT_TRUE(digest(path) == before) << name << ": the file was changed";
-        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << name;
+    for (const bool rollbackJournal : {false, true}) {
+        for (const auto &[name, sql] : cases) {
+            SCOPED_TRACE(rollbackJournal ? "in rollback-journal mode" : "in write-ahead mode");
+            const QString path = dir.filePath(QString::fromLatin1(name) + (rollbackJournal ? QStringLiteral("-rollback")
+                                                                                              : QString())
+                                              + QStringLiteral(".qvdb"));
+            makeStore(path, model, 3);
+            editWithSql(path, sql);
+            if (rollbackJournal)
+                editWithSql(path, "PRAGMA journal_mode=DELETE");
+            const QByteArray before = digest(path);
+            StoreError error;
+            auto store = PersistentStore::open(path, model, &error);
+            EXPECT_FALSE(store) << name;
+            EXPECT_EQ(error.code(), code) << name << ": " << qPrintable(error.message());
+            EXPECT_TRUE(error.message().contains(says)) << name << ": " << qPrintable(error.message());
+            // Named as the user knows the document, never by the folders it is in.
+            EXPECT_FALSE(error.message().contains(dir.path())) << name << ": " << qPrintable(error.message());
+            store.reset();
+            EXPECT_TRUE(digest(path) == before) << name << ": the file was changed";
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << name;
+        }
     }
 }
 

@@ -735,7 +735,8 @@ TEST(StoreRepair, RowsOnlyAFreedPageHoldsAreLeftOut)
              page[4084] = char(0xA7), page[4085] = 0x08;           // and its key, 5000
              EXPECT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096, page));
          },
-         "Payment", true},
+         // Rows of the clients, whichever tree led to them.
+         "Client", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -759,7 +760,8 @@ TEST(StoreRepair, RowsOnlyAFreedPageHoldsAreLeftOut)
             << "no deleted client is brought back";
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Payment\""), 0);
         EXPECT_GT(result->deletedRowsLeftOut, 0);
-        EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QString::fromLatin1(c.deletedIn)});
+        EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QString::fromLatin1(c.deletedIn)})
+            << result->tablesWithDeletedRows.join(u',').toStdString();
         EXPECT_FALSE(result->incompleteTables.contains(QStringLiteral("Payment")))
             << "the payments were empty and lost nothing";
         if (c.clientsWhole) {
@@ -771,4 +773,209 @@ TEST(StoreRepair, RowsOnlyAFreedPageHoldsAreLeftOut)
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
                   1);
     }
+}
+
+namespace {
+
+// A closed file of `invoices` invoices of `lines` lines (timers) each, the
+// lines of an invoice next to each other.
+QString repairLinesFile(TestStore &t, int invoices, int lines)
+{
+    for (int n = 0; n < invoices; ++n) {
+        ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+        invoice->setValueForKey(QStringLiteral("Invoice %1").arg(n), QStringLiteral("identification"));
+        for (int l = 0; l < lines; ++l) {
+            ManagedObject *line = t.insert(QStringLiteral("Timer"));
+            line->setValueForKey(QStringLiteral("Line %1 of invoice %2, a longer text").arg(l).arg(n),
+                                 QStringLiteral("name"));
+            line->setRelatedObject(invoice, QStringLiteral("invoice"));
+        }
+    }
+    StoreError error;
+    EXPECT_TRUE(t.context->save(&error)) << error.message().toStdString();
+    const QString path = t.path;
+    t.close();
+    return path;
+}
+
+quint32 repairPageNumberAt(const QByteArray &page, int at)
+{
+    const auto byte = [&page](int i) { return quint32(quint8(page.at(i))); };
+    return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+}
+
+// The first trunk page of the file's list of free pages, and the first
+// page it lists (0 when there is none).
+qint64 repairFreeTrunk(const QString &path)
+{
+    return repairPageNumberAt(repairReadPage(path, 1), 32);
+}
+
+qint64 repairListedFreeLeaf(const QString &path)
+{
+    const qint64 trunk = repairFreeTrunk(path);
+    if (trunk == 0)
+        return 0;
+    const QByteArray page = repairReadPage(path, trunk);
+    return repairPageNumberAt(page, 4) == 0 ? 0 : repairPageNumberAt(page, 8);
+}
+
+// Makes the root of `table` list `page` as its child `cell`.
+void repairPointRootChild(const QString &path, const QByteArray &table, int cell, qint64 page)
+{
+    qint64 offset = 0;
+    ASSERT_GT(repairRootChild(path, table, cell, &offset), 0) << table.constData();
+    const char child[4] = {char(page >> 24), char(page >> 16), char(page >> 8), char(page)};
+    ASSERT_TRUE(testsupport::overwriteBytes(path, offset, QByteArray(child, 4)));
+}
+
+} // namespace
+
+// Another program replaced rows as plain SQL does, leaving their version
+// number as it was, and the damaged tree reaches their old versions on a
+// page the file had freed: the copy holds the rows a page in use holds,
+// and says it left the old ones out, as rows of their own table.
+TEST(StoreRepair, TheRowAPageInUseHoldsWinsOverAnOldVersionOnAFreedPage)
+{
+    constexpr int Clients = 1500;
+    TestStore t;
+    const QString path = repairSampleFile(t, Clients);
+    // Some pages freed, as another program's deletion frees them.
+    repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk BETWEEN 1000 AND 1400");
+    const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+    ASSERT_GE(leaves.size(), 3u);
+    const qint64 current = leaves[1].page;
+    const QByteArray old = repairReadPage(path, current);
+    // The keys of the second leaf: the leaves hold the keys in order.
+    const QByteArray nth = "SELECT z_pk FROM \"Client\" ORDER BY z_pk LIMIT 1 OFFSET ";
+    const qint64 low = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows));
+    const qint64 high = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows + leaves[1].rows - 1));
+    ASSERT_GT(low, 0);
+    ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Client\" WHERE z_pk BETWEEN "
+                                                  + QByteArray::number(low) + " AND " + QByteArray::number(high)),
+              leaves[1].rows);
+    // Replaced in place, each name as long as before, z_opt as it was.
+    repairPlainExec(path, "UPDATE \"Client\" SET name = replace(name, 'with a longer name', 'with a current one') "
+                          "WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high));
+    ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'Client' AND pageno = "
+                                                  + QByteArray::number(current)),
+              1)
+        << "the rows were replaced where they were";
+    // Their old versions lie on a freed page the damaged tree leads to
+    // (in the place of the clients' first leaf, whose rows are lost).
+    const qint64 freed = repairListedFreeLeaf(path);
+    ASSERT_GT(freed, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (freed - 1) * 4096, old));
+    repairPointRootChild(path, "Client", 0, freed);
+
+    StoreError error;
+    const QString copy = StoreRepair::repairedCopyPath(path);
+    const std::optional<StoreRepair::Result> result =
+        StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+    ASSERT_TRUE(result) << error.message().toStdString();
+    const QByteArray range = " WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high);
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%longer%'"), 0)
+        << "no old version of a replaced client";
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%current%'"),
+              leaves[1].rows)
+        << "every client as a page in use holds it";
+    EXPECT_GE(result->deletedRowsLeftOut, leaves[1].rows) << "the old versions are told as left out";
+    EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QStringLiteral("Client")})
+        << result->tablesWithDeletedRows.join(u',').toStdString();
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+              1);
+}
+
+// Lines another program deleted, on a page a damaged file no longer counts
+// as free (its content at a live leaf's place, or the list of free pages
+// itself written over): an index of the table read whole lists every live
+// line, and a line it lacks is none of the document's. None comes back;
+// the copy says how many it left out, as lines.
+TEST(StoreRepair, DeletedRowsOnPagesNotListedAsFreeStayDeleted)
+{
+    constexpr int Invoices = 40;
+    constexpr int Lines = 40;
+    const struct {
+        const char *file;
+        // Leads the lines' tree of the closed file to the freed page.
+        std::function<void(const QString &path, qint64 freed)> spoil;
+    } cases[] = {
+        {"freed lines written at a live leaf's place",
+         [](const QString &path, qint64 freed) {
+             const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Item");
+             ASSERT_GE(leaves.size(), 3u);
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (leaves.back().page - 1) * 4096, repairReadPage(path, freed)));
+         }},
+        {"the list of free pages written over, the tree leading to freed lines",
+         [](const QString &path, qint64 freed) {
+             const qint64 trunk = repairFreeTrunk(path);
+             ASSERT_GT(trunk, 0);
+             ASSERT_NE(trunk, freed);
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (trunk - 1) * 4096, QByteArray(4096, '\x5A')));
+             repairPointRootChild(path, "Item", 0, freed);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairLinesFile(t, Invoices, Lines);
+        // Three lines of four on ten invoices deleted as another program
+        // deletes: their pages merge, and those left over are freed as they
+        // were.
+        const QByteArray deletedLines = "SELECT z_pk FROM \"Item\" WHERE z_pk % 4 <> 0 AND invoice IN "
+                                        "(SELECT z_pk FROM \"Invoice\" ORDER BY z_pk LIMIT 10 OFFSET 10)";
+        const qint64 deleted = testsupport::sqliteNumber(path, "SELECT count(*) FROM (" + deletedLines + ")");
+        ASSERT_EQ(deleted, 10 * Lines * 3 / 4);
+        QByteArray keys;
+        for (int n = 0;; ++n) {
+            const qint64 key =
+                testsupport::sqliteNumber(path, deletedLines + " ORDER BY z_pk LIMIT 1 OFFSET " + QByteArray::number(n));
+            if (key <= 0)
+                break;
+            keys += (keys.isEmpty() ? "" : ",") + QByteArray::number(key);
+        }
+        repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Item\" WHERE z_pk IN (" + keys + ")");
+        const qint64 freed = repairFreedClientPage(path);
+        ASSERT_GT(freed, 0) << "the deletion freed a page that holds lines";
+        c.spoil(path, freed);
+        ASSERT_NE(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Item\" WHERE z_pk IN (" + keys + ")"), 0)
+            << "no deleted line comes back";
+        EXPECT_GT(result->deletedRowsLeftOut, 0);
+        EXPECT_TRUE(result->tablesWithDeletedRows.contains(QStringLiteral("Item")))
+            << result->tablesWithDeletedRows.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Invoice\""), Invoices);
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
+}
+
+// An empty table whose root another table's page replaced lost nothing:
+// its tree gives only the other table's rows, which that table holds.
+TEST(StoreRepair, AnEmptyTableWhoseRootAnotherTablesPageReplacedLostNothing)
+{
+    constexpr int Clients = 1500;
+    TestStore t;
+    const QString path = repairSampleFile(t, Clients);
+    const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+    ASSERT_GE(leaves.size(), 2u);
+    const qint64 root = testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Payment'");
+    ASSERT_GT(root, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096, repairReadPage(path, leaves[1].page)));
+
+    StoreError error;
+    const QString copy = StoreRepair::repairedCopyPath(path);
+    const std::optional<StoreRepair::Result> result =
+        StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+    ASSERT_TRUE(result) << error.message().toStdString();
+    EXPECT_EQ(result->incompleteTables, QStringList()) << result->incompleteTables.join(u',').toStdString();
+    EXPECT_EQ(repairDistinctClients(copy), Clients);
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Payment\""), 0);
 }

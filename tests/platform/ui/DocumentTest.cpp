@@ -11,6 +11,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StorePreparation.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/CopiesUnderWay.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/StoreRepairPanel.h"
@@ -2149,6 +2150,106 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
                 .isEmpty();
         },
         10000));
+}
+
+namespace {
+
+// The targets the notes of copies under way name.
+QStringList notedCopyTargets()
+{
+    QStringList targets;
+    const QDir notes(CopiesUnderWay::folder());
+    for (const QString &note : notes.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(notes.filePath(note));
+        if (file.open(QIODevice::ReadOnly))
+            targets.append(QFile::decodeName(file.readAll()));
+    }
+    return targets;
+}
+
+} // namespace
+
+// A repair cancelled while its thread is still writing (as the opening of a
+// damaged file makes one) leaves nothing beside its target once the window
+// is back, whatever comes next: a quit then, which ends the thread where it
+// stands, leaves a note naming the target until the thread is done, by
+// which the next launch takes away anything it wrote meanwhile.
+TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileItRuns)
+{
+    const QString name = QStringLiteral("damaged.bw");
+    const QString path = dir.filePath(name);
+    savedDocument(name, manyClients());
+    closeAllAndDelete();
+    const qint64 page = middleClientPage(path);
+    ASSERT_GT(page, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4088, '\x5A')));
+    const QString target = StoreRepair::repairedCopyPath(path);
+    const QString hidden = QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".*");
+    const auto beside = [&] { return QDir(dir.path()).entryList({hidden}, QDir::Files | QDir::Hidden); };
+
+    // The repair is held on its thread once it has begun to write its copy.
+    struct Held {
+        std::mutex lock;
+        std::condition_variable released;
+        bool holding = false;
+        bool open = false;
+        void release()
+        {
+            std::lock_guard guard(lock);
+            open = true;
+            released.notify_all();
+        }
+    };
+    auto held = std::make_shared<Held>();
+    StoreRepairPanel::setStepGateForTesting([held](double done) {
+        if (done < 0.01)
+            return;
+        std::unique_lock guard(held->lock);
+        held->holding = true;
+        held->released.wait(guard, [&held] { return held->open; });
+    });
+    const auto letGo = qScopeGuard([held] {
+        held->release();
+        StoreRepairPanel::setStepGateForTesting({});
+    });
+    QStringList writtenWhenCancelled;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        {
+            std::lock_guard guard(held->lock);
+            if (!held->holding)
+                return;
+        }
+        if (!panel || !panel->isVisible() || !panel->windowHandle())
+            return;
+        writtenWhenCancelled = beside();
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        poll.stop();
+    });
+    poll.start();
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [held] { held->release(); });
+    giveUp.start(15000);
+    StoreError error;
+    const std::optional<StoreRepair::Result> repaired =
+        StoreRepairPanel::run(path, target, {clientModel()}, &error);
+    EXPECT_FALSE(repaired);
+    EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
+    ASSERT_FALSE(writtenWhenCancelled.isEmpty()) << "the repair had begun to write its copy when cancelled";
+    // The thread is still held where it was writing.
+    EXPECT_EQ(beside(), QStringList()) << "what the repair wrote is gone once the window is back";
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()))
+        << "while the repair's thread runs, a note names its target: "
+        << notedCopyTargets().join(u' ').toStdString();
+    held->release();
+    EXPECT_TRUE(runUntil([&] { return !notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()); }, 10000))
+        << "the note goes once the repair is done";
+    EXPECT_EQ(beside(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 namespace {
