@@ -525,6 +525,16 @@ protected:
             if (QWidget *popup = QApplication::activePopupWidget()) {
                 menu = true;
                 QPointer<QWidget> shown = popup;
+                // The window system's news of the menu's showing (its
+                // activation, then its exposure) comes in order, after the
+                // timers of the pass this may run in: taken after the menu
+                // went, that news would leave the key window without the
+                // keys. Escape once the menu is on the screen, as a user's
+                // would come.
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(handleOf(popup), 5000))
+                    << where.toStdString() << ": its menu shows";
+                if (!shown)
+                    return;
                 QTest::keyClick(handleOf(popup), Qt::Key_Escape);
                 settle();
                 EXPECT_TRUE(waitFor([shown] { return !shown || !shown->isVisible(); }))
