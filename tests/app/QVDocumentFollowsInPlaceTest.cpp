@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <sqlite3.h>
@@ -37,24 +38,32 @@ namespace {
 class DocumentFollowsInPlace : public QVDocumentFixture {};
 
 // Every operation of the totals' queue is counted as it starts, and held
-// there while `held` is set, so that a pass asked for is seen under way.
+// there while `held` is set, so that a pass asked for is seen under way;
+// for half a minute at most, so that an operation run where the test waits
+// for it fails the test instead of hanging it.
 class DocumentFollowsTotals : public QVDocumentFixture {
 protected:
     static inline std::atomic<int> started{0};
     static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> heldTooLong{false};
     void SetUp() override
     {
         QVDocumentFixture::SetUp();
         started = 0;
         held = false;
+        heldTooLong = false;
         QVDocument::setCacheTaskGateForTesting([](const std::atomic<bool> &cancelled) {
             ++started;
-            while (held.load() && !cancelled.load())
-                std::this_thread::yield();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (held.load() && !cancelled.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (held.load() && !cancelled.load())
+                heldTooLong = true;
         });
     }
     void TearDown() override
     {
+        EXPECT_FALSE(heldTooLong.load()) << "an operation of the totals was held until its time ran out";
         held = false;
         QVDocumentFixture::TearDown();
         QVDocument::setCacheTaskGateForTesting({});
@@ -157,10 +166,14 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         bool changesHeader;
     };
     // The invoice another program changes is not the one selected.
+    // Its key, not the object, is what the cases use after a commit: were the
+    // file read again, the object would be gone.
+    const qint64 selectedRow = selected->first()->objectID().key();
+    const QByteArray selectedKey = QByteArray::number(selectedRow);
     const QByteArray liveInvoices = "SELECT z_pk FROM Invoice WHERE archived = 0 AND z_ent = (SELECT id FROM zentity "
                                     "WHERE name = 'Invoice') AND z_pk <> "
-        + QByteArray::number(selected->first()->objectID().key()) + " ORDER BY z_pk DESC LIMIT 1";
-    const QByteArray selectedKey = QByteArray::number(selected->first()->objectID().key());
+        + selectedKey + " ORDER BY z_pk DESC LIMIT 1";
+    const QPointer<QVInvoiceGridView> shownGrid(grid);
     const Case cases[] = {
         {"a line's price", "UPDATE Item SET price = '123.45' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE invoice = "
                                + selectedKey + ")", true},
@@ -188,13 +201,14 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
+        ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
+        ASSERT_TRUE(shownGrid) << "the list of invoices was made anew";
         grid->title()->repaint();
         // The figures of the file as it now is: its stored totals, which the
         // window worked out again for the lines changed and saved.
-        const QString after = expectedHeader(path, selected->first()->objectID().key());
+        const QString after = expectedHeader(path, selectedRow);
         EXPECT_EQ(after != before, c.changesHeader);
         EXPECT_EQ(document->followedInPlace(), followed + 1);
-        EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
         EXPECT_EQ(grid->title()->text(), after);
         EXPECT_EQ(document->invoicesController()->gridView(), grid);
         EXPECT_EQ(document->invoicesController()->selectedInvoices(), selected);
@@ -227,6 +241,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
         if (candidate->fullNameValue() == QStringLiteral("Client 0"))
             client = candidate;
     ASSERT_NE(client, nullptr);
+    const platform::Context *context = document->managedObjectContext();
     auto unpaidShown = [&] {
         for (QVClientViewItem *row : document->mainWindow()->findChildren<QVClientViewItem *>())
             if (row->isVisible() && row->displayName() && row->displayName()->text() == QStringLiteral("Client 0"))
@@ -251,6 +266,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     EXPECT_EQ(document->followedInPlace(), followed + 1);
     const QString after = unpaidShown();
     EXPECT_NE(after, before);
+    ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
     QVCurrency *currency = client->currencyRelationship();
     EXPECT_EQ(after, ZVFunctions::currencyFormatter(client->unpaid(), currency ? currency->code() : QString()));
 }
@@ -392,23 +408,37 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     settle();
-    QList<QVItem *> lines;
+    // The lines are held by their IDs: a whole read of the file, the fault
+    // this test looks for, replaces every object of the window.
+    QList<platform::ObjectID> lines;
     for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
         for (QVItem *item : invoice->items())
             if (auto *material = dynamic_cast<QVMaterial *>(item))
-                lines.append(material);
+                lines.append(material->objectID());
     ASSERT_FALSE(lines.isEmpty());
     const quint64 followed = document->followedInPlace();
     const quint64 readWhole = document->readAgainWhole();
 
     // The other program: a connection of its own for each commit, as a
-    // sqlite3 process has, one client a commit.
+    // sqlite3 process has, one client a commit. After every tenth it lets
+    // our saves catch up to one behind it (for a while at most), so that
+    // ours come between its commits however busy the machine.
     constexpr int Commits = 150;
+    constexpr int CommitsASave = 10;
     std::atomic<int> committed{0};
     std::atomic<int> failed{0};
+    std::atomic<int> saved{0};
+    std::atomic<bool> savesLagged{false};
     const QByteArray file = QFile::encodeName(path);
-    std::thread other([&committed, &failed, file] {
+    std::thread other([&committed, &failed, &saved, &savesLagged, file] {
         for (int n = 1; n <= Commits; ++n) {
+            if (n > 1 && (n - 1) % CommitsASave == 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (saved.load() < (n - 1) / CommitsASave - 1 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (saved.load() < (n - 1) / CommitsASave - 1)
+                    savesLagged = true;
+            }
             sqlite3 *db = nullptr;
             bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
             if (ok) {
@@ -427,18 +457,29 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     // totals back and folds the file's log in.
     document->setWatchInterval(1);
     int saves = 0;
+    bool lineLost = false;
     while (document && committed.load() + failed.load() < Commits) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (committed.load() / 10 > saves && !document->isDocumentEdited()) {
-            QVItem *line = lines.at(saves % lines.size());
+        if (committed.load() / CommitsASave > saves && !document->isDocumentEdited() && !lineLost) {
+            const platform::ObjectID id = lines.at(saves % lines.size());
+            auto *line = dynamic_cast<QVItem *>(document->managedObjectContext()->existingObjectWithID(id));
+            if (!line) {
+                ADD_FAILURE() << "line " << id.key() << " is no longer in the window";
+                lineLost = true;
+                saved = Commits;
+                continue;
+            }
             line->setPrice(platform::Decimal(100 + saves));
             ++saves;
             platform::StoreError error;
             EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+            saved = saves;
         }
     }
+    saved = Commits;
     other.join();
     ASSERT_TRUE(document);
+    EXPECT_FALSE(savesLagged.load()) << "our saves did not keep up with the other program's commits";
     // Until the window shows the last of them.
     auto insertedShown = [&] {
         int shown = 0;
@@ -453,7 +494,7 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     ASSERT_TRUE(document);
     document->setWatchInterval(0);
     EXPECT_EQ(failed.load(), 0);
-    EXPECT_GE(saves, 5);
+    EXPECT_GE(saves, Commits / CommitsASave - 1);
     EXPECT_EQ(insertedShown(), Commits);
     EXPECT_GT(document->followedInPlace(), followed);
     EXPECT_EQ(document->readAgainWhole(), readWhole) << "a commit of ours was taken for another program's";
@@ -520,6 +561,9 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     document->setWatchInterval(0);
     ASSERT_EQ(document->followedInPlace(), followed + 1);
+    // The invoices held are the window's only while the file is not read
+    // again whole.
+    ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
     // The commit is in the window; its totals are under way on the worker,
     // and nothing was worked out on this thread meanwhile.
     while (started.load() == before && waited.elapsed() < 10000)
@@ -536,7 +580,7 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_FALSE(document->isUpdatingCache());
     EXPECT_EQ(started.load(), before + 1) << "the touched invoices took more than one operation";
-    EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+    ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
     // Each stored total is the one its lines make now, and the file holds it.
     QHash<qint64, platform::Decimal> shown;
     for (qsizetype i = 0; i < invoices.size(); ++i) {

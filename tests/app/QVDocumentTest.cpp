@@ -129,8 +129,12 @@ TEST_F(QVDocumentTest, NewDocumentHasItsDefaultsAndCountsAsUnchanged)
     platform::TabView *tabs = document->tabs();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->numberOfTabViewItems(), 7);
-    EXPECT_EQ(tabs->tabViewItemAtIndex(0)->view(), document->invoicesController()->view());
-    EXPECT_EQ(tabs->tabViewItemAtIndex(5)->view(), document->reportsController()->view());
+    // A screen is built when its controller is first asked for, and its tab
+    // takes its view then: each is asked for before its tab is looked at.
+    const platform::View *invoices = document->invoicesController()->view();
+    EXPECT_EQ(tabs->tabViewItemAtIndex(0)->view(), invoices);
+    const platform::View *reports = document->reportsController()->view();
+    EXPECT_EQ(tabs->tabViewItemAtIndex(5)->view(), reports);
     EXPECT_EQ(tabs->indexOfTabViewItemWithIdentifier(QStringLiteral("Empty")), 6);
 
     ASSERT_NE(document->recurringInvoiceTimer(), nullptr);

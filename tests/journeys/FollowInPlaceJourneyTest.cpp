@@ -22,6 +22,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 #include <sqlite3.h>
@@ -90,6 +91,10 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
             row = candidate;
     ASSERT_NE(row, nullptr);
     QVItem *line = row->item();
+    // The line's key, the page weakly: a whole read of the file would
+    // replace both.
+    const QByteArray lineKey = QByteArray::number(line->objectID().key());
+    const QPointer<QVInvoiceView> shownPage(page);
     const QString path = document->filePath();
     const platform::Context *context = document->managedObjectContext();
     const quint64 followed = document->followedInPlace();
@@ -106,12 +111,12 @@ TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakes
     wait(300);
 
     // The typing is in the file, with the other program's client.
-    EXPECT_TRUE(column(path, "SELECT quantity FROM Item WHERE z_pk = " + QByteArray::number(line->objectID().key()))
-                    .contains(QStringLiteral("37")));
+    EXPECT_TRUE(column(path, "SELECT quantity FROM Item WHERE z_pk = " + lineKey).contains(QStringLiteral("37")));
     EXPECT_TRUE(column(path, "SELECT fullName FROM Client").contains(QStringLiteral("Added Elsewhere")));
     // The window took the commit in place and stayed on the invoice's page.
-    EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+    ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
     EXPECT_EQ(document->followedInPlace(), followed + 1);
+    ASSERT_TRUE(shownPage) << "the invoice's page was made anew";
     EXPECT_EQ(document->invoicesController()->infoView(), page);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(dynamic_cast<QVMaterial *>(line)->quantity(), platform::Decimal(37));
@@ -146,8 +151,12 @@ TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChang
     document->groupsController()->selectInvoices();
     document->invoicesController()->switchToInvoiceInfoView(invoice);
     wait(50);
-    QVInvoiceView *page = document->invoicesController()->infoView();
+    // The page weakly, the line by its key: a whole read of the file would
+    // replace them.
+    const QPointer<QVInvoiceView> page = document->invoicesController()->infoView();
     ASSERT_NE(page, nullptr);
+    const QByteArray lineKey = QByteArray::number(line->objectID().key());
+    const platform::Context *context = document->managedObjectContext();
     const QString path = document->filePath();
     showAndActivate(window);
 
@@ -158,6 +167,8 @@ TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChang
     } cases[] = {{"a line's rate", Where::Rate}, {"the notes", Where::Notes}};
     // The field of the case as the window now shows it.
     auto fieldOf = [&](Where where) -> QWidget * {
+        if (!page)
+            return nullptr;
         if (where == Where::Notes)
             return page->notesView() && page->notesView()->notesField() ? page->notesView()->notesField()->field()
                                                                         : nullptr;
@@ -208,13 +219,14 @@ TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChang
         // Another program changes the line; the idle watch takes it in place.
         ++quantity;
         ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '" + QByteArray::number(quantity)
-                                              + "' WHERE z_pk = " + QByteArray::number(line->objectID().key())));
+                                              + "' WHERE z_pk = " + lineKey));
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
         const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
         document->setWatchInterval(0);
         ASSERT_TRUE(tookIt) << "the commit was not followed";
         settle();
+        ASSERT_EQ(document->managedObjectContext(), context) << "the file was read again";
         EXPECT_EQ(dynamic_cast<QVMaterial *>(line)->quantity(), platform::Decimal(quantity));
 
         // The keyboard is where it was: in the same line's field, with its

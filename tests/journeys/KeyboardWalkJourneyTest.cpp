@@ -525,6 +525,16 @@ protected:
             if (QWidget *popup = QApplication::activePopupWidget()) {
                 menu = true;
                 QPointer<QWidget> shown = popup;
+                // The window system's news of the menu's showing (its
+                // activation, then its exposure) comes in order, after the
+                // timers of the pass this may run in: taken after the menu
+                // went, that news would leave the key window without the
+                // keys. Escape once the menu is on the screen, as a user's
+                // would come.
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(handleOf(popup), 5000))
+                    << where.toStdString() << ": its menu shows";
+                if (!shown)
+                    return;
                 QTest::keyClick(handleOf(popup), Qt::Key_Escape);
                 settle();
                 EXPECT_TRUE(waitFor([shown] { return !shown || !shown->isVisible(); }))
@@ -742,10 +752,21 @@ TEST_F(KeyboardWalk, ThePanelsTheKeysOpenAreWalkedAndClosedByKeys)
         QTest::keyClick(menu, Qt::Key_Return);
         EXPECT_TRUE(waitFor([&walked] { return walked; })) << "Return on \"New Timer\" opens the panel";
         watch.stop();
-        int made = 0;
-        for (QVTimer *timer : document->database()->getAllUninvoicedTimersByUpdateDateWithLimit(1000))
-            made += timer->name() == QStringLiteral("Walked") ? 1 : 0;
-        EXPECT_EQ(made, closing == Qt::Key_Return ? 1 : 0) << "Return makes one timer, Escape none";
+        QStringList names;
+        const auto made = [&] {
+            int found = 0;
+            names.clear();
+            for (QVTimer *timer : document->database()->getAllUninvoicedTimersByUpdateDateWithLimit(1000)) {
+                found += timer->name() == QStringLiteral("Walked") ? 1 : 0;
+                names << timer->name();
+            }
+            return found;
+        };
+        // What the panel's Return hands on may land a moment after it went.
+        if (closing == Qt::Key_Return)
+            waitFor([&made] { return made() > 0; });
+        EXPECT_EQ(made(), closing == Qt::Key_Return ? 1 : 0)
+            << "Return makes one timer, Escape none; timers: " << names.join(u',').toStdString();
     }
 }
 

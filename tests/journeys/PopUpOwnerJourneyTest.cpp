@@ -1,10 +1,10 @@
 // The larger window of template covers that grows out of the template
 // editor's strip, opened as a quick hand does (the pointer onto the strip
 // and a click at once): it belongs to the strip, and goes when the editor
-// goes (Back), when another screen shows, by Escape and by a press
-// elsewhere, and when the file is read again; the strip shows again where
-// it stays. Every pop-up window up at
-// that time belongs to a view.
+// goes (Back), when another screen shows, by Escape, by a press elsewhere
+// and by the pointer leaving it, and when the file is read again; the strip
+// shows again where it stays. Every pop-up window up at that time belongs
+// to a view.
 
 #include "tests/journeys/MenuJourneyFixture.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class PreviewAway { Back, OtherScreen, Escape, PressElsewhere, ReadAgain };
+enum class PreviewAway { Back, OtherScreen, Escape, PressElsewhere, PointerLeaves, PointerAwayUnannounced, ReadAgain };
 
 struct PreviewAwayCase {
     const char *name;
@@ -94,6 +94,20 @@ TEST_P(PopUpOwnerJourney, TheCoversWindowGoesWithItsStrip)
     case PreviewAway::PressElsewhere:
         QTest::mouseClick(handleOf(window), Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 60));
         break;
+    case PreviewAway::PointerLeaves: {
+        // Over the covers, then up off them onto the document window, as
+        // the window system tells it (the pointer's place, as the screen
+        // is asked for it, left over the covers).
+        QTest::mouseMove(handleOf(covers.data()), QPoint(covers->width() / 2, covers->height() / 2));
+        QTest::mouseMove(handleOf(covers.data()), QPoint(covers->width() / 2, -20));
+        break;
+    }
+    case PreviewAway::PointerAwayUnannounced:
+        // The pointer elsewhere on the screen, and no word of its leaving
+        // (a window system that sends none when a window shows under the
+        // pointer and it then moves away).
+        QCursor::setPos(covers->frameGeometry().topLeft() - QPoint(40, 40));
+        break;
     case PreviewAway::ReadAgain: {
         platform::StoreError error;
         EXPECT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
@@ -111,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
                                            PreviewAwayCase{"OtherScreen", PreviewAway::OtherScreen, false},
                                            PreviewAwayCase{"Escape", PreviewAway::Escape, true},
                                            PreviewAwayCase{"PressElsewhere", PreviewAway::PressElsewhere, true},
+                                           PreviewAwayCase{"PointerLeaves", PreviewAway::PointerLeaves, true},
+                                           PreviewAwayCase{"PointerAwayUnannounced", PreviewAway::PointerAwayUnannounced,
+                                                           true},
                                            PreviewAwayCase{"ReadAgain", PreviewAway::ReadAgain, true}),
                          [](const ::testing::TestParamInfo<PreviewAwayCase> &info) {
                              return std::string(info.param.name);

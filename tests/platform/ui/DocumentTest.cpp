@@ -40,6 +40,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -731,9 +732,13 @@ public:
     {
         // The repair's thread may outlive the window it was cancelled in:
         // what it waits on is its own too.
+        // Held for a while at most: a repair that keeps the window from
+        // answering never meets the press that lets it go, and the test
+        // then fails instead of hanging.
         StoreRepairPanel::setWorkGateForTesting([gate = m_gate] {
             std::unique_lock lock(gate->lock);
-            gate->released.wait(lock, [&gate] { return gate->open; });
+            if (!gate->released.wait_for(lock, std::chrono::seconds(15), [&gate] { return gate->open; }))
+                gate->gaveUp = true;
         });
         m_poll.setInterval(10);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
@@ -757,6 +762,12 @@ public:
     }
     bool pressed() const { return m_pressed; }
     int ticksWhileShown() const { return m_ticksWhileShown; }
+    // Whether the repair went on by the gate's own time limit.
+    bool gaveUp() const
+    {
+        std::lock_guard lock(m_gate->lock);
+        return m_gate->gaveUp;
+    }
 
 private:
     void release()
@@ -769,6 +780,7 @@ private:
         std::mutex lock;
         std::condition_variable released;
         bool open = false;
+        bool gaveUp = false;
     };
     std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     bool m_pressed = false;
@@ -853,6 +865,7 @@ TEST_F(DocumentTest, ASaveAsThatMeetsDamageOrFailsLeavesTheDocumentWhole)
         EXPECT_FALSE(saved);
         if (cancelling) {
             EXPECT_TRUE(cancelling->pressed());
+            EXPECT_FALSE(cancelling->gaveUp()) << "the repair was held until its time ran out";
             EXPECT_GE(cancelling->ticksWhileShown(), 3);
             EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
         } else {
@@ -1896,10 +1909,14 @@ class StoreWorkHeld {
 public:
     StoreWorkHeld()
     {
+        // Held for a while at most: work that keeps the window from
+        // answering never meets the timer that lets it go, and the test
+        // then fails instead of hanging.
         StoreWorkPanel::setWorkGateForTesting([this] {
             std::unique_lock lock(m_lock);
             ++m_runs;
-            m_released.wait(lock, [this] { return m_open; });
+            if (!m_released.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; }))
+                m_gaveUp = true;
         });
     }
     ~StoreWorkHeld()
@@ -1918,11 +1935,18 @@ public:
         std::lock_guard lock(m_lock);
         return m_runs;
     }
+    // Whether the work went on by the gate's own time limit.
+    bool gaveUp()
+    {
+        std::lock_guard lock(m_lock);
+        return m_gaveUp;
+    }
 
 private:
     std::mutex m_lock;
     std::condition_variable m_released;
     bool m_open = false;
+    bool m_gaveUp = false;
     int m_runs = 0;
 };
 
@@ -2025,6 +2049,7 @@ TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
         giveUp.start(10000);
         EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), c.operation, &error)) << error.message().toStdString();
         answering.stop();
+        EXPECT_FALSE(held->gaveUp()) << "the copy's check held the window until its time ran out";
         EXPECT_GE(ticks, 5) << "the window answered while the copy was checked";
         EXPECT_EQ(held->runs(), 1) << "one check per copy";
         held.reset();
@@ -2073,6 +2098,60 @@ TEST_F(DocumentTest, ASaveWaitsForAnotherProgramsWriteWithTheWindowAnswering)
     EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
 }
 
+// Cancel in the panel that waits for another program's write, pressed
+// there: the save stops at once, while the other program still writes; the
+// document keeps its change and the file is as the other program left it,
+// and a save once it has finished writes the change.
+TEST_F(DocumentTest, CancelInTheWaitForAnotherProgramsWriteStopsTheSave)
+{
+    Document *document = reopenedFromItsFile();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    const QString path = dir.filePath(QStringLiteral("f.bw"));
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    bool otherWriting = true;
+    const auto closeOther = qScopeGuard([other, &otherWriting] {
+        if (otherWriting)
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    });
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE zmeta SET value = value WHERE key = 'uuid'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    addClient(document, QStringLiteral("Bo"));
+    QElapsedTimer sinceCancel;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible() || !panel->windowHandle()
+            || !panel->labelText().startsWith(QStringLiteral("Waiting for another program to finish writing")))
+            return;
+        auto *cancel = panel->findChild<QPushButton *>();
+        if (!cancel || !cancel->isVisible())
+            return;
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapTo(panel, cancel->rect().center()));
+        sinceCancel.start();
+        poll.stop();
+    });
+    poll.start();
+    StoreError error;
+    const bool saved = document->save(&error);
+    const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    poll.stop();
+    EXPECT_FALSE(saved);
+    ASSERT_TRUE(sinceCancel.isValid()) << "the panel came up with its Cancel";
+    EXPECT_LT(afterCancel, 2000) << "Cancel did not stop the wait";
+    EXPECT_TRUE(document->isDocumentEdited()) << "the change was dropped";
+    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    otherWriting = false;
+    EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Ada")});
+    EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
+}
+
 // Cancel in the repair's window is heard at once, whatever holds the repair
 // up on its thread (a disk slow to answer): the window goes back to the
 // user, and the repair, once it gets on, stops and takes away what it wrote.
@@ -2106,9 +2185,11 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
         }
     };
     auto held = std::make_shared<Held>();
+    // Held for a while at most, so that a repair that keeps the window from
+    // answering fails the test instead of hanging it.
     StoreRepairPanel::setWorkGateForTesting([held] {
         std::unique_lock guard(held->lock);
-        held->released.wait(guard, [&held] { return held->open; });
+        held->released.wait_for(guard, std::chrono::seconds(20), [&held] { return held->open; });
     });
     const auto letGo = qScopeGuard([held] {
         held->release();
