@@ -5,6 +5,7 @@
 // the header before and the header after; and the file is not read again.
 
 #include "bench/OutsideWritesRace.h"
+#include "tests/app/QVDocumentHeldCheck.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
@@ -689,4 +690,53 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
         EXPECT_TRUE(text == before || text == after) << "a sum of no state of the file: " << text.toStdString()
                                                     << "\n before: " << before.toStdString()
                                                     << "\n after:  " << after.toStdString();
+}
+
+// The first look of a session at another program's commit finds the
+// opening's own changes unsaved (the timers of no project or invoice taken
+// away), and a save waits for the answer of the opening's check of every
+// page: the window does not wait for it, and follows the commit in place
+// once the check has answered, its own changes saved first.
+TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpeningsCheck)
+{
+    const QString path = dir.filePath(QStringLiteral("first follow.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    QVDocumentHeldCheck held;
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(document->integrityKnown());
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_TRUE(context->hasChanges()) << "the opening left nothing of its own unsaved";
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+                                      "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
+    // Looks, as the idle watch and an activation of the window take them.
+    for (int look = 0; look < 5 && document; ++look) {
+        document->lookForOutsideChanges();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(held.released() || !document->integrityKnown())
+        << "the window waited for the answer of the opening's check";
+    EXPECT_EQ(document->followedInPlace(), followed);
+
+    held.release();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+    bool shown = false;
+    for (QVClient *client : QVContextDatabase::getClientsInContext(context))
+        shown = shown || client->fullNameValue() == QStringLiteral("Added Elsewhere");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(context->hasChanges());
 }
