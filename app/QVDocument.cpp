@@ -692,9 +692,7 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             workOutOwedOnceChecked();
         }
     }
-    // Nothing left to write that a sum would have to wait for.
-    if (m_cacheOperationsPending == 0 && m_invoicesOwedByFollow.isEmpty() && !m_wholePassOwed)
-        m_totalsHalfWritten = false;
+    noteTotalsWholeIfNothingOwed();
     if (listOnShow) {
         // Lines alone changed: what the lists show of them is their
         // invoices' stored totals, which the worker's results bring (a
@@ -2256,8 +2254,17 @@ void QVDocument::workOutOwedOnceChecked()
         return;
     // The worker's results fill the screens again as they are written;
     // totals worked out here are shown at once.
-    if (!updateCacheOfFollowedInvoices(invoices, true) && self)
+    if (!updateCacheOfFollowedInvoices(invoices, true) && self) {
+        noteTotalsWholeIfNothingOwed();
         reloadCachedScreens();
+    }
+}
+
+void QVDocument::noteTotalsWholeIfNothingOwed()
+{
+    // Nothing left to write that a sum would have to wait for.
+    if (m_cacheOperationsPending == 0 && m_invoicesOwedByFollow.isEmpty() && !m_wholePassOwed)
+        m_totalsHalfWritten = false;
 }
 
 bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker)

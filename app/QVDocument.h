@@ -423,6 +423,9 @@ private:
     void noteChangesForTotals(const platform::Notification &notification);
     void markTotalsStale();
     void wholePassDidEnd();
+    // The stored totals are of one state again once no operation is under
+    // way and nothing is owed (see totalsHalfWritten).
+    void noteTotalsWholeIfNothingOwed();
     // Results of the worker, and the screens' reloads between them (none),
     // written a few milliseconds at a time.
     // After the pass over every invoice (wholePass), the screens reload only
