@@ -181,6 +181,13 @@ std::function<void(const std::atomic<bool> &)> &cacheTaskGate()
     return gate;
 }
 
+// See QVDocument::setCacheSendGateForTesting; taken like the task gate.
+std::function<void(const std::atomic<bool> &)> &cacheSendGate()
+{
+    static std::function<void(const std::atomic<bool> &)> gate;
+    return gate;
+}
+
 } // namespace
 
 // ---- Class set-up ---------------------------------------------------------
@@ -385,6 +392,7 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     // still owed.
     m_invoicesOwedByFollow.clear();
     m_wholePassOwed = false;
+    m_totalsHalfWritten = false;
     timers->contextDidChange(this, managedObjectContext());
     // The mark is the file's own: a context on another file (a revert, Save
     // As) starts from what that file says, and no pass begun before vouches
@@ -638,6 +646,9 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     for (const platform::ObjectID &id : owed)
         if (platform::ManagedObject *object = context->existingObjectWithID(id); object && !object->isDeleted())
             take(object);
+    // So is the rest of a pass over every invoice that met a commit.
+    if (std::exchange(m_wholePassOwed, false))
+        everyInvoice = true;
     // No invoice (nor a project of the sidebar) came, went or changed under
     // a list of invoices: its rows stay, the cards and the header read their
     // figures again (a list of 100,000 invoices is not made again for one
@@ -681,6 +692,7 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             workOutOwedOnceChecked();
         }
     }
+    noteTotalsWholeIfNothingOwed();
     if (listOnShow) {
         // Lines alone changed: what the lists show of them is their
         // invoices' stored totals, which the worker's results bring (a
@@ -2178,7 +2190,8 @@ void QVDocument::updateInvoicesCache()
     }
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
-    m_cacheOperationsQueue->start([this, store, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+    m_cacheOperationsQueue->start([this, store, cancelled = m_cacheCancelled, gate = cacheTaskGate(),
+                                   sent = cacheSendGate()] {
         if (gate)
             gate(*cancelled);
         if (cancelled->load())
@@ -2200,6 +2213,8 @@ void QVDocument::updateInvoicesCache()
                 if (records.size() == CacheRecordsPerSend) {
                     postCacheResults(records, false);
                     records.clear();
+                    if (sent)
+                        sent(*cancelled);
                 }
             }
             if (!records.isEmpty())
@@ -2239,8 +2254,17 @@ void QVDocument::workOutOwedOnceChecked()
         return;
     // The worker's results fill the screens again as they are written;
     // totals worked out here are shown at once.
-    if (!updateCacheOfFollowedInvoices(invoices, true) && self)
+    if (!updateCacheOfFollowedInvoices(invoices, true) && self) {
+        noteTotalsWholeIfNothingOwed();
         reloadCachedScreens();
+    }
+}
+
+void QVDocument::noteTotalsWholeIfNothingOwed()
+{
+    // Nothing left to write that a sum would have to wait for.
+    if (m_cacheOperationsPending == 0 && m_invoicesOwedByFollow.isEmpty() && !m_wholePassOwed)
+        m_totalsHalfWritten = false;
 }
 
 bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoices, bool onWorker)
@@ -2276,7 +2300,8 @@ bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoice
         ids.append(invoice->objectID());
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
-    m_cacheOperationsQueue->start([this, store, ids, cancelled = m_cacheCancelled, gate = cacheTaskGate()] {
+    m_cacheOperationsQueue->start([this, store, ids, cancelled = m_cacheCancelled, gate = cacheTaskGate(),
+                                   sent = cacheSendGate()] {
         if (gate)
             gate(*cancelled);
         if (cancelled->load())
@@ -2305,6 +2330,8 @@ bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoice
                 if (records.size() == CacheRecordsPerSend) {
                     postCacheResults(records, false);
                     records.clear();
+                    if (sent)
+                        sent(*cancelled);
                 }
             }
             if (!records.isEmpty())
@@ -2421,6 +2448,10 @@ void QVDocument::cacheOperationDidEnd(bool wholePass, bool complete,
 {
     if (m_cacheOperationsPending > 0)
         --m_cacheOperationsPending;
+    // Its results are all written; those left out are owed to the next
+    // follow, and the totals stay a mix until that has worked them out.
+    if (m_invoicesOwedByFollow.isEmpty() && !m_wholePassOwed)
+        m_totalsHalfWritten = false;
     if (wholePass && complete)
         wholePassDidEnd();
     if (!complete)
@@ -2609,6 +2640,11 @@ void QVDocument::setCacheTaskGateForTesting(std::function<void(const std::atomic
     cacheTaskGate() = std::move(gate);
 }
 
+void QVDocument::setCacheSendGateForTesting(std::function<void(const std::atomic<bool> &cancelled)> gate)
+{
+    cacheSendGate() = std::move(gate);
+}
+
 void QVDocument::cancelCacheWork()
 {
     m_cacheCancelled->store(true);
@@ -2727,10 +2763,15 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         if (!records.isEmpty())
             markTotalsStale();
         // Those of a commit followed are owed to the window: the next
-        // follow works them out again (a whole reading makes a pass).
-        for (const InvoiceCacheRecord &record : records)
+        // follow works them out again (a whole reading makes a pass), and
+        // so is a pass over every invoice, whose first results may stand
+        // beside the totals of before.
+        for (const InvoiceCacheRecord &record : records) {
             if (record.fromFollow && !m_invoicesOwedByFollow.contains(record.objectID))
                 m_invoicesOwedByFollow.append(record.objectID);
+            if (record.fromWholePass)
+                m_wholePassOwed = true;
+        }
         return;
     }
     // Totals follow from the lines: writing them is no change of the user's.
@@ -2755,6 +2796,10 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         written.append(record.objectID);
     }
     context->enableUndoRegistration();
+    // Until the operation's end is written, no sum of the stored totals is
+    // one state's.
+    if (!written.isEmpty())
+        m_totalsHalfWritten = true;
     QPointer<QVDocument> self(this);
     for (const platform::ObjectID &id : std::as_const(written)) {
         emit invoiceCacheUpdated(id);

@@ -337,6 +337,14 @@ public:
     // with the flag that tells the operation its document is going, so that
     // a test can hold an operation under way; none by default.
     static void setCacheTaskGateForTesting(std::function<void(const std::atomic<bool> &cancelled)> gate);
+    // Runs on the worker after each group of results an operation started
+    // from now on sends, so that a test can hold one with its results
+    // written in part; none by default.
+    static void setCacheSendGateForTesting(std::function<void(const std::atomic<bool> &cancelled)> gate);
+    // Whether the results of a totals operation are written in part (or
+    // some were left out, to be worked out again): the stored totals then
+    // mix two states of the file, and no sum of them is one the file held.
+    bool totalsHalfWritten() const { return m_totalsHalfWritten; }
     // The file keeps a mark that its stored totals are current, written in
     // the transaction of every save that finds them so (nothing queued or
     // under way, and nothing changed since that no recomputation covers),
@@ -415,6 +423,9 @@ private:
     void noteChangesForTotals(const platform::Notification &notification);
     void markTotalsStale();
     void wholePassDidEnd();
+    // The stored totals are of one state again once no operation is under
+    // way and nothing is owed (see totalsHalfWritten).
+    void noteTotalsWholeIfNothingOwed();
     // Results of the worker, and the screens' reloads between them (none),
     // written a few milliseconds at a time.
     // After the pass over every invoice (wholePass), the screens reload only
@@ -532,6 +543,8 @@ private:
     // found a total that was wrong.
     bool m_wholePassChangedTotals = false;
     bool m_cacheWriteScheduled = false;
+    // See totalsHalfWritten.
+    bool m_totalsHalfWritten = false;
     // Whether every stored total, but those of the invoices queued or under
     // way, is right; a stale change bumps the serial, so a pass that began
     // before it cannot vouch for it.

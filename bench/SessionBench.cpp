@@ -17,6 +17,14 @@
 //   figures by plain SQL, on a new connection to the same file (goals 300 ms
 //   and 3 times the baseline).
 //
+// - The first followed commit of a session: another program commits a change
+//   of 1 or 100 lines right after the invoices are painted (the opening's
+//   own work still under way), and the window follows it in place through
+//   its idle watch; the figure is the longest the main thread did not answer
+//   from the commit to the paint that shows it (goal 100 ms). Beside it, the
+//   baseline: the same figure of the session's second follow, of as many
+//   other lines (what every later follow costs).
+//
 // The sessions of a benchmark run one after the other, the raw baseline
 // before or after the session in turns; the counters are medians over the
 // sessions, and the slowest session.
@@ -48,11 +56,15 @@ namespace {
 struct Timing {
     double wallMs = -1;
     double cpuMs = -1;
+    // The longest the main thread did not answer, where the step says.
+    double stallMs = -1;
 };
 
 // One session of the application with `steps`; the timing of the line that
-// starts with `answer` (the last one such), negative when the session failed.
-Timing session(const QStringList &steps, const QString &document, const QString &answer)
+// starts with `answer` (the last one such), negative when the session
+// failed; every such line's in `every` when given.
+Timing session(const QStringList &steps, const QString &document, const QString &answer,
+               std::vector<Timing> *every = nullptr)
 {
     QTemporaryDir home;
     QProcess child;
@@ -63,12 +75,15 @@ Timing session(const QStringList &steps, const QString &document, const QString 
     Timing timing;
     if (!child.waitForFinished(180000) || child.exitCode() != 0)
         return timing;
-    for (const QString &line : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(answer + QLatin1Char(' ')))
+    for (const QString &text : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (!text.startsWith(answer + QLatin1Char(' ')))
             continue;
-        const QStringList parts = line.mid(answer.size() + 1).split(QLatin1Char(' '));
+        const QStringList parts = text.mid(answer.size() + 1).split(QLatin1Char(' '));
         timing.wallMs = parts.value(0).toDouble() / 1e6;
         timing.cpuMs = parts.value(1).toDouble() / 1e6;
+        timing.stallMs = parts.size() > 2 ? parts.value(2).toDouble() / 1e6 : -1;
+        if (every)
+            every->push_back(timing);
     }
     return timing;
 }
@@ -330,6 +345,52 @@ void BM_FirstReportAllTime(benchmark::State &state)
 }
 BENCHMARK(BM_FirstReportAllTime)
     ->ArgsProduct({{1, 2, 3, 4, 5}, {100000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(SessionsPerRound);
+
+// ---- Following another program ---------------------------------------------
+
+// The first and the second follow of another program's commit of `lines`
+// lines in a fresh session (see the head of the file).
+void BM_FirstFollow(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    QTemporaryDir dir;
+    const QString count = QString::number(lines);
+    const QStringList steps{QStringLiteral("--follow"), count, QStringLiteral("--follow"), count};
+    const QString answer = QStringLiteral("follow ") + count;
+    Samples samples;
+    std::vector<double> stalls;
+    std::vector<double> laterStalls;
+    for (auto _ : state) {
+        // Each session on the document as the reference left it, so that
+        // every first follow meets the same file.
+        for (const char *left : {"-wal", "-shm"})
+            QFile::remove(QDir(dir.path()).filePath(QStringLiteral("copy-%1.qvdb").arg(state.range(1)) + QLatin1String(left)));
+        const QString copy = benchdocument::copyOfReferenceDocument(dir.path(), int(state.range(1)));
+        std::vector<Timing> follows;
+        session(steps, copy, answer, &follows);
+        if (follows.size() != 2 || follows[0].stallMs < 0 || follows[1].stallMs < 0) {
+            state.SkipWithError("the session did not follow the commits");
+            return;
+        }
+        const Timing &first = follows[0];
+        const Timing &second = follows[1];
+        samples.wall.push_back(first.wallMs);
+        samples.cpu.push_back(first.cpuMs);
+        stalls.push_back(first.stallMs);
+        laterStalls.push_back(second.stallMs);
+        state.SetIterationTime(first.wallMs / 1e3);
+    }
+    samples.report(state);
+    state.counters["longest_stall_ms"] = BenchChild::median(stalls);
+    state.counters["worst_stall_ms"] = stalls.empty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
+    state.counters["later_longest_stall_ms"] = BenchChild::median(laterStalls);
+}
+BENCHMARK(BM_FirstFollow)
+    ->ArgNames({"lines", "invoices"})
+    ->ArgsProduct({{1, 100}, {10000, 100000}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(SessionsPerRound);

@@ -33,6 +33,18 @@
 //                     "report TYPE ...", the timing of the build of the
 //                     report of TYPE, its first one in the session (for the
 //                     projects, TYPE 1, that of the period)
+//   --follow LINES    another program (a connection of its own, on a thread
+//                     of its own) commits a change of the quantity of LINES
+//                     lines, each of another invoice (a first follow right
+//                     after the first paint meets the opening's work still
+//                     under way: the check of its pages, the figures worked
+//                     out meanwhile, its own changes unsaved); timed from the end of that
+//                     commit to the first paint once the window has followed
+//                     it in place, through the application's own idle
+//                     watch, and its totals are written; printed as
+//                     "follow LINES <wall> <main cpu> <longest stall>", the
+//                     last the longest the main thread did not answer
+//                     meanwhile (see bench/StallMeter.h)
 //
 // Then the application quits as it does at a termination request, saving
 // what it saves.
@@ -68,12 +80,16 @@
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
 
+#include "bench/StallMeter.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -86,6 +102,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -167,8 +185,9 @@ const platform::Date AllTimeTo = platform::Date::fromSecondsSinceEpoch(4.2e9);
 
 // One input of the user's and what shows that it is done.
 struct Step {
-    enum Kind { Switch, ChooseReport, AllTime } kind;
+    enum Kind { Switch, ChooseReport, AllTime, Follow } kind;
     const Screen *screen = nullptr;
+    // The report of ChooseReport and AllTime, the lines of Follow.
     int report = 0;
     // Printed with its timing; an untimed step prints nothing.
     bool timed = true;
@@ -210,6 +229,8 @@ private:
     {
         if (step.kind == Step::Switch)
             return showsScreen(m_document, *step.screen, window);
+        if (step.kind == Step::Follow)
+            return m_committed && m_document->followedInPlace() > m_followedBefore && !m_document->isUpdatingCache();
         QVReportsController *reports = this->reports();
         QVReport *report = reports ? reports->report() : nullptr;
         if (!report || reports->topView()->selectedReportType() != step.report)
@@ -239,10 +260,15 @@ private:
         } else if (const Step &step = m_steps[size_t(m_step)]; step.timed) {
             if (step.kind == Step::Switch)
                 std::printf("switch %s", step.screen->name);
+            else if (step.kind == Step::Follow)
+                std::printf("follow %d", step.report);
             else
                 std::printf("report %d", step.report);
-            std::printf(" %lld %lld\n", static_cast<long long>(wall - m_wallStart),
+            std::printf(" %lld %lld", static_cast<long long>(wall - m_wallStart),
                         static_cast<long long>(cpu - m_cpuStart));
+            if (step.kind == Step::Follow)
+                std::printf(" %lld", static_cast<long long>(m_stalls->longestMilliseconds() * 1e6));
+            std::printf("\n");
         }
         std::fflush(stdout);
         ++m_step;
@@ -264,6 +290,10 @@ private:
     {
         m_waiting = false;
         const Step &step = m_steps[size_t(m_step)];
+        if (step.kind == Step::Follow) {
+            follow(step.report);
+            return;
+        }
         QVReportsController *reports = step.kind == Step::Switch ? nullptr : this->reports();
         if (step.kind != Step::Switch && (!reports || !reports->report())) {
             std::fprintf(stderr, "the reports screen is not shown\n");
@@ -296,7 +326,81 @@ private:
             reports->topView()->dateTo()->setDate(AllTimeTo);
             reports->topView()->reportChanged(reports->topView()->dateTo());
             break;
+        case Step::Follow: break;
         }
+    }
+
+    // Another program commits a change of `lines` lines on a thread of its
+    // own; the paint that shows the window followed it ends the step.
+    void follow(int lines)
+    {
+        m_waiting = true;
+        const QByteArray path = QFile::encodeName(m_document->fileUrl().toLocalFile());
+        // Other invoices at every step.
+        const qint64 offset = qint64(lines) * m_followSteps++;
+        m_committed = false;
+        // Taken before the commit: the idle watch may follow it before
+        // this thread has seen it done.
+        m_followedBefore = m_document->followedInPlace();
+        m_readWholeBefore = m_document->readAgainWhole();
+        if (!m_stalls)
+            m_stalls = std::make_unique<StallMeter>();
+        m_stalls->reset();
+        m_commitDone = std::make_shared<std::atomic<int>>(0);
+        std::thread([path, lines, offset, done = m_commitDone] {
+            sqlite3 *db = nullptr;
+            bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+            sqlite3_busy_timeout(db, 10000);
+            const QByteArray sql = "UPDATE \"Item\" SET quantity = '7' WHERE z_pk IN (SELECT min(z_pk) FROM \"Item\" "
+                                   "WHERE invoice IS NOT NULL GROUP BY invoice ORDER BY invoice DESC LIMIT "
+                + QByteArray::number(lines) + " OFFSET " + QByteArray::number(offset) + ")";
+            ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+                && sqlite3_changes(db) == lines;
+            sqlite3_close(db);
+            done->store(ok ? 1 : 2);
+        }).detach();
+        waitForCommit();
+    }
+
+    void waitForCommit()
+    {
+        const int done = m_commitDone->load();
+        if (done == 0) {
+            QTimer::singleShot(1, this, [this] { waitForCommit(); });
+            return;
+        }
+        if (done != 1) {
+            std::fprintf(stderr, "the other program's commit failed\n");
+            quit();
+            return;
+        }
+        m_waiting = false;
+        m_committed = true;
+        CALLGRIND_TOGGLE_COLLECT;
+        m_collecting = true;
+        m_wallStart = nanoseconds(CLOCK_MONOTONIC);
+        m_cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+        // The window is painted again once it shows the commit: a paint
+        // asked for until then.
+        askForPaint();
+    }
+
+    void askForPaint()
+    {
+        if (m_pending || m_done || m_step < 0 || size_t(m_step) >= m_steps.size()
+            || m_steps[size_t(m_step)].kind != Step::Follow || !m_committed)
+            return;
+        if (m_document && m_document->readAgainWhole() != m_readWholeBefore) {
+            std::fprintf(stderr, "the commit was not followed in place: the file was read again as a whole\n");
+            quit();
+            return;
+        }
+        if (m_document && m_document->mainWindow()
+            && shows(m_steps[size_t(m_step)], m_document->mainWindow())) {
+            m_document->mainWindow()->update();
+            return;
+        }
+        QTimer::singleShot(5, this, [this] { askForPaint(); });
     }
 
     // A click on the screen's row of the sidebar, through the window.
@@ -337,6 +441,14 @@ private:
     bool m_done = false;
     bool m_collecting = false;
     QPointer<QVDocument> m_document;
+    // The follow under way: the other program's commit done, the follows
+    // in place seen before it, the steps of following so far.
+    std::shared_ptr<std::atomic<int>> m_commitDone;
+    bool m_committed = false;
+    quint64 m_followedBefore = 0;
+    quint64 m_readWholeBefore = 0;
+    int m_followSteps = 0;
+    std::unique_ptr<StallMeter> m_stalls;
     qint64 m_wallStart = 0;
     qint64 m_cpuStart = 0;
 };
@@ -363,6 +475,13 @@ int main(int argc, char **argv)
                 return 2;
             }
             steps.push_back(Step{Step::Switch, screen});
+        } else if (valued && std::strcmp(argv[i], "--follow") == 0) {
+            const int lines = std::atoi(argv[++i]);
+            if (lines < 1) {
+                std::fprintf(stderr, "no lines %s\n", argv[i]);
+                return 2;
+            }
+            steps.push_back(Step{Step::Follow, nullptr, lines, true});
         } else if (valued && std::strcmp(argv[i], "--report") == 0) {
             const int type = std::atoi(argv[++i]);
             if (type < 1 || type > 5) {

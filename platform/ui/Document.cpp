@@ -50,6 +50,9 @@ namespace {
 
 // The longest a shown document's check waits for its window's first paint.
 constexpr int IntegrityCheckHoldMilliseconds = 2000;
+// How soon a look at another program's commits that would have to wait for
+// the opening's check is taken again.
+constexpr int LookAfterCheckMilliseconds = 50;
 // How long a save waits for another program's write before it says so,
 // as SQLite's own wait did.
 constexpr int WriteWaitLimitMs = 10000;
@@ -1595,6 +1598,22 @@ void Document::actOnOutsideChanges()
     }
     QPointer<Document> self(this);
     if (action == OutsideChangeAction::SaveThenTakeFileState) {
+        // A save waits for the answer of the opening's check of every page
+        // (the first look of a session often finds the opening's own
+        // changes unsaved): until it has answered, the window goes on with
+        // the state it shows, and looks again, instead of waiting for it.
+        if (m_store && !m_store->integrityKnown()) {
+            if (!m_lookAfterCheckScheduled) {
+                m_lookAfterCheckScheduled = true;
+                QTimer::singleShot(LookAfterCheckMilliseconds, this, [self] {
+                    if (!self)
+                        return;
+                    self->m_lookAfterCheckScheduled = false;
+                    self->lookForOutsideChanges();
+                });
+            }
+            return;
+        }
         StoreError error;
         const bool usersChanges = m_changeCount != 0;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error)) {

@@ -329,6 +329,8 @@ private:
     bool followOutsideChanges();
     bool m_following = false;
     quint64 m_followed = 0;
+    // A look put off until the opening's check has answered is on its way.
+    bool m_lookAfterCheckScheduled = false;
     quint64 m_readWhole = 0;
     // The window a notice of the document comes as a sheet on: its first still open.
     Window *firstWindow() const;

@@ -166,23 +166,38 @@ QString QVInvoiceGridView::headerLine() const
     QVDatabase *database = document ? document->database() : nullptr;
     QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
     const QString code = currency ? currency->code() : QString();
-    const QList<QVInvoice *> selected = selectedInvoices();
-    const int s = int(selected.size());
     const int n = int(displayItems().size());
     const int a = int(displayArchivedItems().size());
-    QMap<QString, int> leftOut;
+    const QVariantList selectedEntries = selectedItems();
+    const QList<QVInvoice *> selected = invoicesOf<QVInvoice>(selectedEntries);
+    const int s = int(selected.size());
     if (s > 0) {
-        const QString live = ZVFormatting::currencyFormatter(m_totals[0].sum(selected, currency, &leftOut), code);
-        return headerLine(s, n, a, totalNumberOfItems(), live, QString(), leftOutNote(leftOut));
+        const auto [live, note] = shownSum(ShownSum::Selected, selectedEntries, code, [&](QString *leftOutText) {
+            QMap<QString, int> leftOut;
+            const platform::Decimal sum = m_totals[0].sum(selected, currency, &leftOut);
+            *leftOutText = leftOutNote(leftOut);
+            return ZVFormatting::currencyFormatter(sum, code);
+        });
+        return headerLine(s, n, a, totalNumberOfItems(), live, QString(), note);
     }
-    const QString live =
-        ZVFormatting::currencyFormatter(m_totals[0].sum(displayItems(), items(), currency, &leftOut), code);
-    QMap<QString, int> archivedLeftOut;
-    const QString archived =
-        a > 0 ? ZVFormatting::currencyFormatter(
-                    m_totals[1].sum(displayArchivedItems(), archivedItems(), currency, &archivedLeftOut), code)
-              : QString();
-    return headerLine(s, n, a, totalNumberOfItems(), live, archived, leftOutNote(leftOut), leftOutNote(archivedLeftOut));
+    const auto [live, liveNote] = shownSum(ShownSum::Live, displayItems(), code, [&](QString *leftOutText) {
+        QMap<QString, int> leftOut;
+        const platform::Decimal sum = m_totals[0].sum(displayItems(), items(), currency, &leftOut);
+        *leftOutText = leftOutNote(leftOut);
+        return ZVFormatting::currencyFormatter(sum, code);
+    });
+    QString archived;
+    QString archivedNote;
+    if (a > 0) {
+        std::tie(archived, archivedNote) =
+            shownSum(ShownSum::Archived, displayArchivedItems(), code, [&](QString *leftOutText) {
+                QMap<QString, int> leftOut;
+                const platform::Decimal sum = m_totals[1].sum(displayArchivedItems(), archivedItems(), currency, &leftOut);
+                *leftOutText = leftOutNote(leftOut);
+                return ZVFormatting::currencyFormatter(sum, code);
+            });
+    }
+    return headerLine(s, n, a, totalNumberOfItems(), live, archived, liveNote, archivedNote);
 }
 
 // ---- Invoices -------------------------------------------------------------------------

@@ -14,6 +14,7 @@ void QVInvoiceGridViewTitle::setText(const QString &text)
 {
     m_text = text;
     update();
+    emit textSet(text);
 }
 
 void QVInvoiceGridViewTitle::drawRect(const QRectF &)

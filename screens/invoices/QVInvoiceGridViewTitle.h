@@ -15,9 +15,12 @@ public:
 
     bool isFlipped() const override { return true; }
     QString text() const { return m_text; }
-    // Stores the text and redraws.
+    // Stores the text, redraws and tells textSet.
     void setText(const QString &text);
     void drawRect(const QRectF &dirtyRect) override;
+
+signals:
+    void textSet(const QString &text);
 
 private:
     QString m_text;

@@ -149,6 +149,24 @@ platform::View *QVInvoiceScreenGridView::tableViewViewForTableColumn(platform::V
     return cell;
 }
 
+std::pair<QString, QString> QVInvoiceScreenGridView::shownSum(
+    ShownSum kind, const QVariantList &summed, const QString &code,
+    const std::function<QString(QString *note)> &work) const
+{
+    KeptSum &kept = m_keptSums[int(kind)];
+    QVDocument *document = QVGlobal::documentForView(this);
+    if (!document || !document->totalsHalfWritten()) {
+        QString note;
+        const QString text = work(&note);
+        kept = KeptSum{true, summed, code, text, note};
+        return {kept.text, kept.note};
+    }
+    if (kept.valid && kept.code == code && kept.summed == summed)
+        return {kept.text, kept.note};
+    // No sum of these invoices was shown of one state: none is made up of two.
+    return {QStringLiteral("…"), QString()};
+}
+
 void QVInvoiceScreenGridView::updateTitle()
 {
     if (!window())

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <functional>
+#include <utility>
 
 #include "app/QVSearchable.h"
 #include "kit/QVGridView.h"
@@ -79,6 +81,16 @@ protected:
     }
     // Whether dragged data carries the type.
     static bool carriesType(const QMimeData *data, const QString &type);
+    // The kinds of sum a header line shows, each kept as last shown.
+    enum class ShownSum { Selected, Live, Archived };
+    // A sum of the header line, as `work` formats it with its note, of the
+    // invoices `summed` in the currency of `code`: worked out while the
+    // stored totals are one state of the document. While the totals of an
+    // operation are written in part, they mix two states: the sum last
+    // shown of the same invoices stands, and any other is shown as being
+    // worked out, until the last of them is written.
+    std::pair<QString, QString> shownSum(ShownSum kind, const QVariantList &summed, const QString &code,
+                                         const std::function<QString(QString *note)> &work) const;
     // The card of a grid index, made when asked and the index is shown.
     QVInvoiceScreenCard *cardAtIndex(int index, bool makeIfNecessary);
 
@@ -87,4 +99,12 @@ private:
     QVGridViewItem::ViewClass m_cardClass;
     QPointer<QVInvoiceGridViewTitle> m_title;
     QPointer<QObject> m_ratesDocument;
+    struct KeptSum {
+        bool valid = false;
+        QVariantList summed;
+        QString code;
+        QString text;
+        QString note;
+    };
+    mutable KeptSum m_keptSums[3];
 };

@@ -108,10 +108,13 @@ QString QVRecurringGridView::headerLine() const
     QVDatabase *database = document ? document->database() : nullptr;
     QVCurrency *currency = database ? database->getDefaultCurrency() : nullptr;
     const QString code = currency ? currency->code() : QString();
-    QMap<QString, int> leftOut;
-    const platform::Decimal sum = sumInCurrency(selected, currency, &leftOut);
-    return headerLine(int(selected.size()), totalNumberOfItems(), ZVFormatting::currencyFormatter(sum, code),
-                      QVInvoiceGridView::leftOutNote(leftOut));
+    const auto [sum, note] = shownSum(ShownSum::Selected, selectedItems(), code, [&](QString *leftOutText) {
+        QMap<QString, int> leftOut;
+        const platform::Decimal total = sumInCurrency(selected, currency, &leftOut);
+        *leftOutText = QVInvoiceGridView::leftOutNote(leftOut);
+        return ZVFormatting::currencyFormatter(total, code);
+    });
+    return headerLine(int(selected.size()), totalNumberOfItems(), sum, note);
 }
 
 // ---- Recurring invoices -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // the header before and the header after; and the file is not read again.
 
 #include "bench/OutsideWritesRace.h"
+#include "tests/app/QVDocumentHeldCheck.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
 #include "app/QVGroupsController.h"
@@ -67,6 +68,32 @@ protected:
         held = false;
         QVDocumentFixture::TearDown();
         QVDocument::setCacheTaskGateForTesting({});
+    }
+};
+
+// The totals' worker holds after the first group of results each operation
+// sends while `holding` is set, so that a pass is seen with its results
+// written in part.
+class DocumentFollowsHalfWrittenPass : public QVDocumentFixture {
+protected:
+    static inline std::atomic<int> groupsSent{0};
+    static inline std::atomic<bool> holding{false};
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        groupsSent = 0;
+        holding = false;
+        QVDocument::setCacheSendGateForTesting([](const std::atomic<bool> &cancelled) {
+            ++groupsSent;
+            while (holding.load() && !cancelled.load())
+                std::this_thread::yield();
+        });
+    }
+    void TearDown() override
+    {
+        holding = false;
+        QVDocumentFixture::TearDown();
+        QVDocument::setCacheSendGateForTesting({});
     }
 };
 
@@ -612,4 +639,148 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
     if (document && document->cacheOperationsQueue())
         document->cacheOperationsQueue()->waitForDone();
     closeWindow(document);
+}
+
+// Another program turns the taxes on or off while the invoices' cards are on
+// show: every invoice's total is worked out again in one pass, whose results
+// the window writes a group at a time. Whatever fills the header meanwhile
+// (another commit followed, the screen left and shown again), every text set
+// on it sums the stored totals of one state, the file's before the pass or
+// after it, never a mix of the two; and at the end it shows the file's.
+TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
+{
+    const QString path = dir.filePath(QStringLiteral("taxes elsewhere.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 600));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    document->groupsController()->selectInvoices();
+    settle();
+    QPointer<QVInvoiceGridView> grid = document->invoicesController()->gridView();
+    ASSERT_NE(grid, nullptr);
+    QPointer<QVInvoiceGridViewTitle> title = grid->title();
+    ASSERT_NE(title, nullptr);
+    const QString before = title->text();
+    ASSERT_FALSE(before.isEmpty());
+    QStringList set;
+    int written = 0;
+    // Connected to what outlives the test's own figures only until its end.
+    QObject listener;
+    QObject::connect(title, &QVInvoiceGridViewTitle::textSet, &listener, [&set](const QString &text) { set.append(text); });
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated, &listener, [&written] { ++written; });
+    auto follow = [&document](const QByteArray &sql) {
+        const quint64 followed = document->followedInPlace();
+        if (!commitElsewhere(QFile::decodeName(QFile::encodeName(document->fileUrl().toLocalFile())), sql))
+            return false;
+        document->setWatchInterval(1);
+        QElapsedTimer waited;
+        waited.start();
+        while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (document)
+            document->setWatchInterval(0);
+        return document && document->followedInPlace() == followed + 1;
+    };
+
+    holding = true;
+    ASSERT_TRUE(follow("UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0)"));
+    // The pass's first group is sent and written; the rest waits.
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (groupsSent.load() == 0 || written == 0) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 20 && document; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(document);
+    ASSERT_GT(written, 0) << "no result of the pass was written while it was held";
+    ASSERT_TRUE(document->isUpdatingCache());
+    // Meanwhile the header is filled again: a client added elsewhere, and
+    // the clients' screen shown and the invoices' again.
+    const qsizetype setBefore = set.size();
+    ASSERT_TRUE(follow("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                       "'Client'), 1, 'Added Elsewhere')"));
+    document->groupsController()->selectClients();
+    settle();
+    document->groupsController()->selectInvoices();
+    settle();
+    ASSERT_TRUE(document && grid && title);
+    EXPECT_GT(set.size(), setBefore) << "nothing filled the header while the pass was under way";
+
+    holding = false;
+    waited.restart();
+    while (document && document->isUpdatingCache() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document && grid && title);
+    ASSERT_FALSE(document->isUpdatingCache());
+    if (document->managedObjectContext()->hasChanges()) {
+        platform::StoreError error;
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    }
+    settle();
+    // The file's sums once the pass is in.
+    const outsidewrites::FileFigures file = outsidewrites::FileFigures::read(path);
+    const QString after = QVInvoiceGridView::headerLine(
+        0, file.live, file.archived, grid->totalNumberOfItems(),
+        ZVFormatting::currencyFormatter(file.liveSum, file.defaultCode),
+        file.archived > 0 ? ZVFormatting::currencyFormatter(file.archivedSum, file.defaultCode) : QString(),
+        QVInvoiceGridView::leftOutNote(file.liveLeftOut), QVInvoiceGridView::leftOutNote(file.archivedLeftOut));
+    EXPECT_EQ(title->text(), after);
+    EXPECT_NE(after, before) << "the taxes changed no total";
+    for (const QString &text : std::as_const(set))
+        EXPECT_TRUE(text == before || text == after) << "a sum of no state of the file: " << text.toStdString()
+                                                    << "\n before: " << before.toStdString()
+                                                    << "\n after:  " << after.toStdString();
+}
+
+// The first look of a session at another program's commit finds the
+// opening's own changes unsaved (the timers of no project or invoice taken
+// away), and a save waits for the answer of the opening's check of every
+// page: the window does not wait for it, and follows the commit in place
+// once the check has answered, its own changes saved first.
+TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpeningsCheck)
+{
+    const QString path = dir.filePath(QStringLiteral("first follow.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    QVDocumentHeldCheck held;
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(document->integrityKnown());
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_TRUE(context->hasChanges()) << "the opening left nothing of its own unsaved";
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+                                      "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
+    // Looks, as the idle watch and an activation of the window take them.
+    for (int look = 0; look < 5 && document; ++look) {
+        document->lookForOutsideChanges();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(held.released() || !document->integrityKnown())
+        << "the window waited for the answer of the opening's check";
+    EXPECT_EQ(document->followedInPlace(), followed);
+
+    held.release();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    EXPECT_EQ(document->managedObjectContext(), context) << "the file was read again";
+    bool shown = false;
+    for (QVClient *client : QVContextDatabase::getClientsInContext(context))
+        shown = shown || client->fullNameValue() == QStringLiteral("Added Elsewhere");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(context->hasChanges());
 }
