@@ -1082,8 +1082,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // Save As: the document now is the copy. What was typed meanwhile goes
     // into the objects, and what they gained meanwhile (the window answered
     // while the copy was taken and checked) goes on in the copy's context.
-    if (!commitEditingBeforeSwap(error))
+    if (hasEditingUnderWay() && !commitEditingBeforeSave(error))
         return false;
+    if (m_context) {
+        m_context->processPendingChanges();
+        settleWorkedOutValues();
+    }
+    if (!m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
     const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
     const bool usersChangesMeanwhile = m_usersChanges != usersChangesBefore;
     const QString oldTemporary = m_temporaryPath;

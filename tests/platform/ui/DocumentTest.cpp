@@ -2104,6 +2104,15 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
             sqlite3_close(db);
         }
         const QString copy = dir.filePath(QStringLiteral("meanwhile-copy-%1.bw").arg(n));
+        // A window the user types in while the copy is checked.
+        DocumentTestEditorWindow typing;
+        typing.document = document;
+        document->addWindow(&typing);
+        typing.show();
+        const auto away = qScopeGuard([&] {
+            if (guard)
+                document->removeWindow(&typing);
+        });
         std::optional<StoreWorkHeld> held(std::in_place);
         bool changed = false;
         QTimer meanwhile;
@@ -2119,6 +2128,7 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
             bo->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
             context->deleteObject(dee);
             context->processPendingChanges();
+            typing.typed = QStringLiteral("Dot");
             changed = true;
             held->release();
         });
@@ -2139,6 +2149,7 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
         EXPECT_FALSE(shown.contains(QStringLiteral("Bo")));
         EXPECT_FALSE(shown.contains(QStringLiteral("Dee")));
         EXPECT_EQ(shown.count(QStringLiteral("Cy")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("Dot")), 1) << "what was typed meanwhile";
         EXPECT_TRUE(document->isDocumentEdited()) << "the change made meanwhile counts as saved";
         ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
@@ -2148,6 +2159,7 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
         ASSERT_TRUE(QFile::copy(copy, alone));
         const QStringList written = namesInFile(alone);
         EXPECT_EQ(written.count(QStringLiteral("Cy")), 1) << written.join(u',').toStdString();
+        EXPECT_EQ(written.count(QStringLiteral("Dot")), 1);
         EXPECT_TRUE(written.contains(QStringLiteral("Bob")));
         EXPECT_FALSE(written.contains(QStringLiteral("Bo")));
         EXPECT_FALSE(written.contains(QStringLiteral("Dee")));
