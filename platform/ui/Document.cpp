@@ -312,6 +312,10 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // The windows show one state of the file, whatever another program
     // commits meanwhile; the document decides when they take the file's.
     context->setHoldsFileState(true);
+    // What the objects gained while Save As took the copy goes in before
+    // the windows show them.
+    if (m_carrying)
+        m_carriedAny = carryChanges(*context, *store, *m_carrying);
     m_keepingOwnState = false;
     m_unreadableAtCommits.reset();
     m_outsideChangesPresented = false;
@@ -1093,11 +1097,15 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
     const bool usersChangesMeanwhile = m_usersChanges != usersChangesBefore;
     const QString oldTemporary = m_temporaryPath;
-    if (!moveToCopy(target, error))
+    m_carrying = &carried;
+    m_carriedAny = false;
+    const bool moved = moveToCopy(target, error);
+    m_carrying = nullptr;
+    if (!moved)
         return false;
+    const bool carriedAny = std::exchange(m_carriedAny, false);
     m_temporaryPath = oldTemporary;
     removeTemporaryFile();
-    const bool carriedAny = carryChanges(carried);
     updateChangeCount(ChangeType::Cleared);
     if (carriedAny) {
         // Not in the copy yet: the next save writes them, and a change of
@@ -1346,6 +1354,7 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
     releaseStore();
     if (!adoptStore(std::move(store), error)) {
         PersistentStore::removeFileAndLogs(path);
+        m_carrying = nullptr;
         if (!own.isEmpty())
             openStore(own, false, nullptr);
         return false;
@@ -1418,15 +1427,15 @@ std::vector<Document::CarriedObject> Document::changesToCarry(quint64 since) con
     return carried;
 }
 
-bool Document::carryChanges(const std::vector<CarriedObject> &carried)
+bool Document::carryChanges(Context &context, const PersistentStore &into, const std::vector<CarriedObject> &carried)
 {
-    if (!m_context || !m_store || carried.empty())
+    if (carried.empty())
         return false;
     using Key = std::pair<const EntityDescription *, qint64>;
     QHash<Key, ManagedObject *> found;
-    const QString store = m_store->identifier();
-    auto existing = [this, &store](const EntityDescription *entity, qint64 key) -> ManagedObject * {
-        ManagedObject *object = m_context->existingObjectWithID(ObjectID(entity, key, store));
+    const QString store = into.identifier();
+    auto existing = [&context, &store](const EntityDescription *entity, qint64 key) -> ManagedObject * {
+        ManagedObject *object = context.existingObjectWithID(ObjectID(entity, key, store));
         return object && !object->isDeleted() ? object : nullptr;
     };
     auto find = [&found, &existing](const Key &key) -> ManagedObject * {
@@ -1441,7 +1450,7 @@ bool Document::carryChanges(const std::vector<CarriedObject> &carried)
             continue;
         ManagedObject *object = existing(each.entity, each.key);
         if (!object && each.inserted) {
-            object = m_context->insertNewObjectForEntityForName(each.entity->name());
+            object = context.insertNewObjectForEntityForName(each.entity->name());
             changed = changed || object;
         }
         if (object)
@@ -1456,7 +1465,10 @@ bool Document::carryChanges(const std::vector<CarriedObject> &carried)
         for (const auto &[attribute, value] : each.attributes) {
             if (StoreValues::equals(object->attributeValue(attribute), value))
                 continue;
+            // Told as any change is, so that what shows it shows it now.
+            object->willChangeValueForKey(attribute->name());
             object->setPrimitiveValueForKey(value, attribute->name());
+            object->didChangeValueForKey(attribute->name());
             changed = true;
         }
         for (const auto &[relationship, target] : each.toOnes) {
@@ -1492,12 +1504,12 @@ bool Document::carryChanges(const std::vector<CarriedObject> &carried)
         if (!each.deleted)
             continue;
         if (ManagedObject *object = existing(each.entity, each.key)) {
-            m_context->deleteObject(object);
+            context.deleteObject(object);
             changed = true;
         }
     }
     if (changed)
-        m_context->processPendingChanges();
+        context.processPendingChanges();
     return changed;
 }
 

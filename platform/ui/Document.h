@@ -404,10 +404,14 @@ private:
     // `since` is the context's change serial as the copy began: objects
     // made before and dropped since are in the copy, and go from it.
     std::vector<CarriedObject> changesToCarry(quint64 since) const;
-    // Puts into the context (the copy's, now) whatever of `carried` it
-    // does not hold: they stay unsaved, for the next save. Answers whether
-    // anything had to be put in.
-    bool carryChanges(const std::vector<CarriedObject> &carried);
+    // Puts into `context` (the copy's) whatever of `carried` it does not
+    // hold: they stay unsaved, for the next save. Answers whether anything
+    // had to be put in.
+    static bool carryChanges(Context &context, const PersistentStore &store, const std::vector<CarriedObject> &carried);
+    // What the next adoption of a store carries into its context, before
+    // the windows show it; and whether that put anything in.
+    const std::vector<CarriedObject> *m_carrying = nullptr;
+    bool m_carriedAny = false;
     // Goes up with every change of the user's (done, undone or redone).
     quint64 m_usersChanges = 0;
     bool m_damagePresented = false;

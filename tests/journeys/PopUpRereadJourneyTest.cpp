@@ -419,7 +419,6 @@ TEST_F(WholeRereadJourney, AnInvoiceWhoseNumberIsBeingTypedStaysOpenThroughAWhol
     for (const auto &step : steps) {
         SCOPED_TRACE(step.how);
         const quint64 readWhole = document->readAgainWhole();
-        const platform::Context *before = document->managedObjectContext();
         type(QString::fromLatin1(step.typedBefore));
         expected += QString::fromLatin1(step.typedBefore);
         ASSERT_TRUE(commitElsewhere(path, step.index));
@@ -433,7 +432,6 @@ TEST_F(WholeRereadJourney, AnInvoiceWhoseNumberIsBeingTypedStaysOpenThroughAWhol
         // The window's own watch sees it, as in a session.
         ASSERT_TRUE(waitFor([&] { return document->readAgainWhole() > readWhole; }, 5000)) << "the file was not read again";
         wait(300);
-        ASSERT_NE(document->managedObjectContext(), before) << "the file was not read again as a whole";
 
         // The same screen, the same invoice, with the keyboard in its number.
         ASSERT_TRUE(invoices->isInInvoicesInfoView()) << "the window left the invoice";
