@@ -470,6 +470,11 @@ bool QVDocument::writeContents(platform::StoreError *error)
 
 bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *error)
 {
+    // From the first step on: the screens let go of their objects below, and
+    // what that sets going (a field ending its editing) must not start
+    // another reading of the file inside this one, which would take the
+    // screen state kept for this one.
+    const StoreWork working(this);
     // The file is read before anything of the window goes: one that no
     // longer reads leaves the window as it is, with its version.
     if (!readFileAgainFirst(url, error))
@@ -513,6 +518,7 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
         // document has nothing left to show, so it says why and its window
         // closes; the file stays as it is.
         m_keptScreenState.reset();
+        m_keptKeyboard.reset();
         presentError(failure.message());
         if (m_mainWindow)
             QTimer::singleShot(0, m_mainWindow.data(), [window = m_mainWindow] {
@@ -546,70 +552,8 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     windowsTakeAnotherState(StateTaken::InPlace);
     // The keyboard stays where it is: a screen filled again may make its
     // fields anew, and the one the user was in (a line's rate, the notes)
-    // is the one of the same kind at the same place, which takes the
-    // keyboard back with its caret and selection, so that the next key
-    // goes where the user looks.
-    QPointer<QVWindow> keyWindow = m_mainWindow;
-    QPointer<platform::View> keyView =
-        keyWindow ? dynamic_cast<platform::View *>(keyWindow->firstResponder()) : nullptr;
-    QByteArray keyKind;
-    QRect keyPlace;
-    std::optional<std::pair<int, int>> caret;
-    if (keyView && keyView->window() == keyWindow.data()) {
-        keyKind = keyView->metaObject()->className();
-        keyPlace = QRect(keyView->mapTo(keyWindow.data(), QPoint(0, 0)), keyView->size());
-        QWidget *focus = QApplication::focusWidget();
-        if (auto *line = qobject_cast<QLineEdit *>(focus); line && keyView->isAncestorOf(line)) {
-            const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-            const int end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
-            caret = line->cursorPosition() == start ? std::pair(end, start) : std::pair(start, end);
-        } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && keyView->isAncestorOf(text)) {
-            caret = std::pair(text->textCursor().anchor(), text->textCursor().position());
-        }
-    } else {
-        keyView = nullptr;
-    }
-    const auto keyboardBack = qScopeGuard([keyWindow, keyView, keyKind, keyPlace, caret] {
-        if (!keyWindow || keyKind.isEmpty() || !keyWindow->isVisible())
-            return;
-        // The place decides, not the view: a list filled again may hand its
-        // rows to other lines, and the field that stayed the first responder
-        // may now show another line's figure somewhere else.
-        auto atPlace = [&keyWindow, &keyKind, &keyPlace](platform::View *view) {
-            return view && view->window() == keyWindow.data() && view->isVisible()
-                && keyKind == view->metaObject()->className()
-                && QRect(view->mapTo(keyWindow.data(), QPoint(0, 0)), view->size()) == keyPlace;
-        };
-        platform::View *again = atPlace(keyView) ? keyView.data() : nullptr;
-        for (platform::View *view : keyWindow->findChildren<platform::View *>()) {
-            if (again)
-                break;
-            if (atPlace(view))
-                again = view;
-        }
-        if (!again && keyView && keyView->window() == keyWindow.data() && keyView->isVisible())
-            again = keyView;
-        if (!again)
-            return;
-        QPointer<platform::View> guard = again;
-        if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
-            return;
-        // Filled again, the field may have put its caret at the end.
-        if (!caret)
-            return;
-        QWidget *focus = QApplication::focusWidget();
-        if (auto *line = qobject_cast<QLineEdit *>(focus); line && guard->isAncestorOf(line)) {
-            const int length = int(line->text().size());
-            line->setCursorPosition(std::min(caret->first, length));
-            line->cursorForward(true, std::min(caret->second, length) - std::min(caret->first, length));
-        } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && guard->isAncestorOf(text)) {
-            QTextCursor cursor = text->textCursor();
-            const int length = int(text->toPlainText().size());
-            cursor.setPosition(std::min(caret->first, length));
-            cursor.setPosition(std::min(caret->second, length), QTextCursor::KeepAnchor);
-            text->setTextCursor(cursor);
-        }
-    });
+    // takes it back.
+    const auto keyboardBack = qScopeGuard([kept = keyboardPlace()] { giveKeyboardBack(kept); });
     // The invoices whose stored totals stand on a changed row: the lines'
     // invoices (where they were and where they are) and the invoices
     // changed themselves. What changes the totals of many invoices at once
@@ -1639,6 +1583,7 @@ void QVDocument::keepScreenState()
     QVariantMap state;
     m_mainWindow->encodeRestorableStateWithCoder(state);
     m_keptScreenState = state;
+    m_keptKeyboard = keyboardPlace();
 }
 
 void QVDocument::restoreKeptScreenState()
@@ -1647,10 +1592,83 @@ void QVDocument::restoreKeptScreenState()
         return;
     const QVariantMap state = *m_keptScreenState;
     m_keptScreenState.reset();
+    const std::optional<KeyboardPlace> keyboard = std::exchange(m_keptKeyboard, std::nullopt);
     // Objects no longer there (a revert to before they were made) are not
     // found: their screen shows its list instead.
-    if (m_mainWindow && managedObjectContext())
-        m_mainWindow->restoreScreensWithCoder(state, true);
+    if (!m_mainWindow || !managedObjectContext())
+        return;
+    QPointer<QVDocument> self(this);
+    m_mainWindow->restoreScreensWithCoder(state, true);
+    // The field the user was in is made anew with the screen: the keyboard
+    // goes back to it.
+    if (self && keyboard)
+        giveKeyboardBack(*keyboard);
+}
+
+QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
+{
+    KeyboardPlace kept;
+    kept.window = m_mainWindow;
+    kept.view = kept.window ? dynamic_cast<platform::View *>(kept.window->firstResponder()) : nullptr;
+    if (!kept.view || kept.view->window() != kept.window.data()) {
+        kept.view = nullptr;
+        return kept;
+    }
+    kept.kind = kept.view->metaObject()->className();
+    kept.place = QRect(kept.view->mapTo(kept.window.data(), QPoint(0, 0)), kept.view->size());
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus); line && kept.view->isAncestorOf(line)) {
+        const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        const int end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
+        kept.caret = line->cursorPosition() == start ? std::pair(end, start) : std::pair(start, end);
+    } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && kept.view->isAncestorOf(text)) {
+        kept.caret = std::pair(text->textCursor().anchor(), text->textCursor().position());
+    }
+    return kept;
+}
+
+void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
+{
+    const QPointer<QVWindow> &keyWindow = kept.window;
+    if (!keyWindow || kept.kind.isEmpty() || !keyWindow->isVisible())
+        return;
+    // The place decides, not the view: a list filled again may hand its
+    // rows to other lines, and the field that stayed the first responder
+    // may now show another line's figure somewhere else.
+    auto atPlace = [&kept](platform::View *view) {
+        return view && view->window() == kept.window.data() && view->isVisible() && kept.kind == view->metaObject()->className()
+            && QRect(view->mapTo(kept.window.data(), QPoint(0, 0)), view->size()) == kept.place;
+    };
+    platform::View *again = atPlace(kept.view) ? kept.view.data() : nullptr;
+    for (platform::View *view : keyWindow->findChildren<platform::View *>()) {
+        if (again)
+            break;
+        if (atPlace(view))
+            again = view;
+    }
+    if (!again && kept.view && kept.view->window() == keyWindow.data() && kept.view->isVisible())
+        again = kept.view;
+    if (!again)
+        return;
+    QPointer<platform::View> guard = again;
+    if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
+        return;
+    // Filled again, the field may have put its caret at the end.
+    if (!kept.caret)
+        return;
+    const std::pair<int, int> caret = *kept.caret;
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *line = qobject_cast<QLineEdit *>(focus); line && guard->isAncestorOf(line)) {
+        const int length = int(line->text().size());
+        line->setCursorPosition(std::min(caret.first, length));
+        line->cursorForward(true, std::min(caret.second, length) - std::min(caret.first, length));
+    } else if (auto *text = qobject_cast<QTextEdit *>(focus); text && guard->isAncestorOf(text)) {
+        QTextCursor cursor = text->textCursor();
+        const int length = int(text->toPlainText().size());
+        cursor.setPosition(std::min(caret.first, length));
+        cursor.setPosition(std::min(caret.second, length), QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+    }
 }
 
 void QVDocument::commitEditing()

@@ -16,7 +16,9 @@
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
+#include <QByteArray>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QThread;
 class QThreadPool;
@@ -487,6 +490,21 @@ private:
     // again into a new context (Save As, revert) and then shown from them.
     void keepScreenState();
     void restoreKeptScreenState();
+    // Where the keyboard is in the main window, for it to go back there once
+    // the screens are filled again, from the same objects (a followed
+    // commit) or from a new context (the file read again, a revert, Save
+    // As): the view of the same kind at the same place, with its caret and
+    // selection, so that the next key goes where the user looks.
+    struct KeyboardPlace {
+        QPointer<QVWindow> window;
+        QPointer<platform::View> view;
+        QByteArray kind;
+        QRect place;
+        std::optional<std::pair<int, int>> caret;
+    };
+    KeyboardPlace keyboardPlace() const;
+    static void giveKeyboardBack(const KeyboardPlace &kept);
+    std::optional<KeyboardPlace> m_keptKeyboard;
     // Places a new main window down and right of the last document window.
     void cascadeMainWindow(QVWindow *window) const;
     bool isCurrentDocument() const;

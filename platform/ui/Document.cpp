@@ -9,6 +9,9 @@
 #include "platform/store/StorePreparation.h"
 #include "platform/store/Statement.h"
 #include "platform/store/StoreRepair.h"
+#include "platform/store/StoreValues.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/ui/StoreRepairPanel.h"
 #include "platform/ui/StoreWorkPanel.h"
 #include "platform/store/UndoManager.h"
@@ -315,6 +318,10 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // The windows show one state of the file, whatever another program
     // commits meanwhile; the document decides when they take the file's.
     context->setHoldsFileState(true);
+    // What the objects gained while Save As took the copy goes in before
+    // the windows show them.
+    if (m_carrying)
+        m_carriedAny = carryChanges(*context, *store, *m_carrying);
     m_keepingOwnState = false;
     m_unreadableAtCommits.reset();
     m_outsideChangesPresented = false;
@@ -765,10 +772,12 @@ void Document::updateChangeCount(ChangeType change)
     case ChangeType::Redone:
         ++m_changeCount;
         ++m_changesSinceMade;
+        ++m_usersChanges;
         break;
     case ChangeType::Undone:
         --m_changeCount;
         --m_changesSinceMade;
+        ++m_usersChanges;
         break;
     case ChangeType::Cleared:
         m_changeCount = 0;
@@ -957,6 +966,8 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     // document's objects to it).
     if (!inPlace && !commitEditingBeforeSwap(error))
         return false;
+    const quint64 usersChangesBefore = m_usersChanges;
+    const quint64 changesBefore = m_context->changeSerial();
 
     const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
     if (!inPlace && QFileInfo(target).isDir())
@@ -1078,13 +1089,38 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         return true;
     }
 
-    // Save As: the document now is the copy.
-    const QString oldTemporary = m_temporaryPath;
-    if (!moveToCopy(target, error))
+    // Save As: the document now is the copy. What was typed meanwhile goes
+    // into the objects, and what they gained meanwhile (the window answered
+    // while the copy was taken and checked) goes on in the copy's context.
+    if (hasEditingUnderWay() && !commitEditingBeforeSave(error))
         return false;
+    if (m_context) {
+        m_context->processPendingChanges();
+        settleWorkedOutValues();
+    }
+    if (!m_context)
+        return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
+    const bool usersChangesMeanwhile = m_usersChanges != usersChangesBefore;
+    const QString oldTemporary = m_temporaryPath;
+    m_carrying = &carried;
+    m_carriedAny = false;
+    const bool moved = moveToCopy(target, error);
+    m_carrying = nullptr;
+    if (!moved)
+        return false;
+    const bool carriedAny = std::exchange(m_carriedAny, false);
     m_temporaryPath = oldTemporary;
     removeTemporaryFile();
     updateChangeCount(ChangeType::Cleared);
+    if (carriedAny) {
+        // Not in the copy yet: the next save writes them, and a change of
+        // the user's shows the document edited until then.
+        if (usersChangesMeanwhile)
+            updateChangeCount(ChangeType::Done);
+        else
+            m_quietChanges = true;
+    }
     m_autosaveTimer.stop();
     emit fileUrlChanged(m_fileUrl);
     if (m_controller)
@@ -1324,6 +1360,7 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
     releaseStore();
     if (!adoptStore(std::move(store), error)) {
         PersistentStore::removeFileAndLogs(path);
+        m_carrying = nullptr;
         if (!own.isEmpty())
             openStore(own, false, nullptr);
         return false;
@@ -1332,6 +1369,154 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
     m_fileModificationDate = modificationDateOf(path);
     rememberFileIdentity();
     return true;
+}
+
+std::vector<Document::CarriedObject> Document::changesToCarry(quint64 since) const
+{
+    std::vector<CarriedObject> carried;
+    if (!m_context)
+        return carried;
+    m_context->processPendingChanges();
+    using Key = std::pair<const EntityDescription *, qint64>;
+    auto keyOf = [](const ManagedObject *object) { return Key(object->entity(), object->objectID().key()); };
+    QSet<Key> gone;
+    auto goes = [&carried, &gone, &keyOf](const ManagedObject *object) {
+        if (gone.contains(keyOf(object)))
+            return;
+        gone.insert(keyOf(object));
+        CarriedObject each;
+        each.entity = object->entity();
+        each.key = object->objectID().key();
+        each.deleted = true;
+        carried.push_back(std::move(each));
+    };
+    for (ManagedObject *object : m_context->deletedObjects())
+        goes(object);
+    // A new object the copy took unsaved, then deleted meanwhile, is no
+    // longer anywhere in the context: the copy still holds it.
+    std::vector<const ManagedObject *> touched;
+    if (m_context->objectsChangedSince(since, touched))
+        for (const ManagedObject *object : touched)
+            if (object->isDeleted() || !m_context->objectRegisteredForID(object->objectID()))
+                goes(object);
+    const ObjectList inserted = m_context->insertedObjects();
+    const ObjectList updated = m_context->updatedObjects();
+    for (const ObjectList *list : {&inserted, &updated}) {
+        for (ManagedObject *object : *list) {
+            if (object->isDeleted())
+                continue;
+            CarriedObject each;
+            each.entity = object->entity();
+            each.key = object->objectID().key();
+            each.inserted = object->isInserted();
+            for (const AttributeDescription *attribute : object->entity()->attributes())
+                if (!attribute->isTransient())
+                    each.attributes.emplace_back(attribute, object->attributeValue(attribute));
+            for (const RelationshipDescription *relationship : object->entity()->relationships()) {
+                if (!relationship->isToMany()) {
+                    const ManagedObject *target = object->toOneValue(relationship);
+                    each.toOnes.emplace_back(relationship, target ? std::optional<Key>(keyOf(target)) : std::nullopt);
+                    continue;
+                }
+                // A to-many whose other end is a to-one comes with that end.
+                const RelationshipDescription *inverse = relationship->inverseRelationship();
+                if (inverse && !inverse->isToMany())
+                    continue;
+                QList<Key> members;
+                for (const ManagedObject *member : object->relatedObjects(relationship->name()))
+                    members.append(keyOf(member));
+                each.toManys.emplace_back(relationship, members);
+            }
+            carried.push_back(std::move(each));
+        }
+    }
+    return carried;
+}
+
+bool Document::carryChanges(Context &context, const PersistentStore &into, const std::vector<CarriedObject> &carried)
+{
+    if (carried.empty())
+        return false;
+    using Key = std::pair<const EntityDescription *, qint64>;
+    QHash<Key, ManagedObject *> found;
+    const QString store = into.identifier();
+    auto existing = [&context, &store](const EntityDescription *entity, qint64 key) -> ManagedObject * {
+        ManagedObject *object = context.existingObjectWithID(ObjectID(entity, key, store));
+        return object && !object->isDeleted() ? object : nullptr;
+    };
+    auto find = [&found, &existing](const Key &key) -> ManagedObject * {
+        if (const auto at = found.constFind(key); at != found.constEnd())
+            return *at;
+        return existing(key.first, key.second);
+    };
+    bool changed = false;
+    // The objects first, so that relationships can name the new ones.
+    for (const CarriedObject &each : carried) {
+        if (each.deleted)
+            continue;
+        ManagedObject *object = existing(each.entity, each.key);
+        if (!object && each.inserted) {
+            object = context.insertNewObjectForEntityForName(each.entity->name());
+            changed = changed || object;
+        }
+        if (object)
+            found.insert(Key(each.entity, each.key), object);
+    }
+    for (const CarriedObject &each : carried) {
+        if (each.deleted)
+            continue;
+        ManagedObject *object = found.value(Key(each.entity, each.key));
+        if (!object)
+            continue;
+        for (const auto &[attribute, value] : each.attributes) {
+            if (StoreValues::equals(object->attributeValue(attribute), value))
+                continue;
+            // Told as any change is, so that what shows it shows it now.
+            object->willChangeValueForKey(attribute->name());
+            object->setPrimitiveValueForKey(value, attribute->name());
+            object->didChangeValueForKey(attribute->name());
+            changed = true;
+        }
+        for (const auto &[relationship, target] : each.toOnes) {
+            ManagedObject *now = object->toOneValue(relationship);
+            ManagedObject *wanted = target ? find(*target) : nullptr;
+            if (target && !wanted)
+                continue;
+            if (now == wanted)
+                continue;
+            object->setRelatedObject(wanted, relationship->name());
+            changed = true;
+        }
+    }
+    for (const CarriedObject &each : carried) {
+        if (each.deleted)
+            continue;
+        ManagedObject *object = found.value(Key(each.entity, each.key));
+        if (!object)
+            continue;
+        for (const auto &[relationship, members] : each.toManys) {
+            QSet<ManagedObject *> wanted;
+            for (const Key &member : members)
+                if (ManagedObject *m = find(member))
+                    wanted.insert(m);
+            const ObjectList now = object->relatedObjects(relationship->name());
+            if (QSet<ManagedObject *>(now.begin(), now.end()) == wanted)
+                continue;
+            object->setRelatedObjects(ObjectList(wanted.begin(), wanted.end()), relationship->name());
+            changed = true;
+        }
+    }
+    for (const CarriedObject &each : carried) {
+        if (!each.deleted)
+            continue;
+        if (ManagedObject *object = existing(each.entity, each.key)) {
+            context.deleteObject(object);
+            changed = true;
+        }
+    }
+    if (changed)
+        context.processPendingChanges();
+    return changed;
 }
 
 bool Document::copyStoreFile(const QString &source, const QString &destination, StoreError *error)

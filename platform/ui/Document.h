@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -304,6 +306,20 @@ signals:
     void documentClosed();
 
 protected:
+    // A save, Save As or revert under way: a look for other programs'
+    // commits that comes meanwhile (from anything the work sets going) is
+    // put off until the last of them ends. An override that takes its
+    // windows down before the work holds one from its start.
+    class StoreWork {
+    public:
+        explicit StoreWork(Document *document);
+        ~StoreWork();
+        StoreWork(const StoreWork &) = delete;
+        StoreWork &operator=(const StoreWork &) = delete;
+
+    private:
+        QPointer<Document> m_document;
+    };
     // Lets subclasses add older models or other options for every open.
     virtual void configureStoreOptions(PersistentStore::Options &options) const;
     // The one place the document's context changes (null on close and while
@@ -372,6 +388,34 @@ private:
     // is opened first: when it cannot be, it goes, and the document stays
     // on its own file with everything it holds.
     bool moveToCopy(const QString &path, StoreError *error);
+    // What the context's changed objects hold, by entity and key, taken
+    // before Save As lets go of the context: the window went on answering
+    // while the copy was taken and checked, so the user, a timer or the
+    // totals may have changed objects the copy does not hold yet.
+    struct CarriedObject {
+        const EntityDescription *entity = nullptr;
+        qint64 key = 0;
+        bool inserted = false;
+        bool deleted = false;
+        std::vector<std::pair<const AttributeDescription *, QVariant>> attributes;
+        std::vector<std::pair<const RelationshipDescription *, std::optional<std::pair<const EntityDescription *, qint64>>>>
+            toOnes;
+        std::vector<std::pair<const RelationshipDescription *, QList<std::pair<const EntityDescription *, qint64>>>>
+            toManys;
+    };
+    // `since` is the context's change serial as the copy began: objects
+    // made before and dropped since are in the copy, and go from it.
+    std::vector<CarriedObject> changesToCarry(quint64 since) const;
+    // Puts into `context` (the copy's) whatever of `carried` it does not
+    // hold: they stay unsaved, for the next save. Answers whether anything
+    // had to be put in.
+    static bool carryChanges(Context &context, const PersistentStore &store, const std::vector<CarriedObject> &carried);
+    // What the next adoption of a store carries into its context, before
+    // the windows show it; and whether that put anything in.
+    const std::vector<CarriedObject> *m_carrying = nullptr;
+    bool m_carriedAny = false;
+    // Goes up with every change of the user's (done, undone or redone).
+    quint64 m_usersChanges = 0;
     bool m_damagePresented = false;
     // Another program's commits: the action queued, whether the windows
     // keep their own state, and whether that was said.
@@ -381,17 +425,7 @@ private:
     bool m_outsideActionPending = false;
     // Which store the document has: moved on by every adoption and release.
     quint64 m_storeGeneration = 0;
-    // A save, Save As or revert under way, and a look that came meanwhile.
-    class StoreWork {
-    public:
-        explicit StoreWork(Document *document);
-        ~StoreWork();
-        StoreWork(const StoreWork &) = delete;
-        StoreWork &operator=(const StoreWork &) = delete;
-
-    private:
-        QPointer<Document> m_document;
-    };
+    // How many StoreWork are under way, and a look that came meanwhile.
     int m_storeWork = 0;
     bool m_lookAfterStoreWork = false;
     QTimer m_watchTimer;

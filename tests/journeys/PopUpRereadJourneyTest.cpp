@@ -10,6 +10,7 @@
 
 #include "tests/journeys/JourneyFixture.h"
 #include "tests/journeys/MachineKeptAway.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
@@ -18,6 +19,11 @@
 #include "controls/QVFilteredTablePopUp.h"
 #include "controls/QVItemPopUpTableView.h"
 #include "controls/QVItemsPopUp.h"
+#include "controls/QVBlueTextField.h"
+#include "kit/ZVTextField.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "model/QVInventory.h"
 #include "model/QVClient.h"
 #include "platform/ui/Application.h"
@@ -330,4 +336,125 @@ TEST_F(PopUpReread, TheOpenClientsListListsAgainWhatAFollowedCommitChanged)
     EXPECT_TRUE(!list->isVisible() || listed.contains(QStringLiteral("Renamed Elsewhere")))
         << listed.join(u' ').toStdString();
     EXPECT_TRUE(list->isVisible()) << "the list stays open under the field";
+}
+
+// An invoice open with its number being typed when another program changes
+// the file's tables (an index added): the window reads the file again as a
+// whole, and the user stays where they were, on the same invoice, with what
+// they typed, the keyboard still in the number.
+
+namespace {
+
+class WholeRereadJourney : public MenuJourneyFixture {
+protected:
+    // Ctrl+S reaches the save through the application's menu.
+    void SetUp() override { setUpAnsweringAlerts(); }
+    static bool commitElsewhere(const QString &path, const QByteArray &sql)
+    {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_busy_timeout(db, 10000);
+            ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return ok;
+    }
+    static QStringList valuesOfFileAlone(const QString &path, const QString &copy, const QByteArray &sql)
+    {
+        QFile::remove(copy);
+        QStringList out;
+        if (!QFile::copy(path, copy))
+            return {QStringLiteral("<no copy>")};
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(WholeRereadJourney, AnInvoiceWhoseNumberIsBeingTypedStaysOpenThroughAWholeReread)
+{
+    QVInvoice *invoice = invoiceWithLines();
+    ASSERT_NE(invoice, nullptr);
+    const qint64 invoiceKey = invoice->objectID().key();
+    const QString path = document->filePath();
+    document->groupsController()->selectInvoices();
+    settle();
+    QVInvoicesController *invoices = document->invoicesController();
+    invoices->switchToInvoiceInfoView(invoice);
+    settle();
+    ASSERT_TRUE(invoices->isInInvoicesInfoView());
+    // The header open, as its disclosure opens it, for the number to be typed.
+    invoices->expandInfoTopView();
+    showAndActivate(window);
+    wait(300);
+    ZVTextField *number = invoices->topView()->idField()->field();
+    ASSERT_TRUE(invoices->topView()->idField()->editable());
+    click(number);
+    wait(50);
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(window->firstResponder() == number) << "the number did not take the keyboard";
+
+    // Another program adds an index while the number has the keyboard, and
+    // again while a number is typed in it (which waits for the typing to
+    // end: Tab).
+    const struct {
+        const char *how;
+        const char *index;
+        const char *typedBefore;
+        const char *typedAfter;
+    } steps[] = {
+        {"the number holding the keyboard", "CREATE INDEX theirs_reread_1 ON Invoice(z_opt)", "", "INV-REREAD"},
+        {"a number being typed", "CREATE INDEX theirs_reread_2 ON Invoice(z_ent, z_opt)", "7", ""},
+    };
+    QString expected;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.how);
+        const quint64 readWhole = document->readAgainWhole();
+        type(QString::fromLatin1(step.typedBefore));
+        expected += QString::fromLatin1(step.typedBefore);
+        ASSERT_TRUE(commitElsewhere(path, step.index));
+        if (*step.typedBefore) {
+            // The typing is the user's: the window waits for it.
+            wait(1200);
+            EXPECT_EQ(document->readAgainWhole(), readWhole) << "read again under the typing";
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+        }
+        // The window's own watch sees it, as in a session.
+        ASSERT_TRUE(waitFor([&] { return document->readAgainWhole() > readWhole; }, 5000)) << "the file was not read again";
+        wait(300);
+
+        // The same screen, the same invoice, with the keyboard in its number.
+        ASSERT_TRUE(invoices->isInInvoicesInfoView()) << "the window left the invoice";
+        QVInvoice *open = invoices->openInvoice();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->objectID().key(), invoiceKey);
+        number = invoices->topView()->idField()->field();
+        EXPECT_EQ(window->firstResponder(), number) << "the number lost the keyboard";
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(number->stringValue(), expected);
+        }
+        // The next key goes on the number, and Ctrl+S writes it.
+        type(QString::fromLatin1(step.typedAfter));
+        expected += QString::fromLatin1(step.typedAfter);
+        key(Qt::Key_S, Qt::ControlModifier);
+        wait(200);
+        open = invoices->openInvoice();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->identification(), expected);
+        const QStringList numbers =
+            valuesOfFileAlone(path, path + QStringLiteral(".alone"),
+                              "SELECT identification FROM Invoice WHERE z_pk = " + QByteArray::number(invoiceKey));
+        EXPECT_EQ(numbers, QStringList{expected});
+    }
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

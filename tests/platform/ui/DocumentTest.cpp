@@ -2062,6 +2062,140 @@ TEST_F(DocumentTest, ACopysCheckLeavesTheWindowAnsweringAndRunsOnce)
     }
 }
 
+// What the window changes while Save As takes and checks the copy (a key,
+// a timer's tick) stays in the document, which moves to the copy: it shows
+// edited, and the next save writes the change into the copy's file alone.
+// So whichever way the copy is made.
+TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
+{
+    const struct {
+        const char *how;
+        const char *theirs;
+        bool damaged;
+    } cases[] = {
+        {"a copy of the file", nullptr, false},
+        {"a copy of the window's version of a file another program changed", "UPDATE Client SET name = 'Ada (theirs)'",
+         false},
+        {"a copy of what still reads of a damaged file", nullptr, true},
+    };
+    Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        closeAllAndDelete();
+        const QString name = QStringLiteral("meanwhile-%1.bw").arg(++n);
+        QStringList clients{QStringLiteral("Ada")};
+        if (c.damaged)
+            clients = manyClients();
+        savedDocument(name, clients);
+        closeAllAndDelete();
+        StoreError error;
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+        ASSERT_NE(document, nullptr) << error.message().toStdString();
+        ASSERT_TRUE(document->checkedIntact(nullptr));
+        if (c.damaged) {
+            const qint64 page = middleClientPage(dir.filePath(name));
+            ASSERT_GT(page, 0);
+            ASSERT_TRUE(testsupport::overwriteBytes(dir.filePath(name), (page - 1) * 4096 + 8, QByteArray(4000, '\x33')));
+            clientNames(document->managedObjectContext());
+            ASSERT_TRUE(document->isStoreDamaged());
+        }
+        // Two clients the copy takes (saved first, or unsaved into a copy
+        // of the window's version); one is renamed, the other deleted
+        // while the copy is checked.
+        addClient(document, QStringLiteral("Bo"));
+        addClient(document, QStringLiteral("Dee"));
+        QPointer<Document> guard(document);
+        ManagedObject *bo = nullptr;
+        ManagedObject *dee = nullptr;
+        for (ManagedObject *client : document->managedObjectContext()->insertedObjects()) {
+            const QString was = client->valueForKey(QStringLiteral("name")).toString();
+            if (was == QLatin1String("Bo"))
+                bo = client;
+            else if (was == QLatin1String("Dee"))
+                dee = client;
+        }
+        ASSERT_TRUE(bo && dee);
+        if (c.theirs) {
+            // Both change Ada: the file refuses the window's changes, and
+            // the copy is made of the window's version.
+            for (ManagedObject *client :
+                 document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+                if (client->valueForKey(QStringLiteral("name")).toString() == QLatin1String("Ada"))
+                    client->setValueForKey(QStringLiteral("Ada (ours)"), QStringLiteral("name"));
+            document->managedObjectContext()->processPendingChanges();
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, c.theirs, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QString copy = dir.filePath(QStringLiteral("meanwhile-copy-%1.bw").arg(n));
+        // A window the user types in while the copy is checked.
+        DocumentTestEditorWindow typing;
+        typing.document = document;
+        document->addWindow(&typing);
+        typing.show();
+        const auto away = qScopeGuard([&] {
+            if (guard)
+                document->removeWindow(&typing);
+        });
+        std::optional<StoreWorkHeld> held(std::in_place);
+        bool changed = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(10);
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (held->runs() == 0 || changed)
+                return;
+            // A new client, one renamed and one deleted, as the user would.
+            if (!guard)
+                return;
+            Context *context = document->managedObjectContext();
+            addClient(document, QStringLiteral("Cy"));
+            bo->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+            context->deleteObject(dee);
+            context->processPendingChanges();
+            typing.typed = QStringLiteral("Dot");
+            changed = true;
+            held->release();
+        });
+        meanwhile.start();
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+        giveUp.start(10000);
+        EXPECT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
+            << error.message().toStdString();
+        meanwhile.stop();
+        held.reset();
+        ASSERT_TRUE(changed) << "nothing was changed while the copy was checked";
+        ASSERT_EQ(document->filePath(), copy);
+        const QStringList shown = clientNames(document->managedObjectContext());
+        EXPECT_TRUE(shown.contains(QStringLiteral("Cy"))) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Bob")));
+        EXPECT_FALSE(shown.contains(QStringLiteral("Bo")));
+        EXPECT_FALSE(shown.contains(QStringLiteral("Dee")));
+        EXPECT_EQ(shown.count(QStringLiteral("Cy")), 1);
+        EXPECT_EQ(shown.count(QStringLiteral("Dot")), 1) << "what was typed meanwhile";
+        EXPECT_TRUE(document->isDocumentEdited()) << "the change made meanwhile counts as saved";
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+        EXPECT_FALSE(document->isDocumentEdited());
+        // The copy's file alone, as a backup program copying it would find it.
+        const QString alone = dir.filePath(QStringLiteral("meanwhile-alone-%1.bw").arg(n));
+        QFile::remove(alone);
+        ASSERT_TRUE(QFile::copy(copy, alone));
+        const QStringList written = namesInFile(alone);
+        EXPECT_EQ(written.count(QStringLiteral("Cy")), 1) << written.join(u',').toStdString();
+        EXPECT_EQ(written.count(QStringLiteral("Dot")), 1);
+        EXPECT_TRUE(written.contains(QStringLiteral("Bob")));
+        EXPECT_FALSE(written.contains(QStringLiteral("Bo")));
+        EXPECT_FALSE(written.contains(QStringLiteral("Dee")));
+        EXPECT_EQ(written.size(), shown.size());
+        if (c.theirs) {
+            EXPECT_TRUE(written.contains(QStringLiteral("Ada (ours)"))) << written.join(u',').toStdString();
+        }
+    }
+}
+
 // A save that meets another program's write waits for it with the window
 // answering, and goes into the file once the other program has committed.
 TEST_F(DocumentTest, ASaveWaitsForAnotherProgramsWriteWithTheWindowAnswering)
