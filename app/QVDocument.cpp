@@ -49,6 +49,7 @@
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
 #include "platform/ui/ReaderWaitPanel.h"
@@ -547,7 +548,13 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     QByteArray keyKind;
     QRect keyPlace;
     std::optional<std::pair<int, int>> caret;
+    // What is being typed there goes on in the field made again in its
+    // place: a text filled anew (the figure in its own writing) would have
+    // the next key land inside it.
+    std::optional<platform::TextField::Typing> typing;
     if (keyView && keyView->window() == keyWindow.data()) {
+        if (auto *field = dynamic_cast<platform::TextField *>(keyView.data()))
+            typing = field->typing();
         keyKind = keyView->metaObject()->className();
         keyPlace = QRect(keyView->mapTo(keyWindow.data(), QPoint(0, 0)), keyView->size());
         QWidget *focus = QApplication::focusWidget();
@@ -561,7 +568,7 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     } else {
         keyView = nullptr;
     }
-    const auto keyboardBack = qScopeGuard([keyWindow, keyView, keyKind, keyPlace, caret] {
+    const auto keyboardBack = qScopeGuard([keyWindow, keyView, keyKind, keyPlace, caret, typing] {
         if (!keyWindow || keyKind.isEmpty() || !keyWindow->isVisible())
             return;
         // The place decides, not the view: a list filled again may hand its
@@ -585,6 +592,8 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
             return;
         QPointer<platform::View> guard = again;
         if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
+            return;
+        if (auto *field = dynamic_cast<platform::TextField *>(again); field && typing && field->takeOverTyping(*typing))
             return;
         // Filled again, the field may have put its caret at the end.
         if (!caret)

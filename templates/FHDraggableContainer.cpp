@@ -431,6 +431,13 @@ void drawDashedEdge(const QRectF &strip, bool horizontal)
 
 void FHDraggableContainer::drawRect(const QRectF &)
 {
+    // A picture of the page (its preview, a print) shows the element alone:
+    // the edges and handles are the editor's, and the handles' places stay
+    // those drawn on the screen.
+    if (!platform::View::isDrawingToScreen()) {
+        drawSubview();
+        return;
+    }
     const QRectF inside = getInsideRect();
     if (drawBorder()) {
         drawDashedEdge(QRectF(inside.x(), inside.y(), 1, inside.height()), false);
@@ -546,9 +553,9 @@ void FHDraggableContainer::mouseUp(const platform::Event &event)
     m_clickedCorner = 0;
     if (platform::Window *w = window())
         w->enableCursorRects();
+    // Only a frame moved or resized changes the element, and so the page's
+    // preview: a click that selects writes nothing.
     frameChanged();
-    if (guard)
-        postPreviewNeedsUpdate();
 }
 
 void FHDraggableContainer::keyDown(const platform::Event &event)
