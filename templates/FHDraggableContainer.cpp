@@ -431,13 +431,6 @@ void drawDashedEdge(const QRectF &strip, bool horizontal)
 
 void FHDraggableContainer::drawRect(const QRectF &)
 {
-    // A picture of the page (its preview, a print) shows the element alone:
-    // the edges and handles are the editor's, and the handles' places stay
-    // those drawn on the screen.
-    if (!platform::View::isDrawingToScreen()) {
-        drawSubview();
-        return;
-    }
     const QRectF inside = getInsideRect();
     if (drawBorder()) {
         drawDashedEdge(QRectF(inside.x(), inside.y(), 1, inside.height()), false);
@@ -451,12 +444,19 @@ void FHDraggableContainer::drawRect(const QRectF &)
     m_cornerTypes.clear();
     if (!m_isSelected)
         return;
+    // A picture of the page (its preview, a print) shows the element alone:
+    // the handles are the editor's, drawn on the screen only, though their
+    // places are known either way.
+    const bool onScreen = platform::View::isDrawingToScreen();
     const QSet<int> available = availableCorners();
     for (int handle = 1; handle <= 8; ++handle) {
         const QRectF rect = handleRect(handle, frame().size());
         m_allCornerRects.append(FHGeometry::stringFromRect(rect));
         if (available.contains(handle)) {
-            drawCornerPointInRect(rect);
+            if (onScreen)
+                drawCornerPointInRect(rect);
+            else
+                m_cornerRects.append(FHGeometry::stringFromRect(rect));
             m_cornerTypes.append(cursorKind(handle));
         }
     }

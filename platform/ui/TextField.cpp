@@ -671,19 +671,22 @@ bool TextField::isRefillOfTyping(const QString &given) const
     const QString typed = m_editor->text();
     if (given == typed || (typed == m_textAtSessionStart && !m_committedInPlace))
         return false;
-    if (given == m_textAtSessionStart)
-        return true;
-    if (!m_formatter)
-        return false;
     QVariant givenValue;
-    if (!m_formatter->getObjectValue(&givenValue, given, nullptr) || !givenValue.isValid())
-        return false;
-    for (const QString &shown : {typed, m_textAtSessionStart}) {
+    const bool valued = m_formatter && m_formatter->getObjectValue(&givenValue, given, nullptr) && givenValue.isValid();
+    const auto sameValue = [this, &givenValue, valued](const QString &shown) {
         QVariant shownValue;
-        if (m_formatter->getObjectValue(&shownValue, shown, nullptr) && shownValue == givenValue)
-            return true;
-    }
-    return false;
+        return valued && m_formatter->getObjectValue(&shownValue, shown, nullptr) && shownValue == givenValue;
+    };
+    // The value typed, in the field's own writing: only ever the same.
+    if (sameValue(typed))
+        return true;
+    // The value from before the typing, set again: a refresh, unless the
+    // user's own key or click asked for it (Escape clearing a search, a
+    // choice from a list).
+    Application *app = Application::existing();
+    if (app && app->isHandlingUserInput())
+        return false;
+    return given == m_textAtSessionStart || sameValue(m_textAtSessionStart);
 }
 
 std::optional<TextField::Typing> TextField::typing() const

@@ -198,8 +198,9 @@ private:
     bool endSession(TextMovement movement, bool notify);
     void userEditedText(const QString &text);
     // Whether text set by code while the user types is only the field's
-    // value shown again (as the typing began, or as typed in the field's own
-    // writing), which leaves the typing as it is.
+    // value shown again (as typed, in the field's own writing; or as the
+    // typing began, when no key or click of the user asked for it), which
+    // leaves the typing as it is.
     bool isRefillOfTyping(const QString &given) const;
     void interpretKey(QKeyEvent *key, const Event &event);
     bool guardedPaste();
