@@ -123,9 +123,13 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
 // once Cancel keeps the document.
 TEST_F(PopUpOwnerJourney, TheCoversWindowGoesBeforeTheSaveQuestionOfClose)
 {
+    const QList<platform::Document *> before = controller->documents();
     delegate->newDocument(nullptr);
-    auto *fresh = qobject_cast<QVDocument *>(controller->documents().value(controller->documents().size() - 1));
-    ASSERT_NE(fresh, nullptr);
+    QVDocument *fresh = nullptr;
+    for (platform::Document *each : controller->documents())
+        if (!before.contains(each))
+            fresh = qobject_cast<QVDocument *>(each);
+    ASSERT_NE(fresh, nullptr) << "File > New made no document";
     ASSERT_NE(fresh, document);
     platform::Window *shown = fresh->mainWindow();
     ASSERT_NE(shown, nullptr);
