@@ -182,6 +182,18 @@ bool QVApplicationDelegate::reviewAllUnsavedChanges()
     return true;
 }
 
+void QVApplicationDelegate::closeHoverPopUps()
+{
+    QList<QPointer<platform::Window>> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
+            && window->kind() == platform::Window::Kind::PopUp && !window->canBecomeKeyWindow())
+            shown.append(window);
+    for (const QPointer<platform::Window> &window : std::as_const(shown))
+        if (window && window->isVisible())
+            window->closeForAnotherState();
+}
+
 bool QVApplicationDelegate::reviewUnrecordedInput(QVDocument *document)
 {
     if (!document || document->isClosed())
@@ -220,6 +232,9 @@ bool QVApplicationDelegate::reviewUnrecordedInput(QVDocument *document)
 
 bool QVApplicationDelegate::reviewUnsavedChanges(QVDocument *document)
 {
+    // What floats over the window for the pointer alone (the covers grown
+    // out of the template strip) goes before any question is asked over it.
+    closeHoverPopUps();
     // Input that no save takes is asked about before anything goes.
     if (!reviewUnrecordedInput(document))
         return false;

@@ -141,6 +141,9 @@ private:
     // The question about each panel of the document that holds unrecorded
     // input; false when the user went back to it.
     bool reviewUnrecordedInput(QVDocument *document);
+    // Takes down the pop-up windows shown for the pointer (the template
+    // covers, a calendar), which would stand over a question.
+    static void closeHoverPopUps();
     bool saveDocumentAs(QVDocument *document);
     // Saves a document with a file in place; on a failure asks until it is
     // saved, saved elsewhere or given up. False when the user cancelled.

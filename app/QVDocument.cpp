@@ -49,6 +49,7 @@
 #include "platform/ui/MenuBarView.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
 #include "platform/ui/ReaderWaitPanel.h"
@@ -1614,6 +1615,11 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
         kept.view = nullptr;
         return kept;
     }
+    // What is being typed there goes on in the field made again in its
+    // place: a text filled anew (the figure in its own writing) would have
+    // the next key land inside it.
+    if (auto *field = dynamic_cast<platform::TextField *>(kept.view.data()))
+        kept.typing = field->typing();
     kept.kind = kept.view->metaObject()->className();
     kept.place = QRect(kept.view->mapTo(kept.window.data(), QPoint(0, 0)), kept.view->size());
     QWidget *focus = QApplication::focusWidget();
@@ -1652,6 +1658,8 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
         return;
     QPointer<platform::View> guard = again;
     if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
+        return;
+    if (auto *field = dynamic_cast<platform::TextField *>(again); field && kept.typing && field->takeOverTyping(*kept.typing))
         return;
     // Filled again, the field may have put its caret at the end.
     if (!kept.caret)

@@ -9,6 +9,7 @@
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/TextField.h"
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/WindowDelegate.h"
@@ -501,6 +502,7 @@ private:
         QByteArray kind;
         QRect place;
         std::optional<std::pair<int, int>> caret;
+        std::optional<platform::TextField::Typing> typing;
     };
     KeyboardPlace keyboardPlace() const;
     static void giveKeyboardBack(const KeyboardPlace &kept);

@@ -444,12 +444,19 @@ void FHDraggableContainer::drawRect(const QRectF &)
     m_cornerTypes.clear();
     if (!m_isSelected)
         return;
+    // A picture of the page (its preview, a print) shows the element alone:
+    // the handles are the editor's, drawn on the screen only, though their
+    // places are known either way.
+    const bool onScreen = platform::View::isDrawingToScreen();
     const QSet<int> available = availableCorners();
     for (int handle = 1; handle <= 8; ++handle) {
         const QRectF rect = handleRect(handle, frame().size());
         m_allCornerRects.append(FHGeometry::stringFromRect(rect));
         if (available.contains(handle)) {
-            drawCornerPointInRect(rect);
+            if (onScreen)
+                drawCornerPointInRect(rect);
+            else
+                m_cornerRects.append(FHGeometry::stringFromRect(rect));
             m_cornerTypes.append(cursorKind(handle));
         }
     }
@@ -546,9 +553,9 @@ void FHDraggableContainer::mouseUp(const platform::Event &event)
     m_clickedCorner = 0;
     if (platform::Window *w = window())
         w->enableCursorRects();
+    // Only a frame moved or resized changes the element, and so the page's
+    // preview: a click that selects writes nothing.
     frameChanged();
-    if (guard)
-        postPreviewNeedsUpdate();
 }
 
 void FHDraggableContainer::keyDown(const platform::Event &event)

@@ -260,7 +260,7 @@ void FHDraggableTemplateTableView::drawRect(const QRectF &)
         double x = 0;
         for (int c = 0; c < m_columns.size(); ++c) {
             const double w = m_columns.at(c).width;
-            if (c == m_selectedColumn)
+            if (c == m_selectedColumn && platform::View::isDrawingToScreen())
                 gc->fillRect(QRectF(x, y, w, height), platform::Color::fromBytes(205, 222, 245, 0.6),
                              CompositingOperation::SourceOver);
             const platform::StyledText text = objectValue(c, r);

@@ -349,7 +349,7 @@ void FHInvoiceTemplateView::updateSelection(FHDraggableContainer *selected)
         const bool table = tag == FHInvoiceElementClass::TotalAmounts || tag == FHInvoiceElementClass::InvoiceItems;
         m_delegate->setHeadersTableElement(table ? selected->element() : nullptr);
         if (tag == FHInvoiceElementClass::InvoiceItems && selected->element())
-            m_delegate->selectStyleAtIndex(selected->element()->style());
+            m_delegate->showStyleAtIndex(selected->element()->style());
     }
 }
 

@@ -479,13 +479,20 @@ void QVTemplateEditorController::setHeadersTableElement(FHInvoiceElementClass *e
         panel->headersTableChanged();
 }
 
-void QVTemplateEditorController::selectStyleAtIndex(int style)
+void QVTemplateEditorController::showStyleAtIndex(int style)
 {
     if (style < 0 || style > FHInvoiceElementClass::LastStyle)
         return;
     m_tableStyle = style;
     if (QVTemplateEditorInspector *panel = inspector())
         panel->showTableStyle(style);
+}
+
+void QVTemplateEditorController::selectStyleAtIndex(int style)
+{
+    if (style < 0 || style > FHInvoiceElementClass::LastStyle)
+        return;
+    showStyleAtIndex(style);
     if (FHInvoiceTemplateView *canvas = templateView())
         canvas->tableStyleChanged(style);
 }

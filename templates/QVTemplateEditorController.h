@@ -119,6 +119,9 @@ public:
     void setHeadersTableElement(FHInvoiceElementClass *element);
     // Gives the table style to every table of the page and shows it.
     void selectStyleAtIndex(int style);
+    // The inspector shows a table's style without giving it to the page's
+    // tables: selecting a table changes nothing.
+    void showStyleAtIndex(int style);
     int selectedTableStyle() const { return m_tableStyle; }
     // Sets the inspector's background type, scaling and colours from the
     // current template, then refreshes it.

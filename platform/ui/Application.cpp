@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include <QScopeGuard>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -441,6 +443,8 @@ int Application::clickCountForPress(const QMouseEvent *event)
 
 void Application::handleQtMouseEvent(QWidget *receiver, QMouseEvent *event)
 {
+    ++m_userInputDepth;
+    const auto handled = qScopeGuard([this] { --m_userInputDepth; });
     Window *window = qobject_cast<Window *>(receiver->window());
     const QPointF location = event->scenePosition();
     const unsigned flags = Event::modifierFlagsFromQt(event->modifiers());
@@ -504,6 +508,8 @@ void Application::handleQtMouseEvent(QWidget *receiver, QMouseEvent *event)
 
 void Application::handleQtWheelEvent(QWidget *receiver, QWheelEvent *event)
 {
+    ++m_userInputDepth;
+    const auto handled = qScopeGuard([this] { --m_userInputDepth; });
     Window *window = qobject_cast<Window *>(receiver->window());
     const bool precise = !event->pixelDelta().isNull();
     // Line deltas: one notch (120) is one line; pixels are points.
@@ -524,6 +530,8 @@ void Application::handleQtWheelEvent(QWidget *receiver, QWheelEvent *event)
 
 void Application::handleQtKeyEvent(QWidget *receiver, QKeyEvent *event)
 {
+    ++m_userInputDepth;
+    const auto handled = qScopeGuard([this] { --m_userInputDepth; });
     // Held keys repeat press and release pairs here; a release belongs to the
     // key going up only once.
     if (event->type() == QEvent::KeyRelease && event->isAutoRepeat())

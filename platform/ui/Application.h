@@ -46,6 +46,10 @@ public:
     // The event being handled, or the last one received.
     const Event &currentEvent() const { return m_currentEvent; }
     void setCurrentEvent(const Event &event) { m_currentEvent = event; }
+    // Whether a key, a click or the wheel of the user is being handled now
+    // (what code does then, the user asked for; a timer's or a followed
+    // commit's work comes at other times).
+    bool isHandlingUserInput() const { return m_userInputDepth > 0; }
 
     Window *keyWindow() const;
     Window *mainWindow() const;
@@ -163,6 +167,7 @@ private:
     void collectChain(Window *window, std::vector<Responder *> &chain) const;
 
     Event m_currentEvent;
+    int m_userInputDepth = 0;
     QPointer<Window> m_keyWindow;
     QPointer<Window> m_mainWindow;
     QList<Window *> m_windows;

@@ -21,6 +21,21 @@ constexpr int Waited = 1;
 constexpr int LabelWidth = 420;
 constexpr int WentBack = 0;
 
+// A label whose wanted size is its text wrapped at its width: the panel
+// sizes itself by it, and a wrapping label's own wish (a line as long as a
+// short text, at some width of its choosing) left the panel narrower than the
+// label and shorter than its lines.
+class WrappedLabel : public QLabel {
+public:
+    explicit WrappedLabel(const QString &text) : QLabel(text)
+    {
+        setWordWrap(true);
+        setFixedWidth(LabelWidth);
+    }
+    QSize sizeHint() const override { return QSize(LabelWidth, heightForWidth(LabelWidth)); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 } // namespace
 
 bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
@@ -89,9 +104,7 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     panel->setWindowTitle(application);
     // A label that wraps: a sheet as wide as its sentences would run off the
     // window.
-    QPointer<QLabel> label = new QLabel(reading + QStringLiteral("\n\n") + then);
-    label->setWordWrap(true);
-    label->setMinimumWidth(LabelWidth);
+    QPointer<QLabel> label = new WrappedLabel(reading + QStringLiteral("\n\n") + then);
     panel->setLabel(label);
     panel->setCancelButtonText(purpose == Purpose::Quit ? localized(QStringLiteral("Don't Quit"))
                                                         : localized(QStringLiteral("Don't Close")));
@@ -109,15 +122,16 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
     QObject::connect(panel, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(WentBack); });
     QTimer poll;
     poll.setInterval(PollMilliseconds);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stillWaiting, &reading, &whatOthersDo, &then, label] {
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &stillWaiting, &reading, &whatOthersDo, &then, panel] {
         if (!stillWaiting()) {
             loop.exit(Waited);
             return;
         }
         const QString now = whatOthersDo();
-        if (now != reading && label) {
+        if (now != reading && panel) {
             reading = now;
-            label->setText(reading + QStringLiteral("\n\n") + then);
+            // Through the panel, which grows to the new text.
+            panel->setLabelText(reading + QStringLiteral("\n\n") + then);
         }
     });
     poll.start();

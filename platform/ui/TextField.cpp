@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -267,7 +269,18 @@ void TextField::setStringValue(const QString &text)
 
 void TextField::setAttributedStringValue(const StyledText &text)
 {
-    m_value = text.isNull() ? StyledText(QString(), baseAttributes()) : text;
+    const StyledText given = text.isNull() ? StyledText(QString(), baseAttributes()) : text;
+    if (isRefillOfTyping(given.string())) {
+        // The field shows again what it showed when the typing began, or the
+        // value typed in its own writing: a refresh, which leaves the user's
+        // text and caret where they are. The look it brings is kept.
+        const TextAttributes attributes = given.length() > 0 ? given.attributesAt(0) : baseAttributes();
+        m_value = StyledText(m_editor->text(), attributes);
+        m_editor->update();
+        update();
+        return;
+    }
+    m_value = given;
     const QString plain = m_value.string();
     if (m_editor->text() != plain)
         m_editor->setText(plain);
@@ -647,6 +660,86 @@ void TextField::commitEditingInPlace()
         m_editor->setCursorPosition(qMin(cursor, end));
     startSession();
     m_committedInPlace = true;
+}
+
+bool TextField::isRefillOfTyping(const QString &given) const
+{
+    // Only a session that typed (or saved what it typed and goes on) has
+    // anything of the user's to keep.
+    if (!m_session || m_endingSession)
+        return false;
+    const QString typed = m_editor->text();
+    if (given == typed || (typed == m_textAtSessionStart && !m_committedInPlace))
+        return false;
+    QVariant givenValue;
+    const bool valued = m_formatter && m_formatter->getObjectValue(&givenValue, given, nullptr) && givenValue.isValid();
+    const auto sameValue = [this, &givenValue, valued](const QString &shown) {
+        QVariant shownValue;
+        return valued && m_formatter->getObjectValue(&shownValue, shown, nullptr) && shownValue == givenValue;
+    };
+    // The value typed, in the field's own writing: only ever the same.
+    if (sameValue(typed))
+        return true;
+    // The value from before the typing, set again: a refresh, unless the
+    // user's own key or click asked for it (Escape clearing a search, a
+    // choice from a list).
+    Application *app = Application::existing();
+    if (app && app->isHandlingUserInput())
+        return false;
+    return given == m_textAtSessionStart || sameValue(m_textAtSessionStart);
+}
+
+std::optional<TextField::Typing> TextField::typing() const
+{
+    if (!m_session || (m_editor->text() == m_textAtSessionStart && !m_committedInPlace))
+        return std::nullopt;
+    Typing typing;
+    typing.text = m_editor->text();
+    typing.shownAtStart = m_textAtSessionStart;
+    typing.caret = m_editor->cursorPosition();
+    typing.anchor = typing.caret;
+    if (m_editor->hasSelectedText()) {
+        const int start = m_editor->selectionStart();
+        const int end = m_editor->selectionEnd();
+        typing.anchor = typing.caret == start ? end : start;
+    }
+    typing.told = m_committedInPlace;
+    return typing;
+}
+
+bool TextField::takeOverTyping(const Typing &typing)
+{
+    if (!m_session || m_endingSession)
+        return false;
+    const QString shown = m_editor->text();
+    bool same = shown == typing.text || shown == typing.shownAtStart;
+    if (!same && m_formatter) {
+        QVariant shownValue;
+        if (m_formatter->getObjectValue(&shownValue, shown, nullptr) && shownValue.isValid())
+            for (const QString &other : {typing.text, typing.shownAtStart}) {
+                QVariant otherValue;
+                same = same
+                    || (m_formatter->getObjectValue(&otherValue, other, nullptr) && otherValue == shownValue);
+            }
+    }
+    if (!same)
+        return false;
+    // What the field shows now is where an abort comes back to; the typing
+    // itself goes on as it was, told or not.
+    m_textAtSessionStart = shown;
+    m_committedInPlace = typing.told;
+    if (shown != typing.text)
+        m_editor->setText(typing.text);
+    const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();
+    m_value = StyledText(typing.text, attributes);
+    const int length = int(typing.text.size());
+    const int anchor = std::clamp(typing.anchor, 0, length);
+    const int caret = std::clamp(typing.caret, 0, length);
+    m_editor->setCursorPosition(anchor);
+    m_editor->cursorForward(true, caret - anchor);
+    m_editor->update();
+    update();
+    return true;
 }
 
 bool TextField::hasEditedText() const

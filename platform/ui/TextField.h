@@ -124,6 +124,23 @@ public:
     // typed and untold. Nothing happens without a session.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return hasEditedText(); }
+    // What the user is typing in the field: the text, what the field showed
+    // as the typing began, the selection (anchor and caret) and whether a
+    // save told the text already. None while no session has typed.
+    struct Typing {
+        QString text;
+        QString shownAtStart;
+        int anchor = 0;
+        int caret = 0;
+        bool told = false;
+    };
+    std::optional<Typing> typing() const;
+    // A field made again in place of the one the user typed in (a screen
+    // filled anew) goes on with its typing, text, caret and selection, when
+    // it shows the same value (as the typing began, or as typed): the next
+    // key lands where the user looks. Needs a session; false when the field
+    // shows another value (it stands for another object now, say).
+    bool takeOverTyping(const Typing &typing);
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window
     // becomes first responder. False when no session ran.
@@ -180,6 +197,11 @@ private:
     // False when the formatter refused the session's text.
     bool endSession(TextMovement movement, bool notify);
     void userEditedText(const QString &text);
+    // Whether text set by code while the user types is only the field's
+    // value shown again (as typed, in the field's own writing; or as the
+    // typing began, when no key or click of the user asked for it), which
+    // leaves the typing as it is.
+    bool isRefillOfTyping(const QString &given) const;
     void interpretKey(QKeyEvent *key, const Event &event);
     bool guardedPaste();
     bool guardedDeletion(QKeyEvent *key);

@@ -231,6 +231,8 @@ void QVClientAddWindow::awakeFromNib()
     m_addressBackground->addSubview(m_addressScroll);
     m_addressBackground->setArea(m_addressField);
     m_content->addSubview(m_addressBackground);
+    m_addressBoxHeight = m_addressBackground->frame().height();
+    m_addressRoomBelow = m_addressBoxHeight - m_addressField->frame().bottom();
 
     m_separator = new QVClientAddWindowSeparator(QRectF(40, 279, WindowWidth - 74, 1));
     m_separator->setAutoresizingMask(platform::View::WidthSizable);
@@ -268,7 +270,43 @@ void QVClientAddWindow::awakeFromNib()
     m_doneButton->setKeyEquivalent(QStringLiteral("\r"));
     m_content->addSubview(m_doneButton);
 
+    // Below the box: what stands lower than its foot (a field's frame takes
+    // its focus ring's band above the box's foot).
+    const double boxBottom = m_addressBackground->frame().bottom();
+    for (platform::View *view : m_content->subviews())
+        if (view != m_addressBackground && view->frame().center().y() > boxBottom)
+            m_belowAddress.append({QPointer<platform::View>(view), view->frame().y()});
+    connect(m_addressField, &platform::View::frameDidChange, this, [this](platform::View *) { fitAddressBox(); });
+
     updateBackgroundWithY(std::round(frame().height() / 2));
+    fitAddressBox();
+}
+
+void QVClientAddWindow::fitAddressBox()
+{
+    if (!m_addressField || !m_addressBackground || !m_addressScroll || m_addressBoxHeight <= 0)
+        return;
+    const double box = std::max(m_addressBoxHeight, std::ceil(m_addressField->frame().bottom() + m_addressRoomBelow));
+    const double extra = box - m_addressBoxHeight;
+    if (m_addressBackground->frame().height() == box && frame().height() == WindowHeight + extra)
+        return;
+    QRectF boxFrame = m_addressBackground->frame();
+    boxFrame.setHeight(box);
+    m_addressBackground->setFrame(boxFrame);
+    QRectF scroll = m_addressScroll->frame();
+    scroll.setHeight(box);
+    m_addressScroll->setFrame(scroll);
+    for (const auto &[view, y] : std::as_const(m_belowAddress))
+        if (view)
+            view->setFrameOrigin(QPointF(view->frame().x(), y + extra));
+    // The window grows down from where it stands, its arrow where it was.
+    if (frame().height() != WindowHeight + extra) {
+        setContentSize(QSizeF(WindowWidth, WindowHeight + extra));
+        if (m_content)
+            m_content->setFrame(QRectF(0, 0, WindowWidth, WindowHeight + extra));
+        updateBackgroundWithY(m_arrowY);
+    }
+    m_addressBackground->setNeedsDisplay(true);
 }
 
 QVDocument *QVClientAddWindow::document() const

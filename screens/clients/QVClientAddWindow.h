@@ -187,6 +187,14 @@ private:
     bool m_companyEmpty = false;
     double m_arrowY = 0;
     QImage m_shape;
+    // The address box holds every line of the address: it grows with the
+    // text area in it, and what stands below it, and the window, move down
+    // by as much. Each view below with its place under a box of the first
+    // height; the room the box keeps under the text area.
+    void fitAddressBox();
+    QList<QPair<QPointer<platform::View>, double>> m_belowAddress;
+    double m_addressRoomBelow = 0;
+    double m_addressBoxHeight = 0;
     // Whether the keyboard was in the clients list (a row, the add row) as
     // the window opened: the list has it back when the window finishes.
     bool m_keyboardWasInList = false;

@@ -14,9 +14,12 @@
 #include "screens/projects/QVSMTimerView.h"
 #include "screens/projects/QVStatusMenuController.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 
@@ -133,7 +136,23 @@ void QVSMProjectView::openMenu()
     if (!m_menu || (m_menu->qMenu() && m_menu->qMenu()->isVisible()))
         return;
     const QPoint at = mapToGlobal(QPoint(int(width()), 0));
+    QPointer<QVSMProjectView> self(this);
     m_menu->popUpMenuPositioningItem(nullptr, QPointF(at), nullptr);
+    if (!self)
+        return;
+    // The submenu opens beside the row, to its right where it fits on the
+    // screen, else to its left: pushed back onto the screen from the right
+    // edge, it would cover the row the pointer is on. Its size is known once
+    // it is filled, as it opens.
+    QMenu *shown = m_menu->qMenu();
+    QScreen *shownOn = shown ? shown->screen() : nullptr;
+    if (!shown || !shown->isVisible() || !shownOn)
+        return;
+    const QRect row(mapToGlobal(QPoint(0, 0)), size());
+    const QRect opened = shown->geometry();
+    const QRect area = shownOn->availableGeometry();
+    if (opened.intersects(row) && row.left() - opened.width() >= area.left())
+        shown->move(row.left() - opened.width(), opened.top());
 }
 
 QVSMProjectView *QVSMProjectView::mouseEnteredProjectView()

@@ -249,3 +249,88 @@ TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChang
     }
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
+
+// A line's rate typed over, Ctrl+S, another program commits a change to the
+// invoice's other line, the next digit: it lands after what was typed, the
+// field reads what the user typed (not the figure written back in its own
+// writing, with the caret left at its old index), and the next save writes
+// every digit typed. Four digits and ten alike: the refill's separators are
+// what moved the caret.
+TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsTextAndCaretThroughASaveAndAFollowedCommit)
+{
+    QVInvoice *invoice = nullptr;
+    QVItem *line = nullptr;
+    QVItem *other = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices()) {
+        const QList<QVItem *> items = candidate->items();
+        if (items.size() < 2)
+            continue;
+        for (QVItem *item : items)
+            if (dynamic_cast<QVMaterial *>(item))
+                line = item;
+        for (QVItem *item : items)
+            if (item != line)
+                other = item;
+        if (line && other) {
+            invoice = candidate;
+            break;
+        }
+        line = other = nullptr;
+    }
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material and another line";
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(50);
+    const QString path = document->filePath();
+    showAndActivate(window);
+    auto rateOf = [&]() -> QLineEdit * {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() == line && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    };
+    const QByteArray lineKey = QByteArray::number(line->objectID().key());
+    int quantity = 60;
+    for (const QString &typed : {QStringLiteral("1234567890"), QStringLiteral("1234")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QLineEdit *rate = rateOf();
+        ASSERT_NE(rate, nullptr);
+        click(rate->parentWidget());
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(typed);
+        ASSERT_EQ(rate->text(), typed);
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
+        settle();
+        EXPECT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey), QStringList{typed});
+
+        // Another program changes the invoice's other line; the idle watch
+        // takes it in place and the invoice's figures are filled again.
+        ++quantity;
+        ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '" + QByteArray::number(quantity)
+                                              + "', seconds = " + QByteArray::number(quantity * 60)
+                                              + " WHERE z_pk = " + QByteArray::number(other->objectID().key())));
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+        document->setWatchInterval(0);
+        ASSERT_TRUE(tookIt) << "the commit was not followed";
+        settle();
+        wait(200);
+
+        rate = rateOf();
+        ASSERT_NE(rate, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), rate) << "the keyboard left the rate";
+        EXPECT_EQ(rate->text(), typed) << "the field was filled again under the typing";
+        EXPECT_EQ(rate->cursorPosition(), int(typed.size()));
+        type(QStringLiteral("5"));
+        EXPECT_EQ(rate->text(), typed + QLatin1Char('5'));
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the second save did not end";
+        settle();
+        EXPECT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey), QStringList{typed + QLatin1Char('5')});
+        key(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}

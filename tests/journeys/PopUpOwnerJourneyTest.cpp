@@ -10,6 +10,8 @@
 
 #include "app/QVStatusBarController.h"
 #include "app/QVStatusBarButton.h"
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceTitleView.h"
@@ -132,6 +134,57 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
                          [](const ::testing::TestParamInfo<PreviewAwayCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Ctrl+W on a new document with changes, the covers window grown out of the
+// strip: the window goes before the save question shows, and stays gone
+// once Cancel keeps the document.
+TEST_F(PopUpOwnerJourney, TheCoversWindowGoesBeforeTheSaveQuestionOfClose)
+{
+    const QList<platform::Document *> before = controller->documents();
+    delegate->newDocument(nullptr);
+    QVDocument *fresh = nullptr;
+    for (platform::Document *each : controller->documents())
+        if (!before.contains(each))
+            fresh = qobject_cast<QVDocument *>(each);
+    ASSERT_NE(fresh, nullptr) << "File > New made no document";
+    ASSERT_NE(fresh, document);
+    platform::Window *shown = fresh->mainWindow();
+    ASSERT_NE(shown, nullptr);
+    showAndActivate(shown);
+    settle();
+    ASSERT_NE(fresh->database(), nullptr);
+    fresh->database()->createClient()->setFullNameValue(QStringLiteral("Unsaved Client"));
+    fresh->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(fresh->isDocumentEdited());
+    fresh->groupsController()->selectInvoices();
+    fresh->invoicesController()->switchToTemplateEditor();
+    settle();
+    QVTemplatePreview *strip = fresh->invoicesController()->templatePreview();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitFor([strip] { return strip->isVisible() && strip->width() > 0; }));
+    QPointer<QVTemplatePreviewWindow> covers = strip->previewWindow();
+    ASSERT_TRUE(covers);
+    const QPoint onStrip = inWindow(strip->list(), QPoint(8, strip->list()->height() / 2));
+    QTest::mouseMove(handleOf(strip), onStrip);
+    QTest::mouseClick(handleOf(strip), Qt::LeftButton, Qt::NoModifier, onStrip);
+    ASSERT_TRUE(waitFor([covers] { return covers && covers->isVisible(); })) << "the pointer on the strip opens it";
+    QCursor::setPos(covers->frameGeometry().center());
+
+    int questions = 0;
+    bool coversAtTheQuestion = true;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &) {
+        ++questions;
+        coversAtTheQuestion = covers && covers->isVisible();
+        return int(platform::Alert::SecondButtonReturn); // Cancel
+    });
+    keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
+    platform::Alert::setResponderForTesting({});
+    EXPECT_EQ(questions, 1) << "Ctrl+W asks about the changes";
+    EXPECT_FALSE(coversAtTheQuestion) << "the covers window was up under the save question";
+    EXPECT_TRUE(!covers || !covers->isVisible());
+    EXPECT_FALSE(fresh->isClosed());
+    EXPECT_TRUE(shown->isVisible()) << "Cancel keeps the document";
+}
 
 // The pop-ups and pop-overs a screen opens, each opened as the user opens it
 // and its screen then left by the sidebar: the window goes with the screen.

@@ -17,6 +17,7 @@
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -109,6 +110,25 @@ protected:
         return nullptr;
     }
 
+    // Where the panel's text does not show whole: empty when its lines fit
+    // in its label at the label's width and the label fits in the panel.
+    static QString whereTheTextIsCut(QProgressDialog *panel)
+    {
+        auto *label = panel ? panel->findChild<QLabel *>() : nullptr;
+        if (!label)
+            return QStringLiteral("no label");
+        QString cut;
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() < needed)
+            cut += QStringLiteral("the label is %1 high for lines %2 high; ").arg(label->height()).arg(needed);
+        if (!panel->rect().contains(label->geometry()))
+            cut += QStringLiteral("the label (%1 wide at %2) runs out of the panel (%3 wide); ")
+                       .arg(label->width())
+                       .arg(label->x())
+                       .arg(panel->width());
+        return cut;
+    }
+
     QProcess reader;
     int copies = 0;
 };
@@ -138,6 +158,7 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     // What the user meets while the quit or close waits: the panel, on the
     // document's window, and what is done with it.
     QString said;
+    QString cut = QStringLiteral("not looked at");
     QString button = waitingFor == WaitingFor::Quit ? QStringLiteral("Don't Quit") : QStringLiteral("Don't Close");
     bool buttonFound = false;
     bool windowBlocked = false;
@@ -159,6 +180,7 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
             return;
         answered = true;
         said = panel->labelText();
+        cut = whereTheTextIsCut(panel);
         windowBlocked = panel->parentWidget() == window && panel->windowModality() == Qt::WindowModal;
         bubbleOverPanel = bubble && bubble->isVisible();
         QPushButton *goBack = buttonTitled(panel, button);
@@ -186,6 +208,7 @@ TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
     EXPECT_TRUE(said.contains(QStringLiteral("Another program is reading the document “Sample”."))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("as soon as that program lets go of it"))) << said.toStdString();
     EXPECT_TRUE(buttonFound) << button.toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.toStdString();
     EXPECT_TRUE(windowBlocked) << "a sheet of the document's window";
     EXPECT_FALSE(bubbleOverPanel) << "the bubble finished before the panel showed";
     EXPECT_EQ(shownPanel(), nullptr);
@@ -249,11 +272,14 @@ TEST_F(ReaderWaitJourney, SaysThatTheOtherProgramWritesOnceItWrites)
     });
     QString first;
     QString said;
+    QString cutWhenWriting = QStringLiteral("not looked at");
     int tries = 0;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QProgressDialog *panel = shownPanel();
+        if (panel && said.contains(QStringLiteral("writing")) && cutWhenWriting == QStringLiteral("not looked at"))
+            cutWhenWriting = whereTheTextIsCut(panel);
         if (++tries > 400 || (panel && said.contains(QStringLiteral("writing")))) {
             poll.stop();
             if (writer.state() == QProcess::Running) {
@@ -284,6 +310,7 @@ TEST_F(ReaderWaitJourney, SaysThatTheOtherProgramWritesOnceItWrites)
     EXPECT_TRUE(first.contains(QStringLiteral("Another program is reading the document “Sample”."))) << first.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Another program is writing to the document “Sample”.")))
         << said.toStdString();
+    EXPECT_TRUE(cutWhenWriting.isEmpty()) << "once it writes: " << cutWhenWriting.toStdString();
     delegate->applicationWillTerminate();
     settle();
     if (!watched || watched->isClosed())

@@ -42,6 +42,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ScrollView.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -775,3 +776,117 @@ INSTANTIATE_TEST_SUITE_P(SavedOrClosed, TemplateTextWayOutJourney, ::testing::Bo
                          });
 
 } // namespace
+
+// One click on the page's "INVOICE" text selects it and nothing else: the
+// document stays unedited, the page's stored preview stays as it was, Back
+// and Ctrl+S leave the file alone as it was. A preview drawn while an
+// element is selected (here after it is moved) shows no handle or edge of
+// the editor: it is the picture of the page with nothing selected.
+TEST_F(TemplateEditorJourney, SelectingAnElementChangesNothingAndNoPreviewShowsTheSelection)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (candidate->identification() == QStringLiteral("INV-0005"))
+            invoice = candidate;
+    ASSERT_NE(invoice, nullptr);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    settle();
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    ASSERT_FALSE(document->isDocumentEdited());
+    const QString path = document->filePath();
+    // The previews of the file alone, as one digest.
+    const auto previewsInFile = [&](const QString &copy) {
+        const QStringList rows = rowsOfFileAlone(
+            path, dir.filePath(copy), "SELECT hex(previewImageData) FROM InvoiceTemplatePage ORDER BY z_pk");
+        return QCryptographicHash::hash(rows.join(u'|').toLatin1(), QCryptographicHash::Sha256).toHex();
+    };
+    const QByteArray previewsBefore = previewsInFile(QStringLiteral("before.sqlite"));
+
+    // Style > Template Editor, on the invoice shown.
+    document->invoicesController()->actionTemplateEditor(nullptr);
+    settle();
+    QVTemplateEditorController *editor = document->templateEditorController();
+    ASSERT_NE(editor, nullptr);
+    FHInvoiceTemplateView *canvas = editor->templateView();
+    ASSERT_NE(canvas, nullptr);
+    FHInvoiceTemplatePageClass *page = canvas->selectedPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(document->isDocumentEdited()) << "showing the editor changed the document";
+    FHDraggableContainer *title = nullptr;
+    for (FHDraggableContainer *view : canvas->elementViews())
+        if (view->element() && view->element()->attributedString().string().contains(QStringLiteral("INVOICE"))
+            && view->visibleRegion().contains(view->rect().center()))
+            title = view;
+    ASSERT_NE(title, nullptr) << "the page of "
+                              << (editor->currentTemplate() ? editor->currentTemplate()->name().toStdString() : "")
+                              << " shows its INVOICE text";
+    const QRectF frame = title->element()->frame();
+    const QByteArray stored = page->valueForKey(QStringLiteral("previewImageData")).toByteArray();
+    const QImage unselected = canvas->renderedImage();
+
+    click(title, title->rect().center());
+    EXPECT_EQ(canvas->selectedElementView(), title);
+    EXPECT_FALSE(document->isDocumentEdited()) << "the click that selected edited the document";
+    EXPECT_TRUE(page->valueForKey(QStringLiteral("previewImageData")).toByteArray() == stored)
+        << "the click wrote the page's preview";
+    EXPECT_EQ(title->element()->frame(), frame);
+    EXPECT_TRUE(canvas->renderedImage() == unselected) << "a picture of the page shows the selection";
+
+    // The lines' table, whose style differs from the totals' here: selected,
+    // it shows its style and gives it to no other table.
+    FHDraggableContainer *lines = nullptr;
+    QStringList styles;
+    for (FHDraggableContainer *view : canvas->elementViews()) {
+        if (!view->element())
+            continue;
+        if (view->element()->type() == FHInvoiceElementClass::InvoiceItems)
+            lines = view;
+        styles << QString::number(view->element()->style());
+    }
+    ASSERT_NE(lines, nullptr);
+    click(lines, QPoint(lines->width() / 2, std::min(lines->height() / 2, 30)));
+    EXPECT_EQ(canvas->selectedElementView(), lines);
+    EXPECT_FALSE(document->isDocumentEdited()) << "selecting the lines' table edited the document";
+    QStringList stylesAfter;
+    for (FHDraggableContainer *view : canvas->elementViews())
+        if (view->element())
+            stylesAfter << QString::number(view->element()->style());
+    EXPECT_EQ(stylesAfter, styles) << "selecting a table restyled the page's tables";
+
+    click(document->invoicesController()->title()->backButton());
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(previewsInFile(QStringLiteral("after.sqlite")), previewsBefore) << "the file's previews changed";
+
+    // Moved while selected: the preview written is the page's picture with
+    // nothing selected.
+    // Style > Template Editor, on the invoice shown.
+    document->invoicesController()->actionTemplateEditor(nullptr);
+    settle();
+    canvas = editor->templateView();
+    ASSERT_NE(canvas, nullptr);
+    FHDraggableContainer *moved = nullptr;
+    for (FHDraggableContainer *view : canvas->elementViews())
+        if (view->element() && view->element()->attributedString().string().contains(QStringLiteral("INVOICE")))
+            moved = view;
+    ASSERT_NE(moved, nullptr);
+    click(moved, moved->rect().center());
+    ASSERT_EQ(canvas->selectedElementView(), moved);
+    QWindow *handle = handleOf(canvas);
+    const QPoint start = inWindow(moved, moved->rect().center());
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(handle, start + QPoint(0, 2 * step));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 20));
+    settle();
+    ASSERT_EQ(canvas->selectedElementView(), moved);
+    ASSERT_NE(moved->element()->frame(), frame) << "the drag did not move the text";
+    const QByteArray written = canvas->selectedPage()->valueForKey(QStringLiteral("previewImageData")).toByteArray();
+    ASSERT_NE(written, stored);
+    canvas->updateSelection(nullptr);
+    const QImage clean = FHInvoiceTemplateView::thumbnailFromImage(canvas->renderedImage());
+    EXPECT_TRUE(platform::Image::fromData(written).toQImage().convertToFormat(clean.format()) == clean)
+        << "the stored preview shows the selection";
+}

@@ -321,6 +321,61 @@ TEST_F(TextFieldFixture, ASaveTakesTheTypedValueAndLeavesTheTypingAsItWas)
     field->setDelegate(&delegate);
 }
 
+// A screen filled again under the user's hands sets the field's value again
+// while it is typed in: the value it showed as the typing began, or the one
+// typed (told by a save) in the field's own writing, leaves the text and the
+// caret as typed, and the next key lands after what was typed. Another value
+// set by code (a choice from a list) is shown.
+TEST_F(TextFieldFixture, AValueSetAgainUnderTheTypingLeavesItsTextAndCaret)
+{
+    struct Case {
+        const char *name;
+        const char *typed;
+        bool saved;
+        int setAgain;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"the value from before the typing", "12", false, 10, "12"},
+        {"the value saved, in the field's writing", "1234", true, 1234, "1234"},
+        {"another value", "12", false, 99, "$99.00"},
+    };
+    WritingBackDelegate writer;
+    field->setDelegate(&writer);
+    field->setFormatter(std::make_shared<MoneyLikeFormatter>());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->makeFirstResponder(nullptr);
+        field->setObjectValue(10);
+        ASSERT_TRUE(window->makeFirstResponder(field));
+        key(Qt::Key_A, QString(), Qt::ControlModifier);
+        for (const QChar digit : QString::fromLatin1(c.typed))
+            key(Qt::Key_unknown, QString(digit));
+        if (c.saved)
+            window->commitEditingInPlace();
+        field->setObjectValue(c.setAgain);
+        ASSERT_TRUE(field->isEditing());
+        EXPECT_EQ(field->currentEditor()->text(), QString::fromLatin1(c.shown));
+        if (QString::fromLatin1(c.shown) == QString::fromLatin1(c.typed)) {
+            EXPECT_EQ(field->currentEditor()->cursorPosition(), int(qstrlen(c.typed)));
+            key(Qt::Key_unknown, "5");
+            EXPECT_EQ(field->currentEditor()->text(), QString::fromLatin1(c.typed) + QLatin1Char('5'));
+        }
+    }
+    // What was typed is what the end of the editing tells.
+    window->makeFirstResponder(nullptr);
+    field->setObjectValue(10);
+    writer.taken.clear();
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    key(Qt::Key_A, QString(), Qt::ControlModifier);
+    key(Qt::Key_unknown, "7");
+    field->setObjectValue(10);
+    key(Qt::Key_Tab, "\t");
+    EXPECT_EQ(writer.taken, QList<int>{7});
+    EXPECT_EQ(field->stringValue(), QString("$7.00"));
+    field->setDelegate(&delegate);
+}
+
 // A window that closes puts what is typed in it into the objects first; one
 // without a close button is not closed by the Close command at all (a beep),
 // and its field keeps the keyboard.

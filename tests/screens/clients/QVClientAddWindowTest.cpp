@@ -141,27 +141,53 @@ TEST_F(ClientWindowTest, OpensBesideItsRowWithTheArrowAtTheRowsMiddle)
     window->done(nullptr);
 }
 
-// An address of three lines (street, city and state, ZIP and country)
-// shows whole in its box: its last line is not cut by the box's edge.
-TEST_F(ClientWindowTest, ThreeAddressLinesShowWhole)
+// An address shows whole in its box, whatever its lines: three short ones,
+// a line that wraps above the last (the sample's Sofia Ramirez, whose "USA"
+// the box's edge cut), and more lines than the box first holds. The box
+// grows for them, and the phone row below it, the Done button and the window
+// move down with it, none covering another.
+TEST_F(ClientWindowTest, EveryAddressLineShowsWhole)
 {
-    QVClient *client = makeClient(QStringLiteral("David"));
-    client->setAddressValue(QStringLiteral("900 Valencia Street\nSan Francisco, CA\n94110"));
-    open(client);
-    ASSERT_TRUE(window->isVisible());
-    QVTextView *text = window->addressField() ? window->addressField()->field() : nullptr;
-    ASSERT_NE(text, nullptr);
-    QTextEdit *editor = text->editor();
-    ASSERT_NE(editor, nullptr);
-    platform::ScrollView *box = platform::ScrollView::enclosingScrollView(window->addressField());
-    ASSERT_NE(box, nullptr);
-    QApplication::processEvents();
-    QTextCursor end(editor->document());
-    end.movePosition(QTextCursor::End);
-    const QRect lastLine = editor->cursorRect(end);
-    const QPoint bottom = editor->viewport()->mapTo(box, QPoint(lastLine.left(), lastLine.bottom()));
-    EXPECT_LE(bottom.y(), box->height()) << "the third line's foot inside the box";
-    window->done(nullptr);
+    const char *addresses[] = {
+        "900 Valencia Street\nSan Francisco, CA\n94110",
+        "41 Dolores Terrace\nSan Francisco, CA 94114\nUSA",
+        "Unit 4, Building 12\n41 Dolores Terrace\nSan Francisco, CA 94114\nCalifornia\nUSA",
+    };
+    std::optional<int> firstGap;
+    for (const char *address : addresses) {
+        SCOPED_TRACE(address);
+        QVClient *client = makeClient(QStringLiteral("Addressed"));
+        client->setAddressValue(QString::fromUtf8(address));
+        open(client);
+        ASSERT_TRUE(window->isVisible());
+        QVTextView *text = window->addressField() ? window->addressField()->field() : nullptr;
+        ASSERT_NE(text, nullptr);
+        QTextEdit *editor = text->editor();
+        ASSERT_NE(editor, nullptr);
+        platform::ScrollView *box = platform::ScrollView::enclosingScrollView(window->addressField());
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        const QRect lastLine = editor->cursorRect(end);
+        const QPoint bottom = editor->viewport()->mapTo(box, QPoint(lastLine.left(), lastLine.bottom()));
+        EXPECT_LE(bottom.y(), box->height()) << "the last line's foot inside the box";
+        const QRect boxInWindow(box->mapTo(window, QPoint(0, 0)), box->size());
+        const QRect phone(window->phoneField()->mapTo(window, QPoint(0, 0)), window->phoneField()->size());
+        // The phone row keeps its place under the box, whatever the box's height.
+        const int gap = phone.top() - boxInWindow.bottom();
+        if (!firstGap)
+            firstGap = gap;
+        EXPECT_EQ(gap, *firstGap) << "the phone row did not move with the box";
+        QWidget *done = nullptr;
+        for (ZVButton *button : window->findChildren<ZVButton *>())
+            if (button->label() && button->label()->text() == QStringLiteral("Done"))
+                done = button;
+        ASSERT_NE(done, nullptr);
+        const QRect doneInWindow(done->mapTo(window, QPoint(0, 0)), done->size());
+        EXPECT_TRUE(window->rect().contains(doneInWindow)) << "Done is cut by the window's edge";
+        window->done(nullptr);
+    }
 }
 
 TEST_F(ClientWindowTest, FillsTheControlsAndSavesThemWhenItFinishes)

@@ -15,7 +15,12 @@
 #include "platform/ui/Window.h"
 #include "kit/ZVActionList.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <QPixmap>
 
 using namespace timerstest;
@@ -385,6 +390,51 @@ TEST_F(QVInAppStatusItemTest, TheMenuIsMadeOfTheDrawnRows)
     whole.scaled(whole.size() * 2).save(QStringLiteral("/tmp/timers-in-app-window.png"));
     firstProject->menuDidClose();
     menu->menuDidClose();
+}
+
+// The menu opened at the right end of the screen: a project's submenu opens
+// to the left of its row, whole on the screen, and covers none of the row
+// the pointer is on.
+TEST_F(QVInAppStatusItemTest, AProjectsSubmenuAtTheScreensRightEdgeOpensToTheLeft)
+{
+    QVProject *site = project(0, QStringLiteral("Web site"));
+    timer(0, site, QStringLiteral("Design"));
+    timer(0, site, QStringLiteral("A timer with a rather long description"));
+    ASSERT_TRUE(context(0)->save());
+    menu->showStatusMenu(nullptr);
+    ASSERT_NE(host(), nullptr);
+    host()->popUpMenu();
+    QMenu *shown = host()->statusMenu()->qMenu();
+    ASSERT_TRUE(shown && QTest::qWaitFor([shown] { return shown->isVisible(); }, 3000));
+    QScreen *screen = shown->screen() ? shown->screen() : QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    ASSERT_GE(shown->geometry().right(), area.right() - 20) << "the menu opens at the screen's right end";
+
+    QVSMProjectView *row = nullptr;
+    for (int i = 0; i < host()->statusMenu()->numberOfItems(); ++i)
+        if (auto *candidate = qobject_cast<QVSMProjectView *>(host()->statusMenu()->itemAtIndex(i)->view()))
+            row = candidate;
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([row] { return row->isVisible(); }, 3000));
+    const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+    const QPoint inMenu = shown->mapFromGlobal(rowOnScreen.center());
+    QTest::mouseMove(shown->windowHandle(), inMenu);
+    QMenu *submenu = row->menu() ? row->menu()->qMenu() : nullptr;
+    ASSERT_NE(submenu, nullptr);
+    if (!QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 1000))
+        QTest::mouseClick(shown->windowHandle(), Qt::LeftButton, Qt::NoModifier, inMenu);
+    ASSERT_TRUE(QTest::qWaitFor([submenu] { return submenu->isVisible(); }, 3000)) << "the submenu did not open";
+    const QRect opened = submenu->geometry();
+    EXPECT_FALSE(opened.intersects(rowOnScreen))
+        << "the submenu (" << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height()
+        << ") covers its row (" << rowOnScreen.x() << "," << rowOnScreen.y() << " " << rowOnScreen.width() << "x"
+        << rowOnScreen.height() << ")";
+    EXPECT_LE(opened.right(), rowOnScreen.left()) << "it opens to the left";
+    EXPECT_TRUE(area.contains(opened)) << "whole on the screen";
+    submenu->close();
+    host()->cancelTracking();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(QVInAppStatusItemTest, WithoutProjectsTheRowsAreGreyAndIgnoreClicks)
