@@ -668,6 +668,11 @@ bool TextField::isRefillOfTyping(const QString &given) const
     // anything of the user's to keep.
     if (!m_session || m_endingSession)
         return false;
+    // A field out of sight (its panel put away with the typing left
+    // unfinished) has nobody typing in it: what its owner sets on showing
+    // it again is what it shows.
+    if (!isVisible())
+        return false;
     const QString typed = m_editor->text();
     if (given == typed || (typed == m_textAtSessionStart && !m_committedInPlace))
         return false;

@@ -190,6 +190,9 @@ TEST_F(TypedInputKeptJourney, ThePanelGoesOnTheUsersWordOrWhenItHoldsNothingType
         SCOPED_TRACE(c.name);
         QPointer<QVInvoiceAddPaymentWindow> panel = openAddPayment();
         ASSERT_TRUE(panel);
+        // Opened again, the panel offers what is owed, not what a cancelled
+        // typing left in its field.
+        EXPECT_NE(typedAmount(panel), QStringLiteral("12")) << "the panel shows the amount typed before it was cancelled";
         const qsizetype paymentsBefore = invoice->payments().size();
         if (c.typed) {
             key(Qt::Key_A, Qt::ControlModifier);
