@@ -244,8 +244,9 @@ struct RepairTable {
     // The rows of leaves its tree has where their keys do not belong (a
     // page written over with an older one, a freed page the tree was led
     // to where the file no longer lists it as free), by key: those no leaf
-    // in its place holds as they are. Nothing tells them from deleted rows
-    // or older versions of rows but an index of the table read whole.
+    // in its place holds as they are. An index of the table read whole
+    // tells the deleted ones (it lacks their keys); nothing tells an older
+    // version of a row whose current one is lost with the leaf it was on.
     QHash<qint64, std::vector<RepairRecord>> misplacedRows;
     // For keys a misplaced leaf holds, the rows of leaves in their place:
     // the document's, whatever version number each says.

@@ -38,9 +38,9 @@ public:
         QStringList tablesWithDeletedRows;
         // Rows kept from leaves a damaged tree has where their keys do not
         // belong (a page written over with an older one, or a freed page
-        // the tree was led to) that nothing else in the file vouches for:
-        // they may be deleted rows or older versions of rows, and the
-        // tables they are rows of.
+        // the tree was led to) that no leaf in its place holds, nor an
+        // index read whole leaves out: they may be deleted rows or older
+        // versions of rows; and the tables they are rows of.
         qint64 uncertainRowsKept = 0;
         QStringList tablesWithUncertainRows;
     };

@@ -965,6 +965,8 @@ TEST(StoreRepair, DeletedRowsOnPagesNotListedAsFreeStayDeleted)
         EXPECT_GT(result->deletedRowsLeftOut, 0);
         EXPECT_TRUE(result->tablesWithDeletedRows.contains(QStringLiteral("Item")))
             << result->tablesWithDeletedRows.join(u',').toStdString();
+        EXPECT_EQ(result->uncertainRowsKept, 0)
+            << "a line the index lists that a leaf in its place holds too is the document's";
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Invoice\""), Invoices);
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
                   1);
