@@ -238,6 +238,19 @@ struct RepairTable {
     QHash<qint64, std::vector<RepairRecord>> liveRows;
     // The keys of rows a freed page holds as a page in use does too.
     QSet<qint64> movedRows;
+    // The page its tree starts at, as the file's list of tables says (0:
+    // none that reads).
+    quint32 root = 0;
+    // The rows of leaves its tree has where their keys do not belong (a
+    // page written over with an older one, a freed page the tree was led
+    // to where the file no longer lists it as free), by key: those no leaf
+    // in its place holds as they are. An index of the table read whole
+    // tells the deleted ones (it lacks their keys); nothing tells an older
+    // version of a row whose current one is lost with the leaf it was on.
+    QHash<qint64, std::vector<RepairRecord>> misplacedRows;
+    // For keys a misplaced leaf holds, the rows of leaves in their place:
+    // the document's, whatever version number each says.
+    QHash<qint64, std::vector<RepairRecord>> placedRows;
 };
 
 quint32 repairBigEndian32(const uchar *p)
@@ -370,6 +383,112 @@ QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
         trunk = repairBigEndian32(p);
     }
     return free;
+}
+
+// The leaves of the table tree that starts at `root`, by the tree's own
+// pages: `placed`, those whose every key lies where the keys of the pages
+// above it place it; `misplaced`, the others (and a leaf the walk meets
+// again), whose rows the tree has where they do not belong. Pages the file
+// lists as free are left to the rows of freed pages. Each interior page is
+// walked through once, in at most twice as many visits as the file has
+// pages (by its size, never a number it states): a tree that sends the
+// walk round in circles, or deeper than SQLite goes, ends it. False when
+// stopped.
+bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, const QSet<quint32> &free,
+                    RepairRun &run, std::vector<quint32> *placed, std::vector<quint32> *misplaced)
+{
+    qint64 visits = 2 * filePages + 16;
+    // A place in the tree: the keys of a page there lie above `low` (when
+    // `hasLow`) and up to `high`, if the pages above it are in their own.
+    struct Place {
+        quint32 page = 0;
+        bool hasLow = false;
+        qint64 low = 0;
+        qint64 high = std::numeric_limits<qint64>::max();
+        bool fits = true;
+        int depth = 0;
+    };
+    constexpr int DeepestTree = 20;
+    const auto within = [](const Place &at, qint64 key) { return (!at.hasLow || key > at.low) && key <= at.high; };
+    std::vector<Place> places{Place{root}};
+    QSet<quint32> seen;
+    while (!places.empty()) {
+        const Place at = places.back();
+        places.pop_back();
+        if (at.page == 0 || at.page > filePages || free.contains(at.page))
+            continue;
+        if (--visits < 0)
+            return true;
+        run.addWork(1);
+        if (!run.step())
+            return false;
+        const bool again = seen.contains(at.page);
+        seen.insert(at.page);
+        const QByteArray page = reader.page(at.page);
+        const int header = at.page == 1 ? 100 : 0;
+        if (page.size() < header + 12)
+            continue;
+        const auto *data = reinterpret_cast<const uchar *>(page.constData());
+        const uchar *end = data + page.size();
+        const int cells = (data[header + 3] << 8) | data[header + 4];
+        if (data[header] == 0x0D) {
+            bool fits = at.fits && !again;
+            bool hasPrevious = false;
+            qint64 previous = 0;
+            for (int i = 0; fits && i < cells; ++i) {
+                const int pointerAt = header + 8 + 2 * i;
+                if (pointerAt + 2 > page.size())
+                    break;
+                const int cellAt = (data[pointerAt] << 8) | data[pointerAt + 1];
+                if (cellAt < header + 8 || cellAt >= page.size())
+                    continue;
+                quint64 payload = 0, key = 0;
+                const int n = repairVarint(data + cellAt, end, &payload);
+                if (!n || !repairVarint(data + cellAt + n, end, &key))
+                    continue;
+                fits = within(at, qint64(key)) && (!hasPrevious || qint64(key) > previous);
+                hasPrevious = true;
+                previous = qint64(key);
+            }
+            (fits ? placed : misplaced)->push_back(at.page);
+            continue;
+        }
+        if (data[header] != 0x05 || again || at.depth >= DeepestTree)
+            continue;
+        // Each child holds the keys up to its own, the last one (the
+        // page's right child) those above the last key.
+        std::vector<std::pair<quint32, qint64>> children;
+        bool fits = at.fits;
+        for (int i = 0; i < cells; ++i) {
+            const int pointerAt = header + 12 + 2 * i;
+            if (pointerAt + 2 > page.size())
+                break;
+            const int cellAt = (data[pointerAt] << 8) | data[pointerAt + 1];
+            quint64 key = 0;
+            if (cellAt < header + 12 || cellAt + 4 >= page.size() || !repairVarint(data + cellAt + 4, end, &key)) {
+                fits = false;
+                continue;
+            }
+            const qint64 k = qint64(key);
+            if (!within(at, k) || (!children.empty() && k <= children.back().second))
+                fits = false;
+            children.emplace_back(repairBigEndian32(data + cellAt), k);
+        }
+        Place child = at;
+        child.fits = fits;
+        child.depth = at.depth + 1;
+        for (const auto &[number, key] : children) {
+            child.page = number;
+            child.high = key;
+            places.push_back(child);
+            child.hasLow = true;
+            child.low = key;
+        }
+        child.page = repairBigEndian32(data + header + 8);
+        child.high = at.high;
+        places.push_back(child);
+    }
+    return true;
 }
 
 
@@ -527,7 +646,8 @@ struct RepairStrays {
 // some.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
                             RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, qint64 *copied,
-                            bool *complete, std::vector<QSet<qint64>> *freedLeftOut, bool *othersOnly)
+                            bool *complete, std::vector<QSet<qint64>> *freedLeftOut, bool *othersOnly,
+                            QSet<qint64> *uncertain)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
     QByteArray written = "z_pk, z_ent, z_opt";
@@ -579,11 +699,11 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
         // may replace a row leaving its version number as it was.) It is
         // told as a row of the table its entity says, whichever tree led
         // to it.
+        const auto is = [&](const std::vector<RepairRecord> &records) {
+            return std::any_of(records.begin(), records.end(),
+                               [&](const RepairRecord &r) { return repairRowIs(row, t.recordColumns, r); });
+        };
         if (const auto freed = t.freedRows.constFind(key); freed != t.freedRows.cend()) {
-            const auto is = [&](const std::vector<RepairRecord> &records) {
-                return std::any_of(records.begin(), records.end(),
-                                   [&](const RepairRecord &r) { return repairRowIs(row, t.recordColumns, r); });
-            };
             const auto live = t.liveRows.constFind(key);
             if (is(*freed) && (live == t.liveRows.cend() || !is(*live))) {
                 const auto owner = strays.owners.constFind(stored);
@@ -606,6 +726,19 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             return true;
         }
         ++own;
+        // A row of a leaf where its key does not belong: where a leaf in
+        // its place holds another version of it, that one is kept; else it
+        // is kept, but may be deleted or old, and is said so.
+        bool doubtful = false;
+        if (const auto misplaced = t.misplacedRows.constFind(key);
+            misplaced != t.misplacedRows.cend() && is(*misplaced)) {
+            const auto placed = t.placedRows.constFind(key);
+            if (placed != t.placedRows.cend() && !is(*placed)) {
+                (*freedLeftOut)[tableIndex].insert(key);
+                return true;
+            }
+            doubtful = placed == t.placedRows.cend();
+        }
         sqlite3_bind_int64(insert.stmt, 1, key);
         sqlite3_bind_int64(insert.stmt, 2, entity);
         sqlite3_bind_int64(insert.stmt, 3,
@@ -623,6 +756,8 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             leaveOut();
         else if (rc == SQLITE_DONE)
             ++*copied;
+        if (rc == SQLITE_DONE && doubtful)
+            uncertain->insert(key);
         return rc == SQLITE_DONE || repeated;
     };
     // Copies the rows keyed between `low` and `high` (both excluded); a row
@@ -1055,6 +1190,16 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                     }
                 }
             }
+            {
+                RepairStatement s(in, "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?");
+                if (s.stmt) {
+                    const QByteArray name = root->name().toUtf8();
+                    sqlite3_bind_text(s.stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                    if (sqlite3_step(s.stmt) == SQLITE_ROW && sqlite3_column_int64(s.stmt, 0) > 0
+                        && sqlite3_column_int64(s.stmt, 0) <= std::numeric_limits<quint32>::max())
+                        t.root = quint32(sqlite3_column_int64(s.stmt, 0));
+                }
+            }
             t.recordColumns = {-1, t.entityColumn, t.versionColumn};
             for (const PersistentStore::Column &column : layout.columns) {
                 if (present.contains(column.name)) {
@@ -1138,8 +1283,54 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     RepairPageReader pageReader(in, std::clamp<qint64>(pageSize, 512, 65536));
     const QSet<quint32> free = repairFreePages(pageReader, filePages);
     const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, free, run);
-    if (!pages || !run.end())
+    if (!pages)
         return fail(StoreError::Cancelled, cancelled);
+    // Each table's tree walked by its own pages, to tell the leaves whose
+    // keys lie where the tree has them from those whose keys do not: a
+    // page written over with an older one, or a freed page the tree was
+    // led to that the file no longer lists as free (its list written over).
+    std::vector<std::vector<quint32>> placedLeaves(tables.size());
+    std::vector<std::vector<quint32>> misplacedLeaves(tables.size());
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (tables[i].root
+            && !repairWalkTree(pageReader, tables[i].root, filePages, free, run, &placedLeaves[i], &misplacedLeaves[i]))
+            return fail(StoreError::Cancelled, cancelled);
+    }
+    if (!run.end())
+        return fail(StoreError::Cancelled, cancelled);
+    for (size_t i = 0; i < tables.size(); ++i) {
+        RepairTable &t = tables[i];
+        for (const quint32 page : misplacedLeaves[i]) {
+            repairRowsOnPage(pageReader.page(page), page == 1, &t.misplacedRows);
+            if (!run.step())
+                return fail(StoreError::Cancelled, cancelled);
+        }
+        if (t.misplacedRows.isEmpty())
+            continue;
+        // A row a leaf in its place holds as it is (the same leaf listed
+        // twice, a row moved as the tree was rebalanced) is the
+        // document's; where it holds another row of the key, that one is.
+        QHash<qint64, std::vector<RepairRecord>> held;
+        for (const quint32 page : placedLeaves[i]) {
+            held.clear();
+            repairRowsOnPage(pageReader.page(page), page == 1, &held);
+            for (auto it = held.begin(); it != held.end(); ++it) {
+                const auto misplaced = t.misplacedRows.find(it.key());
+                if (misplaced == t.misplacedRows.end())
+                    continue;
+                for (RepairRecord &row : it.value()) {
+                    misplaced->erase(std::remove(misplaced->begin(), misplaced->end(), row), misplaced->end());
+                    t.placedRows[it.key()].push_back(std::move(row));
+                }
+                if (misplaced->empty()) {
+                    t.misplacedRows.erase(misplaced);
+                    t.placedRows.remove(it.key());
+                }
+            }
+            if (!run.step())
+                return fail(StoreError::Cancelled, cancelled);
+        }
+    }
     for (size_t i = 0; i < tables.size(); ++i) {
         RepairTable &t = tables[i];
         if (pages->freed[i].empty())
@@ -1231,6 +1422,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         }
         std::vector<char> lacking(tables.size(), 0);
         std::vector<QSet<qint64>> freedLeftOut(tables.size());
+        std::vector<QSet<qint64>> uncertain(tables.size());
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
@@ -1242,7 +1434,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 complete = false;
             else if (ok)
                 ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
-                                            &complete, &freedLeftOut, &othersOnly);
+                                            &complete, &freedLeftOut, &othersOnly, &uncertain[i]);
             // A tree that gave only other tables' rows has lost its own
             // root to one of their pages, and with it whatever rows it held:
             // none, where its key counter says it never handed one out.
@@ -1295,6 +1487,7 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 ok = repairTakeOutUnlisted(made->handle(), tables[i], listed, run, &dead);
                 result.rowsCopied -= dead.size();
                 freedLeftOut[i].unite(dead);
+                uncertain[i].subtract(dead);
                 if (!ok && !run.stopped)
                     e = made->lastError(QStringLiteral("Copying"));
             }
@@ -1321,6 +1514,12 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
                 continue;
             result.deletedRowsLeftOut += freedLeftOut[i].size();
             result.tablesWithDeletedRows.append(tables[i].name);
+        }
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            if (uncertain[i].isEmpty())
+                continue;
+            result.uncertainRowsKept += uncertain[i].size();
+            result.tablesWithUncertainRows.append(tables[i].name);
         }
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             if (lacking[i]) {

@@ -36,6 +36,13 @@ public:
         // the tables they were found in.
         qint64 deletedRowsLeftOut = 0;
         QStringList tablesWithDeletedRows;
+        // Rows kept from leaves a damaged tree has where their keys do not
+        // belong (a page written over with an older one, or a freed page
+        // the tree was led to) that no leaf in its place holds, nor an
+        // index read whole leaves out: they may be deleted rows or older
+        // versions of rows; and the tables they are rows of.
+        qint64 uncertainRowsKept = 0;
+        QStringList tablesWithUncertainRows;
     };
     // Told how far the copy has come (0 to 1), from the thread that makes
     // it, often enough to be a way to stop it: false stops it (Cancelled).

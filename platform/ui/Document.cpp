@@ -596,12 +596,18 @@ QString Document::tablesInPlainWords(const QStringList &tables) const
 
 QString Document::deletedRowsInPlainWords(const StoreRepair::Result &copied) const
 {
-    if (copied.deletedRowsLeftOut <= 0)
-        return QString();
-    return localized(QStringLiteral("Where the file was damaged, it still held %1 entries of %2 that had been deleted "
-                                    "or replaced; they were left out."))
-        .arg(copied.deletedRowsLeftOut)
-        .arg(tablesInPlainWords(copied.tablesWithDeletedRows));
+    QStringList said;
+    if (copied.deletedRowsLeftOut > 0)
+        said.append(localized(QStringLiteral("Where the file was damaged, it still held %1 entries of %2 that had been "
+                                             "deleted or replaced; they were left out."))
+                        .arg(copied.deletedRowsLeftOut)
+                        .arg(tablesInPlainWords(copied.tablesWithDeletedRows)));
+    if (copied.uncertainRowsKept > 0)
+        said.append(localized(QStringLiteral("%1 entries of %2 were kept from where the file was damaged, though they "
+                                             "may be ones that had been deleted or replaced."))
+                        .arg(copied.uncertainRowsKept)
+                        .arg(tablesInPlainWords(copied.tablesWithUncertainRows)));
+    return said.join(u' ');
 }
 
 void Document::releaseStore()

@@ -67,8 +67,8 @@ public:
     // the tables' own names unless a document says better.
     virtual QString tablesInPlainWords(const QStringList &tables) const;
     // What a repaired copy left out of what its damaged file's trees led
-    // to on freed pages (rows deleted or replaced there), in a sentence;
-    // empty when nothing.
+    // to on freed pages (rows deleted or replaced there), and what it kept
+    // that may be such rows, in sentences; empty when nothing.
     QString deletedRowsInPlainWords(const StoreRepair::Result &copied) const;
     // The check (or a new file's flush) waits until the first window has
     // painted (see showWindows); a document read without a window lets it

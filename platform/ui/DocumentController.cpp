@@ -177,13 +177,14 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
                      error.message());
         return nullptr;
     }
-    if (!repaired->incompleteTables.isEmpty() || repaired->deletedRowsLeftOut > 0) {
+    const QString leftOut = document->deletedRowsInPlainWords(*repaired);
+    if (!repaired->incompleteTables.isEmpty() || !leftOut.isEmpty()) {
         QStringList said;
         if (!repaired->incompleteTables.isEmpty())
             said.append(localized(QStringLiteral("The repaired copy “%1” lacks what could not be read of: %2."))
                             .arg(QFileInfo(copy).fileName(), document->tablesInPlainWords(repaired->incompleteTables)));
-        if (repaired->deletedRowsLeftOut > 0)
-            said.append(document->deletedRowsInPlainWords(*repaired));
+        if (!leftOut.isEmpty())
+            said.append(leftOut);
         said.append(localized(QStringLiteral("Check its invoices, clients and projects before you rely on them.")));
         presentError(localized(QStringLiteral("Some data of “%1” could not be read.")).arg(name), said.join(u' '));
     }

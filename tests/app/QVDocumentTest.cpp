@@ -19,6 +19,7 @@
 #include "platform/store/EntityDescription.h"
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/store/StoreRepair.h"
 #include "platform/store/UndoManager.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/Window.h"
@@ -855,4 +856,28 @@ TEST_F(QVDocumentTest, WhatARepairedCopyLacksIsSaidInPlainWords)
     }
     EXPECT_EQ(document.tablesInPlainWords({QStringLiteral("Item"), QStringLiteral("InvoiceElement")}),
               QStringLiteral("lines of invoices and projects (timers and materials), elements of invoice templates"));
+}
+
+// Rows a repaired copy kept that may be deleted or old ones are said with
+// the rows it left out, in the same words: an alert that said only what it
+// left out would pass them off as the document's.
+TEST_F(QVDocumentTest, RowsARepairedCopyKeptInDoubtAreSaid)
+{
+    QVDocument document;
+    platform::StoreRepair::Result copied;
+    EXPECT_EQ(document.deletedRowsInPlainWords(copied), QString()) << "nothing to say";
+    copied.uncertainRowsKept = 7;
+    copied.tablesWithUncertainRows = {QStringLiteral("InvoiceTemplate")};
+    const QString templates = document.tablesInPlainWords({QStringLiteral("InvoiceTemplate")});
+    QString said = document.deletedRowsInPlainWords(copied);
+    EXPECT_TRUE(said.contains(QStringLiteral("7 entries of ") + templates)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("may be ones that had been deleted or replaced"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("left out"))) << said.toStdString();
+    copied.deletedRowsLeftOut = 3;
+    copied.tablesWithDeletedRows = {QStringLiteral("Client")};
+    said = document.deletedRowsInPlainWords(copied);
+    EXPECT_TRUE(said.contains(QStringLiteral("3 entries of ") + document.tablesInPlainWords({QStringLiteral("Client")})
+                              + QStringLiteral(" that had been deleted or replaced; they were left out.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("7 entries of ") + templates)) << said.toStdString();
 }

@@ -93,6 +93,7 @@ TEST(StoreRepair, TheCopyHoldsEveryRowThatReadsAndOpensClean)
         EXPECT_EQ(testsupport::fileDigest(path), damaged) << "the damaged file is only read";
         EXPECT_EQ(result->incompleteTables.contains(QStringLiteral("Client")), !c.clientsComplete)
             << result->incompleteTables.join(u',').toStdString();
+        EXPECT_EQ(result->uncertainRowsKept, 0) << "no row of a leaf in its place is in doubt";
 
         error = StoreError();
         const QStringList names = repairClientNames(copy, &error);
@@ -838,52 +839,65 @@ void repairPointRootChild(const QString &path, const QByteArray &table, int cell
 TEST(StoreRepair, TheRowAPageInUseHoldsWinsOverAnOldVersionOnAFreedPage)
 {
     constexpr int Clients = 1500;
-    TestStore t;
-    const QString path = repairSampleFile(t, Clients);
-    // Some pages freed, as another program's deletion frees them.
-    repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk BETWEEN 1000 AND 1400");
-    const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
-    ASSERT_GE(leaves.size(), 3u);
-    const qint64 current = leaves[1].page;
-    const QByteArray old = repairReadPage(path, current);
-    // The keys of the second leaf: the leaves hold the keys in order.
-    const QByteArray nth = "SELECT z_pk FROM \"Client\" ORDER BY z_pk LIMIT 1 OFFSET ";
-    const qint64 low = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows));
-    const qint64 high = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows + leaves[1].rows - 1));
-    ASSERT_GT(low, 0);
-    ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Client\" WHERE z_pk BETWEEN "
-                                                  + QByteArray::number(low) + " AND " + QByteArray::number(high)),
-              leaves[1].rows);
-    // Replaced in place, each name as long as before, z_opt as it was.
-    repairPlainExec(path, "UPDATE \"Client\" SET name = replace(name, 'with a longer name', 'with a current one') "
-                          "WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high));
-    ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'Client' AND pageno = "
-                                                  + QByteArray::number(current)),
-              1)
-        << "the rows were replaced where they were";
-    // Their old versions lie on a freed page the damaged tree leads to
-    // (in the place of the clients' first leaf, whose rows are lost).
-    const qint64 freed = repairListedFreeLeaf(path);
-    ASSERT_GT(freed, 0);
-    ASSERT_TRUE(testsupport::overwriteBytes(path, (freed - 1) * 4096, old));
-    repairPointRootChild(path, "Client", 0, freed);
+    // Where the list of free pages is written over, nothing says the page
+    // is free: the rows of the leaf in its place win all the same.
+    for (const bool listWrittenOver : {false, true}) {
+        SCOPED_TRACE(listWrittenOver ? "the list of free pages written over" : "the list of free pages whole");
+        TestStore t;
+        const QString path = repairSampleFile(t, Clients);
+        // Some pages freed, as another program's deletion frees them.
+        repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk BETWEEN 1000 AND 1400");
+        const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+        ASSERT_GE(leaves.size(), 3u);
+        const qint64 current = leaves[1].page;
+        const QByteArray old = repairReadPage(path, current);
+        // The keys of the second leaf: the leaves hold the keys in order.
+        const QByteArray nth = "SELECT z_pk FROM \"Client\" ORDER BY z_pk LIMIT 1 OFFSET ";
+        const qint64 low = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows));
+        const qint64 high = testsupport::sqliteNumber(path, nth + QByteArray::number(leaves[0].rows + leaves[1].rows - 1));
+        ASSERT_GT(low, 0);
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Client\" WHERE z_pk BETWEEN "
+                                                      + QByteArray::number(low) + " AND " + QByteArray::number(high)),
+                  leaves[1].rows);
+        // Replaced in place, each name as long as before, z_opt as it was.
+        repairPlainExec(path, "UPDATE \"Client\" SET name = replace(name, 'with a longer name', 'with a current one') "
+                              "WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high));
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM dbstat WHERE name = 'Client' AND pageno = "
+                                                      + QByteArray::number(current)),
+                  1)
+            << "the rows were replaced where they were";
+        // Their old versions lie on a freed page the damaged tree leads to
+        // (in the place of the clients' first leaf, whose rows are lost).
+        const qint64 freed = repairListedFreeLeaf(path);
+        ASSERT_GT(freed, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(path, (freed - 1) * 4096, old));
+        repairPointRootChild(path, "Client", 0, freed);
+        if (listWrittenOver) {
+            const qint64 trunk = repairFreeTrunk(path);
+            ASSERT_GT(trunk, 0);
+            ASSERT_NE(trunk, freed);
+            ASSERT_TRUE(testsupport::overwriteBytes(path, (trunk - 1) * 4096, QByteArray(4096, '\x5A')));
+        }
 
-    StoreError error;
-    const QString copy = StoreRepair::repairedCopyPath(path);
-    const std::optional<StoreRepair::Result> result =
-        StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
-    ASSERT_TRUE(result) << error.message().toStdString();
-    const QByteArray range = " WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high);
-    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%longer%'"), 0)
-        << "no old version of a replaced client";
-    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%current%'"),
-              leaves[1].rows)
-        << "every client as a page in use holds it";
-    EXPECT_GE(result->deletedRowsLeftOut, leaves[1].rows) << "the old versions are told as left out";
-    EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QStringLiteral("Client")})
-        << result->tablesWithDeletedRows.join(u',').toStdString();
-    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
-              1);
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        const QByteArray range = " WHERE z_pk BETWEEN " + QByteArray::number(low) + " AND " + QByteArray::number(high);
+        EXPECT_EQ(
+            testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%longer%'"), 0)
+            << "no old version of a replaced client";
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\"" + range + " AND name LIKE '%current%'"),
+                  leaves[1].rows)
+            << "every client as a page in use holds it";
+        EXPECT_GE(result->deletedRowsLeftOut, leaves[1].rows) << "the old versions are told as left out";
+        EXPECT_EQ(result->tablesWithDeletedRows, QStringList{QStringLiteral("Client")})
+            << result->tablesWithDeletedRows.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+        EXPECT_EQ(result->uncertainRowsKept, 0) << "an old version is left out, not kept in doubt";
+    }
 }
 
 // Lines another program deleted, on a page a damaged file no longer counts
@@ -951,6 +965,8 @@ TEST(StoreRepair, DeletedRowsOnPagesNotListedAsFreeStayDeleted)
         EXPECT_GT(result->deletedRowsLeftOut, 0);
         EXPECT_TRUE(result->tablesWithDeletedRows.contains(QStringLiteral("Item")))
             << result->tablesWithDeletedRows.join(u',').toStdString();
+        EXPECT_EQ(result->uncertainRowsKept, 0)
+            << "a line the index lists that a leaf in its place holds too is the document's";
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Invoice\""), Invoices);
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
                   1);
@@ -978,4 +994,84 @@ TEST(StoreRepair, AnEmptyTableWhoseRootAnotherTablesPageReplacedLostNothing)
     EXPECT_EQ(result->incompleteTables, QStringList()) << result->incompleteTables.join(u',').toStdString();
     EXPECT_EQ(repairDistinctClients(copy), Clients);
     EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Payment\""), 0);
+}
+
+// Clients another program deleted, on a page the damaged clients' tree
+// leads to (in the place of one of its leaves) where no list of free pages
+// tells them: the clients have no index to tell a deleted one by. A row
+// the copy brings back from a leaf whose keys do not belong where the tree
+// has it may be such a one: every one is said, as a client, and none that
+// a leaf in its place holds is.
+TEST(StoreRepair, RowsOfATableWithNoIndexFromMisplacedLeavesAreSaid)
+{
+    constexpr int Clients = 1500;
+    const QByteArray deletedClients = " FROM \"Client\" WHERE z_pk % 4 <> 0 AND z_pk < 1000";
+    const struct {
+        const char *file;
+        // Leads the clients' tree of the closed file to the freed page, or
+        // to its content; the page that now holds it.
+        std::function<qint64(const QString &path, qint64 freed)> spoil;
+    } cases[] = {
+        {"the list of free pages written over, the tree leading to freed clients",
+         [](const QString &path, qint64 freed) {
+             const qint64 trunk = repairFreeTrunk(path);
+             EXPECT_GT(trunk, 0);
+             EXPECT_NE(trunk, freed);
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (trunk - 1) * 4096, QByteArray(4096, '\x5A')));
+             repairPointRootChild(path, "Client", 0, freed);
+             return freed;
+         }},
+        {"freed clients written at a live leaf's place, the list of free pages written over",
+         [](const QString &path, qint64 freed) {
+             const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+             EXPECT_GE(leaves.size(), 3u);
+             const qint64 place = leaves.empty() ? 0 : leaves.back().page;
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (place - 1) * 4096, repairReadPage(path, freed)));
+             const qint64 trunk = repairFreeTrunk(path);
+             EXPECT_GT(trunk, 0);
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (trunk - 1) * 4096, QByteArray(4096, '\x5A')));
+             return place;
+         }},
+        {"freed clients written at a live leaf's place",
+         [](const QString &path, qint64 freed) {
+             const std::vector<RepairLeaf> leaves = repairLeavesInOrder(path, "Client");
+             EXPECT_GE(leaves.size(), 3u);
+             const qint64 place = leaves.empty() ? 0 : leaves[leaves.size() - 2].page;
+             EXPECT_TRUE(testsupport::overwriteBytes(path, (place - 1) * 4096, repairReadPage(path, freed)));
+             return place;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairSampleFile(t, Clients);
+        repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE" + deletedClients);
+        const qint64 freed = repairFreedClientPage(path);
+        ASSERT_GT(freed, 0) << "the deletion freed a page that holds clients";
+        const QByteArray freedPage = repairReadPage(path, freed);
+        // The clients the freed page holds, deleted ones among them.
+        const qint64 onTheFreedPage = qint64(quint8(freedPage.at(3))) << 8 | quint8(freedPage.at(4));
+        ASSERT_GT(onTheFreedPage, 0);
+        const qint64 misplaced = c.spoil(path, freed);
+        ASSERT_GT(misplaced, 0);
+        ASSERT_NE(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        const qint64 deletedBack = testsupport::sqliteNumber(copy, "SELECT count(*)" + deletedClients);
+        EXPECT_LE(deletedBack, result->uncertainRowsKept)
+            << "a deleted client is brought back unsaid (" << result->deletedRowsLeftOut << " left out)";
+        EXPECT_GT(result->uncertainRowsKept + result->deletedRowsLeftOut, 0);
+        EXPECT_LE(result->uncertainRowsKept, onTheFreedPage) << "only rows of the misplaced leaf are in doubt";
+        if (result->uncertainRowsKept > 0) {
+            EXPECT_EQ(result->tablesWithUncertainRows, QStringList{QStringLiteral("Client")})
+                << result->tablesWithUncertainRows.join(u',').toStdString();
+        }
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
 }
