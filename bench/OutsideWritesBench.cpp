@@ -357,10 +357,12 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
 // mean times, and the goal is that the logged file costs at most half as
 // much again. Argument: 0, each update its own commit (synchronous=NORMAL,
 // so that the flushes of the disk do not hide the work); 1, all in one
-// transaction.
+// transaction; 2 and 3, the same for a program that prepares its update
+// once and binds each invoice's key.
 void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
 {
-    const bool together = state.range(0) != 0;
+    const bool together = (state.range(0) & 1) != 0;
+    const bool preparedOnce = (state.range(0) & 2) != 0;
     constexpr int Updates = 100000;
     constexpr int Invoices = 10000;
     QTemporaryDir folder;
@@ -397,15 +399,27 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
         timer.start();
         if (together)
             sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt *update = nullptr;
+        if (preparedOnce)
+            sqlite3_prepare_v2(db, "UPDATE Invoice SET z_opt = z_opt + 1 WHERE z_pk = ?", -1, &update, nullptr);
         char sql[96];
         for (int n = 0; n < Updates; ++n) {
-            std::snprintf(sql, sizeof sql, "UPDATE Invoice SET z_opt = z_opt + 1 WHERE z_pk = %u",
-                          unsigned(pick() % Invoices) + 1);
-            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const unsigned key = unsigned(pick() % Invoices) + 1;
+            int rc;
+            if (preparedOnce) {
+                sqlite3_bind_int64(update, 1, key);
+                rc = sqlite3_step(update) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+                sqlite3_reset(update);
+            } else {
+                std::snprintf(sql, sizeof sql, "UPDATE Invoice SET z_opt = z_opt + 1 WHERE z_pk = %u", key);
+                rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            }
+            if (rc != SQLITE_OK) {
                 state.SkipWithError(sqlite3_errmsg(db));
                 break;
             }
         }
+        sqlite3_finalize(update);
         if (together)
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -431,6 +445,8 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
 BENCHMARK(BM_OutsideWrites_OtherProgramsUpdates)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -151,6 +151,50 @@ TEST(ChangeLog, AnotherProgramsWriteCostsOneEntryAndTheLogStaysShort)
     EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq > " + QByteArray::number(last)), 2);
 }
 
+// Another program's statement may carry a conflict clause of its own, which
+// SQLite applies to every statement our triggers run for it: whichever it
+// is, every row it writes is noted, the write succeeds, and the log stays
+// as short.
+TEST(ChangeLog, EveryWriteIsNotedWhateverConflictClauseTheStatementCarries)
+{
+    const qint64 kept = PersistentStore::ChangeLogEntriesKept;
+    const qint64 rows = 2 * kept + 77;
+    for (const char *clause : {"", " OR IGNORE", " OR REPLACE", " OR ROLLBACK", " OR FAIL", " OR ABORT"}) {
+        SCOPED_TRACE(clause[0] ? clause : "no clause");
+        LoggedFile f;
+        f.t.close();
+        OutsideProgram other(f.t.path);
+        // Each statement's rows and the entries it left, counted by the
+        // numbers the log gave them (which never go back).
+        auto write = [&](const QByteArray &statement) {
+            const qint64 before = other.number("SELECT max(seq) FROM zchange");
+            const qint64 clients = other.number("SELECT count(*) FROM \"Client\"");
+            EXPECT_TRUE(other.run(statement)) << statement.constData();
+            EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq = 1"), 1);
+            const qint64 entries = other.number("SELECT count(*) FROM zchange");
+            EXPECT_LE(entries, kept + 1);
+            return std::pair(other.number("SELECT max(seq) FROM zchange") - before,
+                             other.number("SELECT count(*) FROM \"Client\"") - clients);
+        };
+        const auto [inserted, added] = write("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                                             + QByteArray::number(rows) + ") INSERT" + clause
+                                             + " INTO \"Client\"(z_ent, z_opt, name) SELECT " + clientEntity()
+                                             + ", 1, 'C' || x FROM n");
+        EXPECT_EQ(added, rows);
+        EXPECT_EQ(inserted, rows);
+        const auto [updated, none] = write("UPDATE" + QByteArray(clause) + " \"Client\" SET email = 'y'");
+        EXPECT_EQ(none, 0);
+        EXPECT_EQ(updated, rows + 2);
+        // The last entries are those of the last rows written, one each.
+        EXPECT_EQ(other.number("SELECT count(DISTINCT pk) FROM zchange WHERE tbl = 'Client' AND seq > (SELECT max(seq) "
+                               "FROM zchange) - 5000"),
+                  5000);
+        const auto [deleted, gone] = write("DELETE FROM \"Client\" WHERE name LIKE 'C%'");
+        EXPECT_EQ(gone, -rows);
+        EXPECT_EQ(deleted, rows);
+    }
+}
+
 // Whatever an entry of the log holds, following reads a bounded number of
 // pages and entries: a name or a key of megabytes is refused for what it is
 // without being read, and a log of more entries than can be taken in place
