@@ -114,6 +114,15 @@ bool QVApplication::validateMenuItem(platform::MenuItem *item)
         item->setTitle(name.isEmpty() ? word : QStringLiteral("%1 %2").arg(word, name));
         return possible;
     }
+    if (item && item->action() == "closeKeyWindow:" && hasModalWindow()) {
+        // Close closes the window that has the keys, as its close button
+        // does: also one that keeps the rest of the application waiting
+        // (the import of clients), but never a window under another's
+        // modal panel.
+        platform::Window *key = keyWindow();
+        return key && key->isVisible() && (key->styleMask() & platform::Window::Closable) && !key->isSheet()
+               && (modalWindow() == key || QApplication::activeModalWidget() == key);
+    }
     if (auto *applicationDelegate = dynamic_cast<QVApplicationDelegate *>(delegate()))
         return applicationDelegate->validateMenuItem(item);
     return platform::Application::validateMenuItem(item);

@@ -2951,14 +2951,21 @@ QVariant QVDocument::settingsValueForKeyPath(const QString &keyPath) const
 
 void QVDocument::setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath)
 {
+    changeViewSettings([&value, &keyPath](QVPreferences *settings) { settings->setValueForKeyPath(value, keyPath); });
+}
+
+void QVDocument::changeViewSettings(const std::function<void(QVPreferences *settings)> &change)
+{
     QVPreferences *settings = preferences();
     platform::Context *context = managedObjectContext();
-    if (!settings || !context)
+    if (!settings || !context || !change)
         return;
     // View state never enters the undo history, nor does it mark the
-    // document edited; it is saved with the document all the same.
+    // document edited; it is saved with the document all the same. (The
+    // data access's own undo switch counts what changed meanwhile as an
+    // edit: not that one.)
     context->disableUndoRegistration();
-    settings->setValueForKeyPath(value, keyPath);
+    change(settings);
     context->enableUndoRegistration();
 }
 

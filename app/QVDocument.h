@@ -95,6 +95,11 @@ public:
     // view state: written without an undo entry).
     QVariant settingsValueForKeyPath(const QString &keyPath) const override;
     void setSettingsValueWithoutUndo(const QVariant &value, const QString &keyPath) override;
+    // Every change of view state goes through here (which list a screen
+    // shows, its columns, its archive line, the sidebar's groups): kept with
+    // the document, but no step in the undo history and no edit of the
+    // user's, so that looking never marks the document edited.
+    void changeViewSettings(const std::function<void(QVPreferences *settings)> &change);
     // The undo manager of the main context (null while there is none).
     platform::UndoManager *undoManager() const;
     bool hasUndoManager() const { return undoManager() != nullptr; }

@@ -1021,14 +1021,11 @@ void QVGroupsController::expandedStateChanged(const platform::Notification &noti
     if (notification.userInfo.value(QStringLiteral("NSObject")).toString() != ProjectsGroup)
         return;
     QVDocument *doc = document();
-    QVDatabase *database = doc ? doc->database() : nullptr;
     QVPreferences *settings = doc ? doc->preferences() : nullptr;
-    if (!database || !settings || settings->groupsExpandedProjects() == std::optional<bool>(expanded))
+    if (!settings || settings->groupsExpandedProjects() == std::optional<bool>(expanded))
         return;
-    // How the sidebar looks is no step the user undoes.
-    database->disableUndoRegistration();
-    settings->setGroupsExpandedProjects(expanded);
-    database->enableUndoRegistration();
+    // How the sidebar looks is no step the user undoes, nor an edit.
+    doc->changeViewSettings([expanded](QVPreferences *preferences) { preferences->setGroupsExpandedProjects(expanded); });
 }
 
 void QVGroupsController::outlineViewItemDidExpand(const platform::Notification &notification)

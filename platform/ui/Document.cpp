@@ -1772,6 +1772,7 @@ void Document::actOnOutsideChanges()
     const OutsideChangeAction action = outsideChangeAction();
     if (action == OutsideChangeAction::None)
         return;
+    ++m_actedOn;
     if (action == OutsideChangeAction::KeepOwnState) {
         // Typing only puts the file's state off: the next look (the idle
         // watch's, at the latest) decides again once it is over.

@@ -253,6 +253,10 @@ public:
     // How many times the windows took another program's commits in place
     // (Context::followFile) rather than by reading the file again.
     quint64 followedInPlace() const { return m_followed; }
+    // How many times a look found another program's commits not yet taken
+    // and decided what to do about them (whoever asked for the look: the
+    // idle watch, an activation, a save, a screen about to show figures).
+    quint64 outsideCommitsActedOn() const { return m_actedOn; }
     // How many times they took them by reading the whole file again.
     quint64 readAgainWhole() const { return m_readWhole; }
     // Whether the context is telling the changes of another program's commit
@@ -345,6 +349,7 @@ private:
     bool followOutsideChanges();
     bool m_following = false;
     quint64 m_followed = 0;
+    quint64 m_actedOn = 0;
     // A look put off until the opening's check has answered is on its way.
     bool m_lookAfterCheckScheduled = false;
     quint64 m_readWhole = 0;

@@ -1,6 +1,7 @@
 #include "screens/clients/QVClientImportWindow.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -560,9 +561,20 @@ void QVClientImportWindow::cancelClicked(QObject *)
 
 void QVClientImportWindow::closeWindow()
 {
+    // Cancel, Escape and the end of an import close the window as its close
+    // button and the Close command do: one path puts it away.
+    close();
+}
+
+void QVClientImportWindow::closeEvent(QCloseEvent *event)
+{
+    platform::Window::closeEvent(event);
+    if (!event->isAccepted())
+        return;
     if (platform::Window *parent = parentWindow())
         parent->removeChildWindow(this);
     orderOut();
+    // Once hidden: a shown window keeps the modality it was shown with.
     setWindowModality(Qt::NonModal);
     m_prepared = false;
 }

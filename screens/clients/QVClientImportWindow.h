@@ -99,6 +99,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QPointer<QVClientsController> m_controller;

@@ -289,13 +289,11 @@ void QVInvoiceScreenTableView::enableAtleastOneColumn()
 void QVInvoiceScreenTableView::saveColumnInformation()
 {
     QVDocument *document = QVGlobal::documentForView(this);
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences || !m_table)
+    if (!document || !m_table)
         return;
-    database->disableUndoRegistration();
-    storeColumnInformation(preferences, m_table->columnsInformation());
-    database->enableUndoRegistration();
+    const auto columns = m_table->columnsInformation();
+    document->changeViewSettings(
+        [this, &columns](QVPreferences *preferences) { storeColumnInformation(preferences, columns); });
 }
 
 void QVInvoiceScreenTableView::tableViewColumnDidMove(platform::ViewTableView *, int oldIndex, int newIndex)

@@ -1,5 +1,7 @@
 #include "screens/invoices/QVInvoiceScreenTitleView.h"
 
+#include <QPointer>
+
 #include "app/QVDocument.h"
 #include "app/QVGlobal.h"
 #include "kit/QVBackButton.h"
@@ -74,13 +76,9 @@ void QVInvoiceScreenTitleView::viewClicked(bool table)
     QVDocument *document = QVGlobal::documentForView(this);
     if (!document)
         return;
-    QVDatabase *database = document->database();
-    QVPreferences *preferences = document->preferences();
     // The choice of list is a setting of the document, not an edit.
-    if (database && preferences) {
-        database->disableUndoRegistration();
-        rememberTableMode(preferences, table);
-        database->enableUndoRegistration();
-    }
-    switchScreenList(document, table);
+    QPointer<QVInvoiceScreenTitleView> self(this);
+    document->changeViewSettings([this, table](QVPreferences *preferences) { rememberTableMode(preferences, table); });
+    if (self)
+        switchScreenList(document, table);
 }

@@ -253,13 +253,11 @@ void QVInvoiceTableView::currenciesChanged()
 void QVInvoiceTableView::saveArchiveLineStatus()
 {
     QVDocument *document = QVGlobal::documentForView(this);
-    QVDatabase *database = document ? document->database() : nullptr;
-    QVPreferences *preferences = document ? document->preferences() : nullptr;
-    if (!database || !preferences || !m_archive)
+    if (!document || !m_archive)
         return;
-    database->disableUndoRegistration();
-    preferences->setInvoicesTableShowArchived(m_archive->expanded());
-    database->enableUndoRegistration();
+    const bool expanded = m_archive->expanded();
+    document->changeViewSettings(
+        [expanded](QVPreferences *preferences) { preferences->setInvoicesTableShowArchived(expanded); });
 }
 
 void QVInvoiceTableView::archiveChanged(QObject *)

@@ -1599,14 +1599,8 @@ bool QVProjectsController::performDrop(DropAction action, QVProject *project, co
 
 void QVProjectsController::changeViewPreferences(const std::function<void(QVPreferences *)> &change)
 {
-    QVDocument *doc = document();
-    QVDatabase *db = doc ? doc->database() : nullptr;
-    QVPreferences *preferences = doc ? doc->preferences() : nullptr;
-    if (!db || !preferences)
-        return;
-    db->disableUndoRegistration();
-    change(preferences);
-    db->enableUndoRegistration();
+    if (QVDocument *doc = document())
+        doc->changeViewSettings(change);
 }
 
 // ---- Window restoration -----------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -63,15 +64,53 @@ protected:
         // Test programs live in <build>/tests.
         build = new QString(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
         prefix = new QTemporaryDir;
+        staging = new QTemporaryDir;
         const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
-        if (!cmake.isEmpty() && prefix->isValid() && QFileInfo::exists(*build + QStringLiteral("/cmake_install.cmake")))
-            installation = new Outcome(run(cmake, {QStringLiteral("--install"), *build, QStringLiteral("--prefix"), prefix->path()}));
+        if (cmake.isEmpty() || !prefix->isValid() || !staging->isValid())
+            return;
+        QString failure;
+        const QString script = stagedInstallScript(&failure);
+        installation = script.isEmpty() ? new Outcome{-1, failure}
+                                        : new Outcome(run(cmake, {QStringLiteral("--install"), staging->path(),
+                                                                  QStringLiteral("--prefix"), prefix->path()}));
     }
     static void TearDownTestSuite()
     {
         delete installation;
+        installation = nullptr;
+        delete staging;
         delete prefix;
         delete build;
+    }
+
+    // The build's own install script, staged in a temporary folder of the
+    // test's: the script ends by writing the list of what it installed into
+    // the build folder, which whoever runs the tests may read but not write
+    // (the build made by another user). Staged, that list goes beside it;
+    // everything else (the files, the rules, the build's paths) is the
+    // build's, as `cmake --install <build>` runs it.
+    static QString stagedInstallScript(QString *failure)
+    {
+        QFile original(*build + QStringLiteral("/cmake_install.cmake"));
+        if (!original.open(QIODevice::ReadOnly)) {
+            *failure = QStringLiteral("no install script in the build folder %1").arg(*build);
+            return QString();
+        }
+        QString text = QString::fromUtf8(original.readAll());
+        static const QRegularExpression manifest(QStringLiteral(R"re(file\(WRITE "[^"]*/\$\{CMAKE_INSTALL_MANIFEST\}")re"));
+        const QString staged = QStringLiteral("file(WRITE \"%1/${CMAKE_INSTALL_MANIFEST}\"").arg(staging->path());
+        if (text.count(manifest) != 1) {
+            *failure = QStringLiteral("the install script of %1 does not write its manifest as expected").arg(*build);
+            return QString();
+        }
+        text.replace(manifest, staged);
+        const QString path = staging->filePath(QStringLiteral("cmake_install.cmake"));
+        QFile copy(path);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(text.toUtf8()) != text.toUtf8().size()) {
+            *failure = QStringLiteral("cannot write %1").arg(path);
+            return QString();
+        }
+        return path;
     }
 
     void SetUp() override
@@ -84,11 +123,13 @@ protected:
 
     static QString *build;
     static QTemporaryDir *prefix;
+    static QTemporaryDir *staging;
     static Outcome *installation;
 };
 
 QString *InstalledCopy::build = nullptr;
 QTemporaryDir *InstalledCopy::prefix = nullptr;
+QTemporaryDir *InstalledCopy::staging = nullptr;
 Outcome *InstalledCopy::installation = nullptr;
 
 TEST_F(InstalledCopy, HasTheProgramAndEverythingItLooksFor)

@@ -755,23 +755,28 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
     platform::Context *context = document->managedObjectContext();
     ASSERT_TRUE(context->hasChanges()) << "the opening left nothing of its own unsaved";
     const quint64 followed = document->followedInPlace();
+    const quint64 actedOn = document->outsideCommitsActedOn();
     ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
-    // Looks, as the idle watch and an activation of the window take them.
-    for (int look = 0; look < 5 && document; ++look) {
-        document->lookForOutsideChanges();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // The window's own watch looks, more often than by default so that the
+    // test need not wait long; several of its looks meet the commit while
+    // the check is held (which lets go by itself after ten seconds).
+    constexpr quint64 Looks = 3;
+    document->setWatchInterval(20);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->outsideCommitsActedOn() < actedOn + Looks && waited.elapsed() < 8000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(document);
+    ASSERT_GE(document->outsideCommitsActedOn(), actedOn + Looks)
+        << "while the check was held, the window's own looks met the other program's commit only "
+        << document->outsideCommitsActedOn() - actedOn << " times: it did not look on its own, or a look waited";
     EXPECT_TRUE(held.released() || !document->integrityKnown())
         << "the window waited for the answer of the opening's check";
     EXPECT_EQ(document->followedInPlace(), followed);
 
     held.release();
-    document->setWatchInterval(1);
-    QElapsedTimer waited;
-    waited.start();
+    waited.restart();
     while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_TRUE(document);

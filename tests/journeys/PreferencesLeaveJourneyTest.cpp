@@ -262,15 +262,11 @@ TEST_F(PreferencesLeaveJourney, EveryWindowAndPaneOpenedAndClosedEachWayLeavesTh
     prefs->window()->orderOut();
     settle();
 
-    // The other windows the menus open on their own. The import of clients
-    // takes no Close Window key (Control-W goes nowhere while it is up).
-    const struct {
-        QStringList path;
-        bool closesByKey;
-    } menuWindows[] = {
-        {{QStringLiteral("Help"), QStringLiteral("About Billwright")}, true},
-        {{QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")}, true},
-        {{QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")}, false},
+    // The other windows the menus open on their own.
+    const QStringList menuWindows[] = {
+        {QStringLiteral("Help"), QStringLiteral("About Billwright")},
+        {QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")},
+        {QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")},
     };
 
     for (const Closing way : {Closing::Escape, Closing::CloseKey, Closing::TitleBar}) {
@@ -287,17 +283,15 @@ TEST_F(PreferencesLeaveJourney, EveryWindowAndPaneOpenedAndClosedEachWayLeavesTh
             ASSERT_EQ(prefs->currentTabIdentifier(), panel->itemIdentifier(i)) << "the click shows the pane";
             left(prefs->window(), QStringLiteral("Preferences pane ") + prefs->window()->title(), way);
         }
-        for (const auto &menuWindow : menuWindows) {
-            if (way == Closing::CloseKey && !menuWindow.closesByKey)
-                continue;
-            platform::Window *shown = openFromMenu(menuWindow.path);
-            ASSERT_NE(shown, nullptr) << menuWindow.path.join(u'/').toStdString();
-            left(shown, menuWindow.path.join(u'/'), way);
+        for (const QStringList &menuWindow : menuWindows) {
+            platform::Window *shown = openFromMenu(menuWindow);
+            ASSERT_NE(shown, nullptr) << menuWindow.join(u'/').toStdString();
+            left(shown, menuWindow.join(u'/'), way);
         }
     }
     // Each way: the preferences as they open and on each pane, then the
-    // menus' windows (two by Control-W, three otherwise).
-    EXPECT_EQ(closings, 3 * (1 + panes) + 3 + 2 + 3);
+    // menus' windows.
+    EXPECT_EQ(closings, 3 * (1 + panes + int(std::size(menuWindows))));
     EXPECT_TRUE(editedAfter.isEmpty()) << "the document turned edited after: "
                                        << editedAfter.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(notClosed.isEmpty()) << "these stayed open: " << notClosed.join(QStringLiteral("; ")).toStdString();

@@ -24,6 +24,7 @@
 #include "screens/invoices/QVInvoiceGridViewItem.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -100,6 +101,54 @@ TEST_F(ShellJourney, ImportClientsOfTheFileMenuOpensCentredOverTheDocumentWindow
     EXPECT_NEAR(centre.x(), window->geometry().center().x(), 2);
     EXPECT_NEAR(centre.y(), window->geometry().center().y(), 2);
     import->closeWindow();
+}
+
+// However the import of clients is closed (its Cancel, Escape, Control-W,
+// the title bar's close), it is put away alike: hidden, no longer a child of
+// the document's window nor keeping the application waiting, and it opens
+// again as before.
+TEST_F(ShellJourney, EveryWayOfClosingTheImportOfClientsPutsItAwayAlike)
+{
+    const QStringList command = {QStringLiteral("File"), QStringLiteral("Import"),
+                                 QStringLiteral("Clients from Address Book…")};
+    const struct {
+        const char *name;
+        std::function<void(QVClientImportWindow *)> close;
+    } ways[] = {
+        {"Cancel",
+         [](QVClientImportWindow *import) {
+             QPushButton *cancel = buttonTitled(import, QStringLiteral("Cancel"));
+             ASSERT_NE(cancel, nullptr);
+             click(cancel);
+         }},
+        {"Escape", [](QVClientImportWindow *import) { keyThatMayClose(import, Qt::Key_Escape, Qt::NoModifier); }},
+        {"Control-W", [](QVClientImportWindow *import) { keyThatMayClose(import, Qt::Key_W, Qt::ControlModifier); }},
+        {"title bar",
+         [](QVClientImportWindow *import) {
+             // What the window manager's close button asks.
+             if (QPointer<QWindow> handle = handleOf(import))
+                 handle->close();
+             settle();
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        showAndActivate(window);
+        choose(window, command);
+        QPointer<QVClientImportWindow> import = document->clientsController()->clientImportWindow();
+        ASSERT_TRUE(import && import->isVisible());
+        showAndActivate(import);
+        ASSERT_EQ(import->parentWindow(), window);
+        ASSERT_EQ(import->windowModality(), Qt::ApplicationModal);
+        way.close(import);
+        ASSERT_TRUE(import);
+        EXPECT_TRUE(waitFor([&] { return !import->isVisible(); }, 2000)) << "the window stayed open";
+        EXPECT_EQ(import->parentWindow(), nullptr) << "still a child of the document's window";
+        EXPECT_FALSE(window->childWindows().contains(import.data()));
+        EXPECT_EQ(import->windowModality(), Qt::NonModal) << "still keeps the application waiting";
+        if (import->isVisible())
+            import->closeWindow();
+    }
 }
 
 TEST_F(ShellJourney, PreferenceSheetsHangBelowTheToolbar)

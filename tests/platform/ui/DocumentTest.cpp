@@ -2236,21 +2236,29 @@ namespace {
 
 // Once a modal progress panel whose text starts with the given words is up
 // with its Cancel, presses Cancel through the window system, as a user
-// would, and notes when.
-void pressCancelOfPanelSaying(QTimer &poll, const QString &words, QElapsedTimer &sinceCancel)
+// would, and notes that it did; `afterCancel` runs at every turn of the
+// poll from then on, for as long as anything still runs the event loop.
+void pressCancelOfPanelSaying(QTimer &poll, const QString &words, bool &pressed,
+                              std::function<void()> afterCancel = {})
 {
     poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&poll, words, &sinceCancel] {
+    QObject::connect(&poll, &QTimer::timeout, [&poll, words, &pressed, afterCancel] {
+        if (pressed) {
+            if (afterCancel)
+                afterCancel();
+            else
+                poll.stop();
+            return;
+        }
         auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
         if (!panel || !panel->isVisible() || !panel->windowHandle() || !panel->labelText().startsWith(words))
             return;
         auto *cancel = panel->findChild<QPushButton *>();
         if (!cancel || !cancel->isVisible())
             return;
+        pressed = true;
         QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           cancel->mapTo(panel, cancel->rect().center()));
-        sinceCancel.start();
-        poll.stop();
     });
     poll.start();
 }
@@ -2279,19 +2287,31 @@ TEST_F(DocumentTest, CancelInTheWaitForAnotherProgramsWriteStopsTheSave)
                            nullptr),
               SQLITE_OK);
     addClient(document, QStringLiteral("Bo"));
-    QElapsedTimer sinceCancel;
+    // The other program lets go a few turns of the window's event loop
+    // after Cancel: a wait that went on past Cancel sees it let go and
+    // saves; one that Cancel stopped has returned before that.
+    constexpr int TurnsBeforeTheOtherLetsGo = 5;
+    int turnsAfterCancel = 0;
+    bool pressed = false;
     QTimer poll;
-    pressCancelOfPanelSaying(poll, QStringLiteral("Waiting for another program to finish writing"), sinceCancel);
+    pressCancelOfPanelSaying(poll, QStringLiteral("Waiting for another program to finish writing"), pressed, [&] {
+        if (++turnsAfterCancel == TurnsBeforeTheOtherLetsGo && otherWriting) {
+            EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+            otherWriting = false;
+        }
+    });
     StoreError error;
     const bool saved = document->save(&error);
-    const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     poll.stop();
-    EXPECT_FALSE(saved);
-    ASSERT_TRUE(sinceCancel.isValid()) << "the panel came up with its Cancel";
-    EXPECT_LT(afterCancel, 2000) << "Cancel did not stop the wait";
+    ASSERT_TRUE(pressed) << "the panel came up with its Cancel";
+    EXPECT_FALSE(saved) << "the save went on past Cancel";
+    EXPECT_TRUE(otherWriting) << "the wait went on past Cancel until the other program let go ("
+                              << turnsAfterCancel << " turns after Cancel)";
     EXPECT_TRUE(document->isDocumentEdited()) << "the change was dropped";
-    EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    otherWriting = false;
+    if (otherWriting) {
+        EXPECT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        otherWriting = false;
+    }
     EXPECT_EQ(namesInFile(path), QStringList{QStringLiteral("Ada")});
     EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
     EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
@@ -2340,17 +2360,24 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
         held->release();
         StoreRepairPanel::setWorkGateForTesting({});
     });
-    QElapsedTimer sinceCancel;
+    bool pressed = false;
     QTimer poll;
-    pressCancelOfPanelSaying(poll, QStringLiteral("Reading what can still be read"), sinceCancel);
-    // Let go in time or not, the test ends (and the timer goes with it).
+    pressCancelOfPanelSaying(poll, QStringLiteral("Reading what can still be read"), pressed);
+    // Only a guard against a window that never comes back: it lets the
+    // repair go, and the test then fails below, the window having come back
+    // only once the repair's thread got on.
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [held] { held->release(); });
     giveUp.start(15000);
     EXPECT_FALSE(document->saveToUrl(QUrl::fromLocalFile(target), Document::SaveOperation::SaveAs, &error));
-    ASSERT_TRUE(sinceCancel.isValid()) << "the repair's window came up";
-    EXPECT_LT(sinceCancel.elapsed(), 2000) << "Cancel was heard at once";
+    const bool stillHeld = [&held] {
+        std::lock_guard guard(held->lock);
+        return !held->open;
+    }();
+    giveUp.stop();
+    ASSERT_TRUE(pressed) << "the repair's window came up";
+    EXPECT_TRUE(stillHeld) << "the window came back only once the repair's thread got on, not at Cancel";
     EXPECT_EQ(error.code(), StoreError::Cancelled) << error.message().toStdString();
     EXPECT_EQ(document->filePath(), path);
     held->release();
