@@ -496,6 +496,10 @@ private:
 
     // Saving.
     bool writeChanges(StoreError *error);
+    // Within the save's transaction, before writeChanges: the file's log
+    // kept (PersistentStore::keepChangeLog), forgetting what came before
+    // `before`, and marked with the rows the save writes.
+    bool keepChangeLog(qint64 before, StoreError *error);
     // The objects loaded of the tables named whose rows the file of the
     // current connection lacks, written whole (see writeChangesInto).
     bool writeLoadedObjectsLacking(const QStringList &tables, StoreError *error);
