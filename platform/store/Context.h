@@ -181,8 +181,10 @@ public:
     // False, with nothing changed in the objects, when the commits cannot
     // be taken so: unsaved changes, no intact log (or entries of it
     // forgotten), more entries than MostRowsFollowed, no entry at all for
-    // a commit seen (a writer that keeps no log), the mark of another
-    // copy of this program's save, or the schema changed;
+    // a commit seen (a writer that keeps no log), the mark of a save of
+    // another copy of this program that names no rows (an earlier
+    // version's, or one of more rows than are followed), or the schema
+    // changed;
     // the document then reads the file again as a whole.
     bool followFile(FileChanges *changes, StoreError *error = nullptr);
     static constexpr qsizetype MostRowsFollowed = 5000;
