@@ -492,6 +492,7 @@ public:
             m_entries->bindInt64(1, from);
             m_entries->bindInt64(2, limit);
         }
+        m_left = limit;
     }
     ~BoundedLogReader()
     {
@@ -509,9 +510,12 @@ public:
     {
         if (!m_entries || !m_key)
             return SQLITE_ERROR;
+        if (m_left <= 0)
+            return SQLITE_DONE;
         const int rc = m_entries->step();
         if (rc != SQLITE_ROW)
             return rc;
+        --m_left;
         entry->seq = m_entries->columnInt64(0);
         entry->kind = Other;
         entry->name.clear();
@@ -546,9 +550,26 @@ public:
         return SQLITE_ROW;
     }
 
+    // Goes on after `seq` (the last entry of a save of ours, which names
+    // rows that are in the objects already) without reading what comes
+    // before it; what is left of the limit stays.
+    void skipThrough(qint64 seq)
+    {
+        if (!m_entries)
+            return;
+        m_entries->reset();
+        if (seq == std::numeric_limits<qint64>::max()) {
+            m_left = 0;
+            return;
+        }
+        m_entries->bindInt64(1, seq + 1);
+        m_entries->bindInt64(2, m_left);
+    }
+
 private:
     Connection &m_connection;
     int m_longestName;
+    qint64 m_left = 0;
     Statement *m_entries = nullptr;
     Statement *m_key = nullptr;
     sqlite3_blob *m_blob = nullptr;
@@ -2217,6 +2238,8 @@ constexpr int WriterBusyTimeoutMilliseconds = 10000;
 // Entries the log forgot are a reason to read the whole file: never those a
 // follower could have taken in place.
 static_assert(Context::MostRowsFollowed < PersistentStore::ChangeLogEntriesKept - PersistentStore::ChangeLogTrimEvery);
+// Another copy's save that names its rows is one a follow takes in place.
+static_assert(PersistentStore::MostRowsNamed <= Context::MostRowsFollowed);
 // The entries one following reads at most (the one it stands at, the rows
 // it takes and marks of saves besides).
 constexpr qint64 EntriesReadAtMost = 2 * Context::MostRowsFollowed + 2;
@@ -2260,13 +2283,15 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     qint64 last = *m_logSeen;
     QString why;
     bool sawNoEntry = false;
-    qsizetype ownMarks = 0;
+    // Marks of saves whose rows are known: ours, and another copy's that
+    // named its rows.
+    qsizetype marks = 0;
     auto readEntries = [&](Connection &connection) {
         entries.clear();
         sawNoEntry = false;
         last = *m_logSeen;
         rowsRead = 0;
-        ownMarks = 0;
+        marks = 0;
         // The schema of the state held: another program's change of tables,
         // indexes or triggers since (the log's among them) is for the whole
         // reading, even once a save of ours found it acceptable. (Another
@@ -2303,15 +2328,24 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
                 why = QStringLiteral("the log names a table of no entity");
                 return false;
             }
-            // A save's mark: ours is in the objects already; another
-            // copy's wrote rows that no entry names.
+            // A save's mark: ours is in the objects already, and so are
+            // the rows it names, which are not read; another copy's names
+            // the rows it wrote in the entries after it, which are taken
+            // as any other program's, unless it named none (an earlier
+            // version's, or a save of more rows than are taken in place).
             if (entry.kind == BoundedLogReader::Mark) {
-                if (entry.key != m_store->writerId()) {
-                    why = QStringLiteral("another copy of the program saved");
+                const PersistentStore::SaveMark mark = PersistentStore::saveMark(entry.key);
+                last = entry.seq;
+                if (mark.writer == m_store->writerId()) {
+                    if (mark.namesRows && mark.rows > 0 && entry.seq <= std::numeric_limits<qint64>::max() - mark.rows) {
+                        last = entry.seq + mark.rows;
+                        log.skipThrough(last);
+                    }
+                } else if (!mark.namesRows) {
+                    why = QStringLiteral("another copy of the program saved rows the log does not name");
                     return false;
                 }
-                ++ownMarks;
-                last = entry.seq;
+                ++marks;
                 continue;
             }
             if (entries.size() >= size_t(MostRowsFollowed)) {
@@ -2326,7 +2360,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
             entries.push_back({*table, entry.key});
             last = entry.seq;
         }
-        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty() && ownMarks == 0;
+        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty() && marks == 0;
         if (rc != SQLITE_DONE)
             why = QStringLiteral("the log cannot be read");
         else if (rowsRead >= EntriesReadAtMost)
@@ -2336,7 +2370,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         // A commit seen with nothing logged came from a writer that keeps
         // no log (an older build of ours): nothing tells what it changed.
         // Saves of ours alone are nothing to take.
-        else if (entries.empty() && ownMarks == 0)
+        else if (entries.empty() && marks == 0)
             why = QStringLiteral("a commit left no entry in the log");
         else
             return true;
@@ -2569,7 +2603,8 @@ bool Context::logHoldsOthersEntries(Connection &connection) const
     // Without a log, our commits are told by the counts alone.
     if (!m_logSeen || !m_store->keepsChangeLog())
         return false;
-    // A few entries tell: the marks of our saves come one a save.
+    // A few entries tell: the marks of our saves come one a save, and the
+    // rows such a mark names are passed over unread.
     constexpr qint64 Looked = 64;
     BoundedLogReader log(connection, *m_logSeen + 1, Looked, 0);
     BoundedLogReader::Entry entry;
@@ -2577,8 +2612,16 @@ bool Context::logHoldsOthersEntries(Connection &connection) const
     qint64 read = 0;
     while ((rc = log.next(&entry)) == SQLITE_ROW) {
         ++read;
-        if (entry.kind != BoundedLogReader::Mark || entry.key != m_store->writerId())
+        if (entry.kind != BoundedLogReader::Mark)
             return true;
+        const PersistentStore::SaveMark mark = PersistentStore::saveMark(entry.key);
+        if (mark.writer != m_store->writerId())
+            return true;
+        if (mark.namesRows && mark.rows > 0) {
+            if (entry.seq > std::numeric_limits<qint64>::max() - mark.rows)
+                return true;
+            log.skipThrough(entry.seq + mark.rows);
+        }
     }
     return rc != SQLITE_DONE || read >= Looked;
 }
@@ -3676,7 +3719,7 @@ bool Context::save(StoreError *error)
         return false;
     }
     if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
-        || !m_store->keepChangeLog(*m_connection, 0, &e)
+        || !keepChangeLog(0, &e)
         || !writeChanges(&e)
         || !m_store->saveKeyCounters(*m_connection, &e)
         || (writesValue && !m_store->writeDocumentValue(*m_connection, m_documentValueKey, documentValue, &e))
@@ -3745,7 +3788,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // it since: what this save changes of it (the log, the guards of the
     // document values) is then no news to the next look.
     const std::optional<qint64> schemaBefore = PersistentStore::schemaVersion(*m_connection);
-    bool saved = m_store->keepChangeLog(*m_connection, m_logSeen.value_or(0), &e) && writeChanges(&e)
+    bool saved = keepChangeLog(m_logSeen.value_or(0), &e) && writeChanges(&e)
         && m_store->saveKeyCounters(*m_connection, &e)
         && (!writesValue || m_store->writeDocumentValue(*m_connection, m_documentValueKey, written, &e));
     // When nobody else wrote since the state held, the log is followed from
@@ -3884,6 +3927,34 @@ bool Context::writeLoadedObjectsLacking(const QStringList &tables, StoreError *e
         }
     });
     return ok;
+}
+
+bool Context::keepChangeLog(qint64 before, StoreError *error)
+{
+    // The rows writeChanges writes, each once, as far as the log names
+    // them; past that, none.
+    std::vector<PersistentStore::WrittenRow> rows;
+    bool named = true;
+    auto note = [&](const ManagedObject *o) {
+        if (!named)
+            return;
+        if (qint64(rows.size()) >= PersistentStore::MostRowsNamed) {
+            named = false;
+            rows.clear();
+            return;
+        }
+        rows.push_back({m_store->tableLayout(o->m_entity).root, o->m_key});
+    };
+    for (const ManagedObject *o : m_deleted)
+        if (o->has(ManagedObject::InStore))
+            note(o);
+    for (const ManagedObject *o : m_inserted)
+        if (!o->has(ManagedObject::Deleted))
+            note(o);
+    for (const ManagedObject *o : m_updated)
+        if (!o->has(ManagedObject::Deleted) && o->has(ManagedObject::InStore))
+            note(o);
+    return m_store->keepChangeLog(*m_connection, before, named ? &rows : nullptr, error);
 }
 
 bool Context::writeChanges(StoreError *error)

@@ -181,8 +181,10 @@ public:
     // False, with nothing changed in the objects, when the commits cannot
     // be taken so: unsaved changes, no intact log (or entries of it
     // forgotten), more entries than MostRowsFollowed, no entry at all for
-    // a commit seen (a writer that keeps no log), the mark of another
-    // copy of this program's save, or the schema changed;
+    // a commit seen (a writer that keeps no log), the mark of a save of
+    // another copy of this program that names no rows (an earlier
+    // version's, or one of more rows than are followed), or the schema
+    // changed;
     // the document then reads the file again as a whole.
     bool followFile(FileChanges *changes, StoreError *error = nullptr);
     static constexpr qsizetype MostRowsFollowed = 5000;
@@ -496,6 +498,10 @@ private:
 
     // Saving.
     bool writeChanges(StoreError *error);
+    // Within the save's transaction, before writeChanges: the file's log
+    // kept (PersistentStore::keepChangeLog), forgetting what came before
+    // `before`, and marked with the rows the save writes.
+    bool keepChangeLog(qint64 before, StoreError *error);
     // The objects loaded of the tables named whose rows the file of the
     // current connection lacks, written whole (see writeChangesInto).
     bool writeLoadedObjectsLacking(const QStringList &tables, StoreError *error);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -50,6 +51,15 @@ constexpr int BusyTimeoutMilliseconds = 10000;
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
 const QString DocumentValuePrefix = QStringLiteral("document.");
+// A save's mark in the log: the key of one that names no rows is its
+// writer's id; one that names them has a negative key, its writer's id
+// above the number of entries its rows take (see PersistentStore::saveMark).
+// An earlier version of ours takes either for another copy's save that it
+// has to read whole.
+constexpr int MarkRowsBits = 13;
+constexpr int WriterIdBits = 49;
+static_assert(PersistentStore::MostRowsNamed < (qint64(1) << MarkRowsBits));
+static_assert(WriterIdBits + MarkRowsBits < 63);
 
 // The log of other programs' writes (see PersistentStore::keepsChangeLog),
 // as its statement stands in the schema.
@@ -1206,7 +1216,8 @@ bool PersistentStore::installChangeLogTriggers(Connection &connection, StoreErro
     return true;
 }
 
-bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, StoreError *error)
+bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, const std::vector<WrittenRow> *rows,
+                                    StoreError *error)
 {
     auto failed = [&](const StoreError &e) {
         return StoreError::report(error, e.code() ? e.code() : StoreError::Internal,
@@ -1246,7 +1257,7 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
         if (const std::optional<qint64> version = readSchemaVersion(connection))
             m_schemaVersion.store(*version, std::memory_order_release);
         m_changesLogged = true;
-        return markChangeLog(connection, error);
+        return markChangeLog(connection, rows, error);
     }
     // A save forgets no more than the log keeps, oldest first: a file that
     // came with a log of any length costs each save as little. Deleting a
@@ -1256,6 +1267,27 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
     // (a name's length through a blob handle, which reads none of it).
     // Whatever else another program put in goes with the trimming trigger,
     // at that program's cost.
+    //
+    // Another copy of this program may still stand at an entry this save's
+    // window has read (it follows its window's file on its own clock, and
+    // saves of ours, the totals worked out after a follow among them, may
+    // come several at once): a save forgets only what the log's trimming
+    // trigger would, the entries fallen behind its last
+    // ChangeLogEntriesKept - ChangeLogTrimEvery, which no follow takes in
+    // place any more. The log then keeps as many entries whoever writes it.
+    if (before > 1) {
+        Statement *top = connection.cached("SELECT max(seq) FROM " + ChangeLogTable);
+        if (!top)
+            return failed(connection.lastError(QStringLiteral("Trimming the log")));
+        {
+            const auto resetting = qScopeGuard([top] { top->reset(); });
+            if (top->step() != SQLITE_ROW)
+                return failed(connection.lastError(QStringLiteral("Trimming the log")));
+            const qint64 last = top->isNull(0) ? 0 : top->columnInt64(0);
+            constexpr qint64 kept = ChangeLogEntriesKept - ChangeLogTrimEvery;
+            before = last <= kept ? 0 : std::min(before, last - kept + 1);
+        }
+    }
     if (before > 1) {
         Statement *entries = connection.cached("SELECT seq FROM " + ChangeLogTable + " WHERE seq > 1 AND seq < ? AND "
                                                "typeof(tbl) = 'text' AND typeof(pk) = 'integer' ORDER BY seq LIMIT "
@@ -1299,26 +1331,84 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, Store
                 return false;
         }
     }
-    return markChangeLog(connection, error);
+    return markChangeLog(connection, rows, error);
 }
 
-bool PersistentStore::markChangeLog(Connection &connection, StoreError *error)
+bool PersistentStore::markChangeLog(Connection &connection, const std::vector<WrittenRow> *rows, StoreError *error)
 {
-    Statement *mark = connection.cached("INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('', ?)");
-    if (!mark) {
+    const QString what = QStringLiteral("Marking the log");
+    auto failed = [&] {
         if (error)
-            *error = connection.lastError(QStringLiteral("Marking the log"));
+            *error = connection.lastError(what);
         return false;
+    };
+    // The save's entries go right after the last one, numbered here rather
+    // than by SQLite, so that they follow the mark without a gap whatever
+    // numbers the log holds: nobody else writes while the save does. A log
+    // numbered too near the end of the integer, or a save of more rows
+    // than a follow takes, leaves the mark alone.
+    std::optional<qint64> first;
+    if (rows && qint64(rows->size()) <= MostRowsNamed) {
+        Statement *last = connection.cached("SELECT max(seq) FROM " + ChangeLogTable);
+        if (!last)
+            return failed();
+        const auto resetting = qScopeGuard([last] { last->reset(); });
+        const int rc = last->step();
+        if (rc != SQLITE_ROW)
+            return failed();
+        const qint64 top = last->isNull(0) ? 0 : last->columnInt64(0);
+        if (top >= 0 && top < std::numeric_limits<qint64>::max() - qint64(rows->size()) - 1)
+            first = top + 1;
     }
-    mark->bindInt64(1, m_writerId);
-    return stepWrite(connection, mark, QStringLiteral("Marking the log"), error);
+    if (!first) {
+        Statement *mark = connection.cached("INSERT INTO " + ChangeLogTable + "(tbl, pk) VALUES ('', ?)");
+        if (!mark)
+            return failed();
+        mark->bindInt64(1, m_writerId);
+        return stepWrite(connection, mark, what, error);
+    }
+    Statement *entry = connection.cached("INSERT INTO " + ChangeLogTable + "(seq, tbl, pk) VALUES (?, ?, ?)");
+    if (!entry)
+        return failed();
+    entry->bindInt64(1, *first);
+    entry->bindText(2, QString());
+    entry->bindInt64(3, -((m_writerId << MarkRowsBits) | qint64(rows->size())));
+    if (!stepWrite(connection, entry, what, error))
+        return false;
+    qint64 seq = *first;
+    for (const WrittenRow &row : *rows) {
+        entry->bindInt64(1, ++seq);
+        entry->bindText(2, row.root->name());
+        entry->bindInt64(3, row.key);
+        if (!stepWrite(connection, entry, what, error))
+            return false;
+    }
+    return true;
+}
+
+PersistentStore::SaveMark PersistentStore::saveMark(qint64 key)
+{
+    SaveMark mark;
+    if (key >= 0) {
+        mark.writer = key;
+        return mark;
+    }
+    // The log is another program's to write: a key no save of ours writes
+    // (the least integer, which has no negation) is a mark of no store.
+    if (key == std::numeric_limits<qint64>::min())
+        return mark;
+    const qint64 value = -key;
+    mark.writer = value >> MarkRowsBits;
+    mark.namesRows = true;
+    mark.rows = value & ((qint64(1) << MarkRowsBits) - 1);
+    return mark;
 }
 
 qint64 PersistentStore::newWriterId()
 {
     qint64 id = 0;
     while (id == 0)
-        id = qint64(QRandomGenerator::system()->generate64() >> 1);
+        id = qint64(QRandomGenerator::system()->generate64() >> (64 - WriterIdBits));
     return id;
 }
 

@@ -215,14 +215,45 @@ public:
     // Within the caller's write transaction: puts the log and its triggers
     // into a file that lacks them (when the log's name is taken by anything
     // but our table, drops the triggers that would write into it); forgets the entries before `before` (0: none), which
-    // the document has followed already; and marks the save in the log.
+    // the document has followed already, as far as they fell behind the
+    // entries the log keeps (see ChangeLogEntriesKept: another copy of this
+    // program may stand at one of them still); and marks the save in the
+    // log.
     // Our own writes leave no entries of rows (the triggers stay off for
     // them), so another copy of this program, which follows the file as
     // this one does, would take a commit of ours beside another program's
     // for the other program's alone: the mark, an entry of no table whose
     // key is writerId(), tells it that rows changed which the log does not
     // name.
-    bool keepChangeLog(Connection &connection, qint64 before, StoreError *error);
+    //
+    // `rows` (the rows the save writes, known once its new records have
+    // their keys) are named in the log beside the mark, so that another
+    // copy of this program follows the save as it follows another
+    // program's writes, row by row: the mark then says how many entries
+    // after it are the save's own, and the entries of a save of this
+    // store's are never taken for another program's (see saveMark). Null,
+    // or more rows than MostRowsNamed: the mark alone, which has such a
+    // copy read the file again as a whole (as a save of an earlier version
+    // of ours has too).
+    struct WrittenRow {
+        const EntityDescription *root = nullptr;
+        qint64 key = 0;
+    };
+    bool keepChangeLog(Connection &connection, qint64 before, const std::vector<WrittenRow> *rows, StoreError *error);
+    // The most rows a save names: no more than one follow takes in place
+    // (Context::MostRowsFollowed), since a follower would read the file
+    // again whole after more anyway.
+    static constexpr qint64 MostRowsNamed = 5000;
+    // What the mark of a save (an entry of no table) says by its key: the
+    // store that wrote it (writerId) and, when the save named its rows,
+    // how many entries right after the mark they take. A key of 0 (the
+    // log's first entry) is the mark of no store.
+    struct SaveMark {
+        qint64 writer = 0;
+        bool namesRows = false;
+        qint64 rows = 0;
+    };
+    static SaveMark saveMark(qint64 key);
     static const QByteArray ChangeLogTable;
     // How many of the last entries the log keeps at most, whoever writes:
     // more than a follower takes in place (Context::MostRowsFollowed).
@@ -232,9 +263,10 @@ public:
     // keeps between ChangeLogEntriesKept less this many and
     // ChangeLogEntriesKept of its last entries.
     static constexpr qint64 ChangeLogTrimEvery = 256;
-    // The key of the marks this store's saves leave in the log: random, so
-    // that no other opening of the file (in this process or another) has
-    // it, and never 0 (the log's first entry).
+    // The writer of the marks this store's saves leave in the log: random,
+    // so that no other opening of the file (in this process or another) has
+    // it, and never 0 (the log's first entry); below 2^49, so that a mark
+    // that names rows holds their number beside it.
     qint64 writerId() const { return m_writerId; }
     // The log's last entry in the state the opening read; none without an
     // intact log.
@@ -409,7 +441,7 @@ private:
     // transaction.
     bool dropChangeLogTriggers(Connection &connection, StoreError *error);
     static qint64 newWriterId();
-    bool markChangeLog(Connection &connection, StoreError *error);
+    bool markChangeLog(Connection &connection, const std::vector<WrittenRow> *rows, StoreError *error);
     const qint64 m_writerId = newWriterId();
     // The statements that make the change log's triggers, by trigger name:
     // this version's, and the sets of the versions before, which are taken

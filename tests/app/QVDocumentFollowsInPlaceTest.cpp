@@ -15,6 +15,7 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVCurrency.h"
 #include "model/QVInvoice.h"
+#include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
@@ -24,6 +25,7 @@
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QEvent>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <atomic>
@@ -788,4 +790,136 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
         shown = shown || client->fullNameValue() == QStringLiteral("Added Elsewhere");
     EXPECT_TRUE(shown);
     EXPECT_FALSE(context->hasChanges());
+}
+
+// Two copies of the program on one file, as two processes are (each its
+// own document controller, store and mark in the file's log): one saves a
+// changed line of the invoice the other has selected, a new client and a
+// deleted line of another invoice; the other takes that save in place
+// (the same objects, selection and scroll position, the file never read
+// again) and shows the new values, and the copy that saved never takes
+// its own save for another's.
+TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
+{
+    const QString path = dir.filePath(QStringLiteral("two copies.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    auto settled = [](QVDocument *document) {
+        QElapsedTimer settling;
+        settling.start();
+        while (document && (!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        settle();
+    };
+    QPointer<QVDocument> watching = open(path);
+    ASSERT_NE(watching, nullptr);
+    watching->setWatchInterval(0);
+    settled(watching);
+    // The other copy, with its own defaults and controller.
+    platform::UserDefaults otherDefaults(dir.filePath(QStringLiteral("other defaults.plist")));
+    platform::DocumentController otherController([] { return std::make_unique<QVDocument>(); }, &otherDefaults);
+    const auto closingOther = qScopeGuard([&otherController] {
+        otherController.closeAllDocuments();
+        settle();
+    });
+    platform::StoreError error;
+    QPointer<QVDocument> saving = qobject_cast<QVDocument *>(
+        otherController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    ASSERT_NE(saving, nullptr) << error.message().toStdString();
+    saving->completeOpening();
+    saving->setWatchInterval(0);
+    settled(saving);
+    ASSERT_NE(saving->managedObjectContext(), watching->managedObjectContext());
+
+    QVInvoiceGridView *grid = watching->invoicesController()->gridView();
+    ASSERT_NE(grid, nullptr);
+    const QPointer<QVInvoiceGridView> shownGrid(grid);
+    platform::ScrollView *scroll = platform::ScrollView::enclosingScrollView(grid);
+    ASSERT_NE(scroll, nullptr);
+    grid->selectIndex(5);
+    settle();
+    scroll->contentView()->scrollToPoint(QPointF(0, 300));
+    settle();
+    const double scrolledTo = scroll->documentVisibleRect().y();
+    const std::optional<QList<QVInvoice *>> selected = watching->invoicesController()->selectedInvoices();
+    ASSERT_TRUE(selected && selected->size() == 1);
+    const qint64 selectedKey = selected->first()->objectID().key();
+    const platform::Context *context = watching->managedObjectContext();
+    const quint64 followed = watching->followedInPlace();
+    const quint64 watcherReadWhole = watching->readAgainWhole();
+    const quint64 saverReadWhole = saving->readAgainWhole();
+    const platform::Context *savingContext = saving->managedObjectContext();
+
+    // The other copy's edits: a line of the invoice selected here, a new
+    // client, a line of another invoice deleted.
+    QVInvoice *invoiceThere = nullptr;
+    QVInvoice *anotherThere = nullptr;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(saving->managedObjectContext())) {
+        if (invoice->objectID().key() == selectedKey)
+            invoiceThere = invoice;
+        else if (!anotherThere && invoice->items().size() > 1)
+            anotherThere = invoice;
+    }
+    ASSERT_NE(invoiceThere, nullptr);
+    ASSERT_NE(anotherThere, nullptr);
+    ASSERT_FALSE(invoiceThere->items().isEmpty());
+    QVItem *changedLine = invoiceThere->items().first();
+    const qint64 changedLineKey = changedLine->objectID().key();
+    changedLine->setPrice(platform::Decimal::fromParts(43215, -1));
+    const qint64 deletedLineKey = anotherThere->items().last()->objectID().key();
+    const qint64 anotherKey = anotherThere->objectID().key();
+    saving->managedObjectContext()->deleteObject(anotherThere->items().last());
+    auto *client = dynamic_cast<QVClient *>(
+        saving->managedObjectContext()->insertNewObjectForEntityForName(QStringLiteral("Client")));
+    ASSERT_NE(client, nullptr);
+    client->setFullNameValue(QStringLiteral("Added In The Other Copy"));
+    ASSERT_TRUE(saving->save(&error)) << error.message().toStdString();
+
+    // The watching copy's idle watch wakes up on its own and takes it.
+    watching->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (watching && watching->followedInPlace() == followed && watching->readAgainWhole() == watcherReadWhole
+           && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(watching);
+    watching->setWatchInterval(0);
+    settled(watching);
+    EXPECT_EQ(watching->readAgainWhole(), watcherReadWhole) << "another copy's save had the file read again whole";
+    EXPECT_GT(watching->followedInPlace(), followed);
+    ASSERT_EQ(watching->managedObjectContext(), context) << "the file was read again";
+    ASSERT_TRUE(shownGrid) << "the list of invoices was made anew";
+    EXPECT_EQ(watching->invoicesController()->selectedInvoices(), selected);
+    EXPECT_EQ(scroll->documentVisibleRect().y(), scrolledTo);
+    EXPECT_FALSE(watching->isDocumentEdited());
+    bool lineShown = false;
+    bool deletedShown = false;
+    int anotherLines = -1;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(watching->managedObjectContext())) {
+        for (QVItem *item : invoice->items()) {
+            if (item->objectID().key() == changedLineKey)
+                lineShown = item->price() == std::optional(platform::Decimal::fromParts(43215, -1));
+            deletedShown = deletedShown || item->objectID().key() == deletedLineKey;
+        }
+        if (invoice->objectID().key() == anotherKey)
+            anotherLines = int(invoice->items().size());
+    }
+    EXPECT_TRUE(lineShown) << "the changed line does not show its new price";
+    EXPECT_FALSE(deletedShown) << "the deleted line is still shown";
+    EXPECT_EQ(anotherLines, int(anotherThere->items().size()));
+    bool clientShown = false;
+    for (QVClient *shown : QVContextDatabase::getClientsInContext(watching->managedObjectContext()))
+        clientShown = clientShown || shown->fullNameValue() == QStringLiteral("Added In The Other Copy");
+    EXPECT_TRUE(clientShown);
+
+    // The copy that saved looks for a while, and whatever the watching copy
+    // saved back meanwhile (totals it worked out) is taken in place too.
+    ASSERT_TRUE(saving);
+    saving->setWatchInterval(1);
+    waited.restart();
+    while (saving && waited.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(saving);
+    saving->setWatchInterval(0);
+    EXPECT_EQ(saving->readAgainWhole(), saverReadWhole) << "the copy that saved read the file again whole";
+    EXPECT_EQ(saving->managedObjectContext(), savingContext);
 }

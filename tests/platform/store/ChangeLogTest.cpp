@@ -247,10 +247,11 @@ TEST(ChangeLog, AnEntryCostsBoundedWorkWhateverItHolds)
     EXPECT_GT(changes.rowsRead, 0);
 }
 
-// A save forgets the entries its window has read, but only those a record
-// on one page holds: an entry of megabytes another program wrote is left to
-// the log's own trimming, at that program's cost, not read through by the
-// save that deletes it.
+// A save forgets the entries its window has read once they fell behind
+// those the log keeps (another copy of this program may stand at one of
+// the rest), but only those a record on one page holds: an entry of
+// megabytes another program wrote is left to the log's own trimming, at
+// that program's cost, not read through by the save that deletes it.
 TEST(ChangeLog, ASaveForgetsOnlyEntriesOfBoundedSize)
 {
     LoggedFile f;
@@ -259,6 +260,12 @@ TEST(ChangeLog, ASaveForgetsOnlyEntriesOfBoundedSize)
                           "('Client' || zeroblob(4000000), 1); INSERT INTO zchange(tbl, pk) VALUES ('Client', "
                           "zeroblob(4000000)); INSERT INTO zchange(tbl, pk) VALUES ('Client', 2)"));
     const qint64 last = other.number("SELECT max(seq) FROM zchange");
+    // As many entries after them as the log keeps, numbered so that none
+    // of them trims the log.
+    const qint64 kept = PersistentStore::ChangeLogEntriesKept;
+    ASSERT_TRUE(other.run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                          + QByteArray::number(kept / 2) + ") INSERT INTO zchange(seq, tbl, pk) SELECT ("
+                          + QByteArray::number(last) + " | 1) + 2 * x, 'Client', 1 FROM n"));
     // Read again whole: the log then stands at its last entry.
     f.reopen();
     f.t.context->existingObjectWithID(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
@@ -268,6 +275,10 @@ TEST(ChangeLog, ASaveForgetsOnlyEntriesOfBoundedSize)
                            + " AND length(CAST(tbl AS BLOB)) < 100 AND typeof(pk) = 'integer'"),
               0);
     EXPECT_EQ(other.number("SELECT count(*) FROM zchange WHERE seq > 1 AND seq < " + QByteArray::number(last)), 2);
+    // The entries the log keeps stay, for another copy that stands there.
+    EXPECT_GE(other.number("SELECT count(*) FROM zchange WHERE seq > " + QByteArray::number(last)
+                           + " AND seq % 2 = 1 AND tbl = 'Client' AND pk = 1"),
+              (kept - PersistentStore::ChangeLogTrimEvery) / 2 - 2);
 }
 
 // A `zchange` that is not exactly our table is taken for no log: the

@@ -283,17 +283,21 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
 
 // Another copy of this program saves with the log's triggers off, as this
 // one does: a commit of its beside another program's logged one must not
-// be taken for the logged one alone.
+// be taken for the logged one alone. This version's save names its rows
+// in the log, and is followed in place with them; an earlier version's
+// leaves only its mark, and has the file read again whole.
 TEST(FollowFile, AnotherCopysSaveIsNeverFollowedAsIfOnlyTheLoggedRowsChanged)
 {
     struct Case {
         const char *name;
-        bool copySaves;
+        bool earlierVersion;
         bool otherProgramCommits;
     };
     const Case cases[] = {
-        {"the copy's save beside another program's commit", true, true},
-        {"the copy's save alone", true, false},
+        {"an earlier version's save beside another program's commit", true, true},
+        {"an earlier version's save alone", true, false},
+        {"this version's save beside another program's commit", false, true},
+        {"this version's save alone", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +309,16 @@ TEST(FollowFile, AnotherCopysSaveIsNeverFollowedAsIfOnlyTheLoggedRowsChanged)
         ASSERT_TRUE(copy);
         copy->setHoldsFileState(true);
         ASSERT_EQ(clientNamesIn(*copy), (QStringList{"Ann", "Bob"}));
-        if (c.copySaves) {
+        if (c.earlierVersion) {
+            // As an earlier version saves: its triggers off, its mark alone.
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(f.t.path).constData(), &db), SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+            const int rc = sqlite3_exec(db, "BEGIN; INSERT INTO zchange(tbl, pk) VALUES ('', 12345); UPDATE \"Client\" "
+                                            "SET name = 'Annie' WHERE name = 'Ann'; COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ASSERT_EQ(rc, SQLITE_OK);
+        } else {
             for (ManagedObject *client : copy->executeFetchRequest(FetchRequest(QStringLiteral("Client")))) {
                 if (client->valueForKey(QStringLiteral("name")).toString() == QLatin1String("Ann"))
                     client->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
@@ -315,27 +328,43 @@ TEST(FollowFile, AnotherCopysSaveIsNeverFollowedAsIfOnlyTheLoggedRowsChanged)
         if (c.otherProgramCommits) {
             ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
         }
+        const QStringList both{"Annie", c.otherProgramCommits ? "Bo" : "Bob"};
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
         Context::FileChanges changes;
-        EXPECT_FALSE(f.t.context->followFile(&changes, &error));
-        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
-        EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob"}));
-        EXPECT_TRUE(f.t.context->fileChangedElsewhere());
-        // The whole file read again has both.
-        f.t.close();
-        f.t.open();
-        EXPECT_EQ(f.clientNames(), (QStringList{"Annie", c.otherProgramCommits ? "Bo" : "Bob"}));
+        if (c.earlierVersion) {
+            EXPECT_FALSE(f.t.context->followFile(&changes, &error));
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+            EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob"}));
+            EXPECT_TRUE(f.t.context->fileChangedElsewhere());
+            // The whole file read again has both.
+            f.t.close();
+            f.t.open();
+        } else {
+            EXPECT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+            EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+        }
+        EXPECT_EQ(f.clientNames(), both);
         // The copy follows the other program's commit after its own save.
-        if (c.otherProgramCommits) {
+        if (c.otherProgramCommits && !c.earlierVersion) {
             ASSERT_TRUE(copy->followFile(&changes, &error)) << error.message().toStdString();
-            EXPECT_EQ(clientNamesIn(*copy), (QStringList{"Annie", "Bo"}));
+            EXPECT_EQ(clientNamesIn(*copy), both);
         }
     }
 }
 
+// Our saves keep the log as short as other programs' writes do: however
+// many saves come, it keeps no more than its last entries.
 TEST(FollowFile, TheMarksOfOurSavesDoNotPileUpInTheLog)
 {
     FollowedFile f;
+    const qint64 kept = PersistentStore::ChangeLogEntriesKept;
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < "
+                                             + QByteArray::number(kept + 300) + ") INSERT INTO \"Client\"(z_ent, z_opt, "
+                                             "name) SELECT " + entityOf("Client") + ", 1, 'C' || x FROM n"));
+    ASSERT_FALSE(f.t.context->followFile(nullptr));
+    f.t.close();
+    f.t.open();
+    f.t.context->setHoldsFileState(true);
     ManagedObject *ann = f.object(f.ann);
     for (int n = 0; n < 20; ++n) {
         ann->setValueForKey(QStringLiteral("Ann %1").arg(n), QStringLiteral("name"));
@@ -344,8 +373,12 @@ TEST(FollowFile, TheMarksOfOurSavesDoNotPileUpInTheLog)
             ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
             ASSERT_TRUE(f.t.context->followFile(nullptr));
         }
+        // The first entry, those fallen no further behind than the log's
+        // trimming trigger leaves them, the save's own mark and row, and
+        // the other program's entry.
+        ASSERT_LE(OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange"),
+                  1 + kept - PersistentStore::ChangeLogTrimEvery + 3);
     }
-    EXPECT_LE(OutsideProgram(f.t.path).number("SELECT count(*) FROM zchange"), 3);
 }
 
 // Every table's writes are logged, whichever of its entities the row is of:
@@ -550,4 +583,93 @@ TEST(FollowFile, TheLogTakenAwayFailsNoWriteOnceTheFileIsOpened)
     ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'B' WHERE name = 'Bo'"));
     EXPECT_TRUE(f.t.context->followFile(nullptr));
     EXPECT_EQ(f.clientNames(), (QStringList{"Anne", "B"}));
+}
+
+// Another copy of this program saving the same file, as a second process
+// would (a store of its own, with its own mark): the rows its save wrote
+// are named in the log, so the first copy takes that save in place, into
+// the same objects, as it takes another program's commit; the copy that
+// saved never takes its own save for another's; and back the other way.
+// A save of more rows than a follow takes leaves its mark alone, and is
+// read again whole.
+TEST(FollowFile, AnotherCopysSaveIsTakenInPlaceAndNeverTakenForAnothersByItself)
+{
+    FollowedFile f;
+    StoreError error;
+    // The other copy, holding the file's state as a window does.
+    std::shared_ptr<PersistentStore> otherStore = PersistentStore::open(f.t.path, f.t.model, &error);
+    ASSERT_TRUE(otherStore) << error.message().toStdString();
+    ASSERT_NE(otherStore->writerId(), f.t.store->writerId());
+    std::unique_ptr<Context> other = Context::create(otherStore, Context::ConcurrencyType::MainQueue, &error);
+    ASSERT_TRUE(other);
+    other->setHoldsFileState(true);
+    ASSERT_EQ(clientNamesIn(*other), (QStringList{"Ann", "Bob"}));
+    ManagedObject *first = f.object(f.first);
+    ManagedObject *ann = f.object(f.ann);
+    ASSERT_EQ(f.members(f.first, "items").size(), 1);
+
+    // An invoice changed, a client added, a line deleted, in one save.
+    other->existingObjectWithID(f.first)->setValueForKey(QStringLiteral("I-1 changed"), QStringLiteral("identification"));
+    ManagedObject *cleo = other->insertNewObjectForEntityForName(QStringLiteral("Client"));
+    cleo->setValueForKey(QStringLiteral("Cleo"), QStringLiteral("name"));
+    other->deleteObject(other->existingObjectWithID(f.line));
+    ASSERT_TRUE(other->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(other->fileChangedElsewhere()) << "a save was taken for another's by the copy that made it";
+
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    Context::FileChanges changes;
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error))
+        << "another copy's save was not taken in place: " << error.message().toStdString();
+    EXPECT_EQ(f.object(f.first), first);
+    EXPECT_EQ(f.object(f.ann), ann);
+    EXPECT_EQ(first->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1 changed"));
+    EXPECT_EQ(f.clientNames(), (QStringList{"Ann", "Bob", "Cleo"}));
+    EXPECT_TRUE(f.members(f.first, "items").isEmpty());
+    EXPECT_EQ(f.t.context->objectRegisteredForID(f.line), nullptr);
+    ASSERT_EQ(changes.inserted.size(), 1);
+    EXPECT_EQ(changes.inserted.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Cleo"));
+    EXPECT_TRUE(changes.updated.contains(first));
+    ASSERT_EQ(changes.deleted.size(), 1);
+    EXPECT_EQ(changes.deleted.first()->objectID(), f.line);
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+    EXPECT_FALSE(other->fileChangedElsewhere());
+
+    // Back the other way, with another program's commit in between, which
+    // the first copy's save goes in beside: the other copy takes both in
+    // place, and the first copy takes only that program's rows again.
+    // Then two more saves before the other copy looks: what the first
+    // copy's saves forget of the log is nothing the other copy still needs.
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    ManagedObject *annThere = other->existingObjectWithID(f.ann);
+    f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
+    ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+    EXPECT_EQ(changes.updated, ObjectList{f.object(f.bob)});
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+    for (const char *identification : {"I-2 once", "I-2 twice"}) {
+        f.object(f.second)->setValueForKey(QString::fromLatin1(identification), QStringLiteral("identification"));
+        ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+    }
+    ASSERT_TRUE(other->fileChangedElsewhere());
+    ASSERT_TRUE(other->followFile(&changes, &error))
+        << "another copy's save was not taken in place: " << error.message().toStdString();
+    EXPECT_EQ(other->existingObjectWithID(f.ann), annThere);
+    EXPECT_EQ(clientNamesIn(*other), (QStringList{"Annie", "Bo", "Cleo"}));
+    EXPECT_EQ(other->existingObjectWithID(f.second)->valueForKey(QStringLiteral("identification")).toString(),
+              QStringLiteral("I-2 twice"));
+
+    // A save of more rows than one follow takes: its mark alone, and the
+    // first copy reads the file again whole.
+    OutsideProgram file(f.t.path);
+    const qint64 entriesBefore = file.number("SELECT count(*) FROM zchange");
+    for (qint64 n = 0; n <= PersistentStore::MostRowsNamed; ++n)
+        other->insertNewObjectForEntityForName(QStringLiteral("Client"))->setValueForKey(QStringLiteral("C%1").arg(n),
+                                                                                       QStringLiteral("name"));
+    ASSERT_TRUE(other->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(other->fileChangedElsewhere());
+    EXPECT_LE(file.number("SELECT count(*) FROM zchange"), entriesBefore + 1) << "a save named more rows than are followed";
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    EXPECT_FALSE(f.t.context->followFile(&changes, &error));
+    EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
+    EXPECT_FALSE(other->fileChangedElsewhere());
 }
