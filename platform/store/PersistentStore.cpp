@@ -259,6 +259,7 @@ bool stepWrite(Connection &connection, Statement *s, const QString &what, StoreE
 } // namespace
 
 const QByteArray PersistentStore::ChangeLogTable = QByteArrayLiteral("zchange");
+const QByteArray PersistentStore::ValuesLogEndKey = QByteArrayLiteral("valuesLogEnd");
 
 std::shared_ptr<PersistentStore> PersistentStore::open(const QString &path, std::shared_ptr<const Model> model,
                                                        const Options &options, StoreError *error)
@@ -729,9 +730,6 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                                                                            : Connection::codeFor(rc),
                                       damaged);
     }
-    for (auto it = meta.constBegin(); it != meta.constEnd(); ++it)
-        if (it.key().startsWith(DocumentValuePrefix))
-            m_documentValues.insert(it.key().mid(DocumentValuePrefix.size()), it.value());
     m_uuid = meta.value(QStringLiteral("uuid")).toLower();
     const QString version = meta.value(QStringLiteral("modelVersion"));
     if (QUuid::fromString(m_uuid).isNull() || version.isEmpty())
@@ -739,7 +737,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const QString newer = QStringLiteral("The document “%1” was made by a newer version of Billwright.").arg(documentName());
     if (meta.value(QStringLiteral("format")).toInt() > SchemaFormat)
         return StoreError::report(error, StoreError::NewerVersion, newer);
-    if (!checkSchemaObjects(c, error, true))
+    if (!checkSchemaObjects(c, error))
         return false;
     // A file to upgrade is checked before anything is written to it; so is
     // one to be put in write-ahead mode, which rewrites its header.
@@ -865,15 +863,18 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         }
         const bool orphaned = !ourTable && ourTriggers;
         const bool earlier = m_changesLogged && m_earlierTriggers && options.replaceEarlierLogTriggers;
-        if (orphaned || earlier) {
+        const bool guards = m_earlierGuards && options.replaceEarlierLogTriggers;
+        if (orphaned || earlier || guards) {
             sqlite3_busy_timeout(c.handle(), 0);
             StoreError e;
-            const bool done = c.begin(true, &e)
-                && (orphaned ? dropChangeLogTriggers(c, &e) : installChangeLogTriggers(c, &e)) && c.commit(&e);
+            const bool done = c.begin(true, &e) && (!orphaned || dropChangeLogTriggers(c, &e))
+                && (!earlier || installChangeLogTriggers(c, &e)) && (!guards || dropValueGuards(c, &e)) && c.commit(&e);
             if (!done) {
                 c.rollback();
                 m_earlierTriggers = earlier;
                 qCWarning(lcStore).noquote() << "the log's triggers stay as they are for now:" << e.message();
+            } else if (guards) {
+                m_earlierGuards = false;
             }
             sqlite3_busy_timeout(c.handle(), BusyTimeoutMilliseconds);
         }
@@ -884,9 +885,6 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     // is the one the document's first state is compared with
     // (changedSinceOpening).
     together.emplace(c);
-    // What the file says of itself (its document values, its key counters)
-    // is taken from this state, the one whose version the document's first
-    // state is compared with (changedSinceOpening).
     {
         Statement s(c.handle(), "SELECT key, value FROM zmeta");
         QHash<QString, QString> now;
@@ -902,6 +900,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                                                      "was being opened.")
                                           .arg(documentName()));
         meta = std::move(now);
+        m_valuesGuarded = m_changesLogged && logEndsWithOurSave(c).value_or(false);
         QMutexLocker lock(&m_documentValuesLock);
         m_documentValues.clear();
         if (m_valuesGuarded)
@@ -1011,7 +1010,7 @@ bool PersistentStore::migrate(const QString &fromVersion, const Options &options
     return true;
 }
 
-bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *error, bool opening)
+bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *error)
 {
     // What may carry our names, of this version and of the versions it may
     // be upgraded from. Names are compared as SQLite compares them, without
@@ -1078,7 +1077,6 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     }
     if (!s.isValid() || rc != SQLITE_DONE)
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
-    const bool guarded = guardsFound == guards.size();
     // The other version's triggers log every write as well as ours: they
     // stay as they are (see the opening for when ours take their place).
     const bool ourTriggers = logTriggersFound == logTriggers.size();
@@ -1088,18 +1086,31 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
     earlier = earlier && !ourTriggers;
     m_changesLogged = logTable && (ourTriggers || earlier);
     m_earlierTriggers = logTable && earlier;
-    // Guards taken away meanwhile are put back with the next value written.
-    if (!opening) {
-        if (!guarded)
-            m_valuesGuarded = false;
-        return true;
-    }
-    m_valuesGuarded = guarded;
-    // Values in a file that others could change unseen vouch for nothing.
-    if (!m_valuesGuarded) {
-        QMutexLocker lock(&m_documentValuesLock);
-        m_documentValues.clear();
-    }
+    m_earlierGuards = guardsFound > 0;
+    return true;
+}
+
+std::optional<bool> PersistentStore::logEndsWithOurSave(Connection &connection)
+{
+    // Every write of another program's that the log sees comes after the
+    // end our last save noted, and a log taken away or emptied ends
+    // nowhere: neither reads anything another program put in the log.
+    Statement *s = connection.cached("SELECT coalesce((SELECT value FROM zmeta WHERE key = '" + ValuesLogEndKey
+                                     + "') = CAST((SELECT max(seq) FROM " + ChangeLogTable + ") AS TEXT), 0)");
+    if (!s)
+        return std::nullopt;
+    const auto resetting = qScopeGuard([s] { s->reset(); });
+    if (s->step() != SQLITE_ROW)
+        return std::nullopt;
+    return s->columnInt64(0) == 1;
+}
+
+bool PersistentStore::dropValueGuards(Connection &connection, StoreError *error) const
+{
+    const QHash<QString, QByteArray> guards = valueGuards();
+    for (auto guard = guards.constBegin(); guard != guards.constEnd(); ++guard)
+        if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(guard.key()), error))
+            return false;
     return true;
 }
 
@@ -1336,6 +1347,23 @@ bool PersistentStore::keepChangeLog(Connection &connection, qint64 before, const
 
 bool PersistentStore::markChangeLog(Connection &connection, const std::vector<WrittenRow> *rows, StoreError *error)
 {
+    if (!writeSaveEntries(connection, rows, error))
+        return false;
+    // Where the log ends with this save: the document's values, which the
+    // save keeps right, hold for as long as it ends there (see
+    // logEndsWithOurSave).
+    Statement *end = connection.cached("INSERT OR REPLACE INTO zmeta(key, value) VALUES ('" + ValuesLogEndKey
+                                       + "', CAST((SELECT max(seq) FROM " + ChangeLogTable + ") AS TEXT))");
+    if (!end) {
+        if (error)
+            *error = connection.lastError(QStringLiteral("Marking the log"));
+        return false;
+    }
+    return stepWrite(connection, end, QStringLiteral("Marking the log"), error);
+}
+
+bool PersistentStore::writeSaveEntries(Connection &connection, const std::vector<WrittenRow> *rows, StoreError *error)
+{
     const QString what = QStringLiteral("Marking the log");
     auto failed = [&] {
         if (error)
@@ -1426,6 +1454,7 @@ bool PersistentStore::readDocumentValues(Connection &connection)
         values.insert(s->columnText(0).mid(DocumentValuePrefix.size()), s->columnText(1));
     if (rc != SQLITE_DONE)
         return false;
+    m_valuesGuarded = m_changesLogged && logEndsWithOurSave(connection).value_or(false);
     QMutexLocker lock(&m_documentValuesLock);
     m_documentValues = m_valuesGuarded ? values : QHash<QString, QString>();
     return true;
@@ -1760,7 +1789,7 @@ bool PersistentStore::checkSchemaUnchanged(Connection &connection, StoreError *e
     // The tables and indexes changed: they are checked as at an opening.
     StoreError e;
     QString refusedIndex;
-    if (!version || !checkSchemaObjects(connection, &e, false) || !checkTables(connection, &e, &refusedIndex))
+    if (!version || !checkSchemaObjects(connection, &e) || !checkTables(connection, &e, &refusedIndex))
         return StoreError::report(error, StoreError::ChangedElsewhere,
                                   refusal.arg(refusedIndex.isEmpty()
                                                   ? QStringLiteral("its tables no longer match its version")
@@ -2013,20 +2042,6 @@ std::optional<QString> PersistentStore::documentValue(const QString &key) const
 bool PersistentStore::writeDocumentValue(Connection &connection, const QString &key,
                                          const std::optional<QString> &value, StoreError *error)
 {
-    if (value && !m_valuesGuarded) {
-        const QHash<QString, QByteArray> guards = valueGuards();
-        for (auto guard = guards.constBegin(); guard != guards.constEnd(); ++guard) {
-            StoreError e;
-            if (!connection.exec("DROP TRIGGER IF EXISTS " + quoted(guard.key()), &e) || !connection.exec(guard.value(), &e))
-                return StoreError::report(error, e.code() ? e.code() : StoreError::Internal,
-                                          QStringLiteral("Saving a document value: %1").arg(e.message()));
-        }
-    }
-    // Our own change of the schema is no news to the next look (see
-    // keepChangeLog).
-    if (value && !m_valuesGuarded)
-        if (const std::optional<qint64> version = readSchemaVersion(connection))
-            m_schemaVersion.store(*version, std::memory_order_release);
     Statement *s = value ? connection.cached("INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, ?)")
                          : connection.cached("DELETE FROM zmeta WHERE key = ?");
     if (!s)

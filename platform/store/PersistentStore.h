@@ -343,7 +343,7 @@ private:
     // `opening`: the check of an opening, which also decides whether the
     // document values read vouch for anything; later, guards found missing
     // only mean that the next value written puts them back.
-    bool checkSchemaObjects(Connection &connection, StoreError *error, bool opening);
+    bool checkSchemaObjects(Connection &connection, StoreError *error);
     // An index of another program's that saves could not keep in step is
     // refused as a change of another program's (ChangedElsewhere, its name
     // in `refusedIndex`), not as damage.
@@ -423,11 +423,19 @@ private:
     mutable std::unique_ptr<Connection> m_spareConnection;
     mutable QMutex m_documentValuesLock;
     QHash<QString, QString> m_documentValues;
-    // Whether the file holds every trigger that clears the document's values
-    // at another program's write, each as we write it.
+    // Whether the document's values read in the present state can be taken
+    // at their word: the log ends where a save of a copy of ours (which
+    // keeps them right) left it, so that no other program wrote since.
     std::atomic<bool> m_valuesGuarded{false};
-    // The statements that make those triggers, by trigger name.
+    static const QByteArray ValuesLogEndKey;
+    static std::optional<bool> logEndsWithOurSave(Connection &connection);
+    bool writeSaveEntries(Connection &connection, const std::vector<WrittenRow> *rows, StoreError *error);
+    // The triggers by which an earlier version had other programs' writes
+    // clear the values (the log says as much, at no cost to them), by
+    // trigger name, and whether the file holds any of them.
     QHash<QString, QByteArray> valueGuards() const;
+    std::atomic<bool> m_earlierGuards{false};
+    bool dropValueGuards(Connection &connection, StoreError *error) const;
     std::atomic<bool> m_changesLogged{false};
     std::optional<qint64> m_openingLogEntry;
     qint64 m_openingSchemaVersion = -1;

@@ -503,7 +503,7 @@ TEST_F(DocumentServicesTest, OnlyAFileWithoutTheMarkIsRecomputedAtOpening)
          "INSERT INTO \"Item\" SELECT * FROM line",
          true},
         {"another program's write, then a trigger of ours dropped", true,
-         "DROP TRIGGER \"zguard_Item_update\"", true},
+         "DROP TRIGGER \"zlog_Item_update\"", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);

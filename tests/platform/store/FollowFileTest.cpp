@@ -463,7 +463,7 @@ TEST(FollowFile, OnlyAnotherProgramsChangeOfTheSchemaIsForTheWholeReading)
         bool follows;
     };
     const Case cases[] = {
-        {"our save puts in the guards of the document's values", {}, true, true},
+        {"our save of a document value", {}, true, true},
         {"our save puts back the log another program took away", "DROP TABLE zchange", false, false},
         {"a trigger dropped, a row changed unlogged, then our save",
          "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'", false, false},
@@ -483,7 +483,9 @@ TEST(FollowFile, OnlyAnotherProgramsChangeOfTheSchemaIsForTheWholeReading)
         StoreError error;
         ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
         if (c.guards) {
-            EXPECT_GT(OutsideProgram(f.t.path).number("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'zguard%'"), 0);
+            // The log vouches for the value: nothing of ours is added that
+            // other programs' writes would run.
+            EXPECT_EQ(OutsideProgram(f.t.path).number("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'zguard%'"), 0);
         }
         ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
         ASSERT_TRUE(f.t.context->fileChangedElsewhere());
@@ -583,6 +585,71 @@ TEST(FollowFile, TheLogTakenAwayFailsNoWriteOnceTheFileIsOpened)
     ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'B' WHERE name = 'Bo'"));
     EXPECT_TRUE(f.t.context->followFile(nullptr));
     EXPECT_EQ(f.clientNames(), (QStringList{"Anne", "B"}));
+}
+
+// The values kept beside the data (such as "every stored total is right")
+// hold only while no other program wrote since the save that wrote them:
+// the log's newest entry says so, whatever way the other program wrote. An
+// earlier version's guards, which cost every write of other programs', go
+// at the opening.
+TEST(FollowFile, TheDocumentsValuesHoldOnlyWhileTheLogEndsWithASave)
+{
+    const QString key = QStringLiteral("figures");
+    const struct Case {
+        const char *name;
+        QByteArray outside;
+        bool holds;
+    } cases[] = {
+        {"nothing written since", {}, true},
+        {"a row updated", "UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'", false},
+        {"a row updated, ignoring conflicts", "UPDATE OR IGNORE \"Client\" SET name = 'Bo' WHERE name = 'Bob'", false},
+        {"a row deleted", "DELETE FROM \"Payment\" WHERE rowid = (SELECT min(rowid) FROM \"Payment\")", false},
+        {"the log emptied", "DELETE FROM zchange", false},
+        {"the log emptied but its first entry", "DELETE FROM zchange WHERE seq > 1", false},
+        {"a trigger dropped, then a row updated",
+         "DROP TRIGGER zlog_Client_update; UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'", false},
+        {"the log dropped", "DROP TABLE zchange", false},
+        {"the log emptied, with no end noted", "DELETE FROM zchange; DELETE FROM zmeta WHERE key = 'valuesLogEnd'", false},
+        {"an earlier version's guard of the values",
+         "CREATE TRIGGER \"zguard_Client_update\" AFTER UPDATE ON \"Client\" BEGIN DELETE FROM zmeta WHERE key >= "
+         "'document.' AND key < 'document/'; END",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FollowedFile f;
+        f.t.context->setDocumentValueForSaves(key, [] { return std::optional(QStringLiteral("1")); });
+        f.object(f.first)->setValueForKey(QStringLiteral("I-5"), QStringLiteral("identification"));
+        StoreError error;
+        ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+        ASSERT_EQ(f.t.store->documentValue(key), QStringLiteral("1"));
+        f.t.close();
+        if (!c.outside.isEmpty()) {
+            ASSERT_TRUE(OutsideProgram(f.t.path).run(c.outside));
+        }
+        f.t.open();
+        EXPECT_EQ(f.t.store->documentValue(key), c.holds ? std::optional(QStringLiteral("1")) : std::nullopt);
+        EXPECT_EQ(OutsideProgram(f.t.path).number("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'zguard%'"), 0);
+    }
+
+    // While the document is open: another program's commit, followed,
+    // takes the values' word away; the next save of ours gives it back.
+    FollowedFile f;
+    f.t.context->setDocumentValueForSaves(key, [] { return std::optional(QStringLiteral("1")); });
+    f.object(f.first)->setValueForKey(QStringLiteral("I-5"), QStringLiteral("identification"));
+    ASSERT_TRUE(f.t.context->save());
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    Context::FileChanges changes;
+    StoreError error;
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+    EXPECT_EQ(f.t.store->documentValue(key), std::nullopt) << "after another program's commit";
+    f.object(f.first)->setValueForKey(QStringLiteral("I-6"), QStringLiteral("identification"));
+    ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(f.t.store->documentValue(key), QStringLiteral("1")) << "after our save";
+    f.t.close();
+    f.t.open();
+    EXPECT_EQ(f.t.store->documentValue(key), QStringLiteral("1")) << "opened after our save";
 }
 
 // Another copy of this program saving the same file, as a second process
