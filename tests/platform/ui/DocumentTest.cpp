@@ -2523,3 +2523,86 @@ TEST_F(DocumentTest, TheSavePanelListsAnOpenDocumentsFolderLeavingItsLocks)
     panel.hide();
     EXPECT_TRUE(holdsLockOn(path)) << "the document's file is still locked";
 }
+
+// A whole reading of the file again runs on a thread of its own: the window
+// goes on answering (its timers fire), a panel with a bar comes up after a
+// moment, and the window shows the state before until the new one is taken
+// in whole. What is changed meanwhile goes along into the new state, for
+// the next save.
+TEST_F(DocumentTest, AWholeReadingAgainLeavesTheWindowAnsweringAndKeepsWhatChangedMeanwhile)
+{
+    closeAllAndDelete();
+    const QString name = QStringLiteral("read-again.bw");
+    savedDocument(name, {QStringLiteral("Ada")});
+    closeAllAndDelete();
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    QPointer<Document> guard(document);
+    // The objects on show, as the window holds them.
+    Context *before = document->managedObjectContext();
+    const QList<ManagedObject *> onShow = before->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+    ASSERT_EQ(onShow.size(), 1);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    DocumentTestEditorWindow window;
+    window.document = document;
+    document->addWindow(&window);
+    window.show();
+    const auto away = qScopeGuard([&] {
+        if (guard)
+            document->removeWindow(&window);
+    });
+    std::optional<StoreWorkHeld> held(std::in_place);
+    int ticks = 0;
+    bool panelShown = false;
+    bool changed = false;
+    QString shownMeanwhile;
+    bool sameStateMeanwhile = false;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (held->runs() != 1 || changed || !guard)
+            return;
+        ++ticks;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                panelShown = true;
+        if (!panelShown)
+            return;
+        sameStateMeanwhile = document->managedObjectContext() == before;
+        if (sameStateMeanwhile)
+            shownMeanwhile = onShow.first()->valueForKey(QStringLiteral("name")).toString();
+        addClient(document, QStringLiteral("Bo"));
+        changed = true;
+        held->release();
+    });
+    answering.start();
+    // Released in time or not, the reading ends.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+    giveUp.start(10000);
+    const bool reverted = document->revertToContentsOfUrl(document->fileUrl(), &error);
+    answering.stop();
+    EXPECT_FALSE(held->gaveUp()) << "the reading held the window until its time ran out";
+    held.reset();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(reverted) << error.message().toStdString();
+    EXPECT_GE(ticks, 2) << "the window answered while the file was read";
+    EXPECT_TRUE(panelShown) << "no panel said the file was being read";
+    EXPECT_TRUE(sameStateMeanwhile) << "the state before stays on show meanwhile";
+    EXPECT_EQ(shownMeanwhile, QStringLiteral("Ada"));
+    ASSERT_TRUE(changed) << "nothing was changed while the file was read";
+    const QStringList shown = clientNames(document->managedObjectContext());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ada (theirs)"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Bo"))) << "a change made meanwhile is kept";
+    EXPECT_TRUE(document->hasUnautosavedChanges());
+    EXPECT_TRUE(document->saveToUrl(document->fileUrl(), Document::SaveOperation::Save, &error))
+        << error.message().toStdString();
+    const QStringList inFile = namesInFile(dir.filePath(name));
+    EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
+    EXPECT_TRUE(inFile.contains(QStringLiteral("Ada (theirs)")));
+}
