@@ -1677,7 +1677,14 @@ Document::StoreWork::StoreWork(Document *document) : m_document(document)
 Document::StoreWork::~StoreWork()
 {
     Document *document = m_document.data();
-    if (!document || --document->m_storeWork > 0 || !document->m_lookAfterStoreWork)
+    if (!document || --document->m_storeWork > 0)
+        return;
+    // Never inside the caller's work, which may start another.
+    QTimer::singleShot(0, document, [self = QPointer<Document>(document)] {
+        if (self && !self->m_closed && self->m_storeWork == 0)
+            self->storeWorkEnded();
+    });
+    if (!document->m_lookAfterStoreWork)
         return;
     document->m_lookAfterStoreWork = false;
     document->lookForOutsideChanges();

@@ -320,6 +320,11 @@ protected:
     private:
         QPointer<Document> m_document;
     };
+    // Whether a save, Save As, copy or revert has the store in hand.
+    bool storeWorkUnderWay() const { return m_storeWork > 0; }
+    // Called once the last StoreWork is over, from the event loop: work put
+    // off meanwhile goes on.
+    virtual void storeWorkEnded() {}
     // Lets subclasses add older models or other options for every open.
     virtual void configureStoreOptions(PersistentStore::Options &options) const;
     // The one place the document's context changes (null on close and while

@@ -7,13 +7,24 @@
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include "model/QVContextDatabase.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +123,63 @@ TEST_F(DocumentReadAgain, TheWindowPaintsTheStateBeforeUntilTheNewOneAndKeepsIts
         closeWindow(document);
         settle();
     }
+}
+
+TEST_F(DocumentReadAgain, ARevertWritesNothingItLetsGoWhileTheTotalsWorkOnDuringTheReading)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    auto invoiceNumbered = [document](const QString &number) {
+        QVInvoice *invoice = document->database()->createInvoice();
+        invoice->setIdentification(number);
+        QVMaterial *material = document->database()->createMaterial();
+        material->setPrice(platform::Decimal::fromParts(1250, -2));
+        material->setQuantity(platform::Decimal(3));
+        material->setInvoice(invoice);
+        return invoice;
+    };
+    invoiceNumbered(QStringLiteral("SAVED-1"));
+    saveAs(document, QStringLiteral("revert-totals.qvdb"));
+    QElapsedTimer settling;
+    settling.start();
+    while (document->isUpdatingCache() && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+
+    // Not saved: its totals are queued as the revert starts, and worked out
+    // while the file is read (the window answers meanwhile).
+    invoiceNumbered(QStringLiteral("UNSAVED-1"));
+    document->managedObjectContext()->processPendingChanges();
+    std::atomic<bool> released{false};
+    platform::StoreWorkPanel::setWorkGateForTesting([&released] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+    });
+    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    QTimer::singleShot(300, document, [&released] { released = true; });
+    platform::StoreError error;
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    released = true;
+    settling.restart();
+    while ((document->isUpdatingCache() || settling.elapsed() < 300) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+
+    QStringList numbers;
+    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        numbers.append(invoice->identification());
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("SAVED-1")}) << "the revert showed a change it let go";
+    EXPECT_FALSE(document->isDocumentEdited());
+    closeWindow(document);
+    settle();
+
+    // Nor does the file hold it.
+    QVDocument *again = open(dir.filePath(QStringLiteral("revert-totals.qvdb")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(count(again, QStringLiteral("Invoice")), 1) << "the file holds a change the revert let go";
+    closeWindow(again);
+    settle();
 }
