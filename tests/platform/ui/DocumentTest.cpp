@@ -2232,6 +2232,31 @@ TEST_F(DocumentTest, ASaveWaitsForAnotherProgramsWriteWithTheWindowAnswering)
     EXPECT_EQ(namesInFile(path), (QStringList{"Ada", "Bo"}));
 }
 
+namespace {
+
+// Once a modal progress panel whose text starts with the given words is up
+// with its Cancel, presses Cancel through the window system, as a user
+// would, and notes when.
+void pressCancelOfPanelSaying(QTimer &poll, const QString &words, QElapsedTimer &sinceCancel)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, words, &sinceCancel] {
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible() || !panel->windowHandle() || !panel->labelText().startsWith(words))
+            return;
+        auto *cancel = panel->findChild<QPushButton *>();
+        if (!cancel || !cancel->isVisible())
+            return;
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          cancel->mapTo(panel, cancel->rect().center()));
+        sinceCancel.start();
+        poll.stop();
+    });
+    poll.start();
+}
+
+} // namespace
+
 // Cancel in the panel that waits for another program's write, pressed
 // there: the save stops at once, while the other program still writes; the
 // document keeps its change and the file is as the other program left it,
@@ -2256,21 +2281,7 @@ TEST_F(DocumentTest, CancelInTheWaitForAnotherProgramsWriteStopsTheSave)
     addClient(document, QStringLiteral("Bo"));
     QElapsedTimer sinceCancel;
     QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!panel || !panel->isVisible() || !panel->windowHandle()
-            || !panel->labelText().startsWith(QStringLiteral("Waiting for another program to finish writing")))
-            return;
-        auto *cancel = panel->findChild<QPushButton *>();
-        if (!cancel || !cancel->isVisible())
-            return;
-        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          cancel->mapTo(panel, cancel->rect().center()));
-        sinceCancel.start();
-        poll.stop();
-    });
-    poll.start();
+    pressCancelOfPanelSaying(poll, QStringLiteral("Waiting for another program to finish writing"), sinceCancel);
     StoreError error;
     const bool saved = document->save(&error);
     const qint64 afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
@@ -2331,21 +2342,7 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
     });
     QElapsedTimer sinceCancel;
     QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!panel || !panel->isVisible() || !panel->windowHandle()
-            || !panel->labelText().startsWith(QStringLiteral("Reading what can still be read")))
-            return;
-        auto *cancel = panel->findChild<QPushButton *>();
-        if (!cancel || !cancel->isVisible())
-            return;
-        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          cancel->mapTo(panel, cancel->rect().center()));
-        sinceCancel.start();
-        poll.stop();
-    });
-    poll.start();
+    pressCancelOfPanelSaying(poll, QStringLiteral("Reading what can still be read"), sinceCancel);
     // Let go in time or not, the test ends (and the timer goes with it).
     QTimer giveUp;
     giveUp.setSingleShot(true);
