@@ -1905,7 +1905,8 @@ void Document::presentOutsideChanges(const StoreError &why)
             });
         } else if (answer == Alert::ThirdButtonReturn) {
             StoreError reverting;
-            if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self)
+            if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self
+                && reverting.code() != StoreError::Cancelled)
                 self->presentError(reverting.message());
         }
     });
@@ -1934,6 +1935,7 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
         // answering meanwhile, showing the state before, and a bar comes up
         // after a moment. The reading touches nothing of the document's.
         QPointer<Document> self(this);
+        const quint64 generation = m_storeGeneration;
         StoreWorkPanel::run(localized(QStringLiteral("Reading “%1” again…")).arg(displayName()),
                             [&store, &failure, path, model = m_model, options](const StoreWorkPanel::Progress &) {
                                 store = PersistentStore::open(path, model, options, &failure);
@@ -1946,6 +1948,15 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
         if (m_closed) {
             store.reset();
             return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+        }
+        // The document took another store meanwhile (Save As moved it to a
+        // copy, another reading of the file ended first): what was read is
+        // no longer the state to take, and what the objects gained goes
+        // with the store they now have.
+        if (m_storeGeneration != generation) {
+            store.reset();
+            return StoreError::report(error, StoreError::Cancelled,
+                                      QStringLiteral("The document took another state while its file was read again."));
         }
     }
     if (!store) {

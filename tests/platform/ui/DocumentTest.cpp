@@ -2603,3 +2603,87 @@ TEST_F(DocumentTest, AWholeReadingAgainLeavesTheWindowAnsweringAndKeepsWhatChang
     EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
     EXPECT_TRUE(inFile.contains(QStringLiteral("Ada (theirs)")));
 }
+
+// While the file is read again the window answers, and what the user does
+// meanwhile may give the document another state first: Save As moves it to
+// a copy, another reading of the file ends before this one, the window is
+// closed. The reading then gives way: the document stays with the state it
+// took, and nothing of the reading is left behind.
+TEST_F(DocumentTest, AReadingAgainGivesWayToAStateTakenMeanwhile)
+{
+    const struct {
+        const char *meanwhile;
+        // What the window shows afterwards, and from which file.
+        QStringList shown;
+        const char *file;
+    } cases[] = {
+        {"Save As", {QStringLiteral("Ada")}, "moved.bw"},
+        {"another reading", {QStringLiteral("Ada (theirs)")}, "read.bw"},
+        {"close", {}, nullptr},
+    };
+    Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        closeAllAndDelete();
+        QFile::remove(dir.filePath(QStringLiteral("moved.bw")));
+        const QString name = QStringLiteral("read.bw");
+        QFile::remove(dir.filePath(name));
+        savedDocument(name, {QStringLiteral("Ada")});
+        closeAllAndDelete();
+        StoreError error;
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+        ASSERT_NE(document, nullptr) << error.message().toStdString();
+        QPointer<Document> guard(document);
+        // On show.
+        ASSERT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::optional<StoreWorkHeld> held(std::in_place);
+        bool done = false;
+        bool meanwhileDone = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(10);
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (done || held->runs() != 1 || !guard)
+                return;
+            done = true;
+            // Whatever it runs itself is let go as well.
+            QTimer::singleShot(50, [&held] { held->release(); });
+            const QString what = QString::fromLatin1(c.meanwhile);
+            StoreError failed;
+            if (what == QLatin1String("Save As"))
+                meanwhileDone = guard->saveToUrl(url(QStringLiteral("moved.bw")), Document::SaveOperation::SaveAs, &failed);
+            else if (what == QLatin1String("another reading"))
+                meanwhileDone = guard->revertToContentsOfUrl(guard->fileUrl(), &failed);
+            else
+                guard->close(), meanwhileDone = true;
+            EXPECT_TRUE(meanwhileDone) << failed.message().toStdString();
+        });
+        meanwhile.start();
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+        giveUp.start(10000);
+        const bool reverted = document->revertToContentsOfUrl(document->fileUrl(), &error);
+        meanwhile.stop();
+        EXPECT_FALSE(held->gaveUp()) << "the reading held the window until its time ran out";
+        held.reset();
+        ASSERT_TRUE(done) << "nothing was done while the file was read";
+        EXPECT_FALSE(reverted) << "the reading went on over the state taken meanwhile";
+        if (!c.file) {
+            EXPECT_TRUE(!guard || !guard->managedObjectContext()) << "the closed document took the reading";
+            continue;
+        }
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(QFileInfo(document->fileUrl().toLocalFile()).fileName(), QString::fromLatin1(c.file));
+        EXPECT_EQ(clientNames(document->managedObjectContext()), c.shown);
+        // It goes on from that state: a change is saved to its file.
+        addClient(document, QStringLiteral("Bo"));
+        EXPECT_TRUE(document->saveToUrl(document->fileUrl(), Document::SaveOperation::Save, &error))
+            << error.message().toStdString();
+        const QStringList inFile = namesInFile(document->fileUrl().toLocalFile());
+        EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
+    }
+}
