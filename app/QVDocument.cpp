@@ -89,6 +89,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 using platform::NotificationCenter;
 
@@ -354,6 +355,8 @@ void QVDocument::autosaveWithImplicitCancellability(bool cancellable,
 
 void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> context)
 {
+    // Results of the old context's totals go with it.
+    m_cacheSaveAfterStoreWork = false;
     setCacheUpdaterEnabled(false);
     setUndoWindowEnabled(false);
     observeCalendars(false);
@@ -2116,6 +2119,12 @@ void QVDocument::doCacheUpdate()
 {
     if (!m_cacheUpdaterEnabled || !m_needsUpdateCache)
         return;
+    // Its worker reads the file as saved, which is not to be saved now: the
+    // queue waits.
+    if (storeWorkUnderWay()) {
+        m_cacheUpdateAfterStoreWork = true;
+        return;
+    }
     if (!m_invoicesForCacheUpdate.isEmpty()) {
         // Newest first. An invoice queued meanwhile (by the save before an
         // operation) goes to the end and is taken next.
@@ -2139,6 +2148,13 @@ void QVDocument::saveForCacheOperation()
     platform::Context *context = managedObjectContext();
     if (!context)
         return;
+    // A save, copy or revert under way has the store in hand, and a revert
+    // lets go of what is unsaved: what the totals wrote into the context is
+    // kept there and saved once the work is over.
+    if (storeWorkUnderWay()) {
+        m_cacheSaveAfterStoreWork = true;
+        return;
+    }
     // A failed save leaves the private context reading the last saved state,
     // so what it computes may not fit the lines shown.
     if (!context->save())
@@ -2201,6 +2217,10 @@ void QVDocument::updateInvoicesCache()
         return;
     if (!context->persistentStore()) {
         onMainThreadUpdateInvoicesCache();
+        return;
+    }
+    if (storeWorkUnderWay()) {
+        m_wholePassAfterStoreWork = true;
         return;
     }
     // What the pass reads is saved now: a change no recomputation covers
@@ -2694,8 +2714,24 @@ void QVDocument::finishCacheWork()
     writeFinishedCacheWork();
     // What the worker computed goes to the file with its mark.
     platform::Context *context = managedObjectContext();
-    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore())
+    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore() && !storeWorkUnderWay())
         context->save();
+}
+
+void QVDocument::storeWorkEnded()
+{
+    platform::Document::storeWorkEnded();
+    QPointer<QVDocument> self(this);
+    if (std::exchange(m_wholePassAfterStoreWork, false))
+        updateInvoicesCache();
+    if (!self)
+        return;
+    if (std::exchange(m_cacheUpdateAfterStoreWork, false))
+        doCacheUpdate();
+    if (!self)
+        return;
+    if (std::exchange(m_cacheSaveAfterStoreWork, false) && managedObjectContext() && !isLockedOrInReadOnlyMode())
+        saveForCacheOperation();
 }
 
 void QVDocument::writeFinishedCacheWork()

@@ -419,6 +419,7 @@ protected:
     // A write that breaks a contract of the store fails without an error
     // for the user; the save then counts as failed.
     bool writeContents(platform::StoreError *error) override;
+    void storeWorkEnded() override;
 
 private:
     // The document's window's bar shows the menu (none: nothing) in the place
@@ -550,6 +551,12 @@ private:
     bool m_owedScheduled = false;
     bool m_cacheUpdaterEnabled = false;
     bool m_needsUpdateCache = false;
+    // Totals work put off while a save, copy or revert had the store in hand
+    // (see storeWorkEnded): a save of results kept in the context, the
+    // queue, a pass over every invoice.
+    bool m_cacheSaveAfterStoreWork = false;
+    bool m_cacheUpdateAfterStoreWork = false;
+    bool m_wholePassAfterStoreWork = false;
     quint64 m_cacheObserver = 0;
     bool m_cacheUpdateScheduled = false;
     // A record, or the reload that follows the records before it.

@@ -622,6 +622,9 @@ private:
     // A copy of the key's bytes that lives as long as the pool.
     std::string_view keep(std::string_view key)
     {
+        // Before the first chunk there is nowhere to copy to, even nothing.
+        if (key.empty())
+            return {};
         if (key.size() > m_left) {
             m_chunks.push_back(std::make_unique<char[]>(ChunkSize));
             m_next = m_chunks.back().get();

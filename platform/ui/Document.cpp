@@ -1683,7 +1683,14 @@ Document::StoreWork::StoreWork(Document *document) : m_document(document)
 Document::StoreWork::~StoreWork()
 {
     Document *document = m_document.data();
-    if (!document || --document->m_storeWork > 0 || !document->m_lookAfterStoreWork)
+    if (!document || --document->m_storeWork > 0)
+        return;
+    // Never inside the caller's work, which may start another.
+    QTimer::singleShot(0, document, [self = QPointer<Document>(document)] {
+        if (self && !self->m_closed && self->m_storeWork == 0)
+            self->storeWorkEnded();
+    });
+    if (!document->m_lookAfterStoreWork)
         return;
     document->m_lookAfterStoreWork = false;
     document->lookForOutsideChanges();
@@ -1905,7 +1912,8 @@ void Document::presentOutsideChanges(const StoreError &why)
             });
         } else if (answer == Alert::ThirdButtonReturn) {
             StoreError reverting;
-            if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self)
+            if (!self->revertToContentsOfUrl(self->m_fileUrl, &reverting) && self
+                && reverting.code() != StoreError::Cancelled)
                 self->presentError(reverting.message());
         }
     });
@@ -1919,7 +1927,45 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document has no file to revert to."));
     const QString path = QFileInfo(target.toLocalFile()).absoluteFilePath();
     StoreError failure;
-    std::shared_ptr<PersistentStore> store = openStoreFile(path, false, &failure);
+    // What the objects gain while the file is read goes along into the
+    // context read (see revertToContentsOfUrl).
+    const quint64 changesBefore = m_context ? m_context->changeSerial() : 0;
+    const quint64 usersChangesBefore = m_usersChanges;
+    std::shared_ptr<PersistentStore> store;
+    PersistentStore::Options options = storeOptions(path, false, false);
+    configureStoreOptions(options);
+    if (std::optional<StorePreparation::Opened> prepared = StorePreparation::take(path, m_model, options)) {
+        store = std::move(prepared->store);
+        failure = prepared->error;
+    } else {
+        // Reading a large file takes seconds: the windows go on drawing and
+        // answering meanwhile, showing the state before, and a bar comes up
+        // after a moment. The reading touches nothing of the document's.
+        QPointer<Document> self(this);
+        const quint64 generation = m_storeGeneration;
+        StoreWorkPanel::run(localized(QStringLiteral("Reading “%1” again…")).arg(displayName()),
+                            [&store, &failure, path, model = m_model, options](const StoreWorkPanel::Progress &) {
+                                store = PersistentStore::open(path, model, options, &failure);
+                                if (store)
+                                    store->prepareConnection();
+                                return store != nullptr;
+                            });
+        if (!self)
+            return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+        if (m_closed) {
+            store.reset();
+            return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+        }
+        // The document took another store meanwhile (Save As moved it to a
+        // copy, another reading of the file ended first): what was read is
+        // no longer the state to take, and what the objects gained goes
+        // with the store they now have.
+        if (m_storeGeneration != generation) {
+            store.reset();
+            return StoreError::report(error, StoreError::Cancelled,
+                                      QStringLiteral("The document took another state while its file was read again."));
+        }
+    }
     if (!store) {
         // Whatever another program made of the file, the windows go on with
         // the version they show, which Save As writes whole.
@@ -1935,7 +1981,13 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
             *error = failure;
         return false;
     }
-    m_readAgain = ReadAgain{path, std::move(store)};
+    // Taken as the reading ends: what the revert's own steps change after
+    // it (a field ending its editing as the screens let go) goes with the
+    // old context as before.
+    std::vector<CarriedObject> carried;
+    if (m_context && m_context->changeSerial() != changesBefore)
+        carried = changesToCarry(changesBefore);
+    m_readAgain = ReadAgain{path, std::move(store), std::move(carried), m_usersChanges != usersChangesBefore};
     return true;
 }
 
@@ -1977,18 +2029,35 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     if ((!m_readAgain || m_readAgain->path != path) && !readFileAgainFirst(target, error))
         return false;
     std::shared_ptr<PersistentStore> store = std::move(m_readAgain->store);
+    // What was changed while the file was read (the window went on
+    // answering) is no part of what the revert lets go: it goes into the
+    // new context before the windows show it.
+    const std::vector<CarriedObject> carried = std::move(m_readAgain->carried);
+    const bool usersChangesMeanwhile = m_readAgain->usersChangesMeanwhile;
     m_readAgain.reset();
     m_autosaveTimer.stop();
-    // The unsaved changes go with the old context.
+    // The unsaved changes of before go with the old context.
     if (m_context)
         m_context->rollback();
     releaseStore();
-    if (!openStore(path, false, error, false, std::move(store)))
+    m_carrying = carried.empty() ? nullptr : &carried;
+    m_carriedAny = false;
+    const bool opened = openStore(path, false, error, false, std::move(store));
+    m_carrying = nullptr;
+    const bool carriedAny = std::exchange(m_carriedAny, false);
+    if (!opened)
         return false;
     m_fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_fileModificationDate = modificationDateOf(path);
     rememberFileIdentity();
     updateChangeCount(ChangeType::Cleared);
+    if (carriedAny) {
+        // Not in the file yet: the next save writes them.
+        if (usersChangesMeanwhile)
+            updateChangeCount(ChangeType::Done);
+        else
+            m_quietChanges = true;
+    }
     return true;
 }
 

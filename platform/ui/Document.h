@@ -324,6 +324,11 @@ protected:
     private:
         QPointer<Document> m_document;
     };
+    // Whether a save, Save As, copy or revert has the store in hand.
+    bool storeWorkUnderWay() const { return m_storeWork > 0; }
+    // Called once the last StoreWork is over, from the event loop: work put
+    // off meanwhile goes on.
+    virtual void storeWorkEnded() {}
     // Lets subclasses add older models or other options for every open.
     virtual void configureStoreOptions(PersistentStore::Options &options) const;
     // The one place the document's context changes (null on close and while
@@ -362,12 +367,6 @@ private:
     // Opens (or takes `opened`) and adopts the store of the file at `path`.
     bool openStore(const QString &path, bool createIfMissing, StoreError *error, bool checkMeanwhile = false,
                    std::shared_ptr<PersistentStore> opened = nullptr);
-    // The file read again by readFileAgainFirst, for the revert.
-    struct ReadAgain {
-        QString path;
-        std::shared_ptr<PersistentStore> store;
-    };
-    std::optional<ReadAgain> m_readAgain;
     // The other program's commits seen when the file last failed to read
     // again (see outsideChangeAction).
     std::optional<quint64> m_unreadableAtCommits;
@@ -419,6 +418,15 @@ private:
     // the windows show it; and whether that put anything in.
     const std::vector<CarriedObject> *m_carrying = nullptr;
     bool m_carriedAny = false;
+    // The file read again by readFileAgainFirst, for the revert.
+    struct ReadAgain {
+        QString path;
+        std::shared_ptr<PersistentStore> store;
+        // What the objects gained while the file was read.
+        std::vector<CarriedObject> carried;
+        bool usersChangesMeanwhile = false;
+    };
+    std::optional<ReadAgain> m_readAgain;
     // Goes up with every change of the user's (done, undone or redone).
     quint64 m_usersChanges = 0;
     bool m_damagePresented = false;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -36,17 +37,31 @@ constexpr int StoreWorkPanelDelayMs = 400;
 constexpr int StoreWorkRetryMs = 100;
 
 // A busy bar that comes up only once the work has taken a moment, and stays
-// until the work says it is over.
-void setUpPanel(QProgressDialog &panel, const QString &label)
-{
-    panel.setWindowTitle(QApplication::applicationDisplayName());
-    panel.setLabelText(label);
-    panel.setRange(0, 0);
-    panel.setWindowModality(Qt::ApplicationModal);
-    panel.setAutoClose(false);
-    panel.setAutoReset(false);
-    panel.setMinimumDuration(StoreWorkPanelDelayMs);
-}
+// until the work says it is over. It stands over the window that has the
+// keyboard, which may close and go while the work runs (the windows answer
+// meanwhile) and take the panel with it: the panel is held weakly, and
+// goes at the end only if it is still there.
+class WorkPanel {
+public:
+    explicit WorkPanel(QWidget *over, const QString &label) : m_panel(new QProgressDialog(over))
+    {
+        m_panel->setWindowTitle(QApplication::applicationDisplayName());
+        m_panel->setLabelText(label);
+        m_panel->setRange(0, 0);
+        m_panel->setWindowModality(Qt::ApplicationModal);
+        m_panel->setAutoClose(false);
+        m_panel->setAutoReset(false);
+        m_panel->setMinimumDuration(StoreWorkPanelDelayMs);
+    }
+    ~WorkPanel() { delete m_panel.data(); }
+    WorkPanel(const WorkPanel &) = delete;
+    WorkPanel &operator=(const WorkPanel &) = delete;
+    // None once it went with its window.
+    QProgressDialog *get() const { return m_panel.data(); }
+
+private:
+    QPointer<QProgressDialog> m_panel;
+};
 
 } // namespace
 
@@ -66,10 +81,9 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     }
     // Declared before the panel, so the keyboard goes back once it is gone.
     const KeyWindowKeeper keeper;
-    QProgressDialog panel(keeper.window());
-    setUpPanel(panel, label);
+    const WorkPanel panel(keeper.window(), label);
     // The work cannot be stopped halfway: what it checks is written already.
-    panel.setCancelButton(nullptr);
+    panel.get()->setCancelButton(nullptr);
 
     QEventLoop loop;
     QThread *worker = QThread::create([shared, work, gate = storeWorkGate()] {
@@ -82,18 +96,18 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &panel, [&panel, shared] {
+    QObject::connect(&tick, &QTimer::timeout, panel.get(), [bar = panel.get(), shared] {
         // A busy bar moves by itself once shown (the panel's own timer
         // shows it once the delay is past); a bar of the work's own goes
         // where the work says.
         const int done = shared->permille.load();
         if (done <= 0)
             return;
-        if (panel.maximum() == 0)
-            panel.setRange(0, 1000);
-        panel.setValue(done);
+        if (bar->maximum() == 0)
+            bar->setRange(0, 1000);
+        bar->setValue(done);
     });
-    panel.setValue(0);
+    panel.get()->setValue(0);
     tick.start();
     worker->start();
     // The window keeps drawing until the thread is done.
@@ -101,7 +115,8 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     worker->wait();
     delete worker;
     tick.stop();
-    panel.hide();
+    if (QProgressDialog *shown = panel.get())
+        shown->hide();
     return shared->result;
 }
 
@@ -120,8 +135,7 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
         return false;
     }
     const KeyWindowKeeper keeper;
-    QProgressDialog panel(keeper.window());
-    setUpPanel(panel, label);
+    const WorkPanel panel(keeper.window(), label);
     QEventLoop loop;
     bool answered = false;
     QElapsedTimer waited;
@@ -136,12 +150,13 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
             loop.quit();
         }
     });
-    QObject::connect(&panel, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-    panel.setValue(0);
+    QObject::connect(panel.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    panel.get()->setValue(0);
     retry.start();
     loop.exec();
     retry.stop();
-    panel.hide();
+    if (QProgressDialog *shown = panel.get())
+        shown->hide();
     return answered;
 }
 

@@ -7,13 +7,26 @@
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include "model/QVContextDatabase.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVMaterial.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +125,165 @@ TEST_F(DocumentReadAgain, TheWindowPaintsTheStateBeforeUntilTheNewOneAndKeepsIts
         closeWindow(document);
         settle();
     }
+}
+
+TEST_F(DocumentReadAgain, ARevertWritesNothingItLetsGoWhileTheTotalsWorkOnDuringTheReading)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    auto invoiceNumbered = [document](const QString &number) {
+        QVInvoice *invoice = document->database()->createInvoice();
+        invoice->setIdentification(number);
+        QVMaterial *material = document->database()->createMaterial();
+        material->setPrice(platform::Decimal::fromParts(1250, -2));
+        material->setQuantity(platform::Decimal(3));
+        material->setInvoice(invoice);
+        return invoice;
+    };
+    invoiceNumbered(QStringLiteral("SAVED-1"));
+    saveAs(document, QStringLiteral("revert-totals.qvdb"));
+    QElapsedTimer settling;
+    settling.start();
+    while (document->isUpdatingCache() && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+
+    // Not saved: its totals are queued as the revert starts, and worked out
+    // while the file is read (the window answers meanwhile).
+    invoiceNumbered(QStringLiteral("UNSAVED-1"));
+    document->managedObjectContext()->processPendingChanges();
+    std::atomic<bool> released{false};
+    platform::StoreWorkPanel::setWorkGateForTesting([&released] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+    });
+    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    QTimer::singleShot(300, document, [&released] { released = true; });
+    platform::StoreError error;
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    released = true;
+    settling.restart();
+    while ((document->isUpdatingCache() || settling.elapsed() < 300) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+
+    QStringList numbers;
+    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        numbers.append(invoice->identification());
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("SAVED-1")}) << "the revert showed a change it let go";
+    EXPECT_FALSE(document->isDocumentEdited());
+    closeWindow(document);
+    settle();
+
+    // Nor does the file hold it.
+    QVDocument *again = open(dir.filePath(QStringLiteral("revert-totals.qvdb")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(count(again, QStringLiteral("Invoice")), 1) << "the file holds a change the revert let go";
+    closeWindow(again);
+    settle();
+}
+
+namespace {
+
+class DocumentCopyChecked : public QVDocumentFixture {};
+
+qint64 invoicesInFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM Invoice", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        count = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace
+
+// Save As checks its copy while the window answers: an invoice made
+// meanwhile has its totals worked out, and that work saves nothing into
+// the file the copy was taken of. The invoice goes on with the document
+// into the copy, unsaved, and the next save writes it there.
+TEST_F(DocumentCopyChecked, TheTotalsWorkSavesNothingWhileACopyIsChecked)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    auto invoiceNumbered = [document](const QString &number) {
+        QVInvoice *invoice = document->database()->createInvoice();
+        invoice->setIdentification(number);
+        QVMaterial *material = document->database()->createMaterial();
+        material->setPrice(platform::Decimal::fromParts(1250, -2));
+        material->setQuantity(platform::Decimal(3));
+        material->setInvoice(invoice);
+        return invoice;
+    };
+    invoiceNumbered(QStringLiteral("SAVED-1"));
+    const QString first = saveAs(document, QStringLiteral("checked-from.qvdb"));
+    QElapsedTimer settling;
+    settling.start();
+    while (document->isUpdatingCache() && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    ASSERT_EQ(invoicesInFile(first), 1);
+
+    // The copy's check is held until the totals of the invoice made
+    // meanwhile have had their time.
+    std::atomic<bool> checking{false};
+    std::atomic<bool> released{false};
+    platform::StoreWorkPanel::setWorkGateForTesting([&checking, &released] {
+        checking = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+    });
+    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    QPointer<QVDocument> guard(document);
+    bool made = false;
+    QElapsedTimer sinceMade;
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (!checking.load() || !guard || released.load())
+            return;
+        if (!made) {
+            invoiceNumbered(QStringLiteral("MEANWHILE-1"));
+            guard->managedObjectContext()->processPendingChanges();
+            made = true;
+            sinceMade.start();
+            return;
+        }
+        if (sinceMade.elapsed() > 400 && !guard->isUpdatingCache())
+            released = true;
+    });
+    meanwhile.start();
+    const QString second = saveAs(document, QStringLiteral("checked-to.qvdb"));
+    meanwhile.stop();
+    released = true;
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(made) << "nothing was made while the copy was checked";
+    settling.restart();
+    while ((document->isUpdatingCache() || settling.elapsed() < 300) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+
+    EXPECT_EQ(invoicesInFile(first), 1) << "the file the copy was taken of took a save while the copy was checked";
+    EXPECT_EQ(document->filePath(), second);
+    QStringList numbers;
+    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        numbers.append(invoice->identification());
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("MEANWHILE-1"), QStringLiteral("SAVED-1")}));
+    platform::StoreError error;
+    EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(invoicesInFile(second), 2) << "the invoice made while the copy was checked is not in the copy";
+    closeWindow(document);
+    settle();
 }

@@ -2547,3 +2547,170 @@ TEST_F(DocumentTest, TheSavePanelListsAnOpenDocumentsFolderLeavingItsLocks)
     panel.hide();
     EXPECT_TRUE(holdsLockOn(path)) << "the document's file is still locked";
 }
+
+// A whole reading of the file again runs on a thread of its own: the window
+// goes on answering (its timers fire), a panel with a bar comes up after a
+// moment, and the window shows the state before until the new one is taken
+// in whole. What is changed meanwhile goes along into the new state, for
+// the next save.
+TEST_F(DocumentTest, AWholeReadingAgainLeavesTheWindowAnsweringAndKeepsWhatChangedMeanwhile)
+{
+    closeAllAndDelete();
+    const QString name = QStringLiteral("read-again.bw");
+    savedDocument(name, {QStringLiteral("Ada")});
+    closeAllAndDelete();
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    QPointer<Document> guard(document);
+    // The objects on show, as the window holds them.
+    Context *before = document->managedObjectContext();
+    const QList<ManagedObject *> onShow = before->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+    ASSERT_EQ(onShow.size(), 1);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    DocumentTestEditorWindow window;
+    window.document = document;
+    document->addWindow(&window);
+    window.show();
+    const auto away = qScopeGuard([&] {
+        if (guard)
+            document->removeWindow(&window);
+    });
+    std::optional<StoreWorkHeld> held(std::in_place);
+    int ticks = 0;
+    bool panelShown = false;
+    bool changed = false;
+    QString shownMeanwhile;
+    bool sameStateMeanwhile = false;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (held->runs() != 1 || changed || !guard)
+            return;
+        ++ticks;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                panelShown = true;
+        if (!panelShown)
+            return;
+        sameStateMeanwhile = document->managedObjectContext() == before;
+        if (sameStateMeanwhile)
+            shownMeanwhile = onShow.first()->valueForKey(QStringLiteral("name")).toString();
+        addClient(document, QStringLiteral("Bo"));
+        changed = true;
+        held->release();
+    });
+    answering.start();
+    // Released in time or not, the reading ends.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+    giveUp.start(10000);
+    const bool reverted = document->revertToContentsOfUrl(document->fileUrl(), &error);
+    answering.stop();
+    EXPECT_FALSE(held->gaveUp()) << "the reading held the window until its time ran out";
+    held.reset();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(reverted) << error.message().toStdString();
+    EXPECT_GE(ticks, 2) << "the window answered while the file was read";
+    EXPECT_TRUE(panelShown) << "no panel said the file was being read";
+    EXPECT_TRUE(sameStateMeanwhile) << "the state before stays on show meanwhile";
+    EXPECT_EQ(shownMeanwhile, QStringLiteral("Ada"));
+    ASSERT_TRUE(changed) << "nothing was changed while the file was read";
+    const QStringList shown = clientNames(document->managedObjectContext());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Ada (theirs)"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Bo"))) << "a change made meanwhile is kept";
+    EXPECT_TRUE(document->hasUnautosavedChanges());
+    EXPECT_TRUE(document->saveToUrl(document->fileUrl(), Document::SaveOperation::Save, &error))
+        << error.message().toStdString();
+    const QStringList inFile = namesInFile(dir.filePath(name));
+    EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
+    EXPECT_TRUE(inFile.contains(QStringLiteral("Ada (theirs)")));
+}
+
+// While the file is read again the window answers, and what the user does
+// meanwhile may give the document another state first: Save As moves it to
+// a copy, another reading of the file ends before this one, the window is
+// closed. The reading then gives way: the document stays with the state it
+// took, and nothing of the reading is left behind.
+TEST_F(DocumentTest, AReadingAgainGivesWayToAStateTakenMeanwhile)
+{
+    const struct {
+        const char *meanwhile;
+        // What the window shows afterwards, and from which file.
+        QStringList shown;
+        const char *file;
+    } cases[] = {
+        {"Save As", {QStringLiteral("Ada")}, "moved.bw"},
+        {"another reading", {QStringLiteral("Ada (theirs)")}, "read.bw"},
+        {"close", {}, nullptr},
+    };
+    Alert::setResponderForTesting([](const Alert &) { return int(Alert::FirstButtonReturn); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        closeAllAndDelete();
+        QFile::remove(dir.filePath(QStringLiteral("moved.bw")));
+        const QString name = QStringLiteral("read.bw");
+        QFile::remove(dir.filePath(name));
+        savedDocument(name, {QStringLiteral("Ada")});
+        closeAllAndDelete();
+        StoreError error;
+        Document *document = controller->openDocumentWithContentsOfUrl(url(name), false, &error);
+        ASSERT_NE(document, nullptr) << error.message().toStdString();
+        QPointer<Document> guard(document);
+        // On show.
+        ASSERT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Ada")});
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(name)).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::optional<StoreWorkHeld> held(std::in_place);
+        bool done = false;
+        bool meanwhileDone = false;
+        QTimer meanwhile;
+        meanwhile.setInterval(10);
+        QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+            if (done || held->runs() != 1 || !guard)
+                return;
+            done = true;
+            // Whatever it runs itself is let go as well.
+            QTimer::singleShot(50, [&held] { held->release(); });
+            const QString what = QString::fromLatin1(c.meanwhile);
+            StoreError failed;
+            if (what == QLatin1String("Save As"))
+                meanwhileDone = guard->saveToUrl(url(QStringLiteral("moved.bw")), Document::SaveOperation::SaveAs, &failed);
+            else if (what == QLatin1String("another reading"))
+                meanwhileDone = guard->revertToContentsOfUrl(guard->fileUrl(), &failed);
+            else
+                guard->close(), meanwhileDone = true;
+            EXPECT_TRUE(meanwhileDone) << failed.message().toStdString();
+        });
+        meanwhile.start();
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+        giveUp.start(10000);
+        const bool reverted = document->revertToContentsOfUrl(document->fileUrl(), &error);
+        meanwhile.stop();
+        EXPECT_FALSE(held->gaveUp()) << "the reading held the window until its time ran out";
+        held.reset();
+        ASSERT_TRUE(done) << "nothing was done while the file was read";
+        EXPECT_FALSE(reverted) << "the reading went on over the state taken meanwhile";
+        if (!c.file) {
+            EXPECT_TRUE(!guard || !guard->managedObjectContext()) << "the closed document took the reading";
+            continue;
+        }
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(QFileInfo(document->fileUrl().toLocalFile()).fileName(), QString::fromLatin1(c.file));
+        EXPECT_EQ(clientNames(document->managedObjectContext()), c.shown);
+        // It goes on from that state: a change is saved to its file.
+        addClient(document, QStringLiteral("Bo"));
+        EXPECT_TRUE(document->saveToUrl(document->fileUrl(), Document::SaveOperation::Save, &error))
+            << error.message().toStdString();
+        const QStringList inFile = namesInFile(document->fileUrl().toLocalFile());
+        EXPECT_TRUE(inFile.contains(QStringLiteral("Bo"))) << inFile.join(u',').toStdString();
+    }
+}
