@@ -239,7 +239,7 @@ inline QString referenceDocument(int invoices = ReferenceInvoices)
     QDir().mkpath(folder);
     // The name's version moves on whenever what a document holds changes, so
     // a kept folder never serves an older one.
-    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.v5.qvdb").arg(invoices));
+    const QString path = QDir(folder).filePath(QStringLiteral("reference-%1.v6.qvdb").arg(invoices));
     if (!QFile::exists(path)) {
         // Only a complete document takes the name.
         const QString partial = path + QStringLiteral(".partial");

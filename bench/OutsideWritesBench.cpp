@@ -366,7 +366,8 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
     constexpr int Updates = 100000;
     constexpr int Invoices = 10000;
     QTemporaryDir folder;
-    // The reference document without the log: its triggers and table gone.
+    // The reference document without the log: its triggers and table gone
+    // (and an earlier version's guards of the document's values, had it any).
     const QString plainPath = QDir(folder.path()).filePath(QStringLiteral("plain.qvdb"));
     QFile::copy(benchdocument::referenceDocument(Invoices), plainPath);
     QFile(plainPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -375,7 +376,7 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
         sqlite3_open(QFile::encodeName(plainPath).constData(), &db);
         QList<QByteArray> drops;
         sqlite3_stmt *s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog%'", -1, &s, nullptr);
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND (name LIKE 'zlog%' OR name LIKE 'zguard%')", -1, &s, nullptr);
         while (sqlite3_step(s) == SQLITE_ROW)
             drops.append("DROP TRIGGER \"" + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))) + "\"");
         sqlite3_finalize(s);

@@ -566,7 +566,8 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
     QStringList all;
     // The test's own sample: its table names are known plain words. The
     // log of other programs' changes holds the marks of our own saves, one
-    // a save, whichever way out made it: no content either.
+    // a save, whichever way out made it, and the file notes where it ended:
+    // no content either.
     for (const QString &table :
          rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))) {
         const QString name = table.section(u'=', 1);
@@ -575,7 +576,7 @@ QStringList wholeFileAlone(const QString &path, const QString &copy)
         QStringList tableRows = rows(QStringLiteral("SELECT * FROM \"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\""))));
         tableRows.sort();
         for (const QString &row : std::as_const(tableRows))
-            if (!row.startsWith(QStringLiteral("key=document.totalsCurrent|")))
+            if (!row.startsWith(QStringLiteral("key=document.totalsCurrent|")) && !row.startsWith(QStringLiteral("key=valuesLogEnd|")))
                 all.append(name + u':' + row);
     }
     sqlite3_close(db);
