@@ -194,6 +194,27 @@ std::function<void(const std::atomic<bool> &)> &cacheSendGate()
 
 // ---- Class set-up ---------------------------------------------------------
 
+namespace {
+
+// Every document of the process, on the main thread.
+QList<QVDocument *> &liveDocuments()
+{
+    static QList<QVDocument *> documents;
+    return documents;
+}
+
+} // namespace
+
+QVDocument *QVDocument::documentWithContext(const platform::Context *context)
+{
+    if (!context)
+        return nullptr;
+    for (QVDocument *document : std::as_const(liveDocuments()))
+        if (document->managedObjectContext() == context)
+            return document;
+    return nullptr;
+}
+
 ZVVersionManager *QVDocument::versionManager()
 {
     static const std::unique_ptr<ZVVersionManager> manager = ZVVersionManager::documentFormatManager();
@@ -221,6 +242,7 @@ QVDocument::QVDocument(QObject *parent)
         return true;
     }();
     Q_UNUSED(servicesInstalled);
+    liveDocuments().append(this);
     // An exit with the document still open stops its threads before the
     // static objects they read go.
     m_beforeExit = platform::BeforeExit::add([this] { stopBackgroundWork(); });
@@ -254,6 +276,7 @@ QVDocument::QVDocument(QObject *parent)
 
 QVDocument::~QVDocument()
 {
+    liveDocuments().removeAll(this);
     platform::BeforeExit::remove(m_beforeExit);
     stopServiceTimers();
     // Its results would reach nobody: the worker is stopped, not waited out.
@@ -2764,11 +2787,17 @@ void QVDocument::keepTemplatePaperWithChanges()
     // settings, which the next opening copies from the shared ones again:
     // the file keeps the paper it is laid out on now, with the first change
     // it is written for (not before: reading it writes nothing).
+    // Work out on our own, it gives way to what another program (another
+    // copy of this one, say) committed since the state the window shows:
+    // that copy may have stored the same templates' paper, and a save of
+    // ours beside it must not meet it as a change of the same records.
+    // Once the window has taken the file's state, the next save stores the
+    // paper of any template still without one.
     platform::Context *context = managedObjectContext();
     if (!context || isLockedOrInReadOnlyMode())
         return;
     context->processPendingChanges();
-    if (context->hasChanges())
+    if (context->hasChanges() && !context->fileChangedElsewhere())
         FHInvoiceTemplateClass::keepPaperOfTemplatesWithoutSize(context);
 }
 

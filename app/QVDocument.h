@@ -84,6 +84,9 @@ public:
     static bool preservesVersions() { return true; }
     // The registry of the document format's model versions, made on first use.
     static ZVVersionManager *versionManager();
+    // Any document of this process whose context it is, in a controller's
+    // list or not (still opening, or closing).
+    static QVDocument *documentWithContext(const platform::Context *context);
     static QString windowNibName() { return QStringLiteral("Document"); }
 
     // ---- Store -----------------------------------------------------------

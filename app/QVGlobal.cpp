@@ -59,13 +59,18 @@ QVDocument *QVGlobal::currentDocument()
 QVDocument *QVGlobal::documentByContext(const platform::Context *context)
 {
     platform::DocumentController *controller = platform::DocumentController::sharedDocumentController();
-    if (!context || !controller)
+    if (!context)
         return nullptr;
     // Our contexts have no parents: each is its own root.
-    for (platform::Document *document : controller->documents())
-        if (document->managedObjectContext() == context)
-            return qobject_cast<QVDocument *>(document);
-    return nullptr;
+    if (controller)
+        for (platform::Document *document : controller->documents())
+            if (document->managedObjectContext() == context)
+                return qobject_cast<QVDocument *>(document);
+    // A document still opening (its templates may be drawn before the
+    // controller lists it) is the context's all the same: read without it,
+    // its preferences would look like defaults (taxes off, say), and what
+    // follows from them would change the file on its own.
+    return QVDocument::documentWithContext(context);
 }
 
 int QVGlobal::documentsCount()

@@ -17,12 +17,18 @@
 #include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
+#include "model/QVPreferences.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "templates/FHInvoiceElementClass.h"
+#include "templates/FHInvoiceTemplateClass.h"
+#include "templates/FHInvoiceTemplateColumnClass.h"
+#include "templates/FHInvoiceTemplatePageClass.h"
+#include "templates/FHTemplateClasses.h"
 
 #include <QEvent>
 #include <QScopeGuard>
@@ -801,6 +807,9 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
 // its own save for another's.
 TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
 {
+    // The template entities of their own classes, as the program has them
+    // from its start: each copy works out its templates' paper and columns.
+    FHTemplateClasses::registerWithDocumentModel();
     const QString path = dir.filePath(QStringLiteral("two copies.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
     auto settled = [](QVDocument *document) {
@@ -922,4 +931,52 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
     saving->setWatchInterval(0);
     EXPECT_EQ(saving->readAgainWhole(), saverReadWhole) << "the copy that saved read the file again whole";
     EXPECT_EQ(saving->managedObjectContext(), savingContext);
+}
+
+// A second copy of the program in the same process (as the test above has
+// it, with a document controller of its own that becomes the shared one)
+// leaves each document reading its own preferences: the items tables of
+// its templates, laid out, keep the tax column a document with taxes shows,
+// and the document has nothing of its own to save that another copy's save
+// would then meet.
+TEST_F(DocumentFollowsInPlace, ADocumentOfAControllerNotSharedReadsItsOwnPreferences)
+{
+    FHTemplateClasses::registerWithDocumentModel();
+    const QString path = dir.filePath(QStringLiteral("own preferences.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 3));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    settle();
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(document->preferences() && document->preferences()->taxesEnabled().value_or(false));
+    platform::UserDefaults otherDefaults(dir.filePath(QStringLiteral("other defaults.plist")));
+    platform::DocumentController otherController([] { return std::make_unique<QVDocument>(); }, &otherDefaults);
+    ASSERT_EQ(platform::DocumentController::sharedDocumentController(), &otherController);
+    EXPECT_EQ(QVGlobal::documentByContext(context), document.data());
+    context->processPendingChanges();
+    const bool editedBefore = document->isDocumentEdited();
+    int tables = 0;
+    for (platform::ManagedObject *object : QVContextDatabase::getTemplatesInContext(context)) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(invoiceTemplate, nullptr);
+        for (FHInvoiceTemplatePageClass *page : invoiceTemplate->getSortedPages())
+            for (FHInvoiceElementClass *element : page->getSortedElements()) {
+                if (!element || element->type() != FHInvoiceElementClass::InvoiceItems)
+                    continue;
+                ++tables;
+                bool taxShown = false;
+                for (FHInvoiceTemplateColumnClass *column : element->getColsArray())
+                    taxShown = taxShown || column->colID() == QStringLiteral("_tax_");
+                EXPECT_TRUE(taxShown) << "a template's items table lost its tax column";
+            }
+    }
+    EXPECT_GT(tables, 0);
+    context->processPendingChanges();
+    EXPECT_EQ(document->isDocumentEdited(), editedBefore);
+    bool columnChanged = false;
+    for (platform::ManagedObject *object : context->deletedObjects() + context->updatedObjects())
+        columnChanged = columnChanged || dynamic_cast<FHInvoiceTemplateColumnClass *>(object);
+    EXPECT_FALSE(columnChanged) << "laying out the templates changed their columns";
 }
