@@ -358,7 +358,8 @@ private:
     bool m_following = false;
     quint64 m_followed = 0;
     quint64 m_actedOn = 0;
-    // A look put off until the opening's check has answered is on its way.
+    // A look put off (until the opening's check has answered, or another
+    // program's write is over) is on its way.
     bool m_lookAgainScheduled = false;
     quint64 m_readWhole = 0;
     // The window a notice of the document comes as a sheet on: its first still open.
