@@ -2391,14 +2391,28 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         // whole log starts the log afresh first, which readers see as a
         // change before its commit lands: under the write lock, taken as
         // soon as its commit is in, the log tells whether a commit really
-        // left no entry.
+        // left no entry. A write that holds the lock longer than the
+        // moment waited here (a slow disk's sync, a busy machine, a large
+        // transaction) is still under way, and tells nothing yet: the
+        // state held stays and the caller looks again later.
         if (!followable && sawNoEntry) {
             sqlite3_busy_timeout(m_writer->handle(), WriteUnderWayWaitMilliseconds);
+            bool underWay = false;
             if (m_writer->begin(true)) {
                 followable = readEntries(*m_writer);
                 m_writer->rollback();
+            } else {
+                underWay = (sqlite3_errcode(m_writer->handle()) & 0xff) == SQLITE_BUSY;
             }
             sqlite3_busy_timeout(m_writer->handle(), WriterBusyTimeoutMilliseconds);
+            if (underWay) {
+                if (changes) {
+                    changes->pagesRead = pagesFetched() - pagesBefore;
+                    changes->rowsRead = rowsRead;
+                }
+                return StoreError::report(error, StoreError::CannotOpen,
+                                          QStringLiteral("another program's write is under way"));
+            }
         }
         if (!followable)
             return refuse(why);

@@ -185,7 +185,11 @@ public:
     // another copy of this program that names no rows (an earlier
     // version's, or one of more rows than are followed), or the schema
     // changed;
-    // the document then reads the file again as a whole.
+    // the document then reads the file again as a whole. Also false, with
+    // StoreError::CannotOpen and nothing changed, when what moved the
+    // file's version is another program's write still under way (it
+    // started the file's log afresh, its commit is not in yet): nothing is
+    // known of it until it ends, and the caller follows again later.
     bool followFile(FileChanges *changes, StoreError *error = nullptr);
     static constexpr qsizetype MostRowsFollowed = 5000;
     // Copies the file as this context reads it (the state it holds) into

@@ -53,9 +53,13 @@ namespace {
 
 // The longest a shown document's check waits for its window's first paint.
 constexpr int IntegrityCheckHoldMilliseconds = 2000;
-// How soon a look at another program's commits that would have to wait for
-// the opening's check is taken again.
-constexpr int LookAfterCheckMilliseconds = 50;
+// How soon a look put off (the opening's check of every page not answered
+// yet, another program's write under way) is taken again.
+constexpr int LookAgainMilliseconds = 50;
+// A look that met another program's write under way waits for its lock a
+// moment each time: while a long write lasts, the window answers most of
+// the time in between.
+constexpr int WriteUnderWayLookMilliseconds = 250;
 // How long a save waits for another program's write before it says so,
 // as SQLite's own wait did.
 constexpr int WriteWaitLimitMs = 10000;
@@ -1802,15 +1806,7 @@ void Document::actOnOutsideChanges()
         // changes unsaved): until it has answered, the window goes on with
         // the state it shows, and looks again, instead of waiting for it.
         if (m_store && !m_store->integrityKnown()) {
-            if (!m_lookAfterCheckScheduled) {
-                m_lookAfterCheckScheduled = true;
-                QTimer::singleShot(LookAfterCheckMilliseconds, this, [self] {
-                    if (!self)
-                        return;
-                    self->m_lookAfterCheckScheduled = false;
-                    self->lookForOutsideChanges();
-                });
-            }
+            lookAgainShortly(LookAgainMilliseconds);
             return;
         }
         StoreError error;
@@ -1829,13 +1825,21 @@ void Document::actOnOutsideChanges()
     }
     // What the other program changed comes into the objects on show, which
     // stay: the windows keep their screens, selections and scroll positions.
-    if (followOutsideChanges()) {
+    StoreError following;
+    if (followOutsideChanges(&following)) {
         if (self && !m_closed)
             foldLogIntoFile(0);
         return;
     }
     if (!self || m_closed || !m_context)
         return;
+    // Another program's write still under way tells nothing yet, however
+    // long it takes: the window goes on with the state it shows and follows
+    // once the write is over.
+    if (following.code() == StoreError::CannotOpen) {
+        lookAgainShortly(WriteUnderWayLookMilliseconds);
+        return;
+    }
     log(QStringLiteral("WARNING: the document \"%1\" was changed by another program; it is read again.")
             .arg(displayName()));
     ++m_readWhole;
@@ -1847,10 +1851,23 @@ void Document::actOnOutsideChanges()
     foldLogIntoFile(0);
 }
 
-bool Document::followOutsideChanges()
+void Document::lookAgainShortly(int milliseconds)
+{
+    if (m_lookAgainScheduled)
+        return;
+    m_lookAgainScheduled = true;
+    QTimer::singleShot(milliseconds, this, [self = QPointer<Document>(this)] {
+        if (!self)
+            return;
+        self->m_lookAgainScheduled = false;
+        self->lookForOutsideChanges();
+    });
+}
+
+bool Document::followOutsideChanges(StoreError *error)
 {
     Context::FileChanges changes;
-    if (!m_context || !m_context->followFile(&changes))
+    if (!m_context || !m_context->followFile(&changes, error))
         return false;
     ++m_followed;
     m_keepingOwnState = false;

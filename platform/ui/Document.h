@@ -350,13 +350,17 @@ protected:
 
 private:
     // Takes another program's commits in place; false when they must be
-    // read with the whole file (the context says why).
-    bool followOutsideChanges();
+    // read with the whole file, or (StoreError::CannotOpen) not yet, while
+    // another program's write is under way (the context says why).
+    bool followOutsideChanges(StoreError *error);
+    // Looks for other programs' commits again after `milliseconds`.
+    void lookAgainShortly(int milliseconds);
     bool m_following = false;
     quint64 m_followed = 0;
     quint64 m_actedOn = 0;
-    // A look put off until the opening's check has answered is on its way.
-    bool m_lookAfterCheckScheduled = false;
+    // A look put off (until the opening's check has answered, or another
+    // program's write is over) is on its way.
+    bool m_lookAgainScheduled = false;
     quint64 m_readWhole = 0;
     // The window a notice of the document comes as a sheet on: its first still open.
     Window *firstWindow() const;

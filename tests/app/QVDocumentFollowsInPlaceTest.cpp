@@ -18,6 +18,7 @@
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/clients/QVClientViewItem.h"
@@ -489,11 +490,20 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     });
     // Ours: the idle watch looks all the time, and every few of its commits
     // a line's price changes and is saved, which writes the invoice's
-    // totals back and folds the file's log in.
+    // totals back and folds the file's log in. The other program waits for
+    // our saves only up to one behind it: once it is done, the saves its
+    // commits call for are made up (for a while at most).
     document->setWatchInterval(1);
     int saves = 0;
     bool lineLost = false;
-    while (document && committed.load() + failed.load() < Commits) {
+    QElapsedTimer catchingUp;
+    while (document) {
+        if (committed.load() + failed.load() >= Commits) {
+            if (!catchingUp.isValid())
+                catchingUp.start();
+            if (saves >= Commits / CommitsASave - 1 || lineLost || catchingUp.elapsed() > 20000)
+                break;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (committed.load() / CommitsASave > saves && !document->isDocumentEdited() && !lineLost) {
             const platform::ObjectID id = lines.at(saves % lines.size());
@@ -529,10 +539,91 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     ASSERT_TRUE(document);
     document->setWatchInterval(0);
     EXPECT_EQ(failed.load(), 0);
-    EXPECT_GE(saves, Commits / CommitsASave - 1);
+    EXPECT_GE(saves, Commits / CommitsASave - 1) << "our saves did not catch up with the other program's commits";
     EXPECT_EQ(insertedShown(), Commits);
     EXPECT_GT(document->followedInPlace(), followed);
     EXPECT_EQ(document->readAgainWhole(), readWhole) << "a commit of ours was taken for another program's";
+}
+
+// Another program's write that holds the file's write lock, its commit
+// not in yet, after it started the file's log afresh (which the window sees
+// as a change): however long it takes, the window neither reads the whole
+// file nor takes anything, and follows its commit in place once it is in.
+TEST_F(DocumentFollowsInPlace, AWriteUnderWayIsFollowedInPlaceOnceItsCommitIsIn)
+{
+    const QString path = dir.filePath(QStringLiteral("write under way.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 10));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    QVClient *client = nullptr;
+    for (QVClient *candidate : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
+        if (candidate->fullNameValue() == QStringLiteral("Client 0"))
+            client = candidate;
+    ASSERT_NE(client, nullptr);
+    const platform::ObjectID clientID = client->objectID();
+    const quint64 followed = document->followedInPlace();
+    const quint64 readWhole = document->readAgainWhole();
+
+    // A save of ours whose commit is folded into the file before the window
+    // holds the file's state again, so that the state reads the file alone
+    // and the other program's write starts the log afresh.
+    const QByteArray file = QFile::encodeName(path);
+    platform::PersistentStore::setCommitHookForTesting([file] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    auto noHook = qScopeGuard([] { platform::PersistentStore::setCommitHookForTesting({}); });
+    client->setFullNameValue(QStringLiteral("Client 0 saved"));
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    platform::PersistentStore::setCommitHookForTesting({});
+
+    // The other program's write, larger than its cache, writes pages into
+    // the log before its commit, and holds the write lock until it commits.
+    sqlite3 *other = nullptr;
+    auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA cache_size = 1; BEGIN; UPDATE Client SET fullName = 'Written Elsewhere', "
+                                  "company = hex(zeroblob(400000)) WHERE fullName = 'Client 0 saved'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    ASSERT_TRUE(document->managedObjectContext()->fileChangedElsewhere())
+        << "the write under way was not seen: the case is not met";
+
+    // The window looks again and again while the write is under way.
+    constexpr quint64 Looks = 3;
+    const quint64 actedOn = document->outsideCommitsActedOn();
+    document->setWatchInterval(1);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && document->outsideCommitsActedOn() < actedOn + Looks && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    EXPECT_GE(document->outsideCommitsActedOn(), actedOn + Looks) << "the window did not look again";
+    EXPECT_EQ(document->readAgainWhole(), readWhole) << "a write under way was taken for a commit that logged nothing";
+    EXPECT_EQ(document->followedInPlace(), followed);
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    waited.restart();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_GT(document->followedInPlace(), followed) << "the commit was not followed";
+    EXPECT_EQ(document->readAgainWhole(), readWhole) << "the file was read again";
+    auto *shown = dynamic_cast<QVClient *>(document->managedObjectContext()->existingObjectWithID(clientID));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fullNameValue(), QStringLiteral("Written Elsewhere"));
 }
 
 // Another program changes a line of each of several invoices while the list

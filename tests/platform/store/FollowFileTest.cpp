@@ -11,6 +11,7 @@
 #include "platform/store/UndoManager.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -279,6 +280,50 @@ TEST(FollowFile, WhatTheLogCannotTellIsLeftToReadingTheWholeFile)
     f.object(f.ann)->setValueForKey(QStringLiteral("Annie"), QStringLiteral("name"));
     EXPECT_FALSE(f.t.context->followFile(nullptr));
     EXPECT_EQ(f.object(f.ann)->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Annie"));
+}
+
+// Another program's write under way that started the file's log afresh
+// is seen as a change before its commit is in, with nothing in the log
+// yet: that is no commit that logged nothing, however long the write takes.
+// The follow takes nothing and says the write is under way, and once its
+// commit is in, the commit is taken in place.
+TEST(FollowFile, AWriteUnderWayIsWaitedForAndNeverTakenForACommitThatLoggedNothing)
+{
+    FollowedFile f;
+    ManagedObject *bob = f.object(f.bob);
+    // Our save's commit is folded into the file before the state held is
+    // taken again, so that the state reads the file alone and the other
+    // program's write starts the log afresh.
+    PersistentStore::setCommitHookForTesting([&f] { OutsideProgram(f.t.path).run("PRAGMA wal_checkpoint(PASSIVE)"); });
+    auto noHook = qScopeGuard([] { PersistentStore::setCommitHookForTesting({}); });
+    f.object(f.ann)->setValueForKey(QStringLiteral("ann@example.org"), QStringLiteral("email"));
+    StoreError error;
+    ASSERT_TRUE(f.t.context->save(&error)) << error.message().toStdString();
+    PersistentStore::setCommitHookForTesting({});
+    ASSERT_FALSE(f.t.context->fileChangedElsewhere());
+
+    // A write larger than the other program's cache writes pages into the
+    // log before its commit.
+    OutsideProgram other(f.t.path);
+    ASSERT_TRUE(other.run("PRAGMA cache_size = 1; BEGIN; UPDATE \"Client\" SET name = 'Bo', email = "
+                          "hex(zeroblob(400000)) WHERE name = 'Bob'"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere()) << "the write under way was not seen: the case is not met";
+    Context::FileChanges changes;
+    error = StoreError();
+    EXPECT_FALSE(f.t.context->followFile(&changes, &error));
+    EXPECT_EQ(error.code(), StoreError::CannotOpen)
+        << "a write under way was taken for a commit that logged nothing: " << error.message().toStdString();
+    EXPECT_EQ(bob->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Bob"));
+    EXPECT_TRUE(f.t.context->fileChangedElsewhere());
+
+    ASSERT_TRUE(other.run("COMMIT"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    error = StoreError();
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error)) << error.message().toStdString();
+    EXPECT_EQ(f.object(f.bob), bob);
+    EXPECT_EQ(bob->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Bo"));
+    EXPECT_TRUE(changes.updated.contains(bob));
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere());
 }
 
 // Another copy of this program saves with the log's triggers off, as this
