@@ -114,10 +114,15 @@ QString SingleInstance::defaultServerName()
 
 bool SingleInstance::isPrivateFolder(const QString &path)
 {
+    return isPrivateFolder(path, ::geteuid());
+}
+
+bool SingleInstance::isPrivateFolder(const QString &path, uid_t owner)
+{
     struct stat info = {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700;
+    return S_ISDIR(info.st_mode) && info.st_uid == owner && (info.st_mode & 0777) == 0700;
 }
 
 QString SingleInstance::privateFolderIn(const QString &parent)

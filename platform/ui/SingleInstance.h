@@ -63,6 +63,9 @@ public:
     // Whether `path` is a folder (not a link to one) owned by this user that
     // nobody else may enter, read or write.
     static bool isPrivateFolder(const QString &path);
+    // The same for the user `owner`: a folder of this user's is another
+    // user's to anybody else.
+    static bool isPrivateFolder(const QString &path, uid_t owner);
 
     // The user at the other end of a connected local socket, as the kernel
     // recorded it at connect or listen time (SO_PEERCRED).

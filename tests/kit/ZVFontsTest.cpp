@@ -206,8 +206,8 @@ TEST(ZVFonts, PlainNamesGetFacesOfNormalWidth)
 {
     ZVFonts::initializeFonts();
     const QString family = QStringLiteral("DejaVu Sans");
-    if (!QFontDatabase::styles(family).contains(QStringLiteral("Condensed Bold Oblique")))
-        GTEST_SKIP() << "no condensed face of DejaVu Sans is installed";
+    ASSERT_TRUE(QFontDatabase::styles(family).contains(QStringLiteral("Condensed Bold Oblique")))
+        << "no condensed face of DejaVu Sans is installed (build.sh installs fonts-dejavu-extra)";
     QFont boldOblique(family);
     boldOblique.setWeight(QFont::Bold);
     boldOblique.setItalic(true);

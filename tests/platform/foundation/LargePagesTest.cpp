@@ -52,8 +52,10 @@ TEST(LargePages, TheReserveIsTheHeapsTopAskedForInLargePagesAndServesBlocksAsBef
 {
     const bool made = LargePages::reserveHeap();
     if (!largePagesOnRequest()) {
+        // A kernel that gives none: the heap goes on as it was, unreserved.
         EXPECT_FALSE(made);
-        GTEST_SKIP() << "the kernel gives no large pages here";
+        EXPECT_EQ(LargePages::reserveStart(), nullptr);
+        return;
     }
     ASSERT_TRUE(made);
     // Asked once: a second call keeps the first reserve.

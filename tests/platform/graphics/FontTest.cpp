@@ -30,8 +30,8 @@ TEST(Font, TheSystemsNamesAreServedByTheirFreeSubstitutes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!QFontDatabase::hasFamily(QString::fromLatin1(c.family)))
-            GTEST_SKIP() << c.family << " is not installed";
+        ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(c.family)))
+            << c.family << " is not installed (build.sh installs the fonts)";
         const Font font = Font::named(QString::fromLatin1(c.name), 13);
         ASSERT_FALSE(font.isNull());
         EXPECT_EQ(font.fontName(), QString::fromLatin1(c.name));
@@ -48,8 +48,7 @@ TEST(Font, TheSystemsNamesAreServedByTheirFreeSubstitutes)
 
 TEST(Font, PostScriptStyleNamesAndUnknownNames)
 {
-    if (!QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans")))
-        GTEST_SKIP();
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) << "fonts-dejavu-core is not installed";
     EXPECT_EQ(Font::named(QStringLiteral("DejaVuSans-Bold"), 10).familyName(), QStringLiteral("DejaVu Sans"));
     EXPECT_TRUE(Font::named(QStringLiteral("DejaVuSans-Bold"), 10).isBold());
     EXPECT_TRUE(Font::isAvailable(QStringLiteral("DejaVuSans")));
@@ -62,8 +61,7 @@ TEST(Font, PostScriptStyleNamesAndUnknownNames)
 TEST(Font, MetricsAreInPointsAndLinesOnWholePoints)
 {
     const Font font = Font::named(QStringLiteral("Helvetica"), 20);
-    if (font.isNull())
-        GTEST_SKIP();
+    ASSERT_FALSE(font.isNull()) << "fonts-urw-base35 is not installed";
     EXPECT_NEAR(font.ascender(), 20 * 0.95, 20 * 0.2);
     EXPECT_LT(font.descender(), 0);
     EXPECT_EQ(font.lineHeight(), std::ceil(font.lineHeight()));
@@ -83,8 +81,7 @@ TEST(Font, SystemFontAndManagerConversions)
     EXPECT_TRUE(Font::boldSystemFont(13).isBold());
 
     const Font regular = Font::named(QStringLiteral("MyriadPro-Regular"), 11);
-    if (regular.isNull())
-        GTEST_SKIP();
+    ASSERT_FALSE(regular.isNull()) << "fonts-open-sans is not installed";
     EXPECT_EQ(FontManager::convertFont(regular, 9).pointSize(), 9);
     EXPECT_EQ(FontManager::convertFont(regular, 9).fontName(), regular.fontName());
     EXPECT_EQ(FontManager::convertFontToHaveTrait(regular, Font::Bold).fontName(), QStringLiteral("MyriadPro-Bold"));

@@ -293,8 +293,7 @@ TEST(StyledText, PdfOutputHasRealSelectableText)
         mixed.drawInRect(QRectF(20, 60, 260, 60));
     }
     ASSERT_GT(QFileInfo(path).size(), 0);
-    if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext is not installed (build.sh installs poppler-utils)";
     QProcess process;
     process.start(pdftotext, {path, QStringLiteral("-")});
     ASSERT_TRUE(process.waitForFinished(10000));

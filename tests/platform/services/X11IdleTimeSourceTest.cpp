@@ -17,7 +17,7 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (xvfb.isEmpty() || xdotool.isEmpty())
-            GTEST_SKIP() << "Xvfb and xdotool are needed";
+            FAIL() << "Xvfb and xdotool are needed (build.sh installs xvfb and xdotool)";
         // The server picks a free display and writes its number to the pipe.
         server.setProgram(xvfb);
         server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -25,7 +25,7 @@ protected:
                              QStringLiteral("tcp")});
         server.start();
         if (!server.waitForStarted(5000))
-            GTEST_SKIP() << "Xvfb does not start";
+            FAIL() << "Xvfb does not start";
         QByteArray number;
         for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
             server.waitForReadyRead(100);
@@ -33,7 +33,7 @@ protected:
         }
         number = number.trimmed();
         if (number.isEmpty())
-            GTEST_SKIP() << "Xvfb named no display";
+            FAIL() << "Xvfb named no display";
         display = ":" + number;
     }
 

@@ -249,13 +249,19 @@ TEST_F(SingleInstanceTest, WhatOthersMayReachIsPassedOverAndLeftAlone)
 
 TEST_F(SingleInstanceTest, AFolderOfAnotherUserIsNotUsed)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "giving a folder to another user needs root";
     const QString base = dir.filePath(QStringLiteral("billwright-%1").arg(::geteuid()));
     ASSERT_EQ(::mkdir(QFile::encodeName(base).constData(), 0700), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(base).constData(), 65534, 65534), 0);
-    EXPECT_FALSE(SingleInstance::isPrivateFolder(base));
-    EXPECT_EQ(SingleInstance::privateFolderIn(dir.path()), base + QStringLiteral("-1"));
+    // Our own private folder is another user's to anybody else.
+    const uid_t somebodyElse = ::geteuid() == 65534 ? 65533 : 65534;
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(base, ::geteuid()));
+    EXPECT_FALSE(SingleInstance::isPrivateFolder(base, somebodyElse));
+    // Only root can give a folder away; any other user has just seen the
+    // same check from the other side.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(base).constData(), somebodyElse, somebodyElse), 0);
+        EXPECT_FALSE(SingleInstance::isPrivateFolder(base));
+        EXPECT_EQ(SingleInstance::privateFolderIn(dir.path()), base + QStringLiteral("-1"));
+    }
 }
 
 TEST_F(SingleInstanceTest, TheDefaultSocketLiesInAFolderOfOurOwn)
