@@ -1,4 +1,5 @@
 #include "QVDocumentTestFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVApplicationDelegate.h"
 #include "app/QVController.h"
@@ -252,10 +253,7 @@ TEST_F(DocumentLockTest, TheCoverOverADocumentWindowLooksFinished)
     window->show();
     QCoreApplication::processEvents();
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    EXPECT_TRUE(shot.save(QDir(folder).filePath(QStringLiteral("billwright-lock-window.png"))));
+    EXPECT_TRUE(shot.save(testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-lock-window.png"))));
     // The grey-blue surface covers the window below the menu bar: the
     // sidebar's place and the bottom bar's included.
     const double scale = shot.width() / window->frame().width();

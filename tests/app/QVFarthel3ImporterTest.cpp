@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include "tests/support/ScreenshotFolder.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -1079,11 +1080,7 @@ TEST_F(FarthelImportTest, TheMenuItemAndTheWelcomeButtonAreOfferedWithOrWithoutT
     welcome->validateImportButton();
     QCoreApplication::processEvents();
     const QImage picture = welcome->grab().toImage();
-    // Kept where BILLWRIGHT_SCREENSHOTS says, for a look; else with the run's temporary files.
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("billwright-welcome-import.png"))));
+    EXPECT_TRUE(picture.save(testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-welcome-import.png"))));
 
     // A document locked with its password takes nothing in.
     document->database()->disableUndoRegistration();

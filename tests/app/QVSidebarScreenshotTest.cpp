@@ -3,6 +3,7 @@
 // the invoices screen fills it.
 
 #include "SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "app/QVGroupsOutlineView.h"
@@ -126,11 +127,7 @@ TEST_F(SidebarScreenshotTest, TheSampleDocumentsWindowShowsItsScreensAndOpenProj
 
     QCoreApplication::processEvents();
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // Kept where BILLWRIGHT_SCREENSHOTS says, for a look; else with the run's temporary files.
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    const QString path = QDir(folder).filePath(QStringLiteral("billwright-sidebar-window.png"));
+    const QString path = testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-sidebar-window.png"));
     EXPECT_TRUE(shot.save(path));
     const double scale = shot.width() / window->frame().width();
 

@@ -1,4 +1,5 @@
 #include "ControlsTestSupport.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "controls/QVPasswordProtectedDocument.h"
 #include "controls/QVPasswordProtectedView.h"
@@ -257,11 +258,7 @@ TEST_F(PasswordProtectedViewTest, TheCoverLooksFinished)
     EXPECT_EQ(QColor(image.pixel(5, 5)), QColor(115, 132, 146));
     EXPECT_NE(QColor(image.pixel(int(470 * scale), int(299 * scale))), QColor(115, 132, 146));
     EXPECT_EQ(QColor(image.pixel(int(470 * scale), int(280 * scale))), QColor(115, 132, 146));
-    // Kept where BILLWRIGHT_SCREENSHOTS says, for a look; else with the run's temporary files.
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    EXPECT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("billwright-lock-cover.png"))));
+    EXPECT_TRUE(image.save(testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-lock-cover.png"))));
 }
 
 } // namespace

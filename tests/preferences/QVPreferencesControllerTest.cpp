@@ -1,4 +1,5 @@
 #include "preferences/QVPreferencesController.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "tests/app/LocalQuoteServer.h"
 #include "tests/app/QVDocumentTestFixture.h"
@@ -116,11 +117,7 @@ protected:
     }
     void save(const QString &name)
     {
-        // Kept where BILLWRIGHT_SCREENSHOTS says, to be looked at.
-        const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                                   ? QDir::tempPath()
-                                   : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-        const QString path = QDir(folder).filePath(name);
+        const QString path = testsupport::ScreenshotFolder::filePath(name);
         prefs->window()->grab().save(path);
     }
     QVPreferencesController *prefs = nullptr;
@@ -772,9 +769,7 @@ TEST_F(PreferencesWindowTest, DownloadedRatesAreCheckedAndStopDropsTheRest)
     EXPECT_EQ(prefs->currencyDownloadProgress()->maxValue(), 2);
     EXPECT_EQ(prefs->currencyDownloadProgress()->fraction(), 0);
     save(QStringLiteral("billwright-preferences-download.png"));
-    if (!qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS"))
-        prefs->currencyDownloadWindow()->grab().save(
-            QDir(qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS")).filePath(QStringLiteral("billwright-download-sheet.png")));
+    prefs->currencyDownloadWindow()->grab().save(testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-download-sheet.png")));
     prefs->currenciesStopDownloading();
     EXPECT_FALSE(prefs->currencyDownloadWindow()->isVisibleWindow());
     for (int i = 0; i < 50; ++i) {

@@ -3,6 +3,7 @@
 // makes, which leave the list until they are deleted.
 
 #include "tests/app/QVDocumentTestFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "model/QVClient.h"
@@ -82,10 +83,7 @@ TEST_F(ImportWindowTest, ListsThePeopleNotYetImportedByDisplayName)
         groups.append(group.name);
     EXPECT_EQ(groups, QStringList({QStringLiteral("Clients 2026"), QStringLiteral("Friends"), QStringLiteral("Work"),
                                    QStringLiteral("Work,Past")}));
-    const QString shots = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                              ? QDir::tempPath()
-                              : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    EXPECT_TRUE(window->grab().toImage().save(QDir(shots).filePath(QStringLiteral("billwright-client-import.png"))));
+    EXPECT_TRUE(window->grab().toImage().save(testsupport::ScreenshotFolder::filePath(QStringLiteral("billwright-client-import.png"))));
     window->selectGroupRow(1);
     EXPECT_EQ(window->contactNames(), QStringList({QStringLiteral("Anna Berg"), QStringLiteral("Northwind Traders")}));
     window->selectGroupRow(3);

@@ -3,6 +3,7 @@
 // window is a white bubble whose arrow points at its row.
 
 #include "tests/app/SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVTextField.h"
@@ -22,10 +23,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    return QDir(folder).filePath(name);
+    return testsupport::ScreenshotFolder::filePath(name);
 }
 
 class ClientsScreenshotTest : public SampleDocumentFixture {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ class InvoiceEditorScreenshotTest : public InvoiceEditorFixture {
 protected:
     static QString shotPath(const QString &name)
     {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        return testsupport::ScreenshotFolder::filePath(name);
     }
     QImage shootEditor(const QString &name)
     {

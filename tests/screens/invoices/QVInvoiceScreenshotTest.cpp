@@ -3,6 +3,7 @@
 // (where BILLWRIGHT_SCREENSHOTS says, else with the run's temporary files).
 
 #include "tests/app/SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "kit/QVGridViewItem.h"
 #include "model/QVDatabase.h"
@@ -29,10 +30,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    return QDir(folder).filePath(name);
+    return testsupport::ScreenshotFolder::filePath(name);
 }
 
 class InvoiceScreenshotTest : public SampleDocumentFixture {

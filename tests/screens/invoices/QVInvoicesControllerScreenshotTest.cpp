@@ -3,6 +3,7 @@
 // texts the cards and rows show are read back through the views.
 
 #include "tests/app/SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "kit/ZVLabel.h"
@@ -42,7 +43,7 @@ protected:
     {
         settle();
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        const QString path = testsupport::ScreenshotFolder::filePath(name);
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
         return shot;
     }

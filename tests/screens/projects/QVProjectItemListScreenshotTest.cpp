@@ -3,6 +3,7 @@
 // inventory screen. The pictures are kept for a look.
 
 #include "tests/app/SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVQuantityField.h"
@@ -34,10 +35,7 @@ namespace {
 
 QString shotPath(const QString &name)
 {
-    const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                               ? QDir::tempPath()
-                               : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-    return QDir(folder).filePath(name);
+    return testsupport::ScreenshotFolder::filePath(name);
 }
 
 void settleWindow(platform::Window *window)

@@ -3,6 +3,7 @@
 // from the views and pictures kept for a look.
 
 #include "tests/app/SampleDocumentFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueTextField.h"
@@ -52,11 +53,7 @@ protected:
     {
         settle();
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // Kept where BILLWRIGHT_SCREENSHOTS says, for a look; else with the run's temporary files.
-        const QString folder = qEnvironmentVariableIsEmpty("BILLWRIGHT_SCREENSHOTS")
-                                   ? QDir::tempPath()
-                                   : qEnvironmentVariable("BILLWRIGHT_SCREENSHOTS");
-        EXPECT_TRUE(shot.save(QDir(folder).filePath(name)));
+        EXPECT_TRUE(shot.save(testsupport::ScreenshotFolder::filePath(name)));
         return shot;
     }
     void showMode(bool table)

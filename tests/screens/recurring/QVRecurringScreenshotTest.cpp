@@ -3,6 +3,7 @@
 // a look; the texts are read back through the views.
 
 #include "RecurringScreenFixture.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include "kit/ZVLabel.h"
 #include "model/QVClient.h"
@@ -22,7 +23,7 @@ protected:
         settle();
         QVWindow *window = document->mainWindow();
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+        const QString path = testsupport::ScreenshotFolder::filePath(name);
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
         return shot;
     }
