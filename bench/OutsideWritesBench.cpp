@@ -358,7 +358,8 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
 // much again. Argument: 0, each update its own commit (synchronous=NORMAL,
 // so that the flushes of the disk do not hide the work); 1, all in one
 // transaction; 2 and 3, the same for a program that prepares its update
-// once and binds each invoice's key.
+// once and binds each invoice's key. Beside them, what a file with a single
+// trigger that does nothing costs the same program (any_trigger_ratio).
 void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
 {
     const bool together = (state.range(0) & 1) != 0;
@@ -384,6 +385,22 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
         for (const QByteArray &drop : drops)
             sqlite3_exec(db, drop.constData(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
+    }
+    // The least any trigger costs: the plain file with one trigger on the
+    // invoices that does nothing, for the floor no log could go below.
+    const QString floorPath = QDir(folder.path()).filePath(QStringLiteral("floor.qvdb"));
+    QFile::copy(plainPath, floorPath);
+    QFile(floorPath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(floorPath).constData(), &db);
+        const int rc = sqlite3_exec(db, "CREATE TRIGGER zfloor AFTER UPDATE ON Invoice BEGIN SELECT 1 WHERE 0; END",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) {
+            state.SkipWithError("the trigger that does nothing could not be made");
+            return;
+        }
     }
     // The other program's run on a copy of `source`; its time in ms.
     const auto run = [&](const QString &source, unsigned seed) {
@@ -429,19 +446,23 @@ void BM_OutsideWrites_OtherProgramsUpdates(benchmark::State &state)
     };
     double logged = 0;
     double plain = 0;
+    double floor = 0;
     unsigned seed = 1;
     for (auto _ : state) {
         const double withLog = run(benchdocument::referenceDocument(Invoices), seed);
         const double without = run(plainPath, seed);
+        const double anyTrigger = run(floorPath, seed);
         ++seed;
         state.SetIterationTime(withLog / 1000.0);
         logged += withLog;
         plain += without;
+        floor += anyTrigger;
     }
     const double runs = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["logged_ms"] = logged / runs;
     state.counters["plain_ms"] = plain / runs;
     state.counters["ratio"] = plain > 0 ? logged / plain : 0;
+    state.counters["any_trigger_ratio"] = plain > 0 ? floor / plain : 0;
 }
 BENCHMARK(BM_OutsideWrites_OtherProgramsUpdates)
     ->Arg(0)
