@@ -749,8 +749,10 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
         && version == m_model->versionName() && (writeAhead || options.readOnly);
     if (options.verifyIntegrity && !checkMeanwhile) {
-        if (!Connection::passesQuickCheck(c.handle()))
+        if (!Connection::passesQuickCheck(c.handle())) {
+            qCWarning(lcStore).noquote() << "the quick check at opening failed:" << sqlite3_extended_errcode(c.handle()) << sqlite3_errmsg(c.handle());
             return StoreError::report(error, StoreError::Corrupt, damaged);
+        }
     }
     // The largest key of each table, and where its counter stands, from a
     // state of the file; false when a key is out of range. A table whose
@@ -891,8 +893,11 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         int rc = SQLITE_ERROR;
         while (s.isValid() && (rc = s.step()) == SQLITE_ROW)
             now.insert(s.columnText(0), s.columnText(1));
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            qCWarning(lcStore).noquote() << "the document's values could not be read again at opening:"
+                                         << sqlite3_extended_errcode(c.handle()) << sqlite3_errmsg(c.handle());
             return StoreError::report(error, StoreError::Corrupt, damaged);
+        }
         if (now.value(QStringLiteral("modelVersion")) != m_model->versionName()
             || now.value(QStringLiteral("uuid")).toLower() != m_uuid)
             return StoreError::report(error, StoreError::CannotOpen,
@@ -1075,8 +1080,10 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
                                       QStringLiteral("The document “%1” is damaged: \"%2\" is not one of its tables.")
                                           .arg(documentName(), s.columnText(1)));
     }
-    if (!s.isValid() || rc != SQLITE_DONE)
+    if (!s.isValid() || rc != SQLITE_DONE) {
+        qCWarning(lcStore).noquote() << "the schema could not be read at opening:" << sqlite3_extended_errcode(connection.handle()) << sqlite3_errmsg(connection.handle());
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
+    }
     // The other version's triggers log every write as well as ours: they
     // stay as they are (see the opening for when ours take their place).
     const bool ourTriggers = logTriggersFound == logTriggers.size();
