@@ -557,14 +557,38 @@ void Connection::setBeforeCheck(std::function<void(bool full)> hook)
 
 bool Connection::passesQuickCheck(sqlite3 *db)
 {
+    return quickCheckOf(db) == CheckAnswer::Intact;
+}
+
+Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db)
+{
     if (const std::function<void(bool)> &hook = beforeCheck())
         hook(false);
     sqlite3_stmt *check = nullptr;
-    const bool intact = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
-        && sqlite3_step(check) == SQLITE_ROW
-        && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok";
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(check);
+    CheckAnswer answer = CheckAnswer::Damaged;
+    if (rc == SQLITE_ROW) {
+        if (QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok")
+            answer = CheckAnswer::Intact;
+    } else {
+        // What only keeps the file from being read now says nothing of its
+        // pages; a read that failed (an I/O error included) does.
+        switch (sqlite3_extended_errcode(db) & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+            answer = CheckAnswer::NotRun;
+            break;
+        default:
+            break;
+        }
+    }
     sqlite3_finalize(check);
-    return intact;
+    return answer;
 }
 
 bool Connection::passesIntegrityCheck(sqlite3 *db, QString *complaint, bool mapped)

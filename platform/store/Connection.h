@@ -109,6 +109,10 @@ public:
     // Whether the database `db` reads passes SQLite's quick check: every
     // page read, the indexes not compared with their tables.
     static bool passesQuickCheck(sqlite3 *db);
+    // The same check's answer, NotRun where SQLite could not read the file
+    // for the moment (a lock, a log being set up) rather than finding it
+    // damaged.
+    static CheckAnswer quickCheckOf(sqlite3 *db);
     // For tests: runs as each check of a file's pages starts, the full one
     // (`full`) or the quick one, so that a test can count them.
     static void setBeforeCheck(std::function<void(bool full)> hook);

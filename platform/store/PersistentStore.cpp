@@ -16,10 +16,12 @@
 #include <QUuid>
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -47,6 +49,9 @@ constexpr int CheckNiceness = 5;
 // How long a statement of the store's own connection waits for another
 // program's lock (as Connection sets it).
 constexpr int BusyTimeoutMilliseconds = 10000;
+// How long the opening's check tries again to read a file it cannot read yet.
+constexpr int CheckAttempts = 50;
+constexpr int CheckRetryMilliseconds = 100;
 // How long the checkpoint of a store that goes waits for readers.
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
 // The document's own values in zmeta, kept apart from the store's entries.
@@ -960,14 +965,31 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             ::setpriority(PRIO_PROCESS, ::gettid(), CheckNiceness);
             if (gate)
                 gate();
-            std::unique_ptr<Connection> own = Connection::open(path, mode, nullptr);
-            if (!own)
-                return false;
-            // The check reads each page once: a cache of a quarter of a
-            // megabyte checks as fast as the usual two, whose memory, taken
-            // page by page while the window is built, slowed the opening.
-            own->exec("PRAGMA cache_size=-256");
-            return Connection::passesQuickCheck(own->handle());
+            // A check that cannot read the file yet (its connection is
+            // refused for a moment, another connection is setting up the
+            // log) is tried again for a while: only what it reads can say
+            // the file is damaged.
+            for (int attempt = 1;; ++attempt) {
+                StoreError refused;
+                Connection::CheckAnswer answer = Connection::CheckAnswer::NotRun;
+                if (std::unique_ptr<Connection> own = Connection::open(path, mode, &refused)) {
+                    // The check reads each page once: a cache of a quarter of
+                    // a megabyte checks as fast as the usual two, whose
+                    // memory, taken page by page while the window is built,
+                    // slowed the opening.
+                    own->exec("PRAGMA cache_size=-256");
+                    answer = Connection::quickCheckOf(own->handle());
+                    if (answer == Connection::CheckAnswer::NotRun)
+                        refused = own->lastError(QStringLiteral("Checking the document"));
+                }
+                if (answer != Connection::CheckAnswer::NotRun)
+                    return answer == Connection::CheckAnswer::Intact;
+                if (attempt >= CheckAttempts) {
+                    qCWarning(lcStore).noquote() << "the opening's check could not read the file:" << refused.message();
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(CheckRetryMilliseconds));
+            }
         });
     }
     return true;

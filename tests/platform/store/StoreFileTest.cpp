@@ -284,6 +284,36 @@ TEST(StoreFile, ACheckMeanwhileBeginsOnceTheFileIsInWriteAheadMode)
     EXPECT_EQ(formatSeen.load(), 2); // the header's mark of WAL mode
 }
 
+// The check on its own connection may be refused for a moment (the file
+// between names, another connection setting up the log): that says nothing
+// of the file's pages, and the check is tried again rather than taken for a
+// finding of damage, which would offer to repair an intact file.
+TEST(StoreFile, ACheckThatCannotReadTheFileYetIsTriedAgainNotTakenForDamage)
+{
+    TestStore t;
+    const QString path = t.path;
+    t.close();
+    const QString away = path + QStringLiteral(".away");
+    std::thread back;
+    PersistentStore::setIntegrityCheckGateForTesting([&back, path, away] {
+        // Gone from its name as the check's connection opens, back shortly.
+        ASSERT_TRUE(QFile::rename(path, away));
+        back = std::thread([path, away] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QFile::rename(away, path);
+        });
+    });
+    StoreError error;
+    auto store = PersistentStore::open(path, makeTestModel(), checkedMeanwhile(), &error);
+    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    EXPECT_TRUE(store->checkedIntact(&error)) << error.message().toStdString();
+    EXPECT_FALSE(store->isDamaged());
+    if (back.joinable())
+        back.join();
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 // A check held back starts once released, or as soon as something needs its
 // answer: a save, or the store going away, never waits for a release that
 // may not come.
