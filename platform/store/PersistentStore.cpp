@@ -755,7 +755,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         && version == m_model->versionName() && (writeAhead || options.readOnly);
     if (options.verifyIntegrity && !checkMeanwhile) {
         if (!Connection::passesQuickCheck(c.handle())) {
-            qCWarning(lcStore).noquote() << "the quick check at opening failed:" << sqlite3_extended_errcode(c.handle()) << sqlite3_errmsg(c.handle());
+            qCWarning(lcStore).noquote() << c.lastError(QStringLiteral("The quick check at opening")).message();
             return StoreError::report(error, StoreError::Corrupt, damaged);
         }
     }
@@ -899,8 +899,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         while (s.isValid() && (rc = s.step()) == SQLITE_ROW)
             now.insert(s.columnText(0), s.columnText(1));
         if (rc != SQLITE_DONE) {
-            qCWarning(lcStore).noquote() << "the document's values could not be read again at opening:"
-                                         << sqlite3_extended_errcode(c.handle()) << sqlite3_errmsg(c.handle());
+            qCWarning(lcStore).noquote() << c.lastError(QStringLiteral("Reading the document's values again at opening")).message();
             return StoreError::report(error, StoreError::Corrupt, damaged);
         }
         if (now.value(QStringLiteral("modelVersion")) != m_model->versionName()
@@ -1103,7 +1102,7 @@ bool PersistentStore::checkSchemaObjects(Connection &connection, StoreError *err
                                           .arg(documentName(), s.columnText(1)));
     }
     if (!s.isValid() || rc != SQLITE_DONE) {
-        qCWarning(lcStore).noquote() << "the schema could not be read at opening:" << sqlite3_extended_errcode(connection.handle()) << sqlite3_errmsg(connection.handle());
+        qCWarning(lcStore).noquote() << connection.lastError(QStringLiteral("Reading the schema at opening")).message();
         return StoreError::report(error, StoreError::Corrupt, QStringLiteral("The document “%1” is damaged.").arg(documentName()));
     }
     // The other version's triggers log every write as well as ours: they

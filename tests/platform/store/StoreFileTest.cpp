@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QThread>
 #include <QUuid>
@@ -295,6 +296,11 @@ TEST(StoreFile, ACheckThatCannotReadTheFileYetIsTriedAgainNotTakenForDamage)
     t.close();
     const QString away = path + QStringLiteral(".away");
     std::thread back;
+    // Whatever fails below, the file comes back before the test ends.
+    const auto joined = qScopeGuard([&back] {
+        if (back.joinable())
+            back.join();
+    });
     PersistentStore::setIntegrityCheckGateForTesting([&back, path, away] {
         // Gone from its name as the check's connection opens, back shortly.
         ASSERT_TRUE(QFile::rename(path, away));
@@ -309,6 +315,7 @@ TEST(StoreFile, ACheckThatCannotReadTheFileYetIsTriedAgainNotTakenForDamage)
     ASSERT_TRUE(store) << error.message().toStdString();
     EXPECT_TRUE(store->checkedIntact(&error)) << error.message().toStdString();
     EXPECT_FALSE(store->isDamaged());
+    store.reset();
     if (back.joinable())
         back.join();
     EXPECT_TRUE(QFileInfo::exists(path));
