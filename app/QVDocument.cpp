@@ -2179,9 +2179,26 @@ void QVDocument::saveForCacheOperation()
         return;
     }
     // A failed save leaves the private context reading the last saved state,
-    // so what it computes may not fit the lines shown.
-    if (!context->save())
+    // so what it computes may not fit the lines shown. A save the user gave
+    // up is not tried behind the words that said so.
+    if (savesGivenUp()) {
         markTotalsStale();
+        return;
+    }
+    // The save meets another program's write as every save does (see
+    // waitForAnotherProgramsWrite); when the user gives it up there, this
+    // gesture's save is said to have failed as Save's would be.
+    QPointer<QVDocument> self(this);
+    platform::StoreError error;
+    if (!context->save(&error)) {
+        if (!self)
+            return;
+        markTotalsStale();
+        if (savesGivenUp())
+            presentSaveError(error, true);
+    }
+    if (!self)
+        return;
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -2201,7 +2218,11 @@ void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &object
         onMainThreadUpdateInvoiceCacheWithObjectId(objectID);
         return;
     }
+    // The save may wait for another program's write, the windows answering.
+    QPointer<QVDocument> self(this);
     saveForCacheOperation();
+    if (!self || managedObjectContext() != context)
+        return;
     // The file holds what another program wrote since the state the window
     // shows: the invoice is worked out here, from what the window shows.
     if (context->fileChangedElsewhere()) {
@@ -2249,7 +2270,10 @@ void QVDocument::updateInvoicesCache()
     // What the pass reads is saved now: a change no recomputation covers
     // from here on leaves the totals stale all the same.
     m_wholePassSerial = m_totalsStaleSerial;
+    QPointer<QVDocument> self(this);
     saveForCacheOperation();
+    if (!self || managedObjectContext() != context)
+        return;
     // A pass over a file another program changed since the state the window
     // shows would not vouch for that state: it runs once the window takes
     // the file's (see revertToContentsOfUrl).

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -2396,6 +2397,10 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         // transaction) is still under way, and tells nothing yet: the
         // state held stays and the caller looks again later.
         if (!followable && sawNoEntry) {
+            // Only the moment above: never a wait of the thread's own (a
+            // save's, whose loop may run this), which would begin on the
+            // writer while that save tries to.
+            const Connection::WriteWaitScope noWait{Connection::WriteWait()};
             sqlite3_busy_timeout(m_writer->handle(), WriteUnderWayWaitMilliseconds);
             bool underWay = false;
             if (m_writer->begin(true)) {
@@ -3686,6 +3691,10 @@ void Context::setDocumentValueForSaves(const QString &key, std::function<std::op
 
 bool Context::save(StoreError *error)
 {
+    if (m_saving)
+        return StoreError::report(error, StoreError::Cancelled,
+                                  QStringLiteral("Another save of the document is under way."));
+    const QScopedValueRollback<bool> saving(m_saving, true);
     processPendingChanges();
     std::optional<QString> documentValue;
     const bool writesValue = bool(m_documentValue);
@@ -3716,6 +3725,9 @@ bool Context::save(StoreError *error)
     // Nothing is written to a file before its check found it intact.
     if (!m_store->checkedIntact(error))
         return false;
+    std::optional<Connection::WriteWaitScope> waiting;
+    if (m_writeWait)
+        waiting.emplace(m_writeWait);
     if (m_holdsState)
         return saveHeld(writesValue, documentValue, error);
     // A write starts from the last commit, not from our read's snapshot.

@@ -103,7 +103,16 @@ public:
     // Applies delete rules, then posts ObjectsDidChangeNotification with the
     // objects inserted, updated and deleted since the last call.
     void processPendingChanges();
+    // One save at a time: a save asked for while another is under way (its
+    // wait for another program's write runs the event loop) writes nothing
+    // and fails as Cancelled, for the one under way writes every change
+    // once it gets the file.
     bool save(StoreError *error = nullptr);
+    // How every save of this context waits for another program's write:
+    // the owner's wait (one that keeps the windows answering and offers
+    // Cancel), set once for every path that saves; none, SQLite's own.
+    void setWriteWait(Connection::WriteWait wait) { m_writeWait = std::move(wait); }
+    bool isSaving() const { return m_saving; }
     // Writes the unsaved changes into another file of the same store (a copy
     // of it, with the same keys), in one transaction; the context goes on
     // holding them as unsaved. For a copy of a file that can no longer be
@@ -571,6 +580,8 @@ private:
     // knew of then and when the held state was read, and what it found.
     bool m_holdsState = false;
     bool m_heldBefore = false;
+    Connection::WriteWait m_writeWait;
+    bool m_saving = false;
     mutable std::unique_ptr<Connection> m_writer;
     mutable std::optional<qint64> m_writerVersion;
     mutable quint64 m_storeCommitsAtLook = 0;

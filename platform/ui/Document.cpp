@@ -60,9 +60,10 @@ constexpr int LookAgainMilliseconds = 50;
 // moment each time: while a long write lasts, the window answers most of
 // the time in between.
 constexpr int WriteUnderWayLookMilliseconds = 250;
-// How long a save waits for another program's write before it says so,
-// as SQLite's own wait did.
-constexpr int WriteWaitLimitMs = 10000;
+// A save waits for another program's write until it lets go or the user
+// cancels: a save given up by a clock would be said to have failed while
+// the program that held it up may let go a moment later.
+constexpr int WriteWaitWithoutLimit = -1;
 
 QString canonical(const QUrl &url)
 {
@@ -741,7 +742,12 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
         center.removeObserver(this, Context::DidSaveNotification, m_context.get());
     }
     m_context = std::move(context);
+    m_savesGivenUp = false;
     if (m_context) {
+        QPointer<Document> self(this);
+        m_context->setWriteWait([self](const std::function<bool()> &tryAgain) {
+            return self && self->waitForAnotherProgramsWrite(tryAgain);
+        });
         center.addObserver(this, Context::ObjectsDidChangeNotification, m_context.get(),
                            [this](const Notification &) { contextChanged(); });
         // A save meets whatever another program committed: the windows then
@@ -780,11 +786,13 @@ void Document::updateChangeCount(ChangeType change)
     switch (change) {
     case ChangeType::Done:
     case ChangeType::Redone:
+        m_savesGivenUp = false;
         ++m_changeCount;
         ++m_changesSinceMade;
         ++m_usersChanges;
         break;
     case ChangeType::Undone:
+        m_savesGivenUp = false;
         --m_changeCount;
         --m_changesSinceMade;
         ++m_usersChanges;
@@ -890,6 +898,10 @@ void Document::autosaveWithImplicitCancellability(bool cancellable,
 {
     StoreError error;
     QPointer<Document> self(this);
+    // The timer's autosave leaves a save the user gave up alone; closing
+    // and quitting try again (and say what came of it).
+    if (!cancellable)
+        m_savesGivenUp = false;
     // What is typed counts before anything asks whether there is something
     // to save; the timer's autosave gives way to typing under way.
     const bool open = !m_closed && m_context && commitEditingBeforeSave(nullptr, cancellable);
@@ -898,7 +910,7 @@ void Document::autosaveWithImplicitCancellability(bool cancellable,
     // does quitting for a file replaced or gone (the autosave of a timer
     // asks about it).
     if (open && hasUnautosavedChanges() && !isLockedOrInReadOnlyMode() && !isStoreReadOnly() && !isStoreDamaged()
-        && (cancellable || !isFileGoneOrReplaced())) {
+        && (cancellable || !isFileGoneOrReplaced()) && !m_savesGivenUp) {
         saving = true;
         saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
     }
@@ -924,17 +936,21 @@ bool Document::writeContents(StoreError *error)
     m_context->processPendingChanges();
     if (!m_context->hasChanges())
         return true;
-    // Another program's write is waited for with the windows answering,
-    // and a panel saying so once it takes longer than a moment; the store
-    // is in hand meanwhile (nothing else looks at it or saves).
+    // The store is in hand while the context writes (nothing else looks at
+    // it or saves); another program's write is met by the context's wait.
     const StoreWork working(this);
-    const QString name = displayName();
-    const Connection::WriteWaitScope waiting([name](const std::function<bool()> &tryAgain) {
-        return StoreWorkPanel::waitFor(
-            localized(QStringLiteral("Waiting for another program to finish writing to “%1”…")).arg(name), tryAgain,
-            WriteWaitLimitMs);
-    });
     return m_context->save(error);
+}
+
+bool Document::waitForAnotherProgramsWrite(const std::function<bool()> &tryAgain)
+{
+    const StoreWork working(this);
+    const bool ended = StoreWorkPanel::waitFor(
+        localized(QStringLiteral("Waiting for another program to finish writing to “%1”…")).arg(displayName()),
+        tryAgain, WriteWaitWithoutLimit);
+    if (!ended)
+        m_savesGivenUp = true;
+    return ended;
 }
 
 bool Document::validateSaveUrl(const QUrl &url, QString *message) const
@@ -961,6 +977,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     if (!inPlace && !url.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
+    // The user saves again: whatever was given up before is tried anew.
+    if (operation != SaveOperation::Autosave)
+        m_savesGivenUp = false;
     if (operation != SaveOperation::Autosave && !commitEditingBeforeSave(error))
         return false;
     // The file on disk must still be the one open: a save into a file that
@@ -1809,6 +1828,10 @@ void Document::actOnOutsideChanges()
             lookAgainShortly(LookAgainMilliseconds);
             return;
         }
+        // A save the user gave up stays given up: the window goes on with
+        // its own state, and a later look decides again.
+        if (m_savesGivenUp)
+            return;
         StoreError error;
         const bool usersChanges = m_changeCount != 0;
         if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error)) {

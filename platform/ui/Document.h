@@ -326,6 +326,18 @@ protected:
     };
     // Whether a save, Save As, copy or revert has the store in hand.
     bool storeWorkUnderWay() const { return m_storeWork > 0; }
+    // Every save of the document's context meets another program's write
+    // here, whatever set it going (Save, an autosave, the totals of an
+    // invoice just added, a deletion, a paste, a drag, a timer stopped):
+    // the windows go on answering, a panel with Cancel comes up after a
+    // moment, and the wait lasts until the other program lets go or the
+    // user cancels. The store is in hand meanwhile.
+    bool waitForAnotherProgramsWrite(const std::function<bool()> &tryAgain);
+    // A wait the user cancelled gave the save up: nothing the application
+    // does on its own (an autosave, the totals, a follow) writes the
+    // changes behind the words that said so, until the user changes
+    // something again or saves.
+    bool savesGivenUp() const { return m_savesGivenUp; }
     // Called once the last StoreWork is over, from the event loop: work put
     // off meanwhile goes on.
     virtual void storeWorkEnded() {}
@@ -486,6 +498,7 @@ private:
     bool m_fileIdentityKnown = false;
     bool m_fileChangeNoticed = false;
     bool m_saveFailurePresented = false;
+    bool m_savesGivenUp = false;
     // After a save: the log folded into the file, at once or, when readers
     // of older states hold it up, as soon as they let go.
     void foldLogIntoFile(int attempt);

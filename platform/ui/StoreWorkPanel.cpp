@@ -35,6 +35,8 @@ struct StoreWorkShared {
 constexpr int StoreWorkPanelDelayMs = 400;
 // How often a wait asks again.
 constexpr int StoreWorkRetryMs = 100;
+// How long a wait without a limit waits where no window can offer Cancel.
+constexpr int DefaultUnwatchedLimitMs = 10000;
 
 // A busy bar that comes up only once the work has taken a moment, and stays
 // until the work says it is over. It stands over the window that has the
@@ -127,7 +129,10 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < limitMs) {
+        // Without a window there is no Cancel: a wait without a limit of
+        // its own takes the default one.
+        const int limit = limitMs >= 0 ? limitMs : DefaultUnwatchedLimitMs;
+        while (waited.elapsed() < limit) {
             QThread::msleep(StoreWorkRetryMs);
             if (tryAgain())
                 return true;
@@ -143,10 +148,17 @@ bool StoreWorkPanel::waitFor(const QString &label, const std::function<bool()> &
     QTimer retry;
     retry.setInterval(StoreWorkRetryMs);
     QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        // Asked no more once answered: a wait of another document's that
+        // runs its own loop inside this one lets this one's loop end only
+        // when it ends, and the answer holds until then.
+        if (answered)
+            return;
         if (tryAgain()) {
             answered = true;
+            retry.stop();
             loop.quit();
-        } else if (waited.elapsed() >= limitMs) {
+        } else if (limitMs >= 0 && waited.elapsed() >= limitMs) {
+            retry.stop();
             loop.quit();
         }
     });

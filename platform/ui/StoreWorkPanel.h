@@ -18,7 +18,8 @@ public:
     using Progress = std::function<void(double fraction)>;
     static bool run(const QString &label, const std::function<bool(const Progress &progress)> &work);
     // Asks `tryAgain` every so often until it answers true, for at most
-    // `limitMs`, while the windows go on drawing; a panel saying what is
+    // `limitMs` (a negative limit: until the answer or Cancel, however long
+    // that takes), while the windows go on drawing; a panel saying what is
     // waited for, with Cancel, comes up once the wait has taken longer than
     // a moment. False when the wait ended without the answer (the time was
     // up, or Cancel).
