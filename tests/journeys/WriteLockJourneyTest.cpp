@@ -5,7 +5,7 @@
 // that say what finally happened, read from the file alone.
 
 #include "tests/journeys/FileAlone.h"
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarButton.h"
@@ -97,11 +97,14 @@ private:
     QTimer m_poll;
 };
 
-class WriteLockJourney : public JourneyFixture {
+class WriteLockJourney : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
         JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        installApplicationMenu();
         if (HasFatalFailure())
             return;
         path = document->filePath();
@@ -136,6 +139,13 @@ protected:
         ASSERT_NE(client, nullptr);
         client->setFullNameValue(name);
         document->managedObjectContext()->processPendingChanges();
+    }
+    // Ctrl+S, sent to the document's window; it returns once the save is
+    // over.
+    void pressSave()
+    {
+        QTest::keyClick(handleOf(window), Qt::Key_S, Qt::ControlModifier);
+        settle();
     }
     void pressCancel(QProgressDialog *panel)
     {
@@ -176,7 +186,7 @@ TEST_F(WriteLockJourney, EveryWriteWaitsForAnotherProgramWithTheWindowAnswering)
         {"Ctrl+S",
          [this] {
              addClientQuietly(QStringLiteral("Saved Past The Lock"));
-             key(Qt::Key_S, Qt::ControlModifier);
+             pressSave();
          },
          [this] { return clientsNamed(QStringLiteral("Saved Past The Lock")).size() == 1; }},
     };
@@ -221,7 +231,7 @@ TEST_F(WriteLockJourney, ASaveHeldUpLongGoesThroughWithoutSayingItFailed)
     release.start();
     LockWatch watch([](QProgressDialog *, int) {});
     addClientQuietly(QStringLiteral("Held Up Long"));
-    key(Qt::Key_S, Qt::ControlModifier);
+    pressSave();
     EXPECT_TRUE(waitFor([&] { return !lock.isHeld() && !waitPanel(); }, HeldMs + 10000));
     EXPECT_TRUE(watch.panelSeen);
     EXPECT_EQ(clientsNamed(QStringLiteral("Held Up Long")), QStringList{QStringLiteral("Held Up Long")});
@@ -239,7 +249,7 @@ TEST_F(WriteLockJourney, ASaveGivenUpStaysGivenUpUntilTheUserActsAgain)
     ASSERT_TRUE(lock->isHeld());
     LockWatch watch([this](QProgressDialog *panel, int) { pressCancel(panel); });
     addClientQuietly(QStringLiteral("Given Up"));
-    key(Qt::Key_S, Qt::ControlModifier);
+    pressSave();
     ASSERT_TRUE(waitFor([&] { return watch.acted && !waitPanel(); }, 15000));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("could not be saved"))) << errors.first().toStdString();
