@@ -622,3 +622,43 @@ TEST(OutsideCommits, ACopyOfAStateThatLostATableHoldsWhatTheContextHoldsOfIt)
               (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cleo")}));
     EXPECT_EQ(reader.texts("PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
 }
+
+// Another program holds the write lock while the context saves; the
+// context's wait (a window's, which runs the event loop) meets a second
+// save of the same context, as a gesture's save would come meanwhile. The
+// second writes nothing and says so quietly; the first, once the other
+// program lets go, writes both changes in one transaction of its own, and
+// no save begins a transaction inside another.
+TEST(OutsideCommits, ASaveAskedForWhileAnotherWaitsLeavesTheWritingToIt)
+{
+    HeldStore h;
+    OutsideProgram program(h.t.path);
+    ASSERT_TRUE(program.run("BEGIN IMMEDIATE"));
+    h.object(h.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
+    int asked = 0;
+    StoreError nested;
+    bool nestedSaved = true;
+    bool nestedAsked = false;
+    bool held = true;
+    h.t.context->setWriteWait([&](const std::function<bool()> &tryAgain) {
+        // Meanwhile (once): another change, and its save.
+        if (!std::exchange(nestedAsked, true)) {
+            h.object(h.bob)->setValueForKey(QStringLiteral("Bobby"), QStringLiteral("name"));
+            nestedSaved = h.t.context->save(&nested);
+        }
+        if (std::exchange(held, false))
+            program.run("COMMIT");
+        for (; asked < 50; ++asked)
+            if (tryAgain())
+                return true;
+        return false;
+    });
+    StoreError error;
+    EXPECT_TRUE(h.t.context->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(nestedSaved) << "a second save ran inside the first one's wait";
+    EXPECT_EQ(nested.code(), StoreError::Cancelled) << nested.message().toStdString();
+    EXPECT_LT(asked, 50);
+    EXPECT_FALSE(h.t.context->hasChanges());
+    EXPECT_EQ(program.texts("SELECT name FROM \"Client\""), (QStringList{QStringLiteral("Anne"), QStringLiteral("Bobby")}));
+    h.t.context->setWriteWait({});
+}
