@@ -1059,7 +1059,25 @@ QString repairRecordedVersion(sqlite3 *in)
     return QString();
 }
 
+// Whether the list of tables of the file `in` reads: SQLite reads it whole
+// before any statement.
+bool repairListOfTablesReads(sqlite3 *in, const QString &source, StoreError *error)
+{
+    RepairStatement s(in, "SELECT count(*) FROM sqlite_schema");
+    if (s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW)
+        return true;
+    return StoreError::report(error, StoreError::Corrupt,
+                              QStringLiteral("No copy of \"%1\" could be made: the list of its tables cannot be read.")
+                                  .arg(QFileInfo(source).fileName()));
+}
+
 } // namespace
+
+bool StoreRepair::listOfTablesReads(const QString &source, StoreError *error)
+{
+    std::unique_ptr<Connection> from = Connection::openToRead(source, error);
+    return from && repairListOfTablesReads(from->handle(), source, error);
+}
 
 std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString &source, const QString &target,
                                                                    const std::vector<std::shared_ptr<const Model>> &models,
@@ -1078,15 +1096,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     // Every row comes from one state of the file, whatever another program
     // commits while the copy is made: the state is taken by the first read.
     from->exec("BEGIN");
-    {
-        // SQLite reads the whole list of tables before any statement.
-        RepairStatement s(in, "SELECT count(*) FROM sqlite_schema");
-        if (!s.stmt || sqlite3_step(s.stmt) != SQLITE_ROW) {
-            StoreError::report(error, StoreError::Corrupt,
-                               cannot + QStringLiteral(": the list of its tables cannot be read."));
-            return std::nullopt;
-        }
-    }
+    if (!repairListOfTablesReads(in, source, error))
+        return std::nullopt;
     std::shared_ptr<const Model> model = models.front();
     const QString version = repairRecordedVersion(in);
     if (!version.isEmpty() && version != model->versionName()) {

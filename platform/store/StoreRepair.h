@@ -65,6 +65,12 @@ public:
                                                    StoreError *error, const Progress &progress = Progress(),
                                                    Checked checked = Checked::Here);
 
+    // Whether a copy of `source` can be made at all: false, with why, where
+    // not even the file's list of tables reads (a header that says another
+    // size of page, a file cut short or of no page SQLite reads), so that
+    // no repair is offered that can only fail. Leaves nothing beside it.
+    static bool listOfTablesReads(const QString &source, StoreError *error);
+
     // "<folder>/<name> (repaired).<suffix>" beside `damaged`, numbered past
     // the names already taken.
     static QString repairedCopyPath(const QString &damaged);

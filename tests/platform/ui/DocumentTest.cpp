@@ -664,6 +664,62 @@ TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
     }
 }
 
+// A damaged file no copy can be made of (not even its list of tables
+// reads) is not offered a repair that can only fail: the user is told it
+// cannot be opened, and nothing is made beside it nor written to it.
+TEST_F(DocumentTest, AFileNoCopyCanBeMadeOfIsNotOfferedARepair)
+{
+    const struct {
+        const char *file;
+        std::function<bool(const QString &path)> damage;
+    } cases[] = {
+        {"its header says another size of page",
+         [](const QString &path) { return testsupport::overwriteBytes(path, 16, QByteArray("\x04\x00", 2)); }},
+        {"cut in half",
+         [](const QString &path) {
+             QFile file(path);
+             return file.resize(file.size() / 2);
+         }},
+        {"its pages past the header look encrypted",
+         [](const QString &path) {
+             QByteArray noise(int(QFileInfo(path).size()) - 100, Qt::Uninitialized);
+             quint32 x = 2463534242u;
+             for (char &c : noise) {
+                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                 c = char(x);
+             }
+             return testsupport::overwriteBytes(path, 100, noise);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QStringLiteral("beyond.bw");
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        savedDocument(name, manyClients());
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        ASSERT_TRUE(c.damage(path));
+        const QByteArray damaged = testsupport::fileDigest(path);
+        const QStringList beside = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QStringList told;
+        Alert::setResponderForTesting([&told](const Alert &alert) {
+            told.append(alert.messageText());
+            return int(Alert::FirstButtonReturn);
+        });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        EXPECT_EQ(controller->openDocumentPresentingError(url(name)), nullptr);
+        EXPECT_EQ(told, QStringList{QStringLiteral("The document “%1” could not be opened.").arg(name)});
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), beside);
+        EXPECT_EQ(testsupport::fileDigest(path), damaged);
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Damage met after the opening's check: the user is told once; a save in
 // place is refused, and Save As writes what still reads with the session's
 // changes to a new file, which then opens clean, and says what it lacks.
