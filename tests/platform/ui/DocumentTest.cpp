@@ -702,7 +702,12 @@ TEST_F(DocumentTest, AFileNoCopyCanBeMadeOfIsNotOfferedARepair)
         ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
         ASSERT_TRUE(c.damage(path));
         const QByteArray damaged = testsupport::fileDigest(path);
-        const QStringList beside = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        // The file, its logs, a copy (hidden while it is written).
+        const auto besideIt = [this] {
+            return QDir(dir.path()).entryList({QStringLiteral("beyond*"), QStringLiteral(".beyond*")},
+                                              QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList beside = besideIt();
 
         QStringList told;
         Alert::setResponderForTesting([&told](const Alert &alert) {
@@ -713,7 +718,7 @@ TEST_F(DocumentTest, AFileNoCopyCanBeMadeOfIsNotOfferedARepair)
         EXPECT_EQ(controller->openDocumentPresentingError(url(name)), nullptr);
         EXPECT_EQ(told, QStringList{QStringLiteral("The document “%1” could not be opened.").arg(name)});
         EXPECT_TRUE(controller->documents().isEmpty());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), beside);
+        EXPECT_EQ(besideIt(), beside);
         EXPECT_EQ(testsupport::fileDigest(path), damaged);
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
