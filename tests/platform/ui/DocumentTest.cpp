@@ -2486,6 +2486,8 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     const QString target = StoreRepair::repairedCopyPath(path);
     const QString hidden = QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".*");
     const auto beside = [&] { return QDir(dir.path()).entryList({hidden}, QDir::Files | QDir::Hidden); };
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm")))
+        << "the damaged file is at rest";
 
     // The repair is held on its thread once it has begun to write its copy.
     struct Held {
@@ -2541,6 +2543,8 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     ASSERT_FALSE(writtenWhenCancelled.isEmpty()) << "the repair had begun to write its copy when cancelled";
     // The thread is still held where it was writing.
     EXPECT_EQ(beside(), QStringList()) << "what the repair wrote is gone once the window is back";
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm")))
+        << "nor is the log its reading made beside the damaged file, which a quit now would leave";
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()))
         << "while the repair's thread runs, a note names its target: "
