@@ -1,3 +1,4 @@
+#include "platform/store/StoreTableCheck.h"
 #include "platform/store/PersistentStore.h"
 
 #include "platform/store/Connection.h"
@@ -759,6 +760,21 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             return StoreError::report(error, StoreError::Corrupt, damaged);
         }
     }
+    // What SQLite's check cannot see (rows of a table's tree that are none
+    // of its rows, a freed page written over a leaf), in a file of this
+    // model, whose tables are the model's: checked with it.
+    std::vector<StoreTableCheck::Table> tableChecks;
+    for (const TableLayout &layout : m_tables) {
+        StoreTableCheck::Table t{layout.root->name(), layout.table, {}};
+        for (const EntityDescription *member : layout.root->selfAndDescendants())
+            t.entities.append(member->name());
+        tableChecks.push_back(std::move(t));
+    }
+    if (options.verifyIntegrity && !checkMeanwhile && version == m_model->versionName()
+        && StoreTableCheck::check(c.handle(), tableChecks) == Connection::CheckAnswer::Damaged) {
+        qCWarning(lcStore) << "the opening's check found rows out of their tables' place";
+        return StoreError::report(error, StoreError::Corrupt, damaged);
+    }
     // The largest key of each table, and where its counter stands, from a
     // state of the file; false when a key is out of range. A table whose
     // keys cannot be read gives 0 (said by `unreadable`).
@@ -957,7 +973,7 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         // begun before, it kept the switch to WAL waiting till it was done.
         const QString path = m_path;
         const Connection::Mode mode = readOnlyMode();
-        startIntegrityWork([path, mode, gate = integrityGate()] {
+        startIntegrityWork([path, mode, gate = integrityGate(), tables = std::move(tableChecks)] {
             // The check runs while the window is built and the user starts
             // working: where the cores are busy, the main thread goes first
             // (a thread's nice value is its own on Linux).
@@ -978,6 +994,8 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                     // slowed the opening.
                     own->exec("PRAGMA cache_size=-256");
                     answer = Connection::quickCheckOf(own->handle());
+                    if (answer == Connection::CheckAnswer::Intact)
+                        answer = StoreTableCheck::check(own->handle(), tables);
                     if (answer == Connection::CheckAnswer::NotRun)
                         refused = own->lastError(QStringLiteral("Checking the document"));
                 }

@@ -5,6 +5,7 @@
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/RelationshipDescription.h"
+#include "platform/store/StorePages.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,15 @@ struct RepairValue {
 // A row as a page stores it, its columns in the table's order.
 using RepairRecord = std::vector<RepairValue>;
 
+// Keys above `low` (when `hasLow`) up to `high`: where a page of a tree
+// is, by the keys of the pages above it.
+struct RepairRange {
+    bool hasLow = false;
+    qint64 low = 0;
+    qint64 high = std::numeric_limits<qint64>::max();
+    bool holds(qint64 key) const { return (!hasLow || key > low) && key <= high; }
+};
+
 // One table of the model, as read from the damaged file and written into
 // the copy.
 struct RepairTable {
@@ -251,139 +261,19 @@ struct RepairTable {
     // For keys a misplaced leaf holds, the rows of leaves in their place:
     // the document's, whatever version number each says.
     QHash<qint64, std::vector<RepairRecord>> placedRows;
+    // The places below its root where its tree has lost the leaf it had:
+    // led to a page the file lists as free, to a leaf whose keys do not
+    // belong there, or to the very bytes of a leaf the file had freed (an
+    // old page written over the live one). SQLite leaves no leaf below a
+    // root empty, so each held rows of the table that were live; the keys
+    // it held lie in the place's range, as the pages above it say.
+    std::vector<RepairRange> lostPlaces;
+    // Whether `key` lies where the tree lost a leaf.
+    bool inLostPlace(qint64 key) const
+    {
+        return std::any_of(lostPlaces.begin(), lostPlaces.end(), [key](const RepairRange &r) { return r.holds(key); });
+    }
 };
-
-quint32 repairBigEndian32(const uchar *p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-// SQLite's variable-length integer at `p`, never read past `end`; the bytes
-// it took, none when it does not end before `end`.
-int repairVarint(const uchar *p, const uchar *end, quint64 *value)
-{
-    quint64 v = 0;
-    for (int i = 0; i < 9; ++i) {
-        if (p + i >= end)
-            return 0;
-        if (i == 8) {
-            *value = (v << 8) | p[i];
-            return 9;
-        }
-        v = (v << 7) | (p[i] & 0x7f);
-        if (!(p[i] & 0x80)) {
-            *value = v;
-            return i + 1;
-        }
-    }
-    return 0;
-}
-
-// The pages of a file as SQLite reads them: a page of which the
-// write-ahead log holds a committed frame comes from the last such frame,
-// any other from the file. Read through the connection's own handles of
-// the file and its log: a descriptor of ours, closed, would drop every lock
-// this process holds on the file, and other programs would then take its
-// log for unused. The freed pages it finds are for telling rows apart, not
-// for copying.
-class RepairPageReader {
-public:
-    RepairPageReader(sqlite3 *db, qint64 pageSize) : m_pageSize(pageSize)
-    {
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file);
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &m_log);
-        if (m_file && !m_file->pMethods)
-            m_file = nullptr;
-        if (m_log && !m_log->pMethods)
-            m_log = nullptr;
-        sqlite3_int64 logBytes = 0;
-        if (!m_log || m_log->pMethods->xFileSize(m_log, &logBytes) != SQLITE_OK || logBytes < 32)
-            return;
-        const QByteArray header = read(m_log, 0, 32);
-        if (header.size() < 32)
-            return;
-        const auto *h = reinterpret_cast<const uchar *>(header.constData());
-        const quint32 magic = repairBigEndian32(h);
-        if ((magic != 0x377f0682 && magic != 0x377f0683) || repairBigEndian32(h + 8) != quint32(pageSize))
-            return;
-        // Frames of this log's generation, up to its last commit.
-        QHash<quint32, qint64> pending;
-        const qint64 frame = 24 + pageSize;
-        for (qint64 at = 32; at + frame <= logBytes; at += frame) {
-            const QByteArray f = read(m_log, at, 24);
-            if (f.size() < 24)
-                break;
-            const auto *b = reinterpret_cast<const uchar *>(f.constData());
-            if (std::memcmp(b + 8, h + 16, 8) != 0)
-                break;
-            pending.insert(repairBigEndian32(b), at + 24);
-            if (repairBigEndian32(b + 4) != 0) {
-                for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
-                    m_frames.insert(it.key(), it.value());
-                pending.clear();
-            }
-        }
-    }
-    QByteArray page(quint32 number)
-    {
-        if (number == 0)
-            return QByteArray();
-        const auto logged = m_frames.constFind(number);
-        if (logged != m_frames.cend())
-            return read(m_log, logged.value(), m_pageSize);
-        return read(m_file, qint64(number - 1) * m_pageSize, m_pageSize);
-    }
-
-private:
-    static QByteArray read(sqlite3_file *file, qint64 offset, qint64 bytes)
-    {
-        if (!file)
-            return QByteArray();
-        QByteArray out(int(bytes), Qt::Uninitialized);
-        // A short read fills the rest with zeros and says so: not a page.
-        if (file->pMethods->xRead(file, out.data(), int(bytes), offset) != SQLITE_OK)
-            return QByteArray();
-        return out;
-    }
-    sqlite3_file *m_file = nullptr;
-    sqlite3_file *m_log = nullptr;
-    qint64 m_pageSize;
-    QHash<quint32, qint64> m_frames;
-};
-
-// The pages the file lists as free (its freelist's trunk pages and the
-// leaves each lists), read as far as they read; at most `filePages`.
-QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
-{
-    QSet<quint32> free;
-    const QByteArray first = reader.page(1);
-    if (first.size() < 100)
-        return free;
-    const qint64 pageSize = first.size();
-    quint32 trunk = repairBigEndian32(reinterpret_cast<const uchar *>(first.constData()) + 32);
-    QSet<quint32> trunks;
-    while (trunk != 0 && trunk <= filePages && !trunks.contains(trunk) && free.size() < filePages) {
-        trunks.insert(trunk);
-        free.insert(trunk);
-        const QByteArray page = reader.page(trunk);
-        if (page.size() != pageSize)
-            break;
-        const auto *p = reinterpret_cast<const uchar *>(page.constData());
-        // A trunk that lists more than it has room for is no trunk (a page
-        // written over): what it would list could be pages in use, whose
-        // rows would be taken for deleted ones.
-        const quint32 listed = repairBigEndian32(p + 4);
-        if (listed > quint32(pageSize / 4 - 2))
-            break;
-        for (quint32 i = 0; i < listed; ++i) {
-            const quint32 leaf = repairBigEndian32(p + 8 + 4 * i);
-            if (leaf != 0 && leaf <= filePages)
-                free.insert(leaf);
-        }
-        trunk = repairBigEndian32(p);
-    }
-    return free;
-}
 
 // The leaves of the table tree that starts at `root`, by the tree's own
 // pages: `placed`, those whose every key lies where the keys of the pages
@@ -392,10 +282,14 @@ QSet<quint32> repairFreePages(RepairPageReader &reader, qint64 filePages)
 // lists as free are left to the rows of freed pages. Each interior page is
 // walked through once, in at most twice as many visits as the file has
 // pages (by its size, never a number it states): a tree that sends the
-// walk round in circles, or deeper than SQLite goes, ends it. False when
-// stopped.
-bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, const QSet<quint32> &free,
-                    RepairRun &run, std::vector<quint32> *placed, std::vector<quint32> *misplaced)
+// walk round in circles, or deeper than SQLite goes, ends it. A leaf that
+// is a copy of one the file had freed is misplaced too, wherever its keys
+// lie. `lost` takes the places below the root, their pages above them in
+// their own, whose leaf is gone: one misplaced, or freed, or none. False
+// when stopped.
+bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QSet<quint32> &free,
+                    RepairRun &run, std::vector<quint32> *placed, std::vector<quint32> *misplaced,
+                    std::vector<RepairRange> *lost)
 {
     qint64 visits = 2 * filePages + 16;
     // A place in the tree: the keys of a page there lie above `low` (when
@@ -415,8 +309,14 @@ bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, co
     while (!places.empty()) {
         const Place at = places.back();
         places.pop_back();
-        if (at.page == 0 || at.page > filePages || free.contains(at.page))
+        const auto lose = [&] {
+            if (at.depth > 0 && at.fits)
+                lost->push_back(RepairRange{at.hasLow, at.low, at.high});
+        };
+        if (at.page == 0 || at.page > filePages || free.contains(at.page)) {
+            lose();
             continue;
+        }
         if (--visits < 0)
             return true;
         run.addWork(1);
@@ -443,13 +343,19 @@ bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, co
                 if (cellAt < header + 8 || cellAt >= page.size())
                     continue;
                 quint64 payload = 0, key = 0;
-                const int n = repairVarint(data + cellAt, end, &payload);
-                if (!n || !repairVarint(data + cellAt + n, end, &key))
+                const int n = StorePages::varint(data + cellAt, end, &payload);
+                if (!n || !StorePages::varint(data + cellAt + n, end, &key))
                     continue;
                 fits = within(at, qint64(key)) && (!hasPrevious || qint64(key) > previous);
                 hasPrevious = true;
                 previous = qint64(key);
             }
+            // The root is left out: a tree that shrank to one page has it
+            // as the leaf it freed, byte for byte.
+            if (fits && at.depth > 0 && reader.isCopyOfFreedLeaf(page, at.page))
+                fits = false;
+            if (!fits && !again)
+                lose();
             (fits ? placed : misplaced)->push_back(at.page);
             continue;
         }
@@ -465,14 +371,14 @@ bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, co
                 break;
             const int cellAt = (data[pointerAt] << 8) | data[pointerAt + 1];
             quint64 key = 0;
-            if (cellAt < header + 12 || cellAt + 4 >= page.size() || !repairVarint(data + cellAt + 4, end, &key)) {
+            if (cellAt < header + 12 || cellAt + 4 >= page.size() || !StorePages::varint(data + cellAt + 4, end, &key)) {
                 fits = false;
                 continue;
             }
             const qint64 k = qint64(key);
             if (!within(at, k) || (!children.empty() && k <= children.back().second))
                 fits = false;
-            children.emplace_back(repairBigEndian32(data + cellAt), k);
+            children.emplace_back(StorePages::bigEndian32(data + cellAt), k);
         }
         Place child = at;
         child.fits = fits;
@@ -484,7 +390,7 @@ bool repairWalkTree(RepairPageReader &reader, quint32 root, qint64 filePages, co
             child.hasLow = true;
             child.low = key;
         }
-        child.page = repairBigEndian32(data + header + 8);
+        child.page = StorePages::bigEndian32(data + header + 8);
         child.high = at.high;
         places.push_back(child);
     }
@@ -571,11 +477,11 @@ void repairRowsOnPage(const QByteArray &page, bool firstPage, QHash<qint64, std:
             continue;
         const uchar *p = data + cellAt;
         quint64 payload = 0, key = 0, headerBytes = 0;
-        int n = repairVarint(p, end, &payload);
+        int n = StorePages::varint(p, end, &payload);
         if (!n)
             continue;
         p += n;
-        if (!(n = repairVarint(p, end, &key)))
+        if (!(n = StorePages::varint(p, end, &key)))
             continue;
         p += n;
         const uchar *record = p;
@@ -585,7 +491,7 @@ void repairRowsOnPage(const QByteArray &page, bool firstPage, QHash<qint64, std:
             local = k <= most ? k : least;
         }
         const uchar *recordEnd = record + std::min<qint64>(local, end - record);
-        if (!(n = repairVarint(p, recordEnd, &headerBytes)) || headerBytes > quint64(recordEnd - record))
+        if (!(n = StorePages::varint(p, recordEnd, &headerBytes)) || headerBytes > quint64(recordEnd - record))
             continue;
         const uchar *types = p + n;
         const uchar *typesEnd = record + headerBytes;
@@ -594,7 +500,7 @@ void repairRowsOnPage(const QByteArray &page, bool firstPage, QHash<qint64, std:
         bool whole = true;
         while (types < typesEnd) {
             quint64 type = 0;
-            if (!(n = repairVarint(types, typesEnd, &type)) || type == 10 || type == 11) {
+            if (!(n = StorePages::varint(types, typesEnd, &type)) || type == 10 || type == 11) {
                 whole = false;
                 break;
             }
@@ -630,6 +536,15 @@ struct RepairStrays {
     std::vector<QSet<qint64>> keys;
 };
 
+// The rows a table's tree gave: of its own entities, of another table's
+// (a page of theirs hangs in its tree), and of none of ours (a page of our
+// log, or of a table not ours).
+struct RepairRowCounts {
+    qint64 own = 0;
+    qint64 others = 0;
+    qint64 foreign = 0;
+};
+
 // Copies the rows of `t` that read. A scan stops at the first page that
 // fails; the next row that reads is then found by seeking ahead in steps
 // that double until a seek gets past the damage, and back by halves to the
@@ -646,7 +561,7 @@ struct RepairStrays {
 // some.
 bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, size_t tableIndex,
                             RepairStrays &strays, const RepairBounds &bounds, RepairRun &run, qint64 *copied,
-                            bool *complete, std::vector<QSet<qint64>> *freedLeftOut, bool *othersOnly,
+                            bool *complete, std::vector<QSet<qint64>> *freedLeftOut, RepairRowCounts *counts,
                             QSet<qint64> *uncertain)
 {
     QByteArray selected = "rowid, z_ent, z_opt";
@@ -675,11 +590,8 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
     }
     qint64 leftOut = 0;
     qint64 failures = 0;
-    // Rows of the table's own entities its tree gave, and rows of other
-    // tables': a tree that gives only the others' has lost its own root to
-    // one of their pages, and with it whatever rows it held.
-    qint64 own = 0;
-    qint64 others = 0;
+    qint64 &own = counts->own;
+    qint64 &others = counts->others;
     auto leaveOut = [&] {
         *complete = false;
         ++leftOut;
@@ -703,12 +615,20 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             return std::any_of(records.begin(), records.end(),
                                [&](const RepairRecord &r) { return repairRowIs(row, t.recordColumns, r); });
         };
+        // Where the tree lost the leaf the freed page stands in for, a row
+        // no page in use holds may be the live one, moved there before the
+        // page was freed: it is kept, and said.
+        bool lostPlace = false;
         if (const auto freed = t.freedRows.constFind(key); freed != t.freedRows.cend()) {
             const auto live = t.liveRows.constFind(key);
             if (is(*freed) && (live == t.liveRows.cend() || !is(*live))) {
+                lostPlace = live == t.liveRows.cend() && t.inLostPlace(key)
+                    && (t.onlyEntity > 0 || t.entityIds.contains(stored));
                 const auto owner = strays.owners.constFind(stored);
-                (*freedLeftOut)[!t.onlyEntity && owner != strays.owners.cend() ? *owner : tableIndex].insert(key);
-                return true;
+                if (!lostPlace) {
+                    (*freedLeftOut)[!t.onlyEntity && owner != strays.owners.cend() ? *owner : tableIndex].insert(key);
+                    return true;
+                }
             }
         }
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
@@ -718,18 +638,18 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             const auto owner = strays.owners.constFind(stored);
             if (!t.onlyEntity && owner != strays.owners.cend() && *owner != tableIndex) {
                 strays.keys[*owner].insert(key);
-                ++leftOut;
                 ++others;
             } else {
-                leaveOut();
+                ++counts->foreign;
             }
+            ++leftOut;
             return true;
         }
         ++own;
         // A row of a leaf where its key does not belong: where a leaf in
         // its place holds another version of it, that one is kept; else it
         // is kept, but may be deleted or old, and is said so.
-        bool doubtful = false;
+        bool doubtful = lostPlace;
         if (const auto misplaced = t.misplacedRows.constFind(key);
             misplaced != t.misplacedRows.cend() && is(*misplaced)) {
             const auto placed = t.placedRows.constFind(key);
@@ -737,7 +657,7 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
                 (*freedLeftOut)[tableIndex].insert(key);
                 return true;
             }
-            doubtful = placed == t.placedRows.cend();
+            doubtful = doubtful || placed == t.placedRows.cend();
         }
         sqlite3_bind_int64(insert.stmt, 1, key);
         sqlite3_bind_int64(insert.stmt, 2, entity);
@@ -859,8 +779,6 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
     // out: a file holding it would not open) was not written by us either.
     if (!copyBetween(0, RepairLargestKey))
         return false;
-    if (own == 0 && others > 0)
-        *othersOnly = true;
     if (failures == 0 || leftOut > bounds.rowsLeftOut || failures > bounds.failures)
         return true;
     // The gaps between the keys copied, up to the largest the file lists.
@@ -1005,6 +923,63 @@ bool repairKeysEverHandedOut(sqlite3 *in, const QString &name)
         || sqlite3_column_int64(recorded.stmt, 0) > 1;
 }
 
+// The largest key the file's key counter of the table named `name` says it
+// handed out (0: none); nothing where that cannot be read.
+std::optional<qint64> repairLargestKeyHandedOut(sqlite3 *in, const QString &name)
+{
+    RepairStatement recorded(in, "SELECT value FROM zmeta WHERE key = ?");
+    if (!recorded.stmt)
+        return std::nullopt;
+    const QByteArray key = (QStringLiteral("nextKey.") + name).toUtf8();
+    sqlite3_bind_text(recorded.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(recorded.stmt);
+    if (rc == SQLITE_DONE)
+        return 0;
+    if (rc != SQLITE_ROW || sqlite3_column_type(recorded.stmt, 0) != SQLITE_INTEGER)
+        return std::nullopt;
+    const qint64 next = sqlite3_column_int64(recorded.stmt, 0);
+    if (next < 1 || next > RepairLargestKey)
+        return std::nullopt;
+    return next - 1;
+}
+
+// Whether the copy lacks rows of `t` where its tree lost a leaf: the leaf
+// held at least one live row, keyed in the place's range and no larger
+// than the key counter says was ever handed out. Nothing is lost there
+// only where the copy holds every such key (the rows the leaf held are
+// found elsewhere, or the page standing in for it holds them).
+bool repairTableLostPlacedRows(sqlite3 *in, sqlite3 *to, const RepairTable &t, RepairRun &run, char *lacks)
+{
+    if (t.lostPlaces.empty())
+        return true;
+    const std::optional<qint64> handedOut = repairLargestKeyHandedOut(in, t.name);
+    RepairStatement held(to, "SELECT count(*) FROM " + t.table + " WHERE z_pk > ? AND z_pk <= ?");
+    if (!held.stmt)
+        return false;
+    for (const RepairRange &place : t.lostPlaces) {
+        if (!run.step())
+            return false;
+        const qint64 low = place.hasLow ? std::max<qint64>(place.low, 0) : 0;
+        const qint64 high = handedOut ? std::min(place.high, *handedOut) : place.high;
+        if (high <= low)
+            continue;
+        if (!handedOut && place.high == std::numeric_limits<qint64>::max()) {
+            *lacks = true;
+            return true;
+        }
+        sqlite3_reset(held.stmt);
+        sqlite3_bind_int64(held.stmt, 1, low);
+        sqlite3_bind_int64(held.stmt, 2, high);
+        const qint64 there = sqlite3_step(held.stmt) == SQLITE_ROW ? sqlite3_column_int64(held.stmt, 0) : 0;
+        sqlite3_reset(held.stmt);
+        if (there < high - low) {
+            *lacks = true;
+            return true;
+        }
+    }
+    return true;
+}
+
 // Whether rows the copy holds refer to rows of `t` it lacks: a table with
 // no index to compare with (or none that reads) is known to have lost rows
 // by the others' keys. Only where a deletion never leaves a key behind (the
@@ -1084,7 +1059,25 @@ QString repairRecordedVersion(sqlite3 *in)
     return QString();
 }
 
+// Whether the list of tables of the file `in` reads: SQLite reads it whole
+// before any statement.
+bool repairListOfTablesReads(sqlite3 *in, const QString &source, StoreError *error)
+{
+    RepairStatement s(in, "SELECT count(*) FROM sqlite_schema");
+    if (s.stmt && sqlite3_step(s.stmt) == SQLITE_ROW)
+        return true;
+    return StoreError::report(error, StoreError::Corrupt,
+                              QStringLiteral("No copy of \"%1\" could be made: the list of its tables cannot be read.")
+                                  .arg(QFileInfo(source).fileName()));
+}
+
 } // namespace
+
+bool StoreRepair::listOfTablesReads(const QString &source, StoreError *error)
+{
+    std::unique_ptr<Connection> from = Connection::openToRead(source, error);
+    return from && repairListOfTablesReads(from->handle(), source, error);
+}
 
 std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString &source, const QString &target,
                                                                    const std::vector<std::shared_ptr<const Model>> &models,
@@ -1103,15 +1096,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     // Every row comes from one state of the file, whatever another program
     // commits while the copy is made: the state is taken by the first read.
     from->exec("BEGIN");
-    {
-        // SQLite reads the whole list of tables before any statement.
-        RepairStatement s(in, "SELECT count(*) FROM sqlite_schema");
-        if (!s.stmt || sqlite3_step(s.stmt) != SQLITE_ROW) {
-            StoreError::report(error, StoreError::Corrupt,
-                               cannot + QStringLiteral(": the list of its tables cannot be read."));
-            return std::nullopt;
-        }
-    }
+    if (!repairListOfTablesReads(in, source, error))
+        return std::nullopt;
     std::shared_ptr<const Model> model = models.front();
     const QString version = repairRecordedVersion(in);
     if (!version.isEmpty() && version != model->versionName()) {
@@ -1280,8 +1266,9 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         return fail(StoreError::Cancelled, cancelled);
     // A damaged tree may lead to pages the file had freed, whose rows were
     // deleted or replaced since: those rows are no part of the document.
-    RepairPageReader pageReader(in, std::clamp<qint64>(pageSize, 512, 65536));
-    const QSet<quint32> free = repairFreePages(pageReader, filePages);
+    StorePages pageReader(in, std::clamp<qint64>(pageSize, 512, 65536));
+    const QSet<quint32> free = pageReader.freePages(filePages);
+    pageReader.noteFreedLeaves(free);
     const std::optional<RepairPages> pages = repairPages(in, tables, fileBytes / 512 + 1, free, run);
     if (!pages)
         return fail(StoreError::Cancelled, cancelled);
@@ -1293,7 +1280,8 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     std::vector<std::vector<quint32>> misplacedLeaves(tables.size());
     for (size_t i = 0; i < tables.size(); ++i) {
         if (tables[i].root
-            && !repairWalkTree(pageReader, tables[i].root, filePages, free, run, &placedLeaves[i], &misplacedLeaves[i]))
+            && !repairWalkTree(pageReader, tables[i].root, filePages, free, run, &placedLeaves[i], &misplacedLeaves[i],
+                               &tables[i].lostPlaces))
             return fail(StoreError::Cancelled, cancelled);
     }
     if (!run.end())
@@ -1423,23 +1411,32 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
         std::vector<char> lacking(tables.size(), 0);
         std::vector<QSet<qint64>> freedLeftOut(tables.size());
         std::vector<QSet<qint64>> uncertain(tables.size());
+        std::vector<qint64> otherRows(tables.size(), 0);
+        std::vector<char> indexedWhole(tables.size(), 0);
         for (size_t i = 0; ok && i < tables.size(); ++i) {
             const RepairTable &t = tables[i];
             bool complete = true;
             ok = run.begin(in, run.shownSoFar(), share(double(pages->tables[i])), pages->tables[i]);
             costLeft -= double(pages->tables[i]);
             const qint64 rowsBefore = result.rowsCopied;
-            bool othersOnly = false;
+            RepairRowCounts counts;
             if (ok && t.onlyEntity < 0)
                 complete = false;
             else if (ok)
                 ok = copyReadableRepairRows(in, made->handle(), t, i, strays, bounds, run, &result.rowsCopied,
-                                            &complete, &freedLeftOut, &othersOnly, &uncertain[i]);
-            // A tree that gave only other tables' rows has lost its own
-            // root to one of their pages, and with it whatever rows it held:
-            // none, where its key counter says it never handed one out.
-            if (othersOnly && repairKeysEverHandedOut(in, t.name))
+                                            &complete, &freedLeftOut, &counts, &uncertain[i]);
+            // A tree that gave only rows of other tables, or of none of
+            // ours (a page of our log), has lost its own root to that page,
+            // and with it whatever rows it held: none, where its key counter
+            // says it never handed one out. Beside rows of its own, a page
+            // of none of ours took the place of one of its leaves.
+            if (counts.own == 0 && counts.others + counts.foreign > 0) {
+                if (repairKeysEverHandedOut(in, t.name))
+                    complete = false;
+            } else if (counts.foreign > 0) {
                 complete = false;
+            }
+            otherRows[i] = counts.others;
             // The check of the copy seeks each row's key in each of its
             // table's indexes: about a page a seek, the tree above it cached.
             checkPages += (result.rowsCopied - rowsBefore) * qint64(t.indexes.size()) * RepairPagesPerSeek;
@@ -1493,6 +1490,18 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             }
             ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;
+            indexedWhole[i] = wholeIndex;
+        }
+        // A table no index read whole tells of lost its leaves where its
+        // tree led elsewhere: to a page of another table, or where a leaf
+        // of its own is gone.
+        for (size_t i = 0; ok && i < tables.size(); ++i) {
+            if (lacking[i] || indexedWhole[i])
+                continue;
+            if (otherRows[i] > 0 && repairKeysEverHandedOut(in, tables[i].name))
+                lacking[i] = true;
+            else
+                ok = repairTableLostPlacedRows(in, made->handle(), tables[i], run, &lacking[i]);
         }
         costLeft = unreadCost(referenceCost);
         for (size_t i = 0; ok && i < tables.size(); ++i) {

@@ -26,7 +26,9 @@ public:
         qint64 rowsCopied = 0;
         // The tables some of whose rows (or all) could not be read, or
         // that gave rows the copy could not keep (a key twice, a row of
-        // no entity of theirs): pages that far astray hide some.
+        // no entity of theirs): pages that far astray hide some; and the
+        // tables whose tree lost a leaf whose keys, handed out by their
+        // key counter, the copy lacks.
         QStringList incompleteTables;
         // The reads made to find the rows past damaged pages: a few for
         // each damaged page, whatever the keys the file claims.
@@ -38,9 +40,11 @@ public:
         QStringList tablesWithDeletedRows;
         // Rows kept from leaves a damaged tree has where their keys do not
         // belong (a page written over with an older one, or a freed page
-        // the tree was led to) that no leaf in its place holds, nor an
-        // index read whole leaves out: they may be deleted rows or older
-        // versions of rows; and the tables they are rows of.
+        // the tree was led to), or from a freed leaf standing where the
+        // tree lost a leaf of its own (the lost leaf's rows may have been
+        // moved there before it was freed), that no leaf in its place
+        // holds, nor an index read whole leaves out: they may be deleted
+        // rows or older versions of rows; and the tables they are rows of.
         qint64 uncertainRowsKept = 0;
         QStringList tablesWithUncertainRows;
     };
@@ -64,6 +68,12 @@ public:
                                                    const std::vector<std::shared_ptr<const Model>> &models,
                                                    StoreError *error, const Progress &progress = Progress(),
                                                    Checked checked = Checked::Here);
+
+    // Whether a copy of `source` can be made at all: false, with why, where
+    // not even the file's list of tables reads (a header that says another
+    // size of page, a file cut short or of no page SQLite reads), so that
+    // no repair is offered that can only fail. Leaves nothing beside it.
+    static bool listOfTablesReads(const QString &source, StoreError *error);
 
     // "<folder>/<name> (repaired).<suffix>" beside `damaged`, numbered past
     // the names already taken.

@@ -145,6 +145,14 @@ Document *DocumentController::offerRepairedCopy(const QUrl &url, const StoreErro
 {
     const QString path = url.toLocalFile();
     const QString name = QFileInfo(path).fileName();
+    // A repair is offered only where it can make a copy.
+    StoreError unrepairable;
+    if (!StoreRepair::listOfTablesReads(path, &unrepairable)) {
+        presentError(localized(QStringLiteral("The document “%1” could not be opened.")).arg(name),
+                     localized(QStringLiteral("It is damaged beyond repair: not even the list of its tables can be "
+                                              "read. The file stays as it is.")));
+        return nullptr;
+    }
     Alert ask;
     ask.setMessageText(localized(QStringLiteral("The document “%1” is damaged.")).arg(name));
     // The reason only where it says more than the title (a file cut off).

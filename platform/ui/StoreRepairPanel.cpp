@@ -1,5 +1,6 @@
 #include "platform/ui/StoreRepairPanel.h"
 
+#include "platform/store/Connection.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CopiesUnderWay.h"
@@ -99,6 +100,12 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     QObject::connect(&panel, &QProgressDialog::canceled, &panel, stop);
     QObject::connect(&panel, &QDialog::rejected, &panel, stop);
 
+    // The log and its index the repair's reading makes beside a file at
+    // rest go as its connection closes, which a Cancel does not wait for,
+    // nor a quit meanwhile: they go with the Cancel, where there were none
+    // before (none of ours, nor anyone's, has the file open then).
+    const bool logsBefore = QFileInfo::exists(source + QStringLiteral("-wal"))
+        || QFileInfo::exists(source + QStringLiteral("-shm"));
     // What the repair writes beside the target is noted for as long as the
     // repair's thread runs, which may be past the panel, and past the
     // process when it quits meanwhile: the next launch then removes it.
@@ -169,6 +176,8 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
         // (Only the partial copies of our making beside the target, which
         // nobody else has open; the note stays until the thread is done.)
         Document::removeStaleCopies(target);
+        if (!logsBefore)
+            Connection::removeUnusedLogs(source);
         StoreError::report(error, StoreError::Cancelled,
                            QStringLiteral("The repair of \"%1\" was stopped.").arg(QFileInfo(source).fileName()));
         return std::nullopt;

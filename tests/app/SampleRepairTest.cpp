@@ -194,7 +194,8 @@ bool sampleExecute(const QString &path, const QByteArray &sql)
 // What the copy names when a table lost rows with nothing of its own left
 // to compare with (its only page now another table's, or empty), and what
 // it leaves unnamed: a table that lost nothing, whatever page of its rows,
-// deleted long ago, now hangs in another table's tree.
+// deleted long ago, now hangs in another table's tree, and an empty table
+// whose root a page of the document's log took.
 TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
 {
     const struct {
@@ -230,6 +231,18 @@ TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
                                         samplePage(path, sampleRootPage(path, "Client")));
          },
          {QStringLiteral("InvoiceTemplateColumn")}, {QStringLiteral("Client")}},
+        {"the empty history's root holds a page of the document's log",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "History"),
+                                        samplePage(path, sampleRootPage(path, "zchange")));
+         },
+         {}, {QStringLiteral("History")}},
+        {"the empty accounts' root holds a page of the document's log",
+         [](const QString &path) {
+             return sampleOverwritePage(path, sampleRootPage(path, "Account"),
+                                        samplePage(path, sampleRootPage(path, "zchange")));
+         },
+         {}, {QStringLiteral("Account")}},
         {"a page of template columns deleted long ago hangs in the rates' tree",
          [](const QString &path) {
              const QByteArray columns = samplePage(path, sampleLeaf(path, "InvoiceTemplateColumn", 1));

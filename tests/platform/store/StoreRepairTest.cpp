@@ -1075,3 +1075,256 @@ TEST(StoreRepair, RowsOfATableWithNoIndexFromMisplacedLeavesAreSaid)
                   1);
     }
 }
+
+namespace {
+
+// SQLite's variable-length integer at `at` of `page`.
+qint64 repairVarintAt(const QByteArray &page, int &at)
+{
+    qint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const quint8 b = at < page.size() ? quint8(page[at]) : quint8(0);
+        ++at;
+        if (i == 8)
+            return (value << 8) | b;
+        value = (value << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            break;
+    }
+    return value;
+}
+
+// The keys of the rows a table leaf holds, in its order.
+std::vector<qint64> repairKeysOnLeaf(const QByteArray &page)
+{
+    std::vector<qint64> keys;
+    if (page.size() < 8)
+        return keys;
+    const int cells = (quint8(page[3]) << 8) | quint8(page[4]);
+    for (int c = 0; c < cells && 9 + 2 * c < page.size(); ++c) {
+        int at = (quint8(page[8 + 2 * c]) << 8) | quint8(page[9 + 2 * c]);
+        repairVarintAt(page, at);
+        keys.push_back(repairVarintAt(page, at));
+    }
+    return keys;
+}
+
+// A file whose clients (a table with no index) another program thinned
+// out at their end, as plain SQL deletes: a leaf the deletion freed still
+// holds clients keyed where the clients' last leaf is, the live ones among
+// them moved into that leaf. Where the clients' root has its last leaf,
+// the leaf, the freed one (0 when the file is not so), the keys it holds
+// and the key above which the last leaf's keys lie.
+struct RepairThinnedEnd {
+    QString path;
+    qint64 lastPlace = 0;
+    qint64 lastLeaf = 0;
+    qint64 freed = 0;
+    std::vector<qint64> freedKeys;
+    qint64 lastLow = 0;
+};
+
+RepairThinnedEnd repairThinnedEnd(TestStore &t)
+{
+    RepairThinnedEnd file;
+    file.path = repairSampleFile(t, 1500);
+    repairPlainExec(file.path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk > 1300 AND z_pk % 4 <> 0");
+    const qint64 root =
+        testsupport::sqliteNumber(file.path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Client'");
+    const QByteArray rootPage = repairReadPage(file.path, root);
+    if (rootPage.size() != 4096 || rootPage.at(0) != 0x05)
+        return file;
+    file.lastPlace = (root - 1) * 4096 + 8;
+    file.lastLeaf = repairPageNumberAt(rootPage, 8);
+    const int cells = (quint8(rootPage.at(3)) << 8) | quint8(rootPage.at(4));
+    int at = (quint8(rootPage.at(12 + 2 * (cells - 1))) << 8) | quint8(rootPage.at(13 + 2 * (cells - 1)));
+    at += 4;
+    file.lastLow = repairVarintAt(rootPage, at);
+    const QByteArray trunkPage = repairReadPage(file.path, repairFreeTrunk(file.path));
+    const quint32 listed = trunkPage.size() == 4096 ? repairPageNumberAt(trunkPage, 4) : 0;
+    for (quint32 i = 0; i < listed && i < 1000; ++i) {
+        const qint64 page = repairPageNumberAt(trunkPage, 8 + 4 * int(i));
+        const QByteArray bytes = repairReadPage(file.path, page);
+        if (bytes.size() != 4096 || bytes.at(0) != 0x0D)
+            continue;
+        const std::vector<qint64> keys = repairKeysOnLeaf(bytes);
+        if (!keys.empty() && keys.front() > file.lastLow) {
+            file.freed = page;
+            file.freedKeys = keys;
+        }
+    }
+    return file;
+}
+
+} // namespace
+
+// A table with no index whose tree lost its last leaf to a leaf it had
+// freed (led to it, or the freed leaf's bytes written over the last one):
+// the copy names the table, by the keys its counter says it handed out
+// where the lost leaf was; and every row of the freed leaf no page in use
+// holds, deleted or live, is kept and said, never dropped unsaid.
+TEST(StoreRepair, ATableWithNoIndexThatLostALeafToAFreedOneIsNamed)
+{
+    const struct {
+        const char *file;
+        std::function<void(const RepairThinnedEnd &)> spoil;
+    } cases[] = {
+        {"the clients' tree leads to the freed leaf in place of its last one",
+         [](const RepairThinnedEnd &f) {
+             const char child[4] = {char(f.freed >> 24), char(f.freed >> 16), char(f.freed >> 8), char(f.freed)};
+             ASSERT_TRUE(testsupport::overwriteBytes(f.path, f.lastPlace, QByteArray(child, 4)));
+         }},
+        {"the freed leaf written over the clients' last leaf",
+         [](const RepairThinnedEnd &f) {
+             ASSERT_TRUE(testsupport::overwriteBytes(f.path, (f.lastLeaf - 1) * 4096, repairReadPage(f.path, f.freed)));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const RepairThinnedEnd file = repairThinnedEnd(t);
+        ASSERT_GT(file.freed, 0) << "the deletion freed a leaf of clients keyed where the last leaf is";
+        const QByteArray before = "SELECT count(*) FROM \"Client\" WHERE z_pk <= " + QByteArray::number(file.lastLow);
+        const qint64 keptBefore = testsupport::sqliteNumber(file.path, before);
+        ASSERT_GT(keptBefore, 1000);
+        c.spoil(file);
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(file.path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(file.path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_TRUE(result->incompleteTables.contains(QStringLiteral("Client")))
+            << "named: " << result->incompleteTables.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, before), keptBefore) << "every client of the other leaves";
+        QByteArray freedKeys;
+        for (const qint64 key : file.freedKeys)
+            freedKeys += (freedKeys.isEmpty() ? "" : ",") + QByteArray::number(key);
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Client\" WHERE z_pk IN (" + freedKeys + ")"),
+                  qint64(file.freedKeys.size()))
+            << "no row of the freed leaf is dropped: it may be a live one";
+        EXPECT_GE(result->uncertainRowsKept, qint64(file.freedKeys.size())) << "each is said";
+        EXPECT_EQ(result->tablesWithUncertainRows, QStringList{QStringLiteral("Client")})
+            << result->tablesWithUncertainRows.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"),
+                  1);
+    }
+}
+
+namespace {
+
+// How a checked opening of the file at `path` ends: waiting for the check
+// (before the document is read), or with the check meanwhile.
+StoreError::Code repairOpeningChecked(const QString &path, bool meanwhile)
+{
+    PersistentStore::Options options;
+    options.createIfMissing = false;
+    options.verifyIntegrity = true;
+    options.checkIntegrityMeanwhile = meanwhile;
+    StoreError error;
+    std::shared_ptr<PersistentStore> store = PersistentStore::open(path, makeTestModel(), options, &error);
+    if (store && !store->checkedIntact(&error) && !error.code())
+        return StoreError::Internal;
+    return store && !error.code() ? StoreError::None : error.code();
+}
+
+} // namespace
+
+// Damage SQLite's own check passes, every page whole and in key order: a
+// table holding rows of another entity, or a leaf that is a freed one's
+// copy, is found by the opening's check, which refuses the file as
+// damaged (and so offers the repair), whether it waits for the check or
+// not. A file thinned out as plain SQL does, with leaves freed, or a tree
+// shrunk to its root (which is then its freed leaf's copy), is not.
+TEST(StoreRepair, DamageSQLitesCheckPassesIsFoundAtTheOpening)
+{
+    const struct {
+        const char *file;
+        std::function<void(const RepairThinnedEnd &)> spoil;
+        bool damaged;
+    } cases[] = {
+        {"the freed leaf written over the clients' last leaf",
+         [](const RepairThinnedEnd &f) {
+             ASSERT_TRUE(testsupport::overwriteBytes(f.path, (f.lastLeaf - 1) * 4096, repairReadPage(f.path, f.freed)));
+         },
+         true},
+        {"a leaf of clients written over the root of the folders",
+         [](const RepairThinnedEnd &f) {
+             const qint64 root = testsupport::sqliteNumber(f.path, "SELECT rootpage FROM sqlite_schema WHERE name = 'Folder'");
+             ASSERT_GT(root, 0);
+             ASSERT_TRUE(testsupport::overwriteBytes(f.path, (root - 1) * 4096, repairReadPage(f.path, f.lastLeaf)));
+         },
+         true},
+        {"a client of the folders' entity",
+         [](const RepairThinnedEnd &f) {
+             repairPlainExec(f.path, "UPDATE \"Client\" SET z_ent = (SELECT id FROM zentity WHERE name = 'Folder') "
+                                     "WHERE z_pk = 7");
+         },
+         true},
+        {"thinned out as plain SQL does", [](const RepairThinnedEnd &) {}, false},
+        {"the clients' tree shrunk to its root",
+         [](const RepairThinnedEnd &f) {
+             repairPlainExec(f.path, "PRAGMA secure_delete=OFF; DELETE FROM \"Client\" WHERE z_pk > 20");
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const RepairThinnedEnd file = repairThinnedEnd(t);
+        ASSERT_GT(file.freed, 0);
+        c.spoil(file);
+        ASSERT_FALSE(QFile::exists(file.path + QStringLiteral("-wal")));
+        ASSERT_EQ(testsupport::sqliteNumber(file.path, "SELECT count(*) FROM pragma_integrity_check WHERE "
+                                                       "integrity_check = 'ok'"),
+                  1)
+            << "SQLite's check passes";
+        const QByteArray digest = testsupport::fileDigest(file.path);
+        const StoreError::Code expected = c.damaged ? StoreError::Corrupt : StoreError::None;
+        EXPECT_EQ(repairOpeningChecked(file.path, false), expected) << "waiting for the check";
+        if (c.damaged) {
+            EXPECT_EQ(testsupport::fileDigest(file.path), digest) << "a file refused is left as it was";
+        }
+        EXPECT_EQ(repairOpeningChecked(file.path, true), expected) << "with the check meanwhile";
+    }
+}
+
+// An empty table whose root another page replaced (of another table, of
+// the document's log) lost nothing: its tree gives only rows that are none
+// of its own, and its key counter says it never handed one out.
+TEST(StoreRepair, AnEmptyTableWhoseRootAnotherPageReplacedIsNotNamed)
+{
+    const QByteArray leafOfClients = "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' LIMIT 1";
+    const QByteArray rootOfTheLog = "SELECT rootpage FROM sqlite_schema WHERE name = 'zchange'";
+    const struct {
+        const char *file;
+        QByteArray empty;
+        QByteArray page;
+    } cases[] = {
+        {"the payments' root holds clients", "Payment", leafOfClients},
+        {"the payments' root holds the log", "Payment", rootOfTheLog},
+        {"the folders' root holds clients", "Folder", leafOfClients},
+        {"the folders' root holds the log", "Folder", rootOfTheLog},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairSampleFile(t, 1500);
+        ASSERT_GT(testsupport::sqliteNumber(path, "SELECT count(*) FROM zchange"), 0) << "the save was logged";
+        const qint64 page = testsupport::sqliteNumber(path, c.page);
+        ASSERT_GT(page, 0);
+        const qint64 root =
+            testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + c.empty + "'");
+        ASSERT_GT(root, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(path, (root - 1) * 4096, repairReadPage(path, page)));
+
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(result->incompleteTables, QStringList()) << result->incompleteTables.join(u',').toStdString();
+        EXPECT_EQ(repairDistinctClients(copy), 1500);
+        EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"" + c.empty + "\""), 0);
+    }
+}

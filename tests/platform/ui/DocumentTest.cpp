@@ -664,6 +664,67 @@ TEST_F(DocumentTest, ADamagedFileIsOfferedAsARepairedCopyAndNeverWritten)
     }
 }
 
+// A damaged file no copy can be made of (not even its list of tables
+// reads) is not offered a repair that can only fail: the user is told it
+// cannot be opened, and nothing is made beside it nor written to it.
+TEST_F(DocumentTest, AFileNoCopyCanBeMadeOfIsNotOfferedARepair)
+{
+    const struct {
+        const char *file;
+        std::function<bool(const QString &path)> damage;
+    } cases[] = {
+        {"its header says another size of page",
+         [](const QString &path) { return testsupport::overwriteBytes(path, 16, QByteArray("\x04\x00", 2)); }},
+        {"cut in half",
+         [](const QString &path) {
+             QFile file(path);
+             return file.resize(file.size() / 2);
+         }},
+        {"its pages past the header look encrypted",
+         [](const QString &path) {
+             QByteArray noise(int(QFileInfo(path).size()) - 100, Qt::Uninitialized);
+             quint32 x = 2463534242u;
+             for (char &c : noise) {
+                 x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                 c = char(x);
+             }
+             return testsupport::overwriteBytes(path, 100, noise);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QStringLiteral("beyond.bw");
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        savedDocument(name, manyClients());
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        ASSERT_TRUE(c.damage(path));
+        const QByteArray damaged = testsupport::fileDigest(path);
+        // The file, its logs, a copy (hidden while it is written).
+        const auto besideIt = [this] {
+            return QDir(dir.path()).entryList({QStringLiteral("beyond*"), QStringLiteral(".beyond*")},
+                                              QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QStringList beside = besideIt();
+
+        QStringList told;
+        Alert::setResponderForTesting([&told](const Alert &alert) {
+            told.append(alert.messageText());
+            return int(Alert::FirstButtonReturn);
+        });
+        auto noResponder = qScopeGuard([] { Alert::setResponderForTesting({}); });
+        EXPECT_EQ(controller->openDocumentPresentingError(url(name)), nullptr);
+        EXPECT_EQ(told, QStringList{QStringLiteral("The document “%1” could not be opened.").arg(name)});
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_EQ(besideIt(), beside);
+        EXPECT_EQ(testsupport::fileDigest(path), damaged);
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Damage met after the opening's check: the user is told once; a save in
 // place is refused, and Save As writes what still reads with the session's
 // changes to a new file, which then opens clean, and says what it lacks.
@@ -2425,6 +2486,8 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     const QString target = StoreRepair::repairedCopyPath(path);
     const QString hidden = QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".*");
     const auto beside = [&] { return QDir(dir.path()).entryList({hidden}, QDir::Files | QDir::Hidden); };
+    ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm")))
+        << "the damaged file is at rest";
 
     // The repair is held on its thread once it has begun to write its copy.
     struct Held {
@@ -2480,6 +2543,8 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     ASSERT_FALSE(writtenWhenCancelled.isEmpty()) << "the repair had begun to write its copy when cancelled";
     // The thread is still held where it was writing.
     EXPECT_EQ(beside(), QStringList()) << "what the repair wrote is gone once the window is back";
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-shm")))
+        << "nor is the log its reading made beside the damaged file, which a quit now would leave";
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()))
         << "while the repair's thread runs, a note names its target: "
