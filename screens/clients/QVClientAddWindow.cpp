@@ -333,7 +333,9 @@ void QVClientAddWindow::setClient(QVClient *client)
     m_client = client;
     m_state = client ? State::Existing : State::NewClient;
     m_madeClient = false;
+    m_choicesToWrite = false;
     reload();
+    m_shown = shownNow();
     m_edited = false;
 }
 
@@ -342,8 +344,25 @@ void QVClientAddWindow::resetClient()
     m_client = nullptr;
     m_state = State::None;
     m_madeClient = false;
+    m_choicesToWrite = false;
     reload();
+    m_shown = shownNow();
     m_edited = false;
+}
+
+QVClientAddWindow::Shown QVClientAddWindow::shownNow() const
+{
+    Shown shown;
+    shown.photo = m_photo->image();
+    shown.name = m_nameField->field()->text();
+    shown.company = m_companyField->field()->text();
+    shown.isCompany = m_isACompanyCheck->buttonDown();
+    shown.phone = m_phoneField->field()->text();
+    shown.email = m_emailField->field()->text();
+    shown.taxID = m_taxField->field()->text();
+    shown.address = addressText();
+    shown.currency = m_currencyButton->selectedCurrency();
+    return shown;
 }
 
 QString QVClientAddWindow::formatted(const platform::Decimal &amount, const QString &code) const
@@ -421,6 +440,7 @@ void QVClientAddWindow::wasEdited(QObject *)
         m_client = row->client();
         m_state = State::Existing;
         m_madeClient = true;
+        m_choicesToWrite = true;
     }
 }
 
@@ -472,16 +492,32 @@ void QVClientAddWindow::save(QObject *)
     if (m_state != State::Existing || !m_client)
         return;
     QVDocument *doc = m_clientViewItem ? m_clientViewItem->document() : nullptr;
-    m_client->setPhotoValue(m_photo->image());
+    // Only what the user changed here is written: the client may hold
+    // another program's values by now, and an empty field shown for a
+    // value the file does not have stays without one. A client made here
+    // takes the choices the window offered it (kind and currency).
+    const Shown now = shownNow();
+    if (!(now.photo == m_shown.photo))
+        m_client->setPhotoValue(now.photo);
     // The placeholders are never text: the fields hold exactly the names.
-    m_client->setFullNameValue(m_nameField->field()->text());
-    m_client->setCompanyValue(m_companyField->field()->text());
-    m_client->setIsCompanyValue(m_isACompanyCheck->buttonDown());
-    m_client->setPhoneValue(m_phoneField->field()->text());
-    m_client->setEmailValue(m_emailField->field()->text());
-    m_client->setTaxIDValue(m_taxField->field()->text());
-    m_client->setAddressValue(addressText());
-    m_client->setCurrencyRelationship(m_currencyButton->selectedCurrency());
+    if (now.name != m_shown.name)
+        m_client->setFullNameValue(now.name);
+    if (now.company != m_shown.company)
+        m_client->setCompanyValue(now.company);
+    if (now.isCompany != m_shown.isCompany || m_choicesToWrite)
+        m_client->setIsCompanyValue(now.isCompany);
+    if (now.phone != m_shown.phone)
+        m_client->setPhoneValue(now.phone);
+    if (now.email != m_shown.email)
+        m_client->setEmailValue(now.email);
+    if (now.taxID != m_shown.taxID)
+        m_client->setTaxIDValue(now.taxID);
+    if (now.address != m_shown.address)
+        m_client->setAddressValue(now.address);
+    if (now.currency != m_shown.currency || m_choicesToWrite)
+        m_client->setCurrencyRelationship(now.currency);
+    m_shown = now;
+    m_choicesToWrite = false;
     m_edited = false;
     if (doc && doc->managedObjectContext())
         doc->managedObjectContext()->processPendingChanges();
@@ -528,6 +564,8 @@ void QVClientAddWindow::takeClientAgain(QVClient *client, QVClientViewItem *row)
     m_clientViewItem = row;
     m_currencyButton->reload();
     m_currencyButton->setSelectedCurrency(client->currencyRelationship());
+    // The currency shown is the same one, of the new context.
+    m_shown.currency = m_currencyButton->selectedCurrency();
 }
 
 void QVClientAddWindow::commitEditingInPlace()
