@@ -334,3 +334,83 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsTextAndCaretThroughASaveAndA
     }
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
+
+namespace {
+
+// A rate saved, then typed over while another program changes it: the save
+// says so, whatever was typed, and leaves the other program's price in the
+// file. Typed again as it was saved (12345 saved, 1234 typed, the other
+// program's 777, then 5), the rate is as much the user's as any other: it
+// was taken for no change, passed the save's check, and the file went from
+// 777 back to 12345 without a word.
+struct RetypedRate {
+    const char *name;
+    const char *saved;
+};
+
+void PrintTo(const RetypedRate &rate, std::ostream *os)
+{
+    *os << rate.name << " (saved " << rate.saved << ")";
+}
+
+class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<RetypedRate> {};
+
+TEST_P(RetypedRateJourney, ARateTypedOverAnotherProgramsChangeOfItIsToldWhateverItsValue)
+{
+    QVInvoice *invoice = nullptr;
+    QVItem *line = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices()) {
+        for (QVItem *item : candidate->items())
+            if (dynamic_cast<QVMaterial *>(item))
+                line = item;
+        if (line) {
+            invoice = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(50);
+    const QString path = document->filePath();
+    const QByteArray lineKey = QByteArray::number(line->objectID().key());
+    showAndActivate(window);
+    auto rateOf = [&]() -> QLineEdit * {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() == line && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    };
+    QLineEdit *rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    click(rate->parentWidget());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QString::fromLatin1(GetParam().saved));
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
+    ASSERT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey),
+              QStringList{QString::fromLatin1(GetParam().saved)});
+
+    rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), rate) << "the keyboard left the rate";
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("1234"));
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '777', z_opt = z_opt + 1 WHERE z_pk = " + lineKey));
+    type(QStringLiteral("5"));
+    ASSERT_EQ(rate->text(), QStringLiteral("12345"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's price";
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("could not be saved"))) << asked.first().toStdString();
+    settle();
+    EXPECT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey), QStringList{QStringLiteral("777")});
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedValues, RetypedRateJourney,
+                         ::testing::Values(RetypedRate{"AsTypedAfter", "12345"}, RetypedRate{"Another", "100"}),
+                         [](const ::testing::TestParamInfo<RetypedRate> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
