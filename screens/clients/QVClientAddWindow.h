@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "platform/foundation/Decimal.h"
@@ -73,6 +74,10 @@ public:
     QVClient *letGoOfClient();
     // The same client from the new context, and its new row.
     void takeClientAgain(QVClient *client, QVClientViewItem *row);
+    // The window took another program's commit in place: what the user
+    // left alone shows the client as it is now (so that what is typed over
+    // it is typed over the other program's value, and a save tells of it).
+    void takeFollowedValues();
     // A save takes what the window holds into the client, and the window
     // stays as it is for the user to go on.
     void commitEditingInPlace() override;
@@ -205,6 +210,9 @@ private:
     bool m_madeClient = false;
     // The client made here is still to take the kind and currency shown.
     bool m_choicesToWrite = false;
+    // The controls typed into since the client last took what the window
+    // holds.
+    QSet<QObject *> m_typedInto;
     bool m_nameEmpty = false;
     bool m_companyEmpty = false;
     double m_arrowY = 0;
