@@ -53,6 +53,7 @@
 #include "platform/ui/WindowRestoration.h"
 #include "preferences/QVPreferencesController.h"
 #include "platform/ui/ReaderWaitPanel.h"
+#include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceScreenController.h"
@@ -1771,6 +1772,12 @@ void QVDocument::windowsTakeAnotherState(StateTaken how)
         for (QVFilteredTablePopUp *list : QVFilteredTablePopUp::allLists())
             if (list->isVisible() && list->document() == service)
                 list->reload();
+        // A client's bubble shows the client as it is now where the user
+        // left it alone.
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *bubble = qobject_cast<QVClientAddWindow *>(widget);
+                bubble && bubble->isVisible() && bubble->document() == this)
+                bubble->takeFollowedValues();
         return;
     }
     // The menus first: one open over a pop-up closes before it.

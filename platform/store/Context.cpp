@@ -1369,8 +1369,17 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
     // Setting the value an object already holds is no change: nobody is
     // told, so nothing derived from it (a modification date, a cached total)
     // is written, and the user's step gets no extra undo entry.
-    if (same)
+    if (same) {
+        // Typed again over a saved value: the save checks it against the
+        // file as a change (see checkChangesAgainstFile).
+        if (m_typedValues > 0 && hooks && object->has(ManagedObject::InStore)
+            && !object->has(ManagedObject::Deleted)) {
+            willChange(object);
+            m_restated[object].insert(attribute->index());
+            noteUpdated(object);
+        }
         return;
+    }
     if (hooks)
         object->willChangeValueForKey(attribute->name());
     willChange(object);
@@ -1967,6 +1976,7 @@ void Context::rollback()
     });
     m_inserted.clear();
     m_updated.clear();
+    m_restated.clear();
     m_pointedBy.clear();
     m_deleted.clear();
     m_pendingInserted.clear();
@@ -2727,13 +2737,17 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
         const PersistentStore::EntityLayout &layout = m_store->entityLayout(o->m_entity);
         const ObjectValues::Layout &values = o->m_entity->valueLayout();
         const auto &attributes = o->m_entity->attributes();
+        const auto restatedIt = m_restated.constFind(o);
+        const QSet<int> *restated = restatedIt == m_restated.cend() ? nullptr : &*restatedIt;
         for (size_t i = 0; i < attributes.size(); ++i) {
             const int column = layout.attributeColumn[i];
             if (column < 0)
                 continue;
             const QVariant now = o->m_values.attribute(values, int(i));
             const QVariant then = saved->attribute(values, int(i));
-            if (now.isValid() == then.isValid() && StoreValues::equals(now, then))
+            // A value the user typed again is the user's too.
+            if (now.isValid() == then.isValid() && StoreValues::equals(now, then)
+                && !(restated && restated->contains(int(i))))
                 continue;
             if (!same(row->columnValue(column + 3, attributes[i]->attributeType()), then))
                 return clash(o, "has a value changed both here and elsewhere");
@@ -3880,6 +3894,7 @@ void Context::didSave()
     }
     m_inserted.clear();
     m_updated.clear();
+    m_restated.clear();
     m_pointedBy.clear();
     m_deleted.clear();
     QVariantMap info;

@@ -293,6 +293,14 @@ public:
 
     UndoManager *undoManager() const { return m_undoManager.get(); }
     void setUndoManager(std::unique_ptr<UndoManager> undoManager);
+    // Values the user typed are set between these, in nested pairs: one
+    // set to what its object already holds still counts as set by the
+    // user (the object is changed, with nothing new to write), so that a
+    // save meets another program's change of that value as it meets one of
+    // any other value typed (StoreError::ChangedElsewhere) instead of
+    // taking the value back to what the user typed without a word.
+    void beginTypedValues() { ++m_typedValues; }
+    void endTypedValues() { --m_typedValues; }
     // Undo registration off and back on, in nested pairs, around changes
     // that are no step of the user's; pending changes are processed at both
     // ends, so each lands on its side. The end of a pair says whether
@@ -567,6 +575,10 @@ private:
     QSet<ManagedObject *> m_pendingUpdated;
     QSet<ManagedObject *> m_pendingDeleted;
     QHash<ManagedObject *, unsigned> m_undoTouched;
+    // Inside beginTypedValues: how deep; and the attributes (by index) the
+    // user set to the value they held, by object, since the last save.
+    int m_typedValues = 0;
+    QHash<const ManagedObject *, QSet<int>> m_restated;
     quint64 m_changeSerial = 0;
     // Which object each change since m_journalFrom was of, by serial.
     std::vector<std::pair<quint64, const ManagedObject *>> m_journal;

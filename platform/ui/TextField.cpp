@@ -749,7 +749,10 @@ bool TextField::takeOverTyping(const Typing &typing)
 
 bool TextField::hasEditedText() const
 {
-    return m_session && m_editor->text() != m_textAtSessionStart;
+    // Typing that ends on the text the session began with (a value typed
+    // again as it was saved) is typing all the same: the value is the
+    // user's, which another program's change of it meanwhile must meet.
+    return m_session && (m_begun || m_editor->text() != m_textAtSessionStart);
 }
 
 bool TextField::abortEditing()

@@ -333,7 +333,10 @@ void QVClientAddWindow::setClient(QVClient *client)
     m_client = client;
     m_state = client ? State::Existing : State::NewClient;
     m_madeClient = false;
+    m_choicesToWrite = false;
+    m_typedInto.clear();
     reload();
+    m_shown = shownNow();
     m_edited = false;
 }
 
@@ -342,8 +345,26 @@ void QVClientAddWindow::resetClient()
     m_client = nullptr;
     m_state = State::None;
     m_madeClient = false;
+    m_choicesToWrite = false;
+    m_typedInto.clear();
     reload();
+    m_shown = shownNow();
     m_edited = false;
+}
+
+QVClientAddWindow::Shown QVClientAddWindow::shownNow() const
+{
+    Shown shown;
+    shown.photo = m_photo->image();
+    shown.name = m_nameField->field()->text();
+    shown.company = m_companyField->field()->text();
+    shown.isCompany = m_isACompanyCheck->buttonDown();
+    shown.phone = m_phoneField->field()->text();
+    shown.email = m_emailField->field()->text();
+    shown.taxID = m_taxField->field()->text();
+    shown.address = addressText();
+    shown.currency = m_currencyButton->selectedCurrency();
+    return shown;
 }
 
 QString QVClientAddWindow::formatted(const platform::Decimal &amount, const QString &code) const
@@ -410,9 +431,11 @@ void QVClientAddWindow::placeholderStep()
     }
 }
 
-void QVClientAddWindow::wasEdited(QObject *)
+void QVClientAddWindow::wasEdited(QObject *sender)
 {
     m_edited = true;
+    if (sender)
+        m_typedInto.insert(sender);
     QPointer<QVClientViewItem> row = m_clientViewItem;
     if (!row)
         return;
@@ -421,6 +444,7 @@ void QVClientAddWindow::wasEdited(QObject *)
         m_client = row->client();
         m_state = State::Existing;
         m_madeClient = true;
+        m_choicesToWrite = true;
     }
 }
 
@@ -472,16 +496,41 @@ void QVClientAddWindow::save(QObject *)
     if (m_state != State::Existing || !m_client)
         return;
     QVDocument *doc = m_clientViewItem ? m_clientViewItem->document() : nullptr;
-    m_client->setPhotoValue(m_photo->image());
+    // Only what the user changed here is written: the client may hold
+    // another program's values by now, and an empty field shown for a
+    // value the file does not have stays without one. A client made here
+    // takes the choices the window offered it (kind and currency).
+    const Shown now = shownNow();
+    // A text typed again as it was shown is the user's all the same: the
+    // save meets another program's change of it.
+    auto typed = [this](QObject *control) { return control && m_typedInto.contains(control); };
+    platform::Context *context = m_client->managedObjectContext();
+    if (context)
+        context->beginTypedValues();
+    if (!(now.photo == m_shown.photo))
+        m_client->setPhotoValue(now.photo);
     // The placeholders are never text: the fields hold exactly the names.
-    m_client->setFullNameValue(m_nameField->field()->text());
-    m_client->setCompanyValue(m_companyField->field()->text());
-    m_client->setIsCompanyValue(m_isACompanyCheck->buttonDown());
-    m_client->setPhoneValue(m_phoneField->field()->text());
-    m_client->setEmailValue(m_emailField->field()->text());
-    m_client->setTaxIDValue(m_taxField->field()->text());
-    m_client->setAddressValue(addressText());
-    m_client->setCurrencyRelationship(m_currencyButton->selectedCurrency());
+    if (now.name != m_shown.name || typed(m_nameField->field()))
+        m_client->setFullNameValue(now.name);
+    if (now.company != m_shown.company || typed(m_companyField->field()))
+        m_client->setCompanyValue(now.company);
+    if (now.isCompany != m_shown.isCompany || m_choicesToWrite)
+        m_client->setIsCompanyValue(now.isCompany);
+    if (now.phone != m_shown.phone || typed(m_phoneField->field()))
+        m_client->setPhoneValue(now.phone);
+    if (now.email != m_shown.email || typed(m_emailField->field()))
+        m_client->setEmailValue(now.email);
+    if (now.taxID != m_shown.taxID || typed(m_taxField->field()))
+        m_client->setTaxIDValue(now.taxID);
+    if (now.address != m_shown.address || typed(m_addressField->field()))
+        m_client->setAddressValue(now.address);
+    if (now.currency != m_shown.currency || m_choicesToWrite)
+        m_client->setCurrencyRelationship(now.currency);
+    if (context)
+        context->endTypedValues();
+    m_typedInto.clear();
+    m_shown = now;
+    m_choicesToWrite = false;
     m_edited = false;
     if (doc && doc->managedObjectContext())
         doc->managedObjectContext()->processPendingChanges();
@@ -528,6 +577,49 @@ void QVClientAddWindow::takeClientAgain(QVClient *client, QVClientViewItem *row)
     m_clientViewItem = row;
     m_currencyButton->reload();
     m_currencyButton->setSelectedCurrency(client->currencyRelationship());
+    // The currency shown is the same one, of the new context.
+    m_shown.currency = m_currencyButton->selectedCurrency();
+}
+
+void QVClientAddWindow::takeFollowedValues()
+{
+    if (!isVisible() || m_state != State::Existing || !m_client || m_client->isDeleted())
+        return;
+    // Each control the user left alone shows the client as it is now; what
+    // the user typed or chose stays as it is.
+    auto follow = [this](ZVTextField *field, QString &shown, const QString &value) {
+        if (m_typedInto.contains(field) || field->text() != shown || shown == value)
+            return;
+        field->setText(value);
+        shown = field->text();
+    };
+    follow(m_nameField->field(), m_shown.name, m_client->fullNameValue());
+    follow(m_companyField->field(), m_shown.company, m_client->companyValue());
+    follow(m_phoneField->field(), m_shown.phone, m_client->phoneValue());
+    follow(m_emailField->field(), m_shown.email, m_client->emailValue());
+    follow(m_taxField->field(), m_shown.taxID, m_client->taxIDValue());
+    if (!m_typedInto.contains(m_addressField->field()) && addressText() == m_shown.address
+        && m_client->addressValue() != m_shown.address) {
+        setAddressText(m_client->addressValue());
+        m_shown.address = addressText();
+    }
+    const bool isCompany = m_client->isCompanyValue().value_or(false);
+    if (m_isACompanyCheck->buttonDown() == m_shown.isCompany && isCompany != m_shown.isCompany) {
+        m_isACompanyCheck->setButtonDown(isCompany);
+        m_photo->setIsCompany(isCompany);
+        m_shown.isCompany = isCompany;
+    }
+    if (m_photo->image() == m_shown.photo) {
+        m_photo->setImage(m_client->photoValue());
+        m_shown.photo = m_photo->image();
+    }
+    if (m_currencyButton->selectedCurrency() == m_shown.currency
+        && m_client->currencyRelationship() != m_shown.currency) {
+        m_currencyButton->setSelectedCurrency(m_client->currencyRelationship());
+        m_shown.currency = m_currencyButton->selectedCurrency();
+    }
+    placeholderStep();
+    updateTotals();
 }
 
 void QVClientAddWindow::commitEditingInPlace()

@@ -2,9 +2,11 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include "platform/foundation/Decimal.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Event.h"
 #include "screens/clients/QVClientViewItem.h"
 #include "screens/clients/QVClientsController.h"
@@ -19,6 +21,7 @@ class QVClientCurrencyPopUp;
 class QVClientPhoto;
 class QVClientViewItem;
 class QVClientsController;
+class QVCurrency;
 class QVDocument;
 class QVTextField;
 class ZVButton;
@@ -71,6 +74,10 @@ public:
     QVClient *letGoOfClient();
     // The same client from the new context, and its new row.
     void takeClientAgain(QVClient *client, QVClientViewItem *row);
+    // The window took another program's commit in place: what the user
+    // left alone shows the client as it is now (so that what is typed over
+    // it is typed over the other program's value, and a save tells of it).
+    void takeFollowedValues();
     // A save takes what the window holds into the client, and the window
     // stays as it is for the user to go on.
     void commitEditingInPlace() override;
@@ -150,6 +157,23 @@ public:
 
 private:
     enum class State { None, NewClient, Existing };
+    // What the controls show of the client, as last filled from it or
+    // written into it: a save writes a value only where its control now
+    // shows another, so that a value the user left alone (one another
+    // program changed meanwhile, a NULL shown as an empty field) is never
+    // written back.
+    struct Shown {
+        platform::Image photo;
+        QString name;
+        QString company;
+        bool isCompany = false;
+        QString phone;
+        QString email;
+        QString taxID;
+        QString address;
+        QVCurrency *currency = nullptr;
+    };
+    Shown shownNow() const;
     void awakeFromNib();
     void placeholderStep();
     void applyShape();
@@ -159,6 +183,7 @@ private:
     QPointer<QVClientViewItem> m_clientViewItem;
     QVClient *m_client = nullptr;
     State m_state = State::None;
+    Shown m_shown;
     ZVView *m_content = nullptr;
     QVClientPhoto *m_photo = nullptr;
     QVTextField *m_nameField = nullptr;
@@ -183,6 +208,11 @@ private:
     bool m_edited = false;
     // The client was made here, at the first edit of a new row.
     bool m_madeClient = false;
+    // The client made here is still to take the kind and currency shown.
+    bool m_choicesToWrite = false;
+    // The controls typed into since the client last took what the window
+    // holds.
+    QSet<QObject *> m_typedInto;
     bool m_nameEmpty = false;
     bool m_companyEmpty = false;
     double m_arrowY = 0;

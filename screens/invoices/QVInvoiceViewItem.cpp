@@ -31,6 +31,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoiceInfoTotalView.h"
@@ -568,9 +569,15 @@ void QVInvoiceViewItem::save()
         return;
     const bool all = m_justCreated;
     auto typed = [this, all](QObject *field) { return all || (field && m_typed.contains(field)); };
-    if (ZVTextField *f = inner(m_sku))
+    // Only what was typed in the row is written, and a value typed again
+    // over the line's own is still the user's: the save meets another
+    // program's change of it.
+    platform::Context *context = m_item->managedObjectContext();
+    if (context)
+        context->beginTypedValues();
+    if (ZVTextField *f = inner(m_sku); typed(f))
         m_item->setSku(f->text());
-    if (ZVTextField *f = inner(m_name))
+    if (ZVTextField *f = inner(m_name); typed(f))
         m_item->setName(f->text());
     if (ZVTextField *f = inner(m_discount); typed(f))
         m_item->setDiscount(discountFromText(f->text()));
@@ -601,6 +608,12 @@ void QVInvoiceViewItem::save()
         if (QVTimeTextField *f = m_quantity->timeField(); typed(f))
             timer->setSecondsIntegerValue(f->integerValue());
     }
+    if (context)
+        context->endTypedValues();
+    // What was typed is the line's now: a later save of the row (another
+    // field's end, a refill after another program's commit) writes only
+    // what is typed from here on.
+    m_typed.clear();
     m_justCreated = false;
     reloadDates();
     updateTotal();

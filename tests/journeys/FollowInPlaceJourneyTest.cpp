@@ -16,6 +16,11 @@
 #include "platform/ui/Alert.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextView.h"
+#include "model/QVClient.h"
+#include "screens/clients/QVClientAddWindow.h"
+#include "screens/clients/QVClientView.h"
+#include "screens/clients/QVClientViewItem.h"
+#include "screens/clients/QVClientsController.h"
 #include "screens/invoices/QVInvoiceInfoNotesView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
@@ -333,4 +338,143 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsTextAndCaretThroughASaveAndA
         key(Qt::Key_Tab);
     }
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+namespace {
+
+// A rate saved, then typed over while another program changes it: the save
+// says so, whatever was typed, and leaves the other program's price in the
+// file. Typed again as it was saved (12345 saved, 1234 typed, the other
+// program's 777, then 5), the rate is as much the user's as any other: it
+// was taken for no change, passed the save's check, and the file went from
+// 777 back to 12345 without a word.
+struct RetypedRate {
+    const char *name;
+    const char *saved;
+};
+
+void PrintTo(const RetypedRate &rate, std::ostream *os)
+{
+    *os << rate.name << " (saved " << rate.saved << ")";
+}
+
+class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<RetypedRate> {};
+
+TEST_P(RetypedRateJourney, ARateTypedOverAnotherProgramsChangeOfItIsToldWhateverItsValue)
+{
+    QVInvoice *invoice = nullptr;
+    QVItem *line = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices()) {
+        for (QVItem *item : candidate->items())
+            if (dynamic_cast<QVMaterial *>(item))
+                line = item;
+        if (line) {
+            invoice = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(50);
+    const QString path = document->filePath();
+    const QByteArray lineKey = QByteArray::number(line->objectID().key());
+    showAndActivate(window);
+    auto rateOf = [&]() -> QLineEdit * {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() == line && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    };
+    QLineEdit *rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    click(rate->parentWidget());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QString::fromLatin1(GetParam().saved));
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
+    ASSERT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey),
+              QStringList{QString::fromLatin1(GetParam().saved)});
+
+    rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), rate) << "the keyboard left the rate";
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("1234"));
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '777', z_opt = z_opt + 1 WHERE z_pk = " + lineKey));
+    type(QStringLiteral("5"));
+    ASSERT_EQ(rate->text(), QStringLiteral("12345"));
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's price";
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("could not be saved"))) << asked.first().toStdString();
+    settle();
+    EXPECT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey), QStringList{QStringLiteral("777")});
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedValues, RetypedRateJourney,
+                         ::testing::Values(RetypedRate{"AsTypedAfter", "12345"}, RetypedRate{"Another", "100"}),
+                         [](const ::testing::TestParamInfo<RetypedRate> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+// The client's bubble alike. What the user left alone in it shows another
+// program's change once the window takes it; and a phone typed again as it
+// was shown while another program changes it is told at the save rather
+// than passed over as no change (the other program's phone then stayed,
+// and what the user typed went without a word).
+TEST_F(FollowInPlaceJourney, APhoneTypedAgainInTheClientsBubbleOverAnotherProgramsChangeIsTold)
+{
+    document->setWatchInterval(0);
+    document->groupsController()->selectClients();
+    settle();
+    QVClientView *list = document->clientsController()->clientView();
+    QVClientViewItem *row = list ? viewsOf<QVClientViewItem>(list).value(0) : nullptr;
+    ASSERT_NE(row, nullptr);
+    doubleClick(row, QPoint(row->width() / 2, row->height() / 2));
+    QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
+    ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible(); }));
+    QVClient *client = bubble->client();
+    ASSERT_NE(client, nullptr);
+    const QString path = document->filePath();
+    const QByteArray clientKey = QByteArray::number(client->objectID().key());
+    const auto otherProgramSetsPhone = [&](const QByteArray &phone) {
+        return commitElsewhere(path, "UPDATE Client SET phone = '" + phone + "', z_opt = z_opt + 1 WHERE z_pk = "
+                                         + clientKey);
+    };
+    const auto follow = [&] {
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 3000);
+        document->setWatchInterval(0);
+        return tookIt;
+    };
+
+    // Left alone, the phone shows the other program's.
+    ASSERT_TRUE(otherProgramSetsPhone("+1 666 0000"));
+    ASSERT_TRUE(follow()) << "the commit was not followed";
+    QLineEdit *phone = bubble->phoneField()->field()->findChild<QLineEdit *>();
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(bubble->phoneField()->field()->text(), QStringLiteral("+1 666 0000"));
+
+    // Typed over, and typed back to what it shows, while the other program
+    // changes it again.
+    click(phone);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("+1 666 000"));
+    ASSERT_TRUE(otherProgramSetsPhone("+1 777 0000"));
+    (void)follow();
+    type(QStringLiteral("0"));
+    ASSERT_EQ(phone->text(), QStringLiteral("+1 666 0000"));
+    click(bubble->doneButton());
+    ASSERT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); }));
+    showAndActivate(window);
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's phone";
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("could not be saved"))) << asked.first().toStdString();
+    settle();
+    EXPECT_EQ(column(path, "SELECT phone FROM Client WHERE z_pk = " + clientKey),
+              QStringList{QStringLiteral("+1 777 0000")});
 }

@@ -3,14 +3,20 @@
 // saves when it closes only what the user changed in what it showed. Before,
 // closing the preferences wrote the My Info pane, whose fields are filled
 // only once that pane is shown, so closing them from any other pane emptied
-// the business's name and address in the file.
+// the business's name and address in the file. Nor does any editor of a
+// record opened and closed while another program changes that record: the
+// other program's change stays.
 //
 // And the keyboard: a pane reached with Control-Tab takes the next Tab into
 // its first field.
 
 #include "tests/journeys/MenuJourneyFixture.h"
 
+#include "app/QVGroupsOutlineView.h"
 #include "app/QVWelcomeWindow.h"
+#include "kit/QVBackButton.h"
+#include "kit/QVGridViewCard.h"
+#include "kit/QVTableRowViewItemProtocol.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
@@ -18,7 +24,11 @@
 #include "preferences/YRPrefsPanel.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QSet>
+
+#include <functional>
+#include <iostream>
 
 #include <sqlite3.h>
 
@@ -27,14 +37,22 @@ namespace {
 // Every row of every table of the document's own (the change log and the
 // file's bookkeeping aside), read from a copy of the file alone, one line a
 // row: what another program reading the file would find.
+QStringList documentRowsOf(const QString &path);
+
 QStringList documentRowsOfFileAlone(const QString &path, const QString &copy)
 {
     QFile::remove(copy);
     if (!QFile::copy(path, copy))
         return {QStringLiteral("<no copy of %1>").arg(path)};
+    return documentRowsOf(copy);
+}
+
+// The same rows of a file as SQLite reads it (its log included).
+QStringList documentRowsOf(const QString &path)
+{
     sqlite3 *db = nullptr;
     QStringList rows;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("<unreadable>")};
     }
@@ -99,6 +117,49 @@ QStringList myInfoOfFileAlone(const QString &path, const QString &copy)
     }
     sqlite3_close(db);
     return values;
+}
+
+// Another program (a connection of its own, as the sqlite3 shell) changes
+// every record of the document at once: each text a user types (one with a
+// letter and a space, or a phone number) of every row of every table gains
+// a mark, and the row's version goes up. False, with what SQLite said, when
+// the commit did not land.
+bool changeEveryRecordElsewhere(const QString &path, QString *failure)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        *failure = QStringLiteral("the other program cannot open the file");
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    QList<QPair<QByteArray, QByteArray>> columns;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                           "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND m.name NOT LIKE 'z%' "
+                           "AND c.type = 'TEXT' ORDER BY m.name, c.cid",
+                           -1, &statement, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            columns.append({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+                            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
+    }
+    sqlite3_finalize(statement);
+    QByteArray sql = "BEGIN IMMEDIATE;";
+    for (const auto &[table, column] : std::as_const(columns)) {
+        const QByteArray c = '"' + column + '"';
+        sql += "UPDATE \"" + table + "\" SET " + c + " = " + c + " || '~', z_opt = z_opt + 1 WHERE (" + c
+               + " GLOB '*[A-Za-z]* *' OR " + c + " GLOB '+[0-9]*') AND substr(" + c + ", 1, 1) NOT IN ('{', '[', '<');";
+    }
+    sql += "COMMIT;";
+    char *message = nullptr;
+    const bool ok = !columns.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok)
+        *failure = columns.isEmpty() ? QStringLiteral("no text columns") : QString::fromUtf8(message ? message : "?");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
 }
 
 enum class Closing { Escape, CloseKey, TitleBar };
@@ -309,6 +370,202 @@ TEST_F(PreferencesLeaveJourney, EveryWindowAndPaneOpenedAndClosedEachWayLeavesTh
             changed.append(row.left(160));
     EXPECT_TRUE(changed.isEmpty()) << "rows the file holds now and did not before:\n"
                                    << changed.join(u'\n').toStdString();
+}
+
+// Every editor the application opens on a record, opened and closed with
+// nothing touched while another program changes that record: the file
+// keeps the other program's change through the save that follows, and the
+// title never says edited. The editors are found as the application
+// offers them: the panes the preferences list, the windows of the menus,
+// and whatever a double click on each row and card of each screen of the
+// sidebar opens (a bubble, or a pane left by its Back button), so that a
+// new one joins by itself. Before, closing a client's bubble wrote back
+// every field it showed: the phone another program had set went back to
+// the one shown, and a client without a company or a phone was given empty
+// ones.
+TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgramChangedMeanwhile)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    document->setWatchInterval(0);
+    QStringList met;
+    QStringList lost;
+    QStringList editedAfter;
+    QStringList notClosed;
+    QStringList heldOff;
+
+    // Opens one editor; while it shows, the other program commits and the
+    // window takes the commit; then the editor goes, and Ctrl+S.
+    const auto leftWhileChangedElsewhere = [&](const QString &what, const std::function<bool()> &open,
+                                               const std::function<bool()> &close) {
+        if (!open())
+            return;
+        met.append(what);
+        const quint64 followed = document->followedInPlace();
+        QString failure;
+        if (!changeEveryRecordElsewhere(path, &failure)) {
+            ADD_FAILURE() << what.toStdString() << ": " << failure.toStdString();
+            return;
+        }
+        // A window that edits on its own takes the commit now; one that
+        // holds the document's window under it (a modal one) leaves that to
+        // when it goes.
+        document->setWatchInterval(1);
+        if (!waitFor([&] { return document->followedInPlace() > followed; }, 3000))
+            heldOff.append(what);
+        document->setWatchInterval(0);
+        settle();
+        const QStringList expected = documentRowsOf(path);
+        if (!close())
+            notClosed.append(what);
+        if (document->isDocumentEdited() || window->isWindowModified())
+            editedAfter.append(what);
+        showAndActivate(window);
+        key(Qt::Key_S, Qt::ControlModifier);
+        if (!waitFor([&] { return !document->isDocumentEdited(); }))
+            editedAfter.append(what + QStringLiteral(" (and the save did not end)"));
+        const QStringList after = documentRowsOfFileAlone(path, copy);
+        QStringList changed;
+        for (const QString &row : after)
+            if (!expected.contains(row))
+                changed.append(row.left(200));
+        if (!changed.isEmpty() || after.size() != expected.size())
+            lost.append(what + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
+    };
+    const auto topLevelsShown = [] {
+        QSet<QWidget *> shown;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                shown.insert(top);
+        return shown;
+    };
+
+    // The preferences as they open, then on each pane they list.
+    QVPreferencesController *prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
+    YRPrefsPanel *panel = prefs->panel();
+    const int panes = panel->numberOfItems();
+    ASSERT_GT(panes, 1);
+    prefs->window()->orderOut();
+    settle();
+    for (int i = 0; i < panes; ++i) {
+        leftWhileChangedElsewhere(
+            QStringLiteral("Preferences pane %1").arg(panel->itemIdentifier(i)),
+            [&] {
+                prefs = openPreferences();
+                if (!prefs || !panel->isItemEnabled(i))
+                    return false;
+                click(panel, panel->itemRect(i).center().toPoint());
+                return prefs->currentTabIdentifier() == panel->itemIdentifier(i);
+            },
+            [&] {
+                closeThe(prefs->window(), Closing::Escape);
+                return waitFor([&] { return !prefs->window()->isVisible(); }, 2000);
+            });
+    }
+
+    // The windows the menus open.
+    const QStringList menuWindows[] = {
+        {QStringLiteral("Help"), QStringLiteral("About Billwright")},
+        {QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")},
+        {QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")},
+    };
+    for (const QStringList &menuWindow : menuWindows) {
+        QPointer<platform::Window> shown;
+        leftWhileChangedElsewhere(
+            menuWindow.join(u'/'), [&] { return (shown = openFromMenu(menuWindow)) != nullptr; },
+            [&] {
+                closeThe(shown, Closing::Escape);
+                return waitFor([&] { return !shown || !shown->isVisible(); }, 2000);
+            });
+    }
+
+    // Each row and card of each screen of the sidebar, double-clicked.
+    QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+    ASSERT_NE(sidebar, nullptr);
+    int bubbles = 0;
+    int panesLeft = 0;
+    for (const QString &group : QVGroupsController::groupIdentifiers()) {
+        const auto showScreen = [&] {
+            showAndActivate(window);
+            for (int row = 0; row < sidebar->numberOfRows(); ++row)
+                if (sidebar->itemAtRow(row).isGroup(group)) {
+                    click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+                    return true;
+                }
+            return false;
+        };
+        ASSERT_TRUE(showScreen()) << "the sidebar lists " << group.toStdString();
+        // A row or a card of a record: the rows of a list, the cards of a grid.
+        const auto recordViews = [&] {
+            QList<QWidget *> views;
+            for (QWidget *w : window->findChildren<QWidget *>()) {
+                if (!w->isVisible())
+                    continue;
+                if (dynamic_cast<QVTableRowViewItemProtocol *>(w))
+                    views.append(w);
+                else if (dynamic_cast<QVGridViewCard *>(w))
+                    views.append(w);
+            }
+            return views;
+        };
+        const qsizetype count = recordViews().size();
+        for (qsizetype i = 0; i < count; ++i) {
+            QPointer<platform::Window> opened;
+            QPointer<QVBackButton> back;
+            leftWhileChangedElsewhere(
+                QStringLiteral("%1, record %2").arg(group).arg(i),
+                [&] {
+                    if (!showScreen())
+                        return false;
+                    const QList<QWidget *> views = recordViews();
+                    if (i >= views.size())
+                        return false;
+                    const QSet<QWidget *> before = topLevelsShown();
+                    QSet<QVBackButton *> backsBefore;
+                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                        backsBefore.insert(b);
+                    QWidget *view = views.at(i);
+                    doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
+                    wait(50);
+                    for (QWidget *top : QApplication::topLevelWidgets())
+                        if (auto *w = qobject_cast<platform::Window *>(top);
+                            w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
+                            opened = w;
+                    if (opened) {
+                        ++bubbles;
+                        return true;
+                    }
+                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                        if (!backsBefore.contains(b))
+                            back = b;
+                    if (back)
+                        ++panesLeft;
+                    return back != nullptr;
+                },
+                [&] {
+                    if (opened) {
+                        keyThatMayClose(opened, Qt::Key_Escape, Qt::NoModifier);
+                        return waitFor([&] { return !opened || !opened->isVisible(); }, 2000);
+                    }
+                    if (back)
+                        click(back);
+                    return waitFor([&] { return !back || !back->isVisible(); }, 2000);
+                });
+        }
+    }
+    std::cout << "editors met: " << met.join(QStringLiteral("; ")).toStdString()
+              << "\nthe window took the commit once they went: " << heldOff.join(QStringLiteral("; ")).toStdString()
+              << std::endl;
+    EXPECT_GT(bubbles, 0) << "no double click opened a bubble: " << met.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GT(panesLeft, 0) << "no double click opened a pane: " << met.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << "after closing these the file held rows another than the other program left "
+                                   "(as they are now):\n"
+                                << lost.join(u'\n').toStdString();
+    EXPECT_TRUE(editedAfter.isEmpty()) << "the document turned edited after: "
+                                       << editedAfter.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(notClosed.isEmpty()) << "these stayed open: " << notClosed.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
 // Control-Tab round to My Info, then Tab and a name typed: the name lands in

@@ -208,6 +208,23 @@ TEST(OutsideCommits, ASaveThatClashesWithAnotherProgramsCommitIsRefusedAndTheSta
         {"both renamed one client",
          [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name")); },
          "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", true},
+        {"typed here again as it was, renamed there",
+         [](HeldStore &h) {
+             h.t.context->beginTypedValues();
+             h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+             h.t.context->endTypedValues();
+         },
+         "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", true},
+        {"set here again as it was by no typing, renamed there",
+         [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name")); },
+         "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", false},
+        {"typed here again as it was, another value changed there",
+         [](HeldStore &h) {
+             h.t.context->beginTypedValues();
+             h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+             h.t.context->endTypedValues();
+         },
+         "UPDATE \"Client\" SET email = 'bob@example.com' WHERE name = 'Bob'", false},
         {"one client, each a value of its own",
          [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name")); },
          "UPDATE \"Client\" SET email = 'bob@example.com' WHERE name = 'Bob'", false},
