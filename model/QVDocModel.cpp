@@ -18,6 +18,7 @@
 #include "model/QVTimerInterval.h"
 
 #include "platform/store/Model.h"
+#include "platform/store/WorkedOutAttributes.h"
 
 #include <QHash>
 #include <QMutex>
@@ -290,6 +291,10 @@ void declareBusinessEntities(platform::Model &m)
                                  "infoAddressCity", "infoAddressCountry", "infoCustoms", "iCalUID", "lastProjectID",
                                  "windowFrame", "password", "backupFolderLocation"})
             text(e, name);
+        // The counter follows the invoice numbers the user confirms: another
+        // copy's user confirming others moves it too, and the save that
+        // comes last sets it.
+        platform::WorkedOutAttributes::add(QStringLiteral("Preferences"), QStringLiteral("nextInvoiceNumber"));
         for (const char *name : {"infoPhoto", "invoicesTableColumns", "recurringTableColumns", "projectsTableColumns",
                                  "invoicesTableSettings", "recurringTableSettings", "projectsTableSettings",
                                  "inventoryTableSettings", "clientsTableSettings", "reportProjectTableSettings",

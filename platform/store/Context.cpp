@@ -13,6 +13,7 @@
 #include "platform/store/Statement.h"
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
+#include "platform/store/WorkedOutAttributes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -2749,7 +2750,12 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
             if (now.isValid() == then.isValid() && StoreValues::equals(now, then)
                 && !(restated && restated->contains(int(i))))
                 continue;
-            if (!same(row->columnValue(column + 3, attributes[i]->attributeType()), then))
+            // The same value written there (another copy of this program
+            // working out the same total or default) is no clash: nothing
+            // of either side is lost.
+            const QVariant file = row->columnValue(column + 3, attributes[i]->attributeType());
+            if (!same(file, then) && !same(file, now)
+                && !WorkedOutAttributes::contains(o->m_entity->name(), attributes[i]->name()))
                 return clash(o, "has a value changed both here and elsewhere");
         }
         const auto &relationships = o->m_entity->allRelationships();
@@ -2758,10 +2764,12 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
             if (column < 0)
                 continue;
             const ManagedObject *then = saved->toOne(values, int(i));
-            if (o->m_values.toOne(values, int(i)) == then)
+            const ManagedObject *now = o->m_values.toOne(values, int(i));
+            if (now == then)
                 continue;
             const qint64 stored = row->isNull(column + 3) ? 0 : row->columnInt64(column + 3);
-            if (stored != (then ? then->m_key : 0))
+            const bool sameThere = now ? now->has(ManagedObject::InStore) && stored == now->m_key : stored == 0;
+            if (stored != (then ? then->m_key : 0) && !sameThere)
                 return clash(o, "has a relationship changed both here and elsewhere");
         }
         o->m_version = qint32(row->columnInt64(2));

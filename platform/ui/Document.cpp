@@ -1214,6 +1214,14 @@ bool Document::savesWaitForReader()
     return held;
 }
 
+void Document::takeFileStateBeforeGoing()
+{
+    // A save or revert under way takes the file's state itself once over.
+    if (m_closed || !m_context || m_storeWork > 0 || !m_context->fileChangedElsewhere())
+        return;
+    actOnOutsideChanges();
+}
+
 void Document::noteWhoHoldsSaves(bool held)
 {
     // Another program's commits in the time the saves wait (the file's log

@@ -187,6 +187,14 @@ public:
     // end before they go into the file: they are tried again now, without
     // waiting. A failure of any other kind is nothing to wait for.
     bool savesWaitForReader();
+    // For a document about to close, or to go with the application, its
+    // changes saved: another program's commits are taken now, as the idle
+    // watch takes them, a modal panel shown or not. The state its windows
+    // hold would otherwise keep those commits, and its own saves with them,
+    // out of the file alone for as long as it waits (see ReaderWaitPanel),
+    // and another copy of this program waiting to quit beside it would wait
+    // for it for good.
+    void takeFileStateBeforeGoing();
     // Whether what keeps the saves out of the file (see savesWaitForReader)
     // is another program writing it rather than only reading it: it holds
     // the write lock now, or committed since the saves were last tried.

@@ -45,8 +45,14 @@ bool ReaderWaitPanel::run(const QList<Document *> &documents, Purpose purpose)
         if (document)
             waiting.append(document);
     // Asked of each in turn; a document gone, or closed, waits for nothing.
+    // One that waits holds no older state of the file meanwhile: that
+    // state alone would keep the other program's commits, and so the saves,
+    // out of the file, and another copy of ours waiting likewise would wait
+    // for this one.
     const auto stillWaiting = [&waiting] {
         waiting.removeIf([](const QPointer<Document> &document) {
+            if (document && !document->isClosed())
+                document->takeFileStateBeforeGoing();
             return !document || document->isClosed() || !document->savesWaitForReader();
         });
         return !waiting.isEmpty();

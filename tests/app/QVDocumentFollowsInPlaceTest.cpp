@@ -1071,3 +1071,120 @@ TEST_F(DocumentFollowsInPlace, ADocumentOfAControllerNotSharedReadsItsOwnPrefere
         columnChanged = columnChanged || dynamic_cast<FHInvoiceTemplateColumnClass *>(object);
     EXPECT_FALSE(columnChanged) << "laying out the templates changed their columns";
 }
+
+// Two copies of the program on one file, started together (each with its
+// own controller and defaults, as two users' are), both adding an invoice
+// and confirming its number (which moves the invoice counter on) before
+// each saves in turn: some saves of the new invoices go before their totals
+// are worked out (as the totals' queue saves what it is about to read), so
+// that the other copy, following that save, works out the same totals as
+// the copy that made the invoice, and both write them. What each copy fills
+// in or works out on its own (what its opening stores, those totals, the
+// counter) meets the other's save of it: no save is refused, neither copy
+// reads the file again whole, and the file ends with every invoice and its
+// totals.
+TEST_F(DocumentFollowsInPlace, TwoCopiesStartedTogetherAddingInvoicesRefuseNoSave)
+{
+    FHTemplateClasses::registerWithDocumentModel();
+    const QString path = dir.filePath(QStringLiteral("two copies adding.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    QPointer<QVDocument> first = open(path);
+    ASSERT_NE(first, nullptr);
+    platform::UserDefaults otherDefaults(dir.filePath(QStringLiteral("other defaults.plist")));
+    platform::DocumentController otherController([] { return std::make_unique<QVDocument>(); }, &otherDefaults);
+    const auto closingOther = qScopeGuard([&otherController] {
+        otherController.closeAllDocuments();
+        settle();
+    });
+    platform::StoreError error;
+    QPointer<QVDocument> second = qobject_cast<QVDocument *>(
+        otherController.openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+    ASSERT_NE(second, nullptr) << error.message().toStdString();
+    second->completeOpening();
+    // Each looks at the file often, so that the test need not wait long.
+    first->setWatchInterval(20);
+    second->setWatchInterval(20);
+    const quint64 firstWhole = first->readAgainWhole();
+    const quint64 secondWhole = second->readAgainWhole();
+    // Until both have taken the file's last state and have nothing of their
+    // own left to write.
+    auto bothSettled = [&] {
+        QElapsedTimer settling;
+        settling.start();
+        auto settled = [](QVDocument *copy) {
+            platform::Context *context = copy ? copy->managedObjectContext() : nullptr;
+            return context && copy->integrityKnown() && !copy->isUpdatingCache() && !context->hasChanges()
+                && !context->fileChangedElsewhere();
+        };
+        while (first && second && !(settled(first) && settled(second)) && settling.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return first && second && settled(first) && settled(second);
+    };
+
+    constexpr int Rounds = 8;
+    const QStringList tags{QStringLiteral("A"), QStringLiteral("B")};
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QList<QVDocument *> copies{first.data(), second.data()};
+        ASSERT_FALSE(copies.contains(nullptr));
+        for (qsizetype c = 0; c < copies.size(); ++c) {
+            platform::Context *context = copies[c]->managedObjectContext();
+            const QList<QVClient *> clients = QVContextDatabase::getClientsInContext(context);
+            ASSERT_FALSE(clients.isEmpty());
+            QVInvoice *invoice = QVContextDatabase::createInvoiceInContext(context);
+            ASSERT_NE(invoice, nullptr);
+            invoice->setIdentification(QStringLiteral("Both-%1-%2").arg(tags[c]).arg(round));
+            invoice->setClient(clients.at(round % clients.size()));
+            QVMaterial *line = QVContextDatabase::createMaterialInContext(context);
+            ASSERT_NE(line, nullptr);
+            line->setPrice(platform::Decimal(int(10 + round + c)));
+            line->setQuantity(platform::Decimal(2));
+            line->setInvoice(invoice);
+            // The number confirmed moves the counter on, outside the undo
+            // history, as the invoice's Info view does.
+            context->disableUndoRegistration();
+            copies[c]->preferences()->setNextInvoiceNumber(QStringLiteral("Both-%1-%2").arg(tags[c]).arg(round + 1));
+            context->enableUndoRegistration();
+        }
+        // Each saves in turn; every other round the invoice reaches the file
+        // before its totals.
+        for (qsizetype i = 0; i < copies.size(); ++i) {
+            QVDocument *copy = copies[round % 2 == 0 ? i : copies.size() - 1 - i];
+            if (round % 4 < 2)
+                EXPECT_TRUE(copy->managedObjectContext()->save(&error))
+                    << "the new invoice's save was refused: " << error.message().toStdString();
+            else
+                EXPECT_TRUE(copy->save(&error))
+                    << "the new invoice's save was refused: " << error.message().toStdString();
+        }
+        EXPECT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+    }
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->readAgainWhole(), firstWhole) << "the first copy read the file again whole";
+    EXPECT_EQ(second->readAgainWhole(), secondWhole) << "the second copy read the file again whole";
+    EXPECT_FALSE(first->isDocumentEdited());
+    EXPECT_FALSE(second->isDocumentEdited());
+
+    // The file, read alone: every invoice, with the totals of its line.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    const auto closing = qScopeGuard([db] { sqlite3_close(db); });
+    sqlite3_stmt *s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT identification, subTotal FROM Invoice WHERE identification LIKE 'Both-%'",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    QMap<QString, std::optional<platform::Decimal>> subTotals;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        subTotals.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0))),
+                         outsidewrites::FileFigures::decimalOf(s, 1));
+    sqlite3_finalize(s);
+    EXPECT_EQ(subTotals.size(), 2 * Rounds);
+    for (int round = 0; round < Rounds; ++round)
+        for (qsizetype c = 0; c < tags.size(); ++c) {
+            const QString number = QStringLiteral("Both-%1-%2").arg(tags[c]).arg(round);
+            EXPECT_EQ(subTotals.value(number), std::optional(platform::Decimal(int(2 * (10 + round + c)))))
+                << number.toStdString();
+        }
+    // The counter is the last save's, in both copies as in the file.
+    EXPECT_EQ(first->preferences()->nextInvoiceNumber(), second->preferences()->nextInvoiceNumber());
+}

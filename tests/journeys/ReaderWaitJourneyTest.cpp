@@ -17,6 +17,7 @@
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressDialog>
@@ -34,7 +35,7 @@ enum class WaitAnswer { GoBack, ReaderLetsGo };
 
 using WaitCase = std::tuple<WaitingFor, WaitAnswer>;
 
-class ReaderWaitJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<WaitCase> {
+class ReaderWaitBase : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
@@ -132,6 +133,9 @@ protected:
     QProcess reader;
     int copies = 0;
 };
+
+class ReaderWaitJourney : public ReaderWaitBase, public ::testing::WithParamInterface<WaitCase> {};
+class HeldStateWaitJourney : public ReaderWaitBase, public ::testing::WithParamInterface<WaitingFor> {};
 
 TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
 {
@@ -317,6 +321,82 @@ TEST_F(ReaderWaitJourney, SaysThatTheOtherProgramWritesOnceItWrites)
         document = nullptr;
 }
 
+// Another program (another copy of ours, here the sqlite3 shell) commits
+// while the window holds the state it shows, and stays on the file without
+// reading: the window has not taken that commit yet when the user quits or
+// closes it. The state it holds is all that keeps the commit out of the file
+// alone, and no program but ours holds it: the quit or the close goes
+// through at once, with the other program's change and ours in the file
+// alone. (Two copies of ours quitting together each held the other's last
+// save out this way, each waiting for the other for good.)
+TEST_P(HeldStateWaitJourney, AWindowThatHasNotTakenAnotherProgramsCommitDoesNotWaitForItself)
+{
+    const WaitingFor waitingFor = GetParam();
+    const QString path = document->filePath();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    // Only the quit's own look may take the commit.
+    document->setWatchInterval(0);
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    const QString number = invoice->identification() + QStringLiteral("-Q");
+    invoice->setIdentification(number);
+    document->managedObjectContext()->processPendingChanges();
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    // The other program's commit, its connection left open.
+    reader.start(QStringLiteral("sqlite3"), {path});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    reader.write(".timeout 10000\nUPDATE Client SET fullName = 'Renamed Elsewhere' WHERE z_pk = (SELECT min(z_pk) FROM "
+                 "Client);\nSELECT 'committed';\n");
+    ASSERT_TRUE(reader.waitForReadyRead(10000));
+    ASSERT_TRUE(reader.readAllStandardOutput().contains("committed"));
+    ASSERT_TRUE(document->managedObjectContext()->fileChangedElsewhere()) << "the window took the commit already";
+
+    // A wait that shows is answered with the way back after five seconds,
+    // so that the fault fails the test rather than hanging it.
+    bool panelShown = false;
+    QElapsedTimer shownFor;
+    QTimer poll;
+    poll.setInterval(20);
+    const QString button =
+        waitingFor == WaitingFor::Quit ? QStringLiteral("Don't Quit") : QStringLiteral("Don't Close");
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QProgressDialog *panel = shownPanel();
+        if (!panel)
+            return;
+        if (!panelShown) {
+            panelShown = true;
+            shownFor.start();
+        }
+        if (shownFor.elapsed() < 5000)
+            return;
+        poll.stop();
+        if (QPushButton *goBack = buttonTitled(panel, button))
+            QTest::mouseClick(handleOf(goBack), Qt::LeftButton, Qt::NoModifier, inWindow(goBack));
+    });
+    poll.start();
+    QPointer<QVDocument> watched(document);
+    QPointer<platform::Window> shown(window);
+    bool went = false;
+    if (waitingFor == WaitingFor::Quit) {
+        went = delegate->applicationShouldTerminate(application) == platform::Application::TerminateNow;
+    } else {
+        closeDocumentKey();
+        went = !shown || !shown->isVisible();
+    }
+    poll.stop();
+    EXPECT_TRUE(went) << "the window waited for the state it held itself"
+                      << (panelShown ? ", saying another program reads the file" : "");
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    if (waitingFor == WaitingFor::Quit)
+        delegate->applicationWillTerminate();
+    settle();
+    if (!watched || watched->isClosed())
+        document = nullptr;
+    EXPECT_TRUE(numbersInFileAlone(path).contains(number));
+    EXPECT_TRUE(namesInFileAlone(path).contains(QStringLiteral("Renamed Elsewhere")));
+}
+
 std::string waitCaseName(const ::testing::TestParamInfo<WaitCase> &info)
 {
     return std::string(std::get<0>(info.param) == WaitingFor::Quit ? "Quit" : "Close")
@@ -327,5 +407,10 @@ INSTANTIATE_TEST_SUITE_P(QuitAndClose, ReaderWaitJourney,
                          ::testing::Combine(::testing::Values(WaitingFor::Quit, WaitingFor::Close),
                                             ::testing::Values(WaitAnswer::GoBack, WaitAnswer::ReaderLetsGo)),
                          waitCaseName);
+
+INSTANTIATE_TEST_SUITE_P(QuitAndClose, HeldStateWaitJourney, ::testing::Values(WaitingFor::Quit, WaitingFor::Close),
+                         [](const ::testing::TestParamInfo<WaitingFor> &info) {
+                             return std::string(info.param == WaitingFor::Quit ? "Quit" : "Close");
+                         });
 
 } // namespace

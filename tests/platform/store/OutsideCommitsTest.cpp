@@ -228,6 +228,19 @@ TEST(OutsideCommits, ASaveThatClashesWithAnotherProgramsCommitIsRefusedAndTheSta
         {"one client, each a value of its own",
          [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name")); },
          "UPDATE \"Client\" SET email = 'bob@example.com' WHERE name = 'Bob'", false},
+        {"both gave one client the same name",
+         [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name")); },
+         "UPDATE \"Client\" SET name = 'Robert' WHERE name = 'Bob'", false},
+        {"both gave the invoice the same client",
+         [](HeldStore &h) {
+             h.object(h.invoice)->setValueForKey(StoreValues::fromObject(h.object(h.bob)), QStringLiteral("client"));
+         },
+         "UPDATE \"Invoice\" SET client = (SELECT z_pk FROM \"Client\" WHERE name = 'Bob')", false},
+        {"both moved the invoice, each to a client of its own",
+         [](HeldStore &h) {
+             h.object(h.invoice)->setValueForKey(StoreValues::fromObject(h.object(h.bob)), QStringLiteral("client"));
+         },
+         "UPDATE \"Invoice\" SET client = NULL", true},
         {"changed here, deleted there",
          [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name")); },
          "DELETE FROM \"Client\" WHERE name = 'Bob'", true},
