@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -345,6 +346,83 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(Rounds);
+
+
+// The longest the main thread keeps the window from answering through the
+// work that grows with the whole document, on the reference document of
+// 100,000 invoices with the invoices' list on show: Save As (1: the copy
+// written and fully checked, the document moved to it, and what that sets
+// going settled) and the file read again as a whole (2: as a commit the
+// log cannot account for has it read, through revertToContentsOfUrl, the
+// step actOnOutsideChanges takes, settled alike). The baseline (0) is the
+// same process, document and window, painted with no work at all. Goal:
+// 100 ms, as for a follow.
+void BM_OutsideWrites_WholeDocumentStall(benchmark::State &state)
+{
+    const int invoices = int(state.range(0));
+    const int mode = int(state.range(1));
+    QTemporaryDir folder;
+    const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
+    auto documents = std::make_unique<BenchDocuments>();
+    QVDocument *document = documents->open(path);
+    QCoreApplication::processEvents();
+    platform::Window *window = document ? document->windows().value(0) : nullptr;
+    if (!window) {
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    window->repaint();
+    document->setWatchInterval(0);
+    auto settle = [document] {
+        // The check of every page and the figures worked out on threads of
+        // their own post nothing while they run: waited for by the clock.
+        QElapsedTimer settling;
+        settling.start();
+        for (int i = 0; settling.elapsed() < 60000; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
+                break;
+            QThread::msleep(5);
+        }
+    };
+    settle();
+    StallMeter stalls;
+    double longest = 0;
+    int copies = 0;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        stalls.reset();
+        platform::StoreError error;
+        if (mode == 1) {
+            const QString copy = QDir(folder.path()).filePath(QStringLiteral("saved as %1.qvdb").arg(++copies));
+            if (!document->saveToUrl(QUrl::fromLocalFile(copy), platform::Document::SaveOperation::SaveAs, &error)) {
+                state.SkipWithError("Save As failed");
+                break;
+            }
+        } else if (mode == 2) {
+            if (!document->revertToContentsOfUrl(document->fileUrl(), &error)) {
+                state.SkipWithError("the file was not read again");
+                break;
+            }
+        }
+        settle();
+        window = document->windows().value(0);
+        if (window)
+            window->repaint();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, stalls.longestMilliseconds());
+    }
+    state.counters["longest_stall_ms"] = longest;
+    documents.reset();
+}
+BENCHMARK(BM_OutsideWrites_WholeDocumentStall)
+    ->ArgNames({"invoices", "work"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 
 // What the log of other programs' writes costs them: another program (a

@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QThread>
+#include <QThreadPool>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <atomic>
@@ -720,6 +721,48 @@ Context::Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type)
     }
     if (type == ConcurrencyType::MainQueue)
         setUndoManager(std::make_unique<UndoManager>());
+}
+
+namespace {
+std::function<void(qsizetype)> &objectsFreedMeanwhileHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+} // namespace
+
+void Context::setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook)
+{
+    objectsFreedMeanwhileHook() = std::move(hook);
+}
+
+void Context::destroyMeanwhile(std::unique_ptr<Context> context)
+{
+    if (!context)
+        return;
+    // The saved values name their objects: they go first, here.
+    for (auto &[object, saved] : context->m_snapshots)
+        saved.release(object->layout());
+    context->m_snapshots.clear();
+    auto owned = std::make_shared<std::vector<ManagedObject *>>();
+    context->forEachObject([&owned](ManagedObject *o) { owned->push_back(o); });
+    context->m_identity.clear();
+    context->m_unregistered.clear();
+    // The objects' values are laid out by the model's entities, which stay
+    // for as long as the objects do; what the objects hold is theirs alone
+    // (texts shared by reference counts, pieces of an arena that counts
+    // its pieces atomically), so that freeing them elsewhere touches
+    // nothing the window uses.
+    std::shared_ptr<const Model> model = context->m_store->modelPointer();
+    context.reset();
+    if (owned->empty())
+        return;
+    QThreadPool::globalInstance()->start([owned, model, hook = objectsFreedMeanwhileHook()] {
+        if (hook)
+            hook(qsizetype(owned->size()));
+        for (ManagedObject *o : *owned)
+            delete o;
+    });
 }
 
 Context::~Context()

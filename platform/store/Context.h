@@ -83,6 +83,16 @@ public:
     static std::unique_ptr<Context> create(std::shared_ptr<PersistentStore> store, ConcurrencyType type,
                                            StoreError *error = nullptr);
     ~Context();
+    // Destroys the context with its objects freed on a thread of their own
+    // (a pool's): freeing the objects of a document of 100,000 invoices
+    // takes a tenth of a second and more, which a window going on to
+    // another state (a revert, Save As) does not wait for. Everything else
+    // of the context (its connections, observers, worker) goes here and
+    // now. No one may hold an object of the context any longer.
+    static void destroyMeanwhile(std::unique_ptr<Context> context);
+    // For tests: runs on the thread that frees the objects of a context
+    // destroyed meanwhile, with their number, before it frees them.
+    static void setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook);
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;
 

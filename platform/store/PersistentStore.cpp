@@ -4,11 +4,13 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Statement.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QRegularExpression>
@@ -1666,6 +1668,10 @@ PersistentStore::~PersistentStore()
     // The check reads the file; it ends before the file goes back to one piece,
     // which no other connection of ours may hold open.
     checkedIntact();
+    // A fold under way uses a connection of its own, which goes first: the
+    // closing checkpoint below, as the last connection's, ends the log.
+    waitForFold();
+    m_folding->connection.reset();
     m_spareConnection.reset();
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
     if (m_connection && !m_readOnly) {
@@ -2025,6 +2031,9 @@ bool PersistentStore::checkpoint(StoreError *error)
     // folded into a damaged file before its check has answered.
     if (!m_connection || m_readOnly || isDamaged() || !checkedIntact())
         return true;
+    // A fold under way meanwhile holds SQLite's lock of the checkpoint:
+    // this one would only be refused.
+    waitForFold();
     // PASSIVE never waits: it copies every frame no reader of an older
     // state still needs, and syncs the file once it has them all; the
     // caller asks again later for the rest. A reader of this thread ends
@@ -2046,6 +2055,100 @@ bool PersistentStore::checkpoint(StoreError *error)
                                   QStringLiteral("The document “%1” is busy: its last save stays in its log for now.")
                                       .arg(documentName()));
     return true;
+}
+
+namespace {
+std::atomic<quint64> foldsMeanwhile{0};
+}
+
+std::function<void()> &PersistentStore::checkpointGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+
+void PersistentStore::setCheckpointGateForTesting(std::function<void()> gate)
+{
+    checkpointGate() = std::move(gate);
+}
+
+quint64 PersistentStore::checkpointsMeanwhileForTesting()
+{
+    return foldsMeanwhile.load();
+}
+
+void PersistentStore::waitForFold()
+{
+    if (m_fold.valid())
+        m_fold.wait();
+}
+
+void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(bool, const StoreError &)> then)
+{
+    // As checkpoint: nothing goes into a file not proved intact, and a
+    // file that takes no fold answers at once that nothing is left to fold.
+    // The check's answer is asked for only once known: the caller never
+    // waits for it.
+    const bool known = integrityKnown();
+    if (!known || !m_connection || m_readOnly || isDamaged() || !checkedIntact()) {
+        QMetaObject::invokeMethod(
+            receiver,
+            [then = std::move(then), known] {
+                then(known, known ? StoreError()
+                                  : StoreError(StoreError::CannotOpen,
+                                               QStringLiteral("The document's check of its pages has not answered yet.")));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The receiver is looked at on its own thread only, as the answer
+    // arrives: a window closed meanwhile takes none.
+    QPointer<QObject> answerTo(receiver);
+    std::shared_ptr<Folding> folding = m_folding;
+    std::shared_future<void> before = m_fold.valid() ? m_fold.share() : std::shared_future<void>();
+    foldsMeanwhile.fetch_add(1);
+    m_fold = std::async(std::launch::async, [folding, before, answerTo, then = std::move(then), path = m_path,
+                                             name = documentName(), gate = checkpointGate()]() mutable {
+        if (before.valid())
+            before.wait();
+        if (gate)
+            gate();
+        StoreError error;
+        bool folded = false;
+        {
+            std::lock_guard<std::mutex> locked(folding->lock);
+            if (!folding->connection) {
+                folding->connection = Connection::open(path, Connection::Mode::ReadWrite, &error);
+                if (folding->connection)
+                    folding->connection->exec("PRAGMA synchronous=FULL");
+            }
+            if (folding->connection) {
+                // PASSIVE, as checkpoint: never waits for a reader.
+                int logFrames = 0;
+                int copiedFrames = 0;
+                const int rc = sqlite3_wal_checkpoint_v2(folding->connection->handle(), "main",
+                                                         SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                    error = folding->connection->lastError(QStringLiteral("Writing the document's log into it"));
+                else if (rc != SQLITE_OK || (logFrames > 0 && copiedFrames < logFrames))
+                    error = StoreError(StoreError::CannotOpen,
+                                       QStringLiteral("The document “%1” is busy: its last save stays in its log for now.")
+                                           .arg(name));
+                else
+                    folded = true;
+            }
+        }
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [answerTo, then = std::move(then), folded, error] {
+                if (answerTo)
+                    then(folded, error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PersistentStore::markDamaged()

@@ -309,6 +309,19 @@ public:
     // safe there as before; ask again later). From the thread that owns
     // the store.
     bool checkpoint(StoreError *error = nullptr);
+    // The same fold on a thread of its own, through a connection of that
+    // work's own: the copy of the log's pages and the flush to the disk
+    // grow with what the log holds, and the window goes on answering
+    // meanwhile. `then(folded, error)` is called on `receiver`'s thread once
+    // it is done, unless the receiver has gone by then; a fold asked for
+    // while one runs starts once that one is done. From the thread that
+    // owns the store; the store waits for a fold under way as it closes.
+    void checkpointMeanwhile(QObject *receiver, std::function<void(bool, const StoreError &)> then);
+    // Folds begun on threads of their own so far (see checkpointMeanwhile).
+    static quint64 checkpointsMeanwhileForTesting();
+    // Runs on the thread of every fold made meanwhile before it folds, so
+    // that a test can see where the work runs and hold it; none by default.
+    static void setCheckpointGateForTesting(std::function<void()> gate);
 
     // Copies the file as this store reads it (through its own connection,
     // whatever the path now names) into `destination` by SQLite's backup,
@@ -419,6 +432,16 @@ private:
     std::shared_ptr<IntegrityNotice> m_integrityNotice;
     std::future<bool> m_integrityCheck;
     bool m_intact = true;
+    // The fold of the log made meanwhile: its connection, opened by the
+    // first such fold and used by one at a time, and the last one started.
+    struct Folding {
+        std::mutex lock;
+        std::unique_ptr<Connection> connection;
+    };
+    std::shared_ptr<Folding> m_folding = std::make_shared<Folding>();
+    std::future<void> m_fold;
+    static std::function<void()> &checkpointGate();
+    void waitForFold();
     mutable QMutex m_spareLock;
     mutable std::unique_ptr<Connection> m_spareConnection;
     mutable QMutex m_documentValuesLock;

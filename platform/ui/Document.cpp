@@ -741,7 +741,9 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
         center.removeObserver(this, Context::ObjectsDidChangeNotification, m_context.get());
         center.removeObserver(this, Context::DidSaveNotification, m_context.get());
     }
-    m_context = std::move(context);
+    // The context let go (a revert, Save As, a close) frees its objects
+    // on a thread of its own: the window goes on meanwhile.
+    Context::destroyMeanwhile(std::exchange(m_context, std::move(context)));
     m_savesGivenUp = false;
     if (m_context) {
         QPointer<Document> self(this);
@@ -1043,8 +1045,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         // The file alone then holds everything saved: a copy of it taken
         // after Save (a backup, a sync tool, a mail) is complete. A log that
         // cannot be folded in now stays safe beside it.
-        if (!isUntitled())
-            foldLogIntoFile(0);
+        if (!isUntitled()) {
+            // The save that a follow makes first leaves its fold to the
+            // follow's, which runs on a thread of its own.
+            if (m_savingToFollow)
+                foldLogIntoFile(0);
+            else
+                foldLogIntoFileNow();
+        }
         changesWritten();
         m_autosaveTimer.stop();
         if (!m_fileUrl.isEmpty())
@@ -1170,16 +1178,46 @@ void Document::foldLogIntoFile(int attempt)
         m_foldTimer.start(100);
         return;
     }
-    // Never waiting for readers, so that the window never stops for it:
-    // what a reader still needs goes in at a later attempt.
-    StoreError busy;
+    // One fold at a time: one asked for meanwhile comes once it is done,
+    // and folds what the saves made since added to the log.
+    if (m_foldUnderWay) {
+        m_foldAgain = true;
+        return;
+    }
+    // Copying the log's pages into the file and flushing it to the disk
+    // takes as long as the log is long (the first fold of a session meets
+    // the opening's writes too): it runs on a thread of its own, and the
+    // window goes on answering. It never waits for readers either: what a
+    // reader still needs goes in at a later attempt.
+    m_foldUnderWay = true;
+    m_foldAgain = false;
     const quint64 commits = m_store->commitsMade();
-    if (m_store->checkpoint(&busy)) {
+    const quint64 generation = m_storeGeneration;
+    QPointer<Document> self(this);
+    m_store->checkpointMeanwhile(this, [self, commits, generation, attempt](bool folded, const StoreError &busy) {
+        if (self)
+            self->logFolded(generation, commits, attempt, folded, busy);
+    });
+}
+
+void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool folded, const StoreError &busy)
+{
+    m_foldUnderWay = false;
+    // Another store now (a Save As, a revert): its own folds are its own.
+    if (!m_store || m_closed || generation != m_storeGeneration) {
+        if (std::exchange(m_foldAgain, false) && m_store && !m_closed)
+            foldLogIntoFile(0);
+        return;
+    }
+    if (folded) {
         m_commitsFolded = commits;
         noteSavesHeldByReader(false);
         noteWhoHoldsSaves(false);
+        if (std::exchange(m_foldAgain, false))
+            foldLogIntoFile(0);
         return;
     }
+    m_foldAgain = false;
     // Held by another program, the file alone lacks what the window shows:
     // the window says so until it has let go.
     if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
@@ -1195,6 +1233,39 @@ void Document::foldLogIntoFile(int attempt)
                 .arg(busy.message()));
     m_foldAttempt = attempt + 1;
     m_foldTimer.start(m_foldAttempt < QuickAttempts ? 100 : 1000);
+}
+
+void Document::foldLogIntoFileNow()
+{
+    // A save's own fold: the file alone holds the save once it returns (a
+    // fold under way on its thread is waited for). What a reader holds
+    // back goes in at later attempts, made as foldLogIntoFile makes them.
+    m_foldTimer.stop();
+    if (!m_store || m_closed)
+        return;
+    // Nothing goes into the file before the opening's check of every page
+    // has answered, and the window does not wait for that answer either.
+    if (!m_store->integrityKnown()) {
+        m_foldAttempt = 0;
+        m_foldTimer.start(100);
+        return;
+    }
+    // Never waiting for readers, so that the window never stops for it.
+    StoreError busy;
+    const quint64 commits = m_store->commitsMade();
+    if (m_store->checkpoint(&busy)) {
+        m_commitsFolded = commits;
+        noteSavesHeldByReader(false);
+        noteWhoHoldsSaves(false);
+        return;
+    }
+    // Held by another program, the file alone lacks what the window shows:
+    // the window says so until it has let go.
+    if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
+        noteSavesHeldByReader(true);
+    noteWhoHoldsSaves(m_savesHeldByReader);
+    m_foldAttempt = 1;
+    m_foldTimer.start(100);
 }
 
 bool Document::savesWaitForReader()
@@ -1558,12 +1629,30 @@ bool Document::carryChanges(Context &context, const PersistentStore &into, const
 
 bool Document::copyStoreFile(const QString &source, const QString &destination, StoreError *error)
 {
-    std::unique_ptr<Connection> from = Connection::open(source, Connection::Mode::ReadOnly, error);
-    if (!from)
-        return false;
     removeStaleCopies(destination);
     const CopiesUnderWay::Note underWay(destination);
-    return Connection::backupInto(*from, destination, error, checkedAway(destination));
+    // Writing the copy takes as long as the file is long, and its full
+    // check longer: both run on a thread of their own, through a
+    // connection of that thread's, while the windows go on drawing and
+    // answering, and a bar shows it past a moment. What the window changes
+    // meanwhile stays in its objects for the caller to carry on.
+    StoreError failure;
+    bool copied = false;
+    StoreWorkPanel::run(
+        localized(QStringLiteral("Checking the copy “%1”…")).arg(QFileInfo(destination).fileName()),
+        [&failure, &copied, source, destination](const StoreWorkPanel::Progress &progress) {
+            std::unique_ptr<Connection> from = Connection::open(source, Connection::Mode::ReadOnly, &failure);
+            if (!from)
+                return false;
+            copied = Connection::backupInto(*from, destination, &failure,
+                                            [&progress](const QString &copy, QString *complaint) {
+                                                return Connection::copyIntegrity(copy, complaint, progress);
+                                            });
+            return copied;
+        });
+    if (!copied && error)
+        *error = failure;
+    return copied;
 }
 
 Connection::CopyCheck Document::checkedAway(const QString &target)
@@ -1761,7 +1850,8 @@ void Document::watchFile()
     lookForOutsideChanges();
     // Commits of the document's other contexts (values worked out in the
     // background) reach the file alone too, not only the log.
-    if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && m_store->integrityKnown()
+    if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && !m_foldUnderWay
+        && m_store->integrityKnown()
         && m_store->commitsMade() != m_commitsFolded)
         foldLogIntoFile(0);
 }
@@ -1842,7 +1932,11 @@ void Document::actOnOutsideChanges()
             return;
         StoreError error;
         const bool usersChanges = m_changeCount != 0;
-        if (!saveToUrl(m_fileUrl, SaveOperation::Autosave, &error)) {
+        m_savingToFollow = true;
+        const bool saved = saveToUrl(m_fileUrl, SaveOperation::Autosave, &error);
+        if (self)
+            m_savingToFollow = false;
+        if (!saved) {
             if (!self || m_closed || !m_context)
                 return;
             if (usersChanges) {

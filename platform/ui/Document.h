@@ -510,6 +510,14 @@ private:
     // After a save: the log folded into the file, at once or, when readers
     // of older states hold it up, as soon as they let go.
     void foldLogIntoFile(int attempt);
+    // The same at once, on this thread, for a save that the file alone
+    // holds once it returns.
+    void foldLogIntoFileNow();
+    bool m_savingToFollow = false;
+    void logFolded(quint64 generation, quint64 commits, int attempt, bool folded, const StoreError &busy);
+    // A fold runs on its thread; another was asked for meanwhile.
+    bool m_foldUnderWay = false;
+    bool m_foldAgain = false;
     void removeTemporaryFile();
     void contextChanged();
     void autosaveTimerFired();

@@ -889,6 +889,94 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
     EXPECT_FALSE(context->hasChanges());
 }
 
+// Folding the file's log into the file after a follow (a copy of the log's
+// pages and a flush to the disk, as long as the log is long) runs on a
+// thread of its own: held there, it keeps nothing of the window waiting,
+// and the follow is done and shown meanwhile.
+TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
+{
+    const QString path = dir.filePath(QStringLiteral("fold.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+
+    static std::atomic<int> folds{0};
+    static std::atomic<int> onWindowsThread{0};
+    static std::atomic<bool> holding{false};
+    static std::atomic<bool> heldTooLong{false};
+    folds = 0;
+    onWindowsThread = 0;
+    holding = true;
+    heldTooLong = false;
+    static std::thread::id windowsThread;
+    windowsThread = std::this_thread::get_id();
+    // Held for half a minute at most: a fold the window waited for fails the
+    // test instead of hanging it.
+    platform::PersistentStore::setCheckpointGateForTesting([] {
+        ++folds;
+        if (std::this_thread::get_id() == windowsThread)
+            ++onWindowsThread;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (holding.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (holding.load())
+            heldTooLong = true;
+    });
+    const auto ungate = qScopeGuard([] {
+        holding = false;
+        platform::PersistentStore::setCheckpointGateForTesting({});
+    });
+    const quint64 foldsBefore = platform::PersistentStore::checkpointsMeanwhileForTesting();
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+                                      "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && (document->followedInPlace() == followed || folds.load() == 0) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1) << "the follow waited for the fold";
+    EXPECT_GT(platform::PersistentStore::checkpointsMeanwhileForTesting(), foldsBefore)
+        << "the log was folded into the file on the window's thread";
+    EXPECT_GE(folds.load(), 1) << "no fold ran on a thread of its own";
+    EXPECT_EQ(onWindowsThread.load(), 0) << "a fold ran on the window's thread";
+    // Let go, the fold puts the commit into the file alone.
+    holding = false;
+    const QString alone = dir.filePath(QStringLiteral("fold alone.qvdb"));
+    auto aloneHolds = [&] {
+        QFile::remove(alone);
+        if (!QFile::copy(path, alone))
+            return false;
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        bool found = false;
+        if (sqlite3_open_v2(QFile::encodeName(alone).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT count(*) FROM Client WHERE fullName = 'Added Elsewhere'", -1, &s,
+                                  nullptr) == SQLITE_OK
+            && sqlite3_step(s) == SQLITE_ROW)
+            found = sqlite3_column_int(s, 0) == 1;
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        QFile::remove(alone + QStringLiteral("-wal"));
+        QFile::remove(alone + QStringLiteral("-shm"));
+        return found;
+    };
+    waited.restart();
+    bool folded = false;
+    while (!(folded = aloneHolds()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(folded) << "the file alone lacks the commit followed";
+    EXPECT_FALSE(heldTooLong.load()) << "a fold was held until its time ran out";
+}
+
 // Two copies of the program on one file, as two processes are (each its
 // own document controller, store and mark in the file's log): one saves a
 // changed line of the invoice the other has selected, a new client and a

@@ -11,6 +11,7 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
+#include "platform/store/Connection.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
@@ -20,6 +21,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -284,6 +286,85 @@ TEST_F(DocumentCopyChecked, TheTotalsWorkSavesNothingWhileACopyIsChecked)
     platform::StoreError error;
     EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
     EXPECT_EQ(invoicesInFile(second), 2) << "the invoice made while the copy was checked is not in the copy";
+    closeWindow(document);
+    settle();
+}
+
+// Save As writes its copy on a thread of its own, as it checks it: no step
+// of the copy runs on the window's thread, whatever the file's length.
+TEST_F(DocumentCopyChecked, SaveAsWritesItsCopyOffTheWindowsThread)
+{
+    const QString path = dir.filePath(QStringLiteral("copied.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 1500));
+    // Longer than a step of the copy, so that the copy takes several.
+    ASSERT_GT(QFileInfo(path).size(), 2 * platform::Connection::CopyStepPages * 4096);
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer settling;
+    settling.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+
+    static std::atomic<int> onWindowsThread{0};
+    static std::atomic<int> elsewhere{0};
+    static const QThread *windowsThread = nullptr;
+    onWindowsThread = 0;
+    elsewhere = 0;
+    windowsThread = QThread::currentThread();
+    platform::Connection::setBetweenCopySteps([] {
+        if (QThread::currentThread() == windowsThread)
+            ++onWindowsThread;
+        else
+            ++elsewhere;
+    });
+    const auto unhook = qScopeGuard([] { platform::Connection::setBetweenCopySteps({}); });
+    const QString copy = saveAs(document, QStringLiteral("copied as.qvdb"));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->filePath(), copy);
+    EXPECT_EQ(onWindowsThread.load(), 0) << "steps of the copy ran on the window's thread";
+    EXPECT_GE(elsewhere.load(), 1) << "the copy took no steps on a thread of its own";
+    EXPECT_EQ(invoicesInFile(copy), invoicesInFile(path));
+    closeWindow(document);
+    settle();
+}
+
+// The file read again lets go of the objects of the state before without
+// the window waiting for them: they are freed on a thread of their own.
+TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
+{
+    const QString path = dir.filePath(QStringLiteral("freed.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 120));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+
+    static std::atomic<qsizetype> freedElsewhere{0};
+    static std::atomic<qsizetype> freedOnWindowsThread{0};
+    static const QThread *windowsThread = nullptr;
+    freedElsewhere = 0;
+    freedOnWindowsThread = 0;
+    windowsThread = QThread::currentThread();
+    platform::Context::setObjectsFreedMeanwhileHookForTesting([](qsizetype objects) {
+        (QThread::currentThread() == windowsThread ? freedOnWindowsThread : freedElsewhere) += objects;
+    });
+    const auto unhook = qScopeGuard([] { platform::Context::setObjectsFreedMeanwhileHookForTesting({}); });
+    platform::StoreError error;
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    ASSERT_TRUE(document);
+    waited.restart();
+    while (freedElsewhere.load() < 120 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_GE(freedElsewhere.load(), 120) << "the invoices of the state before were not freed on a thread of their own";
+    EXPECT_EQ(freedOnWindowsThread.load(), 0) << "objects of the state before were freed on the window's thread";
     closeWindow(document);
     settle();
 }
