@@ -247,8 +247,7 @@ Decimal QVInvoiceViewItem::discountFromText(const QString &text)
 
 Decimal QVInvoiceViewItem::priceFromText(const QString &text, const QString &currencyCode)
 {
-    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode);
-    return ZVConvert::decimalNumberFromString(text).rounded(behavior);
+    return QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(text), currencyCode);
 }
 
 Decimal QVInvoiceViewItem::taxFromText(const QString &text)
