@@ -184,10 +184,20 @@ bool QVApplicationDelegate::reviewAllUnsavedChanges()
 
 void QVApplicationDelegate::closeHoverPopUps()
 {
+    // The menus first: one open over a pop-up closes before it.
+    for (int open = 0; open < 16; ++open) {
+        QWidget *menu = QApplication::activePopupWidget();
+        if (!menu)
+            break;
+        menu->close();
+    }
     QList<QPointer<platform::Window>> shown;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *window = qobject_cast<platform::Window *>(widget); window && window->isVisible()
-            && window->kind() == platform::Window::Kind::PopUp && !window->canBecomeKeyWindow())
+            && window->isTransient() && !window->canBecomeKeyWindow()
+            // Opened over a view: what stands for no view (the timer's item,
+            // the undo notice) is no pop-up of the window asked about.
+            && (window->kind() == platform::Window::Kind::PopUp || window->ownerView()))
             shown.append(window);
     for (const QPointer<platform::Window> &window : std::as_const(shown))
         if (window && window->isVisible())

@@ -141,8 +141,12 @@ private:
     // The question about each panel of the document that holds unrecorded
     // input; false when the user went back to it.
     bool reviewUnrecordedInput(QVDocument *document);
-    // Takes down the pop-up windows shown for the pointer (the template
-    // covers, a calendar), which would stand over a question.
+    // Takes down every pop-up that would stand, drawn but dead, over a
+    // question about closing: an open menu, the windows shown for the
+    // pointer (the template covers, a calendar) and the pickers that float
+    // without the keyboard (the template Style list). Each closes its own
+    // way, so that whoever opened it hears of it. A panel that takes the
+    // keyboard has a question of its own and stays.
     static void closeHoverPopUps();
     bool saveDocumentAs(QVDocument *document);
     // Saves a document with a file in place; on a failure asks until it is

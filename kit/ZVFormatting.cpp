@@ -79,12 +79,19 @@ std::shared_ptr<NumberFormatter> ZVFormatting::typedDiscountFormatter()
     return typedFormatter(NumberFormatter::Style::Percent, false);
 }
 
+// A tax never takes more than the whole amount: 12345 % is a slip of the
+// keys, not a rate. A withholding tax gives back at most the whole of it.
 std::shared_ptr<NumberFormatter> ZVFormatting::typedTaxRateFormatter()
 {
-    return typedFormatter(NumberFormatter::Style::Percent, true);
+    auto formatter = typedFormatter(NumberFormatter::Style::Percent, true);
+    formatter->setMinimum(Decimal::one().negated());
+    formatter->setMaximum(Decimal::one());
+    return formatter;
 }
 
 std::shared_ptr<NumberFormatter> ZVFormatting::typedLineTaxRateFormatter()
 {
-    return typedFormatter(NumberFormatter::Style::Percent, false);
+    auto formatter = typedFormatter(NumberFormatter::Style::Percent, false);
+    formatter->setMaximum(Decimal::one());
+    return formatter;
 }

@@ -27,11 +27,12 @@ public:
     // (platform::NumberFormatter::setLenient) for one field: the text must
     // read as a number, or the field refuses it. Amounts (with or without
     // a currency symbol), quantities and discounts (with or without "%")
-    // are never negative; a tax rate may be (a withholding tax).
+    // are never negative; a tax rate may be (a withholding tax), and lies
+    // between -100 % and 100 %.
     static std::shared_ptr<platform::NumberFormatter> typedAmountFormatter();
     static std::shared_ptr<platform::NumberFormatter> typedQuantityFormatter();
     static std::shared_ptr<platform::NumberFormatter> typedDiscountFormatter();
     static std::shared_ptr<platform::NumberFormatter> typedTaxRateFormatter();
-    // The same without negative rates: a line's tax.
+    // The same without negative rates: a line's tax, 0 % to 100 %.
     static std::shared_ptr<platform::NumberFormatter> typedLineTaxRateFormatter();
 };

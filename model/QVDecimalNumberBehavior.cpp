@@ -13,6 +13,13 @@ QVDecimalNumberBehavior QVDecimalNumberBehavior::behaviorWithCurrencyCode(const 
     return behavior;
 }
 
+Decimal QVDecimalNumberBehavior::roundedToCurrency(const Decimal &amount, const QString &currencyCode)
+{
+    if (amount.isNaN())
+        return amount;
+    return amount.rounded(behaviorWithCurrencyCode(currencyCode));
+}
+
 void QVDecimalNumberBehavior::setCurrencyCode(const QString &currencyCode)
 {
     m_currencyCode = currencyCode;

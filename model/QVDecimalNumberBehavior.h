@@ -18,6 +18,10 @@ public:
     // A behaviour for the amounts of one currency; an absent code means the
     // currency of the user's locale.
     static QVDecimalNumberBehavior behaviorWithCurrencyCode(const QString &currencyCode);
+    // An amount the user gave in a currency (a payment, a price, a discount)
+    // held to that currency's digits, rounded as its arithmetic rounds:
+    // 459.685 in a currency of two digits is 459.69.
+    static platform::Decimal roundedToCurrency(const platform::Decimal &amount, const QString &currencyCode);
 
     QString currencyCode() const { return m_currencyCode; }
     // Stores the code and takes the scale from the currency's fraction digits.

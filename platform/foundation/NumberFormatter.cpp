@@ -821,12 +821,24 @@ bool NumberFormatter::getObjectValue(QVariant *value, const QString &text, QStri
     const std::optional<Decimal> number = numberFromString(text);
     if (!number) {
         if (errorDescription)
-            *errorDescription = localized(QStringLiteral("Invalid number"));
+            *errorDescription = localized(QStringLiteral("“%1” is not a number.")).arg(text.trimmed());
         return false;
     }
     if ((m_minimum && *number < *m_minimum) || (m_maximum && *m_maximum < *number)) {
-        if (errorDescription)
-            *errorDescription = localized(QStringLiteral("Invalid number"));
+        // The bounds in the field's own style ("-100%", "$0.00"), so that the
+        // user reads them as the field shows numbers.
+        if (errorDescription) {
+            const QString typed = text.trimmed();
+            if (m_minimum && m_maximum)
+                *errorDescription = localized(QStringLiteral("“%1” is out of range: type a number from %2 to %3."))
+                                        .arg(typed, stringFromNumber(*m_minimum), stringFromNumber(*m_maximum));
+            else if (m_minimum)
+                *errorDescription = localized(QStringLiteral("“%1” is out of range: type a number of at least %2."))
+                                        .arg(typed, stringFromNumber(*m_minimum));
+            else
+                *errorDescription = localized(QStringLiteral("“%1” is out of range: type a number of at most %2."))
+                                        .arg(typed, stringFromNumber(*m_maximum));
+        }
         return false;
     }
     if (value)

@@ -19,6 +19,7 @@
 
 #include "platform/foundation/Formatter.h"
 #include "platform/foundation/FormatterValidator.h"
+#include "platform/ui/RefusalNote.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
@@ -577,6 +578,8 @@ bool TextField::endSession(TextMovement movement, bool notify)
     if (refused) {
         if (Application *app = Application::existing())
             app->beep();
+        // The beep says something was refused; the note says why.
+        RefusalNote::showUnder(m_editor, refusal);
         textDidRefuseEditing(refusal);
         return false;
     }

@@ -22,6 +22,7 @@
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
+#include "model/QVDecimalNumberBehavior.h"
 #include "model/QVHistory.h"
 #include "model/QVInvoice.h"
 #include "model/QVPayment.h"
@@ -74,6 +75,12 @@ QVInvoiceAddPaymentWindow::QVInvoiceAddPaymentWindow(QVDocument *document)
 
     m_title = makeLabel(QRectF(0, 18, 254, 20), platform::localized(QStringLiteral("Add Payment")), 18, 2);
     content->addSubview(m_title);
+    m_message = makeLabel(QRectF(8, 18, 238, 20), QString(), 12, 2);
+    m_message->setColor(Color::deviceRGB(178 / 255.0, 24 / 255.0, 24 / 255.0, 1));
+    // A long text typed into the amount shrinks the message before it is cut.
+    m_message->setAutosizeToSize(9);
+    m_message->setHidden(true);
+    content->addSubview(m_message);
     auto *lower = new QVPopUpWindowLine(QRectF(8, 153, 238, 2));
     lower->setAutoresizingMask(rightBottom);
     content->addSubview(lower);
@@ -123,12 +130,14 @@ QVInvoiceAddPaymentWindow::QVInvoiceAddPaymentWindow(QVDocument *document)
     if (QVCurrencyPopUp *button = m_amountField->button())
         button->currencyChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::currencyChanged);
     if (amount) {
+        amount->textChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::clearMessage);
         amount->endEditingActions()->addTarget(this, &QVInvoiceAddPaymentWindow::amountChanged);
         amount->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
         amount->escPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
     }
     if (rate) {
         rate->textChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::rateTyped);
+        rate->textChangedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::clearMessage);
         rate->endEditingActions()->addTarget(this, &QVInvoiceAddPaymentWindow::convertChanged);
         rate->enterPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::doneClick);
         rate->escPressedActions()->addTarget(this, &QVInvoiceAddPaymentWindow::hide);
@@ -300,9 +309,16 @@ void QVInvoiceAddPaymentWindow::findObjectsAgain()
 
 void QVInvoiceAddPaymentWindow::showForView(View *view)
 {
+    // A field the panel was last left in (Done clicked with the mouse, a
+    // click elsewhere) still holds its editing session, which would keep
+    // the caret where it was and leave the new amount unselected: typing
+    // would then add to it. Each opening starts afresh.
+    if (firstResponder() != this)
+        makeFirstResponder(nullptr);
     m_amountEdited = false;
     m_rateEdited = false;
     m_lastRefusal = Refusal::None;
+    clearMessage();
     const QRectF f = frame();
     if (view) {
         const QPointF p = view->convertPointToScreen(view->isFlipped() ? QPointF(0, 0)
@@ -320,9 +336,10 @@ void QVInvoiceAddPaymentWindow::showForView(View *view)
     setConversionRowAlpha(0, false);
     setPreset(remainingAmount(), invoiceCurrencyCode());
     updateValuesFromSelectedCurrency();
+    // The amount offered is selected, so that what the user types replaces it.
     if (QVTextField *field = m_amountField->field())
         if (ZVTextField *inner = field->field())
-            makeFirstResponder(inner);
+            inner->selectText();
     // It belongs to the screen it was opened over.
     setOwnerView(view);
     makeKeyAndOrderFront();
@@ -431,7 +448,9 @@ void QVInvoiceAddPaymentWindow::currencyChanged(QObject *)
             const Decimal rate = record->oneFromInTo().value_or(Decimal::zero());
             setPreset(convertedAmount(base, rate, paymentCurrencyCode()), paymentCurrencyCode());
         } else {
-            setPreset(base, invoiceCurrencyCode());
+            // Without a rate the amount left is offered as it is, in the
+            // payment currency's digits.
+            setPreset(ceiledToCurrency(base, paymentCurrencyCode()), paymentCurrencyCode());
         }
     }
     const bool differs = payment && own && payment != own;
@@ -496,9 +515,12 @@ std::optional<Decimal> QVInvoiceAddPaymentWindow::amountToRecord() const
     QVTextField *field = m_amountField->field();
     ZVTextField *inner = field ? field->field() : nullptr;
     const QString text = inner ? inner->text() : QString();
-    if (m_preset && text == m_presetText)
-        return m_preset;
-    return ZVFunctions::decimalFromString(text.trimmed());
+    std::optional<Decimal> amount = m_preset && text == m_presetText
+                                        ? m_preset
+                                        : ZVFunctions::decimalFromString(text.trimmed());
+    if (amount && !amount->isNaN())
+        amount = QVDecimalNumberBehavior::roundedToCurrency(*amount, paymentCurrencyCode());
+    return amount;
 }
 
 std::optional<Decimal> QVInvoiceAddPaymentWindow::rateToRecord() const
@@ -513,9 +535,12 @@ std::optional<Decimal> QVInvoiceAddPaymentWindow::rateToRecord() const
     return field ? ZVFunctions::decimalFromString(field->text().trimmed()) : std::nullopt;
 }
 
-void QVInvoiceAddPaymentWindow::refuse(Refusal refusal)
+void QVInvoiceAddPaymentWindow::refuse(Refusal refusal, const QString &why)
 {
     m_lastRefusal = refusal;
+    m_title->setHidden(true);
+    m_message->setText(why);
+    m_message->setHidden(false);
     ZVTextField *focus = nullptr;
     if (refusal == Refusal::Rate)
         focus = m_convertField->field();
@@ -527,17 +552,44 @@ void QVInvoiceAddPaymentWindow::refuse(Refusal refusal)
         app->beep();
 }
 
+void QVInvoiceAddPaymentWindow::clearMessage(QObject *)
+{
+    if (m_message->isHidden())
+        return;
+    m_message->setHidden(true);
+    m_title->setHidden(false);
+}
+
 void QVInvoiceAddPaymentWindow::doneClick(QObject *)
 {
+    const auto typed = [](ZVTextField *field) { return field ? field->text().trimmed() : QString(); };
+    QVTextField *amountBox = m_amountField->field();
+    const QString amountText = typed(amountBox ? amountBox->field() : nullptr);
     const std::optional<Decimal> amount = amountToRecord();
-    if (!amount || amount->isNaN() || *amount <= Decimal::zero()) {
-        refuse(Refusal::Amount);
+    if (amountText.isEmpty()) {
+        refuse(Refusal::Amount, platform::localized(QStringLiteral("Type the amount paid.")));
+        return;
+    }
+    if (!amount || amount->isNaN()) {
+        refuse(Refusal::Amount,
+               platform::localized(QStringLiteral("“%1” is not an amount.")).arg(amountText));
+        return;
+    }
+    if (*amount <= Decimal::zero()) {
+        refuse(Refusal::Amount, platform::localized(QStringLiteral("The amount must be more than zero.")));
         return;
     }
     // A payment in another currency counts only through its rate.
     const std::optional<Decimal> rate = rateToRecord();
-    if (!rate || rate->isNaN() || *rate <= Decimal::zero()) {
-        refuse(Refusal::Rate);
+    if (!rate || rate->isNaN()) {
+        const QString rateText = typed(m_convertField->field());
+        refuse(Refusal::Rate, rateText.isEmpty()
+                                  ? platform::localized(QStringLiteral("Type the rate of the payment's currency."))
+                                  : platform::localized(QStringLiteral("“%1” is not a rate.")).arg(rateText));
+        return;
+    }
+    if (*rate <= Decimal::zero()) {
+        refuse(Refusal::Rate, platform::localized(QStringLiteral("The rate must be more than zero.")));
         return;
     }
     m_lastRefusal = Refusal::None;

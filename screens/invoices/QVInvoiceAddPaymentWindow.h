@@ -88,6 +88,9 @@ public:
     void updateValuesFromSelectedCurrency();
 
     ZVLabel *title() const { return m_title; }
+    // Says, in the heading's place, why the last Done recorded nothing;
+    // hidden again as soon as the user types.
+    ZVLabel *message() const { return m_message; }
     ZVLabel *dateLabel() const { return m_dateLabel; }
     ZVLabel *amountLabel() const { return m_amountLabel; }
     QVDatePicker *datePicker() const { return m_datePicker; }
@@ -125,7 +128,11 @@ private:
     bool conversionRowHidden() const;
     void setConversionRowAlpha(double alpha, bool animated);
     void setPreset(const platform::Decimal &amount, const QString &currencyCode);
-    void refuse(Refusal refusal);
+    void refuse(Refusal refusal, const QString &why);
+    void clearMessage(QObject *sender = nullptr);
+    // The amount as it is recorded: in the payment currency's digits,
+    // rounded as that currency rounds. Absent when the text does not read
+    // as a number.
     std::optional<platform::Decimal> amountToRecord() const;
     std::optional<platform::Decimal> rateToRecord() const;
     void rateTyped(QObject *sender);
@@ -134,6 +141,7 @@ private:
     QPointer<QVDocument> m_document;
     std::unique_ptr<QVPopUpCloseMonitor> m_monitor;
     ZVLabel *m_title = nullptr;
+    ZVLabel *m_message = nullptr;
     ZVLabel *m_dateLabel = nullptr;
     QVDatePicker *m_datePicker = nullptr;
     ZVLabel *m_amountLabel = nullptr;

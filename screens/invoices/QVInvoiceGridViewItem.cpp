@@ -74,6 +74,9 @@ QVInvoiceGridViewItem::QVInvoiceGridViewItem(const QRectF &frame)
     m_dueValueLabel = addCardLabel(QRectF(70, 88, 87, 25), bold, valueColor(), true);
     m_totalValueLabel = addCardLabel(QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14), valueColor(), true);
     m_leftValueLabel = addCardLabel(QRectF(22, 151, 135, 25), bold, valueColor(), true);
+    // A long amount shrinks to the card's width rather than lose its digits.
+    m_totalValueLabel->setAutosizeToSize(AmountSmallestSize);
+    m_leftValueLabel->setAutosizeToSize(AmountSmallestSize);
 
     m_actionButton = new QVButton(QRectF(0, 180, 100, 22));
     m_actionButton->clickActions()->addTarget(this, &QVInvoiceGridViewItem::actionClicked);

@@ -130,6 +130,7 @@ QVInvoiceInfoTotalView::QVInvoiceInfoTotalView(const QRectF &frame) : View(frame
     m_tax2Total->setColor(Color::black());
     m_tax2Total->setShadowColor(Color::white());
     m_tax2Total->setHorizontalAlignment(1);
+    m_tax2Total->setAutosizeToSize(AmountSmallestSize);
     m_tax2View->addSubview(m_tax2Total);
 
     m_totalLabel = makeLabel(QRectF(300, h - 60, 210, 35), true, 14, true, false);
@@ -197,6 +198,10 @@ ZVLabel *QVInvoiceInfoTotalView::makeLabel(const QRectF &frame, bool caption, in
     label->setColor(caption ? totalCaptionColor() : Color::black());
     label->setShadowColor(Color::white());
     label->setHorizontalAlignment(1);
+    // An amount wider than its column (millions, in a long currency) shrinks
+    // to fit rather than lose its last digits.
+    if (!caption)
+        label->setAutosizeToSize(AmountSmallestSize);
     addSubview(label);
     return label;
 }
@@ -609,8 +614,11 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
         } else if (m_discountInCash && sender == m_discountInCash->field()) {
             const std::optional<Decimal> amount = parseTypedNumber(m_discountInCash->field()->text());
             if (amount) {
+                // The discount is an amount of the invoice's currency, as a
+                // price or a payment is.
                 const Decimal base = discountBase(m_item, taxesEnabled(), taxesCombined());
-                m_item->setDiscount(discountFromAmount(*amount, base));
+                m_item->setDiscount(
+                    discountFromAmount(QVDecimalNumberBehavior::roundedToCurrency(*amount, currencyCodeOf(m_item)), base));
             } else {
                 m_item->setDiscount(std::nullopt);
             }

@@ -88,6 +88,9 @@ public:
     ZVLabel *leftLabel() const { return m_leftLabel; }
     // The labels of the item-tax lines: caption, amount, rate per line.
     const QList<ZVLabel *> &taxLabels() const { return m_taxes; }
+    // The smallest point size an amount of the row shrinks to before
+    // anything of it is cut.
+    static constexpr double AmountSmallestSize = 7;
 
     // ---- The arithmetic of the edits -------------------------------------
 

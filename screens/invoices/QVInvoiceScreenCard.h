@@ -31,6 +31,8 @@ class QVInvoiceScreenCard : public platform::View, public QVGridViewCard {
 public:
     static constexpr double Width = 193;
     static constexpr double Height = 243;
+    // The smallest point size a card's amount shrinks to before it is cut.
+    static constexpr double AmountSmallestSize = 8;
 
     ~QVInvoiceScreenCard() override;
 

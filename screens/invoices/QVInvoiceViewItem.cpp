@@ -106,6 +106,8 @@ QVInvoiceViewItem::QVInvoiceViewItem(const QRectF &frame) : ZVView(frame)
         inner->setTextAlignment(1);
     addSubview(m_tax);
     m_total = makeRowLabel(this, QRectF(614, 0, 118, 35), ZVFonts::helveticaBoldWithSize(14), 1);
+    // As the totals under the lines: a long amount shrinks rather than lose its digits.
+    m_total->setAutosizeToSize(QVInvoiceInfoTotalView::AmountSmallestSize);
 
     if (ZVTextField *f = inner(m_sku)) {
         f->endEditingActions()->addTarget(this, &QVInvoiceViewItem::dataChanged);
@@ -248,8 +250,7 @@ Decimal QVInvoiceViewItem::discountFromText(const QString &text)
 
 Decimal QVInvoiceViewItem::priceFromText(const QString &text, const QString &currencyCode)
 {
-    const QVDecimalNumberBehavior behavior = QVDecimalNumberBehavior::behaviorWithCurrencyCode(currencyCode);
-    return ZVConvert::decimalNumberFromString(text).rounded(behavior);
+    return QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(text), currencyCode);
 }
 
 Decimal QVInvoiceViewItem::taxFromText(const QString &text)

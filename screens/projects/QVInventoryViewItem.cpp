@@ -12,6 +12,7 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
 #include "model/QVCurrency.h"
+#include "model/QVDecimalNumberBehavior.h"
 #include "model/QVDatabase.h"
 #include "model/QVInventory.h"
 #include "model/QVTax.h"
@@ -296,7 +297,8 @@ void QVInventoryViewItem::save()
         return;
     inventory->setSku(m_sku->field()->text());
     inventory->setName(m_name->field()->text());
-    inventory->setPrice(ZVConvert::decimalNumberFromString(m_price->field()->text()));
+    inventory->setPrice(QVDecimalNumberBehavior::roundedToCurrency(
+        ZVConvert::decimalNumberFromString(m_price->field()->text()), currencyCode()));
     inventory->setDiscount(discountFromText(m_discount->field()->text()));
     if (QVTax *tax = m_tax->selectedTax()) {
         inventory->setCustomTax(Decimal());

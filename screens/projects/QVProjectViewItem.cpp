@@ -18,6 +18,7 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVTextField.h"
 #include "model/QVCurrency.h"
+#include "model/QVDecimalNumberBehavior.h"
 #include "model/QVDatabase.h"
 #include "model/QVInventory.h"
 #include "model/QVInvoice.h"
@@ -612,7 +613,8 @@ void QVProjectViewItem::save()
     line->setSku(m_sku->field()->text());
     line->setName(m_name->field()->text());
     line->setDiscount(discountFromText(m_discount->field()->text()));
-    line->setPrice(ZVConvert::decimalNumberFromString(m_price->field()->text()));
+    line->setPrice(QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(m_price->field()->text()),
+                                                              currencyCodeOf(line)));
     line->setTax(taxRateFromText(m_tax->field()->text()));
     QVTax *selected = m_tax->selectedTax();
     line->setTaxName(selected ? selected->name() : QString());

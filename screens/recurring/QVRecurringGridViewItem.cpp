@@ -72,6 +72,8 @@ QVRecurringGridViewItem::QVRecurringGridViewItem(const QRectF &frame)
     m_daysLeftValueLabel = addCardLabel(QRectF(24, 85, 133, 25), ZVFonts::helveticaWithSize(12), valueColor(), true);
     m_totalValueLabel = addCardLabel(QRectF(22, 131, 135, 25), ZVFonts::helveticaBoldWithSize(14),
                                   Color::deviceRGB(115 / 255.0, 152 / 255.0, 42 / 255.0, 1), true);
+    // A long amount shrinks to the card's width rather than lose its digits.
+    m_totalValueLabel->setAutosizeToSize(AmountSmallestSize);
 
     m_actionButton = new QVButton(QRectF(0, 180, 0, 0));
     m_actionButton->label()->setText(platform::localized(QStringLiteral("Create Invoice")));

@@ -236,7 +236,9 @@ TEST_F(TaxFixture, TypedRatesKeepOrDropTheTaxInTwoLocales)
         {"en_US", vat, "", true, ""},
         {"en_US", vat, "15", false, "15%"},
         {"en_US", vat, "15.5", false, "15.5%"},
-        {"en_US", vat, "1,000", false, "1,000%"},
+        // Grouped, a thousand percent: no tax is that, so it is refused and
+        // the tax stays, shown as it was.
+        {"en_US", vat, "1,000", true, "20%"},
         {"en_US", fine, "1.15", true, "1.15"},
         {"en_US", fine, "1.16", false, "1.16%"},
         {"en_US", nullptr, "15", false, "15%"},
@@ -244,7 +246,7 @@ TEST_F(TaxFixture, TypedRatesKeepOrDropTheTaxInTwoLocales)
         {"de_DE", vat, "20,0", true, "20,0"},
         {"de_DE", vat, "15", false, "15" + nbsp + "%"},
         {"de_DE", vat, "15,5", false, "15,5" + nbsp + "%"},
-        {"de_DE", vat, "1.000", false, "1.000" + nbsp + "%"},
+        {"de_DE", vat, "1.000", true, "20" + nbsp + "%"},
         {"de_DE", fine, "1,15", true, "1,15"},
         {"de_DE", nullptr, "7,25", false, "7,25" + nbsp + "%"},
     };

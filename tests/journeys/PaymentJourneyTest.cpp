@@ -5,16 +5,22 @@
 
 #include "app/QVGroupsController.h"
 #include "controls/QVCurrencyPopUp.h"
+#include "controls/QVPopUpWindowButton.h"
+#include "controls/QVTextField.h"
+#include "kit/ZVTextField.h"
 #include "model/QVCurrency.h"
 #include "model/QVCurrencyRate.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVPayment.h"
 #include "screens/invoices/QVAmountField.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QMenu>
+
+#include <algorithm>
 
 #include "model/QVDecimalNumberBehavior.h"
 
@@ -46,6 +52,88 @@ protected:
         return panel && panel->isVisible() ? panel : nullptr;
     }
 };
+
+// However the last panel went (Done clicked, Return, Escape, Cancel
+// clicked), the next one offers its amount selected: what the user types
+// replaces it, and Return records what was typed.
+TEST_F(PaymentJourney, EachOpeningOffersItsAmountSelectedHoweverTheLastOneWent)
+{
+    QVInvoicesController *invoices = document->invoicesController();
+    ASSERT_NE(invoices, nullptr);
+    document->groupsController()->selectInvoices();
+    QList<QVInvoice *> unpaid;
+    for (QVInvoice *invoice : document->database()->getInvoices())
+        if (invoice->left() > platform::Decimal(300) && invoice->currency()
+            && invoice->currency()->code() == QStringLiteral("USD"))
+            unpaid.append(invoice);
+    ASSERT_GE(unpaid.size(), 2) << "the sample has two dollar invoices with more than 300 left";
+    QVInvoice *first = unpaid.at(0);
+    QVInvoice *second = unpaid.at(1);
+    const auto openOn = [&](QVInvoice *invoice) -> QVInvoiceAddPaymentWindow * {
+        invoices->switchToInvoiceInfoView(invoice);
+        settle();
+        invoices->actionAddPayment(nullptr);
+        QVInvoiceAddPaymentWindow *panel = invoices->addPaymentWindow();
+        if (!panel || !waitFor([panel] { return panel->isVisible(); }))
+            return nullptr;
+        showAndActivate(panel);
+        return panel;
+    };
+    const auto paidOf = [](QVInvoice *invoice) {
+        QList<platform::Decimal> amounts;
+        for (QVPayment *payment : invoice->payments())
+            amounts.append(payment->amount().value_or(platform::Decimal()));
+        std::sort(amounts.begin(), amounts.end());
+        return amounts;
+    };
+
+    enum class Way { DoneClicked, Return, Escape, CancelClicked };
+    const struct {
+        const char *name;
+        Way way;
+    } cases[] = {{"Done clicked", Way::DoneClicked},
+                 {"Return", Way::Return},
+                 {"Escape", Way::Escape},
+                 {"Cancel clicked", Way::CancelClicked}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QVInvoiceAddPaymentWindow> panel = openOn(first);
+        ASSERT_TRUE(panel) << "Add Payment opens its panel";
+        ZVTextField *amount = panel->amountField()->field()->field();
+        type(QStringLiteral("55.5"));
+        ASSERT_EQ(amount->text(), QStringLiteral("55.5")) << "the first opening's amount is replaced";
+        switch (c.way) {
+        case Way::DoneClicked:
+            click(panel->doneButton());
+            break;
+        case Way::Return:
+            key(Qt::Key_Return);
+            break;
+        case Way::Escape:
+            key(Qt::Key_Escape);
+            break;
+        case Way::CancelClicked:
+            click(panel->cancelButton());
+            break;
+        }
+        ASSERT_TRUE(waitFor([panel] { return !panel || !panel->isVisible(); })) << "the panel goes";
+
+        const QList<platform::Decimal> before = paidOf(second);
+        panel = openOn(second);
+        ASSERT_TRUE(panel);
+        amount = panel->amountField()->field()->field();
+        const QString offered = amount->text();
+        type(QStringLiteral("5"));
+        EXPECT_EQ(amount->text(), QStringLiteral("5")) << "the amount offered, " << offered.toStdString()
+                                                        << ", was not selected";
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitFor([panel] { return !panel || !panel->isVisible(); })) << "Return records the payment";
+        QList<platform::Decimal> after = before;
+        after.append(platform::Decimal(5));
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(paidOf(second), after);
+    }
+}
 
 TEST_F(PaymentJourney, TheCurrencyButtonListsEachCurrencyOnce)
 {

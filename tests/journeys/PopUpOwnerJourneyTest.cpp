@@ -135,55 +135,88 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
                              return std::string(info.param.name);
                          });
 
-// Ctrl+W on a new document with changes, the covers window grown out of the
-// strip: the window goes before the save question shows, and stays gone
-// once Cancel keeps the document.
-TEST_F(PopUpOwnerJourney, TheCoversWindowGoesBeforeTheSaveQuestionOfClose)
+// Ctrl+W on a new document with changes, with a pop-up up over its window
+// (the covers window grown out of the template strip; the Style list of
+// template covers, which floats without the keyboard): the pop-up goes
+// before the save question shows, and stays gone once Cancel keeps the
+// document.
+TEST_F(PopUpOwnerJourney, EveryPopUpGoesBeforeTheSaveQuestionOfClose)
 {
-    const QList<platform::Document *> before = controller->documents();
-    delegate->newDocument(nullptr);
-    QVDocument *fresh = nullptr;
-    for (platform::Document *each : controller->documents())
-        if (!before.contains(each))
-            fresh = qobject_cast<QVDocument *>(each);
-    ASSERT_NE(fresh, nullptr) << "File > New made no document";
-    ASSERT_NE(fresh, document);
-    platform::Window *shown = fresh->mainWindow();
-    ASSERT_NE(shown, nullptr);
-    showAndActivate(shown);
-    settle();
-    ASSERT_NE(fresh->database(), nullptr);
-    fresh->database()->createClient()->setFullNameValue(QStringLiteral("Unsaved Client"));
-    fresh->managedObjectContext()->processPendingChanges();
-    ASSERT_TRUE(fresh->isDocumentEdited());
-    fresh->groupsController()->selectInvoices();
-    fresh->invoicesController()->switchToTemplateEditor();
-    settle();
-    QVTemplatePreview *strip = fresh->invoicesController()->templatePreview();
-    ASSERT_NE(strip, nullptr);
-    ASSERT_TRUE(waitFor([strip] { return strip->isVisible() && strip->width() > 0; }));
-    QPointer<QVTemplatePreviewWindow> covers = strip->previewWindow();
-    ASSERT_TRUE(covers);
-    const QPoint onStrip = inWindow(strip->list(), QPoint(8, strip->list()->height() / 2));
-    QTest::mouseMove(handleOf(strip), onStrip);
-    QTest::mouseClick(handleOf(strip), Qt::LeftButton, Qt::NoModifier, onStrip);
-    ASSERT_TRUE(waitFor([covers] { return covers && covers->isVisible(); })) << "the pointer on the strip opens it";
-    QCursor::setPos(covers->frameGeometry().center());
+    enum class Up { Covers, StyleList };
+    const struct {
+        const char *name;
+        Up up;
+    } cases[] = {{"covers window", Up::Covers}, {"Style list", Up::StyleList}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<platform::Document *> before = controller->documents();
+        delegate->newDocument(nullptr);
+        QVDocument *fresh = nullptr;
+        for (platform::Document *each : controller->documents())
+            if (!before.contains(each))
+                fresh = qobject_cast<QVDocument *>(each);
+        ASSERT_NE(fresh, nullptr) << "File > New made no document";
+        ASSERT_NE(fresh, document);
+        platform::Window *shown = fresh->mainWindow();
+        ASSERT_NE(shown, nullptr);
+        showAndActivate(shown);
+        settle();
+        ASSERT_NE(fresh->database(), nullptr);
+        fresh->database()->createClient()->setFullNameValue(QStringLiteral("Unsaved Client"));
+        fresh->managedObjectContext()->processPendingChanges();
+        ASSERT_TRUE(fresh->isDocumentEdited());
+        fresh->groupsController()->selectInvoices();
+        QPointer<platform::Window> up;
+        switch (c.up) {
+        case Up::Covers: {
+            fresh->invoicesController()->switchToTemplateEditor();
+            settle();
+            QVTemplatePreview *strip = fresh->invoicesController()->templatePreview();
+            ASSERT_NE(strip, nullptr);
+            ASSERT_TRUE(waitFor([strip] { return strip->isVisible() && strip->width() > 0; }));
+            up = strip->previewWindow();
+            ASSERT_TRUE(up);
+            const QPoint onStrip = inWindow(strip->list(), QPoint(8, strip->list()->height() / 2));
+            QTest::mouseMove(handleOf(strip), onStrip);
+            QTest::mouseClick(handleOf(strip), Qt::LeftButton, Qt::NoModifier, onStrip);
+            ASSERT_TRUE(waitFor([up] { return up && up->isVisible(); })) << "the pointer on the strip opens it";
+            QCursor::setPos(up->frameGeometry().center());
+            break;
+        }
+        case Up::StyleList: {
+            fresh->invoicesController()->switchToGridView();
+            settle();
+            QVStatusBarButton *style = fresh->statusBarController()->styleButton();
+            ASSERT_NE(style, nullptr);
+            click(style);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *each = qobject_cast<platform::Window *>(top);
+                    each && each->isVisible() && each->kind() != platform::Window::Kind::Normal && each->ownerView())
+                    up = each;
+            ASSERT_TRUE(up && waitFor([up] { return up && up->isVisible(); })) << "the Style button opens its list";
+            break;
+        }
+        }
 
-    int questions = 0;
-    bool coversAtTheQuestion = true;
-    platform::Alert::setResponderForTesting([&](const platform::Alert &) {
-        ++questions;
-        coversAtTheQuestion = covers && covers->isVisible();
-        return int(platform::Alert::SecondButtonReturn); // Cancel
-    });
-    keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
-    platform::Alert::setResponderForTesting({});
-    EXPECT_EQ(questions, 1) << "Ctrl+W asks about the changes";
-    EXPECT_FALSE(coversAtTheQuestion) << "the covers window was up under the save question";
-    EXPECT_TRUE(!covers || !covers->isVisible());
-    EXPECT_FALSE(fresh->isClosed());
-    EXPECT_TRUE(shown->isVisible()) << "Cancel keeps the document";
+        int questions = 0;
+        bool upAtTheQuestion = true;
+        platform::Alert::setResponderForTesting([&](const platform::Alert &) {
+            ++questions;
+            upAtTheQuestion = up && up->isVisible();
+            return int(platform::Alert::SecondButtonReturn); // Cancel
+        });
+        keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
+        platform::Alert::setResponderForTesting({});
+        EXPECT_EQ(questions, 1) << "Ctrl+W asks about the changes";
+        EXPECT_FALSE(upAtTheQuestion) << "the pop-up was up, drawn and dead, under the save question";
+        EXPECT_TRUE(!up || !up->isVisible());
+        EXPECT_FALSE(fresh->isClosed());
+        EXPECT_TRUE(shown->isVisible()) << "Cancel keeps the document";
+        // Given up without a question, so that the next case has a window of its own.
+        fresh->updateChangeCount(platform::Document::ChangeType::Cleared);
+        fresh->close();
+        settle();
+    }
 }
 
 // The pop-ups and pop-overs a screen opens, each opened as the user opens it

@@ -220,3 +220,40 @@ TEST(ZVFunctionsFormatting, GermanTexts)
     EXPECT_EQ(ZVFormatting::decimalFormatter(D("3"), 2u), "3,00");
     EXPECT_EQ(ZVFormatting::currencyFormatter(D("1234.5"), QStringLiteral("USD")), "1.234,50" + QString(NBSP) + "$");
 }
+
+// A typed tax rate lies within what a tax can be, and a refused one says
+// why: what was typed and the range, in the field's own percent style.
+TEST(ZVFunctionsFormatting, TypedTaxRatesKeepToTheirRange)
+{
+    testsupport::LocaleGuard guard(QStringLiteral("en_US"));
+    struct Case {
+        bool lineTax;
+        const char *typed;
+        const char *read; // nullptr: refused
+        const char *said;
+    };
+    const Case cases[] = {
+        {false, "12345", nullptr, "“12345” is out of range: type a number from -100% to 100%."},
+        {false, "-150%", nullptr, "“-150%” is out of range: type a number from -100% to 100%."},
+        {false, "100", "1", nullptr},
+        {false, "-100", "-1", nullptr},
+        {false, "7.5%", "0.075", nullptr},
+        {true, "101", nullptr, "“101” is out of range: type a number from 0% to 100%."},
+        {true, "-5", nullptr, "“-5” is out of range: type a number from 0% to 100%."},
+        {true, "19", "0.19", nullptr},
+        {true, "1.2.3", nullptr, "“1.2.3” is not a number."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto formatter =
+            c.lineTax ? ZVFormatting::typedLineTaxRateFormatter() : ZVFormatting::typedTaxRateFormatter();
+        QVariant value;
+        QString said;
+        const bool read = formatter->getObjectValue(&value, QString::fromLatin1(c.typed), &said);
+        EXPECT_EQ(read, c.read != nullptr);
+        if (c.read)
+            EXPECT_EQ(value.value<platform::Decimal>(), D(c.read));
+        else
+            EXPECT_EQ(said, QString::fromUtf8(c.said));
+    }
+}

@@ -42,6 +42,7 @@
 #include "platform/ui/SecureTextField.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/RefusalNote.h"
 #include "platform/ui/ViewTableView.h"
 #include "platform/ui/Window.h"
 #include "preferences/YRPrefsPanel.h"
@@ -1160,6 +1161,45 @@ TEST_F(PreferencesWindowTest, ReturnStoresATaxCellAndEndsItsEditing)
     }
     EXPECT_EQ(tax->name(), QStringLiteral("G"));
     EXPECT_EQ(tax->value(), std::optional<Decimal>(dec("0.07")));
+}
+
+// A rate out of every tax's range (a slip of the keys: 12345 %) is refused
+// in words under the cell, and the tax keeps its rate; the range's ends go in.
+TEST_F(PreferencesWindowTest, ATaxRateOutOfRangeIsRefusedInWords)
+{
+    QVDocument *document = bound(QVPreferencesController::TaxesPane);
+    QVTax *tax = taxesShown(prefs, document, {{"VAT", "0.19"}}).constFirst();
+    platform::ViewTableView *table = prefs->taxesTable();
+    const int row = int(prefs->taxes().indexOf(tax));
+    ASSERT_GE(row, 0);
+    struct Case {
+        const char *typed;
+        const char *stored; // nullptr: refused
+    };
+    const Case cases[] = {{"12345", nullptr}, {"-150", nullptr}, {"100", "1"}, {"-100", "-1"}, {"-5", "-0.05"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Decimal> before = tax->value();
+        const std::string shownBefore = shownCell(table, QStringLiteral("percent"), row);
+        platform::TextField *field = editCell(table, QStringLiteral("percent"), row);
+        ASSERT_NE(field, nullptr);
+        for (const QChar typed : QString::fromLatin1(c.typed))
+            keyInto(field, typed == QLatin1Char('-') ? Qt::Key_Minus : Qt::Key(Qt::Key_0 + typed.digitValue()),
+                    QString(typed));
+        keyInto(field, Qt::Key_Return);
+        if (c.stored) {
+            EXPECT_EQ(tax->value(), std::optional<Decimal>(dec(c.stored)));
+            continue;
+        }
+        EXPECT_EQ(tax->value(), before);
+        EXPECT_EQ(shownCell(table, QStringLiteral("percent"), row), shownBefore);
+        platform::RefusalNote *note = platform::RefusalNote::shown();
+        ASSERT_NE(note, nullptr) << "the refusal was a beep alone";
+        EXPECT_TRUE(note->text().contains(QString::fromLatin1(c.typed))) << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(QStringLiteral("-100%")) && note->text().contains(QStringLiteral(" 100%")))
+            << note->text().toStdString();
+        platform::RefusalNote::dismiss();
+    }
 }
 
 // Where the first dark pixel of a cell lies across, -1 for a blank cell.

@@ -277,6 +277,85 @@ TEST_F(PaymentPanelTest, DoneRefusesWhatWouldCountNothing)
     }
 }
 
+// A refusal says why in words, where the heading was, and names what was
+// typed; the words go as soon as the user types again, and at the next
+// opening.
+TEST_F(PaymentPanelTest, DoneSaysWhyItRecordedNothing)
+{
+    setRate(QStringLiteral("EUR"), QStringLiteral("USD"), "0.9");
+    struct Case {
+        const char *amount;
+        const char *rate; // nullptr: the invoice's own currency
+        const char *said;
+    };
+    const Case cases[] = {
+        {"1,428.3055.5", nullptr, "“1,428.3055.5” is not an amount."},
+        {"", nullptr, "Type the amount paid."},
+        {"0", nullptr, "The amount must be more than zero."},
+        // Nothing left once held to cents.
+        {"0.004", nullptr, "The amount must be more than zero."},
+        {"10", "0.9x", "“0.9x” is not a rate."},
+        {"10", "", "Type the rate of the payment's currency."},
+        {"10", "0", "The rate must be more than zero."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.amount);
+        QVInvoice *invoice = invoiceLeaving("100.00");
+        if (!panel)
+            open(invoice);
+        panel->setInvoice(invoice);
+        panel->showForView(editor);
+        ASSERT_TRUE(panel->message()->isHidden()) << "a new opening starts without the last words";
+        if (c.rate) {
+            payIn(QStringLiteral("EUR"));
+            rate()->setText(QString::fromLatin1(c.rate));
+            rate()->textChangedActions()->inform(rate());
+        }
+        amount()->setText(QString::fromUtf8(c.amount));
+        panel->amountChanged();
+        panel->doneClick();
+        EXPECT_TRUE(invoice->payments().isEmpty());
+        EXPECT_FALSE(panel->message()->isHidden()) << "Done recorded nothing and said nothing";
+        EXPECT_TRUE(panel->title()->isHidden());
+        EXPECT_EQ(panel->message()->text(), QString::fromUtf8(c.said));
+        // What was typed stays to be mended.
+        EXPECT_EQ(amount()->text(), QString::fromUtf8(c.amount));
+    }
+    // Typing again takes the words away.
+    amount()->textChangedActions()->inform(amount());
+    EXPECT_TRUE(panel->message()->isHidden());
+    EXPECT_FALSE(panel->title()->isHidden());
+}
+
+// An amount holds its currency's digits: typed with more, it is recorded
+// rounded as the currency's arithmetic rounds, half away from zero.
+TEST_F(PaymentPanelTest, ATypedAmountIsRecordedInItsCurrencysDigits)
+{
+    struct Case {
+        const char *typed;
+        const char *code;
+        const char *recorded;
+    };
+    const Case cases[] = {
+        {"459.685", "USD", "459.69"}, {"459.684", "USD", "459.68"}, {"10.5", "USD", "10.5"},
+        {"12.3456", "KWD", "12.346"}, {"1,539.5", "JPY", "1540"},   {"1539.4", "JPY", "1539"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QVInvoice *invoice = invoiceLeaving("5000", QString::fromLatin1(c.code));
+        if (!panel)
+            open(invoice);
+        panel->setInvoice(invoice);
+        panel->showForView(editor);
+        amount()->setText(QString::fromLatin1(c.typed));
+        panel->amountChanged();
+        panel->doneClick();
+        ASSERT_EQ(invoice->payments().size(), 1) << panel->message()->text().toStdString();
+        EXPECT_EQ(invoice->payments().first()->amount().value_or(Decimal()), dec(c.recorded))
+            << invoice->payments().first()->amount().value_or(Decimal()).toString().toStdString();
+    }
+}
+
 TEST_F(PaymentPanelTest, EscapeAnywhereClosesThePanel)
 {
     QVInvoice *invoice = invoiceLeaving("10.00");

@@ -9,6 +9,8 @@
 #include "kit/QVGridViewItem.h"
 #include "kit/QVScroller.h"
 #include "kit/ZVFormatting.h"
+#include "platform/graphics/StyledText.h"
+#include "kit/ZVFonts.h"
 #include "kit/ZVLabel.h"
 #include "model/QVCurrency.h"
 #include "model/QVContextDatabase.h"
@@ -76,6 +78,40 @@ Currencies threeCurrencies(QVDatabase *db)
 }
 
 } // namespace
+
+// The header line of a large document, in strips from wide to narrow: it
+// shrinks and breaks, and every amount shows whole in one line that fits.
+TEST(InvoiceGridHeaderLine, EveryAmountShowsWholeInANarrowStrip)
+{
+    testsupport::LocaleGuard locale(QStringLiteral("en_US"));
+    const QString live = QStringLiteral("$152,399,281.35");
+    const QString archived = QStringLiteral("$7,654,321.09");
+    const QString line = QVInvoiceGridView::headerLine(0, 100000, 5000, 105000, live, archived,
+                                                       QStringLiteral(", 12 invoices in CHF without a rate"));
+    for (const double width : {1200.0, 700.0, 500.0, 420.0}) {
+        SCOPED_TRACE(width);
+        const QVInvoiceGridViewTitle::Layout layout = QVInvoiceGridViewTitle::layoutToFit(line, width);
+        ASSERT_FALSE(layout.lines.isEmpty());
+        EXPECT_LE(layout.lines.size(), 2) << "the strip holds two lines";
+        EXPECT_GE(layout.pointSize, QVInvoiceGridViewTitle::SmallestSize);
+        platform::TextAttributes attributes;
+        attributes.font = ZVFonts::helveticaWithSize(int(layout.pointSize));
+        for (const QString &each : layout.lines)
+            EXPECT_LE(platform::StyledText::sizeOfString(each, attributes).width(), width)
+                << each.toStdString() << " at " << layout.pointSize << " points is cut";
+        EXPECT_EQ(layout.lines.join(QLatin1Char(' ')), line) << "nothing of the line is left out";
+        for (const QString &amount : {live, archived}) {
+            int whole = 0;
+            for (const QString &each : layout.lines)
+                whole += each.contains(amount);
+            EXPECT_EQ(whole, 1) << amount.toStdString() << " is broken across the lines";
+        }
+    }
+    // Wide enough, it is one line at the full size.
+    const QVInvoiceGridViewTitle::Layout wide = QVInvoiceGridViewTitle::layoutToFit(line, 2000);
+    EXPECT_EQ(wide.lines, QStringList{line});
+    EXPECT_EQ(wide.pointSize, QVInvoiceGridViewTitle::FullSize);
+}
 
 TEST(InvoiceGridHeaderLine, CountsAndSumsInTheDefaultCurrency)
 {

@@ -136,6 +136,7 @@ TEST_F(TotalsRowTest, AnAmountTypedAndReadBackAgree)
         bool combined;
         const char *typed;
         const char *fraction;
+        const char *discounted = nullptr; // nullptr: as typed
     };
     const Case cases[] = {
         {0, true, false, "22", "0.1"},
@@ -143,6 +144,8 @@ TEST_F(TotalsRowTest, AnAmountTypedAndReadBackAgree)
         {1, true, false, "24", "0.1"},
         // Taxes off with a second tax still stored: the base is the subtotal.
         {1, false, false, "20", "0.1"},
+        // An amount holds the currency's cents, as a price or a payment does.
+        {0, true, false, "22.004", "0.1", "22"},
     };
     for (const Case &c : cases) {
         preferences->setTaxesEnabled(c.enabled);
@@ -155,7 +158,7 @@ TEST_F(TotalsRowTest, AnAmountTypedAndReadBackAgree)
         ASSERT_NE(row, nullptr);
         type(row->discountInCash(), QString::fromLatin1(c.typed));
         EXPECT_EQ(invoice->discount().value_or(Decimal()), dec(c.fraction)) << c.typed;
-        EXPECT_EQ(invoice->totalDiscount().value_or(Decimal()), dec(c.typed)) << c.typed;
+        EXPECT_EQ(invoice->totalDiscount().value_or(Decimal()), dec(c.discounted ? c.discounted : c.typed)) << c.typed;
         delete window;
         window = nullptr;
     }

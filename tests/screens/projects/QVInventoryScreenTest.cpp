@@ -156,6 +156,9 @@ TEST_F(InventoryScreenTest, SavesTheFieldsOfARow)
     EXPECT_EQ(e->sku(), QStringLiteral("Z-9"));
     EXPECT_EQ(e->name(), QStringLiteral("Nails"));
     EXPECT_EQ(e->price().value_or(Decimal()).toString(), QStringLiteral("1234.5"));
+    // A price holds the currency's cents.
+    type(r->price(), QStringLiteral("19.995"));
+    EXPECT_EQ(e->price().value_or(Decimal()).compare(Decimal(20)), 0) << e->price().value_or(Decimal()).toString().toStdString();
     r->type()->hoursMenu(nullptr);
     EXPECT_FALSE(e->isMaterial().value_or(true));
     r->type()->qtyMenu(nullptr);

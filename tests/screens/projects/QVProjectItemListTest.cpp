@@ -120,6 +120,10 @@ TEST_F(ProjectItemListTest, SavesTheFieldsOfARowByTheirParsing)
 
     type(r->price(), QStringLiteral("12.50"));
     EXPECT_EQ(m->price().value_or(Decimal()).compare(Decimal::fromString(QStringLiteral("12.5"))), 0);
+    // A price holds the currency's cents.
+    type(r->price(), QStringLiteral("12.345"));
+    EXPECT_EQ(m->price().value_or(Decimal()).compare(Decimal::fromString(QStringLiteral("12.35"))), 0)
+        << m->price().value_or(Decimal()).toString().toStdString();
     type(r->sku(), QStringLiteral("B-2"));
     type(r->name(), QStringLiteral("Tiles"));
     EXPECT_EQ(m->sku(), QStringLiteral("B-2"));
