@@ -562,8 +562,8 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     // A file read again whose totals it does not vouch for (another
     // program's writes clear the mark) has them worked out, as an opening
     // does.
-    if (reverted && !m_totalsCurrent)
-        updateInvoicesCache();
+    if (reverted)
+        passOverTotalsUnlessVouchedFor();
     if (!fileUrl().isEmpty()) {
         const QFileInfo info(filePath());
         if (info.exists())
@@ -1027,8 +1027,7 @@ void QVDocument::windowControllerDidLoadNib()
     updateRecurringInvoices();
     updateCurrencies();
     // A file that says its totals are current needs no pass over them.
-    if (!m_totalsCurrent)
-        updateInvoicesCache();
+    passOverTotalsUnlessVouchedFor();
     setCacheUpdaterEnabled(true);
     m_needsUpdateCache = false;
     // The first list's sum of a file of thousands of invoices reads every
@@ -2282,10 +2281,12 @@ void QVDocument::updateInvoicesCache()
     if (!self || managedObjectContext() != context)
         return;
     // A pass over a file another program changed since the state the window
-    // shows would not vouch for that state: it runs once the window takes
-    // the file's (see revertToContentsOfUrl).
+    // shows would not vouch for that state: it is owed until the window
+    // takes the file's, in place (see didFollowFile) or read whole (which
+    // makes a pass of its own, see revertToContentsOfUrl).
     if (context->fileChangedElsewhere()) {
         markTotalsStale();
+        m_wholePassOwed = true;
         return;
     }
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
@@ -2322,6 +2323,20 @@ void QVDocument::updateInvoicesCache()
         }
         postCacheResults({}, true, read);
     });
+}
+
+void QVDocument::passOverTotalsUnlessVouchedFor()
+{
+    // The mark is what the file said as its store read it: a state the
+    // window took after another program committed since (between the
+    // store's reading and the window's first look, as a launch builds the
+    // window), or with such a commit still to follow, is none it speaks
+    // for. Its totals are stale until a pass over that state.
+    platform::Context *context = managedObjectContext();
+    if (m_totalsCurrent && context && context->fileChangedElsewhere())
+        markTotalsStale();
+    if (!m_totalsCurrent)
+        updateInvoicesCache();
 }
 
 void QVDocument::workOutOwedOnceChecked()

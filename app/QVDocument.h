@@ -327,6 +327,9 @@ public:
     // has answered (working anything out saves first, and a save waits for
     // that answer): the owed invoices, or every invoice.
     void workOutOwedOnceChecked();
+    // The pass over every invoice, unless the file's mark vouches for the
+    // totals of the state the window holds.
+    void passOverTotalsUnlessVouchedFor();
     // Works out the projects' figures (price and time of all their lines)
     // on the cache queue from the saved file, for the reports and projects
     // screens to find ready, while the document stays as saved.

@@ -717,8 +717,18 @@ std::optional<TextField::Typing> TextField::typing() const
 
 bool TextField::takeOverTyping(const Typing &typing)
 {
-    if (!m_session || m_endingSession)
+    if (m_endingSession)
         return false;
+    // Made first responder in a window that is not the active one (a panel
+    // over it has just gone, and the desktop gives it back later): the
+    // focus comes with the activation, and the session it would start then
+    // selects the whole text for the next key to replace. The typing goes
+    // on from now instead.
+    if (!m_session) {
+        QWidget *top = m_editor->window();
+        if (!top || top->focusWidget() != m_editor || !isVisible())
+            return false;
+    }
     const QString shown = m_editor->text();
     bool same = shown == typing.text || shown == typing.shownAtStart;
     if (!same && m_formatter) {
@@ -732,6 +742,8 @@ bool TextField::takeOverTyping(const Typing &typing)
     }
     if (!same)
         return false;
+    if (!m_session)
+        startSession();
     // What the field shows now is where an abort comes back to; the typing
     // itself goes on as it was, told or not.
     m_textAtSessionStart = shown;

@@ -138,8 +138,9 @@ public:
     // A field made again in place of the one the user typed in (a screen
     // filled anew) goes on with its typing, text, caret and selection, when
     // it shows the same value (as the typing began, or as typed): the next
-    // key lands where the user looks. Needs a session; false when the field
-    // shows another value (it stands for another object now, say).
+    // key lands where the user looks. Needs a session, or the keyboard of
+    // its window (one not active yet: the session starts now); false when
+    // the field shows another value (it stands for another object now, say).
     bool takeOverTyping(const Typing &typing);
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window

@@ -10,6 +10,9 @@
 #include "controls/QVBlueDatePicker.h"
 #include "kit/ZVLabel.h"
 #include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVDocModel.h"
+#include "model/QVPreferences.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
@@ -70,12 +73,15 @@ protected:
 
     // A file of one invoice with one line of 2 × 10.00, its totals marked
     // current, opened in a window.
-    QVDocument *openedWithOneInvoice(const QString &name, platform::ObjectID *invoiceID, qint64 *lineKey)
+    QVDocument *openedWithOneInvoice(const QString &name, platform::ObjectID *invoiceID, qint64 *lineKey,
+                                     bool taxed = false)
     {
         QVDocument *made = newDocument();
         if (!made)
             return nullptr;
         QVDatabase *db = made->database();
+        if (taxed)
+            made->preferences()->setTaxesEnabled(true);
         QVInvoice *invoice = db->createInvoice();
         QVClient *client = db->createClient();
         client->setFullNameValue(QStringLiteral("Ada"));
@@ -84,6 +90,8 @@ protected:
         QVMaterial *line = db->createMaterial();
         line->setPrice(Decimal(10));
         line->setQuantity(Decimal(2));
+        if (taxed)
+            line->setTax(Decimal::fromParts(10, -2));
         line->setInvoice(invoice);
         settleAll(made);
         // Save As keeps the keys (the objects move to the copy's context).
@@ -438,4 +446,137 @@ TEST_F(DocumentOutsideTotalsTest, AUnitsChangeCommittedDuringTheOpeningEndsOnThe
     EXPECT_EQ(document->followedInPlace(), followed + 1);
     EXPECT_EQ(linesAndStored(document, invoiceID), std::make_pair(QStringLiteral("30"), QStringLiteral("30")));
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+namespace {
+
+// What the file's own lines make of each invoice's totals, worked out on a
+// store of its own, beside what the file stores: "" when they agree.
+QString fileTotalsMisfits(const QString &path)
+{
+    platform::StoreError error;
+    // Read only: a store that writes (its log, its triggers) would be
+    // another program's change to the window that has the file open.
+    platform::PersistentStore::Options options;
+    options.readOnly = true;
+    std::shared_ptr<platform::PersistentStore> store =
+        platform::PersistentStore::open(path, QVDocModel::model(), options, &error);
+    if (!store)
+        return QStringLiteral("the file does not open: ") + error.message();
+    std::unique_ptr<platform::Context> context = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
+    if (!context)
+        return QStringLiteral("no context");
+    QStringList misfits;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(context.get())) {
+        const QString stored = invoice->total().value_or(Decimal()).toString();
+        invoice->updateCachedValues();
+        const QString made = invoice->total().value_or(Decimal()).toString();
+        if (stored != made)
+            misfits.append(QStringLiteral("%1 stores %2, its lines make %3").arg(invoice->objectID().key()).arg(stored, made));
+    }
+    return misfits.join(u'\n');
+}
+
+} // namespace
+
+// Another program commits while the document opens: between the reading
+// of its store (done ahead, as a launch does, with what the file says of
+// its totals) and the window's first look at the file, or at the very
+// start of the opening's pass over every invoice. Whether the window then
+// follows the commit in place or reads the file again whole, the totals it
+// shows and stores end on what the file's lines make (a window that took
+// the other program's state in its first look believed the mark of the
+// state before, and kept the totals of before for the whole session).
+TEST_F(DocumentOutsideTotalsTest, ACommitDuringTheOpeningEndsOnTheTotalsTheFilesLinesMake)
+{
+    enum class Moment { AfterTheStoresReading, AtThePassesStart };
+    struct Case {
+        const char *name;
+        Moment moment;
+        QByteArray sql;
+    };
+    const QByteArray taxesOff = "UPDATE Preferences SET taxesEnabled = 0, z_opt = z_opt + 1;";
+    const QByteArray unitsAndTables =
+        "BEGIN; UPDATE Item SET quantity = '3', z_opt = z_opt + 1; CREATE INDEX outsideIndex ON Item(quantity); COMMIT;";
+    const Case cases[] = {
+        {"taxes switched off after the store's reading (followed in place)", Moment::AfterTheStoresReading, taxesOff},
+        {"units and tables changed after the store's reading (read again whole)", Moment::AfterTheStoresReading,
+         unitsAndTables},
+        {"taxes switched off at the pass's start (followed in place)", Moment::AtThePassesStart, taxesOff},
+        {"units and tables changed at the pass's start (read again whole)", Moment::AtThePassesStart, unitsAndTables},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ObjectID invoiceID;
+        qint64 lineKey = 0;
+        QPointer<QVDocument> first = openedWithOneInvoice(QStringLiteral("opening-commit-%1.qvdb").arg(&c - cases),
+                                                          &invoiceID, &lineKey, true);
+        ASSERT_TRUE(first);
+        closeWindow(first);
+        settle();
+        ASSERT_EQ(fileTotalsMisfits(m_path), QString());
+        // The opening's pass runs for a file whose mark another program's
+        // change took away.
+        if (c.moment == Moment::AtThePassesStart) {
+            ASSERT_TRUE(outside("UPDATE Client SET fullName = 'Ada Elsewhere'"));
+        }
+        std::atomic<bool> begun{false};
+        std::atomic<bool> committed{false};
+        const QString path = m_path;
+        const QByteArray sql = c.sql;
+        auto commit = [&begun, &committed, path, sql] {
+            if (begun.exchange(true))
+                return;
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                committed = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            sqlite3_close(db);
+        };
+        const auto ungate = qScopeGuard([] {
+            QVDocument::setCacheTaskGateForTesting({});
+            platform::PersistentStore::setIntegrityCheckGateForTesting({});
+        });
+        if (c.moment == Moment::AtThePassesStart) {
+            QVDocument::setCacheTaskGateForTesting([commit](const std::atomic<bool> &) { commit(); });
+        } else {
+            // The store is read ahead, as at a launch; its check of every
+            // page starts once that reading is done, and the other program
+            // commits then, before the window looks at the file.
+            platform::PersistentStore::setIntegrityCheckGateForTesting(commit);
+            platform::Document::prepareToRead(QUrl::fromLocalFile(m_path), [] { return QVDocModel::model(); });
+            QElapsedTimer waited;
+            waited.start();
+            while (!committed.load() && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            ASSERT_TRUE(committed.load()) << "the store read ahead never started its check, or the commit failed";
+        }
+        QPointer<QVDocument> document = open(m_path);
+        ASSERT_TRUE(document);
+        QElapsedTimer waited;
+        waited.start();
+        while (document && !committed.load() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(committed.load());
+        // The window looks, as its watch would, until it has taken the
+        // commit and worked out what it owes.
+        for (int round = 0; round < 4 && document; ++round) {
+            document->lookForOutsideChanges();
+            settleAll(document);
+        }
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->followedInPlace() + document->readAgainWhole(), 1U);
+        auto *invoice = dynamic_cast<QVInvoice *>(document->managedObjectContext()->existingObjectWithID(invoiceID));
+        ASSERT_NE(invoice, nullptr);
+        const QString shown = invoice->total().value_or(Decimal()).toString();
+        // What the window shows is what the file's lines make, and the file
+        // holds it too, read alone.
+        const QString made = c.sql == taxesOff ? QStringLiteral("20") : QStringLiteral("33");
+        EXPECT_EQ(Decimal::fromString(shown).compare(Decimal::fromString(made)), 0) << "the window shows " << shown.toStdString();
+        EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+        closeWindow(document);
+        settle();
+        EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+    }
 }

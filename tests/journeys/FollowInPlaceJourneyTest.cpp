@@ -14,6 +14,7 @@
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "controls/QVTextArea.h"
 #include "controls/QVTextView.h"
 #include "model/QVClient.h"
@@ -26,9 +27,17 @@
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <sqlite3.h>
 
@@ -477,4 +486,89 @@ TEST_F(FollowInPlaceJourney, APhoneTypedAgainInTheClientsBubbleOverAnotherProgra
     settle();
     EXPECT_EQ(column(path, "SELECT phone FROM Client WHERE z_pk = " + clientKey),
               QStringList{QStringLiteral("+1 777 0000")});
+}
+
+// A rate being typed when another program changes the file's tables: Ctrl+S
+// reads the file again whole, and the reading takes long enough (held open
+// here, as a file of 100,000 invoices holds it) for its panel to come up
+// over the window, which then is no longer the active one when the screens
+// are filled again. Keys typed while the panel shows and after it went land
+// after what was typed: the field comes back with its text and caret, not
+// with its text selected for the next key to replace.
+TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnderItsPanel)
+{
+    QVInvoice *invoice = nullptr;
+    QVItem *line = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices()) {
+        for (QVItem *item : candidate->items())
+            if (dynamic_cast<QVMaterial *>(item))
+                line = item;
+        if (line) {
+            invoice = candidate;
+            break;
+        }
+    }
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(50);
+    const QString path = document->filePath();
+    showAndActivate(window);
+    const qint64 lineKey = line->objectID().key();
+    auto rateOf = [&]() -> QLineEdit * {
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() && row->item()->objectID().key() == lineKey && row->price() && row->price()->field())
+                return row->price()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    };
+    QPointer<QLineEdit> rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    click(rate->parentWidget());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("11"));
+    ASSERT_EQ(rate->text(), QStringLiteral("11"));
+
+    // The reading is held until its panel has shown and a key was typed
+    // meanwhile (or for five seconds at most).
+    std::atomic<bool> released{false};
+    platform::StoreWorkPanel::setWorkGateForTesting([&released] {
+        QElapsedTimer held;
+        held.start();
+        while (!released.load() && held.elapsed() < 5000)
+            QThread::msleep(5);
+    });
+    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    bool panelShown = false;
+    QTimer whilePanel;
+    whilePanel.setInterval(20);
+    QObject::connect(&whilePanel, &QTimer::timeout, [&] {
+        auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible() || panelShown)
+            return;
+        panelShown = true;
+        // Typed as the user does, into the window they look at.
+        QTest::keyClick(handleOf(window), '2');
+        released = true;
+    });
+    ASSERT_TRUE(commitElsewhere(path, "CREATE INDEX outsideIndex ON Item(quantity)"));
+    const quint64 readWhole = document->readAgainWhole();
+    whilePanel.start();
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return document->readAgainWhole() > readWhole; }, 10000)) << "the file was not read again";
+    whilePanel.stop();
+    released = true;
+    EXPECT_TRUE(panelShown) << "the reading's panel never showed";
+    // The window comes to the front again, as the desktop gives it back.
+    showAndActivate(window);
+    rate = rateOf();
+    ASSERT_NE(rate, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), rate.data()) << "the keyboard left the rate";
+    // The key typed under the panel went nowhere or after the typing.
+    const QString typed = rate->text() == QStringLiteral("112") ? QStringLiteral("") : QStringLiteral("2");
+    type(typed);
+    EXPECT_EQ(rate->text(), QStringLiteral("112")) << "the typing was replaced";
+    EXPECT_EQ(rate->cursorPosition(), 3);
+    EXPECT_FALSE(rate->hasSelectedText());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
