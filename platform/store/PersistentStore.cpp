@@ -755,8 +755,9 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
         && version == m_model->versionName() && (writeAhead || options.readOnly);
     if (options.verifyIntegrity && !checkMeanwhile) {
-        if (!Connection::passesQuickCheck(c.handle())) {
-            qCWarning(lcStore).noquote() << c.lastError(QStringLiteral("The quick check at opening")).message();
+        QString complaint;
+        if (Connection::quickCheckOf(c.handle(), &complaint) != Connection::CheckAnswer::Intact) {
+            qCWarning(lcStore).noquote() << "the quick check at opening failed:" << complaint;
             return StoreError::report(error, StoreError::Corrupt, damaged);
         }
     }
@@ -987,18 +988,24 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             for (int attempt = 1;; ++attempt) {
                 StoreError refused;
                 Connection::CheckAnswer answer = Connection::CheckAnswer::NotRun;
+                QString complaint;
                 if (std::unique_ptr<Connection> own = Connection::open(path, mode, &refused)) {
                     // The check reads each page once: a cache of a quarter of
                     // a megabyte checks as fast as the usual two, whose
                     // memory, taken page by page while the window is built,
                     // slowed the opening.
                     own->exec("PRAGMA cache_size=-256");
-                    answer = Connection::quickCheckOf(own->handle());
-                    if (answer == Connection::CheckAnswer::Intact)
+                    answer = Connection::quickCheckOf(own->handle(), &complaint);
+                    if (answer == Connection::CheckAnswer::Intact) {
                         answer = StoreTableCheck::check(own->handle(), tables);
+                        if (answer == Connection::CheckAnswer::Damaged)
+                            complaint = QStringLiteral("rows out of their tables' place");
+                    }
                     if (answer == Connection::CheckAnswer::NotRun)
                         refused = own->lastError(QStringLiteral("Checking the document"));
                 }
+                if (answer == Connection::CheckAnswer::Damaged)
+                    qCWarning(lcStore).noquote() << "the opening's check found damage:" << complaint;
                 if (answer != Connection::CheckAnswer::NotRun)
                     return answer == Connection::CheckAnswer::Intact;
                 if (attempt >= CheckAttempts) {

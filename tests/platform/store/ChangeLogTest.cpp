@@ -433,3 +433,32 @@ TEST(ChangeLog, OurOwnCommitIsNeverTakenForAnotherProgramsWhenItIsSeen)
     EXPECT_TRUE(f.t.context->followFile(nullptr, &error)) << error.message().toStdString();
     EXPECT_EQ(f.names(), (QStringList{"Ann", "Bo"}));
 }
+
+// Another program may number an entry with the largest number there is,
+// past which SQLite numbers the next ones at random: the log then tells
+// nothing of what follows, and our commits are told by the counts alone,
+// never taken for another program's (each would have the file read again
+// whole), while another program's next commit is still seen.
+TEST(ChangeLog, ALogAtItsLargestNumberLeavesOurCommitsOursAndOthersSeen)
+{
+    LoggedFile f;
+    StoreError error;
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("BEGIN; UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'; INSERT INTO "
+                                             "zchange(seq, tbl, pk) VALUES (9223372036854775807, 'Client', (SELECT z_pk "
+                                             "FROM \"Client\" WHERE name = 'Bo')); COMMIT"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    ASSERT_TRUE(f.t.context->followFile(nullptr, &error)) << error.message().toStdString();
+    EXPECT_EQ(f.names(), (QStringList{"Ann", "Bo"}));
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere()) << "the state just followed was taken for news";
+    const quint64 seen = f.t.context->outsideCommitsSeen();
+    std::unique_ptr<Context> other = Context::create(f.t.store, Context::ConcurrencyType::MainQueue, &error);
+    ASSERT_TRUE(other);
+    for (ManagedObject *client : other->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+        client->setValueForKey(QStringLiteral("noted"), QStringLiteral("email"));
+    ASSERT_TRUE(other->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere()) << "a commit of ours was taken for another program's";
+    EXPECT_EQ(f.t.context->outsideCommitsSeen(), seen);
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'"));
+    EXPECT_TRUE(f.t.context->fileChangedElsewhere()) << "another program's commit went unseen";
+    EXPECT_EQ(f.t.context->outsideCommitsSeen(), seen + 1);
+}
