@@ -974,12 +974,14 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         // begun before, it kept the switch to WAL waiting till it was done.
         const QString path = m_path;
         const Connection::Mode mode = readOnlyMode();
-        startIntegrityWork([path, mode, gate = integrityGate(), tables = std::move(tableChecks)] {
+        m_checkNotRun = std::make_shared<std::atomic<bool>>(false);
+        auto gateFirst = std::make_shared<std::function<void()>>(integrityGate());
+        m_checkWork = [path, mode, gateFirst, notRun = m_checkNotRun, tables = std::move(tableChecks)] {
             // The check runs while the window is built and the user starts
             // working: where the cores are busy, the main thread goes first
             // (a thread's nice value is its own on Linux).
             ::setpriority(PRIO_PROCESS, ::gettid(), CheckNiceness);
-            if (gate)
+            if (const std::function<void()> gate = std::exchange(*gateFirst, nullptr))
                 gate();
             // A check that cannot read the file yet (its connection is
             // refused for a moment, another connection is setting up the
@@ -1010,11 +1012,13 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
                     return answer == Connection::CheckAnswer::Intact;
                 if (attempt >= CheckAttempts) {
                     qCWarning(lcStore).noquote() << "the opening's check could not read the file:" << refused.message();
+                    *notRun = true;
                     return false;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(CheckRetryMilliseconds));
             }
-        });
+        };
+        startIntegrityWork(m_checkWork);
     }
     return true;
 }
@@ -1672,6 +1676,7 @@ PersistentStore::~PersistentStore()
 {
     // The check reads the file; it ends before the file goes back to one piece,
     // which no other connection of ours may hold open.
+    m_closing = true;
     checkedIntact();
     m_spareConnection.reset();
     const int othersOpen = m_counted ? storesOpenAt(m_path, -1) : 0;
@@ -2010,6 +2015,16 @@ bool PersistentStore::checkedIntact(StoreError *error)
     QMutexLocker lock(&m_integrityLock);
     if (m_integrityCheck.valid()) {
         m_intact = m_integrityCheck.get();
+        if (!m_intact && m_checkNotRun && m_checkNotRun->exchange(false)) {
+            // Nothing was read of the file's pages: it is busy, never called
+            // damaged for that, and the check runs again for the next asker.
+            if (!m_closing)
+                startIntegrityWork(m_checkWork);
+            return StoreError::report(error, StoreError::CannotOpen,
+                                      QStringLiteral("The document “%1” could not be checked: another program kept it "
+                                                     "from being read. Try again once that program has let go of it.")
+                                          .arg(documentName()));
+        }
         if (!m_intact)
             markDamaged();
     }

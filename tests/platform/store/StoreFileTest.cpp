@@ -343,6 +343,40 @@ TEST(StoreFile, ACheckThatCannotReadTheFileYetIsTriedAgainNotTakenForDamage)
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
+// A check kept from reading the file for longer than it tries (another
+// program holding it, the file away from its name) found nothing: the file
+// is busy, never called damaged for that, and the check runs again for
+// whoever asks next, which finds it intact once it reads.
+TEST(StoreFile, ACheckKeptFromTheFileForLongIsBusyNotDamage)
+{
+    TestStore t;
+    const QString path = t.path;
+    t.close();
+    const QString away = path + QStringLiteral(".away");
+    std::atomic<bool> gone{false};
+    const auto back = qScopeGuard([&] {
+        if (gone)
+            QFile::rename(away, path);
+    });
+    PersistentStore::setIntegrityCheckGateForTesting([&] { gone = QFile::rename(path, away); });
+    StoreError error;
+    auto store = PersistentStore::open(path, makeTestModel(), checkedMeanwhile(), &error);
+    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    if (!checkAnswersInTime(store))
+        return;
+    ASSERT_TRUE(gone.load());
+    EXPECT_FALSE(store->checkedIntact(&error));
+    EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+    EXPECT_FALSE(error.message().contains(QStringLiteral("damaged"))) << error.message().toStdString();
+    EXPECT_FALSE(store->isDamaged());
+    ASSERT_TRUE(QFile::rename(away, path));
+    gone = false;
+    error = StoreError();
+    EXPECT_TRUE(store->checkedIntact(&error)) << error.message().toStdString();
+    EXPECT_FALSE(store->isDamaged());
+}
+
 // A check held back starts once released, or as soon as something needs its
 // answer: a save, or the store going away, never waits for a release that
 // may not come.
