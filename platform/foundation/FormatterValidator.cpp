@@ -18,7 +18,7 @@ FormatterValidator *FormatterValidator::attach(QLineEdit *lineEdit, std::shared_
 }
 
 FormatterValidator::FormatterValidator(QLineEdit *lineEdit, std::shared_ptr<const Formatter> formatter)
-    : QValidator(lineEdit), m_lineEdit(lineEdit), m_formatter(std::move(formatter))
+    : QValidator(lineEdit), m_lineEdit(lineEdit), m_watched(lineEdit), m_formatter(std::move(formatter))
 {
     rememberState();
     // The line edit signals after each change is complete (after validation),
@@ -42,7 +42,7 @@ void FormatterValidator::rememberState()
 
 bool FormatterValidator::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_lineEdit) {
+    if (watched == m_watched) {
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {

@@ -43,6 +43,10 @@ private:
     void rememberState();
 
     QPointer<QLineEdit> m_lineEdit;
+    // The same line edit as the object whose events are filtered: told
+    // apart by address alone, since its events still come while it is
+    // destroyed, when it is no longer a line edit to cast to.
+    const QObject *m_watched;
     std::shared_ptr<const Formatter> m_formatter;
     // The field as it was before the edit being judged.
     QString m_text;

@@ -17,8 +17,9 @@ public:
         QString error;
     };
 
-    // Loads the module and calls its entry point, which takes nothing and
-    // answers a table of calls. `valid` tells whether the table is one of
+    // Loads the module and calls its entry point, an `extern "C"` function
+    // of type `const void *()` (none other may be called through the pointer
+    // resolved) that answers a table of calls. `valid` tells whether the table is one of
     // this build's. `kind` names the module in the errors ("network").
     static Loaded load(const char *fileName, const char *entryPoint, const QString &kind,
                        const std::function<bool(const void *answer)> &valid);

@@ -124,7 +124,9 @@ void cancel(QObject *post)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT const NetworkCalls *billwright_network_calls()
+// The entry point has the type the loader calls it through: a call through
+// a pointer to another function type is undefined.
+extern "C" Q_DECL_EXPORT const void *billwright_network_calls()
 {
     static const NetworkCalls calls = [] {
         NetworkCalls c;
@@ -133,5 +135,5 @@ extern "C" Q_DECL_EXPORT const NetworkCalls *billwright_network_calls()
         c.cancel = &cancel;
         return c;
     }();
-    return &calls;
+    return static_cast<const void *>(&calls);
 }

@@ -462,7 +462,9 @@ bool print(const PrinterJob &job, PrinterOutcome *outcome)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT const PrinterCalls *billwright_printer_calls()
+// The entry point has the type the loader calls it through: a call through
+// a pointer to another function type is undefined.
+extern "C" Q_DECL_EXPORT const void *billwright_printer_calls()
 {
     static const PrinterCalls calls = [] {
         PrinterCalls c;
@@ -470,5 +472,5 @@ extern "C" Q_DECL_EXPORT const PrinterCalls *billwright_printer_calls()
         c.print = &print;
         return c;
     }();
-    return &calls;
+    return static_cast<const void *>(&calls);
 }

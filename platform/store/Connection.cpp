@@ -560,7 +560,7 @@ bool Connection::passesQuickCheck(sqlite3 *db)
     return quickCheckOf(db) == CheckAnswer::Intact;
 }
 
-Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db)
+Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db, QString *complaint)
 {
     if (const std::function<void(bool)> &hook = beforeCheck())
         hook(false);
@@ -570,9 +570,16 @@ Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db)
         rc = sqlite3_step(check);
     CheckAnswer answer = CheckAnswer::Damaged;
     if (rc == SQLITE_ROW) {
-        if (QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))) == "ok")
+        // A finding comes as a row, the statement itself succeeding: the
+        // connection's error then says "not an error".
+        const QByteArray first(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        if (first == "ok")
             answer = CheckAnswer::Intact;
+        else if (complaint)
+            *complaint = QString::fromUtf8(first);
     } else {
+        if (complaint)
+            *complaint = QString::fromUtf8(sqlite3_errmsg(db));
         // What only keeps the file from being read now says nothing of its
         // pages; a read that failed (an I/O error included) does.
         switch (sqlite3_extended_errcode(db) & 0xff) {

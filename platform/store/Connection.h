@@ -111,8 +111,9 @@ public:
     static bool passesQuickCheck(sqlite3 *db);
     // The same check's answer, NotRun where SQLite could not read the file
     // for the moment (a lock, a log being set up) rather than finding it
-    // damaged.
-    static CheckAnswer quickCheckOf(sqlite3 *db);
+    // damaged; `complaint` gets what SQLite said when it is not Intact (the
+    // check's first finding, or the error that stopped it).
+    static CheckAnswer quickCheckOf(sqlite3 *db, QString *complaint = nullptr);
     // For tests: runs as each check of a file's pages starts, the full one
     // (`full`) or the quick one, so that a test can count them.
     static void setBeforeCheck(std::function<void(bool full)> hook);

@@ -2679,6 +2679,13 @@ bool Context::logHoldsOthersEntries(Connection &connection) const
     // Without a log, our commits are told by the counts alone.
     if (!m_logSeen || !m_store->keepsChangeLog())
         return false;
+    // Past the largest number an entry can have, SQLite numbers the next
+    // ones at random (and the log's trimming forgets them): the log tells
+    // nothing of what came after, and our commits are told by the counts
+    // alone, as without a log. (Taken for another program's, each of them,
+    // and the state read again after it, would be read again whole.)
+    if (*m_logSeen == std::numeric_limits<qint64>::max())
+        return false;
     // A few entries tell: the marks of our saves come one a save, and the
     // rows such a mark names are passed over unread.
     constexpr qint64 Looked = 64;

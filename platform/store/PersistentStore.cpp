@@ -757,8 +757,9 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     const bool checkMeanwhile = options.verifyIntegrity && options.checkIntegrityMeanwhile
         && version == m_model->versionName() && (writeAhead || options.readOnly);
     if (options.verifyIntegrity && !checkMeanwhile) {
-        if (!Connection::passesQuickCheck(c.handle())) {
-            qCWarning(lcStore).noquote() << c.lastError(QStringLiteral("The quick check at opening")).message();
+        QString complaint;
+        if (Connection::quickCheckOf(c.handle(), &complaint) != Connection::CheckAnswer::Intact) {
+            qCWarning(lcStore).noquote() << "the quick check at opening failed:" << complaint;
             return StoreError::report(error, StoreError::Corrupt, damaged);
         }
     }
@@ -975,12 +976,14 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
         // begun before, it kept the switch to WAL waiting till it was done.
         const QString path = m_path;
         const Connection::Mode mode = readOnlyMode();
-        startIntegrityWork([path, mode, gate = integrityGate(), tables = std::move(tableChecks)] {
+        m_checkNotRun = std::make_shared<std::atomic<bool>>(false);
+        auto gateFirst = std::make_shared<std::function<void()>>(integrityGate());
+        m_checkWork = [path, mode, gateFirst, notRun = m_checkNotRun, tables = std::move(tableChecks)] {
             // The check runs while the window is built and the user starts
             // working: where the cores are busy, the main thread goes first
             // (a thread's nice value is its own on Linux).
             ::setpriority(PRIO_PROCESS, ::gettid(), CheckNiceness);
-            if (gate)
+            if (const std::function<void()> gate = std::exchange(*gateFirst, nullptr))
                 gate();
             // A check that cannot read the file yet (its connection is
             // refused for a moment, another connection is setting up the
@@ -989,27 +992,35 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
             for (int attempt = 1;; ++attempt) {
                 StoreError refused;
                 Connection::CheckAnswer answer = Connection::CheckAnswer::NotRun;
+                QString complaint;
                 if (std::unique_ptr<Connection> own = Connection::open(path, mode, &refused)) {
                     // The check reads each page once: a cache of a quarter of
                     // a megabyte checks as fast as the usual two, whose
                     // memory, taken page by page while the window is built,
                     // slowed the opening.
                     own->exec("PRAGMA cache_size=-256");
-                    answer = Connection::quickCheckOf(own->handle());
-                    if (answer == Connection::CheckAnswer::Intact)
+                    answer = Connection::quickCheckOf(own->handle(), &complaint);
+                    if (answer == Connection::CheckAnswer::Intact) {
                         answer = StoreTableCheck::check(own->handle(), tables);
+                        if (answer == Connection::CheckAnswer::Damaged)
+                            complaint = QStringLiteral("rows out of their tables' place");
+                    }
                     if (answer == Connection::CheckAnswer::NotRun)
                         refused = own->lastError(QStringLiteral("Checking the document"));
                 }
+                if (answer == Connection::CheckAnswer::Damaged)
+                    qCWarning(lcStore).noquote() << "the opening's check found damage:" << complaint;
                 if (answer != Connection::CheckAnswer::NotRun)
                     return answer == Connection::CheckAnswer::Intact;
                 if (attempt >= CheckAttempts) {
                     qCWarning(lcStore).noquote() << "the opening's check could not read the file:" << refused.message();
+                    *notRun = true;
                     return false;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(CheckRetryMilliseconds));
             }
-        });
+        };
+        startIntegrityWork(m_checkWork);
     }
     return true;
 }
@@ -1667,6 +1678,7 @@ PersistentStore::~PersistentStore()
 {
     // The check reads the file; it ends before the file goes back to one piece,
     // which no other connection of ours may hold open.
+    m_closing = true;
     checkedIntact();
     // A fold under way uses a connection of its own, which goes first: the
     // closing checkpoint below, as the last connection's, ends the log.
@@ -2009,6 +2021,16 @@ bool PersistentStore::checkedIntact(StoreError *error)
     QMutexLocker lock(&m_integrityLock);
     if (m_integrityCheck.valid()) {
         m_intact = m_integrityCheck.get();
+        if (!m_intact && m_checkNotRun && m_checkNotRun->exchange(false)) {
+            // Nothing was read of the file's pages: it is busy, never called
+            // damaged for that, and the check runs again for the next asker.
+            if (!m_closing)
+                startIntegrityWork(m_checkWork);
+            return StoreError::report(error, StoreError::CannotOpen,
+                                      QStringLiteral("The document “%1” could not be checked: another program kept it "
+                                                     "from being read. Try again once that program has let go of it.")
+                                          .arg(documentName()));
+        }
         if (!m_intact)
             markDamaged();
     }

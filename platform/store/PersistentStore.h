@@ -442,6 +442,13 @@ private:
     std::future<void> m_fold;
     static std::function<void()> &checkpointGate();
     void waitForFold();
+    // Set by the opening's check when it gave up without reading the file
+    // (another program kept it locked, or it was away from its name, for
+    // as long as the check tries): the file is busy, not damaged, and the
+    // check is run again for whoever asks next.
+    std::shared_ptr<std::atomic<bool>> m_checkNotRun;
+    std::function<bool()> m_checkWork;
+    bool m_closing = false;
     mutable QMutex m_spareLock;
     mutable std::unique_ptr<Connection> m_spareConnection;
     mutable QMutex m_documentValuesLock;

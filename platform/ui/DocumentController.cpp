@@ -281,6 +281,17 @@ void DocumentController::integrityAnswered(Document *document)
         noteNewRecentDocumentURL(document->fileUrl());
         return;
     }
+    // A file another program kept from being read is busy, not damaged:
+    // the window stays, and the check's next answer is waited for (a save
+    // meanwhile says the file is busy).
+    if (damage.code() != StoreError::Corrupt) {
+        QPointer<Document> watched(document);
+        document->whenIntegrityKnown([this, watched] {
+            if (watched)
+                integrityAnswered(watched);
+        });
+        return;
+    }
     // Edits made in the moment before the answer stay in the window, which
     // says the file is damaged and offers Save As (as for damage met later
     // in a session): what Save As writes is the repaired copy with them.

@@ -653,8 +653,10 @@ TEST_F(Shell, ASaveAsThatFailsSaysWhyOnceAndTheDocumentStaysOnItsFile)
     const QString rescued = dir.filePath(QStringLiteral("rescued.qvdb"));
     answers = {QUrl::fromLocalFile(rescued)};
     delegate->saveAsAction(nullptr);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QElapsedTimer saving;
+    saving.start();
+    while ((alerts.isEmpty() || document->filePath() != rescued) && saving.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(document->filePath(), rescued);
     ASSERT_EQ(alerts.size(), 1) << alerts.join(u'\n').toStdString();
     EXPECT_EQ(alerts[0], QStringLiteral("The document “own” is damaged."));

@@ -350,8 +350,11 @@ TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEver
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         document->setWatchInterval(0);
         ASSERT_EQ(document->followedInPlace(), followed + 1);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
+        // A pass asked for is held by the gate as it starts, and the window
+        // is busy with the totals until then; a commit that asks for none
+        // leaves it idle, and no operation starts.
+        while (started.load() == before && (c.pass || document->isUpdatingCache()) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         EXPECT_EQ(started.load() > before, c.pass);
         EXPECT_EQ(document->totalsAreCurrent(), !c.pass);
         held = false;

@@ -7,6 +7,7 @@
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
@@ -365,6 +366,91 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_GE(freedElsewhere.load(), 120) << "the invoices of the state before were not freed on a thread of their own";
     EXPECT_EQ(freedOnWindowsThread.load(), 0) << "objects of the state before were freed on the window's thread";
+
+// What points elsewhere after a change made while Save As checks its copy
+// (an invoice handed to another client) goes on with the document into the
+// copy, as its values do, and the next save writes it there.
+TEST_F(DocumentCopyChecked, ARelationshipChangedWhileACopyIsCheckedGoesOnIntoTheCopy)
+{
+    QVDocument *document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    {
+        QVClient *ann = document->database()->createClient();
+        ann->setCompanyValue(QStringLiteral("Ann's"));
+        QVClient *bob = document->database()->createClient();
+        bob->setCompanyValue(QStringLiteral("Bob's"));
+        QVInvoice *invoice = document->database()->createInvoice();
+        invoice->setIdentification(QStringLiteral("HANDED-1"));
+        invoice->setClient(ann);
+    }
+    saveAs(document, QStringLiteral("relationship-from.qvdb"));
+    QElapsedTimer settling;
+    settling.start();
+    while (document->isUpdatingCache() && settling.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    settle();
+    // The objects of the file's context, which Save As put in place of the
+    // new document's.
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *each : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        if (each->identification() == QLatin1String("HANDED-1"))
+            invoice = each;
+    QVClient *bob = nullptr;
+    for (QVClient *each : document->database()->getClients())
+        if (each->companyValue() == QLatin1String("Bob's"))
+            bob = each;
+    ASSERT_TRUE(invoice && bob);
+
+    std::atomic<bool> checking{false};
+    std::atomic<bool> released{false};
+    platform::StoreWorkPanel::setWorkGateForTesting([&checking, &released] {
+        checking = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!released.load() && waited.elapsed() < 5000)
+            QThread::msleep(10);
+    });
+    const auto ungate = qScopeGuard([] { platform::StoreWorkPanel::setWorkGateForTesting({}); });
+    QPointer<QVDocument> guard(document);
+    bool handed = false;
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (!checking.load() || !guard || handed)
+            return;
+        invoice->setClient(bob);
+        guard->managedObjectContext()->processPendingChanges();
+        handed = true;
+        released = true;
+    });
+    meanwhile.start();
+    const QString second = saveAs(document, QStringLiteral("relationship-to.qvdb"));
+    meanwhile.stop();
+    released = true;
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(handed) << "nothing was changed while the copy was checked";
+    ASSERT_EQ(document->filePath(), second);
+    auto clientOfShown = [document] {
+        for (QVInvoice *each : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+            if (each->identification() == QLatin1String("HANDED-1"))
+                return each->client() ? each->client()->companyValue() : QStringLiteral("(none)");
+        return QStringLiteral("(no invoice)");
+    };
+    EXPECT_EQ(clientOfShown(), QStringLiteral("Bob's")) << "the invoice went back to its client of before";
+    platform::StoreError error;
+    EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    QString inFile;
+    if (sqlite3_open_v2(QFile::encodeName(second).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT c.company FROM Invoice v JOIN Client c ON v.client = c.z_pk WHERE "
+                                  "v.identification = 'HANDED-1'", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        inFile = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(inFile, QStringLiteral("Bob's")) << "the copy's file";
     closeWindow(document);
     settle();
 }

@@ -95,6 +95,8 @@ TEST_P(PanelInputJourney, AnAmountTypedInAddPaymentIsAskedAboutBeforeTheWayOut)
     type(QStringLiteral("7"));
     const QString typed = typedAmount(panel);
     ASSERT_EQ(typed, QStringLiteral("7")) << "the typing reached the panel's amount";
+    // The Discard way out closes the document and its invoices with it.
+    const QString identification = invoice->identification();
 
     QPointer<QVDocument> watched(document);
     QPointer<platform::Window> shown(window);
@@ -108,7 +110,7 @@ TEST_P(PanelInputJourney, AnAmountTypedInAddPaymentIsAskedAboutBeforeTheWayOut)
 
     ASSERT_FALSE(asked.isEmpty()) << "the way out asked";
     EXPECT_TRUE(asked.first().contains(QStringLiteral("has not been recorded"))) << asked.first().toStdString();
-    EXPECT_TRUE(asked.first().contains(invoice->identification())) << asked.first().toStdString();
+    EXPECT_TRUE(asked.first().contains(identification)) << asked.first().toStdString();
     if (std::get<1>(GetParam()) == PanelAnswer::GoBack) {
         EXPECT_FALSE(went);
         ASSERT_TRUE(watched);

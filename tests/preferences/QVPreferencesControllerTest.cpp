@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QWindow>
 #include <functional>
 
@@ -878,6 +879,66 @@ TEST_F(PreferencesWindowTest, CalendarChoicesFollowTheDecisionTable)
                                    platform::localized(QStringLiteral("Create New..."))}));
     save(QStringLiteral("billwright-preferences-calendar.png"));
     store.setFolder(platform::CalendarStore::defaultFolder());
+}
+
+// A calendar the pane cannot show (another machine's, or one gone) shows
+// as "None": leaving the pane, and then the window, leaves the document's
+// choice as it was, and asks nothing.
+TEST_F(PreferencesWindowTest, LeavingTheCalendarPaneKeepsAChoiceItCannotShow)
+{
+    platform::CalendarStore &store = platform::CalendarStore::defaultCalendarStore();
+    store.setFolder(dir.filePath(QStringLiteral("calendars")));
+    const auto back = qScopeGuard([&store] { store.setFolder(platform::CalendarStore::defaultFolder()); });
+    QString error;
+    ASSERT_TRUE(store.createCalendar(QStringLiteral("Work"), &error)) << error.toStdString();
+    QStringList asked;
+    platform::Alert::setResponderForTesting([&asked](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        return int(platform::Alert::FirstButtonReturn);
+    });
+    QVDocument *document = bound(QVPreferencesController::GeneralPane);
+    QVPreferences *settings = document->preferences();
+    const QString elsewhere = QStringLiteral("a calendar of another machine");
+    settings->setICalSyncEnabled(true);
+    settings->setICalUID(elsewhere);
+    document->managedObjectContext()->processPendingChanges();
+
+    prefs->selectTabWithIdentifier(QVPreferencesController::CalendarPane);
+    ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::CalendarPane);
+    prefs->selectTabWithIdentifier(QVPreferencesController::GeneralPane);
+    EXPECT_EQ(settings->iCalUID(), elsewhere) << "leaving the pane";
+    EXPECT_EQ(prefs->window()->attachedSheet(), nullptr) << "leaving the pane asked about the calendar";
+    prefs->selectTabWithIdentifier(QVPreferencesController::CalendarPane);
+    prefs->windowShouldClose(prefs->window());
+    EXPECT_EQ(settings->iCalUID(), elsewhere) << "closing the window";
+    EXPECT_EQ(prefs->window()->attachedSheet(), nullptr) << "closing the window asked about the calendar";
+    EXPECT_TRUE(settings->iCalSyncEnabled().value_or(false));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// The My Info fields hold the document they were filled from: bound to
+// another document before they are filled again, what is typed in them is
+// written into neither document's place in the other.
+TEST_F(PreferencesWindowTest, MyInfoTypedForOneDocumentIsNeverWrittenIntoAnother)
+{
+    QVDocument *first = bound(QVPreferencesController::MyInfoPane);
+    first->preferences()->setInfoFirstName(QStringLiteral("Ada"));
+    prefs->reload();
+    ASSERT_EQ(prefs->infoFields().at(0)->stringValue(), QStringLiteral("Ada"));
+
+    QVDocument *second = newDocument();
+    second->preferences()->setInfoFirstName(QStringLiteral("Alice"));
+    second->managedObjectContext()->processPendingChanges();
+    prefs->setPrefDoc(second);
+    type(prefs->infoFields().at(0), QStringLiteral("Mallory"));
+    EXPECT_EQ(second->preferences()->infoFirstName(), QStringLiteral("Alice")) << "typed over the first document's fields";
+    prefs->windowShouldClose(prefs->window());
+    EXPECT_EQ(second->preferences()->infoFirstName(), QStringLiteral("Alice")) << "the window closed";
+    prefs->setPrefDoc(second);
+    prefs->show();
+    prefs->selectTabWithIdentifier(QVPreferencesController::MyInfoPane);
+    EXPECT_EQ(prefs->infoFields().at(0)->stringValue(), QStringLiteral("Alice"));
+    EXPECT_EQ(second->preferences()->infoFirstName(), QStringLiteral("Alice")) << "its own pane shown";
 }
 
 // Removing the password: each wrong try (empty, another case, a part, a blank

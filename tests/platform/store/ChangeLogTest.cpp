@@ -433,3 +433,74 @@ TEST(ChangeLog, OurOwnCommitIsNeverTakenForAnotherProgramsWhenItIsSeen)
     EXPECT_TRUE(f.t.context->followFile(nullptr, &error)) << error.message().toStdString();
     EXPECT_EQ(f.names(), (QStringList{"Ann", "Bo"}));
 }
+
+// Another program may number an entry with the largest number there is,
+// past which SQLite numbers the next ones at random: the log then tells
+// nothing of what follows, and our commits are told by the counts alone,
+// never taken for another program's (each would have the file read again
+// whole), while another program's next commit is still seen.
+TEST(ChangeLog, ALogAtItsLargestNumberLeavesOurCommitsOursAndOthersSeen)
+{
+    LoggedFile f;
+    StoreError error;
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("BEGIN; UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'; INSERT INTO "
+                                             "zchange(seq, tbl, pk) VALUES (9223372036854775807, 'Client', (SELECT z_pk "
+                                             "FROM \"Client\" WHERE name = 'Bo')); COMMIT"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    ASSERT_TRUE(f.t.context->followFile(nullptr, &error)) << error.message().toStdString();
+    EXPECT_EQ(f.names(), (QStringList{"Ann", "Bo"}));
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere()) << "the state just followed was taken for news";
+    const quint64 seen = f.t.context->outsideCommitsSeen();
+    std::unique_ptr<Context> other = Context::create(f.t.store, Context::ConcurrencyType::MainQueue, &error);
+    ASSERT_TRUE(other);
+    for (ManagedObject *client : other->executeFetchRequest(FetchRequest(QStringLiteral("Client"))))
+        client->setValueForKey(QStringLiteral("noted"), QStringLiteral("email"));
+    ASSERT_TRUE(other->save(&error)) << error.message().toStdString();
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere()) << "a commit of ours was taken for another program's";
+    EXPECT_EQ(f.t.context->outsideCommitsSeen(), seen);
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Anne' WHERE name = 'Ann'"));
+    EXPECT_TRUE(f.t.context->fileChangedElsewhere()) << "another program's commit went unseen";
+    EXPECT_EQ(f.t.context->outsideCommitsSeen(), seen + 1);
+}
+
+// A table of another program's under the log's name, with columns of its
+// own, beside an earlier version's triggers (which write into any table of
+// that name): it is no log of ours, whoever has the file open, so nothing
+// is read from it, and another program's commit is read whole rather than
+// taken in place from it.
+TEST(ChangeLog, ATableOfTheLogsNameWithOtherColumnsIsNoLogBesideAnEarlierVersionsTriggers)
+{
+    for (const bool replacing : {true, false}) {
+        SCOPED_TRACE(replacing ? "alone with the file" : "beside the other version");
+        LoggedFile f;
+        f.t.close();
+        OutsideProgram program(f.t.path);
+        QByteArray sql = "BEGIN; ";
+        for (const QString &trigger : program.texts("SELECT name FROM sqlite_schema WHERE type = 'trigger'"))
+            sql += "DROP TRIGGER \"" + trigger.toUtf8() + "\"; ";
+        sql += "DROP TABLE zchange; CREATE TABLE zchange(seq INTEGER PRIMARY KEY, tbl TEXT, pk INTEGER, note TEXT); "
+               "INSERT INTO zchange(seq, tbl, pk, note) VALUES (1, '', 0, 'theirs'); "
+            + earlierTriggers(*f.t.model, true) + "COMMIT";
+        ASSERT_TRUE(program.run(sql));
+        const QStringList schema = program.texts("SELECT sql FROM sqlite_schema WHERE name = 'zchange'");
+        PersistentStore::Options options;
+        options.replaceEarlierLogTriggers = replacing;
+        StoreError error;
+        f.t.store = PersistentStore::open(f.t.path, f.t.model, options, &error);
+        ASSERT_TRUE(f.t.store) << error.message().toStdString();
+        EXPECT_FALSE(f.t.store->keepsChangeLog()) << "another program's table was taken for the log";
+        f.t.context = Context::create(f.t.store, Context::ConcurrencyType::MainQueue, &error);
+        ASSERT_TRUE(f.t.context);
+        f.t.context->setHoldsFileState(true);
+        EXPECT_EQ(f.names(), (QStringList{"Ann", "Bob"}));
+        ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Client\" SET name = 'Bo' WHERE name = 'Bob'"));
+        ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+        EXPECT_FALSE(f.t.context->followFile(nullptr, &error)) << "the commit was taken in place from another program's table";
+        // Our save writes nothing into their table.
+        f.t.context->existingObjectWithID(f.ann)->setValueForKey(QStringLiteral("Anne"), QStringLiteral("name"));
+        f.t.context->save(&error);
+        OutsideProgram after(f.t.path);
+        EXPECT_EQ(after.texts("SELECT sql FROM sqlite_schema WHERE name = 'zchange'"), schema);
+        EXPECT_EQ(after.texts("SELECT note FROM zchange WHERE note IS NOT NULL"), QStringList{QStringLiteral("theirs")});
+    }
+}

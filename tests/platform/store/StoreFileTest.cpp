@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
@@ -75,6 +76,23 @@ PersistentStore::Options checkedMeanwhile()
     options.verifyIntegrity = true;
     options.checkIntegrityMeanwhile = true;
     return options;
+}
+
+// Whether the opening's check of `store`, let go, answers within a time
+// limit. One that does not fails the test, and its store, whose end waits
+// for the check, is left to the end of the program instead of hanging it.
+bool checkAnswersInTime(std::shared_ptr<PersistentStore> &store)
+{
+    store->releaseIntegrityCheck();
+    QElapsedTimer waited;
+    waited.start();
+    while (!store->integrityKnown() && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (store->integrityKnown())
+        return true;
+    ADD_FAILURE() << "the opening's check gave no answer in 30 s";
+    new std::shared_ptr<PersistentStore>(std::move(store));
+    return false;
 }
 
 struct BadCase {
@@ -196,6 +214,8 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
         const PersistentStore::Options meanwhile = checkedMeanwhile();
         auto store = PersistentStore::open(path, model, meanwhile, &error);
         ASSERT_TRUE(store);
+        if (!checkAnswersInTime(store))
+            return;
         auto context = Context::create(store, Context::ConcurrencyType::Confinement);
         context->insertNewObjectForEntityForName(QStringLiteral("Client"));
         StoreError saveError;
@@ -225,6 +245,8 @@ TEST(StoreFile, DamageInsideTheDataIsRefusedWhenCheckedAndBlocksSavingOtherwise)
         });
         if (forget)
             store->forgetIntegrityNotice();
+        if (!checkAnswersInTime(store))
+            return;
         store->checkedIntact(); // the check ends
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -319,6 +341,40 @@ TEST(StoreFile, ACheckThatCannotReadTheFileYetIsTriedAgainNotTakenForDamage)
     if (back.joinable())
         back.join();
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// A check kept from reading the file for longer than it tries (another
+// program holding it, the file away from its name) found nothing: the file
+// is busy, never called damaged for that, and the check runs again for
+// whoever asks next, which finds it intact once it reads.
+TEST(StoreFile, ACheckKeptFromTheFileForLongIsBusyNotDamage)
+{
+    TestStore t;
+    const QString path = t.path;
+    t.close();
+    const QString away = path + QStringLiteral(".away");
+    std::atomic<bool> gone{false};
+    const auto back = qScopeGuard([&] {
+        if (gone)
+            QFile::rename(away, path);
+    });
+    PersistentStore::setIntegrityCheckGateForTesting([&] { gone = QFile::rename(path, away); });
+    StoreError error;
+    auto store = PersistentStore::open(path, makeTestModel(), checkedMeanwhile(), &error);
+    PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    if (!checkAnswersInTime(store))
+        return;
+    ASSERT_TRUE(gone.load());
+    EXPECT_FALSE(store->checkedIntact(&error));
+    EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+    EXPECT_FALSE(error.message().contains(QStringLiteral("damaged"))) << error.message().toStdString();
+    EXPECT_FALSE(store->isDamaged());
+    ASSERT_TRUE(QFile::rename(away, path));
+    gone = false;
+    error = StoreError();
+    EXPECT_TRUE(store->checkedIntact(&error)) << error.message().toStdString();
+    EXPECT_FALSE(store->isDamaged());
 }
 
 // A check held back starts once released, or as soon as something needs its

@@ -756,8 +756,10 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     clientNames(document->managedObjectContext());
     addClient(document, QStringLiteral("Zoe, added after"));
     clientNames(document->managedObjectContext());
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QElapsedTimer told1;
+    told1.start();
+    while (told.isEmpty() && told1.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_TRUE(document->isStoreDamaged());
     EXPECT_EQ(told, QStringList{QStringLiteral("The document “failing” is damaged.")});
 
@@ -775,8 +777,10 @@ TEST_F(DocumentTest, DamageMetInASessionIsToldOnceAndSaveAsKeepsWhatReadsWithThe
     EXPECT_GT(rescued.size(), 1000);
     EXPECT_LT(rescued.size(), 1202);
     // Once saved, the copy says what it lacks.
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    QElapsedTimer told2;
+    told2.start();
+    while (told.size() < 2 && told2.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_EQ(told, (QStringList{QStringLiteral("The document “failing” is damaged."),
                                  QStringLiteral("Some data of “failing” could not be read.")}));
     EXPECT_TRUE(lacks.contains(QStringLiteral("“rescued.bw”"))) << lacks.toStdString();
