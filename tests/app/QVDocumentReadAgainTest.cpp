@@ -366,6 +366,9 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_GE(freedElsewhere.load(), 120) << "the invoices of the state before were not freed on a thread of their own";
     EXPECT_EQ(freedOnWindowsThread.load(), 0) << "objects of the state before were freed on the window's thread";
+    closeWindow(document);
+    settle();
+}
 
 // What points elsewhere after a change made while Save As checks its copy
 // (an invoice handed to another client) goes on with the document into the
