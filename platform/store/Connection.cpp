@@ -560,6 +560,22 @@ bool Connection::passesQuickCheck(sqlite3 *db)
     return quickCheckOf(db) == CheckAnswer::Intact;
 }
 
+Connection::CheckAnswer Connection::checkAnswerAfterFailure(sqlite3 *db)
+{
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+        return CheckAnswer::NotRun;
+    default:
+        return CheckAnswer::Damaged;
+    }
+}
+
 Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db, QString *complaint)
 {
     if (const std::function<void(bool)> &hook = beforeCheck())
@@ -580,19 +596,7 @@ Connection::CheckAnswer Connection::quickCheckOf(sqlite3 *db, QString *complaint
     } else {
         if (complaint)
             *complaint = QString::fromUtf8(sqlite3_errmsg(db));
-        // What only keeps the file from being read now says nothing of its
-        // pages; a read that failed (an I/O error included) does.
-        switch (sqlite3_extended_errcode(db) & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_READONLY:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PROTOCOL:
-            answer = CheckAnswer::NotRun;
-            break;
-        default:
-            break;
-        }
+        answer = checkAnswerAfterFailure(db);
     }
     sqlite3_finalize(check);
     return answer;

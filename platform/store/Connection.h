@@ -114,6 +114,10 @@ public:
     // damaged; `complaint` gets what SQLite said when it is not Intact (the
     // check's first finding, or the error that stopped it).
     static CheckAnswer quickCheckOf(sqlite3 *db, QString *complaint = nullptr);
+    // What a check's failed statement says of the file: only a read that
+    // failed says it is damaged; a lock, a log being set up or a lack of
+    // memory keeps it from being read now and says nothing of its pages.
+    static CheckAnswer checkAnswerAfterFailure(sqlite3 *db);
     // For tests: runs as each check of a file's pages starts, the full one
     // (`full`) or the quick one, so that a test can count them.
     static void setBeforeCheck(std::function<void(bool full)> hook);

@@ -10,24 +10,6 @@ namespace platform {
 
 namespace {
 
-// What a statement's failure says of the file: only a read that failed
-// says it is damaged; a lock or a log being set up says nothing yet.
-Connection::CheckAnswer tableCheckAnswerFor(sqlite3 *db)
-{
-    switch (sqlite3_extended_errcode(db) & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PROTOCOL:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-        return Connection::CheckAnswer::NotRun;
-    default:
-        return Connection::CheckAnswer::Damaged;
-    }
-}
-
 struct TableCheckStatement {
     sqlite3_stmt *stmt = nullptr;
     int rc = SQLITE_OK;
@@ -130,7 +112,7 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
 {
     const bool own = sqlite3_get_autocommit(db);
     if (own && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return tableCheckAnswerFor(db);
+        return Connection::checkAnswerAfterFailure(db);
     struct End {
         sqlite3 *db;
         bool own;
@@ -150,7 +132,7 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
             numbers.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 1))),
                            sqlite3_column_int64(s.stmt, 0));
         if (rc != SQLITE_DONE)
-            return tableCheckAnswerFor(db);
+            return Connection::checkAnswerAfterFailure(db);
     }
     std::vector<QByteArray> entities;
     for (const Table &t : tables) {
@@ -171,7 +153,7 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
         if (rc == SQLITE_ROW)
             return Connection::CheckAnswer::Damaged;
         if (rc != SQLITE_DONE)
-            return tableCheckAnswerFor(db);
+            return Connection::checkAnswerAfterFailure(db);
     }
 
     // No leaf of a table is a copy of a page the file had freed.
@@ -184,7 +166,7 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
                          quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 1), 0,
                                                            std::numeric_limits<quint32>::max())));
         if (rc != SQLITE_DONE)
-            return tableCheckAnswerFor(db);
+            return Connection::checkAnswerAfterFailure(db);
     }
     qint64 pageSize = 0;
     {
