@@ -368,6 +368,7 @@ namespace {
 // into a record has a row.
 enum class Retyped {
     LineRate,
+    LineQuantity,
     InvoiceNumber,
     InvoiceOrder,
     InvoiceDiscount,
@@ -454,21 +455,27 @@ protected:
     {
         QVDatabase *database = document->database();
         switch (kind) {
-        case Retyped::LineRate: {
+        case Retyped::LineRate:
+        case Retyped::LineQuantity: {
             QVItem *line = nullptr;
             QVInvoice *invoice = invoiceWithMaterial(database, &line);
             ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
             document->groupsController()->selectInvoices();
             document->invoicesController()->switchToInvoiceInfoView(invoice);
             settle();
-            editor->field = [this, line]() -> QWidget * {
+            const bool rate = kind == Retyped::LineRate;
+            editor->field = [this, line, rate]() -> QWidget * {
                 for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-                    if (row->item() == line && row->price() && row->price()->field())
-                        return lineEditOf(row->price()->field());
+                    if (row->item() == line) {
+                        QVTextField *field = rate ? row->price() : row->quantity();
+                        return field ? lineEditOf(field->field()) : nullptr;
+                    }
                 return nullptr;
             };
-            editor->select = "SELECT price FROM Item WHERE z_pk = " + keyOf(line);
-            editor->elsewhere = "UPDATE Item SET price = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
+            const QByteArray value = rate ? "price" : "quantity";
+            editor->select = "SELECT " + value + " FROM Item WHERE z_pk = " + keyOf(line);
+            editor->elsewhere =
+                "UPDATE Item SET " + value + " = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
             editor->elsewhereValue = QStringLiteral("777");
             return;
         }
@@ -694,6 +701,7 @@ INSTANTIATE_TEST_SUITE_P(
     SavedValues, RetypedRateJourney,
     ::testing::Values(RetypedRate{"AsTypedAfter", Retyped::LineRate, "12345", "12345"},
                       RetypedRate{"Another", Retyped::LineRate, "100", "12345"},
+                      RetypedRate{"LineQuantity", Retyped::LineQuantity, "12345", "12345"},
                       RetypedRate{"InvoiceNumber", Retyped::InvoiceNumber, "12345", "12345"},
                       RetypedRate{"InvoiceOrder", Retyped::InvoiceOrder, "12345", "12345"},
                       RetypedRate{"InvoiceDiscount", Retyped::InvoiceDiscount, "12", "12"},
