@@ -167,7 +167,16 @@ void QVTextView::commitEditingInPlace()
     if (!m_editing)
         return;
     m_editing = false;
+    endTyping();
+}
+
+void QVTextView::endTyping()
+{
+    QPointer<QVTextView> self(this);
+    m_endingTyping = true;
     sendEndEditingAction(nullptr);
+    if (self)
+        m_endingTyping = false;
 }
 
 bool QVTextView::resignFirstResponder()
@@ -179,7 +188,7 @@ bool QVTextView::resignFirstResponder()
     // focus; that end is told without a sender.
     if (m_editing) {
         m_editing = false;
-        sendEndEditingAction(nullptr);
+        endTyping();
         if (!self)
             return true;
     }

@@ -45,6 +45,9 @@ public:
     // stays.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return m_editing; }
+    // While an end is told: whether it ends typing (the text may read as
+    // it did before), so that what its listeners set is the user's value.
+    bool endsTyping() const { return m_endingTyping; }
     bool shouldDrawInsertionPoint() const { return m_isFirstResponder; }
 
     // The last text set here or typed (null until either happens).
@@ -90,11 +93,14 @@ public:
 
 private:
     void setCaretShown(bool shown);
+    // Tells the end of a session the user typed in.
+    void endTyping();
 
     bool m_isFirstResponder = false;
     // Typed into since it became first responder: its resigning ends an
     // editing session, which the text system announces on its own.
     bool m_editing = false;
+    bool m_endingTyping = false;
     std::unique_ptr<ZVActionList> m_becomeActiveActions;
     std::unique_ptr<ZVActionList> m_resignResponderActions;
     std::unique_ptr<ZVActionList> m_frameDidChangeActions;

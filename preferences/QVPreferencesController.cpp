@@ -43,6 +43,7 @@
 #include "platform/services/AddressBook.h"
 #include "platform/services/CalendarStore.h"
 #include "platform/store/Predicate.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -1744,7 +1745,13 @@ void QVPreferencesController::controlTextDidEndEditing(platform::TextField *fiel
     if (column.isValid() && field->superview() && field->isDescendantOf(m_taxesTable)) {
         const int row = field->property(RowProperty).toInt();
         const QString text = field->stringValue();
-        taxesSetObjectValue(text, column.toString(), row);
+        {
+            // Typed, the value is the user's even as the tax holds it: the
+            // save meets another program's change of it.
+            platform::TypedValues typed(row >= 0 && row < m_taxes.size() ? m_taxes.at(row) : nullptr,
+                                        field->endedWithTyping());
+            taxesSetObjectValue(text, column.toString(), row);
+        }
         // The rate shows as it was understood.
         if (column.toString() == QStringLiteral("percent"))
             field->setStringValue(taxesObjectValue(column.toString(), row));
@@ -1866,6 +1873,9 @@ void QVPreferencesController::myInfoSave()
         &QVPreferences::setInfoTaxID,
     };
     UndoOff undoOff(database());
+    // What changed in the pane is what the user typed: a field typed away
+    // and back to the value saved meets another program's change of it.
+    platform::TypedValues typed(prefs, true);
     for (int i = 0; i < 11 && i < shown.texts.size(); ++i) {
         if (i >= was.texts.size() || shown.texts.at(i) != was.texts.at(i))
             (prefs->*setters[i])(shown.texts.at(i));

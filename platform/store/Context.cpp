@@ -1428,6 +1428,10 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
         object->willChangeValueForKey(attribute->name());
     willChange(object);
     object->m_values.setAttribute(object->layout(), attribute->index(), value);
+    // Typed away and back before a save (an editor that sets each
+    // keystroke): the value ends as it was saved, and is the user's still.
+    if (m_typedValues > 0 && hooks && object->has(ManagedObject::InStore))
+        m_restated[object].insert(attribute->index());
     noteUpdated(object);
     registerUndo([this, object, attribute, old] {
         setAttribute(object, attribute, old, true);

@@ -548,6 +548,7 @@ bool TextField::endSession(TextMovement movement, bool notify)
         return true;
     m_endingSession = true;
     m_session = false;
+    m_endedWithTyping = m_begun && movement != TextMovement::Cancel;
     m_begun = false;
     const bool committedInPlace = std::exchange(m_committedInPlace, false);
     m_lastMovement = movement;

@@ -115,6 +115,10 @@ public:
     void selectText();
     // Whether the running session holds text its end has not told yet.
     bool hasEditedText() const;
+    // Whether the user typed in the session whose end was told last (the
+    // text may read as it did before): what its listeners write from it is
+    // the user's value, to be set as typed (see Context::beginTypedValues).
+    bool endedWithTyping() const { return m_endedWithTyping; }
     // What the running session typed becomes the field's value and its end
     // is told as when the keyboard leaves the field; the session then goes
     // on, unless a listener took the keyboard meanwhile, with the text as
@@ -234,6 +238,7 @@ private:
     bool m_allowsEditingTextAttributes = false;
     bool m_session = false;
     bool m_begun = false;
+    bool m_endedWithTyping = false;
     bool m_endingSession = false;
     // The session's end comes from a save that lets the typing go on.
     bool m_committingInPlace = false;

@@ -11,6 +11,7 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/AnimationContext.h"
 
 QVInvoiceInfoNotesView::QVInvoiceInfoNotesView(const QRectF &frame) : View(frame)
@@ -51,7 +52,13 @@ void QVInvoiceInfoNotesView::textChanged(QObject *)
     QVDatabase *database = doc ? doc->database() : nullptr;
     if (database)
         database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Invoice Notes Edit ")));
-    m_item->setNotes(m_notesField->field() ? m_notesField->field()->text() : QString());
+    {
+        // Typed, the notes are the user's even as the invoice holds them:
+        // the save meets another program's change of them.
+        QVTextView *text = m_notesField->field();
+        platform::TypedValues typed(m_item, text && text->endsTyping());
+        m_item->setNotes(text ? text->text() : QString());
+    }
     if (database)
         database->endUndoGrouping();
 }

@@ -23,6 +23,7 @@
 #include "model/QVPreferences.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/Image.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoiceStatusButton.h"
@@ -200,7 +201,7 @@ void QVInvoiceInfoTopView::setItem(QVInvoice *invoice)
 
 // --- saving and numbering -------------------------------------------------------------------------
 
-void QVInvoiceInfoTopView::save(QObject *)
+void QVInvoiceInfoTopView::save(QObject *sender)
 {
     if (!m_item || !m_item->managedObjectContext() || m_item->isDeleted())
         return;
@@ -209,11 +210,22 @@ void QVInvoiceInfoTopView::save(QObject *)
     if (database)
         database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Invoice Info Edit")));
     const bool overdue = m_item->isOverdue();
-    m_item->setIdentification(m_idField->field() ? m_idField->field()->text() : QString());
+    // The field whose typing ends here sets what the user typed, even as
+    // the invoice holds it: the save meets another program's change of it.
+    auto typedIn = [sender](ZVTextField *field) {
+        return field && sender == field && field->endedWithTyping();
+    };
+    {
+        platform::TypedValues typed(m_item, typedIn(m_idField->field()));
+        m_item->setIdentification(m_idField->field() ? m_idField->field()->text() : QString());
+    }
     m_item->setStatus(m_status->status());
     m_item->setDate(m_dateField->date());
     m_item->setDueDate(m_dueDateField->date());
-    m_item->setPurchaseOrder(m_orderField->field() ? m_orderField->field()->text() : QString());
+    {
+        platform::TypedValues typed(m_item, typedIn(m_orderField->field()));
+        m_item->setPurchaseOrder(m_orderField->field() ? m_orderField->field()->text() : QString());
+    }
     if (m_item->isOverdue() != overdue && doc)
         doc->refreshSidebar();
     if (database)

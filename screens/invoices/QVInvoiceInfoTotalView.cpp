@@ -25,6 +25,7 @@
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/Image.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TrackingArea.h"
@@ -590,11 +591,26 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
     // 4.9992 %). A field left as it was shown (Tab passes through the
     // amount, the second tax and the percentage in turn) changes nothing,
     // and leaves no step to undo, so one Ctrl+Z takes back the value typed.
+    // Typed, the value is the user's even as the invoice holds it: the save
+    // meets another program's change of it.
+    auto *typedField = qobject_cast<ZVTextField *>(sender);
+    const bool typed = typedField && typedField->endedWithTyping();
     if (m_item && !isAnEdit(sender)) {
+        // Typed as shown: the value held is what the user typed, as it is
+        // held (read back from its rounded text it would drift).
+        if (typed) {
+            platform::TypedValues typedValues(m_item, true);
+            if (m_tax2 && sender == m_tax2->field())
+                m_item->setTaxes(m_item->taxes());
+            else
+                m_item->setDiscount(m_item->discount());
+        }
         reloadAllExcept(sender);
         return;
     }
     if (m_item && database) {
+        std::optional<platform::TypedValues> typedValues;
+        typedValues.emplace(m_item, typed);
         database->beginUndoGroupingWithName(platform::localized(QStringLiteral("Invoice edit")));
         const std::optional<Decimal> before = m_item->discount();
         bool discountChanged = false;
@@ -627,6 +643,8 @@ void QVInvoiceInfoTotalView::dataChanged(QObject *sender)
             m_item->setDiscount(discountFromPercentText(m_discount->field()->text()));
             discountChanged = true;
         }
+        // The amounts worked out from it are the application's.
+        typedValues.reset();
         if (discountChanged) {
             const Decimal now = m_item->discount().value_or(Decimal::zero());
             if (now != before.value_or(Decimal::zero()) || !before)

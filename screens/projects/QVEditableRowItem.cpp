@@ -62,14 +62,24 @@ void QVEditableRowItem::wasEdited(QObject *)
     m_edited = true;
 }
 
-void QVEditableRowItem::dataChanged(QObject *)
+void QVEditableRowItem::dataChanged(QObject *sender)
 {
     if (!m_edited)
         return;
     QPointer<QVEditableRowItem> self(this);
     createObject();
+    if (!self)
+        return;
+    m_endingField = sender;
+    save();
     if (self)
-        save();
+        m_endingField = nullptr;
+}
+
+bool QVEditableRowItem::endsTypingIn(const QVTextField *field) const
+{
+    ZVTextField *inner = field ? field->field() : nullptr;
+    return inner && m_endingField == inner && inner->endedWithTyping();
 }
 
 void QVEditableRowItem::endEdit(QObject *)

@@ -101,6 +101,10 @@ protected:
     static platform::Decimal discountFromText(const QString &text);
     // The tax rate a field's text means, a fraction; none where it reads as no number.
     static platform::Decimal taxRateFromText(const QString &text);
+    // Within save(): whether the end of the user's typing in this field is
+    // what saves, so that its value is set as the user's even as the
+    // object holds it (the save meets another program's change of it).
+    bool endsTypingIn(const QVTextField *field) const;
     // The background (the selection colour when selected), the drag grip
     // and the lines above and below, reaching `lineOverhang` past each side.
     void drawRow(bool withGrip, double lineOverhang);
@@ -108,6 +112,8 @@ protected:
     State m_state = State::Nothing;
     platform::ManagedObject *m_object = nullptr;
     bool m_edited = true;
+    // The field whose end of editing runs save(), while it runs.
+    QPointer<QObject> m_endingField;
     qint64 m_tableIndex = 0;
 
     QVMinusButton *m_minusButton = nullptr;

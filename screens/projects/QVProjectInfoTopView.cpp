@@ -24,6 +24,7 @@
 #include "platform/foundation/StringTable.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 #include "screens/projects/QVProjectArtwork.h"
@@ -198,7 +199,7 @@ std::optional<platform::Date> QVProjectInfoTopView::pickedDueDate() const
     return picked;
 }
 
-void QVProjectInfoTopView::dataChanged(QObject *)
+void QVProjectInfoTopView::dataChanged(QObject *sender)
 {
     if (!hasLiveProject())
         return;
@@ -211,10 +212,22 @@ void QVProjectInfoTopView::dataChanged(QObject *)
     // A field the user left as reload filled it stands for the project's
     // value now: a rename elsewhere (the sidebar) is not undone by a stale
     // field.
+    // The field whose typing ends here is the user's even as it was shown:
+    // the save meets another program's change of it.
     const QString typedName = m_projectNameField->field()->text();
     const QString typedNotes = m_notesField->field()->text();
-    project->setName(typedName != m_shownName ? typedName : project->name());
-    project->setNotes(typedNotes != m_shownNotes ? typedNotes : project->notes());
+    auto typedIn = [sender](ZVTextField *field) { return sender == field && field->endedWithTyping(); };
+    const bool nameTyped = typedIn(m_projectNameField->field());
+    // The notes tell the end of their typing on their own (no sender).
+    const bool notesTyped = m_notesField->field()->endsTyping();
+    {
+        platform::TypedValues typed(project, nameTyped);
+        project->setName(typedName != m_shownName || nameTyped ? typedName : project->name());
+    }
+    {
+        platform::TypedValues typed(project, notesTyped);
+        project->setNotes(typedNotes != m_shownNotes || notesTyped ? typedNotes : project->notes());
+    }
     m_shownName = typedName;
     m_shownNotes = typedNotes;
     const std::optional<platform::Date> newDueDate = pickedDueDate();

@@ -32,6 +32,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/store/Context.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Window.h"
 #include "screens/projects/QVProjectView.h"
 #include "screens/projects/QVTimersPool.h"
@@ -610,15 +611,30 @@ void QVProjectViewItem::save()
         switched = true;
     }
 
-    line->setSku(m_sku->field()->text());
-    line->setName(m_name->field()->text());
-    line->setDiscount(discountFromText(m_discount->field()->text()));
-    line->setPrice(QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(m_price->field()->text()),
-                                                              currencyCodeOf(line)));
+    // The field typed in sets its value as the user's, even as the line
+    // holds it; the others only pass on what the line shows.
+    {
+        platform::TypedValues typed(line, endsTypingIn(m_sku));
+        line->setSku(m_sku->field()->text());
+    }
+    {
+        platform::TypedValues typed(line, endsTypingIn(m_name));
+        line->setName(m_name->field()->text());
+    }
+    {
+        platform::TypedValues typed(line, endsTypingIn(m_discount));
+        line->setDiscount(discountFromText(m_discount->field()->text()));
+    }
+    {
+        platform::TypedValues typed(line, endsTypingIn(m_price));
+        line->setPrice(QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(m_price->field()->text()),
+                                                                  currencyCodeOf(line)));
+    }
     line->setTax(taxRateFromText(m_tax->field()->text()));
     QVTax *selected = m_tax->selectedTax();
     line->setTaxName(selected ? selected->name() : QString());
     if (auto *material = dynamic_cast<QVMaterial *>(line)) {
+        platform::TypedValues typed(line, endsTypingIn(m_quantity));
         material->setQuantity(ZVConvert::decimalNumberFromString(m_quantity->field()->text()));
     } else if (auto *timer = dynamic_cast<QVTimer *>(line)) {
         // The hours field shows whole minutes: its value is written only

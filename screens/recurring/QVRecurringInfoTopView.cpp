@@ -26,6 +26,7 @@
 #include "model/QVRecurringInvoice.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/StringTable.h"
+#include "platform/store/TypedValues.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoiceStatusButton.h"
@@ -246,7 +247,7 @@ qint64 QVRecurringInfoTopView::selectedReminderType() const
     return kind.isValid() ? kind.toLongLong() : 0;
 }
 
-void QVRecurringInfoTopView::save(QObject *)
+void QVRecurringInfoTopView::save(QObject *sender)
 {
     QVRecurringInvoice *invoice = m_item;
     if (!invoice || !invoice->managedObjectContext())
@@ -258,7 +259,13 @@ void QVRecurringInfoTopView::save(QObject *)
     invoice->setStatusValue(m_status->status());
     invoice->setDate(m_dateField->date());
     invoice->setDueDate(m_dueDateField->date());
-    invoice->setPurchaseOrder(m_orderField->field() ? m_orderField->field()->text() : QString());
+    {
+        // Typed, the order number is the user's even as the invoice holds
+        // it: the save meets another program's change of it.
+        ZVTextField *order = m_orderField->field();
+        platform::TypedValues typed(invoice, order && sender == order && order->endedWithTyping());
+        invoice->setPurchaseOrder(order ? order->text() : QString());
+    }
     const qint64 kind = selectedReminderType();
     invoice->setReminderType(kind);
     invoice->setReminderValue(kind == ReminderOnDate ? reminderValueForDate(m_reminderDateField->date()) : QString());

@@ -26,6 +26,21 @@
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
+#include "app/QVGroupsController.h"
+#include "controls/QVBlueTextField.h"
+#include "model/QVProject.h"
+#include "model/QVRecurringInvoice.h"
+#include "model/QVTax.h"
+#include "platform/ui/ViewTableView.h"
+#include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
+#include "screens/invoices/QVInvoiceInfoTopView.h"
+#include "screens/invoices/QVInvoiceInfoTotalView.h"
+#include "screens/projects/QVProjectInfoTopView.h"
+#include "screens/projects/QVProjectViewItem.h"
+#include "screens/projects/QVProjectsController.h"
+#include "screens/recurring/QVRecurringController.h"
+#include "screens/recurring/QVRecurringInfoTopView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,6 +53,8 @@
 #include <QTimer>
 
 #include <atomic>
+
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -351,81 +368,359 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsTextAndCaretThroughASaveAndA
 
 namespace {
 
-// A rate saved, then typed over while another program changes it: the save
-// says so, whatever was typed, and leaves the other program's price in the
+// A value saved, then typed over while another program changes it: the save
+// says so, whatever was typed, and leaves the other program's value in the
 // file. Typed again as it was saved (12345 saved, 1234 typed, the other
-// program's 777, then 5), the rate is as much the user's as any other: it
-// was taken for no change, passed the save's check, and the file went from
-// 777 back to 12345 without a word.
+// program's value, then 5), the value is as much the user's as any other:
+// taken for no change, it passed the save's check, and the file went back
+// to what the user typed without a word. Each editor that writes typed text
+// into a record has a row.
+enum class Retyped {
+    LineRate,
+    LineQuantity,
+    InvoiceNumber,
+    InvoiceOrder,
+    InvoiceDiscount,
+    InvoiceNotes,
+    ProjectName,
+    ProjectLineQuantity,
+    RecurringOrder,
+    TaxRate,
+    MyInfoEmail,
+};
+
 struct RetypedRate {
     const char *name;
+    Retyped editor;
+    // Typed and saved first; typed again at the end.
     const char *saved;
+    // Typed again at the end (its last character after the other program's
+    // commit).
+    const char *typed;
 };
 
 void PrintTo(const RetypedRate &rate, std::ostream *os)
 {
-    *os << rate.name << " (saved " << rate.saved << ")";
+    *os << rate.name << " (saved " << rate.saved << ", typed " << rate.typed << ")";
 }
 
-class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<RetypedRate> {};
+class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<RetypedRate> {
+protected:
+    void TearDown() override
+    {
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
+            prefs->hide();
+            prefs->setPrefDoc(nullptr);
+            prefs->window()->orderOut();
+        }
+        FollowInPlaceJourney::TearDown();
+    }
 
-TEST_P(RetypedRateJourney, ARateTypedOverAnotherProgramsChangeOfItIsToldWhateverItsValue)
-{
-    QVInvoice *invoice = nullptr;
-    QVItem *line = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoices()) {
-        for (QVItem *item : candidate->items())
-            if (dynamic_cast<QVMaterial *>(item))
-                line = item;
-        if (line) {
-            invoice = candidate;
-            break;
+    // Where the row's editor is, and the value in the file it writes.
+    struct Editor {
+        // The control typed into, found afresh (a refresh may replace it).
+        std::function<QWidget *()> field;
+        // The value in the file, and another program's change of it.
+        QByteArray select;
+        QByteArray elsewhere;
+        QString elsewhereValue;
+    };
+
+    static QVInvoice *invoiceWithMaterial(QVDatabase *database, QVItem **line)
+    {
+        for (QVInvoice *candidate : database->getInvoices())
+            for (QVItem *item : candidate->items())
+                if (dynamic_cast<QVMaterial *>(item)) {
+                    *line = item;
+                    return candidate;
+                }
+        return nullptr;
+    }
+
+    static QByteArray keyOf(const platform::ManagedObject *object)
+    {
+        return QByteArray::number(object->objectID().key());
+    }
+
+    static QWidget *lineEditOf(platform::TextField *field)
+    {
+        return field ? field->findChild<QLineEdit *>() : nullptr;
+    }
+
+    void openPreferencesPane(const QString &pane)
+    {
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        prefs->setPrefDoc(document);
+        prefs->show();
+        showAndActivate(prefs->window());
+        YRPrefsPanel *panel = prefs->panel();
+        for (int i = 0; i < panel->numberOfItems(); ++i)
+            if (panel->itemIdentifier(i) == pane)
+                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
+        ASSERT_EQ(prefs->currentTabIdentifier(), pane);
+    }
+
+    void openEditor(Retyped kind, Editor *editor)
+    {
+        QVDatabase *database = document->database();
+        switch (kind) {
+        case Retyped::LineRate:
+        case Retyped::LineQuantity: {
+            QVItem *line = nullptr;
+            QVInvoice *invoice = invoiceWithMaterial(database, &line);
+            ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
+            document->groupsController()->selectInvoices();
+            document->invoicesController()->switchToInvoiceInfoView(invoice);
+            settle();
+            const bool rate = kind == Retyped::LineRate;
+            editor->field = [this, line, rate]() -> QWidget * {
+                for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+                    if (row->item() == line) {
+                        QVTextField *field = rate ? row->price() : row->quantity();
+                        return field ? lineEditOf(field->field()) : nullptr;
+                    }
+                return nullptr;
+            };
+            const QByteArray value = rate ? "price" : "quantity";
+            editor->select = "SELECT " + value + " FROM Item WHERE z_pk = " + keyOf(line);
+            editor->elsewhere =
+                "UPDATE Item SET " + value + " = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
+            editor->elsewhereValue = QStringLiteral("777");
+            return;
+        }
+        case Retyped::InvoiceNumber:
+        case Retyped::InvoiceOrder:
+        case Retyped::InvoiceDiscount:
+        case Retyped::InvoiceNotes: {
+            QVItem *line = nullptr;
+            QVInvoice *invoice = invoiceWithMaterial(database, &line);
+            ASSERT_NE(invoice, nullptr);
+            document->groupsController()->selectInvoices();
+            document->invoicesController()->switchToInvoiceInfoView(invoice);
+            settle();
+            // The header's fields are open to typing once it is expanded.
+            document->invoicesController()->expandInfoTopView();
+            wait(400);
+            const QByteArray where = " WHERE z_pk = " + keyOf(invoice);
+            QVInvoicesController *invoices = document->invoicesController();
+            if (kind == Retyped::InvoiceNumber) {
+                editor->field = [invoices] { return lineEditOf(invoices->topView()->idField()->field()); };
+                editor->select = "SELECT identification FROM Invoice" + where;
+                editor->elsewhere = "UPDATE Invoice SET identification = 'ELSEWHERE-7', z_opt = z_opt + 1" + where;
+                editor->elsewhereValue = QStringLiteral("ELSEWHERE-7");
+            } else if (kind == Retyped::InvoiceOrder) {
+                editor->field = [invoices] { return lineEditOf(invoices->topView()->orderField()->field()); };
+                editor->select = "SELECT purchaseOrder FROM Invoice" + where;
+                editor->elsewhere = "UPDATE Invoice SET purchaseOrder = 'PO-ELSEWHERE', z_opt = z_opt + 1" + where;
+                editor->elsewhereValue = QStringLiteral("PO-ELSEWHERE");
+            } else if (kind == Retyped::InvoiceDiscount) {
+                editor->field = [invoices] {
+                    QVInvoiceView *page = invoices->infoView();
+                    return page && page->totalView() ? lineEditOf(page->totalView()->discount()->field()) : nullptr;
+                };
+                editor->select = "SELECT discount FROM Invoice" + where;
+                editor->elsewhere = "UPDATE Invoice SET discount = '0.05', z_opt = z_opt + 1" + where;
+                editor->elsewhereValue = QStringLiteral("0.05");
+            } else {
+                editor->field = [invoices]() -> QWidget * {
+                    QVInvoiceView *page = invoices->infoView();
+                    QVTextArea *area = page && page->notesView() ? page->notesView()->notesField() : nullptr;
+                    return area ? area->field() : nullptr;
+                };
+                editor->select = "SELECT notes FROM Invoice" + where;
+                editor->elsewhere = "UPDATE Invoice SET notes = 'Noted elsewhere', z_opt = z_opt + 1" + where;
+                editor->elsewhereValue = QStringLiteral("Noted elsewhere");
+            }
+            return;
+        }
+        case Retyped::ProjectName:
+        case Retyped::ProjectLineQuantity: {
+            QVProject *project = nullptr;
+            QVItem *line = nullptr;
+            for (QVProject *candidate : database->getProjects())
+                for (QVItem *item : candidate->items())
+                    if (!line && dynamic_cast<QVMaterial *>(item) && !item->invoice()) {
+                        project = candidate;
+                        line = item;
+                    }
+            ASSERT_NE(project, nullptr) << "the sample has a project with a material not invoiced";
+            document->groupsController()->selectProjects();
+            settle();
+            document->projectsController()->switchToProjectInfoView(project);
+            settle();
+            QVProjectsController *projects = document->projectsController();
+            projects->expandInfoTopView();
+            wait(400);
+            if (kind == Retyped::ProjectName) {
+                editor->field = [projects] { return lineEditOf(projects->topView()->projectNameField()->field()); };
+                editor->select = "SELECT name FROM Project WHERE z_pk = " + keyOf(project);
+                editor->elsewhere =
+                    "UPDATE Project SET name = 'Named elsewhere', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(project);
+                editor->elsewhereValue = QStringLiteral("Named elsewhere");
+            } else {
+                editor->field = [this, line]() -> QWidget * {
+                    for (QVProjectViewItem *row : viewsOf<QVProjectViewItem>(window))
+                        if (row->item() == line && row->quantity())
+                            return lineEditOf(row->quantity()->field());
+                    return nullptr;
+                };
+                editor->select = "SELECT quantity FROM Item WHERE z_pk = " + keyOf(line);
+                editor->elsewhere = "UPDATE Item SET quantity = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
+                editor->elsewhereValue = QStringLiteral("777");
+            }
+            return;
+        }
+        case Retyped::RecurringOrder: {
+            const QList<QVRecurringInvoice *> all = database->getRecurringInvoices();
+            ASSERT_FALSE(all.isEmpty()) << "the sample has a recurring invoice";
+            QVRecurringInvoice *invoice = all.first();
+            document->groupsController()->selectRecurring();
+            document->recurringController()->switchToInvoiceInfoView(invoice);
+            settle();
+            QVRecurringController *recurring = document->recurringController();
+            recurring->expandInfoTopView();
+            wait(400);
+            editor->field = [recurring] { return lineEditOf(recurring->topView()->orderField()->field()); };
+            editor->select = "SELECT purchaseOrder FROM Invoice WHERE z_pk = " + keyOf(invoice);
+            editor->elsewhere =
+                "UPDATE Invoice SET purchaseOrder = 'PO-ELSEWHERE', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(invoice);
+            editor->elsewhereValue = QStringLiteral("PO-ELSEWHERE");
+            return;
+        }
+        case Retyped::TaxRate: {
+            openPreferencesPane(QVPreferencesController::TaxesPane);
+            if (HasFatalFailure())
+                return;
+            QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+            QVTax *vat = nullptr;
+            for (QVTax *tax : prefs->taxes())
+                if (tax->name() == QStringLiteral("VAT"))
+                    vat = tax;
+            ASSERT_NE(vat, nullptr) << "the sample has a VAT";
+            platform::ViewTableView *table = prefs->taxesTable();
+            // A click selects the row, a second one edits the cell.
+            editor->field = [this, prefs, table, vat]() -> QWidget * {
+                const int row = int(prefs->taxes().indexOf(vat));
+                if (row < 0)
+                    return nullptr;
+                auto *cell = dynamic_cast<platform::TextField *>(table->viewAtColumn(1, row, false));
+                if (!cell || !cell->isEditing()) {
+                    const QPoint rate =
+                        table->widgetPointFromView(table->frameOfCellAtColumn(1, row).center()).toPoint();
+                    click(table, rate);
+                    click(table, rate);
+                    cell = dynamic_cast<platform::TextField *>(table->viewAtColumn(1, row, false));
+                }
+                return lineEditOf(cell);
+            };
+            editor->select = "SELECT value FROM Tax WHERE z_pk = " + keyOf(vat);
+            editor->elsewhere = "UPDATE Tax SET value = '0.21', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(vat);
+            editor->elsewhereValue = QStringLiteral("0.21");
+            return;
+        }
+        case Retyped::MyInfoEmail: {
+            openPreferencesPane(QVPreferencesController::MyInfoPane);
+            if (HasFatalFailure())
+                return;
+            QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+            ASSERT_GE(prefs->infoFields().size(), 4);
+            editor->field = [prefs] { return lineEditOf(prefs->infoFields().at(3)); };
+            editor->select = "SELECT infoEmail FROM Preferences";
+            editor->elsewhere = "UPDATE Preferences SET infoEmail = 'elsewhere@example.com', z_opt = z_opt + 1";
+            editor->elsewhereValue = QStringLiteral("elsewhere@example.com");
+            return;
+        }
         }
     }
-    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
+
+    // The text the control shows.
+    static QString textOf(QWidget *control)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(control))
+            return line->text();
+        if (auto *view = dynamic_cast<QVTextView *>(control))
+            return view->text();
+        return QString();
+    }
+
+    // Selects the whole text by keys: a text area has no Select All of
+    // its own under Ctrl+A.
+    static void selectAllOf(QWidget *control)
+    {
+        if (qobject_cast<QLineEdit *>(control)) {
+            key(Qt::Key_A, Qt::ControlModifier);
+            return;
+        }
+        key(Qt::Key_Home, Qt::ControlModifier);
+        key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // Whether the keyboard is in the control.
+    static bool holdsKeyboard(QWidget *control)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return control && focus && (focus == control || control->isAncestorOf(focus));
+    }
+};
+
+TEST_P(RetypedRateJourney, AValueTypedOverAnotherProgramsChangeOfItIsToldWhateverItsValue)
+{
+    const RetypedRate &row = GetParam();
     document->setWatchInterval(0);
-    document->groupsController()->selectInvoices();
-    document->invoicesController()->switchToInvoiceInfoView(invoice);
-    wait(50);
+    Editor editor;
+    openEditor(row.editor, &editor);
+    if (HasFatalFailure())
+        return;
     const QString path = document->filePath();
-    const QByteArray lineKey = QByteArray::number(line->objectID().key());
-    showAndActivate(window);
-    auto rateOf = [&]() -> QLineEdit * {
-        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
-            if (row->item() == line && row->price() && row->price()->field())
-                return row->price()->field()->findChild<QLineEdit *>();
-        return nullptr;
-    };
-    QLineEdit *rate = rateOf();
-    ASSERT_NE(rate, nullptr);
-    click(rate->parentWidget());
-    key(Qt::Key_A, Qt::ControlModifier);
-    type(QString::fromLatin1(GetParam().saved));
+    QWidget *field = editor.field();
+    ASSERT_NE(field, nullptr) << "the editor's field";
+    QWidget *top = field->window();
+    showAndActivate(top);
+    field = editor.field();
+    ASSERT_NE(field, nullptr);
+    if (!holdsKeyboard(field))
+        click(field);
+    ASSERT_TRUE(holdsKeyboard(field)) << "a click puts the keyboard in the field";
+    selectAllOf(field);
+    type(QString::fromUtf8(row.saved));
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
-    ASSERT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey),
-              QStringList{QString::fromLatin1(GetParam().saved)});
+    const QStringList saved = column(path, editor.select);
+    ASSERT_NE(saved, QStringList{editor.elsewhereValue});
 
-    rate = rateOf();
-    ASSERT_NE(rate, nullptr);
-    ASSERT_EQ(QApplication::focusWidget(), rate) << "the keyboard left the rate";
-    key(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("1234"));
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '777', z_opt = z_opt + 1 WHERE z_pk = " + lineKey));
-    type(QStringLiteral("5"));
-    ASSERT_EQ(rate->text(), QStringLiteral("12345"));
+    field = editor.field();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(holdsKeyboard(field)) << "the keyboard left the field";
+    const QString typed = QString::fromUtf8(row.typed);
+    selectAllOf(field);
+    type(typed.chopped(1));
+    ASSERT_TRUE(commitElsewhere(path, editor.elsewhere));
+    type(typed.right(1));
+    field = editor.field();
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(textOf(field), typed);
     key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's price";
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's value";
     EXPECT_TRUE(asked.first().contains(QStringLiteral("could not be saved"))) << asked.first().toStdString();
     settle();
-    EXPECT_EQ(column(path, "SELECT price FROM Item WHERE z_pk = " + lineKey), QStringList{QStringLiteral("777")});
+    EXPECT_EQ(column(path, editor.select), QStringList{editor.elsewhereValue});
 }
 
-INSTANTIATE_TEST_SUITE_P(SavedValues, RetypedRateJourney,
-                         ::testing::Values(RetypedRate{"AsTypedAfter", "12345"}, RetypedRate{"Another", "100"}),
-                         [](const ::testing::TestParamInfo<RetypedRate> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SavedValues, RetypedRateJourney,
+    ::testing::Values(RetypedRate{"AsTypedAfter", Retyped::LineRate, "12345", "12345"},
+                      RetypedRate{"Another", Retyped::LineRate, "100", "12345"},
+                      RetypedRate{"LineQuantity", Retyped::LineQuantity, "12345", "12345"},
+                      RetypedRate{"InvoiceNumber", Retyped::InvoiceNumber, "12345", "12345"},
+                      RetypedRate{"InvoiceOrder", Retyped::InvoiceOrder, "12345", "12345"},
+                      RetypedRate{"InvoiceDiscount", Retyped::InvoiceDiscount, "12", "12"},
+                      RetypedRate{"InvoiceNotes", Retyped::InvoiceNotes, "12345", "12345"},
+                      RetypedRate{"ProjectName", Retyped::ProjectName, "12345", "12345"},
+                      RetypedRate{"ProjectLineQuantity", Retyped::ProjectLineQuantity, "12345", "12345"},
+                      RetypedRate{"RecurringOrder", Retyped::RecurringOrder, "12345", "12345"},
+                      RetypedRate{"TaxRate", Retyped::TaxRate, "12", "12"},
+                      RetypedRate{"MyInfoEmail", Retyped::MyInfoEmail, "me@example.com", "me@example.com"}),
+    [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
 
 } // namespace
 

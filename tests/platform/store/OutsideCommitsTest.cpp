@@ -215,6 +215,14 @@ TEST(OutsideCommits, ASaveThatClashesWithAnotherProgramsCommitIsRefusedAndTheSta
              h.t.context->endTypedValues();
          },
          "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", true},
+        {"typed here away and back, renamed there",
+         [](HeldStore &h) {
+             h.t.context->beginTypedValues();
+             h.object(h.bob)->setValueForKey(QStringLiteral("Bo"), QStringLiteral("name"));
+             h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
+             h.t.context->endTypedValues();
+         },
+         "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", true},
         {"set here again as it was by no typing, renamed there",
          [](HeldStore &h) { h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name")); },
          "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", false},
