@@ -559,12 +559,16 @@ TEST_F(DocumentOutsideTotalsTest, ACommitDuringTheOpeningEndsOnTheTotalsTheFiles
         while (document && !committed.load() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         ASSERT_TRUE(committed.load());
-        // The window looks, as its watch would, until it has taken the
-        // commit and worked out what it owes.
-        for (int round = 0; round < 4 && document; ++round) {
-            document->lookForOutsideChanges();
-            settleAll(document);
-        }
+        // The window's own watch takes the commit, and the window then
+        // works out what it owes.
+        document->setWatchInterval(1);
+        QElapsedTimer looked;
+        looked.start();
+        while (document && document->followedInPlace() + document->readAgainWhole() == 0 && looked.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (document)
+            document->setWatchInterval(0);
+        settleAll(document);
         ASSERT_TRUE(document);
         EXPECT_EQ(document->followedInPlace() + document->readAgainWhole(), 1U);
         auto *invoice = dynamic_cast<QVInvoice *>(document->managedObjectContext()->existingObjectWithID(invoiceID));
