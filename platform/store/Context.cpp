@@ -2257,6 +2257,61 @@ quint64 Context::outsideCommitsSeen() const
     return m_outsideSeen;
 }
 
+bool Context::moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error)
+{
+    if (!store)
+        return StoreError::report(error, StoreError::InvalidRequest, QStringLiteral("A context needs a store."));
+    if (store == m_store)
+        return true;
+    if (m_saving || m_type != ConcurrencyType::MainQueue)
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("The context cannot move to another store now."));
+    // The objects' IDs name the store, and their values are laid out by
+    // its model: only a copy of the same store takes them as they are.
+    if (store->modelPointer() != m_store->modelPointer() || store->identifier() != m_store->identifier())
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("\"%1\" is no copy of the context's store.").arg(store->path()));
+    // Everything that can fail comes first: the context stays as it was.
+    std::unique_ptr<Connection> connection = store->openConnection(error);
+    if (!connection)
+        return false;
+    std::unique_ptr<Connection> writer;
+    if (m_holdsState) {
+        writer = store->openConnection(error);
+        if (!writer)
+            return false;
+    }
+    // Objects inserted since the copy was taken have keys the copy never
+    // recorded: the copy's new keys go on after them.
+    store->keepKeysClearOf(*m_store);
+    endRead(true);
+    QObject::disconnect(m_readIdleConnection);
+    m_readIdleConnection = QMetaObject::Connection();
+    m_writer = std::move(writer);
+    m_connection = std::move(connection);
+    m_store = std::move(store);
+    // The copy's state is taken as a context's first state is (see
+    // takeFirstState): what another program commits to the copy from then
+    // on is news, followed as any other file's.
+    m_heldBefore = false;
+    m_writerVersion.reset();
+    m_storeCommitsAtLook = 0;
+    m_storeWritesAtLook = 0;
+    m_storeCommitsAtRead = 0;
+    m_changedElsewhere = false;
+    m_logSeen.reset();
+    m_schemaSeen = -1;
+    // Lookups read through the other file are read again.
+    m_remembered.clear();
+    ++m_readEpoch;
+    // The copy's state is taken now, before anyone else can write to it:
+    // a look for other programs' commits finds them from here on, also
+    // when nothing is read for a while.
+    if (m_holdsState)
+        beginRead();
+    return true;
+}
+
 bool Context::writeCopyAsRead(const QString &destination, StoreError *error, const Connection::CopyCheck &check)
 {
     // The backup reads through the context's own read transaction, so the

@@ -211,6 +211,14 @@ public:
     // known of it until it ends, and the caller follows again later.
     bool followFile(FileChanges *changes, StoreError *error = nullptr);
     static constexpr qsizetype MostRowsFollowed = 5000;
+    // Goes on over `store`, a copy of the file taken of the state this
+    // context reads (all of its saves in, another program's commits not
+    // taken: none), as that state: every object, unsaved change and undo
+    // step stays as it is, and the next save writes into the copy. The
+    // copy must be of the same model and store identity (the objects' IDs
+    // name it). False, with the error and the context on its own store,
+    // when the copy cannot be read through or is no such copy.
+    bool moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error = nullptr);
     // Copies the file as this context reads it (the state it holds) into
     // `destination`, replacing it in one step.
     bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr,

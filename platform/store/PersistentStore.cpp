@@ -1880,6 +1880,20 @@ bool PersistentStore::keepKeysClearOfFile(Connection &connection, StoreError *er
     return true;
 }
 
+void PersistentStore::keepKeysClearOf(const PersistentStore &other)
+{
+    if (&other == this)
+        return;
+    std::vector<qint64> theirs;
+    {
+        QMutexLocker lock(&other.m_keyLock);
+        theirs = other.m_nextKey;
+    }
+    QMutexLocker lock(&m_keyLock);
+    for (size_t i = 0; i < m_nextKey.size() && i < theirs.size(); ++i)
+        m_nextKey[i] = std::max(m_nextKey[i], theirs[i]);
+}
+
 namespace {
 std::function<void()> &commitHook()
 {

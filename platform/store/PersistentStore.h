@@ -133,6 +133,10 @@ public:
     // Within the caller's transaction: new keys go on after every key the
     // file holds or has recorded now, another program's among them.
     bool keepKeysClearOfFile(Connection &connection, StoreError *error);
+    // New keys go on after every key `other` (a store of the same model
+    // on a copy of this file) has handed out: a context that moves from it
+    // to this one holds objects with those keys that neither file has yet.
+    void keepKeysClearOf(const PersistentStore &other);
     // Whether another program committed to the file since the opening read
     // it (its keys, its document values): then a context's first state of
     // the file is not the one the opening described. False when a save of

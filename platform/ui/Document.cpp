@@ -327,17 +327,24 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     // the windows show them.
     if (m_carrying)
         m_carriedAny = carryChanges(*context, *store, *m_carrying);
+    takeStore(std::move(store));
+    setManagedObjectContext(std::move(context));
+    return true;
+}
+
+void Document::takeStore(std::shared_ptr<PersistentStore> store)
+{
     m_keepingOwnState = false;
     m_unreadableAtCommits.reset();
     m_outsideChangesPresented = false;
     ++m_storeGeneration;
     m_commitsFolded = 0;
+    m_savesHeldByReader = false;
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
     }
     m_store = std::move(store);
-    setManagedObjectContext(std::move(context));
     m_damagePresented = false;
     const PersistentStore *damaged = m_store.get();
     m_store->whenDamaged(this, [this, damaged] {
@@ -348,7 +355,6 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
         if (!m_closed && m_store.get() == damaged && m_store->integrityKnown() && m_store->checkedIntact(nullptr))
             presentDamage();
     });
-    return true;
 }
 
 void Document::rememberFileIdentity()
@@ -999,6 +1005,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         return false;
     const quint64 usersChangesBefore = m_usersChanges;
     const quint64 changesBefore = m_context->changeSerial();
+    const int changeCountBefore = m_changeCount;
 
     const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
     if (!inPlace && QFileInfo(target).isDir())
@@ -1137,6 +1144,36 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     }
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+    // A copy of the file with every change of the context's in, and
+    // nothing of another program's since, is the very state the context
+    // reads: the context goes on over it as it is, with its undo steps.
+    // (A copy of the window's own version, or of what still reads of a
+    // damaged file, holds the changes the context has not saved, and
+    // another program's commits are not the context's state: those copies
+    // are read into a context of their own, carrying over what changed
+    // meanwhile.)
+    if (!ownCopy && !isStoreDamaged() && !m_context->fileChangedElsewhere()) {
+        if (!moveContextToCopy(target, error))
+            return false;
+        // A document made with New leaves its temporary file behind.
+        removeTemporaryFile();
+        // What the user changed meanwhile is not in the copy yet: the next
+        // save writes it, and the document shows edited until then.
+        // Changes made with undo registration off are saved with it but
+        // are no edit of the user's.
+        const int meanwhile = m_changeCount - changeCountBefore;
+        updateChangeCount(ChangeType::Cleared);
+        m_changeCount = meanwhile;
+        m_changesSinceMade = meanwhile;
+        m_quietChanges = meanwhile == 0 && m_context && m_context->hasChanges();
+        refreshEditedMark();
+        m_autosaveTimer.stop();
+        emit fileUrlChanged(m_fileUrl);
+        if (m_controller)
+            m_controller->noteNewRecentDocumentURL(m_fileUrl);
+        tellWhatIsLacking();
+        return true;
+    }
     const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
     const bool usersChangesMeanwhile = m_usersChanges != usersChangesBefore;
     const QString oldTemporary = m_temporaryPath;
@@ -1473,6 +1510,27 @@ bool Document::moveToCopy(const QString &path, StoreError *error)
             openStore(own, false, nullptr);
         return false;
     }
+    m_fileUrl = QUrl::fromLocalFile(path);
+    m_fileModificationDate = modificationDateOf(path);
+    rememberFileIdentity();
+    return true;
+}
+
+bool Document::moveContextToCopy(const QString &path, StoreError *error)
+{
+    PersistentStore::Options options = storeOptions(path, false, false);
+    configureStoreOptions(options);
+    // The copy passed the full check as it took its name.
+    options.verifyIntegrity = false;
+    std::shared_ptr<PersistentStore> store = PersistentStore::open(path, m_model, options, error);
+    if (!store || !m_context || !m_context->moveToStore(store, error)) {
+        // A copy the document cannot go on over is no copy: nothing stays
+        // at the name, and the document stays on its own file.
+        store.reset();
+        PersistentStore::removeFileAndLogs(path);
+        return false;
+    }
+    takeStore(std::move(store));
     m_fileUrl = QUrl::fromLocalFile(path);
     m_fileModificationDate = modificationDateOf(path);
     rememberFileIdentity();

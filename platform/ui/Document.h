@@ -412,10 +412,24 @@ private:
     // What the last copy made through the repair left out as deleted (see
     // deletedRowsInPlainWords), said with what it lacks.
     QString m_copyLeftOut;
-    // Save As: the document takes the copy at `path` for its file. The copy
-    // is opened first: when it cannot be, it goes, and the document stays
-    // on its own file with everything it holds.
+    // Save As of a copy that is not the state the context reads (the
+    // window's own version, what still reads of a damaged file, a file
+    // another program changed): the document takes the copy at `path` for
+    // its file, in a context of its own. The copy is opened first: when it
+    // cannot be, it goes, and the document stays on its own file with
+    // everything it holds.
     bool moveToCopy(const QString &path, StoreError *error);
+    // Save As of a copy taken of the state the context reads: the context
+    // goes on over the copy's store (see Context::moveToStore), with its
+    // objects, its unsaved changes and its undo steps, so that the windows
+    // keep what they show and Undo takes back the user's steps one by one,
+    // those from before the copy among them. The original file stays as
+    // the copy was taken of it. False, with the document on its own file
+    // and the copy gone, when the copy cannot be taken so.
+    bool moveContextToCopy(const QString &path, StoreError *error);
+    // The document's store is `store` from now on (the context is already
+    // on it, or goes on it next).
+    void takeStore(std::shared_ptr<PersistentStore> store);
     // What the context's changed objects hold, by entity and key, taken
     // before Save As lets go of the context: the window went on answering
     // while the copy was taken and checked, so the user, a timer or the

@@ -327,7 +327,7 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
         // and Return, each key through its window. The keyboard goes from
         // the editor's window to the panel and has to come back.
         platform::SavePanel::setResponderForTesting({});
-        // What the bubble's currency list stands for is the old context's.
+        // What the bubble's currency list stands for, before Save As.
         QList<QPointer<platform::MenuItem>> oldCurrencies;
         QString currencyCode;
         if (bubble) {
@@ -375,9 +375,10 @@ TEST_P(SaveTypingJourney, WhatIsBeingTypedIsInTheFileAloneAfterTheSave)
             EXPECT_EQ(field->stringValue(), typedText);
             EXPECT_EQ(bubble->firstResponder(), field.data());
             EXPECT_TRUE(bubble->client() && bubble->clientViewItem());
-            // Its currencies are the copy's: the old context's went with it.
+            // Its currencies are still listed: the document's objects went
+            // on over the copy, the currencies among them.
             for (const QPointer<platform::MenuItem> &item : std::as_const(oldCurrencies))
-                EXPECT_FALSE(item) << "an item of the old context's currencies is still listed";
+                EXPECT_TRUE(item) << "an item of the currencies went with Save As";
             ASSERT_NE(bubble->currencyButton()->selectedCurrency(), nullptr);
             EXPECT_EQ(bubble->currencyButton()->selectedCurrency()->code(), currencyCode);
             type(QStringLiteral("Z"));

@@ -10,6 +10,7 @@
 #include "platform/store/Model.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StorePreparation.h"
+#include "platform/store/UndoManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/CopiesUnderWay.h"
 #include "platform/ui/Document.h"
@@ -2259,6 +2260,93 @@ TEST_F(DocumentTest, AChangeMadeWhileTheCopyIsCheckedStaysForTheNextSave)
             EXPECT_TRUE(written.contains(QStringLiteral("Ada (ours)"))) << written.join(u',').toStdString();
         }
     }
+}
+
+// Save As of a copy of the file goes on with the document's own objects and
+// undo steps: a step made while the copy was checked and one made before it
+// are each one undo, by name; an object made meanwhile keeps its key apart
+// from those the copy hands out afterwards; and another program's commit to
+// the copy is followed as any file's is.
+TEST_F(DocumentTest, SaveAsKeepsTheObjectsAndEveryUndoStep)
+{
+    savedDocument(QStringLiteral("steps.bw"), {QStringLiteral("Ada")});
+    closeAllAndDelete();
+    StoreError error;
+    Document *document = controller->openDocumentWithContentsOfUrl(url(QStringLiteral("steps.bw")), false, &error);
+    ASSERT_NE(document, nullptr) << error.message().toStdString();
+    ASSERT_TRUE(document->checkedIntact(nullptr));
+    QPointer<Document> guard(document);
+    Context *context = document->managedObjectContext();
+    UndoManager *undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    auto step = [&](const QString &name, const std::function<void()> &change) {
+        undo->beginUndoGrouping();
+        change();
+        undo->setActionName(name);
+        undo->endUndoGrouping();
+        context->processPendingChanges();
+    };
+    step(QStringLiteral("Add Bo"), [&] { addClient(document, QStringLiteral("Bo")); });
+    const QString copy = dir.filePath(QStringLiteral("steps-copy.bw"));
+    std::optional<StoreWorkHeld> held(std::in_place);
+    bool changed = false;
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (held->runs() == 0 || changed || !guard)
+            return;
+        step(QStringLiteral("Add Cy"), [&] { addClient(document, QStringLiteral("Cy")); });
+        changed = true;
+        held->release();
+    });
+    meanwhile.start();
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&held] { held->release(); });
+    giveUp.start(10000);
+    ASSERT_TRUE(document->saveToUrl(QUrl::fromLocalFile(copy), Document::SaveOperation::SaveAs, &error))
+        << error.message().toStdString();
+    meanwhile.stop();
+    held.reset();
+    ASSERT_TRUE(changed) << "nothing was changed while the copy was checked";
+    ASSERT_EQ(document->filePath(), copy);
+    EXPECT_EQ(document->managedObjectContext(), context) << "the objects on show were replaced";
+    ASSERT_EQ(document->managedObjectContext()->undoManager(), undo);
+    EXPECT_TRUE(document->isDocumentEdited());
+    // One more after Save As: a key of its own beside Cy's, which the copy
+    // never recorded.
+    step(QStringLiteral("Add Dee"), [&] { addClient(document, QStringLiteral("Dee")); });
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInFile(copy), (QStringList{"Ada", "Bo", "Cy", "Dee"}));
+    EXPECT_EQ(namesInFile(dir.filePath(QStringLiteral("steps.bw"))), (QStringList{"Ada", "Bo"}))
+        << "the original took a save after Save As";
+    const struct {
+        const char *name;
+        QStringList left;
+    } undone[] = {
+        {"Add Dee", {"Ada", "Bo", "Cy"}},
+        {"Add Cy", {"Ada", "Bo"}},
+        {"Add Bo", {"Ada"}},
+    };
+    for (const auto &each : undone) {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(undo->canUndo()) << "the step is gone";
+        EXPECT_EQ(undo->undoActionName(), QString::fromLatin1(each.name));
+        undo->undo();
+        context->processPendingChanges();
+        EXPECT_EQ(clientNames(context), each.left);
+    }
+    EXPECT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    EXPECT_EQ(namesInFile(copy), QStringList{"Ada"});
+    // Another program's commit to the copy shows in the window.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    document->lookForOutsideChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard && clientNames(guard->managedObjectContext()) == QStringList{"Ada (theirs)"}; }, 5000))
+        << (guard ? clientNames(guard->managedObjectContext()).join(u',').toStdString() : std::string("closed"));
 }
 
 // A save that meets another program's write waits for it with the window

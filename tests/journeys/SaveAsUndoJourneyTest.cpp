@@ -1,0 +1,302 @@
+// Undo after Save As, as the user meets it: the document goes on over the
+// copy with its history. The steps made while the copy was checked and those
+// made before it are each taken back by one Undo, named in the Edit menu, by
+// mouse and by Ctrl+Z; what is left of them goes into the copy alone with the
+// next save, and the original file keeps what it held when it was copied.
+
+#include "tests/journeys/FileAlone.h"
+#include "tests/journeys/MenuJourneyFixture.h"
+
+#include "app/QVGroupsController.h"
+#include "controls/QVTextField.h"
+#include "kit/ZVTextField.h"
+#include "model/QVClient.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVItem.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/store/Context.h"
+#include "platform/store/UndoManager.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/StoreWorkPanel.h"
+#include "screens/invoices/QVInvoiceView.h"
+#include "screens/invoices/QVInvoiceViewItem.h"
+#include "screens/invoices/QVInvoicesController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+class SaveAsUndoJourney : public MenuJourneyFixture {
+protected:
+    void SetUp() override
+    {
+        if (!setUpAnsweringAlerts())
+            return;
+        copy = dir.filePath(QStringLiteral("Checked Copy.qvdb"));
+        platform::SavePanel::setResponderForTesting([this](const platform::SavePanel &) {
+            return QList<QUrl>{QUrl::fromLocalFile(copy)};
+        });
+    }
+
+    void TearDown() override
+    {
+        releaseCheck();
+        platform::StoreWorkPanel::setWorkGateForTesting({});
+        MenuJourneyFixture::TearDown();
+    }
+
+    // Every check of a copy waits on its thread until released (ten
+    // seconds at most, so that a window that stopped answering fails the
+    // journey instead of hanging it).
+    void holdChecks()
+    {
+        platform::StoreWorkPanel::setWorkGateForTesting([this] {
+            std::unique_lock lock(m_gateLock);
+            ++m_checksHeld;
+            m_gateOpened.wait_for(lock, std::chrono::seconds(10), [this] { return m_gateOpen; });
+        });
+    }
+    void releaseCheck()
+    {
+        std::lock_guard lock(m_gateLock);
+        m_gateOpen = true;
+        m_gateOpened.notify_all();
+    }
+    int checksHeld()
+    {
+        std::lock_guard lock(m_gateLock);
+        return m_checksHeld;
+    }
+
+    // The rows of the open invoice that show a line.
+    QList<QVInvoiceViewItem *> lineRows()
+    {
+        QList<QVInvoiceViewItem *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->item() && !row->holdsPlaceholder())
+                rows.append(row);
+        return rows;
+    }
+    QVInvoiceViewItem *rowOfLine(qint64 key)
+    {
+        for (QVInvoiceViewItem *row : lineRows())
+            if (row->item()->objectID().key() == key)
+                return row;
+        return nullptr;
+    }
+
+    // A price typed into a line's row, as the user types it: one step.
+    void typePrice(qint64 line, const QString &price)
+    {
+        QVInvoiceViewItem *row = rowOfLine(line);
+        ASSERT_TRUE(row && row->price() && row->price()->field());
+        click(row->price()->field());
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(price);
+        key(Qt::Key_Return);
+        wait(100);
+    }
+
+    // The Edit menu opened with a click on its title, as it validates its
+    // items; its Undo item, and the menu closed again unless `thenClick`,
+    // in which case the item is clicked.
+    QString undoItemTitle(bool thenClick = false)
+    {
+        QMenu *edit = openMenuBarMenu(window, QStringLiteral("Edit"));
+        if (!edit)
+            return QStringLiteral("<no Edit menu>");
+        QAction *undo = nullptr;
+        for (QAction *action : edit->actions())
+            if (action->text().startsWith(QStringLiteral("Undo"))) {
+                undo = action;
+                break;
+            }
+        if (!undo) {
+            edit->close();
+            settle();
+            return QStringLiteral("<no Undo item>");
+        }
+        const QString title = undo->isEnabled() ? undo->text() : undo->text() + QStringLiteral(" (disabled)");
+        if (thenClick && undo->isEnabled())
+            QTest::mouseClick(edit->windowHandle(), Qt::LeftButton, {}, edit->actionGeometry(undo).center());
+        else
+            edit->close();
+        settle();
+        return title;
+    }
+
+    // The rows of one query of the file at `path` alone, as a backup
+    // program copying it would find it.
+    QStringList alone(const QString &path, const char *query)
+    {
+        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")), query);
+    }
+
+    QString copy;
+
+private:
+    std::mutex m_gateLock;
+    std::condition_variable m_gateOpened;
+    bool m_gateOpen = false;
+    int m_checksHeld = 0;
+};
+
+platform::Decimal saveAsUndoDecimal(const QString &text)
+{
+    return platform::Decimal::fromString(text);
+}
+
+TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasCheckedOrBefore)
+{
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoicesSortedByDueDateInArchive(false))
+        if (candidate->items().size() >= 2) {
+            invoice = candidate;
+            break;
+        }
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with two lines";
+    document->groupsController()->selectInvoices();
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    wait(300);
+    const QList<QVInvoiceViewItem *> rows = lineRows();
+    ASSERT_GE(rows.size(), 2);
+    const platform::ObjectID firstLine = rows.at(0)->item()->objectID();
+    const platform::ObjectID secondLine = rows.at(1)->item()->objectID();
+    const std::optional<platform::Decimal> secondBefore = rows.at(1)->item()->price();
+    ASSERT_TRUE(secondBefore.has_value()) << "the second line has a price";
+    ASSERT_NE(*secondBefore, saveAsUndoDecimal(QStringLiteral("45")));
+    // Another invoice, deleted while the copy is checked.
+    platform::ObjectID doomed;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (candidate != invoice) {
+            doomed = candidate->objectID();
+            break;
+        }
+    ASSERT_NE(doomed.key(), 0);
+    // Whatever the totals cache still had to write after opening is written.
+    wait(500);
+    const QString original = document->filePath();
+
+    // The objects are looked up by their IDs at each step: a Save As that
+    // put another context in place would have freed the ones held before.
+    auto objectOf = [&](const platform::ObjectID &id) -> platform::ManagedObject * {
+        platform::Context *context = document->managedObjectContext();
+        return context ? context->existingObjectWithID(id) : nullptr;
+    };
+    auto priceOf = [&](const platform::ObjectID &id) -> std::optional<platform::Decimal> {
+        auto *line = dynamic_cast<QVItem *>(objectOf(id));
+        return line ? line->price() : std::nullopt;
+    };
+    auto meanwhileClients = [&] {
+        int found = 0;
+        for (QVClient *client : document->database()->getClients())
+            if (!client->isDeleted() && client->valueForKey(QStringLiteral("company")).toString() == u"Meanwhile Co")
+                ++found;
+        return found;
+    };
+    // The rows of one query of a file alone, the first as text.
+    auto firstOf = [&](const QString &path, const QString &query) {
+        const QStringList rows = alone(path, query.toUtf8().constData());
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.first();
+    };
+    auto priceIn = [&](const QString &path, const platform::ObjectID &line) {
+        return saveAsUndoDecimal(firstOf(path, QStringLiteral("SELECT price FROM Item WHERE z_pk = %1").arg(line.key())));
+    };
+    auto invoiceIn = [&](const QString &path) {
+        return firstOf(path, QStringLiteral("SELECT count(*) FROM Invoice WHERE z_pk = %1").arg(doomed.key()));
+    };
+    auto clientIn = [&](const QString &path) {
+        return firstOf(path, QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Meanwhile Co'"));
+    };
+
+    // Two steps before Save As.
+    typePrice(firstLine.key(), QStringLiteral("123"));
+    typePrice(secondLine.key(), QStringLiteral("45"));
+    ASSERT_EQ(priceOf(firstLine), saveAsUndoDecimal(QStringLiteral("123")));
+    ASSERT_EQ(priceOf(secondLine), saveAsUndoDecimal(QStringLiteral("45")));
+    ASSERT_EQ(undoItemTitle(), QStringLiteral("Undo Edit Item"));
+
+    // File > Save As… while the check of the copy is held: meanwhile a
+    // client is added, then the invoice deleted, each a step of its own
+    // made as the screens' commands make them (the check's panel keeps
+    // the keys from the window once it is up).
+    holdChecks();
+    int madeMeanwhile = 0;
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (checksHeld() == 0 || madeMeanwhile == 2)
+            return;
+        QVDatabase *database = document->database();
+        if (madeMeanwhile == 0) {
+            database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
+            QVClient *client = database->createClient();
+            client->setCompanyValue(QStringLiteral("Meanwhile Co"));
+            client->setIsCompanyValue(true);
+            database->endUndoGrouping();
+        } else if (platform::ManagedObject *invoiceGoing = objectOf(doomed)) {
+            database->beginUndoGroupingWithName(QStringLiteral("Delete Invoices"));
+            document->managedObjectContext()->deleteObject(invoiceGoing);
+            database->endUndoGrouping();
+            releaseCheck();
+        }
+        ++madeMeanwhile;
+    });
+    meanwhile.start();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
+    meanwhile.stop();
+    releaseCheck();
+    ASSERT_EQ(madeMeanwhile, 2) << "the changes were not made while the copy was checked";
+    settle();
+    // The original holds what it held when it was copied.
+    EXPECT_EQ(priceIn(original, firstLine), saveAsUndoDecimal(QStringLiteral("123")));
+    EXPECT_EQ(priceIn(original, secondLine), saveAsUndoDecimal(QStringLiteral("45")));
+    EXPECT_EQ(invoiceIn(original), QStringLiteral("1"));
+    EXPECT_EQ(clientIn(original), QStringLiteral("0"));
+    EXPECT_EQ(meanwhileClients(), 1);
+    EXPECT_EQ(objectOf(doomed), nullptr);
+    EXPECT_TRUE(document->isDocumentEdited()) << "the changes made meanwhile are not in the copy yet";
+
+    // The last step first: Undo by mouse, from the Edit menu.
+    EXPECT_EQ(undoItemTitle(true), QStringLiteral("Undo Delete Invoices"));
+    EXPECT_NE(objectOf(doomed), nullptr) << "Undo did not bring back the invoice";
+    EXPECT_EQ(meanwhileClients(), 1) << "one Undo took back more than the deletion";
+
+    // Then by Ctrl+Z, one step each: the client, then the second price,
+    // made before Save As.
+    EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Add Client"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    wait(100);
+    EXPECT_EQ(meanwhileClients(), 0);
+    EXPECT_NE(objectOf(doomed), nullptr);
+    EXPECT_EQ(priceOf(secondLine), saveAsUndoDecimal(QStringLiteral("45"))) << "one Ctrl+Z took back more than the client";
+    EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Edit Item")) << "the steps from before Save As are gone";
+    key(Qt::Key_Z, Qt::ControlModifier);
+    wait(100);
+    EXPECT_EQ(priceOf(secondLine), secondBefore);
+    EXPECT_EQ(priceOf(firstLine), saveAsUndoDecimal(QStringLiteral("123"))) << "one Ctrl+Z took back both prices";
+    EXPECT_EQ(undoItemTitle(), QStringLiteral("Undo Edit Item"));
+
+    // Ctrl+S: the copy alone holds what is left, the original is as it was.
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
+    EXPECT_EQ(priceIn(copy, firstLine), saveAsUndoDecimal(QStringLiteral("123")));
+    EXPECT_EQ(priceIn(copy, secondLine), *secondBefore);
+    EXPECT_EQ(invoiceIn(copy), QStringLiteral("1"));
+    EXPECT_EQ(clientIn(copy), QStringLiteral("0"));
+    EXPECT_EQ(priceIn(original, secondLine), saveAsUndoDecimal(QStringLiteral("45")))
+        << "the original took a save after Save As";
+    EXPECT_EQ(invoiceIn(original), QStringLiteral("1"));
+    EXPECT_EQ(clientIn(original), QStringLiteral("0"));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+} // namespace
