@@ -454,24 +454,76 @@ void TextField::drawRect(const QRectF &)
     }
 }
 
+StyledText TextField::valueShown() const
+{
+    TextAttributes defaults = baseAttributes();
+    defaults.lineBreakMode = m_lineBreakMode;
+    auto styledAt = [this, &defaults](double scale) {
+        StyledText styled;
+        for (const StyledText::Run &run : m_value.runs()) {
+            TextAttributes attributes = defaults;
+            attributes.merge(run.attributes);
+            if (scale < 1 && attributes.font)
+                attributes.font = attributes.font.withSize(
+                    std::max(MinimumShrunkPointSize, attributes.font.pointSize() * scale));
+            styled.appendString(m_value.string().mid(run.start, run.length), attributes);
+        }
+        return styled;
+    };
+    StyledText shown = styledAt(1);
+    // Only a value read by a formatter (an amount, a rate, a quantity) is
+    // at stake: with digits cut it reads as another number. Other text
+    // keeps its size and is clipped as ever.
+    if (!m_formatter || m_session || shown.length() == 0 || !m_font)
+        return shown;
+    const double room = textRect().width();
+    // Smaller by half points until the whole value fits: the field may be
+    // narrow, but every digit stays in it.
+    const double step = 0.5 / m_font.pointSize();
+    for (double scale = 1 - step; shown.size().width() > room && m_font.pointSize() * (scale + step) > MinimumShrunkPointSize;
+         scale -= step)
+        shown = styledAt(std::max(scale, step));
+    return shown;
+}
+
+Font TextField::fontShown() const
+{
+    const StyledText shown = valueShown();
+    if (shown.length() == 0)
+        return m_font;
+    const TextAttributes attributes = shown.attributesAt(0);
+    return attributes.font ? attributes.font : m_font;
+}
+
 void TextField::drawTextInRect(const QRectF &rect)
 {
     const bool showPlaceholder = m_value.length() == 0;
-    StyledText text = showPlaceholder ? m_placeholder : m_value;
-    if (text.isNull() || text.length() == 0)
+    if (showPlaceholder && (m_placeholder.isNull() || m_placeholder.length() == 0))
         return;
-    TextAttributes defaults;
-    defaults.font = m_font;
-    defaults.color = showPlaceholder ? Color::fromBytes(128, 128, 128) : m_textColor;
-    defaults.alignment = m_alignment;
-    defaults.lineBreakMode = m_lineBreakMode;
     StyledText drawn;
-    for (const StyledText::Run &run : text.runs()) {
-        TextAttributes attributes = defaults;
-        attributes.merge(run.attributes);
-        if (!isEnabled() && attributes.color)
-            attributes.color = attributes.color.withAlphaComponent(attributes.color.alphaComponent() * 0.5);
-        drawn.appendString(text.string().mid(run.start, run.length), attributes);
+    if (showPlaceholder) {
+        TextAttributes defaults;
+        defaults.font = m_font;
+        defaults.color = Color::fromBytes(128, 128, 128);
+        defaults.alignment = m_alignment;
+        defaults.lineBreakMode = m_lineBreakMode;
+        for (const StyledText::Run &run : m_placeholder.runs()) {
+            TextAttributes attributes = defaults;
+            attributes.merge(run.attributes);
+            drawn.appendString(m_placeholder.string().mid(run.start, run.length), attributes);
+        }
+    } else {
+        drawn = valueShown();
+    }
+    if (!isEnabled()) {
+        StyledText dimmed;
+        for (const StyledText::Run &run : drawn.runs()) {
+            TextAttributes attributes = run.attributes;
+            if (attributes.color)
+                attributes.color = attributes.color.withAlphaComponent(attributes.color.alphaComponent() * 0.5);
+            dimmed.appendString(drawn.string().mid(run.start, run.length), attributes);
+        }
+        drawn = dimmed;
     }
     drawn.drawInRect(rect);
 }

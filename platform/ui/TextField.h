@@ -76,6 +76,16 @@ public:
     // Font and colour apply to the editor and to the whole styled text.
     Font font() const { return m_font; }
     void setFont(const Font &font);
+    // The value as it is drawn while no session runs: in the field's look,
+    // made smaller when a value its formatter reads (a number) would not
+    // fit the field's width otherwise, so that no digit is cut (down to
+    // MinimumShrunkPointSize). A session edits in the field's font and
+    // scrolls its text.
+    StyledText valueShown() const;
+    // Where the text goes in the field (flipped coordinates of the field).
+    QRectF textRect() const;
+    Font fontShown() const;
+    static constexpr double MinimumShrunkPointSize = 1;
     Color textColor() const { return m_textColor; }
     void setTextColor(const Color &color);
     TextAlignment alignment() const { return m_alignment; }
@@ -193,7 +203,6 @@ protected:
     // Draws the text (or the placeholder) while no session runs, into the
     // editor's text rectangle in flipped coordinates of the field.
     virtual void drawTextInRect(const QRectF &rect);
-    QRectF textRect() const;
 
 private:
     class Editor;

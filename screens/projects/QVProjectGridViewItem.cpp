@@ -67,7 +67,9 @@ QVProjectGridViewItem::QVProjectGridViewItem(const QRectF &frame)
     m_nameLabel = makeCardLabel(QRectF(33, 51, 130, 20), ZVFonts::helveticaBoldWithSize(16), 12, 0);
     m_statusLabel = makeCardLabel(QRectF(176, 52, 36, 20), ZVFonts::helveticaWithSize(11), 0, 1);
     m_clientLabel = makeCardLabel(QRectF(33, 83, 95, 20), ZVFonts::helveticaWithSize(12), 0, 0);
-    m_priceLabel = makeCardLabel(QRectF(125, 82, 86, 20), ZVFonts::helveticaBoldWithSize(16), 12, 1);
+    // A long price shrinks as far as an invoice card's total does rather
+    // than lose its last digits.
+    m_priceLabel = makeCardLabel(QRectF(125, 82, 86, 20), ZVFonts::helveticaBoldWithSize(16), AmountSmallestSize, 1);
     m_dueDateLabel = makeCardLabel(QRectF(33, 138, 140, 20), ZVFonts::helveticaWithSize(12), 0, 0);
     for (ZVLabel *label : {m_nameLabel, m_statusLabel, m_clientLabel, m_priceLabel, m_dueDateLabel})
         addSubview(label);

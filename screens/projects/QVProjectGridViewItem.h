@@ -27,6 +27,8 @@ class DraggingInfo;
 class QVProjectGridViewItem : public platform::View, public QVGridViewCard {
     Q_OBJECT
 public:
+    // The smallest point size the price shrinks to before it is cut.
+    static constexpr double AmountSmallestSize = 8;
     static constexpr double Width = 243;
     static constexpr double Height = 184;
 

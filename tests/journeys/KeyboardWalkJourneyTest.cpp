@@ -33,6 +33,7 @@
 #include "platform/services/CalendarStore.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextView.h"

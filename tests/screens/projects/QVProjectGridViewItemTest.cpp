@@ -10,10 +10,12 @@
 #include "kit/ZVLabel.h"
 #include "kit/ZVTableView.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/graphics/StyledText.h"
 #include "platform/ui/DraggingInfo.h"
 #include "screens/projects/QVProjectGridViewItem.h"
 
 #include <QMimeData>
+#include <QRegularExpression>
 
 namespace {
 
@@ -130,6 +132,23 @@ TEST_F(ProjectTileTest, ShowsNameStatusShortClientAndPrice)
     database->deleteObject(project);
     tile->reload();
     EXPECT_EQ(tile->nameLabel()->text(), QStringLiteral("Kitchen"));
+}
+
+// A price in the billions shows whole on the tile: at the smallest size
+// the label shrinks to, it fits the label's width.
+TEST_F(ProjectTileTest, AHugePriceFitsTheTileWhole)
+{
+    QVProject *project = makeProject(QStringLiteral("Tower"), 7, makeClient(QStringLiteral("Ada Byron")));
+    tile->setProject(project, platform::Decimal::fromParts(246913578024, -2));
+    const QString text = tile->priceLabel()->text();
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    ASSERT_EQ(digits, QStringLiteral("246913578024")) << text.toStdString();
+    ASSERT_GT(tile->priceLabel()->autosizeToSize(), 0) << "the price does not shrink";
+    platform::TextAttributes attributes;
+    attributes.font = tile->priceLabel()->font().withSize(tile->priceLabel()->autosizeToSize());
+    EXPECT_LE(platform::StyledText::sizeOfString(text, attributes).width(), tile->priceLabel()->frame().width())
+        << text.toStdString() << " is cut at " << tile->priceLabel()->autosizeToSize() << " points";
 }
 
 struct TileDropCase {
