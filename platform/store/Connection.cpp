@@ -65,6 +65,7 @@ QString openFileKey(const QString &path)
     const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
     return (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName();
 }
+
 constexpr const char *ToldSystemName = "billwright-told";
 
 struct ToldFile {
