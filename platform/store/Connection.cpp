@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QUrl>
 #include <QUuid>
 #include <cerrno>
@@ -38,6 +39,33 @@ int compareUtf16(void *, int lengthA, const void *a, int lengthB, const void *b)
 // told to the thread's watch first. The file SQLite's own system opens
 // lies right after ours, in the memory SQLite gives the file.
 thread_local const std::function<void()> *pageReadWatch = nullptr;
+
+// The files connections of this process have open, and how many each. A
+// file the first of them found with no log and no index beside it has ours
+// beside it from then on. SQLite takes them away as the last connection
+// closes only when that one may write: a reader closing last, after a
+// writer that made them (a repair's, after the store that met the damage
+// and closed while the repair read), would leave them. Such a reader takes
+// them away, where nobody else uses them.
+struct OpenFile {
+    int connections = 0;
+    bool logsOurs = false;
+};
+QMutex openFilesLock;
+QHash<QString, OpenFile> &openFiles()
+{
+    static QHash<QString, OpenFile> files;
+    return files;
+}
+
+// One name for the file, however the path to it is written.
+QString openFileKey(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? file.absolutePath() : folder) + QLatin1Char('/') + file.fileName();
+}
+
 constexpr const char *ToldSystemName = "billwright-told";
 
 struct ToldFile {
@@ -227,6 +255,17 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
 {
     std::unique_ptr<Connection> c(new Connection);
     c->m_path = path;
+    {
+        // Counted before SQLite makes anything beside the file.
+        const QString key = openFileKey(path);
+        QMutexLocker locked(&openFilesLock);
+        OpenFile &file = openFiles()[key];
+        if (file.connections++ == 0)
+            file.logsOurs = !QFileInfo::exists(path + QStringLiteral("-wal"))
+                && !QFileInfo::exists(path + QStringLiteral("-shm"));
+        c->m_openFile = key;
+    }
+    c->m_readsOnly = mode == Mode::ReadOnly || mode == Mode::ReadOnlyTold;
     // A connection is used by one thread at a time: each context has its
     // own, used on its own thread, and one opened elsewhere is handed over
     // whole. So SQLite's lock around every call on it is left out: taken for
@@ -339,6 +378,20 @@ Connection::~Connection()
     // (The descriptor opened there drops no lock of ours: this connection,
     // the one that had any, is closed.)
     if (m_madeLogs)
+        removeUnusedLogs(m_path);
+    if (m_openFile.isEmpty())
+        return;
+    // A reader that is the last connection of ours on the file takes away
+    // the log and index ours made, whichever connection made them (a writer
+    // closing last has SQLite do it). Held meanwhile, so that a connection
+    // opened now finds them either there, or gone.
+    QMutexLocker locked(&openFilesLock);
+    auto file = openFiles().find(m_openFile);
+    if (file == openFiles().end() || --file->connections > 0)
+        return;
+    const bool logsOurs = file->logsOurs;
+    openFiles().erase(file);
+    if (logsOurs && m_readsOnly)
         removeUnusedLogs(m_path);
 }
 

@@ -179,6 +179,10 @@ private:
     // The shared-memory file this connection made, removed after it.
     // The log and its index were made for this connection (openToRead).
     bool m_madeLogs = false;
+    // Counted among the connections of this process open on m_path.
+    QString m_openFile;
+    // Opened to read only: it cannot take away the log as it closes.
+    bool m_readsOnly = false;
 };
 
 } // namespace platform

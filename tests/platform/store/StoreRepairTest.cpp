@@ -1328,3 +1328,93 @@ TEST(StoreRepair, AnEmptyTableWhoseRootAnotherPageReplacedIsNotNamed)
         EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"" + c.empty + "\""), 0);
     }
 }
+
+namespace {
+
+// The files in the folder of `path`, hidden ones too, with their sizes.
+QStringList repairFolderListing(const QString &path)
+{
+    QStringList files;
+    for (const QFileInfo &file :
+         QDir(QFileInfo(path).absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files.append(QStringLiteral("%1 (%2 bytes)").arg(file.fileName()).arg(file.size()));
+    return files;
+}
+
+} // namespace
+
+// However a repair finishes, the damaged file's folder is left as it was
+// apart from the copy: the log and its index that reading a file at rest
+// makes beside it go once the last connection of ours on it closes,
+// whichever that is: the repair's own, or the store that met the damage
+// and closes while the repair reads (as a document's does when its check
+// answers), or after it. Another program's log stays.
+TEST(StoreRepair, AFinishedRepairLeavesTheDamagedFilesFolderAsItWas)
+{
+    enum class Store { None, ClosedWhileTheRepairReads, ClosedAfterTheRepair };
+    const struct {
+        const char *file;
+        bool writeAhead;
+        bool othersLog;
+        Store store;
+    } cases[] = {
+        {"in write-ahead mode at rest, open nowhere", true, false, Store::None},
+        {"in write-ahead mode at rest, its store closed while the repair reads", true, false,
+         Store::ClosedWhileTheRepairReads},
+        {"in write-ahead mode at rest, its store closed after the repair", true, false, Store::ClosedAfterTheRepair},
+        {"in rollback mode, open nowhere", false, false, Store::None},
+        {"beside another program's empty log, its store closed while the repair reads", true, true,
+         Store::ClosedWhileTheRepairReads},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        const QString path = repairSampleFile(t, 600);
+        if (!c.writeAhead)
+            repairPlainExec(path, "PRAGMA journal_mode=DELETE");
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        const qint64 page = testsupport::sqliteNumber(
+            path, "SELECT pageno FROM dbstat WHERE name = 'Client' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 3");
+        ASSERT_GT(page, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(path, (page - 1) * 4096 + 8, QByteArray(4000, '\x5A')));
+        if (c.othersLog) {
+            QFile log(path + QStringLiteral("-wal"));
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            log.close();
+            QFile index(path + QStringLiteral("-shm"));
+            ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+            ASSERT_EQ(index.write(QByteArray(32768, '\0')), 32768);
+        }
+        const QStringList before = repairFolderListing(path);
+
+        // The store that met the damage: opened unchecked, as a document's
+        // is before its check answers.
+        std::shared_ptr<PersistentStore> store;
+        if (c.store != Store::None) {
+            PersistentStore::Options options;
+            options.createIfMissing = false;
+            options.verifyIntegrity = false;
+            StoreError opening;
+            store = PersistentStore::open(path, makeTestModel(), options, &opening);
+            ASSERT_TRUE(store) << opening.message().toStdString();
+        }
+        bool closedWhileReading = false;
+        const auto progress = [&](double) {
+            if (c.store == Store::ClosedWhileTheRepairReads && store) {
+                store.reset();
+                closedWhileReading = true;
+            }
+            return true;
+        };
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error, progress);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(closedWhileReading, c.store == Store::ClosedWhileTheRepairReads);
+        store.reset();
+        QStringList after = repairFolderListing(path);
+        after.removeIf([&copy](const QString &file) { return file.startsWith(QFileInfo(copy).fileName() + u' '); });
+        EXPECT_EQ(after.join(u',').toStdString(), before.join(u',').toStdString()) << "left beside the damaged file";
+    }
+}
