@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -1218,6 +1219,12 @@ void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool 
         return;
     }
     m_foldAgain = false;
+    // The path names another file now (moved, replaced or deleted under the
+    // window): nothing went into it, and trying again soon changes nothing.
+    // The window tells the user as it does for any such file, at the next
+    // save or activation; the watch asks for the fold again meanwhile.
+    if (busy.code() == StoreError::ChangedElsewhere)
+        return;
     // Held by another program, the file alone lacks what the window shows:
     // the window says so until it has let go.
     if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
@@ -1958,6 +1965,9 @@ void Document::actOnOutsideChanges()
     }
     if (!self || m_closed || !m_context)
         return;
+    // The rows being read on their own thread bring the next look.
+    if (m_followReadUnderWay)
+        return;
     // Another program's write still under way tells nothing yet, however
     // long it takes: the window goes on with the state it shows and follows
     // once the write is over.
@@ -1991,8 +2001,26 @@ void Document::lookAgainShortly(int milliseconds)
 
 bool Document::followOutsideChanges(StoreError *error)
 {
+    if (!m_context)
+        return false;
+    if (m_followReadUnderWay)
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("the rows of another program's commit are being read"));
+    // The rows of a large commit are read on a thread of their own first:
+    // the window takes them in once they are in, and meanwhile goes on
+    // showing the state before and answering. A reading of another store,
+    // or from where the context no longer stands, is read again.
+    std::shared_ptr<const Context::FollowRead> read = std::exchange(m_followRead, nullptr);
+    if (read && m_followReadGeneration != m_storeGeneration)
+        read.reset();
+    if (std::optional<Context::FollowStart> start = m_context->followReadAheadStart(FollowReadAheadEntries);
+        start && (!read || read->logSeen != start->logSeen || read->schemaSeen != start->schemaSeen)) {
+        readAheadForFollow(std::move(*start));
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("the rows of another program's commit are being read"));
+    }
     Context::FileChanges changes;
-    if (!m_context || !m_context->followFile(&changes, error))
+    if (!m_context->followFile(&changes, error, read.get()))
         return false;
     ++m_followed;
     m_keepingOwnState = false;
@@ -2019,6 +2047,34 @@ bool Document::followOutsideChanges(StoreError *error)
 }
 
 void Document::didFollowFile(const Context::FileChanges &) {}
+
+void Document::readAheadForFollow(Context::FollowStart start)
+{
+    m_followReadUnderWay = true;
+    QPointer<Document> self(this);
+    const quint64 generation = m_storeGeneration;
+    QThreadPool::globalInstance()->start([self, generation, start = std::move(start)]() mutable {
+        std::shared_ptr<const Context::FollowRead> read = Context::readAheadForFollow(start);
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // The store goes back to the window's thread with the answer: the
+        // last hold on it lets go of it there, as every store is let go.
+        QMetaObject::invokeMethod(
+            application,
+            [self, generation, read = std::move(read), store = std::move(start.store)]() mutable {
+                if (!self)
+                    return;
+                self->m_followReadUnderWay = false;
+                if (self->m_closed || generation != self->m_storeGeneration)
+                    return;
+                self->m_followRead = std::move(read);
+                self->m_followReadGeneration = generation;
+                self->lookForOutsideChanges();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void Document::presentOutsideChanges(const StoreError &why)
 {

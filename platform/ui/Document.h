@@ -373,10 +373,23 @@ private:
     // read with the whole file, or (StoreError::CannotOpen) not yet, while
     // another program's write is under way (the context says why).
     bool followOutsideChanges(StoreError *error);
+    // Reads the rows of the commit to follow on a thread of its own, then
+    // looks again (see m_followRead).
+    void readAheadForFollow(Context::FollowStart start);
     // Looks for other programs' commits again after `milliseconds`.
     void lookAgainShortly(int milliseconds);
     bool m_following = false;
     quint64 m_followed = 0;
+    // A large commit's rows are read on a thread of their own before the
+    // follow takes them in (Context::readAheadForFollow): the reading under
+    // way, for the store of that generation, and the one done, which the
+    // next follow takes when it still stands where that reading started.
+    bool m_followReadUnderWay = false;
+    std::shared_ptr<const Context::FollowRead> m_followRead;
+    quint64 m_followReadGeneration = 0;
+    // How many entries of the log a follow takes before its rows are read
+    // ahead; fewer are read at once.
+    static constexpr qint64 FollowReadAheadEntries = 256;
     quint64 m_actedOn = 0;
     // A look put off (until the opening's check has answered, or another
     // program's write is over) is on its way.

@@ -37,7 +37,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -978,6 +980,76 @@ TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(folded) << "the file alone lacks the commit followed";
     EXPECT_FALSE(heldTooLong.load()) << "a fold was held until its time ran out";
+}
+
+// A file put at the document's path between a follow and the fold after it
+// (another document renamed onto it, as a sync program does) is never
+// written by the fold: its bytes stay as they were, the window takes it
+// for a replaced file as it does at any other time.
+// The swap is made from the fold's own thread, just before it folds.
+TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
+{
+    const QString path = dir.filePath(QStringLiteral("swapped.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    const QString other = dir.filePath(QStringLiteral("other.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(other, 3));
+    ASSERT_FALSE(QFile::exists(other + QStringLiteral("-wal")));
+    auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray otherBytes = bytesOf(other);
+    ASSERT_FALSE(otherBytes.isEmpty());
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+    static std::atomic<bool> swapped{false};
+    swapped = false;
+    static QByteArray swapFrom;
+    static QByteArray swapTo;
+    swapFrom = QFile::encodeName(other);
+    swapTo = QFile::encodeName(path);
+    platform::PersistentStore::setCheckpointGateForTesting([] {
+        if (!swapped.exchange(true))
+            ::rename(swapFrom.constData(), swapTo.constData());
+    });
+    const auto ungate = qScopeGuard([] { platform::PersistentStore::setCheckpointGateForTesting({}); });
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+                                      "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && (document->followedInPlace() == followed || !swapped.load()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    ASSERT_EQ(document->followedInPlace(), followed + 1) << "the commit was not followed in place";
+    ASSERT_TRUE(swapped.load()) << "no fold came after the follow";
+    // Folds run one after another: the answer of one asked for now comes
+    // once the follow's is over. It is refused too.
+    platform::PersistentStore *store = document->persistentStore();
+    ASSERT_NE(store, nullptr);
+    QObject receiver;
+    std::optional<bool> folded;
+    platform::StoreError why;
+    store->checkpointMeanwhile(&receiver, [&folded, &why](bool done, const platform::StoreError &error) {
+        folded = done;
+        why = error;
+    });
+    waited.restart();
+    while (!folded && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(folded) << "the fold gave no answer";
+    EXPECT_FALSE(*folded) << "a fold went into the file put in the document's place";
+    EXPECT_EQ(why.code(), platform::StoreError::ChangedElsewhere) << why.message().toStdString();
+    EXPECT_EQ(bytesOf(path), otherBytes) << "the file put in the document's place was written";
+    EXPECT_TRUE(document->isFileGoneOrReplaced()) << "the window did not take the file for replaced";
 }
 
 // Two copies of the program on one file, as two processes are (each its
