@@ -2013,7 +2013,7 @@ bool Document::followOutsideChanges(StoreError *error)
     std::shared_ptr<const Context::FollowRead> read = std::exchange(m_followRead, nullptr);
     if (read && m_followReadGeneration != m_storeGeneration)
         read.reset();
-    if (std::optional<Context::FollowStart> start = m_context->followReadAheadStart(FollowReadAheadEntries);
+    if (std::optional<Context::FollowStart> start = m_context->followReadAheadStart(m_followReadAheadEntries);
         start && (!read || read->logSeen != start->logSeen || read->schemaSeen != start->schemaSeen)) {
         readAheadForFollow(std::move(*start));
         return StoreError::report(error, StoreError::CannotOpen,
@@ -2048,13 +2048,28 @@ bool Document::followOutsideChanges(StoreError *error)
 
 void Document::didFollowFile(const Context::FileChanges &) {}
 
+namespace {
+std::function<void()> &followReadGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+} // namespace
+
+void Document::setFollowReadGateForTesting(std::function<void()> gate)
+{
+    followReadGate() = std::move(gate);
+}
+
 void Document::readAheadForFollow(Context::FollowStart start)
 {
     m_followReadUnderWay = true;
     QPointer<Document> self(this);
     const quint64 generation = m_storeGeneration;
-    QThreadPool::globalInstance()->start([self, generation, start = std::move(start)]() mutable {
+    QThreadPool::globalInstance()->start([self, generation, start = std::move(start), gate = followReadGate()]() mutable {
         std::shared_ptr<const Context::FollowRead> read = Context::readAheadForFollow(start);
+        if (gate)
+            gate();
         QCoreApplication *application = QCoreApplication::instance();
         if (!application)
             return;

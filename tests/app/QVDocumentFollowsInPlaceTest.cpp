@@ -18,6 +18,7 @@
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
@@ -32,6 +33,7 @@
 #include "templates/FHTemplateClasses.h"
 
 #include <QEvent>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -980,6 +982,89 @@ TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(folded) << "the file alone lacks the commit followed";
     EXPECT_FALSE(heldTooLong.load()) << "a fold was held until its time ran out";
+}
+
+// The lines of a commit of many are read on a thread of their own, and the
+// window takes them in one step, only in the state of the file they were
+// read in: a commit that lands after they were read (made here from the
+// reading's own thread, once it has read) has them read again, and the
+// window ends with the file's lines, never with some of an earlier state.
+TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOneState)
+{
+    const QString path = dir.filePath(QStringLiteral("large.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 300));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+
+    auto fileNames = [&path] {
+        QMap<qint64, QString> names;
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db,
+                                  "SELECT z_pk, name FROM Item WHERE z_ent = "
+                                  "(SELECT id FROM zentity WHERE name = 'Material')",
+                                  -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                names.insert(sqlite3_column_int64(s, 0),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1))));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return names;
+    };
+    ASSERT_GE(fileNames().size(), platform::Document::FollowReadAheadEntries) << "too few lines for a large commit";
+
+    static std::atomic<int> reads{0};
+    static std::atomic<int> onWindowsThread{0};
+    static std::thread::id windowsThread;
+    static QString latePath;
+    reads = 0;
+    onWindowsThread = 0;
+    windowsThread = std::this_thread::get_id();
+    latePath = path;
+    platform::Document::setFollowReadGateForTesting([] {
+        if (std::this_thread::get_id() == windowsThread)
+            ++onWindowsThread;
+        if (++reads == 1)
+            commitElsewhere(latePath, "UPDATE Item SET name = 'Late' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE z_ent = "
+                                         "(SELECT id FROM zentity WHERE name = 'Material'))");
+    });
+    const auto ungate = qScopeGuard([] { platform::Document::setFollowReadGateForTesting({}); });
+    const quint64 followed = document->followedInPlace();
+    const quint64 readWhole = document->readAgainWhole();
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE name = "
+                                      "'Material')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1) << "the commits were not followed in place";
+    EXPECT_EQ(document->readAgainWhole(), readWhole) << "the file was read again as a whole";
+    EXPECT_EQ(document->managedObjectContext(), context);
+    EXPECT_GE(reads.load(), 2) << "lines read before the later commit were not read again";
+    EXPECT_EQ(onWindowsThread.load(), 0) << "the lines were read on the window's thread";
+    // Every line the window holds has the file's name.
+    const QMap<qint64, QString> names = fileNames();
+    ASSERT_EQ(names.first(), QStringLiteral("Late"));
+    int differing = 0;
+    for (platform::ManagedObject *line : context->executeFetchRequest(platform::FetchRequest(QStringLiteral("Material")))) {
+        const auto inFile = names.constFind(line->objectID().key());
+        if (inFile == names.constEnd() || line->valueForKey(QStringLiteral("name")).toString() != *inFile)
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "lines of the window differ from the file's";
+    EXPECT_FALSE(context->fileChangedElsewhere());
 }
 
 // A file put at the document's path between a follow and the fold after it
