@@ -32,6 +32,7 @@
 #include "templates/FHInvoiceTemplatePageClass.h"
 #include "templates/FHTemplateClasses.h"
 
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QMap>
 #include <QScopeGuard>
@@ -1079,12 +1080,15 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
     const QString other = dir.filePath(QStringLiteral("other.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(other, 3));
     ASSERT_FALSE(QFile::exists(other + QStringLiteral("-wal")));
+    // The file's bytes, by their digest (a difference shows short).
     auto bytesOf = [](const QString &file) {
         QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return f.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString()
+            : std::string();
     };
-    const QByteArray otherBytes = bytesOf(other);
-    ASSERT_FALSE(otherBytes.isEmpty());
+    const std::string otherBytes = bytesOf(other);
+    ASSERT_FALSE(otherBytes.empty());
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
