@@ -2010,10 +2010,16 @@ bool Document::followOutsideChanges(StoreError *error)
     // the window takes them in once they are in, and meanwhile goes on
     // showing the state before and answering. A reading of another store,
     // or from where the context no longer stands, is read again.
+    // The reading opens the file by its path: while the path names another
+    // file (replaced or moved under the window), or did as the reading
+    // ended, the rows are read here instead, through the connections that
+    // have the document's own file open.
     std::shared_ptr<const Context::FollowRead> read = std::exchange(m_followRead, nullptr);
-    if (read && m_followReadGeneration != m_storeGeneration)
+    const bool pathNamesFile = fileChangeOnDisk(nullptr) == FileChange::None;
+    if (read && (m_followReadGeneration != m_storeGeneration || !pathNamesFile))
         read.reset();
-    if (std::optional<Context::FollowStart> start = m_context->followReadAheadStart(m_followReadAheadEntries);
+    if (std::optional<Context::FollowStart> start =
+            pathNamesFile ? m_context->followReadAheadStart(m_followReadAheadEntries) : std::nullopt;
         start && (!read || read->logSeen != start->logSeen || read->schemaSeen != start->schemaSeen)) {
         readAheadForFollow(std::move(*start));
         return StoreError::report(error, StoreError::CannotOpen,
@@ -2083,7 +2089,8 @@ void Document::readAheadForFollow(Context::FollowStart start)
                 self->m_followReadUnderWay = false;
                 if (self->m_closed || generation != self->m_storeGeneration)
                     return;
-                self->m_followRead = std::move(read);
+                if (self->fileChangeOnDisk(nullptr) == FileChange::None)
+                    self->m_followRead = std::move(read);
                 self->m_followReadGeneration = generation;
                 self->lookForOutsideChanges();
             },
