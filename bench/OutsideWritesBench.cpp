@@ -30,6 +30,7 @@
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <ctime>
 
@@ -224,13 +225,16 @@ BENCHMARK(BM_OutsideWrites_FollowOneRowCommit)
 // for 1 and 100 lines, the first paint of the document for 4,000). The
 // baseline (lines 0) is the same process, document and window, painted
 // with no commit. first_paint_ms is the opening of the same document up to
-// its first paint, in the same process.
+// its first paint, in the same process. read_ahead 0 has the rows of every
+// follow read on the window's thread, as before they were read ahead on a
+// thread of their own (1, as the application runs).
 constexpr int Rounds = 6;
 
 void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
 {
     const int invoices = int(state.range(0));
     const int lines = int(state.range(1));
+    const bool readAhead = state.range(2) != 0;
     QTemporaryDir folder;
     const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
     auto documents = std::make_unique<BenchDocuments>();
@@ -247,6 +251,8 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
         return;
     }
     document->setWatchInterval(0);
+    if (!readAhead)
+        document->setFollowReadAheadEntries(std::numeric_limits<qint64>::max());
     // Settled: the opening's work (the check of every page, the figures
     // worked out meanwhile) done before the first commit. The check runs on
     // a thread of its own and posts nothing while it runs: the loop waits
@@ -338,11 +344,14 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
     documents.reset();
 }
 BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
-    ->ArgNames({"invoices", "lines"})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Args({100000, 100})
-    ->Args({100000, 4000})
+    ->ArgNames({"invoices", "lines", "read_ahead"})
+    ->Args({100000, 0, 1})
+    ->Args({100000, 1, 1})
+    ->Args({100000, 100, 1})
+    ->Args({100000, 4000, 0})
+    ->Args({100000, 4000, 1})
+    ->Args({100000, 5000, 0})
+    ->Args({100000, 5000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(Rounds);

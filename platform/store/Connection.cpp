@@ -316,6 +316,25 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     return c;
 }
 
+std::optional<Connection::FileIdentity> Connection::fileIdentity() const
+{
+    if (!m_db)
+        return std::nullopt;
+    // SQLite knows the inode of the descriptor it holds and tells whether
+    // the path still names it; the path is looked at on either side of its
+    // answer, so that the file named both times is the one it has open
+    // (a file swapped in between shows as a change of either look).
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat before = {};
+    struct stat after = {};
+    int moved = 1;
+    if (::stat(name.constData(), &before) != 0
+        || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0
+        || ::stat(name.constData(), &after) != 0 || before.st_dev != after.st_dev || before.st_ino != after.st_ino)
+        return std::nullopt;
+    return FileIdentity{quint64(after.st_dev), quint64(after.st_ino)};
+}
+
 std::unique_ptr<Connection> Connection::openToRead(const QString &path, StoreError *error)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -147,6 +147,17 @@ public:
     // now; inside one, at the state the transaction reads.
     std::optional<qint64> dataVersion();
 
+    // Which file on the disk (device and inode) the connection has open,
+    // as long as its path still names that very file; none once the file
+    // was moved, replaced or deleted under it (or cannot be looked at).
+    // Another file put at the path is then never taken for the one open.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileIdentity &) const = default;
+    };
+    std::optional<FileIdentity> fileIdentity() const;
+
     bool begin(bool immediate, StoreError *error = nullptr);
     // How a write waits for another program's write on this thread while
     // one is set: `tryAgain` asked until it answers true, or the wait

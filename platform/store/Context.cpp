@@ -967,14 +967,14 @@ void Context::dropSnapshot(ManagedObject *object)
     m_snapshots.erase(it);
 }
 
-void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool *texts)
+template <typename Cell>
+void Context::fillFromCells(ManagedObject *object, const Cell &cell, TextPool *texts)
 {
     const EntityDescription *entity = object->m_entity;
     const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
     const ObjectValues::Layout &values = entity->valueLayout();
     const auto &attributes = entity->attributes();
     const auto &relationships = entity->allRelationships();
-    sqlite3_stmt *stmt = row.handle();
     // Each column is taken from SQLite once, as a value that is then read
     // without going back to the statement. First which values the row has,
     // so that the block is made once at its size; then the values, in order.
@@ -982,7 +982,7 @@ void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool 
     QVarLengthArray<sqlite3_value *, 64> cells(columns);
     QVarLengthArray<int, 64> types(columns);
     auto take = [&](int c) {
-        cells[c] = sqlite3_column_value(stmt, c);
+        cells[c] = cell(c);
         types[c] = sqlite3_value_type(cells[c]);
         return types[c];
     };
@@ -1027,42 +1027,42 @@ void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool 
         const int storage = types[c];
         if (storage == SQLITE_NULL)
             continue;
-        sqlite3_value *cell = cells[c];
+        sqlite3_value *stored = cells[c];
         switch (values.kind(property)) {
         case ObjectValues::Kind::String:
             if (storage == SQLITE_TEXT) {
-                block.setString(property, texts->text(c, reinterpret_cast<const char *>(sqlite3_value_text(cell)),
-                                                      sqlite3_value_bytes(cell)));
+                block.setString(property, texts->text(c, reinterpret_cast<const char *>(sqlite3_value_text(stored)),
+                                                      sqlite3_value_bytes(stored)));
             } else {
-                const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(cell));
-                block.setString(property, text ? QString::fromUtf16(text, sqlite3_value_bytes16(cell) / 2) : QString());
+                const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(stored));
+                block.setString(property, text ? QString::fromUtf16(text, sqlite3_value_bytes16(stored) / 2) : QString());
             }
             break;
         case ObjectValues::Kind::Integer:
-            block.setInteger(property, sqlite3_value_int64(cell));
+            block.setInteger(property, sqlite3_value_int64(stored));
             break;
         case ObjectValues::Kind::Boolean:
-            block.setBoolean(property, sqlite3_value_int64(cell) != 0);
+            block.setBoolean(property, sqlite3_value_int64(stored) != 0);
             break;
         case ObjectValues::Kind::Decimal:
             if (storage == SQLITE_INTEGER)
-                block.setDecimal(property, Decimal::fromInt64(sqlite3_value_int64(cell)));
+                block.setDecimal(property, Decimal::fromInt64(sqlite3_value_int64(stored)));
             else
-                block.setDecimal(property, decimalFromText(reinterpret_cast<const char *>(sqlite3_value_text(cell)),
-                                                           sqlite3_value_bytes(cell)));
+                block.setDecimal(property, decimalFromText(reinterpret_cast<const char *>(sqlite3_value_text(stored)),
+                                                           sqlite3_value_bytes(stored)));
             break;
         case ObjectValues::Kind::Double:
-            block.setDouble(property, sqlite3_value_double(cell));
+            block.setDouble(property, sqlite3_value_double(stored));
             break;
         case ObjectValues::Kind::Float:
-            block.setFloat(property, float(sqlite3_value_double(cell)));
+            block.setFloat(property, float(sqlite3_value_double(stored)));
             break;
         case ObjectValues::Kind::Date:
-            block.setDate(property, sqlite3_value_double(cell));
+            block.setDate(property, sqlite3_value_double(stored));
             break;
         case ObjectValues::Kind::Binary: {
-            const void *data = sqlite3_value_blob(cell);
-            block.setBinary(property, data ? QByteArray(static_cast<const char *>(data), sqlite3_value_bytes(cell))
+            const void *data = sqlite3_value_blob(stored);
+            block.setBinary(property, data ? QByteArray(static_cast<const char *>(data), sqlite3_value_bytes(stored))
                                            : QByteArray(""));
             break;
         }
@@ -1085,7 +1085,7 @@ void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool 
         const EntityDescription *destination = r->destinationEntity();
         const int entityColumn = layout.relationshipEntityColumn[i];
         if (entityColumn >= 0) {
-            sqlite3_value *kind = sqlite3_column_value(stmt, entityColumn + 3);
+            sqlite3_value *kind = cell(entityColumn + 3);
             if (sqlite3_value_type(kind) != SQLITE_NULL) {
                 const EntityDescription *actual = m_store->entityForId(int(sqlite3_value_int64(kind)));
                 if (actual && actual->isKindOfEntity(destination))
@@ -1096,9 +1096,15 @@ void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool 
     }
     object->m_values.release(values);
     object->m_values = block.finish();
-    object->m_version = qint32(sqlite3_column_int64(stmt, 2));
+    object->m_version = qint32(sqlite3_value_int64(cell(2)));
     object->set(ManagedObject::Fault, false);
     object->set(ManagedObject::InStore, true);
+}
+
+void Context::fillFromRow(ManagedObject *object, const Statement &row, TextPool *texts)
+{
+    sqlite3_stmt *stmt = row.handle();
+    fillFromCells(object, [stmt](int c) { return sqlite3_column_value(stmt, c); }, texts);
 }
 
 ObjectSet *Context::loadedSet(const ManagedObject *object, const RelationshipDescription *relationship)
@@ -2361,7 +2367,123 @@ static_assert(PersistentStore::MostRowsNamed <= Context::MostRowsFollowed);
 // it takes and marks of saves besides).
 constexpr qint64 EntriesReadAtMost = 2 * Context::MostRowsFollowed + 2;
 
-bool Context::followFile(FileChanges *changes, StoreError *error)
+namespace {
+
+// An entry of the log a follow takes: a row of a root entity's table.
+struct FollowEntry {
+    const EntityDescription *root;
+    qint64 key;
+};
+
+// What the log says after the entry a context stands at.
+struct LogAfter {
+    std::vector<FollowEntry> entries;
+    qint64 last = 0;
+    QString why;
+    bool sawNoEntry = false;
+    // Marks of saves whose rows are known: ours, and another copy's that
+    // named its rows.
+    qsizetype marks = 0;
+    qsizetype rowsRead = 0;
+};
+
+// The entries after `logSeen` (the last one the objects stand for), in one
+// state of the file through `connection`; false, with the reason, when
+// they do not tell what changed. On any thread: it reads only the store's
+// layout and the connection.
+bool readLogAfter(const PersistentStore &store, Connection &connection, qint64 logSeen, qint64 schemaSeen,
+                  LogAfter &out)
+{
+    out = LogAfter();
+    out.last = logSeen;
+    // The schema of the state held: another program's change of tables,
+    // indexes or triggers since (the log's among them) is for the whole
+    // reading, even once a save of ours found it acceptable. (Another
+    // version of ours puts its log's triggers in at a save, which marks
+    // the log as another copy's save: that is read whole anyway.)
+    if (PersistentStore::schemaVersion(connection) != std::optional(schemaSeen)) {
+        out.why = QStringLiteral("the schema changed");
+        return false;
+    }
+    // The log is another program's to write: an entry is looked at as
+    // bytes, and only as far as one of our tables' names reaches.
+    QHash<QByteArray, const EntityDescription *> tableByName;
+    int longestName = 0;
+    for (const EntityDescription *root : store.model().rootEntities()) {
+        const QByteArray name = root->name().toUtf8();
+        tableByName.insert(name, root);
+        longestName = std::max(longestName, int(name.size()));
+    }
+    // As many entries as can be taken in place, and as many marks of
+    // saves besides: a log that goes on past them is read again whole.
+    BoundedLogReader log(connection, logSeen, EntriesReadAtMost, longestName);
+    // The last entry the objects stand for must still be there: the
+    // log forgets only what a follower had read.
+    bool sawLast = false;
+    int rc;
+    BoundedLogReader::Entry entry;
+    while ((rc = log.next(&entry)) == SQLITE_ROW) {
+        ++out.rowsRead;
+        if (entry.seq == logSeen) {
+            sawLast = true;
+            continue;
+        }
+        if (entry.kind == BoundedLogReader::Other) {
+            out.why = QStringLiteral("the log names a table of no entity");
+            return false;
+        }
+        // A save's mark: ours is in the objects already, and so are
+        // the rows it names, which are not read; another copy's names
+        // the rows it wrote in the entries after it, which are taken
+        // as any other program's, unless it named none (an earlier
+        // version's, or a save of more rows than are taken in place).
+        if (entry.kind == BoundedLogReader::Mark) {
+            const PersistentStore::SaveMark mark = PersistentStore::saveMark(entry.key);
+            out.last = entry.seq;
+            if (mark.writer == store.writerId()) {
+                if (mark.namesRows && mark.rows > 0 && entry.seq <= std::numeric_limits<qint64>::max() - mark.rows) {
+                    out.last = entry.seq + mark.rows;
+                    log.skipThrough(out.last);
+                }
+            } else if (!mark.namesRows) {
+                out.why = QStringLiteral("another copy of the program saved rows the log does not name");
+                return false;
+            }
+            ++out.marks;
+            continue;
+        }
+        if (out.entries.size() >= size_t(Context::MostRowsFollowed)) {
+            out.why = QStringLiteral("too many rows changed");
+            return false;
+        }
+        const auto table = tableByName.constFind(entry.name);
+        if (table == tableByName.constEnd()) {
+            out.why = QStringLiteral("the log names a table of no entity");
+            return false;
+        }
+        out.entries.push_back({*table, entry.key});
+        out.last = entry.seq;
+    }
+    out.sawNoEntry = rc == SQLITE_DONE && sawLast && out.entries.empty() && out.marks == 0;
+    if (rc != SQLITE_DONE)
+        out.why = QStringLiteral("the log cannot be read");
+    else if (out.rowsRead >= EntriesReadAtMost)
+        out.why = QStringLiteral("too many entries in the log");
+    else if (!sawLast)
+        out.why = QStringLiteral("entries of the log were forgotten");
+    // A commit seen with nothing logged came from a writer that keeps
+    // no log (an older build of ours): nothing tells what it changed.
+    // Saves of ours alone are nothing to take.
+    else if (out.entries.empty() && out.marks == 0)
+        out.why = QStringLiteral("a commit left no entry in the log");
+    else
+        return true;
+    return false;
+}
+
+} // namespace
+
+bool Context::followFile(FileChanges *changes, StoreError *error, const FollowRead *read)
 {
     // The pages read in all, from the two connections' counts of pages
     // they had to fetch.
@@ -2392,11 +2514,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     // The entries after the last one the objects stand for, in one state
     // of the file through `connection`; false, with the reason, when they
     // do not tell what changed.
-    struct Entry {
-        const EntityDescription *root;
-        qint64 key;
-    };
-    std::vector<Entry> entries;
+    std::vector<FollowEntry> entries;
     qint64 last = *m_logSeen;
     QString why;
     bool sawNoEntry = false;
@@ -2404,94 +2522,15 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     // named its rows.
     qsizetype marks = 0;
     auto readEntries = [&](Connection &connection) {
-        entries.clear();
-        sawNoEntry = false;
-        last = *m_logSeen;
-        rowsRead = 0;
-        marks = 0;
-        // The schema of the state held: another program's change of tables,
-        // indexes or triggers since (the log's among them) is for the whole
-        // reading, even once a save of ours found it acceptable. (Another
-        // version of ours puts its log's triggers in at a save, which marks
-        // the log as another copy's save: that is read whole anyway.)
-        if (PersistentStore::schemaVersion(connection) != std::optional(m_schemaSeen)) {
-            why = QStringLiteral("the schema changed");
-            return false;
-        }
-        // The log is another program's to write: an entry is looked at as
-        // bytes, and only as far as one of our tables' names reaches.
-        QHash<QByteArray, const EntityDescription *> tableByName;
-        int longestName = 0;
-        for (const EntityDescription *root : model().rootEntities()) {
-            const QByteArray name = root->name().toUtf8();
-            tableByName.insert(name, root);
-            longestName = std::max(longestName, int(name.size()));
-        }
-        // As many entries as can be taken in place, and as many marks of
-        // saves besides: a log that goes on past them is read again whole.
-        BoundedLogReader log(connection, *m_logSeen, EntriesReadAtMost, longestName);
-        // The last entry the objects stand for must still be there: the
-        // log forgets only what a follower had read.
-        bool sawLast = false;
-        int rc;
-        BoundedLogReader::Entry entry;
-        while ((rc = log.next(&entry)) == SQLITE_ROW) {
-            ++rowsRead;
-            if (entry.seq == *m_logSeen) {
-                sawLast = true;
-                continue;
-            }
-            if (entry.kind == BoundedLogReader::Other) {
-                why = QStringLiteral("the log names a table of no entity");
-                return false;
-            }
-            // A save's mark: ours is in the objects already, and so are
-            // the rows it names, which are not read; another copy's names
-            // the rows it wrote in the entries after it, which are taken
-            // as any other program's, unless it named none (an earlier
-            // version's, or a save of more rows than are taken in place).
-            if (entry.kind == BoundedLogReader::Mark) {
-                const PersistentStore::SaveMark mark = PersistentStore::saveMark(entry.key);
-                last = entry.seq;
-                if (mark.writer == m_store->writerId()) {
-                    if (mark.namesRows && mark.rows > 0 && entry.seq <= std::numeric_limits<qint64>::max() - mark.rows) {
-                        last = entry.seq + mark.rows;
-                        log.skipThrough(last);
-                    }
-                } else if (!mark.namesRows) {
-                    why = QStringLiteral("another copy of the program saved rows the log does not name");
-                    return false;
-                }
-                ++marks;
-                continue;
-            }
-            if (entries.size() >= size_t(MostRowsFollowed)) {
-                why = QStringLiteral("too many rows changed");
-                return false;
-            }
-            const auto table = tableByName.constFind(entry.name);
-            if (table == tableByName.constEnd()) {
-                why = QStringLiteral("the log names a table of no entity");
-                return false;
-            }
-            entries.push_back({*table, entry.key});
-            last = entry.seq;
-        }
-        sawNoEntry = rc == SQLITE_DONE && sawLast && entries.empty() && marks == 0;
-        if (rc != SQLITE_DONE)
-            why = QStringLiteral("the log cannot be read");
-        else if (rowsRead >= EntriesReadAtMost)
-            why = QStringLiteral("too many entries in the log");
-        else if (!sawLast)
-            why = QStringLiteral("entries of the log were forgotten");
-        // A commit seen with nothing logged came from a writer that keeps
-        // no log (an older build of ours): nothing tells what it changed.
-        // Saves of ours alone are nothing to take.
-        else if (entries.empty() && marks == 0)
-            why = QStringLiteral("a commit left no entry in the log");
-        else
-            return true;
-        return false;
+        LogAfter read;
+        const bool followable = readLogAfter(*m_store, connection, *m_logSeen, m_schemaSeen, read);
+        entries = std::move(read.entries);
+        last = read.last;
+        why = read.why;
+        sawNoEntry = read.sawNoEntry;
+        marks = read.marks;
+        rowsRead = read.rowsRead;
+        return followable;
     };
     // The writer looks at the file as it now is first: what it cannot
     // follow leaves the state held as it is, for the whole file to be read
@@ -2535,6 +2574,19 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         if (!followable)
             return refuse(why);
     }
+    // Rows read ahead from another state than the one the writer sees (a
+    // commit landed after them) would have the objects stand for a state
+    // of the file that never was: nothing changes, and the caller reads
+    // them ahead again. Read ahead in part only, they are read here.
+    if (read && (read->logSeen != *m_logSeen || read->schemaSeen != m_schemaSeen || read->last != last
+                 || read->entries != qsizetype(entries.size()))) {
+        if (changes) {
+            changes->pagesRead = pagesFetched() - pagesBefore;
+            changes->rowsRead = rowsRead;
+        }
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("the rows read ahead are of an earlier state of the file"));
+    }
     // The state held goes; the file as it now is comes in its place, through
     // the same connection, so that the log and the rows are read in the one
     // state that the objects then stand for. The writer looks first, so that
@@ -2547,29 +2599,52 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     if (!readEntries(*m_connection))
         return refuse(why);
 
+    // The rows read ahead stand for this state when they were read after
+    // the same entry, in the same schema, up to the same last entry: what
+    // another program commits is logged, and so is every save of ours.
+    const bool takeRead = read && read->complete && read->logSeen == *m_logSeen && read->schemaSeen == m_schemaSeen
+        && read->last == last && read->entries == qsizetype(entries.size());
     FileChanges found;
     found.rowsRead = rowsRead;
     QSet<QPair<const EntityDescription *, qint64>> done;
     std::vector<ManagedObject *> awakened;
     TextPool texts;
-    for (const Entry &entry : entries) {
+    for (const FollowEntry &entry : entries) {
         if (done.contains({entry.root, entry.key}))
             continue;
         done.insert({entry.root, entry.key});
         const EntityDescription *root = entry.root;
-        const PersistentStore::TableLayout &table = m_store->tableLayout(root);
-        Statement *row = m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
-        if (!row)
-            return refuse(QStringLiteral("a row cannot be read"));
+        // The row as read ahead, or read here.
+        Statement *row = nullptr;
+        const std::vector<sqlite3_value *> *cells = nullptr;
+        int rc = SQLITE_DONE;
+        const qsizetype readAt = takeRead ? read->rowIndex.value({root, entry.key}, -1) : -1;
+        if (readAt >= 0) {
+            cells = &read->rows[size_t(readAt)];
+            rc = cells->empty() ? SQLITE_DONE : SQLITE_ROW;
+            ++found.rowsReadAhead;
+        } else {
+            const PersistentStore::TableLayout &table = m_store->tableLayout(root);
+            row = m_connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
+            if (!row)
+                return refuse(QStringLiteral("a row cannot be read"));
+            row->bindInt64(1, entry.key);
+            rc = row->step();
+        }
         ResetOnExit guard{row};
-        row->bindInt64(1, entry.key);
-        const int rc = row->step();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             noteStoreError(m_connection->lastError(QStringLiteral("Reading an object")));
             return refuse(QStringLiteral("a row cannot be read"));
         }
         ++found.rowsRead;
-        const EntityDescription *entity = rc == SQLITE_ROW ? m_store->entityForId(int(row->columnInt64(1))) : nullptr;
+        const auto fill = [this, row, cells, &texts](ManagedObject *object) {
+            if (cells)
+                fillFromCells(object, [cells](int c) { return (*cells)[size_t(c)]; }, &texts);
+            else
+                fillFromRow(object, *row, &texts);
+        };
+        const qint64 entityId = rc != SQLITE_ROW ? 0 : cells ? sqlite3_value_int64((*cells)[1]) : row->columnInt64(1);
+        const EntityDescription *entity = rc == SQLITE_ROW ? m_store->entityForId(int(entityId)) : nullptr;
         if (entity && (entity->isAbstract() || !entity->isKindOfEntity(root)))
             entity = nullptr;
         ManagedObject *object = m_identity[size_t(tableOf(root))].find(entry.key);
@@ -2610,7 +2685,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
             // A row the context has no object for: what shows it is fetched
             // afresh, but a loaded set it belongs to must have it.
             object = adopt(entity, entry.key, true);
-            fillFromRow(object, *row, &texts);
+            fill(object);
             awakened.push_back(object);
             found.inserted.append(object);
             const auto &all = entity->allRelationships();
@@ -2631,7 +2706,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         if (object->has(ManagedObject::Fault) || object->m_values.isNull() || object->has(ManagedObject::Missing)) {
             // Whatever it held before is not known: it reads the row on use,
             // and leaves the sets of what it no longer points to.
-            fillFromRow(object, *row, &texts);
+            fill(object);
             object->set(ManagedObject::Missing, false);
             for (size_t i = 0; i < all.size(); ++i) {
                 if (all[i]->isToMany() || all[i]->columnName().isEmpty())
@@ -2651,7 +2726,7 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
         // A loaded object takes the row's values; its loaded sets and the
         // values that are not stored stay.
         ObjectValues before = std::move(object->m_values);
-        fillFromRow(object, *row, &texts);
+        fill(object);
         bool changed = false;
         const auto &attributes = entity->attributes();
         const PersistentStore::EntityLayout &layout = m_store->entityLayout(entity);
@@ -2731,6 +2806,87 @@ bool Context::followFile(FileChanges *changes, StoreError *error)
     if (changes)
         *changes = std::move(found);
     return true;
+}
+
+Context::FollowRead::~FollowRead()
+{
+    for (std::vector<sqlite3_value *> &row : rows)
+        for (sqlite3_value *value : row)
+            sqlite3_value_free(value);
+}
+
+std::optional<Context::FollowStart> Context::followReadAheadStart(qint64 entries)
+{
+    if (!m_holdsState || !m_heldBefore || hasChanges() || m_processing || !m_logSeen || !m_writer
+        || !m_store->keepsChangeLog())
+        return std::nullopt;
+    // The log's last entry as the file now is, through the writer (which
+    // holds no state): the entries are numbered one after another.
+    Statement *s = m_writer->cached("SELECT max(seq) FROM " + PersistentStore::ChangeLogTable);
+    if (!s)
+        return std::nullopt;
+    ResetOnExit guard{s};
+    if (s->step() != SQLITE_ROW || s->isNull(0) || s->columnInt64(0) < *m_logSeen
+        || s->columnInt64(0) - *m_logSeen < entries)
+        return std::nullopt;
+    return FollowStart{m_store, *m_logSeen, m_schemaSeen};
+}
+
+std::shared_ptr<const Context::FollowRead> Context::readAheadForFollow(const FollowStart &start)
+{
+    auto read = std::make_shared<FollowRead>();
+    read->logSeen = start.logSeen;
+    read->schemaSeen = start.schemaSeen;
+    if (!start.store)
+        return read;
+    const PersistentStore &store = *start.store;
+    std::unique_ptr<Connection> connection = store.openConnection(nullptr);
+    if (!connection || !connection->begin(false))
+        return read;
+    // The entries and the rows in one read transaction: one state of the
+    // file, which the follow then compares with its own by the entries.
+    LogAfter log;
+    bool whole = readLogAfter(store, *connection, start.logSeen, start.schemaSeen, log);
+    for (size_t i = 0; whole && i < log.entries.size(); ++i) {
+        const FollowEntry &entry = log.entries[i];
+        if (read->rowIndex.contains({entry.root, entry.key}))
+            continue;
+        const PersistentStore::TableLayout &table = store.tableLayout(entry.root);
+        Statement *row = connection->cached("SELECT " + table.selectList + " FROM " + table.table + " WHERE z_pk = ?");
+        if (!row) {
+            whole = false;
+            break;
+        }
+        ResetOnExit guard{row};
+        row->bindInt64(1, entry.key);
+        const int rc = row->step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            whole = false;
+            break;
+        }
+        // Each column copied out of the statement, readable on any thread
+        // once the reading is over.
+        std::vector<sqlite3_value *> cells;
+        if (rc == SQLITE_ROW) {
+            const int columns = int(table.columns.size()) + 3;
+            cells.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_value *value = sqlite3_value_dup(sqlite3_column_value(row->handle(), c));
+                if (!value) {
+                    whole = false;
+                    break;
+                }
+                cells.push_back(value);
+            }
+        }
+        read->rowIndex.insert({entry.root, entry.key}, qsizetype(read->rows.size()));
+        read->rows.push_back(std::move(cells));
+    }
+    connection->commit();
+    read->last = log.last;
+    read->entries = qsizetype(log.entries.size());
+    read->complete = whole;
+    return read;
 }
 
 bool Context::logHoldsOthersEntries(Connection &connection) const

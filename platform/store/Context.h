@@ -193,6 +193,9 @@ public:
         // The rows read from the file to take the commits: the log's
         // entries and the rows they name.
         qsizetype rowsRead = 0;
+        // Of the rows the entries name, those taken as read ahead (see
+        // readAheadForFollow) rather than read on the owning thread.
+        qsizetype rowsReadAhead = 0;
         // The pages of the file that had to be read for it (those not in
         // the connections' caches), whether the commits were taken or not.
         qint64 pagesRead = 0;
@@ -209,7 +212,15 @@ public:
     // file's version is another program's write still under way (it
     // started the file's log afresh, its commit is not in yet): nothing is
     // known of it until it ends, and the caller follows again later.
-    bool followFile(FileChanges *changes, StoreError *error = nullptr);
+    // `read`: the rows read ahead of the follow (see readAheadForFollow),
+    // taken in place of reading them here when the state of the file the
+    // follow takes holds the same entries of the log (read here otherwise,
+    // as they are when the reading ahead could not read them all). Rows
+    // read ahead of an earlier state than the file's now: false, with
+    // StoreError::CannotOpen and nothing changed (they are read ahead
+    // again).
+    struct FollowRead;
+    bool followFile(FileChanges *changes, StoreError *error = nullptr, const FollowRead *read = nullptr);
     static constexpr qsizetype MostRowsFollowed = 5000;
     // Goes on over `store`, a copy of the file taken of the state this
     // context reads (all of its saves in, another program's commits not
@@ -219,6 +230,39 @@ public:
     // name it). False, with the error and the context on its own store,
     // when the copy cannot be read through or is no such copy.
     bool moveToStore(std::shared_ptr<PersistentStore> store, StoreError *error = nullptr);
+    // Reading the rows of a large commit ahead of its follow, through a
+    // connection of its own on another thread, leaves the owning thread
+    // only taking them in. Where that reading starts: the entry of the log
+    // the context stands at and the schema it read, asked on the owning
+    // thread; none when no follow could start there (see followFile), or
+    // when the log holds fewer than `entries` entries after it (a follow
+    // that small reads its rows quicker than a thread is started).
+    struct FollowStart {
+        std::shared_ptr<PersistentStore> store;
+        qint64 logSeen = 0;
+        qint64 schemaSeen = -1;
+    };
+    std::optional<FollowStart> followReadAheadStart(qint64 entries);
+    // On any thread: the entries of the log after start.logSeen and the
+    // rows they name, in one state of the file. Incomplete (nothing to
+    // take) when the entries are no follow's (followFile says why then).
+    struct FollowRead {
+        qint64 logSeen = 0;
+        qint64 schemaSeen = -1;
+        // The last entry read, and how many entries were read.
+        qint64 last = 0;
+        qsizetype entries = 0;
+        bool complete = false;
+        // The columns of each row named, as the table's select list has
+        // them; none for a row the file no longer holds.
+        QHash<QPair<const EntityDescription *, qint64>, qsizetype> rowIndex;
+        std::vector<std::vector<sqlite3_value *>> rows;
+        FollowRead() = default;
+        FollowRead(const FollowRead &) = delete;
+        FollowRead &operator=(const FollowRead &) = delete;
+        ~FollowRead();
+    };
+    static std::shared_ptr<const FollowRead> readAheadForFollow(const FollowStart &start);
     // Copies the file as this context reads it (the state it holds) into
     // `destination`, replacing it in one step.
     bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr,
@@ -409,6 +453,9 @@ private:
     }
     int tableOf(const EntityDescription *entity) const { return m_tableOf[size_t(entity->index())]; }
     void fillFromRow(ManagedObject *object, const Statement &row, TextPool *texts);
+    // The same from the columns `cell(c)` gives, as the select list has them.
+    template <typename Cell>
+    void fillFromCells(ManagedObject *object, const Cell &cell, TextPool *texts);
     bool fire(ManagedObject *object);
     ManagedObject *objectFromRow(const Statement &row, std::vector<ManagedObject *> &awakened, TextPool *texts);
     void clearValues(ManagedObject *object);

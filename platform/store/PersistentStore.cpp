@@ -357,6 +357,10 @@ bool PersistentStore::setUp(const QString &path, std::shared_ptr<const Model> mo
             m_connection.reset();
             return false;
         }
+        // The file the store has open, by what the disk knows it as: a fold
+        // made on a thread of its own (checkpointMeanwhile) opens the path
+        // anew, and goes into nothing else.
+        m_fileIdentity = m_connection->fileIdentity();
         return true;
     };
     // A file made here is flushed to the disk while the caller goes on, and
@@ -2144,7 +2148,8 @@ void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(
     std::shared_future<void> before = m_fold.valid() ? m_fold.share() : std::shared_future<void>();
     foldsMeanwhile.fetch_add(1);
     m_fold = std::async(std::launch::async, [folding, before, answerTo, then = std::move(then), path = m_path,
-                                             name = documentName(), gate = checkpointGate()]() mutable {
+                                             name = documentName(), gate = checkpointGate(),
+                                             identity = m_fileIdentity]() mutable {
         if (before.valid())
             before.wait();
         if (gate)
@@ -2153,11 +2158,27 @@ void PersistentStore::checkpointMeanwhile(QObject *receiver, std::function<void(
         bool folded = false;
         {
             std::lock_guard<std::mutex> locked(folding->lock);
-            if (!folding->connection) {
+            const bool opening = !folding->connection;
+            if (opening)
                 folding->connection = Connection::open(path, Connection::Mode::ReadWrite, &error);
-                if (folding->connection)
-                    folding->connection->exec("PRAGMA synchronous=FULL");
+            // The path may name another file by now (a sync program put
+            // its copy there, the file was moved or deleted): its log
+            // beside the path is still the document's, and a fold through
+            // that file would write the document's pages into it. The
+            // fold's connection must have the document's own file open,
+            // looked at just before it folds; one that does not is let go,
+            // and the next fold opens the path again.
+            if (folding->connection && (!identity || folding->connection->fileIdentity() != identity)) {
+                folding->connection.reset();
+                error = StoreError(StoreError::ChangedElsewhere,
+                                   QStringLiteral("The document “%1” was moved or replaced on the disk: its log is "
+                                                  "not folded into the file now in its place.")
+                                       .arg(name));
             }
+            // Only now is anything read through it (the setting reads the
+            // schema, and with it the log).
+            if (folding->connection && opening)
+                folding->connection->exec("PRAGMA synchronous=FULL");
             if (folding->connection) {
                 // PASSIVE, as checkpoint: never waits for a reader.
                 int logFrames = 0;

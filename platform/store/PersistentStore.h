@@ -316,7 +316,10 @@ public:
     // The same fold on a thread of its own, through a connection of that
     // work's own: the copy of the log's pages and the flush to the disk
     // grow with what the log holds, and the window goes on answering
-    // meanwhile. `then(folded, error)` is called on `receiver`'s thread once
+    // meanwhile. It folds only into the file the store has open: once the
+    // path names another one (replaced or moved under the window), it
+    // folds nothing and answers StoreError::ChangedElsewhere.
+    // `then(folded, error)` is called on `receiver`'s thread once
     // it is done, unless the receiver has gone by then; a fold asked for
     // while one runs starts once that one is done. From the thread that
     // owns the store; the store waits for a fold under way as it closes.
@@ -443,6 +446,9 @@ private:
         std::unique_ptr<Connection> connection;
     };
     std::shared_ptr<Folding> m_folding = std::make_shared<Folding>();
+    // The file the store's own connection opened (see Connection::fileIdentity);
+    // none when it could not be told, and then nothing is folded meanwhile.
+    std::optional<Connection::FileIdentity> m_fileIdentity;
     std::future<void> m_fold;
     static std::function<void()> &checkpointGate();
     void waitForFold();

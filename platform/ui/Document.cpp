@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -1255,6 +1256,12 @@ void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool 
         return;
     }
     m_foldAgain = false;
+    // The path names another file now (moved, replaced or deleted under the
+    // window): nothing went into it, and trying again soon changes nothing.
+    // The window tells the user as it does for any such file, at the next
+    // save or activation; the watch asks for the fold again meanwhile.
+    if (busy.code() == StoreError::ChangedElsewhere)
+        return;
     // Held by another program, the file alone lacks what the window shows:
     // the window says so until it has let go.
     if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
@@ -2016,6 +2023,9 @@ void Document::actOnOutsideChanges()
     }
     if (!self || m_closed || !m_context)
         return;
+    // The rows being read on their own thread bring the next look.
+    if (m_followReadUnderWay)
+        return;
     // Another program's write still under way tells nothing yet, however
     // long it takes: the window goes on with the state it shows and follows
     // once the write is over.
@@ -2049,8 +2059,32 @@ void Document::lookAgainShortly(int milliseconds)
 
 bool Document::followOutsideChanges(StoreError *error)
 {
+    if (!m_context)
+        return false;
+    if (m_followReadUnderWay)
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("the rows of another program's commit are being read"));
+    // The rows of a large commit are read on a thread of their own first:
+    // the window takes them in once they are in, and meanwhile goes on
+    // showing the state before and answering. A reading of another store,
+    // or from where the context no longer stands, is read again.
+    // The reading opens the file by its path: while the path names another
+    // file (replaced or moved under the window), or did as the reading
+    // ended, the rows are read here instead, through the connections that
+    // have the document's own file open.
+    std::shared_ptr<const Context::FollowRead> read = std::exchange(m_followRead, nullptr);
+    const bool pathNamesFile = fileChangeOnDisk(nullptr) == FileChange::None;
+    if (read && (m_followReadGeneration != m_storeGeneration || !pathNamesFile))
+        read.reset();
+    if (std::optional<Context::FollowStart> start =
+            pathNamesFile ? m_context->followReadAheadStart(m_followReadAheadEntries) : std::nullopt;
+        start && (!read || read->logSeen != start->logSeen || read->schemaSeen != start->schemaSeen)) {
+        readAheadForFollow(std::move(*start));
+        return StoreError::report(error, StoreError::CannotOpen,
+                                  QStringLiteral("the rows of another program's commit are being read"));
+    }
     Context::FileChanges changes;
-    if (!m_context || !m_context->followFile(&changes, error))
+    if (!m_context->followFile(&changes, error, read.get()))
         return false;
     ++m_followed;
     m_keepingOwnState = false;
@@ -2077,6 +2111,50 @@ bool Document::followOutsideChanges(StoreError *error)
 }
 
 void Document::didFollowFile(const Context::FileChanges &) {}
+
+namespace {
+std::function<void()> &followReadGate()
+{
+    static std::function<void()> gate;
+    return gate;
+}
+} // namespace
+
+void Document::setFollowReadGateForTesting(std::function<void()> gate)
+{
+    followReadGate() = std::move(gate);
+}
+
+void Document::readAheadForFollow(Context::FollowStart start)
+{
+    m_followReadUnderWay = true;
+    QPointer<Document> self(this);
+    const quint64 generation = m_storeGeneration;
+    QThreadPool::globalInstance()->start([self, generation, start = std::move(start), gate = followReadGate()]() mutable {
+        std::shared_ptr<const Context::FollowRead> read = Context::readAheadForFollow(start);
+        if (gate)
+            gate();
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // The store goes back to the window's thread with the answer: the
+        // last hold on it lets go of it there, as every store is let go.
+        QMetaObject::invokeMethod(
+            application,
+            [self, generation, read = std::move(read), store = std::move(start.store)]() mutable {
+                if (!self)
+                    return;
+                self->m_followReadUnderWay = false;
+                if (self->m_closed || generation != self->m_storeGeneration)
+                    return;
+                if (self->fileChangeOnDisk(nullptr) == FileChange::None)
+                    self->m_followRead = std::move(read);
+                self->m_followReadGeneration = generation;
+                self->lookForOutsideChanges();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void Document::presentOutsideChanges(const StoreError &why)
 {

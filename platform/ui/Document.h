@@ -265,6 +265,16 @@ public:
     // and decided what to do about them (whoever asked for the look: the
     // idle watch, an activation, a save, a screen about to show figures).
     quint64 outsideCommitsActedOn() const { return m_actedOn; }
+    // How many entries of the log a follow takes before its rows are read
+    // ahead on a thread of their own (Context::readAheadForFollow); fewer
+    // are read at once, quicker than a thread is started. Settable to be
+    // measured (a benchmark compares a large follow read here).
+    static constexpr qint64 FollowReadAheadEntries = 256;
+    void setFollowReadAheadEntries(qint64 entries) { m_followReadAheadEntries = entries; }
+    // Runs on the thread of every reading ahead of a follow's rows once it
+    // has read them, before the window is told, so that a test can see
+    // where it runs and commit after it; none by default.
+    static void setFollowReadGateForTesting(std::function<void()> gate);
     // How many times they took them by reading the whole file again.
     quint64 readAgainWhole() const { return m_readWhole; }
     // Whether the context is telling the changes of another program's commit
@@ -373,10 +383,21 @@ private:
     // read with the whole file, or (StoreError::CannotOpen) not yet, while
     // another program's write is under way (the context says why).
     bool followOutsideChanges(StoreError *error);
+    // Reads the rows of the commit to follow on a thread of its own, then
+    // looks again (see m_followRead).
+    void readAheadForFollow(Context::FollowStart start);
     // Looks for other programs' commits again after `milliseconds`.
     void lookAgainShortly(int milliseconds);
     bool m_following = false;
     quint64 m_followed = 0;
+    // A large commit's rows are read on a thread of their own before the
+    // follow takes them in (Context::readAheadForFollow): the reading under
+    // way, for the store of that generation, and the one done, which the
+    // next follow takes when it still stands where that reading started.
+    bool m_followReadUnderWay = false;
+    std::shared_ptr<const Context::FollowRead> m_followRead;
+    quint64 m_followReadGeneration = 0;
+    qint64 m_followReadAheadEntries = FollowReadAheadEntries;
     quint64 m_actedOn = 0;
     // A look put off (until the opening's check has answered, or another
     // program's write is over) is on its way.

@@ -18,6 +18,7 @@
 #include "model/QVItem.h"
 #include "model/QVMaterial.h"
 #include "model/QVPreferences.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
@@ -31,13 +32,17 @@
 #include "templates/FHInvoiceTemplatePageClass.h"
 #include "templates/FHTemplateClasses.h"
 
+#include <QCryptographicHash>
 #include <QEvent>
+#include <QMap>
 #include <QScopeGuard>
 #include <QSet>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include <sqlite3.h>
 
@@ -978,6 +983,162 @@ TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_TRUE(folded) << "the file alone lacks the commit followed";
     EXPECT_FALSE(heldTooLong.load()) << "a fold was held until its time ran out";
+}
+
+// The lines of a commit of many are read on a thread of their own, and the
+// window takes them in one step, only in the state of the file they were
+// read in: a commit that lands after they were read (made here from the
+// reading's own thread, once it has read) has them read again, and the
+// window ends with the file's lines, never with some of an earlier state.
+TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOneState)
+{
+    const QString path = dir.filePath(QStringLiteral("large.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 300));
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+    platform::Context *context = document->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+
+    auto fileNames = [&path] {
+        QMap<qint64, QString> names;
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+            && sqlite3_prepare_v2(db,
+                                  "SELECT z_pk, name FROM Item WHERE z_ent = "
+                                  "(SELECT id FROM zentity WHERE name = 'Material')",
+                                  -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                names.insert(sqlite3_column_int64(s, 0),
+                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1))));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return names;
+    };
+    ASSERT_GE(fileNames().size(), platform::Document::FollowReadAheadEntries) << "too few lines for a large commit";
+
+    static std::atomic<int> reads{0};
+    static std::atomic<int> onWindowsThread{0};
+    static std::thread::id windowsThread;
+    static QString latePath;
+    reads = 0;
+    onWindowsThread = 0;
+    windowsThread = std::this_thread::get_id();
+    latePath = path;
+    platform::Document::setFollowReadGateForTesting([] {
+        if (std::this_thread::get_id() == windowsThread)
+            ++onWindowsThread;
+        if (++reads == 1)
+            commitElsewhere(latePath, "UPDATE Item SET name = 'Late' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE z_ent = "
+                                         "(SELECT id FROM zentity WHERE name = 'Material'))");
+    });
+    const auto ungate = qScopeGuard([] { platform::Document::setFollowReadGateForTesting({}); });
+    const quint64 followed = document->followedInPlace();
+    const quint64 readWhole = document->readAgainWhole();
+    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE name = "
+                                      "'Material')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(document->followedInPlace(), followed + 1) << "the commits were not followed in place";
+    EXPECT_EQ(document->readAgainWhole(), readWhole) << "the file was read again as a whole";
+    EXPECT_EQ(document->managedObjectContext(), context);
+    EXPECT_GE(reads.load(), 2) << "lines read before the later commit were not read again";
+    EXPECT_EQ(onWindowsThread.load(), 0) << "the lines were read on the window's thread";
+    // Every line the window holds has the file's name.
+    const QMap<qint64, QString> names = fileNames();
+    ASSERT_EQ(names.first(), QStringLiteral("Late"));
+    int differing = 0;
+    for (platform::ManagedObject *line : context->executeFetchRequest(platform::FetchRequest(QStringLiteral("Material")))) {
+        const auto inFile = names.constFind(line->objectID().key());
+        if (inFile == names.constEnd() || line->valueForKey(QStringLiteral("name")).toString() != *inFile)
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "lines of the window differ from the file's";
+    EXPECT_FALSE(context->fileChangedElsewhere());
+}
+
+// A file put at the document's path between a follow and the fold after it
+// (another document renamed onto it, as a sync program does) is never
+// written by the fold: its bytes stay as they were, the window takes it
+// for a replaced file as it does at any other time.
+// The swap is made from the fold's own thread, just before it folds.
+TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
+{
+    const QString path = dir.filePath(QStringLiteral("swapped.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
+    const QString other = dir.filePath(QStringLiteral("other.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(other, 3));
+    ASSERT_FALSE(QFile::exists(other + QStringLiteral("-wal")));
+    // The file's bytes, by their digest (a difference shows short).
+    auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly)
+            ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString()
+            : std::string();
+    };
+    const std::string otherBytes = bytesOf(other);
+    ASSERT_FALSE(otherBytes.empty());
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    settle();
+    static std::atomic<bool> swapped{false};
+    swapped = false;
+    static QByteArray swapFrom;
+    static QByteArray swapTo;
+    swapFrom = QFile::encodeName(other);
+    swapTo = QFile::encodeName(path);
+    platform::PersistentStore::setCheckpointGateForTesting([] {
+        if (!swapped.exchange(true))
+            ::rename(swapFrom.constData(), swapTo.constData());
+    });
+    const auto ungate = qScopeGuard([] { platform::PersistentStore::setCheckpointGateForTesting({}); });
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+                                      "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && (document->followedInPlace() == followed || !swapped.load()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    ASSERT_EQ(document->followedInPlace(), followed + 1) << "the commit was not followed in place";
+    ASSERT_TRUE(swapped.load()) << "no fold came after the follow";
+    // Folds run one after another: the answer of one asked for now comes
+    // once the follow's is over. It is refused too.
+    platform::PersistentStore *store = document->persistentStore();
+    ASSERT_NE(store, nullptr);
+    QObject receiver;
+    std::optional<bool> folded;
+    platform::StoreError why;
+    store->checkpointMeanwhile(&receiver, [&folded, &why](bool done, const platform::StoreError &error) {
+        folded = done;
+        why = error;
+    });
+    waited.restart();
+    while (!folded && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(folded) << "the fold gave no answer";
+    EXPECT_FALSE(*folded) << "a fold went into the file put in the document's place";
+    EXPECT_EQ(why.code(), platform::StoreError::ChangedElsewhere) << why.message().toStdString();
+    EXPECT_EQ(bytesOf(path), otherBytes) << "the file put in the document's place was written";
+    EXPECT_TRUE(document->isFileGoneOrReplaced()) << "the window did not take the file for replaced";
 }
 
 // Two copies of the program on one file, as two processes are (each its

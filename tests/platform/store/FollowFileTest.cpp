@@ -17,7 +17,9 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using namespace platform;
 using namespace storetest;
@@ -784,4 +786,58 @@ TEST(FollowFile, AnotherCopysSaveIsTakenInPlaceAndNeverTakenForAnothersByItself)
     EXPECT_FALSE(f.t.context->followFile(&changes, &error));
     EXPECT_EQ(error.code(), StoreError::ChangedElsewhere);
     EXPECT_FALSE(other->fileChangedElsewhere());
+}
+
+// The rows a large commit changed are read ahead on another thread, and
+// the follow on the context's own thread takes them in without reading
+// them again, as long as they were read in the state it takes: rows read
+// before another commit landed are never taken (nothing changes, and they
+// are read again).
+TEST(FollowFile, RowsReadAheadAreTakenOnlyInTheStateTheyWereReadIn)
+{
+    FollowedFile f(40);
+    ASSERT_TRUE(OutsideProgram(f.t.path).run("UPDATE \"Invoice\" SET identification = identification || '+'; "
+                                             "DELETE FROM \"Payment\" WHERE z_pk = (SELECT min(z_pk) FROM \"Payment\")"));
+    ASSERT_TRUE(f.t.context->fileChangedElsewhere());
+    // Fewer entries than asked for: no reading ahead.
+    EXPECT_FALSE(f.t.context->followReadAheadStart(1000));
+    auto readAhead = [&f] {
+        std::shared_ptr<const Context::FollowRead> read;
+        const std::optional<Context::FollowStart> start = f.t.context->followReadAheadStart(10);
+        if (!start) {
+            ADD_FAILURE() << "no reading ahead of a commit of 41 rows";
+            return read;
+        }
+        std::thread([&read, &start] { read = Context::readAheadForFollow(*start); }).join();
+        return read;
+    };
+    std::shared_ptr<const Context::FollowRead> read = readAhead();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->complete);
+    EXPECT_EQ(read->entries, 41);
+
+    // A commit after the reading: the rows read are of an earlier state.
+    ASSERT_TRUE(OutsideProgram(f.t.path).run(
+        "UPDATE \"Invoice\" SET identification = 'late' WHERE z_pk = (SELECT min(z_pk) FROM \"Invoice\")"));
+    Context::FileChanges changes;
+    StoreError error;
+    EXPECT_FALSE(f.t.context->followFile(&changes, &error, read.get())) << "rows of an earlier state were taken";
+    EXPECT_EQ(error.code(), StoreError::CannotOpen) << error.message().toStdString();
+    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-1"));
+    EXPECT_TRUE(f.t.context->fileChangedElsewhere());
+
+    // Read again: every row taken as read, the objects holding the file's values.
+    read = readAhead();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->entries, 42);
+    ASSERT_TRUE(f.t.context->followFile(&changes, &error, read.get())) << error.message().toStdString();
+    EXPECT_EQ(changes.rowsReadAhead, 41) << "rows read ahead were read again";
+    EXPECT_EQ(f.object(f.first)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("late"));
+    EXPECT_EQ(f.object(f.second)->valueForKey(QStringLiteral("identification")).toString(), QStringLiteral("I-2+"));
+    EXPECT_EQ(f.t.context->objectRegisteredForID(f.payment), nullptr);
+    ASSERT_EQ(changes.deleted.size(), 1);
+    EXPECT_EQ(changes.deleted.first()->objectID(), f.payment);
+    EXPECT_EQ(changes.updated.size() + changes.inserted.size(), 40);
+    EXPECT_FALSE(f.t.context->fileChangedElsewhere());
+    EXPECT_FALSE(f.t.context->hasChanges());
 }

@@ -1,3 +1,4 @@
+#include "OutsideProgram.h"
 #include "TestModel.h"
 
 #include "platform/store/FetchRequest.h"
@@ -1013,5 +1014,102 @@ TEST(StoreFile, AFileRebuiltFromItsDumpOpensWhateverItsHeaderClaims)
         // It takes saves as any document does.
         context->insertNewObjectForEntityForName(QStringLiteral("Client"));
         EXPECT_TRUE(context->save(&error)) << c.name << ": " << error.message().toStdString();
+    }
+}
+
+// The fold of the log made on a thread of its own opens the file by its
+// path: a file put at that path under the window (another document renamed
+// onto it by a sync program, the file deleted) is never written by it, and
+// the fold says so. The path is changed from the fold's own thread just
+// before it folds, so no timing decides what the fold meets.
+TEST(StoreFile, AFoldMeanwhileGoesOnlyIntoTheFileTheStoreHasOpen)
+{
+    enum class Change { None, Replaced, ReplacedAfterAFold, Deleted };
+    struct Case {
+        const char *name;
+        Change change;
+        bool folds;
+    };
+    const Case cases[] = {
+        {"the path left alone", Change::None, true},
+        {"another document renamed onto the path", Change::Replaced, false},
+        {"another document renamed onto the path after an earlier fold", Change::ReplacedAfterAFold, false},
+        {"the file deleted", Change::Deleted, false},
+    };
+    const auto ungate = qScopeGuard([] { PersistentStore::setCheckpointGateForTesting({}); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStore t;
+        ASSERT_TRUE(t.store);
+        // The other document, at rest in write-ahead mode as ours are.
+        const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+        makeStore(other, t.model, 3);
+        ASSERT_FALSE(QFileInfo::exists(other + QStringLiteral("-wal")));
+        const QByteArray otherBytes = digest(other);
+        // The document's own file stays reachable by a second name.
+        const QString kept = t.dir.filePath(QStringLiteral("kept.qvdb"));
+        ASSERT_EQ(::link(QFile::encodeName(t.path).constData(), QFile::encodeName(kept).constData()), 0);
+
+        auto save = [&t](const QString &name) {
+            t.insert(QStringLiteral("Client"))->setValueForKey(name, QStringLiteral("name"));
+            StoreError error;
+            EXPECT_TRUE(t.context->save(&error)) << error.message().toStdString();
+        };
+        QObject receiver;
+        auto fold = [&t, &receiver](StoreError *error) {
+            std::optional<bool> answer;
+            t.store->checkpointMeanwhile(&receiver, [&answer, error](bool folded, const StoreError &why) {
+                answer = folded;
+                *error = why;
+            });
+            QElapsedTimer waited;
+            waited.start();
+            while (!answer && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!answer)
+                ADD_FAILURE() << "the fold gave no answer in 10 s";
+            return answer.value_or(false);
+        };
+        StoreError error;
+        if (c.change == Change::ReplacedAfterAFold) {
+            save(QStringLiteral("Folded Before"));
+            ASSERT_TRUE(fold(&error)) << error.message().toStdString();
+        }
+        save(QStringLiteral("In The Log"));
+        ASSERT_GT(QFileInfo(t.path + QStringLiteral("-wal")).size(), 0) << "the save left nothing in the log";
+        const QString path = t.path;
+        PersistentStore::setCheckpointGateForTesting([&c, path, other] {
+            const QByteArray at = QFile::encodeName(path);
+            if (c.change == Change::Replaced || c.change == Change::ReplacedAfterAFold)
+                ::rename(QFile::encodeName(other).constData(), at.constData());
+            else if (c.change == Change::Deleted)
+                ::unlink(at.constData());
+        });
+        const bool folded = fold(&error);
+        PersistentStore::setCheckpointGateForTesting({});
+        EXPECT_EQ(folded, c.folds) << error.message().toStdString();
+        if (c.change == Change::None)
+            continue;
+        EXPECT_NE(error.code(), StoreError::None) << "a fold refused said nothing";
+        if (c.change == Change::Deleted) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << "the fold made a file where the document was";
+        } else {
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
+            EXPECT_EQ(digest(path).toHex().toStdString(), otherBytes.toHex().toStdString()) << "the fold wrote into the file put in the document's place";
+        }
+        // The document's own file is whole: what the store reads, and what
+        // its own fold (through the connection that has it open) puts in.
+        EXPECT_EQ(t.context->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size(),
+                  c.change == Change::ReplacedAfterAFold ? 2 : 1);
+        EXPECT_TRUE(t.store->checkpoint(&error)) << error.message().toStdString();
+        t.close();
+        const QString alone = t.dir.filePath(QStringLiteral("alone.qvdb"));
+        ASSERT_TRUE(QFile::copy(kept, alone));
+        OutsideProgram reader(alone);
+        EXPECT_EQ(reader.number("SELECT count(*) FROM \"Client\" WHERE name = 'In The Log'"), 1)
+            << "the document's own file lacks its save";
+        if (c.change != Change::Deleted) {
+            EXPECT_EQ(digest(path).toHex().toStdString(), otherBytes.toHex().toStdString()) << "the file put in the document's place was written";
+        }
     }
 }
