@@ -475,6 +475,7 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     if (m_windowLoaded && !m_closingWindow) {
         if (m_templateEditorController)
             m_templateEditorController->templates().setManagedObjectContext(managedObjectContext());
+        readStoredTotalsAhead();
         // Bringing back the screen reloads the sidebar and the screen.
         if (m_keptScreenState)
             restoreKeptScreenState();
@@ -1030,11 +1031,7 @@ void QVDocument::windowControllerDidLoadNib()
     passOverTotalsUnlessVouchedFor();
     setCacheUpdaterEnabled(true);
     m_needsUpdateCache = false;
-    // The first list's sum of a file of thousands of invoices reads every
-    // stored total; that reading runs now, alongside the list's own.
-    if (context && context->persistentStore()
-        && QFileInfo(context->persistentStore()->path()).size() >= StoredTotalsReadMeanwhileFrom)
-        QVConvertedTotals::readStoredTotalsMeanwhile(context);
+    readStoredTotalsAhead();
 
     // 19.-20.
     observeCalendars(true);
@@ -2373,6 +2370,14 @@ void QVDocument::workOutOwedOnceChecked()
         noteTotalsWholeIfNothingOwed();
         reloadCachedScreens();
     }
+}
+
+void QVDocument::readStoredTotalsAhead()
+{
+    platform::Context *context = managedObjectContext();
+    if (context && context->persistentStore()
+        && QFileInfo(context->persistentStore()->path()).size() >= StoredTotalsReadMeanwhileFrom)
+        QVConvertedTotals::readStoredTotalsMeanwhile(context);
 }
 
 void QVDocument::noteTotalsWholeIfNothingOwed()

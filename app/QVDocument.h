@@ -438,6 +438,10 @@ private:
     // stored totals stale until the next pass over every invoice.
     void noteChangesForTotals(const platform::Notification &notification);
     void markTotalsStale();
+    // The first list's sum of a file of thousands of invoices reads every
+    // stored total: as a context comes (the opening, the file read again),
+    // that reading starts on a thread of its own, alongside the list's own.
+    void readStoredTotalsAhead();
     void wholePassDidEnd();
     // The stored totals are of one state again once no operation is under
     // way and nothing is owed (see totalsHalfWritten).

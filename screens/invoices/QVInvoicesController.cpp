@@ -540,13 +540,16 @@ void QVInvoicesController::clean()
     Views &v = *m_views;
     if (v.addPaymentWindow)
         v.addPaymentWindow->forgetObjects();
-    QPointer<QVInvoicesController> self(this);
-    setProject(nullptr);
-    if (!self)
-        return;
-    setClient(nullptr);
-    if (!self)
-        return;
+    // Back to every invoice with the filter kept for it, without a reload:
+    // the lists are emptied below, and a reload now would read every
+    // invoice of the objects that go. The lists kept name them too.
+    m_project = nullptr;
+    m_client = nullptr;
+    m_filter = m_defaultFilter;
+    if (v.title)
+        v.title->setFilter(m_filter);
+    m_fetched[0] = FetchedList();
+    m_fetched[1] = FetchedList();
     // The grid's selection list stays: it holds the grid's own header and
     // this screen's buttons, which both outlive the objects shown, and the
     // screen's entry goes with the screen.
