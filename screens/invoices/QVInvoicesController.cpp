@@ -20,6 +20,7 @@
 #include "kit/ZVImage.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVHistory.h"
 #include "model/QVInvoice.h"
@@ -341,6 +342,42 @@ QList<QVInvoice *> QVInvoicesController::invoicesForList(bool archived, bool for
     fetched.changeSerial = context ? context->changeSerial() : 0;
     fetched.startOfToday = startOfToday;
     return fetched.invoices;
+}
+
+std::optional<bool> QVInvoicesController::everyInvoiceListShown() const
+{
+    if (m_project || m_client || m_filter != QVInvoiceFilterAll || !isCurrent())
+        return std::nullopt;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier())
+        return false;
+    if (tab == tableViewIdentifier())
+        return true;
+    return std::nullopt;
+}
+
+QList<QVInvoice *> QVInvoicesController::fetchEveryInvoice(platform::Context *context, bool archived)
+{
+    // As fetchInvoicesForList fetches it, for either kind of list.
+    return QVContextDatabase::getInvoicesSortedByDueDateInArchive(archived, context);
+}
+
+void QVInvoicesController::takeListsRead(platform::Context *context, quint64 changeSerial, bool forTable,
+                                         const QList<QVInvoice *> &live, const QList<QVInvoice *> &archived)
+{
+    const platform::Date startOfToday = platform::Calendar().startOfDay(platform::Clock::now());
+    for (const bool inArchive : {false, true}) {
+        FetchedList &fetched = m_fetched[inArchive ? 1 : 0];
+        fetched = FetchedList();
+        fetched.invoices = inArchive ? archived : live;
+        fetched.valid = context != nullptr;
+        fetched.forTable = forTable;
+        fetched.filter = QVInvoiceFilterAll;
+        fetched.owner = nullptr;
+        fetched.context = context;
+        fetched.changeSerial = changeSerial;
+        fetched.startOfToday = startOfToday;
+    }
 }
 
 QVariantList QVInvoicesController::fetchedValues(bool archived, const QList<QVInvoice *> &invoices)

@@ -376,14 +376,27 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
 // nothing reads the invoices of the state that goes as the screens let go
 // of it, and the new state's invoices are read once however many steps
 // (the sidebar's selection, the screens' own states, the reload) bring the
-// screen back. In the grid and in the table.
+// screen back. The list of every invoice, in the grid and in the table, is
+// fetched on the thread that reads the file, not on the window's.
 TEST_F(DocumentReadAgain, TheListsReadTheInvoicesOnceFromTheNewStateAlone)
 {
     constexpr int Invoices = 300;
     const QString path = dir.filePath(QStringLiteral("once.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, Invoices));
-    for (const bool table : {false, true}) {
-        SCOPED_TRACE(table ? "table" : "grid");
+    struct Case {
+        const char *name;
+        bool table;
+        qint64 filter;
+        bool readAhead;
+    };
+    const Case cases[] = {
+        {"every invoice, grid", false, QVInvoiceFilterAll, true},
+        {"every invoice, table", true, QVInvoiceFilterAll, true},
+        {"paid ones, grid", false, QVInvoiceFilterPaid, false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const bool table = row.table;
         QPointer<QVDocument> document = open(path);
         ASSERT_NE(document, nullptr);
         document->setWatchInterval(0);
@@ -397,6 +410,9 @@ TEST_F(DocumentReadAgain, TheListsReadTheInvoicesOnceFromTheNewStateAlone)
         ASSERT_NE(invoices, nullptr);
         if (table)
             invoices->switchToTableView();
+        else
+            invoices->switchToGridView();
+        invoices->setFilter(row.filter);
         settle();
         ASSERT_EQ(invoices->selectedInvoicesTab(), table ? QVInvoicesTabTable : QVInvoicesTabGrid);
         const qsizetype listed = invoices->invoicesForList(false, table).size() + invoices->invoicesForList(true, table).size();
@@ -444,6 +460,13 @@ TEST_F(DocumentReadAgain, TheListsReadTheInvoicesOnceFromTheNewStateAlone)
                                         << " invoices of the state that goes as the screens let go of it";
         EXPECT_LE(fromNew.load(), listed) << "the lists read the new state's " << listed << " invoices "
                                           << double(fromNew.load()) / double(listed) << " times";
+        if (row.readAhead) {
+            EXPECT_EQ(fromNew.load(), 0) << "the window's thread fetched " << fromNew.load()
+                                         << " invoices of the new state, rather than the thread reading the file";
+        }
+        invoices = document->invoicesController();
+        if (invoices)
+            invoices->setFilter(QVInvoiceFilterAll);
         closeWindow(document);
         settle();
     }
