@@ -377,6 +377,15 @@ void QVDocument::autosaveWithImplicitCancellability(bool cancellable,
     platform::Document::autosaveWithImplicitCancellability(cancellable, completion);
 }
 
+struct QVDocument::ReadAlong {
+    bool forTable = false;
+    bool read = false;
+    quint64 changeSerial = 0;
+    QList<QVInvoice *> live;
+    QList<QVInvoice *> archived;
+    std::shared_ptr<const void> storedTotals;
+};
+
 void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> context)
 {
     // Results of the old context's totals go with it.
@@ -385,6 +394,11 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     setUndoWindowEnabled(false);
     observeCalendars(false);
     const bool hasContext = context != nullptr;
+    // What the last reading of the file again fetched ahead, when this is
+    // the context it was fetched through.
+    std::shared_ptr<ReadAlong> along = context ? std::exchange(m_readAlong, nullptr) : nullptr;
+    if (along && (!along->read || !adoptsContextReadAlong()))
+        along.reset();
     if (managedObjectContext())
         windowsTakeAnotherState(StateTaken::Whole);
     // The objects of the old context go with it (a revert, or Save As, which
@@ -475,6 +489,16 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
     if (m_windowLoaded && !m_closingWindow) {
         if (m_templateEditorController)
             m_templateEditorController->templates().setManagedObjectContext(managedObjectContext());
+        // What the reading of the file fetched ahead through this context
+        // fills the screen; otherwise the header's stored totals are read
+        // alongside the list's own fetch.
+        if (along && m_invoicesController) {
+            m_invoicesController->takeListsRead(managedObjectContext(), along->changeSerial, along->forTable,
+                                                along->live, along->archived);
+            QVConvertedTotals::takeStoredTotalsReadThrough(std::move(along->storedTotals));
+        }
+        if (!QVConvertedTotals::storedTotalsUnderWay(managedObjectContext()))
+            readStoredTotalsAhead();
         // Bringing back the screen reloads the sidebar and the screen.
         if (m_keptScreenState)
             restoreKeptScreenState();
@@ -1030,11 +1054,7 @@ void QVDocument::windowControllerDidLoadNib()
     passOverTotalsUnlessVouchedFor();
     setCacheUpdaterEnabled(true);
     m_needsUpdateCache = false;
-    // The first list's sum of a file of thousands of invoices reads every
-    // stored total; that reading runs now, alongside the list's own.
-    if (context && context->persistentStore()
-        && QFileInfo(context->persistentStore()->path()).size() >= StoredTotalsReadMeanwhileFrom)
-        QVConvertedTotals::readStoredTotalsMeanwhile(context);
+    readStoredTotalsAhead();
 
     // 19.-20.
     observeCalendars(true);
@@ -2373,6 +2393,36 @@ void QVDocument::workOutOwedOnceChecked()
         noteTotalsWholeIfNothingOwed();
         reloadCachedScreens();
     }
+}
+
+std::function<void(platform::Context &)> QVDocument::readAlongWithFile()
+{
+    m_readAlong.reset();
+    const std::optional<bool> forTable = m_windowLoaded && !m_closingWindow && m_invoicesController
+        ? m_invoicesController->everyInvoiceListShown()
+        : std::nullopt;
+    if (!forTable)
+        return {};
+    auto along = std::make_shared<ReadAlong>();
+    along->forTable = *forTable;
+    m_readAlong = along;
+    const bool totals = QFileInfo(filePath()).size() >= StoredTotalsReadMeanwhileFrom;
+    return [along, totals](platform::Context &context) {
+        along->live = QVInvoicesController::fetchEveryInvoice(&context, false);
+        along->archived = QVInvoicesController::fetchEveryInvoice(&context, true);
+        along->changeSerial = context.changeSerial();
+        if (totals)
+            along->storedTotals = QVConvertedTotals::readStoredTotalsThrough(&context);
+        along->read = true;
+    };
+}
+
+void QVDocument::readStoredTotalsAhead()
+{
+    platform::Context *context = managedObjectContext();
+    if (context && context->persistentStore()
+        && QFileInfo(context->persistentStore()->path()).size() >= StoredTotalsReadMeanwhileFrom)
+        QVConvertedTotals::readStoredTotalsMeanwhile(context);
 }
 
 void QVDocument::noteTotalsWholeIfNothingOwed()

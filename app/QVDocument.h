@@ -438,6 +438,17 @@ private:
     // stored totals stale until the next pass over every invoice.
     void noteChangesForTotals(const platform::Notification &notification);
     void markTotalsStale();
+    // The first list's sum of a file of thousands of invoices reads every
+    // stored total: as a context comes (the opening, the file read again),
+    // that reading starts on a thread of its own, alongside the list's own.
+    void readStoredTotalsAhead();
+    // What the file read again reads ahead on its own thread, through the
+    // context the window is to take: the list of every invoice on show and
+    // its header's stored totals, which the window would otherwise read
+    // whole as it takes the new state.
+    std::function<void(platform::Context &)> readAlongWithFile() override;
+    struct ReadAlong;
+    std::shared_ptr<ReadAlong> m_readAlong;
     void wholePassDidEnd();
     // The stored totals are of one state again once no operation is under
     // way and nothing is owed (see totalsHalfWritten).

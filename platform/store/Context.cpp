@@ -729,6 +729,12 @@ std::function<void(qsizetype)> &objectsFreedMeanwhileHook()
     static std::function<void(qsizetype)> hook;
     return hook;
 }
+
+std::function<void(const Context *, const EntityDescription *, qsizetype)> &fetchedHook()
+{
+    static std::function<void(const Context *, const EntityDescription *, qsizetype)> hook;
+    return hook;
+}
 } // namespace
 
 void Context::setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook)
@@ -3792,7 +3798,14 @@ ObjectList Context::executeFetchRequest(const FetchRequest &request, StoreError 
     ObjectList out;
     if (!runFetch(request, entity, out, error))
         return ObjectList();
+    if (const auto &hook = fetchedHook())
+        hook(this, entity, out.size());
     return out;
+}
+
+void Context::setFetchedHookForTesting(std::function<void(const Context *, const EntityDescription *, qsizetype)> hook)
+{
+    fetchedHook() = std::move(hook);
 }
 
 qsizetype Context::countForFetchRequest(const FetchRequest &request, StoreError *error)

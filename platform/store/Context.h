@@ -278,6 +278,9 @@ public:
     void refreshObject(ManagedObject *object, bool mergeChanges);
 
     ObjectList executeFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+    // For tests: runs on the fetching thread after every fetch that read,
+    // with the context, the entity fetched and how many objects it answered.
+    static void setFetchedHookForTesting(std::function<void(const Context *, const EntityDescription *, qsizetype)> hook);
     qsizetype countForFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
 
     // One row of readStoredValues: its object's entity and key, and the

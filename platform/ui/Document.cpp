@@ -318,7 +318,11 @@ Window *Document::firstWindow() const
 
 bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error)
 {
-    std::unique_ptr<Context> context = Context::create(store, Context::ConcurrencyType::MainQueue, error);
+    // A context made as the file was read again holds the state read, and
+    // what was read ahead through it.
+    const bool readAlong = m_contextRead && m_contextRead->persistentStore() == store.get();
+    std::unique_ptr<Context> context =
+        readAlong ? std::move(m_contextRead) : Context::create(store, Context::ConcurrencyType::MainQueue, error);
     if (!context)
         return false;
     // The windows show one state of the file, whatever another program
@@ -329,7 +333,9 @@ bool Document::adoptStore(std::shared_ptr<PersistentStore> store, StoreError *er
     if (m_carrying)
         m_carriedAny = carryChanges(*context, *store, *m_carrying);
     takeStore(std::move(store));
+    m_adoptingContextRead = readAlong;
     setManagedObjectContext(std::move(context));
+    m_adoptingContextRead = false;
     return true;
 }
 
@@ -2199,6 +2205,8 @@ void Document::presentOutsideChanges(const StoreError &why)
 
 bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
 {
+    if (m_readAgain)
+        Context::destroyMeanwhile(std::move(m_readAgain->context));
     m_readAgain.reset();
     const QUrl target = url.isEmpty() ? m_fileUrl : url;
     if (target.isEmpty() || !target.isLocalFile())
@@ -2210,6 +2218,7 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
     const quint64 changesBefore = m_context ? m_context->changeSerial() : 0;
     const quint64 usersChangesBefore = m_usersChanges;
     std::shared_ptr<PersistentStore> store;
+    std::unique_ptr<Context> context;
     PersistentStore::Options options = storeOptions(path, false, false);
     configureStoreOptions(options);
     if (std::optional<StorePreparation::Opened> prepared = StorePreparation::take(path, m_model, options)) {
@@ -2219,18 +2228,36 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
         // Reading a large file takes seconds: the windows go on drawing and
         // answering meanwhile, showing the state before, and a bar comes up
         // after a moment. The reading touches nothing of the document's.
+        // The windows' context is made there too, holding the state read,
+        // and what the subclass reads ahead is read through it.
         QPointer<Document> self(this);
         const quint64 generation = m_storeGeneration;
         StoreWorkPanel::run(localized(QStringLiteral("Reading “%1” again…")).arg(displayName()),
-                            [&store, &failure, path, model = m_model, options](const StoreWorkPanel::Progress &) {
+                            [&store, &failure, &context, path, model = m_model, options,
+                             along = readAlongWithFile()](const StoreWorkPanel::Progress &) {
                                 store = PersistentStore::open(path, model, options, &failure);
-                                if (store)
-                                    store->prepareConnection();
-                                return store != nullptr;
+                                if (!store)
+                                    return false;
+                                store->prepareConnection();
+                                if (along) {
+                                    // One that cannot be made here is made as the store is
+                                    // adopted, which says why.
+                                    context = Context::create(store, Context::ConcurrencyType::MainQueue);
+                                    if (context) {
+                                        context->setHoldsFileState(true);
+                                        along(*context);
+                                    }
+                                }
+                                return true;
                             });
-        if (!self)
+        // Its objects, should it not be taken, are freed elsewhere.
+        auto dropContext = [&context] { Context::destroyMeanwhile(std::move(context)); };
+        if (!self) {
+            dropContext();
             return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
+        }
         if (m_closed) {
+            dropContext();
             store.reset();
             return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
         }
@@ -2239,6 +2266,7 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
         // no longer the state to take, and what the objects gained goes
         // with the store they now have.
         if (m_storeGeneration != generation) {
+            dropContext();
             store.reset();
             return StoreError::report(error, StoreError::Cancelled,
                                       QStringLiteral("The document took another state while its file was read again."));
@@ -2265,7 +2293,8 @@ bool Document::readFileAgainFirst(const QUrl &url, StoreError *error)
     std::vector<CarriedObject> carried;
     if (m_context && m_context->changeSerial() != changesBefore)
         carried = changesToCarry(changesBefore);
-    m_readAgain = ReadAgain{path, std::move(store), std::move(carried), m_usersChanges != usersChangesBefore};
+    m_readAgain = ReadAgain{path, std::move(store), std::move(carried), m_usersChanges != usersChangesBefore,
+                            std::move(context)};
     return true;
 }
 
@@ -2312,6 +2341,7 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     // new context before the windows show it.
     const std::vector<CarriedObject> carried = std::move(m_readAgain->carried);
     const bool usersChangesMeanwhile = m_readAgain->usersChangesMeanwhile;
+    std::unique_ptr<Context> contextRead = std::move(m_readAgain->context);
     m_readAgain.reset();
     m_autosaveTimer.stop();
     // The unsaved changes of before go with the old context.
@@ -2320,8 +2350,10 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     releaseStore();
     m_carrying = carried.empty() ? nullptr : &carried;
     m_carriedAny = false;
+    m_contextRead = std::move(contextRead);
     const bool opened = openStore(path, false, error, false, std::move(store));
     m_carrying = nullptr;
+    Context::destroyMeanwhile(std::move(m_contextRead));
     const bool carriedAny = std::exchange(m_carriedAny, false);
     if (!opened)
         return false;

@@ -361,6 +361,16 @@ protected:
     virtual void storeWorkEnded() {}
     // Lets subclasses add older models or other options for every open.
     virtual void configureStoreOptions(PersistentStore::Options &options) const;
+    // The file read again as a whole is read on a thread of its own, and
+    // so is the context the windows will show it through: the work answered
+    // here runs there as well, on that context (not yet the document's),
+    // so that what grows with the document (the lists the screens will
+    // show) is read before the windows take the new state. It touches
+    // nothing else of the document's. None: nothing is read ahead.
+    virtual std::function<void(Context &)> readAlongWithFile() { return {}; }
+    // Whether the context setManagedObjectContext is given is the one made
+    // by the last reading of the file again (what it read ahead is its).
+    bool adoptsContextReadAlong() const { return m_adoptingContextRead; }
     // The one place the document's context changes (null on close and while
     // reverting). Overrides do their work around the base call.
     virtual void setManagedObjectContext(std::unique_ptr<Context> context);
@@ -484,8 +494,14 @@ private:
         // What the objects gained while the file was read.
         std::vector<CarriedObject> carried;
         bool usersChangesMeanwhile = false;
+        // The context made on the reading thread, when there is one.
+        std::unique_ptr<Context> context;
     };
     std::optional<ReadAgain> m_readAgain;
+    // The context the next adoption of the store it is on takes in place
+    // of making one (see readAlongWithFile).
+    std::unique_ptr<Context> m_contextRead;
+    bool m_adoptingContextRead = false;
     // Goes up with every change of the user's (done, undone or redone).
     quint64 m_usersChanges = 0;
     bool m_damagePresented = false;

@@ -272,6 +272,32 @@ void QVConvertedTotals::forgetStoredTotalsRead(const platform::Context *context)
         storedTotalsRead().reset();
 }
 
+std::shared_ptr<const void> QVConvertedTotals::readStoredTotalsThrough(platform::Context *context)
+{
+    const platform::EntityDescription *invoice =
+        context ? context->model().entityNamed(QStringLiteral("Invoice")) : nullptr;
+    if (!invoice)
+        return nullptr;
+    auto read = std::make_shared<StoredTotals>();
+    read->state = StoredState::of(context, invoice);
+    if (!readStoredRows(context, *read))
+        return nullptr;
+    return read;
+}
+
+void QVConvertedTotals::takeStoredTotalsReadThrough(std::shared_ptr<const void> read)
+{
+    auto totals = std::static_pointer_cast<const StoredTotals>(std::move(read));
+    if (!totals)
+        return;
+    std::optional<StoredTotalsRead> &slot = storedTotalsRead();
+    slot.reset();
+    const StoredState state = totals->state;
+    std::promise<std::shared_ptr<const StoredTotals>> done;
+    done.set_value(std::move(totals));
+    slot = StoredTotalsRead{state, done.get_future().share()};
+}
+
 void QVConvertedTotals::waitForStoredTotalsRead()
 {
     if (const std::optional<StoredTotalsRead> &slot = storedTotalsRead())

@@ -70,6 +70,14 @@ public:
     static bool storedTotalsUnderWay(const platform::Context *context);
     // Waits until the reading started is done (not taken).
     static void waitForStoredTotalsRead();
+    // The same reading, done now on the calling thread through `context`
+    // itself: the thread reading the file again reads it through the
+    // context the window is to take. Null when it could not be read.
+    static std::shared_ptr<const void> readStoredTotalsThrough(platform::Context *context);
+    // What readStoredTotalsThrough read serves the context's first sum, as
+    // a reading started meanwhile does, once the context is on show (and as
+    // long as it is as it was when read).
+    static void takeStoredTotalsReadThrough(std::shared_ptr<const void> read);
     // The reading started for the context is dropped (its document closes);
     // one under way is waited for, as it reads the context's file.
     static void forgetStoredTotalsRead(const platform::Context *context);

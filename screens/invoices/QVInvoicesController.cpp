@@ -20,6 +20,7 @@
 #include "kit/ZVImage.h"
 #include "kit/ZVTextField.h"
 #include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVHistory.h"
 #include "model/QVInvoice.h"
@@ -343,6 +344,42 @@ QList<QVInvoice *> QVInvoicesController::invoicesForList(bool archived, bool for
     return fetched.invoices;
 }
 
+std::optional<bool> QVInvoicesController::everyInvoiceListShown() const
+{
+    if (m_project || m_client || m_filter != QVInvoiceFilterAll || !isCurrent())
+        return std::nullopt;
+    const QString tab = shownTab();
+    if (tab == gridViewIdentifier())
+        return false;
+    if (tab == tableViewIdentifier())
+        return true;
+    return std::nullopt;
+}
+
+QList<QVInvoice *> QVInvoicesController::fetchEveryInvoice(platform::Context *context, bool archived)
+{
+    // As fetchInvoicesForList fetches it, for either kind of list.
+    return QVContextDatabase::getInvoicesSortedByDueDateInArchive(archived, context);
+}
+
+void QVInvoicesController::takeListsRead(platform::Context *context, quint64 changeSerial, bool forTable,
+                                         const QList<QVInvoice *> &live, const QList<QVInvoice *> &archived)
+{
+    const platform::Date startOfToday = platform::Calendar().startOfDay(platform::Clock::now());
+    for (const bool inArchive : {false, true}) {
+        FetchedList &fetched = m_fetched[inArchive ? 1 : 0];
+        fetched = FetchedList();
+        fetched.invoices = inArchive ? archived : live;
+        fetched.valid = context != nullptr;
+        fetched.forTable = forTable;
+        fetched.filter = QVInvoiceFilterAll;
+        fetched.owner = nullptr;
+        fetched.context = context;
+        fetched.changeSerial = changeSerial;
+        fetched.startOfToday = startOfToday;
+    }
+}
+
 QVariantList QVInvoicesController::fetchedValues(bool archived, const QList<QVInvoice *> &invoices)
 {
     // The same list gives the grid the same values, so that what the grid
@@ -540,13 +577,16 @@ void QVInvoicesController::clean()
     Views &v = *m_views;
     if (v.addPaymentWindow)
         v.addPaymentWindow->forgetObjects();
-    QPointer<QVInvoicesController> self(this);
-    setProject(nullptr);
-    if (!self)
-        return;
-    setClient(nullptr);
-    if (!self)
-        return;
+    // Back to every invoice with the filter kept for it, without a reload:
+    // the lists are emptied below, and a reload now would read every
+    // invoice of the objects that go. The lists kept name them too.
+    m_project = nullptr;
+    m_client = nullptr;
+    m_filter = m_defaultFilter;
+    if (v.title)
+        v.title->setFilter(m_filter);
+    m_fetched[0] = FetchedList();
+    m_fetched[1] = FetchedList();
     // The grid's selection list stays: it holds the grid's own header and
     // this screen's buttons, which both outlive the objects shown, and the
     // screen's entry goes with the screen.

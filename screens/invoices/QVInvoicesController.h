@@ -28,6 +28,7 @@ class QVConfirmWindow;
 class QVTemplatePreview;
 
 namespace platform {
+class Context;
 class ManagedObject;
 class MenuItem;
 } // namespace platform
@@ -114,6 +115,17 @@ public:
     // (before the list's own search); the table and the grid differ only for
     // Paid (store order) and Overdue (no archive in the table).
     QList<QVInvoice *> invoicesForList(bool archived, bool forTable);
+    // Whether the list on show is every invoice (no owner, no status
+    // filter), and in which kind of list (true: the table): the file read
+    // again fetches that list ahead (fetchEveryInvoice) on the thread that
+    // reads it, and the screen takes it (takeListsRead).
+    std::optional<bool> everyInvoiceListShown() const;
+    static QList<QVInvoice *> fetchEveryInvoice(platform::Context *context, bool archived);
+    // The lists of every invoice fetched ahead from `context` when its
+    // change serial was `changeSerial`: the next reload takes them rather
+    // than fetching them itself, as long as nothing changed since.
+    void takeListsRead(platform::Context *context, quint64 changeSerial, bool forTable, const QList<QVInvoice *> &live,
+                       const QList<QVInvoice *> &archived);
 
     // ---- Reload, cache, buttons ----------------------------------------------
     void reload() override;

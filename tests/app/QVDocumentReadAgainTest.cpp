@@ -13,11 +13,13 @@
 #include "model/QVInvoice.h"
 #include "model/QVMaterial.h"
 #include "platform/store/Connection.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceTableView.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QElapsedTimer>
@@ -368,6 +370,106 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
     EXPECT_EQ(freedOnWindowsThread.load(), 0) << "objects of the state before were freed on the window's thread";
     closeWindow(document);
     settle();
+}
+
+// The file read again fills the lists once, from the new state alone:
+// nothing reads the invoices of the state that goes as the screens let go
+// of it, and the new state's invoices are read once however many steps
+// (the sidebar's selection, the screens' own states, the reload) bring the
+// screen back. The list of every invoice, in the grid and in the table, is
+// fetched on the thread that reads the file, not on the window's.
+TEST_F(DocumentReadAgain, TheListsReadTheInvoicesOnceFromTheNewStateAlone)
+{
+    constexpr int Invoices = 300;
+    const QString path = dir.filePath(QStringLiteral("once.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, Invoices));
+    struct Case {
+        const char *name;
+        bool table;
+        qint64 filter;
+        bool readAhead;
+    };
+    const Case cases[] = {
+        {"every invoice, grid", false, QVInvoiceFilterAll, true},
+        {"every invoice, table", true, QVInvoiceFilterAll, true},
+        {"paid ones, grid", false, QVInvoiceFilterPaid, false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const bool table = row.table;
+        QPointer<QVDocument> document = open(path);
+        ASSERT_NE(document, nullptr);
+        document->setWatchInterval(0);
+        QElapsedTimer waited;
+        waited.start();
+        while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(document);
+        settle();
+        QVInvoicesController *invoices = document->invoicesController();
+        ASSERT_NE(invoices, nullptr);
+        if (table)
+            invoices->switchToTableView();
+        else
+            invoices->switchToGridView();
+        invoices->setFilter(row.filter);
+        settle();
+        ASSERT_EQ(invoices->selectedInvoicesTab(), table ? QVInvoicesTabTable : QVInvoicesTabGrid);
+        const qsizetype listed = invoices->invoicesForList(false, table).size() + invoices->invoicesForList(true, table).size();
+        ASSERT_GT(listed, 0);
+
+        // A context is told by the number its change serials start from
+        // (the new one may take the address of the one before).
+        auto made = [](const platform::Context *context) { return context ? context->changeSerial() >> 40 : 0; };
+        const quint64 before = made(document->managedObjectContext());
+        ASSERT_NE(before, 0U);
+        const QThread *windowsThread = QThread::currentThread();
+        std::atomic<qsizetype> fromBefore{0};
+        std::atomic<qsizetype> fromNew{0};
+        platform::Context::setFetchedHookForTesting(
+            [&, before, windowsThread](const platform::Context *context, const platform::EntityDescription *entity,
+                                       qsizetype objects) {
+                if (QThread::currentThread() != windowsThread || entity->name() != QLatin1String("Invoice"))
+                    return;
+                (made(context) == before ? fromBefore : fromNew) += objects;
+            });
+        const auto unhook = qScopeGuard([] { platform::Context::setFetchedHookForTesting({}); });
+        platform::StoreError error;
+        ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+        ASSERT_TRUE(document);
+        // Until the screen lists the new state's invoices and what the
+        // reading set going is done.
+        auto shown = [&document] {
+            QVInvoicesController *controller = document ? document->invoicesController() : nullptr;
+            if (!controller)
+                return qsizetype(0);
+            if (QVInvoiceGridView *grid = controller->gridView(); grid && grid->isVisible())
+                return grid->displayedInvoices(false).size();
+            if (QVInvoiceTableView *list = controller->tableView(); list && list->items())
+                return list->items()->size();
+            return qsizetype(0);
+        };
+        waited.restart();
+        while (document && (document->isUpdatingCache() || shown() == 0) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(document);
+        settle();
+        EXPECT_NE(made(document->managedObjectContext()), before) << "the document kept the state before";
+        EXPECT_GT(shown(), 0) << "the screen lists nothing after the reading";
+        EXPECT_EQ(fromBefore.load(), 0) << "the lists read " << fromBefore.load()
+                                        << " invoices of the state that goes as the screens let go of it";
+        EXPECT_LE(fromNew.load(), listed) << "the lists read the new state's " << listed << " invoices "
+                                          << double(fromNew.load()) / double(listed) << " times";
+        if (row.readAhead) {
+            EXPECT_EQ(fromNew.load(), 0) << "the window's thread fetched " << fromNew.load()
+                                         << " invoices of the new state, rather than the thread reading the file";
+        }
+        invoices = document->invoicesController();
+        if (invoices)
+            invoices->setFilter(QVInvoiceFilterAll);
+        closeWindow(document);
+        settle();
+    }
 }
 
 // What points elsewhere after a change made while Save As checks its copy
