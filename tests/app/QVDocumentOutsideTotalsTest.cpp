@@ -5,6 +5,7 @@
 
 #include "QVDocumentHeldCheck.h"
 #include "QVDocumentTestFixture.h"
+#include "bench/GeneratedDocument.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
@@ -21,6 +22,7 @@
 #include "platform/store/Context.h"
 #include "platform/store/PersistentStore.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "screens/reports/QVReportsController.h"
 #include "screens/reports/QVReportsTopView.h"
 #include "screens/reports/QVReportsTotalView.h"
@@ -583,4 +585,170 @@ TEST_F(DocumentOutsideTotalsTest, ACommitDuringTheOpeningEndsOnTheTotalsTheFiles
         settle();
         EXPECT_EQ(fileTotalsMisfits(m_path), QString());
     }
+}
+
+// Another program's change of the lines that comes while the window reads
+// the file again whole (a change of its tables came first), or while the
+// pass over the totals that follows that reading is under way: the window
+// ends on the totals the file's lines make, and the file holds them too.
+TEST_F(DocumentOutsideTotalsTest, ACommitDuringAWholeReadingEndsOnTheTotalsTheFilesLinesMake)
+{
+    enum class Moment { WhileTheFileIsReadAgain, AtThePassAfterTheReading };
+    struct Case {
+        const char *name;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"lines changed as the file is read again", Moment::WhileTheFileIsReadAgain},
+        {"lines changed at the start of the pass after the reading", Moment::AtThePassAfterTheReading},
+    };
+    const QByteArray lines = "UPDATE Item SET quantity = '3', z_opt = z_opt + 1;";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ObjectID invoiceID;
+        qint64 lineKey = 0;
+        QPointer<QVDocument> document =
+            openedWithOneInvoice(QStringLiteral("reading-commit-%1.qvdb").arg(&c - cases), &invoiceID, &lineKey, true);
+        ASSERT_TRUE(document);
+        ASSERT_EQ(fileTotalsMisfits(m_path), QString());
+        std::atomic<bool> begun{false};
+        std::atomic<bool> committed{false};
+        const QString path = m_path;
+        auto commit = [&begun, &committed, path, lines] {
+            if (begun.exchange(true))
+                return;
+            sqlite3 *db = nullptr;
+            if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                committed = sqlite3_exec(db, lines.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            sqlite3_close(db);
+        };
+        const auto ungate = qScopeGuard([] {
+            QVDocument::setCacheTaskGateForTesting({});
+            platform::StoreWorkPanel::setWorkGateForTesting({});
+        });
+        switch (c.moment) {
+        case Moment::WhileTheFileIsReadAgain:
+            platform::StoreWorkPanel::setWorkGateForTesting(commit);
+            break;
+        case Moment::AtThePassAfterTheReading:
+            QVDocument::setCacheTaskGateForTesting([commit](const std::atomic<bool> &) { commit(); });
+            break;
+        }
+        // A change of the file's tables, which the window can only take by
+        // reading the file again whole, with a change of a client that
+        // takes the file's mark of its totals away (a pass follows the
+        // reading).
+        ASSERT_TRUE(outside("BEGIN; UPDATE Client SET fullName = 'Ada Elsewhere', z_opt = z_opt + 1; "
+                            "CREATE INDEX outsideIndex ON Item(quantity); COMMIT;"));
+        document->setWatchInterval(1);
+        QElapsedTimer looked;
+        looked.start();
+        while (document && (document->readAgainWhole() == 0 || !committed.load()) && looked.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(document);
+        EXPECT_GE(document->readAgainWhole(), 1U);
+        ASSERT_TRUE(committed.load()) << "the moment never came";
+        // The window's watch takes what came after as it likes.
+        looked.restart();
+        while (document && looked.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (document)
+            document->setWatchInterval(0);
+        settleAll(document);
+        ASSERT_TRUE(document);
+        auto *invoice = dynamic_cast<QVInvoice *>(document->managedObjectContext()->existingObjectWithID(invoiceID));
+        ASSERT_NE(invoice, nullptr);
+        const QString shown = invoice->total().value_or(Decimal()).toString();
+        EXPECT_EQ(Decimal::fromString(shown).compare(Decimal::fromString(QStringLiteral("33"))), 0)
+            << "the window shows " << shown.toStdString();
+        EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+        closeWindow(document);
+        settle();
+        EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+    }
+}
+
+namespace {
+
+// Each invoice whose total the window shows otherwise than the file
+// stores it, read on a store of its own: "" when they agree.
+QString windowTotalsBesideFile(QVDocument *document, const QString &path)
+{
+    platform::PersistentStore::Options options;
+    options.readOnly = true;
+    platform::StoreError error;
+    std::shared_ptr<platform::PersistentStore> store =
+        platform::PersistentStore::open(path, QVDocModel::model(), options, &error);
+    if (!store)
+        return QStringLiteral("the file does not open: ") + error.message();
+    std::unique_ptr<platform::Context> context = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
+    QHash<qint64, QString> stored;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(context.get()))
+        stored.insert(invoice->objectID().key(), invoice->total().value_or(Decimal()).toString());
+    QStringList misfits;
+    for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext())) {
+        const QString shown = invoice->total().value_or(Decimal()).toString();
+        if (stored.value(invoice->objectID().key()) != shown)
+            misfits.append(QStringLiteral("%1 shows %2, the file stores %3")
+                               .arg(invoice->objectID().key())
+                               .arg(shown, stored.value(invoice->objectID().key())));
+    }
+    return misfits.mid(0, 5).join(u'\n');
+}
+
+} // namespace
+
+// Another program changes the lines of most invoices while the opening's
+// pass over every invoice has sent only its first results: the window ends
+// on the totals the file's lines make, and the file stores them.
+TEST_F(DocumentOutsideTotalsTest, ACommitHalfwayThroughTheOpeningsPassEndsOnTheTotalsTheFilesLinesMake)
+{
+    m_path = dir.filePath(QStringLiteral("halfway-pass.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(m_path, 600));
+    // The opening's pass runs for a file whose mark another program's
+    // change took away.
+    ASSERT_TRUE(outside("UPDATE Client SET fullName = fullName || ' Elsewhere';"));
+    std::atomic<bool> begun{false};
+    std::atomic<bool> committed{false};
+    const QString path = m_path;
+    QVDocument::setCacheSendGateForTesting([&begun, &committed, path](const std::atomic<bool> &) {
+        if (begun.exchange(true))
+            return;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            committed = sqlite3_exec(db, "UPDATE Item SET quantity = quantity + 1, z_opt = z_opt + 1;", nullptr, nullptr,
+                                     nullptr)
+                == SQLITE_OK;
+        }
+        sqlite3_close(db);
+    });
+    const auto ungate = qScopeGuard([] { QVDocument::setCacheSendGateForTesting({}); });
+    QPointer<QVDocument> document = open(m_path);
+    ASSERT_TRUE(document);
+    QElapsedTimer waited;
+    waited.start();
+    while (document && !committed.load() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(committed.load()) << "the pass never sent its first results";
+    document->setWatchInterval(1);
+    while (document && document->followedInPlace() + document->readAgainWhole() == 0 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    EXPECT_GE(document->followedInPlace() + document->readAgainWhole(), 1U);
+    waited.restart();
+    while (document && waited.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    if (document)
+        document->setWatchInterval(0);
+    settleAll(document);
+    settleAll(document);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+    EXPECT_EQ(windowTotalsBesideFile(document, m_path), QString());
+    closeWindow(document);
+    settle();
+    EXPECT_EQ(fileTotalsMisfits(m_path), QString());
 }
