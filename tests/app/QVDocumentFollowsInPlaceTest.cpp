@@ -124,23 +124,6 @@ private:
     QPointer<QVInvoiceGridViewTitle> m_title;
 };
 
-bool commitElsewhere(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    char *message = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK)
-        ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
-}
-
 // The header of one selected invoice, as the file's stored figures make it.
 QString expectedHeader(const QString &path, qint64 selected)
 {
@@ -170,10 +153,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
     QVDocument *document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     QVInvoiceGridView *grid = document->invoicesController()->gridView();
     ASSERT_NE(grid, nullptr);
@@ -266,10 +246,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     QVDocument *document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectClients();
     settle();
     QVClient *client = nullptr;
@@ -333,10 +310,7 @@ TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEver
         QPointer<QVDocument> document = open(path);
         ASSERT_NE(document, nullptr);
         document->setWatchInterval(0);
-        QElapsedTimer settling;
-        settling.start();
-        while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntilSettled(document, 10000);
         settle();
         ASSERT_FALSE(document->isUpdatingCache());
         held = true;
@@ -376,10 +350,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     ASSERT_FALSE(document->isDocumentEdited());
     auto number = [&path](const QByteArray &sql) {
@@ -442,10 +413,7 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     // The lines are held by their IDs: a whole read of the file, the fault
     // this test looks for, replaces every object of the window.
@@ -559,10 +527,7 @@ TEST_F(DocumentFollowsInPlace, AWriteUnderWayIsFollowedInPlaceOnceItsCommitIsIn)
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     QVClient *client = nullptr;
     for (QVClient *candidate : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
@@ -641,10 +606,7 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectInvoices();
     settle();
     ASSERT_NE(document->invoicesController()->gridView(), nullptr);
@@ -756,10 +718,7 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectInvoices();
     settle();
     QPointer<QVInvoiceGridView> grid = document->invoicesController()->gridView();
@@ -774,22 +733,9 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     QObject listener;
     QObject::connect(title, &QVInvoiceGridViewTitle::textSet, &listener, [&set](const QString &text) { set.append(text); });
     QObject::connect(document, &QVDocument::invoiceCacheUpdated, &listener, [&written] { ++written; });
-    auto follow = [&document](const QByteArray &sql) {
-        const quint64 followed = document->followedInPlace();
-        if (!commitElsewhere(QFile::decodeName(QFile::encodeName(document->fileUrl().toLocalFile())), sql))
-            return false;
-        document->setWatchInterval(1);
-        QElapsedTimer waited;
-        waited.start();
-        while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        if (document)
-            document->setWatchInterval(0);
-        return document && document->followedInPlace() == followed + 1;
-    };
 
     holding = true;
-    ASSERT_TRUE(follow("UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0)"));
+    ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0)"));
     // The pass's first group is sent and written; the rest waits.
     QElapsedTimer waited;
     waited.start();
@@ -803,7 +749,7 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     // Meanwhile the header is filled again: a client added elsewhere, and
     // the clients' screen shown and the invoices' again.
     const qsizetype setBefore = set.size();
-    ASSERT_TRUE(follow("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+    ASSERT_TRUE(followCommitElsewhere(document, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
                        "'Client'), 1, 'Added Elsewhere')"));
     document->groupsController()->selectClients();
     settle();
@@ -995,10 +941,7 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
     const QString path = dir.filePath(QStringLiteral("two copies.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
     auto settled = [](QVDocument *document) {
-        QElapsedTimer settling;
-        settling.start();
-        while (document && (!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntilSettled(document, 10000);
         settle();
     };
     QPointer<QVDocument> watching = open(path);
