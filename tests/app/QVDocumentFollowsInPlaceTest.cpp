@@ -203,7 +203,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         SCOPED_TRACE(c.name);
         const QString before = grid->title()->text();
         HeaderPaints paints(grid->title());
-        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        ASSERT_TRUE(commitToFileElsewhere(path, c.sql));
         // The idle watch wakes up on its own and takes the commit.
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
@@ -263,7 +263,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     };
     const QString before = unpaidShown();
     ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
                                       "Invoice v ON i.invoice = v.z_pk WHERE v.status <> 3 AND v.client = (SELECT z_pk "
                                       "FROM Client WHERE fullName = 'Client 0'))"));
     const quint64 followed = document->followedInPlace();
@@ -315,7 +315,7 @@ TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEver
         ASSERT_FALSE(document->isUpdatingCache());
         held = true;
         const int before = started.load();
-        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        ASSERT_TRUE(commitToFileElsewhere(path, c.sql));
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
         QElapsedTimer waited;
@@ -366,7 +366,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     };
     ASSERT_EQ(number("SELECT count(*) FROM sqlite_schema WHERE name = 'zchange'"), 1);
     ASSERT_GT(number("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog!_%' ESCAPE '!'"), 0);
-    ASSERT_TRUE(commitElsewhere(path, "DROP TABLE zchange"));
+    ASSERT_TRUE(commitToFileElsewhere(path, "DROP TABLE zchange"));
 
     // The next look (the idle watch's) takes the other program's change.
     auto logSound = [&] {
@@ -396,7 +396,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     };
     for (const auto &write : writes) {
         SCOPED_TRACE(write.name);
-        EXPECT_TRUE(commitElsewhere(path, write.sql));
+        EXPECT_TRUE(commitToFileElsewhere(path, write.sql));
     }
     EXPECT_EQ(number("SELECT count(*) FROM Client WHERE fullName = 'Written On'"), 0);
 }
@@ -643,7 +643,7 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
 
     held = true;
     const int before = started.load();
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '900' WHERE z_pk IN (" + lines + ")"));
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET quantity = '900' WHERE z_pk IN (" + lines + ")"));
     const quint64 followed = document->followedInPlace();
     document->setWatchInterval(1);
     QElapsedTimer waited;
@@ -804,7 +804,7 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
     ASSERT_TRUE(context->hasChanges()) << "the opening left nothing of its own unsaved";
     const quint64 followed = document->followedInPlace();
     const quint64 actedOn = document->outsideCommitsActedOn();
-    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+    ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     // The window's own watch looks, more often than by default so that the
     // test need not wait long; several of its looks meet the commit while
@@ -884,7 +884,7 @@ TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
     });
     const quint64 foldsBefore = platform::PersistentStore::checkpointsMeanwhileForTesting();
     const quint64 followed = document->followedInPlace();
-    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+    ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     document->setWatchInterval(1);
     waited.restart();

@@ -666,5 +666,7 @@ TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
         platform::StoreError error;
         ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
     }
-    EXPECT_EQ(fileTotalsMisfits(path), QString()) << "the file stores totals its lines do not make";
+    const QStringList inFile = totalsMisfits(path);
+    EXPECT_TRUE(inFile.isEmpty()) << inFile.size() << " invoices of the file store totals their lines do not make, e.g.\n"
+                                  << inFile.mid(0, 5).join(u'\n').toStdString();
 }

@@ -120,7 +120,7 @@ protected:
     }
     // Another program's commit of `sql` to the file at `path`, through a
     // connection of its own (triggers and all); whether it committed.
-    static bool commitElsewhere(const QString &path, const QByteArray &sql)
+    static bool commitToFileElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -143,7 +143,7 @@ protected:
         if (!document)
             return false;
         const quint64 followed = document->followedInPlace();
-        if (!commitElsewhere(document->fileUrl().toLocalFile(), sql))
+        if (!commitToFileElsewhere(document->fileUrl().toLocalFile(), sql))
             return false;
         document->setWatchInterval(1);
         waitUntil([&document, followed] { return !document || document->followedInPlace() != followed; });
