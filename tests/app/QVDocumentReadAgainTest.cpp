@@ -4,6 +4,7 @@
 // afterwards it shows the same screen at the same scroll position with the
 // same invoice selected.
 
+#include "CommitsBeforeStoreWork.h"
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
@@ -232,35 +233,17 @@ TEST_F(DocumentReadAgain, ARevertHoldsTheTotalsWorkFromItsFirstStep)
     addNumberedInvoice(document, QStringLiteral("UNSAVED-1"));
     document->managedObjectContext()->processPendingChanges();
     ASSERT_TRUE(document->isUpdatingCache()) << "nothing of the totals was queued";
-    // The reading begins once everything queued before it has had its turn
-    // on the window's thread; every commit from the revert's start until
-    // then is counted.
-    auto reading = std::make_shared<std::atomic<bool>>(false);
-    auto commitsWhileReading = std::make_shared<std::atomic<int>>(0);
-    auto turnTaken = std::make_shared<std::atomic<bool>>(false);
-    platform::PersistentStore::setCommitHookForTesting([reading, commitsWhileReading] {
-        if (reading->load())
-            ++*commitsWhileReading;
-    });
-    platform::StoreWorkPanel::setWorkGateForTesting([reading, turnTaken] {
-        QMetaObject::invokeMethod(qApp, [turnTaken] { turnTaken->store(true); }, Qt::QueuedConnection);
-        QElapsedTimer waited;
-        waited.start();
-        while (!turnTaken->load() && waited.elapsed() < 10000)
-            QThread::msleep(1);
-        reading->store(false);
-    });
-    const auto unhook = qScopeGuard([] {
-        platform::StoreWorkPanel::setWorkGateForTesting({});
-        platform::PersistentStore::setCommitHookForTesting({});
-    });
+    // Every commit from the revert's start until its reading begins is
+    // counted; the reading begins once everything queued before it has had
+    // its turn on the window's thread.
+    CommitsBeforeStoreWork commits;
     platform::StoreError error;
-    reading->store(true);
+    commits.start();
     ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
-    reading->store(false);
+    commits.stop();
     ASSERT_TRUE(document);
-    EXPECT_TRUE(turnTaken->load()) << "the window's thread took no turn while the file was read";
-    EXPECT_EQ(commitsWhileReading->load(), 0) << "the totals' work saved into the file while the revert read it";
+    EXPECT_TRUE(commits.turnTaken()) << "the window's thread took no turn while the file was read";
+    EXPECT_EQ(commits.commits(), 0) << "the totals' work saved into the file while the revert read it";
     ASSERT_TRUE(waitUntil([&document] { return !document || !document->isUpdatingCache(); }))
         << "the totals' work after the revert did not end";
     ASSERT_TRUE(document);

@@ -1,3 +1,4 @@
+#include "CommitsBeforeStoreWork.h"
 #include "FileDamage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateTemp.h"
@@ -1418,49 +1419,20 @@ TEST_F(DocumentTest, ARevertHoldsTheAutosaveFromItsFirstStep)
     QPointer<Document> guard(document);
     document->setAutosaveDelay(0);
     // Every commit from the revert's start until its reading begins is
-    // counted; the reading begins once a timer started after the
-    // autosave's has fired on the window's thread.
-    auto reading = std::make_shared<std::atomic<bool>>(false);
-    auto commitsWhileReading = std::make_shared<std::atomic<int>>(0);
-    auto turnTaken = std::make_shared<std::atomic<bool>>(false);
-    PersistentStore::setCommitHookForTesting([reading, commitsWhileReading] {
-        if (reading->load())
-            ++*commitsWhileReading;
-    });
-    StoreWorkPanel::setWorkGateForTesting([reading, turnTaken] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [turnTaken] {
-                auto *after = new QTimer(qApp);
-                after->setSingleShot(true);
-                QObject::connect(after, &QTimer::timeout, after, [turnTaken, after] {
-                    turnTaken->store(true);
-                    after->deleteLater();
-                });
-                after->start(5);
-            },
-            Qt::QueuedConnection);
-        QElapsedTimer waited;
-        waited.start();
-        while (!turnTaken->load() && waited.elapsed() < 10000)
-            QThread::msleep(1);
-        reading->store(false);
-    });
-    const auto unhook = qScopeGuard([] {
-        StoreWorkPanel::setWorkGateForTesting({});
-        PersistentStore::setCommitHookForTesting({});
-    });
+    // counted; the reading begins once the window's thread has taken a turn
+    // after the autosave's timer was due.
+    CommitsBeforeStoreWork commits;
     // The change starts the autosave's timer, due at the event loop's next
     // turn, which is the revert's reading.
     addClient(document, QStringLiteral("Gus"));
     ASSERT_TRUE(document->hasUnautosavedChanges());
     StoreError error;
-    reading->store(true);
+    commits.start();
     ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
-    reading->store(false);
+    commits.stop();
     ASSERT_TRUE(guard);
-    EXPECT_TRUE(turnTaken->load()) << "the window's thread took no turn while the file was read";
-    EXPECT_EQ(commitsWhileReading->load(), 0) << "the autosave wrote into the file while the revert read it";
+    EXPECT_TRUE(commits.turnTaken()) << "the window's thread took no turn while the file was read";
+    EXPECT_EQ(commits.commits(), 0) << "the autosave wrote into the file while the revert read it";
     EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Fay")})
         << "the revert brought back a change it let go";
     EXPECT_EQ(namesInFile(dir.filePath(name)), QStringList{QStringLiteral("Fay")})
