@@ -742,6 +742,19 @@ void Context::setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetyp
     objectsFreedMeanwhileHook() = std::move(hook);
 }
 
+namespace {
+std::function<void()> &outsideLookHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void Context::setOutsideLookHookForTesting(std::function<void()> hook)
+{
+    outsideLookHook() = std::move(hook);
+}
+
 void Context::destroyMeanwhile(std::unique_ptr<Context> context)
 {
     if (!context)
@@ -2212,6 +2225,8 @@ bool Context::lookForOutsideCommits(bool absorb) const
     // look, or counted since, however the threads are scheduled.
     const quint64 made = m_store->commitsMade();
     const bool underWay = m_store->writesUnderWay() > 0;
+    if (const std::function<void()> &hook = outsideLookHook())
+        hook();
     const std::optional<qint64> version = m_writer->dataVersion();
     const quint64 begun = m_store->writesBegun();
     if (!version)

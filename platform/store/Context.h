@@ -93,6 +93,11 @@ public:
     // For tests: runs on the thread that frees the objects of a context
     // destroyed meanwhile, with their number, before it frees them.
     static void setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook);
+    // For tests: runs inside every look for other programs' commits, after
+    // the store's counts of its own saves and of those under way are read
+    // and before the file's version is, so that a test can place a save of
+    // another context of the process in between.
+    static void setOutsideLookHookForTesting(std::function<void()> hook);
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;
 

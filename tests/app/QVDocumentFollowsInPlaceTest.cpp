@@ -129,23 +129,6 @@ private:
     QPointer<QVInvoiceGridViewTitle> m_title;
 };
 
-bool commitElsewhere(const QString &path, const QByteArray &sql)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    char *message = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK)
-        ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
-}
-
 // The header of one selected invoice, as the file's stored figures make it.
 QString expectedHeader(const QString &path, qint64 selected)
 {
@@ -175,10 +158,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
     QVDocument *document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     QVInvoiceGridView *grid = document->invoicesController()->gridView();
     ASSERT_NE(grid, nullptr);
@@ -228,7 +208,7 @@ TEST_F(DocumentFollowsInPlace, AWindowLeftAloneTakesACommitWithoutLosingItsPlace
         SCOPED_TRACE(c.name);
         const QString before = grid->title()->text();
         HeaderPaints paints(grid->title());
-        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        ASSERT_TRUE(commitToFileElsewhere(path, c.sql));
         // The idle watch wakes up on its own and takes the commit.
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
@@ -271,10 +251,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     QVDocument *document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectClients();
     settle();
     QVClient *client = nullptr;
@@ -291,7 +268,7 @@ TEST_F(DocumentFollowsInPlace, AClientsUnpaidFollowsALineChangedElsewhere)
     };
     const QString before = unpaidShown();
     ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET price = '9999' WHERE z_pk = (SELECT min(i.z_pk) FROM Item i JOIN "
                                       "Invoice v ON i.invoice = v.z_pk WHERE v.status <> 3 AND v.client = (SELECT z_pk "
                                       "FROM Client WHERE fullName = 'Client 0'))"));
     const quint64 followed = document->followedInPlace();
@@ -338,15 +315,12 @@ TEST_F(DocumentFollowsTotals, AChangeOfWhatEveryTotalStandsOnStartsAPassOverEver
         QPointer<QVDocument> document = open(path);
         ASSERT_NE(document, nullptr);
         document->setWatchInterval(0);
-        QElapsedTimer settling;
-        settling.start();
-        while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntilSettled(document, 10000);
         settle();
         ASSERT_FALSE(document->isUpdatingCache());
         held = true;
         const int before = started.load();
-        ASSERT_TRUE(commitElsewhere(path, c.sql));
+        ASSERT_TRUE(commitToFileElsewhere(path, c.sql));
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
         QElapsedTimer waited;
@@ -381,10 +355,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     ASSERT_FALSE(document->isDocumentEdited());
     auto number = [&path](const QByteArray &sql) {
@@ -400,7 +371,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     };
     ASSERT_EQ(number("SELECT count(*) FROM sqlite_schema WHERE name = 'zchange'"), 1);
     ASSERT_GT(number("SELECT count(*) FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'zlog!_%' ESCAPE '!'"), 0);
-    ASSERT_TRUE(commitElsewhere(path, "DROP TABLE zchange"));
+    ASSERT_TRUE(commitToFileElsewhere(path, "DROP TABLE zchange"));
 
     // The next look (the idle watch's) takes the other program's change.
     auto logSound = [&] {
@@ -430,7 +401,7 @@ TEST_F(DocumentFollowsInPlace, AnotherProgramThatTakesTheLogAwayWritesOnFromTheN
     };
     for (const auto &write : writes) {
         SCOPED_TRACE(write.name);
-        EXPECT_TRUE(commitElsewhere(path, write.sql));
+        EXPECT_TRUE(commitToFileElsewhere(path, write.sql));
     }
     EXPECT_EQ(number("SELECT count(*) FROM Client WHERE fullName = 'Written On'"), 0);
 }
@@ -447,10 +418,7 @@ TEST_F(DocumentFollowsInPlace, OnlyAnotherProgramsCommitsCountAsAnotherProgramsC
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     // The lines are held by their IDs: a whole read of the file, the fault
     // this test looks for, replaces every object of the window.
@@ -564,10 +532,7 @@ TEST_F(DocumentFollowsInPlace, AWriteUnderWayIsFollowedInPlaceOnceItsCommitIsIn)
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     settle();
     QVClient *client = nullptr;
     for (QVClient *candidate : QVContextDatabase::getClientsInContext(document->managedObjectContext()))
@@ -646,10 +611,7 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectInvoices();
     settle();
     ASSERT_NE(document->invoicesController()->gridView(), nullptr);
@@ -686,7 +648,7 @@ TEST_F(DocumentFollowsTotals, TheInvoicesACommitTouchesAreWorkedOutOnTheWorkerIn
 
     held = true;
     const int before = started.load();
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET quantity = '900' WHERE z_pk IN (" + lines + ")"));
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET quantity = '900' WHERE z_pk IN (" + lines + ")"));
     const quint64 followed = document->followedInPlace();
     document->setWatchInterval(1);
     QElapsedTimer waited;
@@ -761,10 +723,7 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 10000);
     document->groupsController()->selectInvoices();
     settle();
     QPointer<QVInvoiceGridView> grid = document->invoicesController()->gridView();
@@ -779,22 +738,9 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     QObject listener;
     QObject::connect(title, &QVInvoiceGridViewTitle::textSet, &listener, [&set](const QString &text) { set.append(text); });
     QObject::connect(document, &QVDocument::invoiceCacheUpdated, &listener, [&written] { ++written; });
-    auto follow = [&document](const QByteArray &sql) {
-        const quint64 followed = document->followedInPlace();
-        if (!commitElsewhere(QFile::decodeName(QFile::encodeName(document->fileUrl().toLocalFile())), sql))
-            return false;
-        document->setWatchInterval(1);
-        QElapsedTimer waited;
-        waited.start();
-        while (document && document->followedInPlace() == followed && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        if (document)
-            document->setWatchInterval(0);
-        return document && document->followedInPlace() == followed + 1;
-    };
 
     holding = true;
-    ASSERT_TRUE(follow("UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0)"));
+    ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0)"));
     // The pass's first group is sent and written; the rest waits.
     QElapsedTimer waited;
     waited.start();
@@ -808,7 +754,7 @@ TEST_F(DocumentFollowsHalfWrittenPass, TheHeaderShowsNoSumOfAPassWrittenInPart)
     // Meanwhile the header is filled again: a client added elsewhere, and
     // the clients' screen shown and the invoices' again.
     const qsizetype setBefore = set.size();
-    ASSERT_TRUE(follow("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+    ASSERT_TRUE(followCommitElsewhere(document, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
                        "'Client'), 1, 'Added Elsewhere')"));
     document->groupsController()->selectClients();
     settle();
@@ -863,7 +809,7 @@ TEST_F(DocumentFollowsInPlace, TheFirstFollowOfASessionDoesNotWaitForTheOpenings
     ASSERT_TRUE(context->hasChanges()) << "the opening left nothing of its own unsaved";
     const quint64 followed = document->followedInPlace();
     const quint64 actedOn = document->outsideCommitsActedOn();
-    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+    ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     // The window's own watch looks, more often than by default so that the
     // test need not wait long; several of its looks meet the commit while
@@ -943,7 +889,7 @@ TEST_F(DocumentFollowsInPlace, TheFoldAfterAFollowRunsOffTheWindowsThread)
     });
     const quint64 foldsBefore = platform::PersistentStore::checkpointsMeanwhileForTesting();
     const quint64 followed = document->followedInPlace();
-    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+    ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     document->setWatchInterval(1);
     waited.restart();
@@ -1156,10 +1102,7 @@ TEST_F(DocumentFollowsInPlace, AnotherCopysSaveIsTakenInPlace)
     const QString path = dir.filePath(QStringLiteral("two copies.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 30));
     auto settled = [](QVDocument *document) {
-        QElapsedTimer settling;
-        settling.start();
-        while (document && (!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntilSettled(document, 10000);
         settle();
     };
     QPointer<QVDocument> watching = open(path);

@@ -4,6 +4,7 @@
 // right.
 
 #include "QVDocumentHeldCheck.h"
+#include "bench/GeneratedDocument.h"
 #include "QVDocumentTestFixture.h"
 #include "bench/GeneratedDocument.h"
 
@@ -453,8 +454,9 @@ TEST_F(DocumentOutsideTotalsTest, AUnitsChangeCommittedDuringTheOpeningEndsOnThe
 namespace {
 
 // What the file's own lines make of each invoice's totals, worked out on a
-// store of its own, beside what the file stores: "" when they agree.
-QString fileTotalsMisfits(const QString &path)
+// store of its own, beside what the window stores (what the file stores,
+// without a window): the invoices where the two differ, a line each.
+QStringList totalsMisfits(const QString &path, QVDocument *window = nullptr)
 {
     platform::StoreError error;
     // Read only: a store that writes (its log, its triggers) would be
@@ -464,19 +466,28 @@ QString fileTotalsMisfits(const QString &path)
     std::shared_ptr<platform::PersistentStore> store =
         platform::PersistentStore::open(path, QVDocModel::model(), options, &error);
     if (!store)
-        return QStringLiteral("the file does not open: ") + error.message();
+        return {QStringLiteral("the file does not open: ") + error.message()};
     std::unique_ptr<platform::Context> context = platform::Context::create(store, platform::Context::ConcurrencyType::Confinement);
     if (!context)
-        return QStringLiteral("no context");
+        return {QStringLiteral("no context")};
     QStringList misfits;
     for (QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(context.get())) {
-        const QString stored = invoice->total().value_or(Decimal()).toString();
+        QVInvoice *holder = invoice;
+        if (window)
+            holder = dynamic_cast<QVInvoice *>(window->managedObjectContext()->existingObjectWithID(invoice->objectID()));
+        const QString stored = holder ? holder->total().value_or(Decimal()).toString() : QStringLiteral("nothing");
         invoice->updateCachedValues();
         const QString made = invoice->total().value_or(Decimal()).toString();
         if (stored != made)
             misfits.append(QStringLiteral("%1 stores %2, its lines make %3").arg(invoice->objectID().key()).arg(stored, made));
     }
-    return misfits.join(u'\n');
+    return misfits;
+}
+
+// What the file stores: "" when it agrees with the lines.
+QString fileTotalsMisfits(const QString &path)
+{
+    return totalsMisfits(path).join(u'\n');
 }
 
 } // namespace
@@ -751,4 +762,79 @@ TEST_F(DocumentOutsideTotalsTest, ACommitHalfwayThroughTheOpeningsPassEndsOnTheT
     closeWindow(document);
     settle();
     EXPECT_EQ(fileTotalsMisfits(m_path), QString());
+}
+
+// Another program turns the taxes on or off: the window works every
+// invoice's total out again in one pass, whose results it writes a group at
+// a time. Another commit of the other program's comes while the pass is
+// written in part, so that the rest of its results, worked out from the
+// state before that commit, are left out. The pass is then owed: once the
+// window takes that commit in place (which touches no total by itself), it
+// runs the pass again, and every total shown and stored is the one the
+// file's lines make.
+TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
+{
+    const QString path = dir.filePath(QStringLiteral("pass-cut-short.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 600));
+    m_path = path;
+    QPointer<QVDocument> document = open(path);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
+    ASSERT_TRUE(document);
+    ASSERT_EQ(totalsMisfits(path, document), QStringList());
+
+    // The worker holds after each group of results it sends while `holding`
+    // is set (for half a minute at most, and never for a document going).
+    auto holding = std::make_shared<std::atomic<bool>>(true);
+    auto groupsSent = std::make_shared<std::atomic<int>>(0);
+    QVDocument::setCacheSendGateForTesting([holding, groupsSent](const std::atomic<bool> &cancelled) {
+        ++*groupsSent;
+        QElapsedTimer held;
+        held.start();
+        while (holding->load() && !cancelled.load() && held.elapsed() < 30000)
+            QThread::msleep(1);
+    });
+    const auto ungate = qScopeGuard([holding] {
+        holding->store(false);
+        QVDocument::setCacheSendGateForTesting({});
+    });
+    int written = 0;
+    QObject listener;
+    QObject::connect(document, &QVDocument::invoiceCacheUpdated, &listener, [&written] { ++written; });
+
+    ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0), "
+                                                "z_opt = z_opt + 1"));
+    // The pass's first group is sent and written; the rest waits.
+    ASSERT_TRUE(waitUntil([&] { return !document || (groupsSent->load() > 0 && written > 0); }))
+        << "no result of the pass was written while it was held";
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->isUpdatingCache()) << "the pass was over before it was held";
+    // The other program's next commit, which changes no total, before the
+    // rest of the pass is written: the rest is left out.
+    ASSERT_TRUE(outside("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                        "'Client'), 1, 'Added Elsewhere')"));
+    holding->store(false);
+    ASSERT_TRUE(waitUntil([&] { return !document || !document->isUpdatingCache(); })) << "the pass did not end";
+    ASSERT_TRUE(document);
+    EXPECT_FALSE(document->totalsAreCurrent()) << "a pass written in part vouched for the totals";
+
+    // The window takes the commit, and works out what it owes.
+    const quint64 followed = document->followedInPlace();
+    document->lookForOutsideChanges();
+    ASSERT_TRUE(waitUntil([&] { return !document || document->followedInPlace() != followed; }))
+        << "the window did not take the commit";
+    ASSERT_TRUE(waitUntil([&] { return !document || !document->isUpdatingCache(); })) << "the totals' work did not end";
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->followedInPlace(), followed + 1);
+    const QStringList misfits = totalsMisfits(path, document);
+    EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " invoices show totals their lines do not make, e.g.\n"
+                                   << misfits.mid(0, 5).join(u'\n').toStdString();
+    if (document->managedObjectContext()->hasChanges()) {
+        platform::StoreError error;
+        ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    }
+    const QStringList inFile = totalsMisfits(path);
+    EXPECT_TRUE(inFile.isEmpty()) << inFile.size() << " invoices of the file store totals their lines do not make, e.g.\n"
+                                  << inFile.mid(0, 5).join(u'\n').toStdString();
 }

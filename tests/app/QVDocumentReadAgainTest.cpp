@@ -4,6 +4,7 @@
 // afterwards it shows the same screen at the same scroll position with the
 // same invoice selected.
 
+#include "CommitsBeforeStoreWork.h"
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
@@ -14,6 +15,7 @@
 #include "model/QVMaterial.h"
 #include "platform/store/Connection.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/PersistentStore.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
@@ -67,6 +69,43 @@ private:
     QPointer<QVInvoiceGridView> m_grid;
 };
 
+// How many invoices the file holds, read with plain SQL; -1 when it does
+// not read.
+qint64 invoicesInFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT count(*) FROM Invoice", -1, &s, nullptr) == SQLITE_OK
+        && sqlite3_step(s) == SQLITE_ROW)
+        count = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return count;
+}
+
+// A new invoice of the document's, numbered, with one line of 3 x 12.50.
+void addNumberedInvoice(QVDocument *document, const QString &number)
+{
+    QVInvoice *invoice = document->database()->createInvoice();
+    invoice->setIdentification(number);
+    QVMaterial *material = document->database()->createMaterial();
+    material->setPrice(platform::Decimal::fromParts(1250, -2));
+    material->setQuantity(platform::Decimal(3));
+    material->setInvoice(invoice);
+}
+
+// The numbers of the invoices the document's window holds, sorted.
+QStringList numbersOfInvoicesShown(QVDocument *document)
+{
+    QStringList numbers;
+    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
+        numbers.append(invoice->identification());
+    numbers.sort();
+    return numbers;
+}
+
 } // namespace
 
 TEST_F(DocumentReadAgain, TheWindowPaintsTheStateBeforeUntilTheNewOneAndKeepsItsPlace)
@@ -80,10 +119,7 @@ TEST_F(DocumentReadAgain, TheWindowPaintsTheStateBeforeUntilTheNewOneAndKeepsIts
         QVDocument *document = open(path);
         ASSERT_NE(document, nullptr);
         document->setWatchInterval(0);
-        QElapsedTimer settling;
-        settling.start();
-        while ((!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        waitUntilSettled(document, 20000);
         settle();
         QVInvoiceGridView *grid = document->invoicesController()->gridView();
         ASSERT_NE(grid, nullptr);
@@ -137,26 +173,14 @@ TEST_F(DocumentReadAgain, ARevertWritesNothingItLetsGoWhileTheTotalsWorkOnDuring
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    auto invoiceNumbered = [document](const QString &number) {
-        QVInvoice *invoice = document->database()->createInvoice();
-        invoice->setIdentification(number);
-        QVMaterial *material = document->database()->createMaterial();
-        material->setPrice(platform::Decimal::fromParts(1250, -2));
-        material->setQuantity(platform::Decimal(3));
-        material->setInvoice(invoice);
-        return invoice;
-    };
-    invoiceNumbered(QStringLiteral("SAVED-1"));
+    addNumberedInvoice(document, QStringLiteral("SAVED-1"));
     saveAs(document, QStringLiteral("revert-totals.qvdb"));
-    QElapsedTimer settling;
-    settling.start();
-    while (document->isUpdatingCache() && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&document] { return !document->isUpdatingCache(); }, 10000);
     settle();
 
     // Not saved: its totals are queued as the revert starts, and worked out
     // while the file is read (the window answers meanwhile).
-    invoiceNumbered(QStringLiteral("UNSAVED-1"));
+    addNumberedInvoice(document, QStringLiteral("UNSAVED-1"));
     document->managedObjectContext()->processPendingChanges();
     std::atomic<bool> released{false};
     platform::StoreWorkPanel::setWorkGateForTesting([&released] {
@@ -170,15 +194,13 @@ TEST_F(DocumentReadAgain, ARevertWritesNothingItLetsGoWhileTheTotalsWorkOnDuring
     platform::StoreError error;
     ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
     released = true;
-    settling.restart();
+    QElapsedTimer settling;
+    settling.start();
     while ((document->isUpdatingCache() || settling.elapsed() < 300) && settling.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     settle();
 
-    QStringList numbers;
-    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
-        numbers.append(invoice->identification());
-    EXPECT_EQ(numbers, QStringList{QStringLiteral("SAVED-1")}) << "the revert showed a change it let go";
+    EXPECT_EQ(numbersOfInvoicesShown(document), QStringList{QStringLiteral("SAVED-1")}) << "the revert showed a change it let go";
     EXPECT_FALSE(document->isDocumentEdited());
     closeWindow(document);
     settle();
@@ -191,23 +213,53 @@ TEST_F(DocumentReadAgain, ARevertWritesNothingItLetsGoWhileTheTotalsWorkOnDuring
     settle();
 }
 
+// A revert has the store in hand from its first step, the reading of the
+// file, on: the totals of an invoice made just before it, queued to be
+// worked out as the event loop next runs, wait for the revert instead of
+// saving the invoice into the file while it is read (the reading would take
+// it for the file's own, and the revert would bring back what it let go).
+TEST_F(DocumentReadAgain, ARevertHoldsTheTotalsWorkFromItsFirstStep)
+{
+    QPointer<QVDocument> document = newDocument();
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    addNumberedInvoice(document, QStringLiteral("SAVED-1"));
+    const QString path = saveAs(document, QStringLiteral("revert-first-step.qvdb"));
+    ASSERT_TRUE(waitUntil([&document] { return !document || !document->isUpdatingCache(); }))
+        << "the totals' work after Save As did not end";
+    ASSERT_TRUE(document);
+    settle();
+
+    // Its totals are queued for the event loop's next turn, which is the
+    // revert's reading.
+    addNumberedInvoice(document, QStringLiteral("UNSAVED-1"));
+    document->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(document->isUpdatingCache()) << "nothing of the totals was queued";
+    // Every commit from the revert's start until its reading begins is
+    // counted; the reading begins once everything queued before it has had
+    // its turn on the window's thread.
+    CommitsBeforeStoreWork commits;
+    platform::StoreError error;
+    commits.start();
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    commits.stop();
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(commits.turnTaken()) << "the window's thread took no turn while the file was read";
+    EXPECT_EQ(commits.commits(), 0) << "the totals' work saved into the file while the revert read it";
+    ASSERT_TRUE(waitUntil([&document] { return !document || !document->isUpdatingCache(); }))
+        << "the totals' work after the revert did not end";
+    ASSERT_TRUE(document);
+    settle();
+    EXPECT_EQ(numbersOfInvoicesShown(document), QStringList{QStringLiteral("SAVED-1")}) << "the revert brought back an invoice it let go";
+    EXPECT_FALSE(document->isDocumentEdited());
+    closeWindow(document);
+    settle();
+    EXPECT_EQ(invoicesInFile(path), 1) << "the file holds an invoice the revert let go";
+}
+
 namespace {
 
 class DocumentCopyChecked : public QVDocumentFixture {};
-
-qint64 invoicesInFile(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *s = nullptr;
-    qint64 count = -1;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "SELECT count(*) FROM Invoice", -1, &s, nullptr) == SQLITE_OK
-        && sqlite3_step(s) == SQLITE_ROW)
-        count = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return count;
-}
 
 } // namespace
 
@@ -220,21 +272,9 @@ TEST_F(DocumentCopyChecked, TheTotalsWorkSavesNothingWhileACopyIsChecked)
     QVDocument *document = newDocument();
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    auto invoiceNumbered = [document](const QString &number) {
-        QVInvoice *invoice = document->database()->createInvoice();
-        invoice->setIdentification(number);
-        QVMaterial *material = document->database()->createMaterial();
-        material->setPrice(platform::Decimal::fromParts(1250, -2));
-        material->setQuantity(platform::Decimal(3));
-        material->setInvoice(invoice);
-        return invoice;
-    };
-    invoiceNumbered(QStringLiteral("SAVED-1"));
+    addNumberedInvoice(document, QStringLiteral("SAVED-1"));
     const QString first = saveAs(document, QStringLiteral("checked-from.qvdb"));
-    QElapsedTimer settling;
-    settling.start();
-    while (document->isUpdatingCache() && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&document] { return !document->isUpdatingCache(); }, 10000);
     settle();
     ASSERT_EQ(invoicesInFile(first), 1);
 
@@ -259,7 +299,7 @@ TEST_F(DocumentCopyChecked, TheTotalsWorkSavesNothingWhileACopyIsChecked)
         if (!checking.load() || !guard || released.load())
             return;
         if (!made) {
-            invoiceNumbered(QStringLiteral("MEANWHILE-1"));
+            addNumberedInvoice(document, QStringLiteral("MEANWHILE-1"));
             guard->managedObjectContext()->processPendingChanges();
             made = true;
             sinceMade.start();
@@ -274,18 +314,15 @@ TEST_F(DocumentCopyChecked, TheTotalsWorkSavesNothingWhileACopyIsChecked)
     released = true;
     ASSERT_TRUE(guard);
     ASSERT_TRUE(made) << "nothing was made while the copy was checked";
-    settling.restart();
+    QElapsedTimer settling;
+    settling.start();
     while ((document->isUpdatingCache() || settling.elapsed() < 300) && settling.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     settle();
 
     EXPECT_EQ(invoicesInFile(first), 1) << "the file the copy was taken of took a save while the copy was checked";
     EXPECT_EQ(document->filePath(), second);
-    QStringList numbers;
-    for (const QVInvoice *invoice : QVContextDatabase::getInvoicesInContext(document->managedObjectContext()))
-        numbers.append(invoice->identification());
-    numbers.sort();
-    EXPECT_EQ(numbers, (QStringList{QStringLiteral("MEANWHILE-1"), QStringLiteral("SAVED-1")}));
+    EXPECT_EQ(numbersOfInvoicesShown(document), (QStringList{QStringLiteral("MEANWHILE-1"), QStringLiteral("SAVED-1")}));
     platform::StoreError error;
     EXPECT_TRUE(document->save(&error)) << error.message().toStdString();
     EXPECT_EQ(invoicesInFile(second), 2) << "the invoice made while the copy was checked is not in the copy";
@@ -304,10 +341,7 @@ TEST_F(DocumentCopyChecked, SaveAsWritesItsCopyOffTheWindowsThread)
     QPointer<QVDocument> document = open(path);
     ASSERT_NE(document, nullptr);
     document->setWatchInterval(0);
-    QElapsedTimer settling;
-    settling.start();
-    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && settling.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntilSettled(document, 20000);
     ASSERT_TRUE(document);
     settle();
 
@@ -490,10 +524,7 @@ TEST_F(DocumentCopyChecked, ARelationshipChangedWhileACopyIsCheckedGoesOnIntoThe
         invoice->setClient(ann);
     }
     saveAs(document, QStringLiteral("relationship-from.qvdb"));
-    QElapsedTimer settling;
-    settling.start();
-    while (document->isUpdatingCache() && settling.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&document] { return !document->isUpdatingCache(); }, 10000);
     settle();
     // The objects of the file's context, which Save As put in place of the
     // new document's.

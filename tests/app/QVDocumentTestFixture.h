@@ -14,8 +14,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 // Documents made through a document controller of their own, with their
 // defaults and window state in a temporary folder.
@@ -96,6 +100,56 @@ protected:
     static qsizetype count(QVDocument *document, const QString &entity)
     {
         return document->managedObjectContext()->countForFetchRequest(platform::FetchRequest(entity));
+    }
+    // Lets the event loop run until `condition` holds, for `limitMs` at the
+    // most; whether it held.
+    static bool waitUntil(const std::function<bool()> &condition, int limitMs = 20000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!condition() && waited.elapsed() < limitMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return condition();
+    }
+    // Until the document's opening check has answered and its totals' work
+    // is over (or the document is gone); whether it came to that.
+    static bool waitUntilSettled(const QPointer<QVDocument> &document, int limitMs = 20000)
+    {
+        return waitUntil([&document] { return !document || (document->integrityKnown() && !document->isUpdatingCache()); },
+                         limitMs);
+    }
+    // Another program's commit of `sql` to the file at `path`, through a
+    // connection of its own (triggers and all); whether it committed.
+    static bool commitToFileElsewhere(const QString &path, const QByteArray &sql)
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        char *message = nullptr;
+        const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK)
+            ADD_FAILURE() << sql.constData() << ": " << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return rc == SQLITE_OK;
+    }
+    // Another program's commit of `sql` to the document's file, taken by the
+    // window's own watch; whether the window followed it, once.
+    static bool followCommitElsewhere(const QPointer<QVDocument> &document, const QByteArray &sql)
+    {
+        if (!document)
+            return false;
+        const quint64 followed = document->followedInPlace();
+        if (!commitToFileElsewhere(document->fileUrl().toLocalFile(), sql))
+            return false;
+        document->setWatchInterval(1);
+        waitUntil([&document, followed] { return !document || document->followedInPlace() != followed; });
+        if (document)
+            document->setWatchInterval(0);
+        return document && document->followedInPlace() == followed + 1;
     }
     static QByteArray bytes(const QString &path)
     {

@@ -55,6 +55,8 @@
 #include <atomic>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -84,6 +86,23 @@ protected:
         out.sort();
         return out;
     }
+    // The sample's first invoice with a material among at least `lines`
+    // lines, and its last material; none when it has none.
+    std::pair<QVInvoice *, QVItem *> invoiceWithAMaterial(qsizetype lines = 1) const
+    {
+        for (QVInvoice *candidate : document->database()->getInvoices()) {
+            const QList<QVItem *> items = candidate->items();
+            if (items.size() < lines)
+                continue;
+            QVItem *material = nullptr;
+            for (QVItem *item : items)
+                if (dynamic_cast<QVMaterial *>(item))
+                    material = item;
+            if (material)
+                return {candidate, material};
+        }
+        return {nullptr, nullptr};
+    }
     static bool commitElsewhere(const QString &path, const QByteArray &sql)
     {
         sqlite3 *db = nullptr;
@@ -101,14 +120,7 @@ protected:
 
 TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakesTheOtherProgramsCommit)
 {
-    QVInvoice *invoice = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoices()) {
-        for (QVItem *item : candidate->items())
-            if (dynamic_cast<QVMaterial *>(item))
-                invoice = candidate;
-        if (invoice)
-            break;
-    }
+    QVInvoice *invoice = invoiceWithAMaterial().first;
     ASSERT_NE(invoice, nullptr);
     document->setWatchInterval(0);
     document->groupsController()->selectInvoices();
@@ -168,15 +180,7 @@ TEST_F(FollowInPlaceJourney, TheFieldWithTheCaretKeepsItWhenAFollowedCommitChang
 {
     QVInvoice *invoice = nullptr;
     QVItem *line = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoices()) {
-        for (QVItem *item : candidate->items())
-            if (dynamic_cast<QVMaterial *>(item))
-                line = item;
-        if (line) {
-            invoice = candidate;
-            break;
-        }
-    }
+    std::tie(invoice, line) = invoiceWithAMaterial();
     ASSERT_NE(invoice, nullptr);
     document->setWatchInterval(0);
     document->groupsController()->selectInvoices();
@@ -291,23 +295,12 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsTextAndCaretThroughASaveAndA
 {
     QVInvoice *invoice = nullptr;
     QVItem *line = nullptr;
+    std::tie(invoice, line) = invoiceWithAMaterial(2);
     QVItem *other = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoices()) {
-        const QList<QVItem *> items = candidate->items();
-        if (items.size() < 2)
-            continue;
-        for (QVItem *item : items)
-            if (dynamic_cast<QVMaterial *>(item))
-                line = item;
-        for (QVItem *item : items)
+    if (invoice)
+        for (QVItem *item : invoice->items())
             if (item != line)
                 other = item;
-        if (line && other) {
-            invoice = candidate;
-            break;
-        }
-        line = other = nullptr;
-    }
     ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material and another line";
     document->setWatchInterval(0);
     document->groupsController()->selectInvoices();
@@ -794,15 +787,7 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
 {
     QVInvoice *invoice = nullptr;
     QVItem *line = nullptr;
-    for (QVInvoice *candidate : document->database()->getInvoices()) {
-        for (QVItem *item : candidate->items())
-            if (dynamic_cast<QVMaterial *>(item))
-                line = item;
-        if (line) {
-            invoice = candidate;
-            break;
-        }
-    }
+    std::tie(invoice, line) = invoiceWithAMaterial();
     ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
     document->setWatchInterval(0);
     document->groupsController()->selectInvoices();

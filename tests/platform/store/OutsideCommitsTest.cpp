@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -153,6 +154,42 @@ TEST(OutsideCommits, OnlyAnotherProgramsCommitsCountAsNews)
         EXPECT_EQ(h.t.context->fileChangedElsewhere(), c.news);
         EXPECT_EQ(h.t.context->outsideCommitsSeen(), c.news ? 1u : 0u);
     }
+}
+
+// A save of another context of the process that begins and lands while a
+// look for other programs' commits is under way, after the look read the
+// store's counts of the saves made and under way and before it read the
+// file's version: the look sees the version moved with neither count
+// changed, and only the count of writes begun tells the move is ours.
+TEST(OutsideCommits, AnotherContextsSaveWithinALookIsToldByTheWritesBegun)
+{
+    HeldStore h;
+    ASSERT_FALSE(h.t.context->fileChangedElsewhere());
+    std::unique_ptr<Context> other = Context::create(h.t.store, Context::ConcurrencyType::Confinement);
+    ASSERT_TRUE(other);
+    ManagedObject *bob = other->existingObjectWithID(h.bob);
+    ASSERT_NE(bob, nullptr);
+    bob->setValueForKey(QStringLiteral("Bobby"), QStringLiteral("name"));
+    int looks = 0;
+    bool saved = false;
+    Context::setOutsideLookHookForTesting([&looks, &saved, &other] {
+        // Once: the other context's own save looks nowhere, but a later
+        // look of the held context must not save again.
+        if (looks++ == 0)
+            saved = other->save();
+    });
+    const auto unhook = qScopeGuard([] { Context::setOutsideLookHookForTesting({}); });
+    const bool news = h.t.context->fileChangedElsewhere();
+    Context::setOutsideLookHookForTesting({});
+    ASSERT_GE(looks, 1) << "the held context did not look for other programs' commits";
+    ASSERT_TRUE(saved) << "the other context's save failed";
+    EXPECT_FALSE(news) << "a save of another context of this process, begun within a look, was taken for another "
+                          "program's commit";
+    EXPECT_EQ(h.t.context->outsideCommitsSeen(), 0u);
+    // Another program's commit after it is news all the same.
+    ASSERT_TRUE(OutsideProgram(h.t.path).run("UPDATE \"Payment\" SET amount = '6'"));
+    EXPECT_TRUE(h.t.context->fileChangedElsewhere());
+    EXPECT_EQ(h.t.context->outsideCommitsSeen(), 1u);
 }
 
 TEST(OutsideCommits, ANewRecordTakesAKeyTheFileHasFreeAtTheSave)

@@ -1,3 +1,4 @@
+#include "CommitsBeforeStoreWork.h"
 #include "FileDamage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PrivateTemp.h"
@@ -1406,6 +1407,37 @@ TEST_F(DocumentTest, RevertThrowsAwayUnsavedChanges)
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Fay")});
     EXPECT_EQ(document->fileModificationDate(), QFileInfo(dir.filePath(QStringLiteral("rev.bw"))).lastModified());
+}
+
+// A revert has the store in hand from its first step, the reading of the
+// file, on: an autosave due as it starts waits for it instead of writing
+// the changes the revert lets go into the file while it is read (the
+// reading would take them for the file's own).
+TEST_F(DocumentTest, ARevertHoldsTheAutosaveFromItsFirstStep)
+{
+    const QString name = QStringLiteral("revert-autosave.bw");
+    Document *document = savedDocument(name, {QStringLiteral("Fay")});
+    QPointer<Document> guard(document);
+    document->setAutosaveDelay(0);
+    // Every commit from the revert's start until its reading begins is
+    // counted; the reading begins once the window's thread has taken a turn
+    // after the autosave's timer was due.
+    CommitsBeforeStoreWork commits;
+    // The change starts the autosave's timer, due at the event loop's next
+    // turn, which is the revert's reading.
+    addClient(document, QStringLiteral("Gus"));
+    ASSERT_TRUE(document->hasUnautosavedChanges());
+    StoreError error;
+    commits.start();
+    ASSERT_TRUE(document->revertToContentsOfUrl(document->fileUrl(), &error)) << error.message().toStdString();
+    commits.stop();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(commits.turnTaken()) << "the window's thread took no turn while the file was read";
+    EXPECT_EQ(commits.commits(), 0) << "the autosave wrote into the file while the revert read it";
+    EXPECT_EQ(clientNames(document->managedObjectContext()), QStringList{QStringLiteral("Fay")})
+        << "the revert brought back a change it let go";
+    EXPECT_EQ(namesInFile(dir.filePath(name)), QStringList{QStringLiteral("Fay")})
+        << "the file holds a change the revert let go";
 }
 
 TEST_F(DocumentTest, OpeningAnOpenFileAnswersTheOpenDocumentAndCloseSaves)
