@@ -308,6 +308,10 @@ TEST_F(DocumentOutsideLookTest, TheFileAloneHoldsWhatTheWindowFollows)
         document->lookForOutsideChanges();
         lookSettleFor(30);
         EXPECT_EQ(lookShown(document), QString::fromLatin1(c.shown));
+        // The fold runs on a thread of its own and may take a while on a
+        // busy machine; the idle watch is off, so only the follow can have
+        // asked for it.
+        QTest::qWaitFor([&] { return namesInFileAlone(path) == QString::fromLatin1(c.shown); }, 5000);
         EXPECT_EQ(namesInFileAlone(path), QString::fromLatin1(c.shown));
         EXPECT_FALSE(document->isDocumentEdited());
         document->removeWindow(window);
