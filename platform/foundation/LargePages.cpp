@@ -67,6 +67,8 @@ bool LargePages::reserveHeap(std::size_t bytes)
 #if defined(BILLWRIGHT_LARGE_PAGES)
     if (g_start || bytes == 0)
         return g_start != nullptr;
+    if (!HeapIsTheCLibrarys)
+        return false;
     if (!largePagesOnRequest())
         return false;
     const std::size_t page = largePageSize();

@@ -19,7 +19,7 @@ public:
     // a long run (large blocks from the heap up to 32 MiB, the heap's top
     // given back beyond 64 MiB), fixed from the start: setting any of them
     // ends that adjustment. False where the system has no large pages to
-    // give, and then nothing is changed.
+    // give, or the heap is not the C library's, and then nothing is changed.
     static bool reserveHeap(std::size_t bytes = DefaultReserve);
 
     // Where the reserve lies, once made (for the tests): empty otherwise.
@@ -27,6 +27,18 @@ public:
     static std::size_t reserveSize();
 
     static constexpr std::size_t DefaultReserve = std::size_t(64) << 20;
+
+    // Whether the heap is the C library's own. A build with a sanitizer
+    // serves every block from the sanitizer's allocator instead, away from
+    // the heap, so there is nothing there to reserve.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool HeapIsTheCLibrarys = false;
+#elif defined(__has_feature)
+    static constexpr bool HeapIsTheCLibrarys = !(__has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        || __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer));
+#else
+    static constexpr bool HeapIsTheCLibrarys = true;
+#endif
 };
 
 } // namespace platform

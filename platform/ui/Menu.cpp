@@ -362,7 +362,7 @@ View *Menu::contextView() const
 {
     for (const Menu *m = this; m; m = m->supermenu()) {
         if (m->m_contextView)
-            return m->m_contextView.data();
+            return static_cast<View *>(m->m_contextView.data());
     }
     return nullptr;
 }

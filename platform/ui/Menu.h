@@ -116,7 +116,9 @@ private:
     QList<MenuItem *> m_items;
     bool m_autoenables = true;
     MenuItem *m_parentItem = nullptr;
-    QPointer<View> m_contextView;
+    // Held as a plain object: the view may be on its way out (its QWidget
+    // destructor hides this menu), when it is no longer a View to cast to.
+    QPointer<QObject> m_contextView;
     unsigned m_contextShows = 0;
     std::unique_ptr<QMenu> m_qmenu;
     bool m_dirty = true;

@@ -51,8 +51,9 @@ bool largePagesOnRequest()
 TEST(LargePages, TheReserveIsTheHeapsTopAskedForInLargePagesAndServesBlocksAsBefore)
 {
     const bool made = LargePages::reserveHeap();
-    if (!largePagesOnRequest()) {
-        // A kernel that gives none: the heap goes on as it was, unreserved.
+    if (!largePagesOnRequest() || !LargePages::HeapIsTheCLibrarys) {
+        // A kernel that gives none, or blocks served from a sanitizer's
+        // allocator: the heap goes on as it was, unreserved.
         EXPECT_FALSE(made);
         EXPECT_EQ(LargePages::reserveStart(), nullptr);
         return;

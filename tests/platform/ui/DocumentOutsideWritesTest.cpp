@@ -407,6 +407,9 @@ TEST_F(OutsideWritesDocumentTest, TheWindowFollowsTheFileAtEveryMomentNobodyAsks
         EXPECT_EQ(shownNames(document), QString::fromLatin1(c.shown));
         EXPECT_FALSE(document->managedObjectContext()->fileChangedElsewhere());
         EXPECT_FALSE(document->isDocumentEdited());
+        // The fold after a follow runs on a thread of its own and may take
+        // a while on a busy machine.
+        QTest::qWaitFor([&] { return namesInFileAlone() == QString::fromLatin1(c.shown); }, 5000);
         EXPECT_EQ(namesInFileAlone(), QString::fromLatin1(c.shown));
         EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     }
