@@ -1727,14 +1727,28 @@ QVariantMap PersistentStore::metadata() const
 
 std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) const
 {
+    std::unique_ptr<Connection> c;
     {
         QMutexLocker lock(&m_spareLock);
-        if (m_spareConnection)
-            return std::move(m_spareConnection);
+        c = std::move(m_spareConnection);
     }
-    std::unique_ptr<Connection> c =
-        Connection::open(m_path, m_readOnly ? readOnlyMode() : Connection::Mode::ReadWrite, error);
-    if (c)
+    const bool spare = c != nullptr;
+    if (!c)
+        c = Connection::open(m_path, m_readOnly ? readOnlyMode() : Connection::Mode::ReadWrite, error);
+    if (!c)
+        return c;
+    // The log and its index beside the path are found by name, and are the
+    // store's own connection's: a connection to another file put in the
+    // document's place (a sync program's copy, a file moved over it) would
+    // share them with it, and what either reads or writes through them would
+    // tear the other's pages. Nothing is read through a connection before it
+    // is known to hold the store's own file, still at its path.
+    if (m_fileIdentity && c->fileIdentity() != m_fileIdentity) {
+        StoreError::report(error, StoreError::ChangedElsewhere,
+                           QStringLiteral("The document “%1” was moved or replaced on the disk.").arg(documentName()));
+        return nullptr;
+    }
+    if (!spare)
         c->exec("PRAGMA synchronous=FULL");
     return c;
 }

@@ -982,13 +982,13 @@ TEST_F(DocumentFollowsInPlace, ALargeCommitsLinesAreReadOffTheWindowsThreadInOne
         if (std::this_thread::get_id() == windowsThread)
             ++onWindowsThread;
         if (++reads == 1)
-            commitElsewhere(latePath, "UPDATE Item SET name = 'Late' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE z_ent = "
+            commitToFileElsewhere(latePath, "UPDATE Item SET name = 'Late' WHERE z_pk = (SELECT min(z_pk) FROM Item WHERE z_ent = "
                                          "(SELECT id FROM zentity WHERE name = 'Material'))");
     });
     const auto ungate = qScopeGuard([] { platform::Document::setFollowReadGateForTesting({}); });
     const quint64 followed = document->followedInPlace();
     const quint64 readWhole = document->readAgainWhole();
-    ASSERT_TRUE(commitElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE name = "
+    ASSERT_TRUE(commitToFileElsewhere(path, "UPDATE Item SET name = 'Big' WHERE z_ent = (SELECT id FROM zentity WHERE name = "
                                       "'Material')"));
     document->setWatchInterval(1);
     waited.restart();
@@ -1056,7 +1056,7 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
     });
     const auto ungate = qScopeGuard([] { platform::PersistentStore::setCheckpointGateForTesting({}); });
     const quint64 followed = document->followedInPlace();
-    ASSERT_TRUE(commitElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
+    ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
     document->setWatchInterval(1);
     waited.restart();

@@ -1113,3 +1113,59 @@ TEST(StoreFile, AFoldMeanwhileGoesOnlyIntoTheFileTheStoreHasOpen)
         }
     }
 }
+
+// Every other connection of the store's (a private context's, the one that
+// holds the window's state, one read ahead) opens the file by its path too,
+// and shares the log and its index beside the path with the store's own:
+// a document put at the path under the window is never read or written
+// through one, whether the connection is opened then or was made ready
+// before, and the store's own file stays whole.
+TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
+{
+    struct Case {
+        const char *name;
+        bool readyBefore;
+    };
+    const Case cases[] = {
+        {"opened after the swap", false},
+        {"made ready before the swap", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStore t;
+        ASSERT_TRUE(t.store);
+        t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
+        StoreError error;
+        ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
+        // A connection opened before the swap is the store's own file's.
+        auto before = Context::create(t.store, Context::ConcurrencyType::Confinement, &error);
+        ASSERT_TRUE(before) << error.message().toStdString();
+        if (c.readyBefore)
+            t.store->prepareConnection();
+        const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
+        makeStore(other, t.model, 3);
+        const QByteArray otherBytes = digest(other);
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
+
+        error = StoreError();
+        EXPECT_FALSE(t.store->openConnection(&error)) << "a connection went to the file put in the document's place";
+        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
+        error = StoreError();
+        auto after = Context::create(t.store, Context::ConcurrencyType::Confinement, &error);
+        if (after) {
+            ADD_FAILURE() << "a context read the file put in the document's place: "
+                          << after->executeFetchRequest(FetchRequest(QStringLiteral("Client"))).size() << " clients";
+            after.reset();
+        }
+        EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
+            << "the file put in the document's place was written";
+        // What the store's own connections read is still the document's.
+        const ObjectList ours = before->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
+        ASSERT_EQ(ours.size(), 1);
+        EXPECT_EQ(ours.front()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ours"));
+        before.reset();
+        t.close();
+        EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
+            << "closing the document wrote into the file put in its place";
+    }
+}

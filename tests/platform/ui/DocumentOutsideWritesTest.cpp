@@ -409,8 +409,8 @@ TEST_F(OutsideWritesDocumentTest, TheWindowFollowsTheFileAtEveryMomentNobodyAsks
         EXPECT_FALSE(document->isDocumentEdited());
         // The fold after a follow runs on a thread of its own and may take
         // a while on a busy machine.
-        QTest::qWaitFor([&] { return namesInFileAlone() == QString::fromLatin1(c.shown); }, 5000);
-        EXPECT_EQ(namesInFileAlone(), QString::fromLatin1(c.shown));
+        const bool landed = QTest::qWaitFor([&] { return namesInFileAlone() == QString::fromLatin1(c.shown); }, 10000);
+        EXPECT_TRUE(landed) << "the file alone after 10 s holds " << namesInFileAlone().toStdString();
         EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     }
 }
