@@ -587,6 +587,11 @@ void QVInvoicesController::clean()
         v.title->setFilter(m_filter);
     m_fetched[0] = FetchedList();
     m_fetched[1] = FetchedList();
+    // An open invoice's lines let go of the objects that go while these
+    // still live, the line being typed in too: its field would otherwise
+    // write into a freed object as the screen comes back.
+    if (isCurrent() && shownTab() == invoiceInfoViewIdentifier())
+        reloadInfoList();
     // The grid's selection list stays: it holds the grid's own header and
     // this screen's buttons, which both outlive the objects shown, and the
     // screen's entry goes with the screen.
