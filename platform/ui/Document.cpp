@@ -1139,6 +1139,14 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         tellWhatIsLacking();
         return true;
     }
+    // The document now stands at the copy, by either way of getting there.
+    auto nowAtTheCopy = [this, &tellWhatIsLacking] {
+        m_autosaveTimer.stop();
+        emit fileUrlChanged(m_fileUrl);
+        if (m_controller)
+            m_controller->noteNewRecentDocumentURL(m_fileUrl);
+        tellWhatIsLacking();
+    };
 
     // Save As: the document now is the copy. What was typed meanwhile goes
     // into the objects, and what they gained meanwhile (the window answered
@@ -1174,11 +1182,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         m_changesSinceMade = meanwhile;
         m_quietChanges = meanwhile == 0 && m_context && m_context->hasChanges();
         refreshEditedMark();
-        m_autosaveTimer.stop();
-        emit fileUrlChanged(m_fileUrl);
-        if (m_controller)
-            m_controller->noteNewRecentDocumentURL(m_fileUrl);
-        tellWhatIsLacking();
+        nowAtTheCopy();
         return true;
     }
     const std::vector<CarriedObject> carried = changesToCarry(changesBefore);
@@ -1202,11 +1206,7 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         else
             m_quietChanges = true;
     }
-    m_autosaveTimer.stop();
-    emit fileUrlChanged(m_fileUrl);
-    if (m_controller)
-        m_controller->noteNewRecentDocumentURL(m_fileUrl);
-    tellWhatIsLacking();
+    nowAtTheCopy();
     return true;
 }
 
