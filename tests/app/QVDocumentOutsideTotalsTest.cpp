@@ -821,9 +821,11 @@ TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
 
     // The window takes the commit, and works out what it owes.
     const quint64 followed = document->followedInPlace();
-    document->lookForOutsideChanges();
+    document->setWatchInterval(1);
     ASSERT_TRUE(waitUntil([&] { return !document || document->followedInPlace() != followed; }))
         << "the window did not take the commit";
+    if (document)
+        document->setWatchInterval(0);
     ASSERT_TRUE(waitUntil([&] { return !document || !document->isUpdatingCache(); })) << "the totals' work did not end";
     ASSERT_TRUE(document);
     EXPECT_EQ(document->followedInPlace(), followed + 1);

@@ -2376,7 +2376,16 @@ TEST_F(DocumentTest, SaveAsKeepsTheObjectsAndEveryUndoStep)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, "UPDATE Client SET name = 'Ada (theirs)'", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    document->lookForOutsideChanges();
+    // The window's own watch looks at the file.
+    DocumentTestEditorWindow window;
+    window.document = document;
+    document->addWindow(&window);
+    window.show();
+    const auto away = qScopeGuard([&] {
+        if (guard)
+            guard->removeWindow(&window);
+    });
+    document->setWatchInterval(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return guard && clientNames(guard->managedObjectContext()) == QStringList{"Ada (theirs)"}; }, 5000))
         << (guard ? clientNames(guard->managedObjectContext()).join(u',').toStdString() : std::string("closed"));
 }
