@@ -2699,7 +2699,10 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     // A quit now would end the thread where it stands: the note has the
     // next launch take away its copy, whole or not, and the log beside the
     // damaged file its reading may yet make.
-    const QStringList said = copyNotes().value(0);
+    QStringList said;
+    for (const QStringList &note : copyNotes())
+        if (note.value(0) == QFileInfo(target).absoluteFilePath())
+            said = note;
     EXPECT_EQ(said, QStringList({QFileInfo(target).absoluteFilePath(), QFileInfo(path).absoluteFilePath(),
                                  QStringLiteral("stopped")}))
         << said.join(u'|').toStdString();
