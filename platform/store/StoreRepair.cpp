@@ -1574,6 +1574,16 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             if (lacking[i]) {
                 const QString name = QString::fromUtf8(tables[i].table);
                 result.incompleteTables.append(name.mid(1, name.size() - 2));
+                // The copy says so itself: its rows that name lost rows
+                // of the table are known, and no sign of damage to it
+                // (see StoreTableCheck).
+                const QByteArray key = "lostRows." + tables[i].name.toUtf8();
+                RepairStatement write(made->handle(), "INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, 1)");
+                if (write.stmt)
+                    sqlite3_bind_text(write.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                ok = write.stmt && sqlite3_step(write.stmt) == SQLITE_DONE;
+                if (!ok)
+                    e = made->lastError(QStringLiteral("Copying"));
             }
         }
         // Keys go on after the largest the damaged file ever handed out, so

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -234,12 +235,17 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
                 return Connection::CheckAnswer::Damaged;
         if (t.references.empty())
             continue;
-        TableCheckStatement counter(db, "SELECT value FROM zmeta WHERE key = ?");
-        if (counter.rc == SQLITE_OK) {
-            const QByteArray key = "nextKey." + t.name.toUtf8();
-            sqlite3_bind_text(counter.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        }
-        if (counter.step() != SQLITE_ROW || sqlite3_column_int64(counter.stmt, 0) <= 1)
+        // A repaired copy that lost the table's rows says so: what names
+        // them is the damaged file's, and known.
+        const auto meta = [db](const QByteArray &key) -> std::optional<qint64> {
+            TableCheckStatement s(db, "SELECT value FROM zmeta WHERE key = ?");
+            if (s.rc == SQLITE_OK)
+                sqlite3_bind_text(s.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (s.step() != SQLITE_ROW)
+                return std::nullopt;
+            return sqlite3_column_int64(s.stmt, 0);
+        };
+        if (meta("lostRows." + t.name.toUtf8()) || meta("nextKey." + t.name.toUtf8()).value_or(0) <= 1)
             continue;
         for (const Table::Reference &r : t.references) {
             TableCheckStatement named(db, "SELECT 1 FROM " + r.table + " WHERE " + r.column + " IS NOT NULL LIMIT 1");

@@ -1584,6 +1584,17 @@ TEST(StoreRepair, ATableEmptiedByDamageIsFoundAtTheOpening)
         const StoreError::Code expected = c.damaged ? StoreError::Corrupt : StoreError::None;
         EXPECT_EQ(repairOpeningChecked(path, false), expected) << "waiting for the check";
         EXPECT_EQ(repairOpeningChecked(path, true), expected) << "with the check meanwhile";
+        if (!c.damaged)
+            continue;
+        // The repair names the table, and its copy, which lacks the rows
+        // for good, opens.
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_FALSE(result->incompleteTables.isEmpty());
+        EXPECT_EQ(repairOpeningChecked(copy, false), StoreError::None) << "the repaired copy is refused as damaged";
     }
 }
 
