@@ -180,15 +180,23 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
             return Connection::checkAnswerAfterFailure(db);
     }
 
-    // No leaf of a table is a copy of a page the file had freed.
+    // Where each table's tree starts, and each of its indexes'.
     QHash<QString, quint32> roots;
+    QMultiHash<QString, quint32> indexRoots;
     {
-        TableCheckStatement s(db, "SELECT name, rootpage FROM sqlite_schema WHERE type = 'table'");
+        TableCheckStatement s(db, "SELECT type = 'table', name, tbl_name, rootpage FROM sqlite_schema "
+                                  "WHERE type IN ('table', 'index')");
         int rc;
-        while ((rc = s.step()) == SQLITE_ROW)
-            roots.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0))),
-                         quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 1), 0,
-                                                           std::numeric_limits<quint32>::max())));
+        while ((rc = s.step()) == SQLITE_ROW) {
+            const bool table = sqlite3_column_int(s.stmt, 0);
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, table ? 1 : 2)));
+            const quint32 root = quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 3), 0,
+                                                                   std::numeric_limits<quint32>::max()));
+            if (table)
+                roots.insert(name, root);
+            else
+                indexRoots.insert(name, root);
+        }
         if (rc != SQLITE_DONE)
             return Connection::checkAnswerAfterFailure(db);
     }
@@ -215,17 +223,6 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
     // its rows while its key counter says it handed keys out. Emptied as
     // SQLite empties a table, its indexes are empty too, and the store (or
     // a careful program) clears what named its rows.
-    QMultiHash<QString, quint32> indexRoots;
-    {
-        TableCheckStatement s(db, "SELECT tbl_name, rootpage FROM sqlite_schema WHERE type = 'index'");
-        int rc;
-        while ((rc = s.step()) == SQLITE_ROW)
-            indexRoots.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0))),
-                              quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 1), 0,
-                                                                std::numeric_limits<quint32>::max())));
-        if (rc != SQLITE_DONE)
-            return Connection::checkAnswerAfterFailure(db);
-    }
     for (const Table &t : tables) {
         const quint32 root = roots.value(t.name);
         if (root == 0 || !tableCheckIsEmptyLeaf(pages.page(root), root == 1, 0x0D))

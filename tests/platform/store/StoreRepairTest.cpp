@@ -1458,15 +1458,18 @@ qint64 repairRootOf(const QString &path, const QByteArray &table)
 // does a repair of such a file doubt any of its rows.
 TEST(StoreRepair, WhatOtherProgramsLeaveInAHealthyFileIsNoDamage)
 {
+    const auto copiedAndDropped = [](const QByteArray &table) {
+        return [table](const QString &path) {
+            const QByteArray copy = table + "Copy";
+            return repairDefinitionsOf(path, table, copy).first() + "; INSERT INTO \"" + copy + "\" SELECT * FROM \""
+                + table + "\"; DROP TABLE \"" + copy + "\"";
+        };
+    };
     const struct {
         const char *file;
         std::function<QByteArray(const QString &path)> sql;
     } cases[] = {
-        {"the clients copied with their own definition and the copy dropped",
-         [](const QString &path) {
-             return repairDefinitionsOf(path, "Client", "ClientCopy").first()
-                 + "; INSERT INTO \"ClientCopy\" SELECT * FROM \"Client\"; DROP TABLE \"ClientCopy\"";
-         }},
+        {"the clients copied with their own definition and the copy dropped", copiedAndDropped("Client")},
         {"the clients rebuilt: a new table, the rows copied, the old dropped, the new renamed",
          [](const QString &path) {
              const QByteArrayList made = repairDefinitionsOf(path, "Client", "Client");
@@ -1476,11 +1479,7 @@ TEST(StoreRepair, WhatOtherProgramsLeaveInAHealthyFileIsNoDamage)
                    "ALTER TABLE \"new_Client\" RENAME TO \"Client\"; "
                  + made.mid(1).join("; ") + "; COMMIT";
          }},
-        {"the items copied with their own definition and the copy dropped",
-         [](const QString &path) {
-             return repairDefinitionsOf(path, "Item", "ItemCopy").first()
-                 + "; INSERT INTO \"ItemCopy\" SELECT * FROM \"Item\"; DROP TABLE \"ItemCopy\"";
-         }},
+        {"the items copied with their own definition and the copy dropped", copiedAndDropped("Item")},
         {"vacuumed", [](const QString &) { return QByteArray("VACUUM"); }},
         {"an index dropped",
          [](const QString &) { return QByteArray("DROP INDEX \"zidx_Invoice_client\""); }},
