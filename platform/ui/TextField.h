@@ -180,6 +180,9 @@ public:
 
     // Responder.
     bool acceptsFirstResponder() const override;
+    // A field the user can type in or select from takes the press itself:
+    // it is no piece of background to move a window by, drawn or not.
+    bool mouseDownCanMoveWindow() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     // The defaults hand the event to the editor (a click places the caret).
@@ -211,6 +214,9 @@ private:
     // False when the formatter refused the session's text.
     bool endSession(TextMovement movement, bool notify);
     void userEditedText(const QString &text);
+    // Asks about a value its formatter finds unusual (once per text); false
+    // when the user would rather change it.
+    bool confirmValue(const QVariant &value);
     // Whether text set by code while the user types is only the field's
     // value shown again (as typed, in the field's own writing; or as the
     // typing began, when no key or click of the user asked for it), which
@@ -255,6 +261,8 @@ private:
     // writing even when nothing was typed since.
     bool m_committedInPlace = false;
     QString m_textAtSessionStart;
+    // The last text whose value the user confirmed when asked about it.
+    QString m_confirmedText;
     std::optional<Shadow> m_editorShadow;
     std::shared_ptr<const Formatter> m_formatter;
     TextFieldDelegate *m_delegate = nullptr;
