@@ -718,6 +718,10 @@ void TextField::commitEditingInPlace()
     QVariant typedValue;
     if (m_formatter && !m_formatter->getObjectValue(&typedValue, typed, nullptr))
         return;
+    // A value to ask about waits for the end of the typing: a save or a
+    // follow never puts a question in the middle of it.
+    if (m_formatter && typed != m_confirmedText && !m_formatter->questionForObjectValue(typedValue, typed).isEmpty())
+        return;
     QPointer<TextField> self(this);
     const int cursor = m_editor->cursorPosition();
     const int start = m_editor->selectionStart();

@@ -135,7 +135,8 @@ public:
     // typed, its caret and selection, whatever writing a listener gave the
     // same value back in: the field's own writing (an amount as money)
     // shows when the editing ends. Text its formatter cannot read yet stays
-    // typed and untold. Nothing happens without a session.
+    // typed and untold, and so does a value it would ask about (the question
+    // comes as the editing ends). Nothing happens without a session.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return hasEditedText(); }
     // What the user is typing in the field: the text, what the field showed

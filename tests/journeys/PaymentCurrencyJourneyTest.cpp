@@ -71,6 +71,23 @@ protected:
         wait(300);
     }
 
+    // Done, clicked: the panel goes and the invoice has one payment more.
+    // The payment in the currency; none when there is none, or not one more.
+    QVPayment *doneRecordsOnePayment(QVInvoiceAddPaymentWindow *panel, const QString &code)
+    {
+        const int before = int(invoice->payments().size());
+        click(panel->doneButton());
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(int(invoice->payments().size()), before + 1);
+        if (int(invoice->payments().size()) != before + 1)
+            return nullptr;
+        QVPayment *added = nullptr;
+        for (QVPayment *payment : invoice->payments())
+            if (payment->currencyCode() == code)
+                added = payment;
+        return added;
+    }
+
     QVInvoice *invoice = nullptr;
 };
 
@@ -90,14 +107,7 @@ TEST_F(PaymentCurrencyJourney, ChoosingAnotherCurrencyKeepsThePanelAndRecordsThe
     EXPECT_EQ(panel->convertToLabel()->text(), QStringLiteral("USD"));
     EXPECT_GT(panel->convertField()->alphaValue(), 0) << "the rate row shows for a currency of its own";
 
-    const int before = int(invoice->payments().size());
-    click(panel->doneButton());
-    EXPECT_FALSE(panel->isVisible());
-    ASSERT_EQ(int(invoice->payments().size()), before + 1);
-    QVPayment *added = nullptr;
-    for (QVPayment *payment : invoice->payments())
-        if (payment->currencyCode() == QStringLiteral("EUR"))
-            added = payment;
+    QVPayment *added = doneRecordsOnePayment(panel, QStringLiteral("EUR"));
     EXPECT_NE(added, nullptr) << "the payment is recorded in euros";
 }
 
@@ -212,15 +222,8 @@ TEST_F(PaymentCurrencyJourney, ChoosingACurrencyKeepsTheTypedAmountAndTheRateTak
         EXPECT_EQ(rate->text(), QStringLiteral("2")) << "the keys went elsewhere";
         EXPECT_EQ(amount->text(), QString::fromLatin1(c.typed));
     }
-    const int before = int(invoice->payments().size());
-    click(panel->doneButton());
-    EXPECT_FALSE(panel->isVisible());
-    ASSERT_EQ(int(invoice->payments().size()), before + 1);
-    QVPayment *added = nullptr;
-    for (QVPayment *payment : invoice->payments())
-        if (payment->currencyCode() == QStringLiteral("EUR"))
-            added = payment;
-    ASSERT_NE(added, nullptr);
+    QVPayment *added = doneRecordsOnePayment(panel, QStringLiteral("EUR"));
+    ASSERT_NE(added, nullptr) << "the payment is recorded in euros";
     EXPECT_EQ(added->amount(), std::optional<platform::Decimal>(platform::Decimal::fromString(QStringLiteral("99.9"))));
     EXPECT_EQ(added->rate(), std::optional<platform::Decimal>(platform::Decimal::fromString(QStringLiteral("2"))));
 }
