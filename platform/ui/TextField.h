@@ -39,7 +39,10 @@ class TextFieldDelegate;
 //   back the text from the session's start and says "refused editing"
 //   instead of "end editing" (Return then sends no action; Tab still moves
 //   on). A formatter that asks for it has the text it read shown in its
-//   own writing at the end of the session. A refused partial edit beeps.
+//   own writing at the end of the session. A refused partial edit beeps
+//   and says why in a note under the field. A value the formatter finds
+//   unusual (questionForObjectValue) is asked about as the session ends;
+//   the user's no is a refusal without a note.
 // - Every insertion the user makes (typed keys, input-method commits, paste,
 //   drop) and every deletion asks shouldChangeTextInRange first; a refusal
 //   drops the whole change. Middle-button pasting is not offered.

@@ -12,6 +12,7 @@
 // document shows edited until the typing has ended and is in the file too.
 
 #include "tests/journeys/MenuJourneyFixture.h"
+#include "app/QVStatusBarSearchButton.h"
 #include "tests/journeys/FileAlone.h"
 #include "tests/journeys/FileTotals.h"
 
@@ -455,29 +456,23 @@ TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAnd
     settle();
 }
 
-// Close (Ctrl+W) goes to the window that has the keyboard: the client
-// bubble has no close button, so, as that button's absence says, the
-// command beeps and leaves it open with what was typed, which its own
-// Return then finishes. Before, Ctrl+W hid the bubble half done: the row
-// and the next save had a client without the name typed.
-TEST_F(CloseUnderTypingJourney, CloseOnTheClientBubbleLeavesItOpenWithWhatWasTyped)
+// Close (Ctrl+W) in the client bubble closes the bubble, the pop-up the
+// keyboard is in, before the window under it: it finishes as Done does,
+// with what was typed, so that the new row and the next save have the
+// client with its name, never a client half done; the window stays open.
+TEST_F(CloseUnderTypingJourney, CloseOnTheClientBubbleFinishesItWithWhatWasTyped)
 {
     QPointer<QVClientAddWindow> bubble;
     ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
     type(QStringLiteral("Ann"));
-    const int beeps = platform::Application::shared()->beepCount();
+    QPointer<QWidget> main = window;
     keyThatMayClose(bubble, Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(bubble);
-    EXPECT_TRUE(bubble->isVisible()) << "Close hid the bubble";
-    EXPECT_GT(platform::Application::shared()->beepCount(), beeps);
-    EXPECT_EQ(QApplication::activeWindow(), static_cast<QWidget *>(bubble.data()));
-    type(QStringLiteral("e"));
-    key(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); })) << "Close left the bubble up";
+    ASSERT_TRUE(main && main->isVisible()) << "Close went past the bubble to the window";
     keyThatMayClose(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(rowsOfFileAlone(document->filePath(), dir.filePath(QStringLiteral("alone.sqlite")),
                                 "SELECT fullName FROM Client")
-                    .contains(QStringLiteral("Anne")));
+                    .contains(QStringLiteral("Ann")));
 }
 
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
@@ -905,6 +900,11 @@ protected:
         const auto note = [&](QWidget *editor, int tabs, QPoint clicked, int scrolledTo) {
             if (!editor || met.contains(editor))
                 return;
+            // The search looks through the document and never writes into
+            // it: its typing is no edit for a save to keep.
+            for (QWidget *up = editor; up; up = up->parentWidget())
+                if (qobject_cast<QVStatusBarSearchButton *>(up))
+                    return;
             met.append(editor);
             EditorReach reach;
             reach.pane = pane;
