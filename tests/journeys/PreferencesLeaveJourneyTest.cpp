@@ -18,13 +18,18 @@
 #include "kit/QVGridViewCard.h"
 #include "kit/QVTableRowViewItemProtocol.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -157,6 +162,62 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
     const bool ok = !columns.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok)
         *failure = columns.isEmpty() ? QStringLiteral("no text columns") : QString::fromUtf8(message ? message : "?");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+}
+
+// Another program takes away every number a user types of the document's
+// records, or gives them back: each column holding a decimal value as the
+// file was first met (a price, a rate, a discount, a quantity; kept in
+// `columns`) turns NULL where it held one and 0.25 where it held none, and
+// the row's version goes up. The totals an invoice keeps and the exchange
+// rates are the application's own and stay.
+bool toggleEveryNumberElsewhere(const QString &path, QList<QPair<QByteArray, QByteArray>> *columns, QString *failure)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        *failure = QStringLiteral("the other program cannot open the file");
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    if (columns->isEmpty()) {
+        QList<QPair<QByteArray, QByteArray>> texts;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                               "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND m.name NOT LIKE 'z%' "
+                               "AND m.name NOT IN ('Invoice', 'CurrencyRate') AND c.type = 'TEXT' ORDER BY m.name, c.cid",
+                               -1, &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                texts.append({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
+                              QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
+        }
+        sqlite3_finalize(statement);
+        for (const auto &[table, column] : std::as_const(texts)) {
+            const QByteArray c = '"' + column + '"';
+            const QByteArray query = "SELECT count(*) FROM \"" + table + "\" WHERE " + c + " GLOB '[0-9]*' AND NOT " + c
+                                     + " GLOB '*[^0-9.]*'";
+            statement = nullptr;
+            if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0)
+                columns->append({table, column});
+            sqlite3_finalize(statement);
+        }
+    }
+    QByteArray sql = "BEGIN IMMEDIATE;";
+    for (const auto &[table, column] : std::as_const(*columns)) {
+        const QByteArray c = '"' + column + '"';
+        sql += "UPDATE \"" + table + "\" SET " + c + " = CASE WHEN " + c + " IS NULL THEN '0.25' ELSE NULL END, "
+               "z_opt = z_opt + 1;";
+    }
+    sql += "COMMIT;";
+    char *message = nullptr;
+    const bool ok = !columns->isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok)
+        *failure = columns->isEmpty() ? QStringLiteral("no numbers") : QString::fromUtf8(message ? message : "?");
     sqlite3_free(message);
     sqlite3_close(db);
     return ok;
@@ -565,6 +626,355 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
     EXPECT_TRUE(editedAfter.isEmpty()) << "the document turned edited after: "
                                        << editedAfter.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(notClosed.isEmpty()) << "these stayed open: " << notClosed.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// Every editable control of every window, found by walking the widget tree
+// of each place the application offers (each pane of the preferences, each
+// window of the menus, each screen of the sidebar with the rows of its
+// lists, each bubble or pane a double click on a row or card opens), so
+// that a new control joins by itself. Each is clicked into; another program
+// changes the document (its texts, then its numbers set NULL or back) while it is
+// open and the window follows; the control is left with nothing typed by
+// Tab, by Return and by Escape, and its place closed: nothing is written
+// (the title stays clean, the file keeps exactly the other program's
+// values). A control nobody types in shows the other program's text after
+// the follow. Before, an inventory row wrote every field it showed when any
+// of them was left: a discount of none became 0, a price of 95 became 95.00,
+// and a value another program had changed went back to the one shown.
+TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    document->setWatchInterval(0);
+    QStringList wrote;
+    QStringList lost;
+    QStringList notFollowed;
+    QStringList missed;
+    int controls = 0;
+    int leaves = 0;
+    int changes = 0;
+
+    // Where the user finds controls: opened, its root, closed.
+    struct Place {
+        QString name;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> close;
+    };
+    QList<Place> places;
+
+    QVPreferencesController *prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
+    YRPrefsPanel *panel = prefs->panel();
+    const int panes = panel->numberOfItems();
+    ASSERT_GT(panes, 1);
+    prefs->window()->orderOut();
+    settle();
+    const auto closeByEscape = [](QWidget *root) {
+        QPointer<QWidget> top = root ? root->window() : nullptr;
+        if (top && top->isVisible())
+            keyThatMayClose(top, Qt::Key_Escape, Qt::NoModifier);
+        waitFor([&] { return !top || !top->isVisible(); }, 2000);
+    };
+    for (int i = 0; i < panes; ++i)
+        places.append({QStringLiteral("Preferences pane %1").arg(panel->itemIdentifier(i)),
+                       [this, i, panel]() -> QWidget * {
+                           QVPreferencesController *shown = openPreferences();
+                           if (!shown || !panel->isItemEnabled(i))
+                               return nullptr;
+                           click(panel, panel->itemRect(i).center().toPoint());
+                           return shown->currentTabIdentifier() == panel->itemIdentifier(i) ? shown->window() : nullptr;
+                       },
+                       closeByEscape});
+    const QStringList menuWindows[] = {
+        {QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")},
+        {QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")},
+    };
+    for (const QStringList &menuWindow : menuWindows)
+        places.append({menuWindow.join(u'/'), [this, menuWindow]() -> QWidget * { return openFromMenu(menuWindow); },
+                       closeByEscape});
+
+    QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+    ASSERT_NE(sidebar, nullptr);
+    const auto showScreen = [this, sidebar](const QString &group) {
+        showAndActivate(window);
+        for (int row = 0; row < sidebar->numberOfRows(); ++row)
+            if (sidebar->itemAtRow(row).isGroup(group)) {
+                click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+                return true;
+            }
+        return false;
+    };
+    const auto recordViews = [this] {
+        QList<QWidget *> views;
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (w->isVisible() && (dynamic_cast<QVTableRowViewItemProtocol *>(w) || dynamic_cast<QVGridViewCard *>(w)))
+                views.append(w);
+        return views;
+    };
+    for (const QString &group : QVGroupsController::groupIdentifiers()) {
+        // The screen itself, with the editors of its lists' rows.
+        places.append({QStringLiteral("screen %1").arg(group),
+                       [this, group, showScreen]() -> QWidget * { return showScreen(group) ? window : nullptr; },
+                       [](QWidget *) {}});
+        ASSERT_TRUE(showScreen(group)) << "the sidebar lists " << group.toStdString();
+        const qsizetype count = recordViews().size();
+        for (qsizetype i = 0; i < count; ++i) {
+            places.append(
+                {QStringLiteral("%1, record %2").arg(group).arg(i),
+                 [this, i, group, showScreen, recordViews]() -> QWidget * {
+                     if (!showScreen(group))
+                         return nullptr;
+                     const QList<QWidget *> views = recordViews();
+                     std::cerr << "DEBUGOPEN " << group.toStdString() << " " << i << " of " << views.size() << std::endl;
+                     if (i >= views.size())
+                         return nullptr;
+                     QSet<QWidget *> before;
+                     for (QWidget *top : QApplication::topLevelWidgets())
+                         if (top->isVisible())
+                             before.insert(top);
+                     QSet<QVBackButton *> backsBefore;
+                     for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                         backsBefore.insert(b);
+                     QWidget *view = views.at(i);
+                     doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
+                     wait(50);
+                     for (QWidget *top : QApplication::topLevelWidgets())
+                         if (auto *w = qobject_cast<platform::Window *>(top);
+                             w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
+                             return w;
+                     // A pane takes the window's place of the list: the
+                     // window is its root.
+                     for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                         if (!backsBefore.contains(b))
+                             return window;
+                     return nullptr;
+                 },
+                 [this](QWidget *root) {
+                     if (!root)
+                         return;
+                     if (root->isWindow() && root != window) {
+                         QPointer<QWidget> top = root;
+                         keyThatMayClose(root, Qt::Key_Escape, Qt::NoModifier);
+                         waitFor([&] { return !top || !top->isVisible(); }, 2000);
+                         return;
+                     }
+                     for (QVBackButton *b : viewsOf<QVBackButton>(root))
+                         if (b->isVisible()) {
+                             QPointer<QVBackButton> back = b;
+                             click(b);
+                             waitFor([&] { return !back || !back->isVisible(); }, 2000);
+                             return;
+                         }
+                 }});
+        }
+    }
+
+    // The editable controls of a place as the user sees them, each named by
+    // its classes from the place down (one row of a list stands for the
+    // others of its kind: the same editors).
+    const auto editableControls = [](QWidget *root) {
+        QList<QPair<QString, QPointer<QWidget>>> found;
+        QSet<QString> names;
+        if (!root)
+            return found;
+        // What takes typing (fields, text areas), and the controls that
+        // pick (pop-up buttons, date pickers).
+        QList<QWidget *> candidates;
+        for (platform::InPlaceEditor *editor : platform::InPlaceEditor::editorsIn(root))
+            candidates.append(dynamic_cast<QWidget *>(editor));
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (qobject_cast<platform::PopUpButton *>(w) || qobject_cast<platform::DatePicker *>(w))
+                candidates.append(w);
+        for (QWidget *w : std::as_const(candidates)) {
+            if (!w || !w->isVisible() || !w->isEnabled() || w->width() < 4 || w->height() < 4)
+                continue;
+            if (auto *field = qobject_cast<platform::TextField *>(w); field && !field->isEditable())
+                continue;
+            if (auto *text = qobject_cast<platform::TextView *>(w); text && !text->isEditable())
+                continue;
+            // Only what the user can reach: inside the visible part of its window.
+            const QRect inTop(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+            if (!w->window()->rect().contains(inTop.center()))
+                continue;
+            QStringList chain;
+            for (QWidget *at = w; at && at != root; at = at->parentWidget()) {
+                QWidget *parent = at->parentWidget();
+                int index = 0;
+                if (parent && !dynamic_cast<QVTableRowViewItemProtocol *>(at) && !dynamic_cast<QVGridViewCard *>(at)) {
+                    for (QObject *sibling : parent->children()) {
+                        if (sibling == at)
+                            break;
+                        if (sibling->metaObject() == at->metaObject())
+                            ++index;
+                    }
+                }
+                chain.prepend(QString::fromLatin1(at->metaObject()->className()) + u'#' + QString::number(index));
+            }
+            const QString name = chain.join(u'>');
+            if (!names.contains(name)) {
+                names.insert(name);
+                found.append({name, w});
+            }
+        }
+        return found;
+    };
+
+    // The other program's change, taken by the window; false when the
+    // window holds it off (a modal window, typing under way) within the
+    // limit, which is short once a place held one off.
+    bool clearNext = false;
+    QList<QPair<QByteArray, QByteArray>> numberColumns;
+    bool heldOff = false;
+    QSet<QString> heldOffIn;
+    const auto changeElsewhere = [&](const QString &what) {
+        const quint64 followed = document->followedInPlace();
+        QString failure;
+        const bool ok = clearNext ? toggleEveryNumberElsewhere(path, &numberColumns, &failure)
+                                  : changeEveryRecordElsewhere(path, &failure);
+        clearNext = !clearNext;
+        ++changes;
+        if (!ok) {
+            ADD_FAILURE() << what.toStdString() << ": " << failure.toStdString();
+            return false;
+        }
+        document->setWatchInterval(1);
+        const bool took = waitFor([&] { return document->followedInPlace() > followed; }, heldOff ? 300 : 3000);
+        document->setWatchInterval(0);
+        settle();
+        heldOff = heldOff || !took;
+        return took;
+    };
+    const auto wroteSomething = [&] {
+        return document->isDocumentEdited() || window->isWindowModified()
+               || document->managedObjectContext()->hasChanges();
+    };
+    // A save after a fault, so that the next control starts clean.
+    const auto saveNow = [&] {
+        showAndActivate(window);
+        key(Qt::Key_S, Qt::ControlModifier);
+        waitFor([&] { return !document->isDocumentEdited(); });
+    };
+
+    struct Way {
+        const char *name;
+        Qt::Key key;
+    };
+    // Return types a new line into a text area, and opens a pop-up
+    // button's menu: its menu is left by Escape instead.
+    const QList<Way> fieldWays{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
+    const QList<Way> textAreaWays{{"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
+    const QList<Way> menuWays{{"its menu closed by Escape", Qt::Key_Escape}};
+    const auto waysOf = [&](QWidget *w) {
+        if (qobject_cast<platform::PopUpButton *>(w))
+            return menuWays;
+        if (qobject_cast<platform::TextView *>(w))
+            return textAreaWays;
+        return fieldWays;
+    };
+    const auto menuShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+                return menu;
+        return static_cast<QMenu *>(nullptr);
+    };
+
+    for (const Place &place : places) {
+        QPointer<QWidget> root = place.open();
+        if (!root)
+            continue;
+        heldOff = false;
+        const QList<QPair<QString, QPointer<QWidget>>> found = editableControls(root);
+        QString last;
+        for (const auto &[name, first] : found) {
+            ++controls;
+            last = name;
+            const QString where = place.name + QStringLiteral(": ") + name;
+            for (const Way &way : waysOf(first)) {
+                // The control again, the place opened anew where a way closed it.
+                if (!root || !root->isVisible())
+                    root = place.open();
+                QPointer<QWidget> control;
+                const auto findAgain = [&] {
+                    for (const auto &[again, w] : editableControls(root))
+                        if (again == name)
+                            control = w;
+                };
+                findAgain();
+                if (!control) {
+                    // The way closed a pane of the window (Escape, Return):
+                    // the place opened anew.
+                    place.close(root);
+                    root = place.open();
+                    findAgain();
+                }
+                if (!control) {
+                    missed.append(where + QStringLiteral(" before ") + QString::fromLatin1(way.name));
+                    break;
+                }
+                showAndActivate(control->window());
+                click(control, QPoint(std::min(6, control->width() / 2), control->height() / 2));
+                if (!control)
+                    continue;
+                auto *field = qobject_cast<platform::TextField *>(control.data());
+                const QString shown = field ? field->stringValue() : QString();
+                const bool marks = !clearNext && shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
+                                   && !shown.endsWith(u'~');
+                const bool followed = changeElsewhere(where);
+                std::cerr << "DEBUG " << followed << " " << way.name << " " << where.toStdString() << " edited=" << document->isDocumentEdited() << " editing=" << document->hasEditingUnderWay() << std::endl;
+                if (!followed)
+                    heldOffIn.insert(place.name);
+                ++leaves;
+                if (QPointer<QMenu> menu = menuShown()) {
+                    keyThatMayClose(menu, Qt::Key_Escape, Qt::NoModifier);
+                    waitFor([&] { return !menu || !menu->isVisible(); }, 2000);
+                } else if (control) {
+                    keyThatMayClose(control, way.key, Qt::NoModifier);
+                }
+                if (wroteSomething()) {
+                    wrote.append(where + QStringLiteral(" left by ") + QString::fromLatin1(way.name));
+                    saveNow();
+                }
+                // Not typed in, it shows what the other program wrote.
+                if (field && control && marks && followed && !field->isEditing() && field->stringValue() == shown
+                    && documentRowsOf(path).join(u'\n').contains(QString::fromLatin1((shown + u'~').toUtf8().toHex())))
+                    notFollowed.append(where + QStringLiteral(" still shows \"") + shown + u'"');
+            }
+        }
+        // The place closed with the keyboard in its last control.
+        if (root && !last.isEmpty()) {
+            for (const auto &[again, w] : editableControls(root))
+                if (again == last && w)
+                    click(w, QPoint(std::min(6, w->width() / 2), w->height() / 2));
+            changeElsewhere(place.name);
+        }
+        const QStringList expected = documentRowsOf(path);
+        place.close(root);
+        if (wroteSomething())
+            wrote.append(place.name + QStringLiteral(" closed"));
+        saveNow();
+        // The file alone takes the log's commits as the document folds them.
+        QStringList after;
+        waitFor([&] { return (after = documentRowsOfFileAlone(path, copy)) == expected; }, 5000);
+        QStringList changed;
+        for (const QString &row : after)
+            if (!expected.contains(row))
+                changed.append(row.left(200));
+        if (!changed.isEmpty() || after.size() != expected.size())
+            lost.append(place.name + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
+    }
+    std::cout << controls << " controls left " << leaves << " times, " << changes << " changes by another program"
+              << "\nthe window held the other program's change off while in: "
+              << QStringList(heldOffIn.begin(), heldOffIn.end()).join(QStringLiteral("; ")).toStdString() << std::endl;
+    EXPECT_GT(controls, 40) << "the walk met too few controls";
+    EXPECT_TRUE(wrote.isEmpty()) << "left with nothing typed, these wrote into the document:\n"
+                                 << wrote.join(u'\n').toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << "after these places the file held rows another than the other program left:\n"
+                                << lost.join(u'\n').toStdString();
+    EXPECT_TRUE(notFollowed.isEmpty()) << "these did not follow the other program:\n"
+                                       << notFollowed.join(u'\n').toStdString();
+    EXPECT_TRUE(missed.isEmpty()) << "these went from their place as they were walked:\n"
+                                  << missed.join(u'\n').toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
