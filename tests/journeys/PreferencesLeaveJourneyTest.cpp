@@ -168,12 +168,14 @@ QStringList myInfoOfFileAlone(const QString &path, const QString &copy)
     return values;
 }
 
-// Another program (a connection of its own, as the sqlite3 shell) changes
-// every record of the document at once: each text a user types (one with a
-// letter and a space, or a phone number) of every row of every table gains
-// a mark, and the row's version goes up. False, with what SQLite said, when
-// the commit did not land.
-bool changeEveryRecordElsewhere(const QString &path, QString *failure)
+using Columns = QList<QPair<QByteArray, QByteArray>>;
+
+// Another program (a connection of its own, as the sqlite3 shell) commits
+// once: `statements` makes its SQL from the text columns of the document's
+// own tables, with its connection at hand. False, with what SQLite said,
+// when the commit did not land.
+bool commitElsewhere(const QString &path, const std::function<QByteArray(sqlite3 *, const Columns &)> &statements,
+                     QString *failure)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -182,7 +184,7 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
         return false;
     }
     sqlite3_busy_timeout(db, 10000);
-    QList<QPair<QByteArray, QByteArray>> columns;
+    Columns columns;
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
@@ -195,76 +197,75 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
     }
     sqlite3_finalize(statement);
-    QByteArray sql = "BEGIN IMMEDIATE;";
-    for (const auto &[table, column] : std::as_const(columns)) {
-        const QByteArray c = '"' + column + '"';
-        sql += "UPDATE \"" + table + "\" SET " + c + " = " + c + " || '~', z_opt = z_opt + 1 WHERE (" + c
-               + " GLOB '*[A-Za-z]* *' OR " + c + " GLOB '+[0-9]*') AND substr(" + c + ", 1, 1) NOT IN ('{', '[', '<');";
-    }
-    sql += "COMMIT;";
+    const QByteArray body = statements(db, columns);
     char *message = nullptr;
-    const bool ok = !columns.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    const bool ok = !body.isEmpty()
+                    && sqlite3_exec(db, "BEGIN IMMEDIATE;" + body + "COMMIT;", nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok)
-        *failure = columns.isEmpty() ? QStringLiteral("no text columns") : QString::fromUtf8(message ? message : "?");
+        *failure = body.isEmpty() ? QStringLiteral("nothing to change") : QString::fromUtf8(message ? message : "?");
     sqlite3_free(message);
     sqlite3_close(db);
     return ok;
 }
 
+// Another program changes every record of the document at once: each text
+// a user types (one with a letter and a space, or a phone number) of every
+// row of every table gains a mark, and the row's version goes up.
+bool changeEveryRecordElsewhere(const QString &path, QString *failure)
+{
+    return commitElsewhere(
+        path,
+        [](sqlite3 *, const Columns &columns) {
+            QByteArray sql;
+            for (const auto &[table, column] : columns) {
+                const QByteArray c = '"' + column + '"';
+                sql += "UPDATE \"" + table + "\" SET " + c + " = " + c + " || '~', z_opt = z_opt + 1 WHERE (" + c
+                       + " GLOB '*[A-Za-z]* *' OR " + c + " GLOB '+[0-9]*') AND substr(" + c
+                       + ", 1, 1) NOT IN ('{', '[', '<');";
+            }
+            return sql;
+        },
+        failure);
+}
+
 // Another program takes away every number a user types of the document's
 // records, or gives them back: each column holding a decimal value as the
-// file was first met (a price, a rate, a discount, a quantity; kept in
-// `columns`) turns NULL where it held one and 0.25 where it held none, and
+// file was first met (a price, a rate, a discount, a quantity; found once
+// and kept in `numbers`) turns NULL where it held one and 0.25 where it held none, and
 // the row's version goes up. The totals an invoice keeps and the exchange
 // rates are the application's own and stay.
-bool toggleEveryNumberElsewhere(const QString &path, QList<QPair<QByteArray, QByteArray>> *columns, QString *failure)
+struct NumberColumns {
+    bool found = false;
+    Columns columns;
+};
+
+bool toggleEveryNumberElsewhere(const QString &path, NumberColumns *numbers, QString *failure)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        *failure = QStringLiteral("the other program cannot open the file");
-        return false;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    if (columns->isEmpty()) {
-        QList<QPair<QByteArray, QByteArray>> texts;
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
-                               "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND m.name NOT LIKE 'z%' "
-                               "AND m.name NOT IN ('Invoice', 'CurrencyRate') AND c.type = 'TEXT' ORDER BY m.name, c.cid",
-                               -1, &statement, nullptr)
-            == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                texts.append({QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))),
-                              QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
-        }
-        sqlite3_finalize(statement);
-        for (const auto &[table, column] : std::as_const(texts)) {
-            const QByteArray c = '"' + column + '"';
-            const QByteArray query = "SELECT count(*) FROM \"" + table + "\" WHERE " + c + " GLOB '[0-9]*' AND NOT " + c
-                                     + " GLOB '*[^0-9.]*'";
-            statement = nullptr;
-            if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK
-                && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0)
-                columns->append({table, column});
-            sqlite3_finalize(statement);
-        }
-    }
-    QByteArray sql = "BEGIN IMMEDIATE;";
-    for (const auto &[table, column] : std::as_const(*columns)) {
-        const QByteArray c = '"' + column + '"';
-        sql += "UPDATE \"" + table + "\" SET " + c + " = CASE WHEN " + c + " IS NULL THEN '0.25' ELSE NULL END, "
-               "z_opt = z_opt + 1;";
-    }
-    sql += "COMMIT;";
-    char *message = nullptr;
-    const bool ok = !columns->isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
-    if (!ok)
-        *failure = columns->isEmpty() ? QStringLiteral("no numbers") : QString::fromUtf8(message ? message : "?");
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return ok;
+    return commitElsewhere(
+        path,
+        [numbers](sqlite3 *db, const Columns &columns) {
+            for (const auto &[table, column] : columns) {
+                if (numbers->found || table == "Invoice" || table == "CurrencyRate")
+                    continue;
+                const QByteArray c = '"' + column + '"';
+                const QByteArray query = "SELECT count(*) FROM \"" + table + "\" WHERE " + c + " GLOB '[0-9]*' AND NOT "
+                                         + c + " GLOB '*[^0-9.]*'";
+                sqlite3_stmt *statement = nullptr;
+                if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK
+                    && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0)
+                    numbers->columns.append({table, column});
+                sqlite3_finalize(statement);
+            }
+            numbers->found = true;
+            QByteArray sql;
+            for (const auto &[table, column] : std::as_const(numbers->columns)) {
+                const QByteArray c = '"' + column + '"';
+                sql += "UPDATE \"" + table + "\" SET " + c + " = CASE WHEN " + c + " IS NULL THEN '0.25' ELSE NULL END, "
+                       "z_opt = z_opt + 1;";
+            }
+            return sql;
+        },
+        failure);
 }
 
 enum class Closing { Escape, CloseKey, TitleBar };
@@ -371,6 +372,36 @@ protected:
         });
         if (opened)
             showAndActivate(opened);
+        return opened;
+    }
+
+    // A double click on the row or card of a record: the bubble it
+    // opened, or the Back button of the pane it showed; neither when it
+    // opened nothing.
+    struct Opened {
+        QPointer<platform::Window> bubble;
+        QPointer<QVBackButton> back;
+    };
+    Opened doubleClickRecord(QWidget *view)
+    {
+        QSet<QWidget *> before;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                before.insert(top);
+        QSet<QVBackButton *> backsBefore;
+        for (QVBackButton *b : viewsOf<QVBackButton>(window))
+            backsBefore.insert(b);
+        doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
+        wait(50);
+        Opened opened;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<platform::Window *>(top);
+                w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
+                opened.bubble = w;
+        if (!opened.bubble)
+            for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                if (!backsBefore.contains(b))
+                    opened.back = b;
         return opened;
     }
 
@@ -539,14 +570,6 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
         if (!changed.isEmpty() || after.size() != expected.size())
             lost.append(what + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
     };
-    const auto topLevelsShown = [] {
-        QSet<QWidget *> shown;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                shown.insert(top);
-        return shown;
-    };
-
     // The preferences as they open, then on each pane they list.
     QVPreferencesController *prefs = openPreferences();
     ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
@@ -628,24 +651,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
                     const QList<QWidget *> views = recordViews();
                     if (i >= views.size())
                         return false;
-                    const QSet<QWidget *> before = topLevelsShown();
-                    QSet<QVBackButton *> backsBefore;
-                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                        backsBefore.insert(b);
-                    QWidget *view = views.at(i);
-                    doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
-                    wait(50);
-                    for (QWidget *top : QApplication::topLevelWidgets())
-                        if (auto *w = qobject_cast<platform::Window *>(top);
-                            w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
-                            opened = w;
+                    const Opened shown = doubleClickRecord(views.at(i));
+                    opened = shown.bubble;
+                    back = shown.back;
                     if (opened) {
                         ++bubbles;
                         return true;
                     }
-                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                        if (!backsBefore.contains(b))
-                            back = b;
                     if (back)
                         ++panesLeft;
                     return back != nullptr;
@@ -785,26 +797,12 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                      const QList<QWidget *> views = recordViews();
                      if (i >= views.size())
                          return nullptr;
-                     QSet<QWidget *> before;
-                     for (QWidget *top : QApplication::topLevelWidgets())
-                         if (top->isVisible())
-                             before.insert(top);
-                     QSet<QVBackButton *> backsBefore;
-                     for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                         backsBefore.insert(b);
-                     QWidget *view = views.at(i);
-                     doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
-                     wait(50);
-                     for (QWidget *top : QApplication::topLevelWidgets())
-                         if (auto *w = qobject_cast<platform::Window *>(top);
-                             w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
-                             return w;
+                     const Opened shown = doubleClickRecord(views.at(i));
+                     if (shown.bubble)
+                         return shown.bubble.data();
                      // A pane takes the window's place of the list: the
                      // window is its root.
-                     for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                         if (!backsBefore.contains(b))
-                             return window;
-                     return nullptr;
+                     return shown.back ? window : nullptr;
                  },
                  [this](QWidget *root) {
                      if (!root)
@@ -880,7 +878,7 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     // window holds it off (a modal window, typing under way) within the
     // limit, which is short once a place held one off.
     bool clearNext = false;
-    QList<QPair<QByteArray, QByteArray>> numberColumns;
+    NumberColumns numberColumns;
     bool heldOff = false;
     QSet<QString> heldOffIn;
     const auto changeElsewhere = [&](const QString &what) {
