@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/store/TypedValues.h"
+
 #include <algorithm>
 
 #include <QClipboard>
@@ -655,8 +657,12 @@ bool TextField::endSession(TextMovement movement, bool notify)
         textDidRefuseEditing(refusal);
         return false;
     }
-    if (notify)
+    if (notify) {
+        // Untyped, the end tells only what the field showed: whatever its
+        // listeners set from it stays out of the document.
+        ShownValues shown(!m_endedWithTyping);
         textDidEndEditing(movement);
+    }
     return true;
 }
 
