@@ -2010,7 +2010,22 @@ quint64 Context::commitsOfProcess()
     return commitCount.load(std::memory_order_acquire);
 }
 
-void Context::rollback()
+namespace {
+
+std::function<void(qsizetype)> &rollbackVisitHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+} // namespace
+
+void Context::setRollbackVisitHookForTesting(std::function<void(qsizetype)> hook)
+{
+    rollbackVisitHook() = std::move(hook);
+}
+
+void Context::rollback(RollbackFor use)
 {
     endRead();
     noteChanged(nullptr);
@@ -2043,10 +2058,17 @@ void Context::rollback()
         }
     }
     // Memberships follow the restored to-ones: load them again on use.
-    forEachObject([](ManagedObject *o) {
-        if (!o->m_values.isNull() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore))
-            o->m_values.dropToMany(o->layout());
-    });
+    // A context let go reads nothing again.
+    qsizetype visited = 0;
+    if (use == RollbackFor::GoingOn) {
+        forEachObject([&visited](ManagedObject *o) {
+            ++visited;
+            if (!o->m_values.isNull() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore))
+                o->m_values.dropToMany(o->layout());
+        });
+    }
+    if (const std::function<void(qsizetype)> &hook = rollbackVisitHook())
+        hook(visited);
     m_inserted.clear();
     m_updated.clear();
     m_restated.clear();

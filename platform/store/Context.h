@@ -273,8 +273,16 @@ public:
     bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr,
                          const Connection::CopyCheck &check = Connection::CopyCheck());
 
-    // Forgets every unsaved change (and the undo stack).
-    void rollback();
+    // Forgets every unsaved change (and the undo stack). The memberships
+    // the restored to-ones may have moved are read again on use, which
+    // visits every object of the context; a context about to be let go
+    // (LettingGo: nobody reads through its objects any more) is spared
+    // that walk, which grows with the document.
+    enum class RollbackFor { GoingOn, LettingGo };
+    void rollback(RollbackFor use = RollbackFor::GoingOn);
+    // For tests: runs after every rollback with the number of objects its
+    // walk over the context visited.
+    static void setRollbackVisitHookForTesting(std::function<void(qsizetype)> hook);
     // Forgets every change and turns every object back into a fault; the
     // objects stay valid and read the store again on first use.
     void reset();
