@@ -907,3 +907,41 @@ TEST_F(DocumentOutsideTotalsTest, TotalsComeTrueWhileAnotherProgramKeepsCommitti
                           << (shown + stored).mid(0, 5).join(u'\n').toStdString();
     EXPECT_GT(committed.load(), before + 20) << "the other program stopped committing meanwhile";
 }
+
+// Another program turns the taxes on or off, so that the pass over every
+// invoice finds more than a thousand totals to put right: they go into the
+// file in saves of about a thousand invoices each, never in one save that
+// grows with the document (each save writes its rows in one go on the
+// window's thread).
+TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
+{
+    const QString path = dir.filePath(QStringLiteral("saved-in-steps.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 2500));
+    m_path = path;
+    QPointer<QVDocument> document = open(path);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
+    ASSERT_TRUE(document);
+
+    qsizetype largest = 0;
+    qsizetype saved = 0;
+    const platform::Context *context = document->managedObjectContext();
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Context::DidSaveNotification, context, [&](const platform::Notification &notification) {
+            const qsizetype rows =
+                notification.userInfo.value(platform::Context::UpdatedObjectsKey).value<platform::ObjectList>().size();
+            largest = std::max(largest, rows);
+            saved += rows;
+        });
+    const auto unobserve = qScopeGuard([token] { platform::NotificationCenter::defaultCenter().removeObserver(token); });
+    ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0), "
+                                                "z_opt = z_opt + 1"));
+    ASSERT_TRUE(waitUntil([&] { return !document || (!document->isUpdatingCache() && document->totalsAreCurrent()); }))
+        << "the pass did not end";
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->managedObjectContext(), context) << "the window read the file again instead of following it";
+    ASSERT_GT(saved, 2000) << "the pass put too few totals right to need saves in steps";
+    EXPECT_LE(largest, 1100) << "one save wrote " << largest << " of the " << saved << " invoices the pass put right";
+    EXPECT_EQ(totalsMisfits(path), QStringList());
+}
