@@ -3944,7 +3944,20 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
     const auto &bindings = translator.bindings();
     for (int i = 0; i < int(bindings.size()); ++i)
         s->bindValue(i + 1, bindings[i].type, bindings[i].value);
+    if (const auto &hook = storedValuesReadHook())
+        hook(this, entity);
     return eachStoredRow(s, keys.size(), each, error);
+}
+
+std::function<void(const Context *, const EntityDescription *)> &Context::storedValuesReadHook()
+{
+    static std::function<void(const Context *, const EntityDescription *)> hook;
+    return hook;
+}
+
+void Context::setStoredValuesReadHookForTesting(std::function<void(const Context *, const EntityDescription *)> hook)
+{
+    storedValuesReadHook() = std::move(hook);
 }
 
 bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship,

@@ -291,6 +291,9 @@ public:
     void refreshObject(ManagedObject *object, bool mergeChanges);
 
     ObjectList executeFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+    // For tests: runs on the reading thread as every readStoredValues starts
+    // reading its table, with the context and the entity read.
+    static void setStoredValuesReadHookForTesting(std::function<void(const Context *, const EntityDescription *)> hook);
     // For tests: runs on the fetching thread after every fetch that read,
     // with the context, the entity fetched and how many objects it answered.
     static void setFetchedHookForTesting(std::function<void(const Context *, const EntityDescription *, qsizetype)> hook);
@@ -450,6 +453,7 @@ private:
         std::vector<qsizetype> m_byRoot; // by the root entity's index
     };
     enum HookMode : unsigned { NoHooks = 0, OwnHooks = 1, InverseHooks = 2, AllHooks = 3 };
+    static std::function<void(const Context *, const EntityDescription *)> &storedValuesReadHook();
 
     Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type);
 

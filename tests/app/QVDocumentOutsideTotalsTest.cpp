@@ -118,6 +118,26 @@ protected:
         return document;
     }
 
+    // The reference document of `invoices` invoices, opened in a window
+    // whose idle watch is off, once its opening's work is over (null, with
+    // a failure, when it is not).
+    QVDocument *openedReference(const QString &name, int invoices)
+    {
+        m_path = dir.filePath(name);
+        if (!benchdocument::writeReferenceDocument(m_path, invoices)) {
+            ADD_FAILURE() << "the reference document was not written";
+            return nullptr;
+        }
+        QPointer<QVDocument> document = open(m_path);
+        if (document)
+            document->setWatchInterval(0);
+        if (!document || !waitUntilSettled(document) || !document) {
+            ADD_FAILURE() << "the document did not open, or its opening's work did not end";
+            return nullptr;
+        }
+        return document;
+    }
+
     // Another program's connection (triggers and all, as the sqlite3 shell's).
     bool outside(const QByteArray &sql)
     {
@@ -777,14 +797,9 @@ TEST_F(DocumentOutsideTotalsTest, ACommitHalfwayThroughTheOpeningsPassEndsOnTheT
 // stored is the one the file's lines make.
 TEST_F(DocumentOutsideTotalsTest, APassMetByAnotherCommitGoesInOnceTheWindowTakesIt)
 {
-    const QString path = dir.filePath(QStringLiteral("pass-cut-short.qvdb"));
-    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 600));
-    m_path = path;
-    QPointer<QVDocument> document = open(path);
+    QPointer<QVDocument> document = openedReference(QStringLiteral("pass-cut-short.qvdb"), 600);
     ASSERT_TRUE(document);
-    document->setWatchInterval(0);
-    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
-    ASSERT_TRUE(document);
+    const QString path = m_path;
     ASSERT_EQ(totalsMisfits(path, document), QStringList());
 
     // The worker holds after each group of results it sends while `holding`
@@ -843,13 +858,11 @@ TEST_F(DocumentOutsideTotalsTest, APassMetByAnotherCommitGoesInOnceTheWindowTake
 // every commit, however unrelated, left them stale for minutes.)
 TEST_F(DocumentOutsideTotalsTest, TotalsComeTrueWhileAnotherProgramKeepsCommitting)
 {
-    const QString path = dir.filePath(QStringLiteral("never-still.qvdb"));
-    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 600));
-    m_path = path;
-    QPointer<QVDocument> document = open(path);
+    QPointer<QVDocument> document = openedReference(QStringLiteral("never-still.qvdb"), 600);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
-    ASSERT_TRUE(document);
+    const QString path = m_path;
+    // The watch as the application runs it.
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
     ASSERT_EQ(totalsMisfits(path, document), QStringList());
 
     std::atomic<bool> stop{false};
@@ -915,14 +928,9 @@ TEST_F(DocumentOutsideTotalsTest, TotalsComeTrueWhileAnotherProgramKeepsCommitti
 // window's thread).
 TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
 {
-    const QString path = dir.filePath(QStringLiteral("saved-in-steps.qvdb"));
-    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 2500));
-    m_path = path;
-    QPointer<QVDocument> document = open(path);
+    QPointer<QVDocument> document = openedReference(QStringLiteral("saved-in-steps.qvdb"), 2500);
     ASSERT_TRUE(document);
-    document->setWatchInterval(0);
-    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
-    ASSERT_TRUE(document);
+    const QString path = m_path;
 
     qsizetype largest = 0;
     qsizetype saved = 0;
