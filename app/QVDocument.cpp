@@ -2765,7 +2765,10 @@ void QVDocument::writeCacheResultsStep()
         // now. Dropped and worked out again instead, they never came true
         // beside a program that commits all the time.
         const bool fits = !m_cacheResults.front().record || cacheResultFitsWindow(m_cacheResults.front());
-        if (!fits) {
+        // A window that keeps its own state (its changes could not go in
+        // beside the other program's) takes no other: they are owed to the
+        // state it takes in the end, as they always were.
+        if (!fits && !keepsOwnState()) {
             lookForOutsideChanges();
             if (!self)
                 return;
@@ -2790,7 +2793,7 @@ void QVDocument::writeCacheResultsStep()
             m_cacheResults.pop_front();
         }
         if (!records.isEmpty())
-            writeCacheRecords(records, true);
+            writeCacheRecords(records, fits);
         if (!self)
             return;
         if (m_cacheRowsUnsaved >= CacheRowsPerSave && !storeWorkUnderWay()) {
