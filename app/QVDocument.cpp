@@ -156,6 +156,11 @@ constexpr double VigourOfShake = 0.01;
 // the window keeps drawing while thousands come in.
 constexpr int CacheRecordsPerSend = 256;
 constexpr qint64 CacheWriteStepNanoseconds = 4'000'000;
+// Totals written are saved once this many invoices wait for a save: a save
+// writes every row it holds in one go on the window's thread, and the
+// totals of a pass that found thousands wrong (another program's change of
+// thousands of lines) held the window for a third of a second and more.
+constexpr int CacheRowsPerSave = 1000;
 // How often results waiting for the check of the file look again.
 constexpr int CacheWriteRetryMilliseconds = 50;
 
@@ -645,6 +650,13 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     // So is the rest of a pass over every invoice that met a commit.
     if (std::exchange(m_wholePassOwed, false))
         everyInvoice = true;
+    // What waits to be written for them was worked out before this commit.
+    {
+        QSet<platform::ObjectID> touched;
+        for (QVInvoice *invoice : std::as_const(invoices))
+            touched.insert(invoice->objectID());
+        forgetCacheResultsFor(touched);
+    }
     // No invoice (nor a project of the sidebar) came, went or changed under
     // a list of invoices: its rows stay, the cards and the header read their
     // figures again (a list of 100,000 invoices is not made again for one
@@ -2216,6 +2228,7 @@ void QVDocument::saveForCacheOperation()
     // gesture's save is said to have failed as Save's would be.
     QPointer<QVDocument> self(this);
     platform::StoreError error;
+    m_cacheRowsUnsaved = 0;
     if (!context->save(&error)) {
         if (!self)
             return;
@@ -2301,14 +2314,11 @@ void QVDocument::updateInvoicesCache()
     if (!self || managedObjectContext() != context)
         return;
     // A pass over a file another program changed since the state the window
-    // shows would not vouch for that state: it is owed until the window
-    // takes the file's, in place (see didFollowFile) or read whole (which
-    // makes a pass of its own, see revertToContentsOfUrl).
-    if (context->fileChangedElsewhere()) {
-        markTotalsStale();
-        m_wholePassOwed = true;
-        return;
-    }
+    // shows vouches for the state the window takes next: its results wait
+    // for that (see writeCacheResultsStep), and the invoices the commits
+    // in between touched are worked out again as the window takes them.
+    // (Owed to the next follow instead, a pass never began beside a
+    // program that commits all the time.)
     std::shared_ptr<platform::PersistentStore> store = context->persistentStorePointer();
     ++m_cacheOperationsPending;
     m_cacheOperationsQueue->start([this, store, cancelled = m_cacheCancelled, gate = cacheTaskGate(),
@@ -2444,8 +2454,11 @@ bool QVDocument::updateCacheOfFollowedInvoices(const QList<QVInvoice *> &invoice
         saveForCacheOperation();
     if (!self)
         return false;
+    // Another program's commit since the state the window holds is no
+    // reason to work them out here: the worker's results wait for the
+    // window to take the file's state (see writeCacheResultsStep).
     if (!onWorker || !context->persistentStore() || !m_cacheOperationsQueue || m_cacheCancelled->load()
-        || context->hasChanges() || context->fileChangedElsewhere()) {
+        || context->hasChanges()) {
         // Worked out here, from what the window shows, and saved, so that
         // the file alone holds them too.
         context->disableUndoRegistration();
@@ -2599,6 +2612,7 @@ void QVDocument::takeCacheResults(bool scheduleWrites)
         QMutexLocker lock(&m_cacheInboxLock);
         while (!m_cacheInbox.empty()) {
             m_cacheResults.push_back(std::move(m_cacheInbox.front()));
+            m_cacheResults.back().followsAtArrival = followedInPlace();
             m_cacheInbox.pop_front();
         }
     }
@@ -2745,9 +2759,29 @@ void QVDocument::writeCacheResultsStep()
     // Results in order, a few at a time, until the step's time is up; a
     // reload ends the step.
     while (!m_cacheResults.empty() && step.nsecsElapsed() < CacheWriteStepNanoseconds) {
+        // Worked out from a state of the file the window has not taken yet
+        // (another program committed since the one it holds): they wait
+        // for the window to take the file's state, which it is asked to do
+        // now. Dropped and worked out again instead, they never came true
+        // beside a program that commits all the time.
+        const bool fits = !m_cacheResults.front().record || cacheResultFitsWindow(m_cacheResults.front());
+        // A window that keeps its own state (its changes could not go in
+        // beside the other program's) takes no other: they are owed to the
+        // state it takes in the end, as they always were.
+        if (!fits && !keepsOwnState()) {
+            lookForOutsideChanges();
+            if (!self)
+                return;
+            if (m_cacheWriteScheduled)
+                return;
+            m_cacheWriteScheduled = true;
+            QTimer::singleShot(CacheWriteRetryMilliseconds, this, [this] { writeCacheResultsStep(); });
+            return;
+        }
+        const quint64 arrival = m_cacheResults.front().followsAtArrival;
         QList<InvoiceCacheRecord> records;
         std::optional<CacheResult> end;
-        while (!m_cacheResults.empty() && records.size() < 16) {
+        while (!m_cacheResults.empty() && records.size() < 16 && m_cacheResults.front().followsAtArrival == arrival) {
             if (!m_cacheResults.front().record) {
                 end = std::move(m_cacheResults.front());
                 m_cacheResults.pop_front();
@@ -2759,9 +2793,17 @@ void QVDocument::writeCacheResultsStep()
             m_cacheResults.pop_front();
         }
         if (!records.isEmpty())
-            writeCacheRecords(records);
+            writeCacheRecords(records, fits);
         if (!self)
             return;
+        if (m_cacheRowsUnsaved >= CacheRowsPerSave && !storeWorkUnderWay()) {
+            // A save of its own ends the step.
+            saveForCacheOperation();
+            if (!self)
+                return;
+            if (!end)
+                break;
+        }
         if (end)
             cacheOperationDidEnd(end->afterWholePass, end->complete, end->notComputed);
         if (reload) {
@@ -2862,18 +2904,25 @@ void QVDocument::writeFinishedCacheWork()
     if (m_cacheResults.empty())
         return;
     QList<InvoiceCacheRecord> records;
+    bool fits = true;
     while (!m_cacheResults.empty()) {
         CacheResult result = std::move(m_cacheResults.front());
         m_cacheResults.pop_front();
         if (result.record) {
+            const bool resultFits = cacheResultFitsWindow(result);
+            if (resultFits != fits && !records.isEmpty()) {
+                writeCacheRecords(records, fits);
+                records.clear();
+            }
+            fits = resultFits;
             records.append(std::move(*result.record));
             continue;
         }
-        writeCacheRecords(records);
+        writeCacheRecords(records, fits);
         records.clear();
         cacheOperationDidEnd(result.afterWholePass, result.complete, result.notComputed);
     }
-    writeCacheRecords(records);
+    writeCacheRecords(records, fits);
     m_wholePassChangedTotals = false;
 }
 
@@ -2939,14 +2988,30 @@ void QVDocument::settleWorkedOutValues()
         reloadCachedScreens();
 }
 
-void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
+bool QVDocument::cacheResultFitsWindow(const CacheResult &result) const
+{
+    platform::Context *context = managedObjectContext();
+    return !context || result.followsAtArrival < followedInPlace() || !context->fileChangedElsewhere();
+}
+
+void QVDocument::forgetCacheResultsFor(const QSet<platform::ObjectID> &invoices)
+{
+    if (invoices.isEmpty())
+        return;
+    takeCacheResults(false);
+    std::erase_if(m_cacheResults, [&invoices](const CacheResult &result) {
+        return result.record && invoices.contains(result.record->objectID);
+    });
+}
+
+void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records, bool fitsWindow)
 {
     platform::Context *context = managedObjectContext();
     if (!context || !m_database)
         return;
     // Worked out from a file another program changed since the state the
     // window shows: they may not fit its lines.
-    if (context->fileChangedElsewhere()) {
+    if (!fitsWindow && context->fileChangedElsewhere()) {
         if (!records.isEmpty())
             markTotalsStale();
         // Those of a commit followed are owed to the window: the next
@@ -2983,6 +3048,7 @@ void QVDocument::writeCacheRecords(const QList<InvoiceCacheRecord> &records)
         written.append(record.objectID);
     }
     context->enableUndoRegistration();
+    m_cacheRowsUnsaved += int(written.size());
     // Until the operation's end is written, no sum of the stored totals is
     // one state's.
     if (!written.isEmpty())

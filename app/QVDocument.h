@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
+#include <QSet>
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
@@ -433,7 +434,13 @@ private:
     void showActionMenuInWindow(platform::Menu *menu);
     void disableDocumentStuff();
     void scheduleCacheUpdate();
-    void writeCacheRecords(const QList<InvoiceCacheRecord> &records);
+    // `fitsWindow`: worked out from a state of the file the window has
+    // taken since (or the one it holds), written whatever another program
+    // committed after that.
+    void writeCacheRecords(const QList<InvoiceCacheRecord> &records, bool fitsWindow = false);
+    // Results waiting to be written for these invoices: a follow works them
+    // out again from what it took.
+    void forgetCacheResultsFor(const QSet<platform::ObjectID> &invoices);
     // The totals mark: a change no recomputation will cover makes the
     // stored totals stale until the next pass over every invoice.
     void noteChangesForTotals(const platform::Notification &notification);
@@ -584,14 +591,23 @@ private:
         std::optional<platform::ObjectID> notComputed;
         // The end of an operation over a commit followed: saved once written.
         bool afterFollow = false;
+        // The window's follows (followedInPlace) as the result reached its
+        // thread: one taken since has the window at or past the state of
+        // the file the result was worked out from.
+        quint64 followsAtArrival = 0;
     };
     std::deque<CacheResult> m_cacheResults;
+    // Whether the window holds the file's state, or one past the state the
+    // result was worked out from.
+    bool cacheResultFitsWindow(const CacheResult &result) const;
     mutable QMutex m_cacheInboxLock;
     std::deque<CacheResult> m_cacheInbox;
     // Whether the pass over every invoice whose records are being written
     // found a total that was wrong.
     bool m_wholePassChangedTotals = false;
     bool m_cacheWriteScheduled = false;
+    // Invoices whose totals were written since the last save for the totals.
+    int m_cacheRowsUnsaved = 0;
     // See totalsHalfWritten.
     bool m_totalsHalfWritten = false;
     // Whether every stored total, but those of the invoices queued or under

@@ -14,6 +14,8 @@
 #include "OutsideWritesRace.h"
 #include "StallMeter.h"
 
+#include "platform/store/Context.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -218,7 +220,9 @@ BENCHMARK(BM_OutsideWrites_FollowOneRowCommit)
 // What a window on show costs while another program commits a change of
 // `lines` lines' quantities, each of another invoice, on the reference
 // document of 100,000 invoices with the invoices' list on show, through the
-// idle watch as the application runs it: timed from the commit to the
+// idle watch as the application runs it (a change of more lines than one
+// follow takes in place, 20,000, has the file read again whole, as the
+// application does): timed from the commit to the
 // window painted with the file's totals (the touched invoices' totals
 // worked out and written, wherever that is done), with the longest time
 // the main thread did not answer meanwhile (longest_stall_ms; goal: 100 ms
@@ -289,10 +293,15 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
         }
         sqlite3_finalize(s);
     }
-    if (lines > 0 && keys.size() < Rounds) {
+    // A change of more lines than a round's share of the document touches
+    // the same invoices again in a later round, with another quantity.
+    if (lines > 0 && keys.isEmpty()) {
         state.SkipWithError("the document has too few invoices with lines");
         return;
     }
+    // More rows than one follow takes in place have the file read again
+    // whole, on a thread of its own: that is the path measured then.
+    const bool readWhole = lines > platform::Context::MostRowsFollowed;
     StallMeter stalls;
     double longest = 0;
     int quantity = 1;
@@ -304,7 +313,7 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
             // stall.
             state.PauseTiming();
             const QByteArray sql = "UPDATE \"Item\" SET quantity = '" + QByteArray::number(++quantity)
-                + "' WHERE z_pk IN (" + keys.at(followed % Rounds) + ")";
+                + "' WHERE z_pk IN (" + keys.at(followed % keys.size()) + ")";
             const bool committed = sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
             QCoreApplication::processEvents();
             stalls.reset();
@@ -319,13 +328,17 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
             while (document->followedInPlace() == before && document->managedObjectContext() == context)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             document->setWatchInterval(0);
-            if (document->followedInPlace() == before) {
+            if (document->followedInPlace() == before && !readWhole) {
                 state.SkipWithError("the commit was not followed in place");
                 break;
             }
             ++followed;
-            // Until the touched invoices' totals are written.
-            while (document->isUpdatingCache())
+            // Until the touched invoices' totals are written (after a whole
+            // reading, once the new state's check has answered, every
+            // invoice's).
+            QElapsedTimer waited;
+            waited.start();
+            while ((document->isUpdatingCache() || !document->integrityKnown()) && waited.elapsed() < 120000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         } else {
             stalls.reset();
@@ -340,7 +353,7 @@ void BM_OutsideWrites_FollowLinesCommit(benchmark::State &state)
     state.counters["longest_stall_ms"] = longest;
     state.counters["first_paint_ms"] = firstPaint;
     if (lines > 0)
-        state.counters["followed_in_place"] = followed;
+        state.counters[readWhole ? "read_whole" : "followed_in_place"] = followed;
     documents.reset();
 }
 BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
@@ -352,6 +365,7 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
     ->Args({100000, 4000, 1})
     ->Args({100000, 5000, 0})
     ->Args({100000, 5000, 1})
+    ->Args({100000, 20000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(Rounds);

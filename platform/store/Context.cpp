@@ -2034,7 +2034,22 @@ quint64 Context::commitsOfProcess()
     return commitCount.load(std::memory_order_acquire);
 }
 
-void Context::rollback()
+namespace {
+
+std::function<void(qsizetype)> &rollbackVisitHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+} // namespace
+
+void Context::setRollbackVisitHookForTesting(std::function<void(qsizetype)> hook)
+{
+    rollbackVisitHook() = std::move(hook);
+}
+
+void Context::rollback(RollbackFor use)
 {
     endRead();
     noteChanged(nullptr);
@@ -2067,10 +2082,17 @@ void Context::rollback()
         }
     }
     // Memberships follow the restored to-ones: load them again on use.
-    forEachObject([](ManagedObject *o) {
-        if (!o->m_values.isNull() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore))
-            o->m_values.dropToMany(o->layout());
-    });
+    // A context let go reads nothing again.
+    qsizetype visited = 0;
+    if (use == RollbackFor::GoingOn) {
+        forEachObject([&visited](ManagedObject *o) {
+            ++visited;
+            if (!o->m_values.isNull() && !o->has(ManagedObject::Forgotten) && o->has(ManagedObject::InStore))
+                o->m_values.dropToMany(o->layout());
+        });
+    }
+    if (const std::function<void(qsizetype)> &hook = rollbackVisitHook())
+        hook(visited);
     m_inserted.clear();
     m_updated.clear();
     m_restated.clear();
@@ -3946,7 +3968,20 @@ bool Context::readStoredValues(const FetchRequest &request, const QStringList &k
     const auto &bindings = translator.bindings();
     for (int i = 0; i < int(bindings.size()); ++i)
         s->bindValue(i + 1, bindings[i].type, bindings[i].value);
+    if (const auto &hook = storedValuesReadHook())
+        hook(this, entity);
     return eachStoredRow(s, keys.size(), each, error);
+}
+
+std::function<void(const Context *, const EntityDescription *)> &Context::storedValuesReadHook()
+{
+    static std::function<void(const Context *, const EntityDescription *)> hook;
+    return hook;
+}
+
+void Context::setStoredValuesReadHookForTesting(std::function<void(const Context *, const EntityDescription *)> hook)
+{
+    storedValuesReadHook() = std::move(hook);
 }
 
 bool Context::readStoredValuesOfMembers(const ManagedObject *object, const QString &relationship,

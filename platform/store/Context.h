@@ -273,8 +273,16 @@ public:
     bool writeCopyAsRead(const QString &destination, StoreError *error = nullptr,
                          const Connection::CopyCheck &check = Connection::CopyCheck());
 
-    // Forgets every unsaved change (and the undo stack).
-    void rollback();
+    // Forgets every unsaved change (and the undo stack). The memberships
+    // the restored to-ones may have moved are read again on use, which
+    // visits every object of the context; a context about to be let go
+    // (LettingGo: nobody reads through its objects any more) is spared
+    // that walk, which grows with the document.
+    enum class RollbackFor { GoingOn, LettingGo };
+    void rollback(RollbackFor use = RollbackFor::GoingOn);
+    // For tests: runs after every rollback with the number of objects its
+    // walk over the context visited.
+    static void setRollbackVisitHookForTesting(std::function<void(qsizetype)> hook);
     // Forgets every change and turns every object back into a fault; the
     // objects stay valid and read the store again on first use.
     void reset();
@@ -283,6 +291,9 @@ public:
     void refreshObject(ManagedObject *object, bool mergeChanges);
 
     ObjectList executeFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+    // For tests: runs on the reading thread as every readStoredValues starts
+    // reading its table, with the context and the entity read.
+    static void setStoredValuesReadHookForTesting(std::function<void(const Context *, const EntityDescription *)> hook);
     // For tests: runs on the fetching thread after every fetch that read,
     // with the context, the entity fetched and how many objects it answered.
     static void setFetchedHookForTesting(std::function<void(const Context *, const EntityDescription *, qsizetype)> hook);
@@ -452,6 +463,7 @@ private:
         std::vector<qsizetype> m_byRoot; // by the root entity's index
     };
     enum HookMode : unsigned { NoHooks = 0, OwnHooks = 1, InverseHooks = 2, AllHooks = 3 };
+    static std::function<void(const Context *, const EntityDescription *)> &storedValuesReadHook();
 
     Context(std::shared_ptr<PersistentStore> store, ConcurrencyType type);
 

@@ -20,6 +20,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -1695,6 +1697,62 @@ std::optional<QVariantMap> PersistentStore::metadataForFile(const QString &path,
     return meta;
 }
 
+namespace {
+
+// The stores let go of by closeMeanwhile whose closing has not ended yet.
+struct ClosingsMeanwhile {
+    std::mutex lock;
+    std::condition_variable ended;
+    int underWay = 0;
+};
+
+ClosingsMeanwhile &closingsMeanwhile()
+{
+    // Never freed: a closing may end as the process goes.
+    static auto *closings = new ClosingsMeanwhile;
+    return *closings;
+}
+
+} // namespace
+
+std::function<void()> &PersistentStore::closingCheckpointHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void PersistentStore::setClosingCheckpointHookForTesting(std::function<void()> hook)
+{
+    closingCheckpointHook() = std::move(hook);
+}
+
+void PersistentStore::closeMeanwhile(std::shared_ptr<PersistentStore> store)
+{
+    if (!store)
+        return;
+    ClosingsMeanwhile &closings = closingsMeanwhile();
+    {
+        std::lock_guard<std::mutex> hold(closings.lock);
+        ++closings.underWay;
+    }
+    // A thread of its own rather than a pool's: the closing waits (for a
+    // check of the pages under way, for readers of the log) and must not
+    // hold back other work, nor wait behind it.
+    std::thread([store = std::move(store), &closings]() mutable {
+        store.reset();
+        std::lock_guard<std::mutex> hold(closings.lock);
+        --closings.underWay;
+        closings.ended.notify_all();
+    }).detach();
+}
+
+void PersistentStore::waitForClosingsMeanwhile()
+{
+    ClosingsMeanwhile &closings = closingsMeanwhile();
+    std::unique_lock<std::mutex> hold(closings.lock);
+    closings.ended.wait(hold, [&closings] { return closings.underWay == 0; });
+}
+
 PersistentStore::~PersistentStore()
 {
     // The check reads the file; it ends before the file goes back to one piece,
@@ -1723,6 +1781,8 @@ PersistentStore::~PersistentStore()
         // store's readers, a log started afresh looks like another
         // program's commit.
         sqlite3_busy_timeout(m_connection->handle(), ClosingCheckpointWaitMilliseconds);
+        if (const std::function<void()> &hook = closingCheckpointHook())
+            hook();
         m_connection->exec(othersOpen > 0 ? "PRAGMA main.wal_checkpoint(FULL)" : "PRAGMA main.wal_checkpoint(TRUNCATE)");
     }
     // What reading a write-protected file made beside it goes with the last

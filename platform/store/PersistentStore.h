@@ -107,6 +107,20 @@ public:
     static std::optional<QVariantMap> metadataForFile(const QString &path, StoreError *error = nullptr);
 
     ~PersistentStore();
+    // Lets go of `store` on a thread of its own: when this was the last
+    // reference, its closing (the fold of its log into the file, as long as
+    // the log is long, and the freeing of its connections' caches) runs
+    // there, and the window goes on answering. A store the document takes
+    // the place of (a file read again) goes so. Whoever still holds it
+    // (a worker's context) lets go of it as usual.
+    static void closeMeanwhile(std::shared_ptr<PersistentStore> store);
+    // Until every store let go of by closeMeanwhile has closed: a document
+    // closing waits for them, so that its own closing is the file's last
+    // and leaves it whole, without its log, as before.
+    static void waitForClosingsMeanwhile();
+    // For tests: runs on the closing thread just before each closing fold
+    // of a store's log; none by default.
+    static void setClosingCheckpointHookForTesting(std::function<void()> hook);
     PersistentStore(const PersistentStore &) = delete;
     PersistentStore &operator=(const PersistentStore &) = delete;
 
@@ -451,6 +465,7 @@ private:
     std::optional<Connection::FileIdentity> m_fileIdentity;
     std::future<void> m_fold;
     static std::function<void()> &checkpointGate();
+    static std::function<void()> &closingCheckpointHook();
     void waitForFold();
     // Set by the opening's check when it gave up without reading the file
     // (another program kept it locked, or it was away from its name, for

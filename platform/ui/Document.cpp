@@ -628,14 +628,22 @@ QString Document::deletedRowsInPlainWords(const StoreRepair::Result &copied) con
     return said.join(u' ');
 }
 
-void Document::releaseStore()
+void Document::releaseStore(bool meanwhile)
 {
     if (m_store) {
         m_store->forgetIntegrityNotice();
         m_store->whenDamaged(nullptr, nullptr);
     }
     setManagedObjectContext(nullptr);
-    m_store.reset();
+    if (meanwhile) {
+        PersistentStore::closeMeanwhile(std::move(m_store));
+    } else {
+        // A store let go of before (a file read again) closes first: this
+        // closing is then the last, and leaves the file whole.
+        if (m_store)
+            PersistentStore::waitForClosingsMeanwhile();
+        m_store.reset();
+    }
     ++m_storeGeneration;
     m_savesHeldByReader = false;
 }
@@ -2362,10 +2370,13 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     std::unique_ptr<Context> contextRead = std::move(m_readAgain->context);
     m_readAgain.reset();
     m_autosaveTimer.stop();
-    // The unsaved changes of before go with the old context.
+    // The unsaved changes of before go with the old context, which is let
+    // go whole: nothing of it is read again.
     if (m_context)
-        m_context->rollback();
-    releaseStore();
+        m_context->rollback(Context::RollbackFor::LettingGo);
+    // The old store's closing folds its log into the file, as long as the
+    // log is long: on a thread of its own, the window answering.
+    releaseStore(true);
     m_carrying = carried.empty() ? nullptr : &carried;
     m_carriedAny = false;
     m_contextRead = std::move(contextRead);

@@ -432,7 +432,11 @@ private:
     bool adoptStore(std::shared_ptr<PersistentStore> store, StoreError *error);
     // The options every opening of a document's file starts from.
     static PersistentStore::Options storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile);
-    void releaseStore();
+    // Lets go of the store and its context. `meanwhile`: the store closes
+    // on a thread of its own (see PersistentStore::closeMeanwhile), for a
+    // state the document goes on from (a file read again); otherwise here,
+    // so that the file is whole once this returns.
+    void releaseStore(bool meanwhile = false);
     // Save As or Save To of a damaged file: what still reads, then the
     // context's unsaved changes, into `target`; `incomplete` gets the tables
     // the copy lacks rows of.

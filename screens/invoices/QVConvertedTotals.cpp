@@ -230,9 +230,21 @@ bool QVConvertedTotals::readStoredRows(platform::Context *context, StoredTotals 
     static const QStringList keys = {QStringLiteral("total"), QStringLiteral("client")};
     platform::FetchRequest request(read.state.entity->name());
     // The rows come in key order, as the lookups want them.
-    return context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
-        read.rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
-    });
+    if (!context->readStoredValues(request, keys, [&](const platform::Context::StoredRow &row) {
+            read.rows.push_back({row.key(), row.decimal(0).value_or(platform::Decimal()), row.integer(1).value_or(0)});
+        }))
+        return false;
+    // The clients' currencies, where the context reads them (one that cannot
+    // is read on the window's thread as before).
+    const platform::RelationshipDescription *toClient = read.state.entity->relationshipNamed(QStringLiteral("client"));
+    const platform::EntityDescription *clientEntity = toClient ? toClient->destinationEntity() : nullptr;
+    if (clientEntity && clientEntity->relationshipNamed(QStringLiteral("currency")))
+        read.clientCurrenciesRead = context->readStoredValues(
+            platform::FetchRequest(clientEntity->name()), {QStringLiteral("currency")},
+            [&read](const platform::Context::StoredRow &row) {
+                read.clientCurrencies.insert(row.key(), row.integer(0).value_or(0));
+            });
+    return true;
 }
 
 void QVConvertedTotals::readStoredTotalsMeanwhile(platform::Context *context)
@@ -386,15 +398,18 @@ void QVConvertedTotals::readStoredShares()
     const bool anyUnloaded = std::any_of(clients.cbegin(), clients.cend(), [](const platform::ManagedObject *client) {
         return client && client->isFault();
     });
-    QHash<qint64, qint64> storedCurrencies;
+    QHash<qint64, qint64> ownCurrencies;
     const platform::RelationshipDescription *toCurrency =
         clientEntity ? clientEntity->relationshipNamed(QStringLiteral("currency")) : nullptr;
     const platform::EntityDescription *currencyEntity = toCurrency ? toCurrency->destinationEntity() : nullptr;
+    // Read with the stored totals, of the same state, where they were.
     const bool currenciesRead = anyUnloaded && currencyEntity
-        && m_context->readStoredValues(platform::FetchRequest(clientEntity->name()), {QStringLiteral("currency")},
-                                       [&](const platform::Context::StoredRow &row) {
-                                           storedCurrencies.insert(row.key(), row.integer(0).value_or(0));
-                                       });
+        && (stored->clientCurrenciesRead
+            || m_context->readStoredValues(platform::FetchRequest(clientEntity->name()), {QStringLiteral("currency")},
+                                           [&](const platform::Context::StoredRow &row) {
+                                               ownCurrencies.insert(row.key(), row.integer(0).value_or(0));
+                                           }));
+    const QHash<qint64, qint64> &storedCurrencies = stored->clientCurrenciesRead ? stored->clientCurrencies : ownCurrencies;
     if (anyUnloaded && !currenciesRead)
         m_context->loadFaults(clients);
     // Each client's currency once.

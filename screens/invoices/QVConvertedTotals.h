@@ -149,6 +149,11 @@ private:
         };
         StoredState state;
         std::vector<Row> rows;
+        // The stored currency of every client (0: none, the document's
+        // default), read with the rows: read on the window's thread as the
+        // header summed, they held it up.
+        QHash<qint64, qint64> clientCurrencies;
+        bool clientCurrenciesRead = false;
     };
     // The reading readStoredTotalsMeanwhile started (null rows: it failed).
     struct StoredTotalsRead {

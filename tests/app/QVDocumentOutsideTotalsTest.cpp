@@ -35,6 +35,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +115,26 @@ protected:
             return nullptr;
         *invoiceID = opened->objectID();
         m_path = path;
+        return document;
+    }
+
+    // The reference document of `invoices` invoices, opened in a window
+    // whose idle watch is off, once its opening's work is over (null, with
+    // a failure, when it is not).
+    QVDocument *openedReference(const QString &name, int invoices)
+    {
+        m_path = dir.filePath(name);
+        if (!benchdocument::writeReferenceDocument(m_path, invoices)) {
+            ADD_FAILURE() << "the reference document was not written";
+            return nullptr;
+        }
+        QPointer<QVDocument> document = open(m_path);
+        if (document)
+            document->setWatchInterval(0);
+        if (!document || !waitUntilSettled(document) || !document) {
+            ADD_FAILURE() << "the document did not open, or its opening's work did not end";
+            return nullptr;
+        }
         return document;
     }
 
@@ -767,21 +789,17 @@ TEST_F(DocumentOutsideTotalsTest, ACommitHalfwayThroughTheOpeningsPassEndsOnTheT
 // Another program turns the taxes on or off: the window works every
 // invoice's total out again in one pass, whose results it writes a group at
 // a time. Another commit of the other program's comes while the pass is
-// written in part, so that the rest of its results, worked out from the
-// state before that commit, are left out. The pass is then owed: once the
-// window takes that commit in place (which touches no total by itself), it
-// runs the pass again, and every total shown and stored is the one the
-// file's lines make.
-TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
+// written in part: the rest of its results, worked out from a state of the
+// file the window does not hold, wait while the window takes that commit in
+// place by itself (it touches no total), and go in then. The pass is not
+// cut short (beside a program that commits all the time, passes cut short
+// never ended): it vouches for the totals, and every total shown and
+// stored is the one the file's lines make.
+TEST_F(DocumentOutsideTotalsTest, APassMetByAnotherCommitGoesInOnceTheWindowTakesIt)
 {
-    const QString path = dir.filePath(QStringLiteral("pass-cut-short.qvdb"));
-    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 600));
-    m_path = path;
-    QPointer<QVDocument> document = open(path);
+    QPointer<QVDocument> document = openedReference(QStringLiteral("pass-cut-short.qvdb"), 600);
     ASSERT_TRUE(document);
-    document->setWatchInterval(0);
-    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
-    ASSERT_TRUE(document);
+    const QString path = m_path;
     ASSERT_EQ(totalsMisfits(path, document), QStringList());
 
     // The worker holds after each group of results it sends while `holding`
@@ -811,23 +829,14 @@ TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
     ASSERT_TRUE(document);
     ASSERT_TRUE(document->isUpdatingCache()) << "the pass was over before it was held";
     // The other program's next commit, which changes no total, before the
-    // rest of the pass is written: the rest is left out.
+    // rest of the pass is written.
+    const quint64 followed = document->followedInPlace();
     ASSERT_TRUE(outside("INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
                         "'Client'), 1, 'Added Elsewhere')"));
     holding->store(false);
     ASSERT_TRUE(waitUntil([&] { return !document || !document->isUpdatingCache(); })) << "the pass did not end";
     ASSERT_TRUE(document);
-    EXPECT_FALSE(document->totalsAreCurrent()) << "a pass written in part vouched for the totals";
-
-    // The window takes the commit, and works out what it owes.
-    const quint64 followed = document->followedInPlace();
-    document->setWatchInterval(1);
-    ASSERT_TRUE(waitUntil([&] { return !document || document->followedInPlace() != followed; }))
-        << "the window did not take the commit";
-    if (document)
-        document->setWatchInterval(0);
-    ASSERT_TRUE(waitUntil([&] { return !document || !document->isUpdatingCache(); })) << "the totals' work did not end";
-    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->totalsAreCurrent()) << "the pass met by a commit that changed no total did not vouch for them";
     EXPECT_EQ(document->followedInPlace(), followed + 1);
     const QStringList misfits = totalsMisfits(path, document);
     EXPECT_TRUE(misfits.isEmpty()) << misfits.size() << " invoices show totals their lines do not make, e.g.\n"
@@ -839,4 +848,108 @@ TEST_F(DocumentOutsideTotalsTest, APassCutShortByAnotherCommitIsRunAgain)
     const QStringList inFile = totalsMisfits(path);
     EXPECT_TRUE(inFile.isEmpty()) << inFile.size() << " invoices of the file store totals their lines do not make, e.g.\n"
                                   << inFile.mid(0, 5).join(u'\n').toStdString();
+}
+
+// Another program that never stops committing (a client added every 5 ms,
+// as a sync tool or a script might) while a third changes the lines of a
+// few hundred invoices: the window takes the change in place, and the
+// totals it shows and the ones the file stores come true within seconds,
+// though no moment passes without another commit. (Work cut short by
+// every commit, however unrelated, left them stale for minutes.)
+TEST_F(DocumentOutsideTotalsTest, TotalsComeTrueWhileAnotherProgramKeepsCommitting)
+{
+    QPointer<QVDocument> document = openedReference(QStringLiteral("never-still.qvdb"), 600);
+    ASSERT_TRUE(document);
+    const QString path = m_path;
+    // The watch as the application runs it.
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_EQ(totalsMisfits(path, document), QStringList());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0};
+    std::thread writer([&] {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 10000);
+            for (int i = 0; !stop.load(); ++i) {
+                const QByteArray sql = "INSERT INTO Client(z_pk, z_ent, z_opt, fullName) SELECT coalesce(max(z_pk), 0) + 1, "
+                                       "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Never Still "
+                    + QByteArray::number(i) + "' FROM Client";
+                if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++committed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        sqlite3_close(db);
+    });
+    const auto stopWriter = qScopeGuard([&] {
+        stop.store(true);
+        writer.join();
+    });
+    ASSERT_TRUE(waitUntil([&] { return committed.load() > 20; })) << "the other program did not commit";
+    // One line of each of 300 invoices, in one commit.
+    ASSERT_TRUE(commitToFileElsewhere(
+        path, "UPDATE Item SET quantity = '97' WHERE z_pk IN (SELECT min(z_pk) FROM Item WHERE invoice IS NOT "
+              "NULL GROUP BY invoice ORDER BY invoice LIMIT 300)"));
+    const int before = committed.load();
+    // Looked at now and then: each look reads the whole file.
+    QElapsedTimer looked;
+    QStringList shown;
+    QStringList stored;
+    bool vouched = false;
+    bool cameTrue = false;
+    waitUntil(
+        [&] {
+            if (cameTrue || !document)
+                return true;
+            if (looked.isValid() && looked.elapsed() < 250)
+                return false;
+            looked.start();
+            // Vouched for as a whole (what the header sums), and each true.
+            vouched = document->totalsAreCurrent() && !document->totalsHalfWritten();
+            shown = totalsMisfits(path, document);
+            stored = totalsMisfits(path);
+            cameTrue = vouched && shown.isEmpty() && stored.isEmpty();
+            return cameTrue;
+        },
+        20000);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(cameTrue) << "after 20 s, the totals are " << (vouched ? "" : "not ") << "vouched for, and "
+                          << shown.size() << " invoices of the window and " << stored.size()
+                          << " of the file show totals their lines do not make, e.g.\n"
+                          << (shown + stored).mid(0, 5).join(u'\n').toStdString();
+    EXPECT_GT(committed.load(), before + 20) << "the other program stopped committing meanwhile";
+}
+
+// Another program turns the taxes on or off, so that the pass over every
+// invoice finds more than a thousand totals to put right: they go into the
+// file in saves of about a thousand invoices each, never in one save that
+// grows with the document (each save writes its rows in one go on the
+// window's thread).
+TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
+{
+    QPointer<QVDocument> document = openedReference(QStringLiteral("saved-in-steps.qvdb"), 2500);
+    ASSERT_TRUE(document);
+    const QString path = m_path;
+
+    qsizetype largest = 0;
+    qsizetype saved = 0;
+    const platform::Context *context = document->managedObjectContext();
+    const auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::Context::DidSaveNotification, context, [&](const platform::Notification &notification) {
+            const qsizetype rows =
+                notification.userInfo.value(platform::Context::UpdatedObjectsKey).value<platform::ObjectList>().size();
+            largest = std::max(largest, rows);
+            saved += rows;
+        });
+    const auto unobserve = qScopeGuard([token] { platform::NotificationCenter::defaultCenter().removeObserver(token); });
+    ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0), "
+                                                "z_opt = z_opt + 1"));
+    ASSERT_TRUE(waitUntil([&] { return !document || (!document->isUpdatingCache() && document->totalsAreCurrent()); }))
+        << "the pass did not end";
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->managedObjectContext(), context) << "the window read the file again instead of following it";
+    ASSERT_GT(saved, 2000) << "the pass put too few totals right to need saves in steps";
+    EXPECT_LE(largest, 1100) << "one save wrote " << largest << " of the " << saved << " invoices the pass put right";
+    EXPECT_EQ(totalsMisfits(path), QStringList());
 }

@@ -590,3 +590,65 @@ TEST_F(DocumentCopyChecked, ARelationshipChangedWhileACopyIsCheckedGoesOnIntoThe
     closeWindow(document);
     settle();
 }
+
+// Another program's change of the file's tables has the file read again
+// whole, by the window's own watch: what the state before leaves (its
+// store's closing fold of the log into the file, its unsaved changes let
+// go, the new state's header summed) costs the window's thread nothing that
+// grows with the document. The old store closes on a thread of its own,
+// letting go of the old context visits none of its objects, and the
+// stored totals and clients' currencies the header sums are read with the
+// file (a file of several megabytes, as they are then), not by the window.
+TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWithTheDocument)
+{
+    const QString path = dir.filePath(QStringLiteral("closed-elsewhere.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 3500));
+    ASSERT_GT(QFileInfo(path).size(), qint64(4) << 20) << "the file is too small to have its stored totals read ahead";
+    QPointer<QVDocument> document = open(path);
+    ASSERT_NE(document, nullptr);
+    document->setWatchInterval(0);
+    ASSERT_TRUE(waitUntilSettled(document)) << "the opening's work did not end";
+    ASSERT_TRUE(document);
+
+    static std::atomic<int> foldsOnWindowsThread{0};
+    static std::atomic<int> foldsElsewhere{0};
+    static std::atomic<qsizetype> visitedByRollback{0};
+    static QStringList storedReadOnWindowsThread;
+    static const QThread *windowsThread = nullptr;
+    storedReadOnWindowsThread.clear();
+    foldsOnWindowsThread = 0;
+    foldsElsewhere = 0;
+    visitedByRollback = 0;
+    windowsThread = QThread::currentThread();
+    platform::PersistentStore::setClosingCheckpointHookForTesting(
+        [] { ++(QThread::currentThread() == windowsThread ? foldsOnWindowsThread : foldsElsewhere); });
+    platform::Context::setRollbackVisitHookForTesting([](qsizetype visited) { visitedByRollback += visited; });
+    platform::Context::setStoredValuesReadHookForTesting([](const platform::Context *, const platform::EntityDescription *entity) {
+        if (QThread::currentThread() == windowsThread)
+            storedReadOnWindowsThread.append(entity->name());
+    });
+    const auto unhook = qScopeGuard([] {
+        platform::PersistentStore::setClosingCheckpointHookForTesting({});
+        platform::Context::setRollbackVisitHookForTesting({});
+        platform::Context::setStoredValuesReadHookForTesting({});
+    });
+
+    const platform::Context *before = document->managedObjectContext();
+    ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
+    document->setWatchInterval(1);
+    ASSERT_TRUE(waitUntil([&] { return !document || document->managedObjectContext() != before; }))
+        << "the window did not read the file again";
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    ASSERT_TRUE(waitUntil([] { return foldsElsewhere.load() + foldsOnWindowsThread.load() > 0; }))
+        << "the store of the state before did not close";
+    EXPECT_EQ(foldsOnWindowsThread.load(), 0) << "the store of the state before folded its log on the window's thread";
+    EXPECT_EQ(visitedByRollback.load(), 0) << "letting go of the state before visited its objects on the window's thread";
+    ASSERT_TRUE(waitUntilSettled(document));
+    EXPECT_EQ(storedReadOnWindowsThread, QStringList())
+        << "the window's thread read the stored values of whole tables for the new state";
+    closeWindow(document);
+    settle();
+    // The document's closing is the file's last: the log is folded in and gone.
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal"))) << "the file's log stayed after the window closed";
+}
