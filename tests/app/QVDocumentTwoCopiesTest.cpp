@@ -58,9 +58,12 @@ protected:
             path, QStringLiteral("UPDATE Preferences SET nextInvoiceNumber = '%1'").arg(counter).toUtf8()));
         first = open(path);
         ASSERT_NE(first, nullptr);
-        otherDefaults = std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("other defaults.plist")));
-        otherController = std::make_unique<platform::DocumentController>(
-            [] { return std::make_unique<QVDocument>(); }, otherDefaults.get());
+        if (!otherController) {
+            otherDefaults =
+                std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("other defaults.plist")));
+            otherController = std::make_unique<platform::DocumentController>(
+                [] { return std::make_unique<QVDocument>(); }, otherDefaults.get());
+        }
         platform::StoreError error;
         second = qobject_cast<QVDocument *>(
             otherController->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
@@ -179,7 +182,7 @@ TEST_F(DocumentTwoCopies, InvoicesAddedAtOnceInTwoCopiesNeverShareANumber)
         EXPECT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
         EXPECT_TRUE(waitUntil([&] { return told.size() > toldBefore; }, 5000))
             << "the copy whose numbers were taken first was not told";
-        EXPECT_EQ(told.size(), toldBefore + 1) << "the renumbering was told more than once a save";
+        EXPECT_EQ(told.size(), toldBefore + 1) << "the renumbering was not told once for the save";
         // What each window shows of its invoices' numbers is what the file
         // holds.
         QStringList inFile = numbersInFile();
@@ -214,25 +217,43 @@ TEST_F(DocumentTwoCopies, InvoicesAddedAtOnceInTwoCopiesNeverShareANumber)
 
 // A copy that made fewer invoices, saving last, leaves the counter where
 // the other copy's save put it, or later: never behind a number handed out.
+// Its new invoice kept (and renumbered past the other's) or deleted again
+// before the save (its counter moved on all the same).
 TEST_F(DocumentTwoCopies, ACopyThatMadeFewerInvoicesNeverMovesTheCounterBack)
 {
-    openBoth(QStringLiteral("counter.qvdb"), 10, QStringLiteral("INV-0098"));
-    if (HasFatalFailure())
-        return;
-    for (int i = 0; i < 3; ++i)
-        ASSERT_NE(addInvoice(first), nullptr);
-    ASSERT_NE(addInvoice(second), nullptr);
-    platform::StoreError error;
-    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
-    ASSERT_TRUE(second->save(&error)) << error.message().toStdString();
-    ASSERT_TRUE(bothSettled());
-    const QStringList numbers = numbersInFile();
-    EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
-    for (const char *number : {"INV-0098", "INV-0099", "INV-0100", "INV-0101"})
-        EXPECT_TRUE(numbers.contains(QString::fromLatin1(number))) << number;
-    EXPECT_EQ(counterInFile(), QStringLiteral("INV-0102")) << "the counter went back behind a number handed out";
-    EXPECT_EQ(first->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0102"));
-    EXPECT_EQ(second->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0102"));
+    struct Case {
+        bool secondKeepsItsInvoice;
+        const char *counter;
+    };
+    for (const Case &each : {Case{true, "INV-0102"}, Case{false, "INV-0101"}}) {
+        SCOPED_TRACE(each.secondKeepsItsInvoice ? "kept" : "deleted");
+        openBoth(QStringLiteral("counter %1.qvdb").arg(each.secondKeepsItsInvoice), 10, QStringLiteral("INV-0098"));
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(addInvoice(first), nullptr);
+        QVInvoice *fewer = addInvoice(second);
+        ASSERT_NE(fewer, nullptr);
+        if (!each.secondKeepsItsInvoice)
+            second->managedObjectContext()->deleteObject(fewer);
+        ASSERT_EQ(second->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0099"));
+        platform::StoreError error;
+        ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(second->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(bothSettled());
+        const QStringList numbers = numbersInFile();
+        EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
+        for (const char *number : {"INV-0098", "INV-0099", "INV-0100"})
+            EXPECT_TRUE(numbers.contains(QString::fromLatin1(number))) << number;
+        EXPECT_EQ(numbers.contains(QStringLiteral("INV-0101")), each.secondKeepsItsInvoice);
+        const QString counter = QString::fromLatin1(each.counter);
+        EXPECT_EQ(counterInFile(), counter) << "the counter went back behind a number handed out";
+        EXPECT_EQ(first->preferences()->nextInvoiceNumber(), counter);
+        EXPECT_EQ(second->preferences()->nextInvoiceNumber(), counter);
+        otherController->closeAllDocuments();
+        controller->closeAllDocuments();
+        settle();
+    }
 }
 
 // How each user looks at the document, chosen differently in the two copies
