@@ -454,9 +454,16 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
         // here: each save looks, inside its write, and the user is told
         // which number the invoice got instead.
         current->setCheckBeforeWriting(
-            [self, current](platform::Connection &file, platform::StoreError *error) {
-                if (!self)
+            [self, current, firstSave = true](platform::Connection &file, bool othersWrote,
+                                              platform::StoreError *error) mutable {
+                // Nobody else wrote since the state the window reads: the
+                // numbers it handed out were free in it. The first save of
+                // a context looks all the same: it may carry invoices
+                // numbered in the context before it (Save As, the file read
+                // again).
+                if (!self || (!othersWrote && !firstSave))
                     return true;
+                firstSave = false;
                 QList<QVInvoiceNumbers::Renumbered> renumbered;
                 if (!QVInvoiceNumbers::keepApartInFile(current, self->preferences(), file, &renumbered, error))
                     return false;

@@ -4062,7 +4062,7 @@ bool Context::save(StoreError *error)
             *error = e;
         return false;
     }
-    if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !checkBeforeWriting(*m_connection, &e)
+    if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !checkBeforeWriting(*m_connection, true, &e)
         || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
         || !keepChangeLog(0, &e)
         || !writeChanges(&e)
@@ -4084,11 +4084,11 @@ bool Context::save(StoreError *error)
     return true;
 }
 
-bool Context::checkBeforeWriting(Connection &file, StoreError *error)
+bool Context::checkBeforeWriting(Connection &file, bool othersWrote, StoreError *error)
 {
     if (!m_checkBeforeWriting)
         return true;
-    if (!m_checkBeforeWriting(file, error))
+    if (!m_checkBeforeWriting(file, othersWrote, error))
         return false;
     // What the check changed is written with the rest.
     processPendingChanges();
@@ -4161,7 +4161,7 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // may have gone to one of theirs since the store counted its keys (at
     // the opening, before this context's first state): every save looks.
     // A file whose tables another program changed takes nothing of ours.
-    if (!m_store->checkSchemaUnchanged(*m_writer, &e) || !checkBeforeWriting(*m_writer, &e)
+    if (!m_store->checkSchemaUnchanged(*m_writer, &e) || !checkBeforeWriting(*m_writer, elsewhere, &e)
         || (elsewhere && !checkChangesAgainstFile(*m_writer, &e))
         || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e)) {
         // The state held stays: the window goes on with what it read.

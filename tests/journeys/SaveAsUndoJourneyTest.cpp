@@ -301,10 +301,12 @@ TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasChecke
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 
-// Another program adds a client and an invoice to the original as Save As
-// copies it, and the user adds one of each while the copy is checked, under
-// the keys the window had counted on: the copy ends with all four, the
-// other program's rows as it wrote them.
+// Another program adds a client and two invoices to the original as Save
+// As copies it (one under the number the window proposes next), and the
+// user adds a client and an invoice while the copy is checked, under the
+// keys the window had counted on: the copy ends with all of them, the other
+// program's rows as it wrote them, and the user's invoice under a number
+// of its own, which the user is told.
 TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesideTheUsersNewOnes)
 {
     wait(500);
@@ -323,6 +325,9 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     holdChecks();
     int step = 0;
     bool otherWrote = false;
+    // The number the window proposes for its new invoice, which the other
+    // program's second invoice took first.
+    QString proposed;
     QTimer meanwhile;
     meanwhile.setInterval(10);
     QObject::connect(&meanwhile, &QTimer::timeout, [&] {
@@ -336,6 +341,9 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
                 "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Gate Outside' FROM Client;"
                 "INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT max(z_pk) + 1, "
                 "(SELECT id FROM zentity WHERE name = 'Invoice'), 1, 'GATE-INV' FROM Invoice;"
+                "INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT max(z_pk) + 1, "
+                "(SELECT id FROM zentity WHERE name = 'Invoice'), 1, (SELECT nextInvoiceNumber FROM Preferences) "
+                "FROM Invoice;"
                 "COMMIT;");
         } else if (step == 1) {
             database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
@@ -346,7 +354,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
         } else {
             database->beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
             QVInvoice *invoice = database->createInvoice();
-            invoice->setIdentification(QStringLiteral("INSIDE-INV"));
+            proposed = invoice->identification();
             database->endUndoGrouping();
             releaseCheck();
         }
@@ -369,18 +377,25 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
 
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
+    ASSERT_FALSE(proposed.isEmpty()) << "the new invoice had no number proposed";
     struct Row {
-        const char *query;
+        QString query;
         const char *expected;
     };
-    for (const Row &row : {Row{"SELECT count(*) FROM Client WHERE company = 'Gate Outside'", "1"},
-                           Row{"SELECT count(*) FROM Client WHERE company = 'Inside Co'", "1"},
-                           Row{"SELECT count(*) FROM Invoice WHERE identification = 'GATE-INV'", "1"},
-                           Row{"SELECT count(*) FROM Invoice WHERE identification = 'INSIDE-INV'", "1"}}) {
-        const QStringList found = alone(copy, row.query);
-        EXPECT_EQ(found.value(0), QString::fromLatin1(row.expected)) << row.query << " in the copy";
+    const QString ofInvoices = QStringLiteral("FROM Invoice WHERE z_ent = (SELECT id FROM zentity WHERE name = 'Invoice')");
+    for (const Row &row :
+         {Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Gate Outside'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Inside Co'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = 'GATE-INV'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = '%1'").arg(proposed), "1"},
+          Row{QStringLiteral("SELECT count(*) - count(DISTINCT identification) ") + ofInvoices, "0"}}) {
+        const QStringList found = alone(copy, row.query.toUtf8().constData());
+        EXPECT_EQ(found.value(0), QString::fromLatin1(row.expected)) << row.query.toStdString() << " in the copy";
     }
-    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    // The user is told once which number the new invoice got instead.
+    EXPECT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the user was not told which number the new invoice got";
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.value(0).contains(proposed)) << asked.join(u'\n').toStdString();
 }
 
 } // namespace
