@@ -1566,8 +1566,12 @@ std::vector<Document::CarriedObject> Document::changesToCarry(quint64 since) con
     using Key = std::pair<const EntityDescription *, qint64>;
     auto keyOf = [](const ManagedObject *object) { return Key(object->entity(), object->objectID().key()); };
     QSet<Key> gone;
-    auto goes = [&carried, &gone, &keyOf](const ManagedObject *object) {
-        if (gone.contains(keyOf(object)))
+    auto goes = [this, &carried, &gone, &keyOf](const ManagedObject *object) {
+        // An object made and deleted again while the copy was taken has no
+        // row of its own in the copy (unless the copy took it unsaved): the
+        // copy's row of its key is another's.
+        if (gone.contains(keyOf(object))
+            || (!object->hasRowInStore() && !m_insertedInCopy.contains(keyOf(object))))
             return;
         gone.insert(keyOf(object));
         CarriedObject each;

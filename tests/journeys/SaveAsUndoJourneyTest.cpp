@@ -303,8 +303,8 @@ TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasChecke
 
 // Another program adds a client and two invoices to the original as Save
 // As copies it (one under the number the window proposes next), and the
-// user adds a client and an invoice while the copy is checked, under the
-// keys the window had counted on: the copy ends with all of them, the other
+// user adds a client and an invoice while the copy is checked (and a
+// client deleted again), under the keys the window had counted on: the copy ends with all of them, the other
 // program's rows as it wrote them, and the user's invoice under a number
 // of its own, which the user is told.
 TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesideTheUsersNewOnes)
@@ -346,6 +346,17 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
                 "FROM Invoice;"
                 "COMMIT;");
         } else if (step == 1) {
+            // A client made and deleted again, under the other program's
+            // client's key, then the one the user keeps.
+            database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
+            QVClient *fleeting = database->createClient();
+            fleeting->setCompanyValue(QStringLiteral("Fleeting Co"));
+            database->endUndoGrouping();
+            document->managedObjectContext()->processPendingChanges();
+            database->beginUndoGroupingWithName(QStringLiteral("Delete Client"));
+            document->managedObjectContext()->deleteObject(fleeting);
+            database->endUndoGrouping();
+            document->managedObjectContext()->processPendingChanges();
             database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
             QVClient *client = database->createClient();
             client->setCompanyValue(QStringLiteral("Inside Co"));
@@ -386,6 +397,7 @@ TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesid
     for (const Row &row :
          {Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Gate Outside'"), "1"},
           Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Inside Co'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Fleeting Co'"), "0"},
           Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = 'GATE-INV'"), "1"},
           Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = '%1'").arg(proposed), "1"},
           Row{QStringLiteral("SELECT count(*) - count(DISTINCT identification) ") + ofInvoices, "0"}}) {
