@@ -454,6 +454,28 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
                 return TotalsCurrentVersion;
             return std::nullopt;
         });
+        // Another copy of the program (or another program) may have given
+        // a new invoice's number to one of its own since it was proposed
+        // here: each save looks, inside its write, and the user is told
+        // which number the invoice got instead.
+        current->setCheckBeforeWriting(
+            [self, current, firstSave = true](platform::Connection &file, bool othersWrote,
+                                              platform::StoreError *error) mutable {
+                // Nobody else wrote since the state the window reads: the
+                // numbers it handed out were free in it. The first save of
+                // a context looks all the same: it may carry invoices
+                // numbered in the context before it (Save As, the file read
+                // again).
+                if (!self || (!othersWrote && !firstSave))
+                    return true;
+                firstSave = false;
+                QList<QVInvoiceNumbers::Renumbered> renumbered;
+                if (!QVInvoiceNumbers::keepApartInFile(current, self->preferences(), file, &renumbered, error))
+                    return false;
+                if (!renumbered.isEmpty())
+                    self->tellInvoicesRenumbered(renumbered);
+                return true;
+            });
         m_totalsObserver = NotificationCenter::defaultCenter().addObserver(
             this, platform::Context::ObjectsDidChangeNotification, current,
             [this](const platform::Notification &notification) { noteChangesForTotals(notification); });
@@ -3402,3 +3424,42 @@ void QVDocument::setPrintInfo(const platform::PrintInfo &info)
     m_printInfo = info;
 }
 
+
+void QVDocument::tellInvoicesRenumbered(const QList<QVInvoiceNumbers::Renumbered> &renumbered)
+{
+    // Said once, after the save, however many saves gave numbers meanwhile.
+    const bool scheduled = !m_invoicesRenumbered.isEmpty();
+    m_invoicesRenumbered += renumbered;
+    if (scheduled)
+        return;
+    QPointer<QVDocument> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        const QList<QVInvoiceNumbers::Renumbered> told = std::exchange(self->m_invoicesRenumbered, {});
+        if (told.isEmpty() || !self->m_mainWindow)
+            return;
+        auto *alert = new platform::Alert(self);
+        if (told.size() == 1) {
+            alert->setMessageText(platform::localized(QStringLiteral("Invoice number “%1” was given to another invoice "
+                                                                     "first."))
+                                      .arg(told.first().from));
+            alert->setInformativeText(
+                platform::localized(QStringLiteral("Another copy of the document added an invoice with that number "
+                                                   "at the same time. Your new invoice is saved as number “%1”."))
+                    .arg(told.first().to));
+        } else {
+            QStringList pairs;
+            for (const QVInvoiceNumbers::Renumbered &each : told)
+                pairs.append(platform::localized(QStringLiteral("“%1” as “%2”")).arg(each.from, each.to));
+            alert->setMessageText(
+                platform::localized(QStringLiteral("Some invoice numbers were given to other invoices first.")));
+            alert->setInformativeText(
+                platform::localized(QStringLiteral("Another copy of the document added invoices with those numbers at "
+                                                   "the same time. Your new invoices are saved with other numbers: %1."))
+                    .arg(pairs.join(QStringLiteral(", "))));
+        }
+        alert->addButtonWithTitle(platform::localized(QStringLiteral("OK")));
+        alert->beginSheetModalForWindow(self->m_mainWindow.data(), [alert](int) { alert->deleteLater(); });
+    });
+}

@@ -6,6 +6,7 @@
 #include "kit/QVDocumentSettingsService.h"
 #include "kit/QVItemListDocumentService.h"
 #include "model/QVDocumentService.h"
+#include "model/QVInvoiceNumbers.h"
 #include "platform/printing/PrintInfo.h"
 #include "platform/store/ObjectID.h"
 #include "platform/ui/Document.h"
@@ -445,6 +446,10 @@ private:
     // stored totals stale until the next pass over every invoice.
     void noteChangesForTotals(const platform::Notification &notification);
     void markTotalsStale();
+    // Says once which numbers new invoices got instead of the ones another
+    // writer had taken first (see QVInvoiceNumbers).
+    void tellInvoicesRenumbered(const QList<QVInvoiceNumbers::Renumbered> &renumbered);
+    QList<QVInvoiceNumbers::Renumbered> m_invoicesRenumbered;
     // The first list's sum of a file of thousands of invoices reads every
     // stored total: as a context comes (the opening, the file read again),
     // that reading starts on a thread of its own, alongside the list's own.

@@ -292,8 +292,8 @@ void declareBusinessEntities(platform::Model &m)
                                  "windowFrame", "password", "backupFolderLocation"})
             text(e, name);
         // The counter follows the invoice numbers the user confirms: another
-        // copy's user confirming others moves it too, and the save that
-        // comes last sets it.
+        // copy's user confirming others moves it too. A save never sets it
+        // back behind the file's (see QVInvoiceNumbers).
         platform::WorkedOutAttributes::add(QStringLiteral("Preferences"), QStringLiteral("nextInvoiceNumber"));
         for (const char *name : {"infoPhoto", "invoicesTableColumns", "recurringTableColumns", "projectsTableColumns",
                                  "invoicesTableSettings", "recurringTableSettings", "projectsTableSettings",
@@ -301,6 +301,19 @@ void declareBusinessEntities(platform::Model &m)
                                  "reportInvoicesTableSettings", "reportPaymentsTableSettings",
                                  "reportBilledCollectedTableSettings", "reportClientsSummaryTableSettings"})
             data(e, name);
+        // How the user looks at the document (cards or table, columns,
+        // what is folded away, the window's frame) is no work of theirs:
+        // when two copies choose differently the save that comes last sets
+        // it, and such a choice never refuses a save of real work.
+        for (const char *name :
+             {"groupsExpandedProjects", "tableViewInInvoices", "tableViewInRecurring", "tableViewInProjects",
+              "invoicesGridShowArchived", "projectsGridShowArchived", "invoicesTableShowArchived",
+              "projectsTableShowArchived", "projectsShowInvoiced", "timersShowInvoiced", "windowFrame",
+              "invoicesTableColumns", "recurringTableColumns", "projectsTableColumns", "invoicesTableSettings",
+              "recurringTableSettings", "projectsTableSettings", "inventoryTableSettings", "clientsTableSettings",
+              "reportProjectTableSettings", "reportInvoicesTableSettings", "reportPaymentsTableSettings",
+              "reportBilledCollectedTableSettings", "reportClientsSummaryTableSettings"})
+            platform::WorkedOutAttributes::add(QStringLiteral("Preferences"), QString::fromLatin1(name));
     }
 }
 

@@ -283,11 +283,10 @@ bool isAsciiDigit(QChar c)
 
 } // namespace
 
-void QVPreferences::increaseNextInvoiceNumber()
+QString QVPreferences::invoiceNumberAfter(const QString &number)
 {
-    const QString number = nextInvoiceNumber();
     if (ZVFunctions::isEmptyString(number))
-        return;
+        return number;
     qsizetype first = 0;
     qsizetype last = number.size();
     while (first < last && isAsciiDigit(number.at(first)))
@@ -306,14 +305,40 @@ void QVPreferences::increaseNextInvoiceNumber()
     }
     // Counted as text, so a number of any length advances (no 64-bit limit).
     const QString digits = incremented(numberPart);
-    QString next;
     if (digits.size() > numberPart.size())
-        next = prefix + digits;
-    else if (hasPrefix)
-        next = number.left(number.size() - digits.size()) + digits;
-    else
-        next = digits;
-    setNextInvoiceNumber(next);
+        return prefix + digits;
+    if (hasPrefix)
+        return number.left(number.size() - digits.size()) + digits;
+    return digits;
+}
+
+std::optional<int> QVPreferences::compareInvoiceNumbers(const QString &a, const QString &b)
+{
+    auto split = [](const QString &number) {
+        qsizetype digits = number.size();
+        while (digits > 0 && isAsciiDigit(number.at(digits - 1)))
+            --digits;
+        QString tail = number.mid(digits);
+        while (tail.size() > 1 && tail.at(0) == QLatin1Char('0'))
+            tail.remove(0, 1);
+        return std::pair<QString, QString>(number.left(digits), tail);
+    };
+    const auto [prefixA, tailA] = split(a);
+    const auto [prefixB, tailB] = split(b);
+    // Numbers of another form (another prefix, no digits) have no order.
+    if (prefixA != prefixB || tailA.isEmpty() || tailB.isEmpty())
+        return std::nullopt;
+    if (tailA.size() != tailB.size())
+        return tailA.size() < tailB.size() ? -1 : 1;
+    return tailA == tailB ? 0 : (tailA < tailB ? -1 : 1);
+}
+
+void QVPreferences::increaseNextInvoiceNumber()
+{
+    const QString number = nextInvoiceNumber();
+    if (ZVFunctions::isEmptyString(number))
+        return;
+    setNextInvoiceNumber(invoiceNumberAfter(number));
 }
 
 // ---- Calendar ----------------------------------------------------------------------

@@ -54,6 +54,12 @@ public:
 
     // INV-0041 becomes INV-0042, INV-99 INV-100, A7B A7B1, 0041 42.
     void increaseNextInvoiceNumber();
+    // The number the counter goes on to after `number` (its last digits
+    // counted up, "INV-0099" to "INV-0100"); an empty one stays empty.
+    static QString invoiceNumberAfter(const QString &number);
+    // Which of two numbers of one form (the same text before their last
+    // digits) comes later: -1, 0 or 1; none for numbers of other forms.
+    static std::optional<int> compareInvoiceNumbers(const QString &a, const QString &b);
 
     // The lock password. Only its Argon2id hash is ever stored; an empty
     // text removes the password. False when the hash cannot be made (then

@@ -4121,7 +4121,8 @@ bool Context::save(StoreError *error)
             *error = e;
         return false;
     }
-    if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
+    if (!m_store->checkSchemaUnchanged(*m_connection, &e) || !checkBeforeWriting(*m_connection, true, &e)
+        || !giveNewObjectsFreeKeys(*m_connection, &changedIDs, &e)
         || !keepChangeLog(0, &e)
         || !writeChanges(&e)
         || !m_store->saveKeyCounters(*m_connection, &e)
@@ -4139,6 +4140,51 @@ bool Context::save(StoreError *error)
         m_store->noteDocumentValue(m_documentValueKey, documentValue);
     didSave();
     tellChangedKeys();
+    return true;
+}
+
+bool Context::checkBeforeWriting(Connection &file, bool othersWrote, StoreError *error)
+{
+    if (!m_checkBeforeWriting)
+        return true;
+    if (!m_checkBeforeWriting(file, othersWrote, error))
+        return false;
+    // What the check changed is written with the rest.
+    processPendingChanges();
+    return true;
+}
+
+bool Context::readFileValues(Connection &file, const EntityDescription *entity, const QString &attribute,
+                             const std::function<void(qint64, const QVariant &)> &each, StoreError *error) const
+{
+    const AttributeDescription *described = entity ? entity->attributeNamed(attribute) : nullptr;
+    if (!described)
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("There is no stored value named \"%1\".").arg(attribute));
+    const auto &attributes = entity->attributes();
+    const auto found = std::find(attributes.begin(), attributes.end(), described);
+    const int column = m_store->entityLayout(entity).attributeColumn[size_t(found - attributes.begin())];
+    if (column < 0)
+        return StoreError::report(error, StoreError::InvalidRequest,
+                                  QStringLiteral("\"%1\" is not stored.").arg(attribute));
+    const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
+    Statement *s = file.cached("SELECT z_pk, " + quoted(table.columns[size_t(column)].name) + " FROM " + table.table
+                               + " WHERE z_ent = ?");
+    if (!s) {
+        if (error)
+            *error = file.lastError(QStringLiteral("Reading the document"));
+        return false;
+    }
+    ResetOnExit guard{s};
+    s->bindInt64(1, m_store->entityId(entity));
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW)
+        each(s->columnInt64(0), s->columnValue(1, described->attributeType()));
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = file.lastError(QStringLiteral("Reading the document"));
+        return false;
+    }
     return true;
 }
 
@@ -4174,7 +4220,8 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // may have gone to one of theirs since the store counted its keys (at
     // the opening, before this context's first state): every save looks.
     // A file whose tables another program changed takes nothing of ours.
-    if (!m_store->checkSchemaUnchanged(*m_writer, &e) || (elsewhere && !checkChangesAgainstFile(*m_writer, &e))
+    if (!m_store->checkSchemaUnchanged(*m_writer, &e) || !checkBeforeWriting(*m_writer, elsewhere, &e)
+        || (elsewhere && !checkChangesAgainstFile(*m_writer, &e))
         || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e)) {
         // The state held stays: the window goes on with what it read.
         m_writer->rollback();

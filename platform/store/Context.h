@@ -148,6 +148,25 @@ public:
     // it; asked after the save's pending changes were processed. A save also
     // writes when nothing but that value changed.
     void setDocumentValueForSaves(const QString &key, std::function<std::optional<QString>()> value);
+    // Asked by every save of this context inside its write transaction,
+    // before anything is checked against the file or written: `file` reads
+    // the file as it is at that moment, and nobody else can commit until
+    // the save ends; `othersWrote` says whether anybody else may have
+    // committed since the state this context reads (always, for a context
+    // that does not hold its state). The check may change the objects the
+    // save writes (it registers no undo step for that itself); false fails
+    // the save with its error. For values that must stay apart from every other writer's
+    // (a number handed out to one record only), which only the moment of
+    // the write can tell.
+    using WriteCheck = std::function<bool(Connection &file, bool othersWrote, StoreError *error)>;
+    void setCheckBeforeWriting(WriteCheck check) { m_checkBeforeWriting = std::move(check); }
+    // For such a check: the stored value of `attribute` of every row of
+    // `entity` itself (not of its sub-entities) as `file` holds it, with the
+    // row's key; no object is made or loaded. False, with the error, when
+    // it cannot be read.
+    bool readFileValues(Connection &file, const EntityDescription *entity, const QString &attribute,
+                        const std::function<void(qint64 key, const QVariant &value)> &each,
+                        StoreError *error = nullptr) const;
     // A context that holds its state of the file reads one state of it
     // from its first read on, whatever other programs commit meanwhile:
     // their commits show in it only from its next save on (the document
@@ -605,6 +624,7 @@ private:
     // (with the error) when a change to save clashes with what the file now
     // holds; the objects to be updated or deleted take the file's versions.
     bool checkChangesAgainstFile(Connection &writer, StoreError *error);
+    bool checkBeforeWriting(Connection &file, bool othersWrote, StoreError *error);
     // Within the writer's transaction: the new objects whose keys the file
     // has taken meanwhile get free ones.
     bool giveNewObjectsFreeKeys(Connection &writer, QVariantList *changedIDs, StoreError *error);
@@ -630,6 +650,7 @@ private:
     ConcurrencyType m_type;
     QString m_documentValueKey;
     std::function<std::optional<QString>()> m_documentValue;
+    WriteCheck m_checkBeforeWriting;
     MergePolicy m_mergePolicy = MergePolicy::Error;
     std::unique_ptr<UndoManager> m_undoManager;
     quint64 m_undoObserver = 0;

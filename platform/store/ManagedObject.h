@@ -66,6 +66,9 @@ public:
     bool isInserted() const;
     bool isUpdated() const;
     bool isDeleted() const;
+    // Whether its row is in the store, as far as its context knows: false
+    // for an object made and never saved, deleted again or not.
+    bool hasRowInStore() const { return has(InStore); }
     bool isFault() const;
     bool hasChanges() const;
 

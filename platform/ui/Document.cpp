@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 
@@ -1021,6 +1022,9 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
     const quint64 usersChangesBefore = m_usersChanges;
     const quint64 changesBefore = m_context->changeSerial();
     const int changeCountBefore = m_changeCount;
+    // Which new objects this copy takes is this copy's alone.
+    m_insertedInCopy.clear();
+    const auto forgetInsertedInCopy = qScopeGuard([this] { m_insertedInCopy.clear(); });
 
     const QString target = inPlace ? QString() : QFileInfo(url.toLocalFile()).absoluteFilePath();
     if (!inPlace && QFileInfo(target).isDir())
@@ -1480,6 +1484,9 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
         return StoreError::report(error, why.code(), why.message());
     };
     StoreError e;
+    m_insertedInCopy.clear();
+    for (const ManagedObject *object : m_context->insertedObjects())
+        m_insertedInCopy.insert({object->entity(), object->objectID().key()});
     if (!m_context->writeChangesInto(finished, &e, incomplete))
         return fail(e);
     {
@@ -1567,8 +1574,12 @@ std::vector<Document::CarriedObject> Document::changesToCarry(quint64 since) con
     using Key = std::pair<const EntityDescription *, qint64>;
     auto keyOf = [](const ManagedObject *object) { return Key(object->entity(), object->objectID().key()); };
     QSet<Key> gone;
-    auto goes = [&carried, &gone, &keyOf](const ManagedObject *object) {
-        if (gone.contains(keyOf(object)))
+    auto goes = [this, &carried, &gone, &keyOf](const ManagedObject *object) {
+        // An object made and deleted again while the copy was taken has no
+        // row of its own in the copy (unless the copy took it unsaved): the
+        // copy's row of its key is another's.
+        if (gone.contains(keyOf(object))
+            || (!object->hasRowInStore() && !m_insertedInCopy.contains(keyOf(object))))
             return;
         gone.insert(keyOf(object));
         CarriedObject each;
@@ -1596,6 +1607,7 @@ std::vector<Document::CarriedObject> Document::changesToCarry(quint64 since) con
             each.entity = object->entity();
             each.key = object->objectID().key();
             each.inserted = object->isInserted();
+            each.inCopy = each.inserted && m_insertedInCopy.contains(keyOf(object));
             for (const AttributeDescription *attribute : object->entity()->attributes())
                 if (!attribute->isTransient())
                     each.attributes.emplace_back(attribute, object->attributeValue(attribute));
@@ -1636,12 +1648,27 @@ bool Document::carryChanges(Context &context, const PersistentStore &into, const
             return *at;
         return existing(key.first, key.second);
     };
+    // The steps that made these changes were the old context's: the copy
+    // is read as a new state, with no undo history (one step without a
+    // name, taking back all of them at once, would be no step of the
+    // user's).
+    UndoManager *undo = context.undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    const auto registering = qScopeGuard([&context, undo] {
+        context.processPendingChanges();
+        if (undo)
+            undo->enableUndoRegistration();
+    });
     bool changed = false;
     // The objects first, so that relationships can name the new ones.
     for (const CarriedObject &each : carried) {
         if (each.deleted)
             continue;
-        ManagedObject *object = existing(each.entity, each.key);
+        // A new object the copy does not hold is never taken for the
+        // copy's row of the same key: that row is another's (a program's
+        // that wrote the file before it was copied).
+        ManagedObject *object = each.inserted && !each.inCopy ? nullptr : existing(each.entity, each.key);
         if (!object && each.inserted) {
             object = context.insertNewObjectForEntityForName(each.entity->name());
             changed = changed || object;

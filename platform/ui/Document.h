@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -473,6 +474,11 @@ private:
         const EntityDescription *entity = nullptr;
         qint64 key = 0;
         bool inserted = false;
+        // A new object the copy already holds under its key (the copy was
+        // written from the window's version after it was made); any other
+        // new object is made anew in the copy, under a key the copy has
+        // free, whatever another program's row holds its key there.
+        bool inCopy = false;
         bool deleted = false;
         std::vector<std::pair<const AttributeDescription *, QVariant>> attributes;
         std::vector<std::pair<const RelationshipDescription *, std::optional<std::pair<const EntityDescription *, qint64>>>>
@@ -491,6 +497,9 @@ private:
     // the windows show it; and whether that put anything in.
     const std::vector<CarriedObject> *m_carrying = nullptr;
     bool m_carriedAny = false;
+    // The new objects whose rows the copy under way took from the window's
+    // version (see placeFinishedCopy), by entity and key.
+    QSet<std::pair<const EntityDescription *, qint64>> m_insertedInCopy;
     // The file read again by readFileAgainFirst, for the revert.
     struct ReadAgain {
         QString path;

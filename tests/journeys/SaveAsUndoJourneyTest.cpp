@@ -31,6 +31,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sqlite3.h>
+
 namespace {
 
 class SaveAsUndoJourney : public MenuJourneyFixture {
@@ -297,6 +299,115 @@ TEST_F(SaveAsUndoJourney, EachUndoTakesBackOneNamedStepMadeWhileTheCopyWasChecke
     EXPECT_EQ(invoiceIn(original), QStringLiteral("1"));
     EXPECT_EQ(clientIn(original), QStringLiteral("0"));
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// Another program adds a client and two invoices to the original as Save
+// As copies it (one under the number the window proposes next), and the
+// user adds a client and an invoice while the copy is checked (and a
+// client deleted again), under the keys the window had counted on: the copy ends with all of them, the other
+// program's rows as it wrote them, and the user's invoice under a number
+// of its own, which the user is told.
+TEST_F(SaveAsUndoJourney, AnotherProgramsRowsAddedWhileTheCopyIsCheckedStayBesideTheUsersNewOnes)
+{
+    wait(500);
+    const QString original = document->filePath();
+    auto commitElsewhere = [&](const QByteArray &sql) {
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(original).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+            == SQLITE_OK;
+        if (ok) {
+            sqlite3_busy_timeout(db, 10000);
+            ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_close(db);
+        return ok;
+    };
+    holdChecks();
+    int step = 0;
+    bool otherWrote = false;
+    // The number the window proposes for its new invoice, which the other
+    // program's second invoice took first.
+    QString proposed;
+    QTimer meanwhile;
+    meanwhile.setInterval(10);
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (checksHeld() == 0 || step == 3)
+            return;
+        QVDatabase *database = document->database();
+        if (step == 0) {
+            otherWrote = commitElsewhere(
+                "BEGIN;"
+                "INSERT INTO Client(z_pk, z_ent, z_opt, company) SELECT max(z_pk) + 1, "
+                "(SELECT id FROM zentity WHERE name = 'Client'), 1, 'Gate Outside' FROM Client;"
+                "INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT max(z_pk) + 1, "
+                "(SELECT id FROM zentity WHERE name = 'Invoice'), 1, 'GATE-INV' FROM Invoice;"
+                "INSERT INTO Invoice(z_pk, z_ent, z_opt, identification) SELECT max(z_pk) + 1, "
+                "(SELECT id FROM zentity WHERE name = 'Invoice'), 1, (SELECT nextInvoiceNumber FROM Preferences) "
+                "FROM Invoice;"
+                "COMMIT;");
+        } else if (step == 1) {
+            // A client made and deleted again, under the other program's
+            // client's key, then the one the user keeps.
+            database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
+            QVClient *fleeting = database->createClient();
+            fleeting->setCompanyValue(QStringLiteral("Fleeting Co"));
+            database->endUndoGrouping();
+            document->managedObjectContext()->processPendingChanges();
+            database->beginUndoGroupingWithName(QStringLiteral("Delete Client"));
+            document->managedObjectContext()->deleteObject(fleeting);
+            database->endUndoGrouping();
+            document->managedObjectContext()->processPendingChanges();
+            database->beginUndoGroupingWithName(QStringLiteral("Add Client"));
+            QVClient *client = database->createClient();
+            client->setCompanyValue(QStringLiteral("Inside Co"));
+            client->setIsCompanyValue(true);
+            database->endUndoGrouping();
+        } else {
+            database->beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
+            QVInvoice *invoice = database->createInvoice();
+            proposed = invoice->identification();
+            database->endUndoGrouping();
+            releaseCheck();
+        }
+        ++step;
+    });
+    meanwhile.start();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return document->filePath() == copy; }, 15000)) << "Save As did not end on the copy";
+    meanwhile.stop();
+    releaseCheck();
+    ASSERT_TRUE(otherWrote) << "the other program's commit did not go in";
+    ASSERT_EQ(step, 3) << "the changes were not made while the copy was checked";
+    settle();
+
+    // The copy holds what the old state lacked: it is read as a new state,
+    // and the changes made meanwhile are no step of the user's to undo at
+    // once (looked at, not taken).
+    EXPECT_NE(undoItemTitle(), QStringLiteral("Undo"))
+        << "one Undo without a name takes back everything made while the copy was checked";
+
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "Ctrl+S did not save";
+    ASSERT_FALSE(proposed.isEmpty()) << "the new invoice had no number proposed";
+    struct Row {
+        QString query;
+        const char *expected;
+    };
+    const QString ofInvoices = QStringLiteral("FROM Invoice WHERE z_ent = (SELECT id FROM zentity WHERE name = 'Invoice')");
+    for (const Row &row :
+         {Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Gate Outside'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Inside Co'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Client WHERE company = 'Fleeting Co'"), "0"},
+          Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = 'GATE-INV'"), "1"},
+          Row{QStringLiteral("SELECT count(*) FROM Invoice WHERE identification = '%1'").arg(proposed), "1"},
+          Row{QStringLiteral("SELECT count(*) - count(DISTINCT identification) ") + ofInvoices, "0"}}) {
+        const QStringList found = alone(copy, row.query.toUtf8().constData());
+        EXPECT_EQ(found.value(0), QString::fromLatin1(row.expected)) << row.query.toStdString() << " in the copy";
+    }
+    // The user is told once which number the new invoice got instead.
+    EXPECT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the user was not told which number the new invoice got";
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'\n').toStdString();
+    EXPECT_TRUE(asked.value(0).contains(proposed)) << asked.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "model/QVInvoiceNumbers.h"
+
+#include "kit/ZVFunctions.h"
+#include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
+#include "model/QVRecurringInvoice.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/Model.h"
+#include "platform/store/StoreError.h"
+#include "platform/store/UndoManager.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The later of two counters; ours where they are of other forms (the user
+// started another kind of number).
+QString laterCounter(const QString &ours, const QString &theirs)
+{
+    if (ZVFunctions::isEmptyString(ours))
+        return theirs;
+    const std::optional<int> order = QVPreferences::compareInvoiceNumbers(ours, theirs);
+    return order && *order < 0 ? theirs : ours;
+}
+
+} // namespace
+
+bool QVInvoiceNumbers::keepApartInFile(platform::Context *context, QVPreferences *preferences,
+                                       platform::Connection &file, QList<Renumbered> *renumbered,
+                                       platform::StoreError *error)
+{
+    if (!context)
+        return true;
+    QList<QVInvoice *> added;
+    for (platform::ManagedObject *object : context->insertedObjects()) {
+        auto *invoice = dynamic_cast<QVInvoice *>(object);
+        if (invoice && !dynamic_cast<QVRecurringInvoice *>(invoice) && !invoice->isDeleted()
+            && !ZVFunctions::isEmptyString(invoice->identification()))
+            added.append(invoice);
+    }
+    const bool counterChanged = preferences && !preferences->isInserted()
+        && preferences->changedValues().contains(QStringLiteral("nextInvoiceNumber"));
+    if (added.isEmpty() && !counterChanged)
+        return true;
+    const platform::EntityDescription *invoiceEntity = context->model().entityNamed(QStringLiteral("Invoice"));
+    const platform::EntityDescription *preferencesEntity =
+        context->model().entityNamed(QStringLiteral("Preferences"));
+    // The numbers the file's invoices hold.
+    QSet<QString> inFile;
+    if (!added.isEmpty()
+        && !context->readFileValues(
+            file, invoiceEntity, QStringLiteral("identification"),
+            [&inFile](qint64, const QVariant &value) {
+                if (!value.isNull())
+                    inFile.insert(value.toString());
+            },
+            error))
+        return false;
+    QString fileCounter;
+    if (preferences && !preferences->isInserted()
+        && !context->readFileValues(
+            file, preferencesEntity, QStringLiteral("nextInvoiceNumber"),
+            [&fileCounter, key = preferences->objectID().key()](qint64 row, const QVariant &value) {
+                if (row == key)
+                    fileCounter = value.toString();
+            },
+            error))
+        return false;
+
+    platform::UndoManager *undo = context->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    const QSet<QString> &taken = inFile;
+    QString counter = preferences ? laterCounter(preferences->nextInvoiceNumber(), fileCounter) : QString();
+    // The invoices whose numbers nobody else holds keep them first; the
+    // others (in the order they were made) take the next free ones.
+    std::sort(added.begin(), added.end(), [](const QVInvoice *x, const QVInvoice *y) {
+        return x->objectID().key() < y->objectID().key();
+    });
+    QSet<QString> given;
+    QList<QVInvoice *> clashing;
+    for (QVInvoice *invoice : std::as_const(added)) {
+        // A new invoice has no row in the file yet: any row with its
+        // number is another invoice's.
+        const QString number = invoice->identification();
+        if (taken.contains(number) || given.contains(number))
+            clashing.append(invoice);
+        else
+            given.insert(number);
+    }
+    bool anyRenumbered = false;
+    for (QVInvoice *invoice : std::as_const(clashing)) {
+        const QString number = invoice->identification();
+        // The next free number, from the later of the counter and the
+        // number taken.
+        QString next = laterCounter(number, counter);
+        for (int tries = 0; (taken.contains(next) || given.contains(next)) && tries < 1000000; ++tries) {
+            const QString after = QVPreferences::invoiceNumberAfter(next);
+            if (after == next)
+                break;
+            next = after;
+        }
+        if (taken.contains(next) || given.contains(next))
+            continue; // a number without digits: nothing free to give
+        invoice->setIdentification(next);
+        given.insert(next);
+        anyRenumbered = true;
+        if (renumbered)
+            renumbered->append({number, next});
+        counter = laterCounter(QVPreferences::invoiceNumberAfter(next), counter);
+    }
+    if (preferences && !ZVFunctions::isEmptyString(counter) && counter != preferences->nextInvoiceNumber()
+        && (counterChanged || anyRenumbered))
+        preferences->setNextInvoiceNumber(counter);
+    if (undo)
+        undo->enableUndoRegistration();
+    return true;
+}

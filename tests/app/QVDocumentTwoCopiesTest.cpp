@@ -1,0 +1,319 @@
+// Two copies of the program on one file (each with its own controller and
+// defaults, as two users' are), adding invoices and choosing how they look
+// at the document at the same moments. The file, read alone afterwards,
+// holds every invoice under a number of its own, a counter past all of
+// them, and every save of real work; the user whose new invoice had to take
+// another number is told which.
+
+#include "tests/app/QVDocumentTestFixture.h"
+#include "tests/journeys/FileAlone.h"
+
+#include "bench/OutsideWritesRace.h"
+#include "model/QVClient.h"
+#include "model/QVContextDatabase.h"
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
+#include "platform/ui/Alert.h"
+#include "templates/FHTemplateClasses.h"
+
+#include <QSet>
+
+#include <memory>
+
+namespace {
+
+class DocumentTwoCopies : public QVDocumentFixture {
+protected:
+    void SetUp() override
+    {
+        QVDocumentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            told.append(alert.messageText() + u' ' + alert.informativeText());
+            return int(platform::Alert::FirstButtonReturn);
+        });
+        FHTemplateClasses::registerWithDocumentModel();
+    }
+    void TearDown() override
+    {
+        if (otherController) {
+            otherController->closeAllDocuments();
+            settle();
+        }
+        otherController.reset();
+        otherDefaults.reset();
+        QVDocumentFixture::TearDown();
+        platform::Alert::setResponderForTesting({});
+    }
+
+    // Both copies open on a reference document of `invoices` invoices, its
+    // counter at `counter`, each looking at the file often.
+    void openBoth(const QString &name, int invoices, const QString &counter)
+    {
+        path = dir.filePath(name);
+        ASSERT_TRUE(benchdocument::writeReferenceDocument(path, invoices));
+        ASSERT_TRUE(commitToFileElsewhere(
+            path, QStringLiteral("UPDATE Preferences SET nextInvoiceNumber = '%1'").arg(counter).toUtf8()));
+        first = open(path);
+        ASSERT_NE(first, nullptr);
+        if (!otherController) {
+            otherDefaults =
+                std::make_unique<platform::UserDefaults>(dir.filePath(QStringLiteral("other defaults.plist")));
+            otherController = std::make_unique<platform::DocumentController>(
+                [] { return std::make_unique<QVDocument>(); }, otherDefaults.get());
+        }
+        platform::StoreError error;
+        second = qobject_cast<QVDocument *>(
+            otherController->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), true, &error));
+        ASSERT_NE(second, nullptr) << error.message().toStdString();
+        second->completeOpening();
+        first->setWatchInterval(20);
+        second->setWatchInterval(20);
+        ASSERT_TRUE(bothSettled()) << "the copies did not settle after opening";
+        ASSERT_EQ(first->preferences()->nextInvoiceNumber(), counter);
+        ASSERT_EQ(second->preferences()->nextInvoiceNumber(), counter);
+    }
+
+    // Until both have taken the file's last state and have nothing of
+    // their own left to write.
+    bool bothSettled()
+    {
+        auto settled = [](QVDocument *copy) {
+            platform::Context *context = copy ? copy->managedObjectContext() : nullptr;
+            return context && copy->integrityKnown() && !copy->isUpdatingCache() && !context->hasChanges()
+                && !context->fileChangedElsewhere();
+        };
+        return waitUntil([&] { return !first || !second || (settled(first) && settled(second)); }, 15000) && first
+            && second;
+    }
+
+    // An invoice added as the Add button adds it, its proposed number then
+    // confirmed as the invoice's Info view confirms it (the counter moves
+    // on, outside the undo history).
+    static QVInvoice *addInvoice(QVDocument *copy)
+    {
+        QVDatabase *database = copy->database();
+        database->beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
+        QVInvoice *invoice = database->createInvoice();
+        database->endUndoGrouping();
+        if (!invoice)
+            return nullptr;
+        database->disableUndoRegistration();
+        if (copy->preferences()->nextInvoiceNumber() == invoice->identification())
+            copy->preferences()->increaseNextInvoiceNumber();
+        database->enableUndoRegistration();
+        return invoice;
+    }
+
+    // The numbers of the file's invoices, read from the file alone.
+    QStringList numbersInFile()
+    {
+        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")),
+                               "SELECT identification FROM Invoice WHERE z_ent = "
+                               "(SELECT id FROM zentity WHERE name = 'Invoice') ORDER BY z_pk");
+    }
+    QString counterInFile()
+    {
+        return rowsOfFileAlone(path, dir.filePath(QStringLiteral("alone.qvdb")),
+                               "SELECT nextInvoiceNumber FROM Preferences")
+            .value(0);
+    }
+
+    QString path;
+    QPointer<QVDocument> first;
+    QPointer<QVDocument> second;
+    std::unique_ptr<platform::UserDefaults> otherDefaults;
+    std::unique_ptr<platform::DocumentController> otherController;
+    QStringList told;
+};
+
+// The numbers that appear more than once.
+QStringList numbersTwice(const QStringList &numbers)
+{
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const QString &number : numbers)
+        if (seen.contains(number))
+            repeated.append(number);
+        else
+            seen.insert(number);
+    return repeated;
+}
+
+} // namespace
+
+// Each round both copies add invoices from the same counter and save one
+// after the other (in turns, one copy going first, then the other): the
+// copy that saves second had its new invoices' numbers taken, gets the next
+// free ones, shows them, and is told once a save.
+TEST_F(DocumentTwoCopies, InvoicesAddedAtOnceInTwoCopiesNeverShareANumber)
+{
+    openBoth(QStringLiteral("numbers.qvdb"), 20, QStringLiteral("7001"));
+    if (HasFatalFailure())
+        return;
+    qsizetype before = 0;
+    for (QVInvoice *invoice : first->database()->getInvoices())
+        before += invoice->entity()->name() == u"Invoice" ? 1 : 0;
+    struct Round {
+        int byFirst;
+        int bySecond;
+        bool firstSavesFirst;
+    };
+    const Round rounds[] = {{1, 1, true}, {1, 1, false}, {2, 1, true}, {1, 3, false}, {2, 2, true}};
+    int added = 0;
+    int renumberedSaves = 0;
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(testing::Message() << round.byFirst << " and " << round.bySecond);
+        ASSERT_TRUE(first && second);
+        for (int i = 0; i < round.byFirst; ++i)
+            ASSERT_NE(addInvoice(first), nullptr);
+        for (int i = 0; i < round.bySecond; ++i)
+            ASSERT_NE(addInvoice(second), nullptr);
+        added += round.byFirst + round.bySecond;
+        const qsizetype toldBefore = told.size();
+        platform::StoreError error;
+        QVDocument *saver = round.firstSavesFirst ? first.data() : second.data();
+        QVDocument *later = round.firstSavesFirst ? second.data() : first.data();
+        EXPECT_TRUE(saver->save(&error)) << error.message().toStdString();
+        EXPECT_TRUE(later->save(&error)) << error.message().toStdString();
+        ++renumberedSaves;
+        EXPECT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+        EXPECT_TRUE(waitUntil([&] { return told.size() > toldBefore; }, 5000))
+            << "the copy whose numbers were taken first was not told";
+        EXPECT_EQ(told.size(), toldBefore + 1) << "the renumbering was not told once for the save";
+        // What each window shows of its invoices' numbers is what the file
+        // holds.
+        QStringList inFile = numbersInFile();
+        inFile.sort();
+        for (QVDocument *copy : {first.data(), second.data()}) {
+            QStringList shown;
+            for (QVInvoice *invoice : copy->database()->getInvoices())
+                if (!invoice->isDeleted() && invoice->entity()->name() == u"Invoice")
+                    shown.append(invoice->identification());
+            shown.sort();
+            EXPECT_EQ(shown, inFile) << (copy == first ? "the first" : "the second") << " copy shows other numbers";
+        }
+    }
+    const QStringList numbers = numbersInFile();
+    EXPECT_EQ(numbers.size(), before + added);
+    EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << "numbers handed to two invoices: "
+                                          << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
+    for (const QString &said : std::as_const(told))
+        EXPECT_TRUE(said.contains(QStringLiteral("given to another invoice first"))
+                    || said.contains(QStringLiteral("given to other invoices first")))
+            << said.toStdString();
+    // The counter stands past every number handed out.
+    const QString counter = counterInFile();
+    for (const QString &number : numbers) {
+        const std::optional<int> order = QVPreferences::compareInvoiceNumbers(number, counter);
+        if (order) {
+            EXPECT_LT(*order, 0) << number.toStdString() << " is not before the counter " << counter.toStdString();
+        }
+    }
+    EXPECT_EQ(renumberedSaves, int(std::size(rounds)));
+}
+
+// A copy that made fewer invoices, saving last, leaves the counter where
+// the other copy's save put it, or later: never behind a number handed out.
+// Its new invoice kept (and renumbered past the other's) or deleted again
+// before the save (its counter moved on all the same).
+TEST_F(DocumentTwoCopies, ACopyThatMadeFewerInvoicesNeverMovesTheCounterBack)
+{
+    struct Case {
+        bool secondKeepsItsInvoice;
+        const char *counter;
+    };
+    for (const Case &each : {Case{true, "INV-0102"}, Case{false, "INV-0101"}}) {
+        SCOPED_TRACE(each.secondKeepsItsInvoice ? "kept" : "deleted");
+        openBoth(QStringLiteral("counter %1.qvdb").arg(each.secondKeepsItsInvoice), 10, QStringLiteral("INV-0098"));
+        if (HasFatalFailure())
+            return;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(addInvoice(first), nullptr);
+        QVInvoice *fewer = addInvoice(second);
+        ASSERT_NE(fewer, nullptr);
+        if (!each.secondKeepsItsInvoice)
+            second->managedObjectContext()->deleteObject(fewer);
+        ASSERT_EQ(second->preferences()->nextInvoiceNumber(), QStringLiteral("INV-0099"));
+        platform::StoreError error;
+        ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(second->save(&error)) << error.message().toStdString();
+        ASSERT_TRUE(bothSettled());
+        const QStringList numbers = numbersInFile();
+        EXPECT_TRUE(numbersTwice(numbers).isEmpty()) << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
+        for (const char *number : {"INV-0098", "INV-0099", "INV-0100"})
+            EXPECT_TRUE(numbers.contains(QString::fromLatin1(number))) << number;
+        EXPECT_EQ(numbers.contains(QStringLiteral("INV-0101")), each.secondKeepsItsInvoice);
+        const QString counter = QString::fromLatin1(each.counter);
+        EXPECT_EQ(counterInFile(), counter) << "the counter went back behind a number handed out";
+        EXPECT_EQ(first->preferences()->nextInvoiceNumber(), counter);
+        EXPECT_EQ(second->preferences()->nextInvoiceNumber(), counter);
+        otherController->closeAllDocuments();
+        controller->closeAllDocuments();
+        settle();
+    }
+}
+
+// How each user looks at the document, chosen differently in the two copies
+// beside real work in each: both saves go in, the file keeps the last
+// save's choice, and the copy that saved first, with nothing left to save,
+// takes it from the file.
+TEST_F(DocumentTwoCopies, AViewSettingChosenDifferentlyNeverRefusesASaveOfRealWork)
+{
+    openBoth(QStringLiteral("views.qvdb"), 5, QStringLiteral("1"));
+    if (HasFatalFailure())
+        return;
+    // Choices a copy keeps as text or as data; the screens on show read
+    // neither, so that what a copy shows is its value alone.
+    struct Setting {
+        const char *key;
+        QVariant firstChoice;
+        QVariant secondChoice;
+    };
+    const Setting settings[] = {
+        {"windowFrame", QStringLiteral("{{10, 20}, {800, 600}}"), QStringLiteral("{{30, 40}, {1024, 700}}")},
+        {"recurringTableColumns", QByteArray("first copy's columns"), QByteArray("second copy's columns")},
+    };
+    for (const Setting &setting : settings) {
+        SCOPED_TRACE(setting.key);
+        ASSERT_TRUE(first && second);
+        const QString key = QString::fromLatin1(setting.key);
+        first->setSettingsValueWithoutUndo(setting.firstChoice, key);
+        second->setSettingsValueWithoutUndo(setting.secondChoice, key);
+        const QString firstClient = QStringLiteral("First Co %1").arg(key);
+        const QString secondClient = QStringLiteral("Second Co %1").arg(key);
+        QVClient *one = first->database()->createClient();
+        ASSERT_NE(one, nullptr);
+        one->setCompanyValue(firstClient);
+        QVClient *other = second->database()->createClient();
+        ASSERT_NE(other, nullptr);
+        other->setCompanyValue(secondClient);
+        platform::StoreError error;
+        EXPECT_TRUE(first->save(&error)) << error.message().toStdString();
+        EXPECT_TRUE(second->save(&error)) << "a view setting refused a save of real work: "
+                                          << error.message().toStdString();
+        EXPECT_TRUE(bothSettled());
+        const QString alone = dir.filePath(QStringLiteral("alone.qvdb"));
+        for (const QString &company : {firstClient, secondClient})
+            EXPECT_EQ(rowsOfFileAlone(path, alone,
+                                      QStringLiteral("SELECT count(*) FROM Client WHERE company = '%1'")
+                                          .arg(company)
+                                          .toUtf8()
+                                          .constData())
+                          .value(0),
+                      QStringLiteral("1"))
+                << company.toStdString();
+        const QString last = setting.secondChoice.toString();
+        EXPECT_EQ(rowsOfFileAlone(path, alone,
+                                  QStringLiteral("SELECT CAST(%1 AS TEXT) FROM Preferences").arg(key).toUtf8().constData())
+                      .value(0),
+                  last)
+            << "the file does not hold the last save's choice";
+        EXPECT_EQ(second->settingsValueForKeyPath(key).toString(), last);
+        EXPECT_TRUE(waitUntil([&] { return first && first->settingsValueForKeyPath(key).toString() == last; }, 5000))
+            << "the copy that saved first does not show the file's choice";
+    }
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
