@@ -150,8 +150,9 @@ Document::~Document()
     m_context.reset();
     m_store.reset();
     // Its windows are gone with it: nothing shows the objects let go.
-    m_storeWork = 0;
-    freeObjectsLetGo();
+    for (Context::ObjectsLetGo &each : m_objectsLetGo)
+        Context::freeMeanwhile(std::move(each));
+    m_objectsLetGo.clear();
     removeTemporaryFile();
 }
 

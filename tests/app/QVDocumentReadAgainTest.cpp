@@ -41,7 +41,21 @@
 
 namespace {
 
-class DocumentReadAgain : public QVDocumentFixture {};
+class DocumentReadAgain : public QVDocumentFixture {
+protected:
+    // The document at `path` in its window, its opening's check answered
+    // and its totals worked out, its watch off; null when it did not open.
+    QPointer<QVDocument> openSettled(const QString &path)
+    {
+        QPointer<QVDocument> document = open(path);
+        if (!document)
+            return nullptr;
+        document->setWatchInterval(0);
+        waitUntilSettled(document);
+        settle();
+        return document;
+    }
+};
 
 // Notes, at every paint of the grid's header or of the grid, the header's
 // text and how many cards the grid holds.
@@ -376,15 +390,10 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
 {
     const QString path = dir.filePath(QStringLiteral("freed.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 120));
-    QPointer<QVDocument> document = open(path);
-    ASSERT_NE(document, nullptr);
-    document->setWatchInterval(0);
+    QPointer<QVDocument> document = openSettled(path);
+    ASSERT_TRUE(document);
     QElapsedTimer waited;
     waited.start();
-    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_TRUE(document);
-    settle();
 
     static std::atomic<qsizetype> freedElsewhere{0};
     static std::atomic<qsizetype> freedOnWindowsThread{0};
@@ -416,15 +425,10 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOnlyOnceTheWindowSho
 {
     const QString path = dir.filePath(QStringLiteral("let-go.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
-    QPointer<QVDocument> document = open(path);
-    ASSERT_NE(document, nullptr);
-    document->setWatchInterval(0);
+    QPointer<QVDocument> document = openSettled(path);
+    ASSERT_TRUE(document);
     QElapsedTimer waited;
     waited.start();
-    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_TRUE(document);
-    settle();
     document->groupsController()->selectInvoices();
     QVInvoice *invoice = document->database()->getInvoices().value(0);
     ASSERT_NE(invoice, nullptr);
