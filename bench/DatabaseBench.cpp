@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace benchdocument;
@@ -56,13 +58,24 @@ struct Document {
     }
 };
 
+// The document, opened by the first benchmark that needs it and closed
+// before the application goes (a static would close its store after the
+// process's own statics and the application are gone).
+struct OpenedDocument {
+    std::unique_ptr<Document> doc;
+};
+OpenedDocument *g_opened = nullptr;
+
 Document &document()
 {
-    static Document doc;
-    static const bool ready = doc.open();
-    if (!ready)
+    if (!g_opened)
         std::abort();
-    return doc;
+    if (!g_opened->doc) {
+        g_opened->doc = std::make_unique<Document>();
+        if (!g_opened->doc->open())
+            std::abort();
+    }
+    return *g_opened->doc;
 }
 
 // ---- The live invoice list ---------------------------------------------------------
@@ -221,5 +234,5 @@ BENCHMARK(BM_CopyAndPaste100InvoicesOf10Lines)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char **argv)
 {
-    return benchmain::run<QCoreApplication>(argc, argv);
+    return benchmain::run<QCoreApplication>(argc, argv, &g_opened);
 }

@@ -22,6 +22,7 @@
 
 #include <QSet>
 #include <cstdlib>
+#include <memory>
 
 using namespace benchdocument;
 
@@ -53,13 +54,24 @@ struct Document {
     ~Document() { db.setContext(nullptr); }
 };
 
+// The document, opened by the first benchmark that needs it and closed
+// before the application goes (a static would close its store after the
+// process's own statics and the application are gone).
+struct OpenedDocument {
+    std::unique_ptr<Document> doc;
+};
+OpenedDocument *g_opened = nullptr;
+
 Document &document()
 {
-    static Document doc;
-    static const bool ready = doc.open();
-    if (!ready)
+    if (!g_opened)
         std::abort();
-    return doc;
+    if (!g_opened->doc) {
+        g_opened->doc = std::make_unique<Document>();
+        if (!g_opened->doc->open())
+            std::abort();
+    }
+    return *g_opened->doc;
 }
 
 void showWindow(platform::Window *window)
@@ -130,5 +142,5 @@ BENCHMARK(BM_InvoiceGridHeaderLine)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    return benchmain::run<QApplication>(argc, argv);
+    return benchmain::run<QApplication>(argc, argv, &g_opened);
 }

@@ -28,6 +28,7 @@
 #include "screens/projects/QVProjectViewItem.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -76,13 +77,24 @@ struct Document {
     ~Document() { db.setContext(nullptr); }
 };
 
+// The document, opened by the first benchmark that needs it and closed
+// before the application goes (a static would close its store after the
+// process's own statics and the application are gone).
+struct OpenedDocument {
+    std::unique_ptr<Document> doc;
+};
+OpenedDocument *g_opened = nullptr;
+
 Document &document()
 {
-    static Document doc;
-    static const bool ready = doc.open();
-    if (!ready)
+    if (!g_opened)
         std::abort();
-    return doc;
+    if (!g_opened->doc) {
+        g_opened->doc = std::make_unique<Document>();
+        if (!g_opened->doc->open())
+            std::abort();
+    }
+    return *g_opened->doc;
 }
 
 void showWindow(platform::Window *window)
@@ -153,5 +165,5 @@ BENCHMARK(BM_TickOfFiftyRunningLines)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char **argv)
 {
-    return benchmain::run<QApplication>(argc, argv);
+    return benchmain::run<QApplication>(argc, argv, &g_opened);
 }

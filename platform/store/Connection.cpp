@@ -47,15 +47,22 @@ thread_local const std::function<void()> *pageReadWatch = nullptr;
 // writer that made them (a repair's, after the store that met the damage
 // and closed while the repair read), would leave them. Such a reader takes
 // them away, where nobody else uses them.
+// Both live until the process ends and are never destroyed: a connection
+// held by a static (a document kept for a whole program) closes after the
+// statics of this file would have gone, and still looks its file up here.
 struct OpenFile {
     int connections = 0;
     bool logsOurs = false;
 };
-QMutex openFilesLock;
+QMutex &openFilesLock()
+{
+    static QMutex *lock = new QMutex;
+    return *lock;
+}
 QHash<QString, OpenFile> &openFiles()
 {
-    static QHash<QString, OpenFile> files;
-    return files;
+    static auto *files = new QHash<QString, OpenFile>;
+    return *files;
 }
 
 // One name for the file, however the path to it is written.
@@ -258,7 +265,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     {
         // Counted before SQLite makes anything beside the file.
         const QString key = openFileKey(path);
-        QMutexLocker locked(&openFilesLock);
+        QMutexLocker locked(&openFilesLock());
         OpenFile &file = openFiles()[key];
         if (file.connections++ == 0)
             file.logsOurs = !QFileInfo::exists(path + QStringLiteral("-wal"))
@@ -404,7 +411,7 @@ Connection::~Connection()
     // the log and index ours made, whichever connection made them (a writer
     // closing last has SQLite do it). Held meanwhile, so that a connection
     // opened now finds them either there, or gone.
-    QMutexLocker locked(&openFilesLock);
+    QMutexLocker locked(&openFilesLock());
     auto file = openFiles().find(m_openFile);
     if (file == openFiles().end() || --file->connections > 0)
         return;

@@ -757,8 +757,13 @@ void Context::setOutsideLookHookForTesting(std::function<void()> hook)
 
 void Context::destroyMeanwhile(std::unique_ptr<Context> context)
 {
+    freeMeanwhile(letGo(std::move(context)));
+}
+
+Context::ObjectsLetGo Context::letGo(std::unique_ptr<Context> context)
+{
     if (!context)
-        return;
+        return {};
     // The saved values name their objects: they go first, here.
     for (auto &[object, saved] : context->m_snapshots)
         saved.release(object->layout());
@@ -774,9 +779,15 @@ void Context::destroyMeanwhile(std::unique_ptr<Context> context)
     // nothing the window uses.
     std::shared_ptr<const Model> model = context->m_store->modelPointer();
     context.reset();
-    if (owned->empty())
+    return {std::move(owned), std::move(model)};
+}
+
+void Context::freeMeanwhile(ObjectsLetGo objects)
+{
+    if (!objects.objects || objects.objects->empty())
         return;
-    QThreadPool::globalInstance()->start([owned, model, hook = objectsFreedMeanwhileHook()] {
+    QThreadPool::globalInstance()->start([owned = std::move(objects.objects), model = std::move(objects.model),
+                                          hook = objectsFreedMeanwhileHook()] {
         if (hook)
             hook(qsizetype(owned->size()));
         for (ManagedObject *o : *owned)

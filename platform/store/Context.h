@@ -90,6 +90,16 @@ public:
     // of the context (its connections, observers, worker) goes here and
     // now. No one may hold an object of the context any longer.
     static void destroyMeanwhile(std::unique_ptr<Context> context);
+    // The same in two steps, for an owner that must first see every view
+    // let go of the objects: `letGo` destroys the context here and now and
+    // hands back its objects, still alive; `freeMeanwhile` frees them on
+    // the pool's thread.
+    struct ObjectsLetGo {
+        std::shared_ptr<std::vector<ManagedObject *>> objects;
+        std::shared_ptr<const Model> model;
+    };
+    static ObjectsLetGo letGo(std::unique_ptr<Context> context);
+    static void freeMeanwhile(ObjectsLetGo objects);
     // For tests: runs on the thread that frees the objects of a context
     // destroyed meanwhile, with their number, before it frees them.
     static void setObjectsFreedMeanwhileHookForTesting(std::function<void(qsizetype)> hook);

@@ -26,9 +26,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <QThreadPool>
 #include <QScopeGuard>
 #include <QTimer>
@@ -148,7 +150,63 @@ Document::~Document()
     }
     m_context.reset();
     m_store.reset();
+    // Its windows are gone with it: nothing shows the objects let go.
+    for (Context::ObjectsLetGo &each : m_objectsLetGo)
+        Context::freeMeanwhile(std::move(each));
+    m_objectsLetGo.clear();
     removeTemporaryFile();
+}
+
+namespace {
+std::function<void(Document *, qsizetype)> &objectsLetGoHook()
+{
+    static std::function<void(Document *, qsizetype)> hook;
+    return hook;
+}
+} // namespace
+
+void Document::setObjectsLetGoHookForTesting(std::function<void(Document *, qsizetype)> hook)
+{
+    objectsLetGoHook() = std::move(hook);
+}
+
+void Document::letGoOfState(std::unique_ptr<Context> context)
+{
+    // The context goes now, with its connections and observers; its objects
+    // stay alive until no view or editor can still reach one. Every change
+    // of state passes here, and the windows are refilled or closed by the
+    // rest of it (the screens brought back on the new state, the editor of
+    // a line closed): the objects are freed only once it is over, from the
+    // event loop, after the work that changed the state (a revert, Save As)
+    // has ended, and never from inside the gesture that set it going, whose
+    // handlers may still hold an object of the state before.
+    Context::ObjectsLetGo objects = Context::letGo(std::move(context));
+    if (!objects.objects || objects.objects->empty())
+        return;
+    m_objectsLetGo.push_back(std::move(objects));
+    if (std::exchange(m_freeLetGoPosted, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_freeLetGoPosted = false;
+            freeObjectsLetGo();
+        },
+        Qt::QueuedConnection);
+}
+
+void Document::freeObjectsLetGo()
+{
+    // Work on the store under way (its wait runs the event loop) is still
+    // changing the state: the end of that work frees them (StoreWork).
+    if (m_storeWork > 0 || m_objectsLetGo.empty())
+        return;
+    std::vector<Context::ObjectsLetGo> objects = std::exchange(m_objectsLetGo, {});
+    for (Context::ObjectsLetGo &each : objects) {
+        if (const auto &hook = objectsLetGoHook())
+            hook(this, qsizetype(each.objects->size()));
+        Context::freeMeanwhile(std::move(each));
+    }
 }
 
 PersistentStore::Options Document::storeOptions(const QString &path, bool createIfMissing, bool checkMeanwhile)
@@ -765,7 +823,7 @@ void Document::setManagedObjectContext(std::unique_ptr<Context> context)
     }
     // The context let go (a revert, Save As, a close) frees its objects
     // on a thread of its own: the window goes on meanwhile.
-    Context::destroyMeanwhile(std::exchange(m_context, std::move(context)));
+    letGoOfState(std::exchange(m_context, std::move(context)));
     m_savesGivenUp = false;
     if (m_context) {
         QPointer<Document> self(this);
@@ -1312,22 +1370,43 @@ void Document::foldLogIntoFileNow()
         m_foldTimer.start(100);
         return;
     }
-    // Never waiting for readers, so that the window never stops for it.
     StoreError busy;
     const quint64 commits = m_store->commitsMade();
-    if (m_store->checkpoint(&busy)) {
+    if (foldOwnReadersLetGo(&busy)) {
         m_commitsFolded = commits;
         noteSavesHeldByReader(false);
         noteWhoHoldsSaves(false);
         return;
     }
-    // Held by another program, the file alone lacks what the window shows:
-    // the window says so until it has let go.
-    if (!m_savesHeldByReader && isOpenInAnotherProcess(m_store->path()))
-        noteSavesHeldByReader(true);
+    // The file alone lacks the save, whoever holds it back (another
+    // program, or a reader of our own that has not let go yet): the window
+    // shows the document as edited until a later attempt has folded it in.
+    noteSavesHeldByReader(true);
     noteWhoHoldsSaves(m_savesHeldByReader);
     m_foldAttempt = 1;
     m_foldTimer.start(100);
+}
+
+bool Document::foldOwnReadersLetGo(StoreError *busy)
+{
+    if (m_store->checkpoint(busy))
+        return true;
+    // Another program's reader lets go whenever it likes: never waited for.
+    // Our own background readers (the totals' pass, the read-ahead, the
+    // opening's check) hold their state for a few pages only: the save
+    // looks again for a short while, so that the window rarely shows the
+    // document edited after a save for their sake.
+    if (isOpenInAnotherProcess(m_store->path()))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    constexpr qint64 OwnReadersWaitMs = 40;
+    while (waited.elapsed() < OwnReadersWaitMs) {
+        QThread::msleep(2);
+        if (m_store->checkpoint(busy))
+            return true;
+    }
+    return false;
 }
 
 bool Document::savesWaitForReader()
@@ -1931,7 +2010,10 @@ Document::StoreWork::~StoreWork()
         return;
     // Never inside the caller's work, which may start another.
     QTimer::singleShot(0, document, [self = QPointer<Document>(document)] {
-        if (self && !self->m_closed && self->m_storeWork == 0)
+        if (!self || self->m_storeWork != 0)
+            return;
+        self->freeObjectsLetGo();
+        if (!self->m_closed)
             self->storeWorkEnded();
     });
     if (!document->m_lookAfterStoreWork)

@@ -276,6 +276,10 @@ public:
     // has read them, before the window is told, so that a test can see
     // where it runs and commit after it; none by default.
     static void setFollowReadGateForTesting(std::function<void()> gate);
+    // For tests: runs on the window's thread as the objects of a state the
+    // document let go are handed to the thread that frees them, with the
+    // document and their number.
+    static void setObjectsLetGoHookForTesting(std::function<void(Document *, qsizetype)> hook);
     // How many times they took them by reading the whole file again.
     quint64 readAgainWhole() const { return m_readWhole; }
     // Whether the context is telling the changes of another program's commit
@@ -528,6 +532,14 @@ private:
     quint64 m_storeGeneration = 0;
     // How many StoreWork are under way, and a look that came meanwhile.
     int m_storeWork = 0;
+    // The objects of the states the document let go (a revert, Save As, a
+    // close), still alive: they are freed only from the event loop, once
+    // the work that changed the state is over, so that every view and
+    // editor has been refilled or closed by then (see letGoOfState).
+    void letGoOfState(std::unique_ptr<Context> context);
+    void freeObjectsLetGo();
+    std::vector<Context::ObjectsLetGo> m_objectsLetGo;
+    bool m_freeLetGoPosted = false;
     bool m_lookAfterStoreWork = false;
     QTimer m_watchTimer;
     int m_watchInterval = WatchMilliseconds;
@@ -577,6 +589,9 @@ private:
     // The same at once, on this thread, for a save that the file alone
     // holds once it returns.
     void foldLogIntoFileNow();
+    // The store's fold, looked at again for a short while where only
+    // readers of this process hold it up; whether the log is all in.
+    bool foldOwnReadersLetGo(StoreError *busy);
     bool m_savingToFollow = false;
     void logFolded(quint64 generation, quint64 commits, int attempt, bool folded, const StoreError &busy);
     // A fold runs on its thread; another was asked for meanwhile.
@@ -608,8 +623,9 @@ private:
     // The timer's autosave left typing under way out of the file.
     bool m_typingHeldBack = false;
     bool m_committingBeforeSwap = false;
-    // Another program's read keeps saves out of the file (see
-    // savesWaitForReader).
+    // A reader (another program's, or one of ours after a save) keeps
+    // saves out of the file (see savesWaitForReader): the window shows the
+    // document as edited meanwhile.
     bool m_savesHeldByReader = false;
     void noteSavesHeldByReader(bool held);
     // Whether the other program holding the saves back writes (see

@@ -192,7 +192,10 @@ QList<qsizetype> QVInvoiceListSearch::positionsFound(Part part, const QVInvoiceS
     // The table stands for no text as an empty one, which only a phrase
     // that folds to nothing would find.
     const bool tabled = current && !search.foldedPhrase().isEmpty() && fill(part, invoices, context, invoices.size());
-    const bool sameList = last.invoices.isSharedWith(invoices) || last.invoices == invoices;
+    // Two empty lists are the same list; compared by QList they would be
+    // handed to memcmp, one of them with no storage at all.
+    const bool sameList = last.invoices.isSharedWith(invoices)
+        || (last.invoices.size() == invoices.size() && (invoices.isEmpty() || last.invoices == invoices));
     // A longer phrase finds only what the shorter one found, in a list that
     // stayed the same, among texts that stayed the same.
     const bool narrowing = current && last.valid && last.generation == m_keys.generation()

@@ -1302,14 +1302,15 @@ TEST_F(DocumentFollowsInPlace, TwoCopiesStartedTogetherAddingInvoicesRefuseNoSav
     const quint64 firstWhole = first->readAgainWhole();
     const quint64 secondWhole = second->readAgainWhole();
     // Until both have taken the file's last state and have nothing of their
-    // own left to write.
+    // own left to write, and the file alone holds their saves (each copy's
+    // state held the other's last save out of it until it took the file's).
     auto bothSettled = [&] {
         QElapsedTimer settling;
         settling.start();
         auto settled = [](QVDocument *copy) {
             platform::Context *context = copy ? copy->managedObjectContext() : nullptr;
             return context && copy->integrityKnown() && !copy->isUpdatingCache() && !context->hasChanges()
-                && !context->fileChangedElsewhere();
+                && !context->fileChangedElsewhere() && !copy->isDocumentEdited();
         };
         while (first && second && !(settled(first) && settled(second)) && settling.elapsed() < 15000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);

@@ -8,6 +8,7 @@
 #include "bench/GeneratedDocument.h"
 #include "tests/app/QVDocumentTestFixture.h"
 
+#include "app/QVGroupsController.h"
 #include "model/QVClient.h"
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
@@ -22,6 +23,7 @@
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
 #include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
 
 #include <QElapsedTimer>
@@ -39,7 +41,21 @@
 
 namespace {
 
-class DocumentReadAgain : public QVDocumentFixture {};
+class DocumentReadAgain : public QVDocumentFixture {
+protected:
+    // The document at `path` in its window, its opening's check answered
+    // and its totals worked out, its watch off; null when it did not open.
+    QPointer<QVDocument> openSettled(const QString &path)
+    {
+        QPointer<QVDocument> document = open(path);
+        if (!document)
+            return nullptr;
+        document->setWatchInterval(0);
+        waitUntilSettled(document);
+        settle();
+        return document;
+    }
+};
 
 // Notes, at every paint of the grid's header or of the grid, the header's
 // text and how many cards the grid holds.
@@ -374,15 +390,10 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
 {
     const QString path = dir.filePath(QStringLiteral("freed.qvdb"));
     ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 120));
-    QPointer<QVDocument> document = open(path);
-    ASSERT_NE(document, nullptr);
-    document->setWatchInterval(0);
+    QPointer<QVDocument> document = openSettled(path);
+    ASSERT_TRUE(document);
     QElapsedTimer waited;
     waited.start();
-    while (document && (!document->integrityKnown() || document->isUpdatingCache()) && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    ASSERT_TRUE(document);
-    settle();
 
     static std::atomic<qsizetype> freedElsewhere{0};
     static std::atomic<qsizetype> freedOnWindowsThread{0};
@@ -402,6 +413,60 @@ TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOffTheWindowsThread)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     EXPECT_GE(freedElsewhere.load(), 120) << "the invoices of the state before were not freed on a thread of their own";
     EXPECT_EQ(freedOnWindowsThread.load(), 0) << "objects of the state before were freed on the window's thread";
+    closeWindow(document);
+    settle();
+}
+
+// The objects of the state before are handed to the thread that frees them
+// only once the change of state is over and the window shows the new one:
+// never from inside the revert, while a screen, the open invoice's lines or
+// the field typed in may still hold one of them.
+TEST_F(DocumentReadAgain, TheObjectsOfTheStateBeforeAreFreedOnlyOnceTheWindowShowsTheNewState)
+{
+    const QString path = dir.filePath(QStringLiteral("let-go.qvdb"));
+    ASSERT_TRUE(benchdocument::writeReferenceDocument(path, 20));
+    QPointer<QVDocument> document = openSettled(path);
+    ASSERT_TRUE(document);
+    QElapsedTimer waited;
+    waited.start();
+    document->groupsController()->selectInvoices();
+    QVInvoice *invoice = document->database()->getInvoices().value(0);
+    ASSERT_NE(invoice, nullptr);
+    document->invoicesController()->switchToInvoiceInfoView(invoice);
+    settle();
+    ASSERT_EQ(document->invoicesController()->openInvoice(), invoice);
+
+    // Whether the revert is still under way, and what each hand-off met.
+    bool reverting = false;
+    int handedOver = 0;
+    QStringList met;
+    platform::Document::setObjectsLetGoHookForTesting([&](platform::Document *from, qsizetype) {
+        if (from != document)
+            return;
+        ++handedOver;
+        if (reverting)
+            met.append(QStringLiteral("handed over inside the revert"));
+        const QVInvoice *shown = document->invoicesController()->openInvoice();
+        if (shown && shown->managedObjectContext() != document->managedObjectContext())
+            met.append(QStringLiteral("handed over while the open invoice was not the new state's"));
+        QVInvoiceView *lines = document->invoicesController()->infoView();
+        if (lines && lines->invoice() && lines->invoice()->managedObjectContext() != document->managedObjectContext())
+            met.append(QStringLiteral("handed over while the invoice's lines showed the state before"));
+    });
+    const auto unhook = qScopeGuard([] { platform::Document::setObjectsLetGoHookForTesting({}); });
+    reverting = true;
+    platform::StoreError error;
+    const bool reverted = document->revertToContentsOfUrl(document->fileUrl(), &error);
+    reverting = false;
+    ASSERT_TRUE(reverted) << error.message().toStdString();
+    ASSERT_TRUE(document);
+    waited.restart();
+    while (handedOver == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_GT(handedOver, 0) << "the objects of the state before were never handed over to be freed";
+    EXPECT_EQ(met, QStringList());
+    // The window's own state goes as it closes, with the document.
+    platform::Document::setObjectsLetGoHookForTesting({});
     closeWindow(document);
     settle();
 }

@@ -226,17 +226,25 @@ protected:
     }
 
     // The ring is round the view that has the keyboard, and in no other window.
-    static void expectRingOn(Window *in, View *view, const QString &where)
+    static void expectRingOn(Window *in, View *taker, const QString &where)
     {
+        // The waits run the event loop, where a list may build its rows
+        // anew (the totals of a busy machine come late): a view gone
+        // meanwhile is not looked at.
+        const QPointer<View> view(taker);
         settle();
+        if (!view)
+            return;
         if (view->focusRingType() != View::FocusRingType::None) {
             // The window gets the keys back from a menu or panel that just
             // went once the window system says so: on a busy machine that
             // news comes a while after the Escape.
             waitFor([in, view] {
                 const QRectF shown = in->focusRingRect();
-                return !shown.isEmpty() && shown.intersects(QRectF(placeIn(view, in)));
+                return !view || (!shown.isEmpty() && shown.intersects(QRectF(placeIn(view, in))));
             });
+            if (!view)
+                return;
             const QRectF ring = in->focusRingRect();
             EXPECT_FALSE(ring.isEmpty()) << where.toStdString() << ": no ring round " << nameOf(view).toStdString();
             EXPECT_TRUE(ring.intersects(QRectF(placeIn(view, in))))
@@ -260,8 +268,12 @@ protected:
     // each. Answers the views in the order Tab reached them.
     QList<View *> tabRound(Window *in, const QString &where)
     {
-        const QSet<View *> expected = takers(in);
-        QList<View *> went;
+        // Held weakly: each Tab runs the event loop, where a list may build
+        // its rows anew.
+        QList<QPointer<View>> expected;
+        for (View *view : takers(in))
+            expected.append(view);
+        QList<QPointer<View>> went;
         const int limit = int(expected.size()) + 40;
         int stays = 0;
         View *typingTab = nullptr;
@@ -270,7 +282,11 @@ protected:
             View *now = keyView(in);
             if (!now) {
                 ADD_FAILURE() << where.toStdString() << ": Tab left the views after " << went.size() << " stops";
-                return went;
+                QList<View *> reached;
+                for (const QPointer<View> &view : std::as_const(went))
+                    if (view)
+                        reached.append(view);
+                return reached;
             }
             // A date picker keeps the keyboard from part to part of its
             // date; a view that keeps it for more Tabs than that traps it.
@@ -289,8 +305,8 @@ protected:
             // line it has selected, which need not be its first).
             if (went.contains(now))
                 break;
-            expectRingOn(in, now, where);
             went.append(now);
+            expectRingOn(in, now, where);
         }
         // A text view that types Tab as text (the project's notes) ends
         // the way forward: the rest of the loop is reached backwards, by
@@ -298,8 +314,8 @@ protected:
         if (typingTab && !went.isEmpty()) {
             for (int i = 0; i < limit && keyView(in) != went.first(); ++i)
                 press(in, Qt::Key_Tab, Qt::ShiftModifier);
-            QList<View *> behind;
-            View *last = went.first();
+            QList<QPointer<View>> behind;
+            QPointer<View> last = went.first();
             for (int i = 0; i < limit; ++i) {
                 press(in, Qt::Key_Tab, Qt::ShiftModifier);
                 View *now = keyView(in);
@@ -307,18 +323,24 @@ protected:
                     continue;
                 if (!now || went.contains(now) || behind.contains(now))
                     break;
-                expectRingOn(in, now, where);
                 behind.prepend(now);
                 last = now;
+                expectRingOn(in, now, where);
             }
             went.append(behind);
         }
+        // What went meanwhile (replaced by a list's rows built anew) is
+        // neither missed nor in the order.
         QStringList missed;
-        for (View *view : expected)
-            if (!went.contains(view))
+        for (const QPointer<View> &view : std::as_const(expected))
+            if (view && !went.contains(view))
                 missed << nameOf(view);
+        QList<View *> reached;
+        for (const QPointer<View> &view : std::as_const(went))
+            if (view)
+                reached.append(view);
         QStringList order;
-        for (View *view : std::as_const(went))
+        for (View *view : std::as_const(reached))
             order << nameOf(view);
         EXPECT_TRUE(missed.isEmpty()) << where.toStdString() << ": Tab never reaches "
                                       << missed.join(u' ').toStdString() << "\n  Tab went "
@@ -326,16 +348,16 @@ protected:
         // Round the whole loop Tab goes back up the window once: from the
         // end to the beginning.
         QStringList backwards;
-        for (qsizetype i = 1; i < went.size(); ++i) {
-            View *from = went.at(i - 1);
-            View *to = went.at(i);
+        for (qsizetype i = 1; i < reached.size(); ++i) {
+            View *from = reached.at(i - 1);
+            View *to = reached.at(i);
             if (!readsAfter(from, to))
                 backwards << nameOf(from) + QStringLiteral(" to ") + nameOf(to);
         }
         EXPECT_LE(backwards.size(), 1) << where.toStdString() << ": Tab goes back from "
                                        << backwards.join(QStringLiteral(", from ")).toStdString()
                                        << "\n  Tab went " << order.join(u' ').toStdString();
-        return went;
+        return reached;
     }
 
     // A text view that takes Tab as text, as the platform's text views do.
@@ -675,13 +697,15 @@ TEST_F(KeyboardWalk, EveryPreferencesPaneIsWalkedAndSwitchedByKeys)
 
     // The pane buttons: Tab reaches one for every pane, Space shows it.
     QSet<int> pressed;
-    const QList<View *> went = tabRound(in, QStringLiteral("preferences"));
-    for (View *stop : went) {
-        if (tabs->isAncestorOf(stop) || !stop->canBePressed())
+    QList<QPointer<View>> went;
+    for (View *stop : tabRound(in, QStringLiteral("preferences")))
+        went.append(stop);
+    for (const QPointer<View> &stop : std::as_const(went)) {
+        if (!stop || tabs->isAncestorOf(stop) || !stop->canBePressed())
             continue;
         for (int i = 0; i < 80 && keyView(in) != stop; ++i)
             press(in, Qt::Key_Tab);
-        ASSERT_EQ(keyView(in), stop);
+        ASSERT_EQ(keyView(in), stop.data());
         press(in, Qt::Key_Space);
         pressed.insert(tabs->indexOfSelectedTabViewItem());
     }

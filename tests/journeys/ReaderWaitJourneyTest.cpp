@@ -10,6 +10,7 @@
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVGroupsController.h"
+#include "model/QVClient.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "platform/ui/Alert.h"
@@ -136,6 +137,61 @@ protected:
 
 class ReaderWaitJourney : public ReaderWaitBase, public ::testing::WithParamInterface<WaitCase> {};
 class HeldStateWaitJourney : public ReaderWaitBase, public ::testing::WithParamInterface<WaitingFor> {};
+
+// A reader of this process in a read of the file, as the totals' pass, the
+// read-ahead and the opening's check read it on threads of their own: a
+// connection of its own, its read begun before the save.
+class OwnReader {
+public:
+    explicit OwnReader(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            m_reading = sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM Client;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OwnReader()
+    {
+        letGo();
+        sqlite3_close(m_db);
+    }
+    OwnReader(const OwnReader &) = delete;
+    OwnReader &operator=(const OwnReader &) = delete;
+    bool isReading() const { return m_reading; }
+    void letGo()
+    {
+        if (m_reading)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_reading = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_reading = false;
+};
+
+// Ctrl+S while a reader of our own still holds the state before the save:
+// the file alone cannot take the save yet, and the window shows the
+// document as edited until it has; once the reader lets go the save goes
+// in by itself, and only then does the window say saved.
+TEST_F(ReaderWaitJourney, ASaveHeldBackByOurOwnReaderIsShownEditedUntilTheFileAloneHoldsIt)
+{
+    const QString path = document->filePath();
+    ASSERT_TRUE(waitFor([this] { return document->integrityKnown(); }, 10000));
+    const QString name = QStringLiteral("Held Back By Our Reader");
+    QVClient *client = document->database()->createClient();
+    ASSERT_NE(client, nullptr);
+    client->setFullNameValue(name);
+    document->managedObjectContext()->processPendingChanges();
+    OwnReader reader(path);
+    ASSERT_TRUE(reader.isReading());
+    QTest::keyClick(handleOf(window), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(namesInFileAlone(path).contains(name)) << "the save went past a reader of an older state";
+    EXPECT_TRUE(document->isDocumentEdited()) << "the window says saved while the file alone lacks the save";
+    reader.letGo();
+    EXPECT_TRUE(waitFor([this] { return !document->isDocumentEdited(); }, 10000))
+        << "the window still shows the document edited after our reader let go";
+    EXPECT_TRUE(namesInFileAlone(path).contains(name)) << "the window says saved while the file alone lacks the save";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
 
 TEST_P(ReaderWaitJourney, SaysWhatItWaitsForAndLetsTheUserGoBack)
 {

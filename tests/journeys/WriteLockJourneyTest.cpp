@@ -7,15 +7,18 @@
 #include "tests/journeys/FileAlone.h"
 #include "tests/journeys/MenuJourneyFixture.h"
 
+#include "app/QVDocument.h"
 #include "app/QVGroupsController.h"
 #include "app/QVStatusBarButton.h"
 #include "app/QVStatusBarController.h"
 #include "kit/QVImageToggleButton.h"
 #include "model/QVClient.h"
+#include "model/QVInvoice.h"
 #include "model/QVItem.h"
 #include "model/QVProject.h"
 #include "model/QVTimer.h"
 #include "model/QVTimerInterval.h"
+#include "platform/store/Context.h"
 #include "platform/ui/DraggingSession.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
@@ -36,6 +39,7 @@
 #include <QDrag>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -144,11 +148,37 @@ protected:
     void TearDown() override
     {
         platform::DraggingSession::setRunner({});
+        platform::Context::setOutsideLookHookForTesting({});
+        QVDocument::setCacheTaskGateForTesting({});
         QVTimersPool::sharedInstance()->stopTimers();
         MenuJourneyFixture::TearDown();
     }
 
     static constexpr int AutosaveDelayMs = 100;
+
+    // The looks of the window's watch at the file, and the passes of the
+    // totals begun, counted from the threads they run on.
+    std::shared_ptr<std::atomic<int>> looks = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> totalsPasses = std::make_shared<std::atomic<int>>(0);
+    void countWhatTheApplicationDoes()
+    {
+        platform::Context::setOutsideLookHookForTesting([looks = looks] { ++*looks; });
+        QVDocument::setCacheTaskGateForTesting([passes = totalsPasses](const std::atomic<bool> &) { ++*passes; });
+    }
+    // Waits, with a limit, until what the application does on its own once
+    // nothing holds the file has come and gone: its watch has looked at the
+    // file again (twice a second), the totals' pass of the change has begun
+    // where it has one, and no autosave of the timer is still to come.
+    bool applicationActedOnItsOwn(bool totals)
+    {
+        const int looksBefore = looks->load();
+        return waitFor(
+            [&] {
+                return looks->load() >= looksBefore + 2 && (!totals || totalsPasses->load() > 0)
+                    && !document->isAutosaveScheduled();
+            },
+            10000);
+    }
 
     QStringList fileAlone(const char *query) const
     {
@@ -461,6 +491,7 @@ TEST_F(WriteLockJourney, EveryWriteWaitsForAnotherProgramWithTheWindowAnswering)
 // holds it: the user's next save puts it in the file.
 TEST_F(WriteLockJourney, EveryWriteGivenUpIsSaidAndKeptForTheNextSave)
 {
+    countWhatTheApplicationDoes();
     for (const Gesture &gesture : gestures()) {
         SCOPED_TRACE(gesture.name);
         prepare(gesture);
@@ -488,13 +519,15 @@ TEST_F(WriteLockJourney, EveryWriteGivenUpIsSaidAndKeptForTheNextSave)
         }
         lock->letGo();
         // What the application does on its own now that nothing holds the
-        // file: its autosave (soon, in these journeys) and the totals' save.
-        wait(3 * AutosaveDelayMs);
-        document->updateInvoicesCache();
-        settle();
+        // file: its autosave (soon, in these journeys), its look at the file
+        // and the totals.
+        EXPECT_TRUE(applicationActedOnItsOwn(false)) << "the application's own work did not come to an end";
         EXPECT_FALSE(gesture.inFile()) << "the write given up went through after all";
         EXPECT_TRUE(document->isDocumentEdited()) << "the window no longer shows the change as unsaved";
         pressSave();
+        // A copy of the file taken once the window says saved holds the save.
+        EXPECT_TRUE(waitFor([this] { return !document->isDocumentEdited(); }, 10000))
+            << "the window still shows the saved change as unsaved";
         EXPECT_TRUE(gesture.inFile()) << "the user's next save did not write the change given up";
         EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(document->isDocumentEdited());
@@ -534,26 +567,39 @@ TEST_F(WriteLockJourney, ASaveHeldUpLongGoesThroughWithoutSayingItFailed)
 // the user's next change is saved again.
 TEST_F(WriteLockJourney, ASaveGivenUpStaysGivenUpUntilTheUserActsAgain)
 {
+    countWhatTheApplicationDoes();
     auto lock = std::make_unique<HeldWriteLock>(path);
     ASSERT_TRUE(lock->isHeld());
     LockWatch watch([this](QProgressDialog *panel, int) { pressCancel(panel); });
     addClientQuietly(QStringLiteral("Given Up"));
+    // A line of an invoice changed too: its totals are worked out again by
+    // the application on its own, and their save comes with them.
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *each : document->database()->getInvoices())
+        if (!invoice && !each->items().isEmpty())
+            invoice = each;
+    ASSERT_NE(invoice, nullptr) << "the sample has an invoice with lines";
+    invoice->items().first()->setPrice(platform::Decimal(7));
+    document->managedObjectContext()->processPendingChanges();
     pressSave();
     ASSERT_TRUE(waitFor([&] { return watch.acted && !waitPanel(); }, 15000));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(QStringLiteral("could not be saved"))) << errors.first().toStdString();
     lock->letGo();
-    // What the application would do on its own, now that nothing holds the
-    // file: the timer's autosave and the totals' save.
-    document->autosaveWithImplicitCancellability(true, {});
-    document->updateInvoicesCache();
-    settle();
+    // What the application does on its own, now that nothing holds the
+    // file: the timer's autosave, the watch's looks and the totals' pass.
+    EXPECT_TRUE(applicationActedOnItsOwn(true)) << "the application's own work did not come to an end";
     EXPECT_EQ(clientsNamed(QStringLiteral("Given Up")), QStringList()) << "the save given up went through after all";
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(errors.size(), 1);
-    // The user's next change is saved, with the one given up.
+    // The user's next change is saved by the timer's autosave, with the one
+    // given up.
     addClientQuietly(QStringLiteral("Next Change"));
-    document->autosaveWithImplicitCancellability(true, {});
-    EXPECT_EQ(clientsNamed(QStringLiteral("Given Up")).size(), 1);
-    EXPECT_EQ(clientsNamed(QStringLiteral("Next Change")).size(), 1);
+    EXPECT_TRUE(waitFor(
+        [this] {
+            return clientsNamed(QStringLiteral("Given Up")).size() == 1
+                && clientsNamed(QStringLiteral("Next Change")).size() == 1;
+        },
+        10000))
+        << "the autosave after the user's next change did not write both changes";
 }
