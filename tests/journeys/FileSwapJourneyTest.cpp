@@ -943,11 +943,12 @@ protected:
 
     // The log beside the path, which the other file's next reader (another
     // process, as the sqlite3 shell) takes for its own and folds into it.
-    QByteArray logBeside() const
+    QString logBeside() const
     {
         QFile log(document->filePath() + QStringLiteral("-wal"));
-        return log.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(log.readAll(), QCryptographicHash::Sha256).toHex()
-                                             : QByteArray("<none>");
+        return log.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(QCryptographicHash::hash(log.readAll(), QCryptographicHash::Sha256).toHex().left(16))
+            : QStringLiteral("<none>");
     }
 
     // The Add button of the invoices screen: a new invoice, whose totals
@@ -995,7 +996,7 @@ protected:
     static inline const QString Replaced = QStringLiteral("The document “Sample” was replaced by another program.");
     Answer answer = Answer::KeepMyVersion;
     QList<bool> editedWhenAsked;
-    QByteArray logAtQuestion;
+    QString logAtQuestion;
     QStringList fileAtQuestion;
     int copies = 0;
 };
@@ -1027,7 +1028,7 @@ TEST_P(FileReplacedJourney, AnInvoiceAddedAfterTheMoveGoesOnlyWhereTheUserSays)
     document->setWatchInterval(0);
     document->groupsController()->selectInvoices();
     settle();
-    const QByteArray logBefore = logBeside();
+    const QString logBefore = logBeside();
     ASSERT_TRUE(moveOver(theirs, document->filePath()));
     const QString added = addInvoice();
     ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 10000)) << "nobody told of the file moved over the document";
@@ -1120,7 +1121,14 @@ TEST_F(FileReplacedSaveAsJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
     });
     afterTheMove.start();
     key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    const bool atCopy = waitFor([&] { return document->filePath() == copy; }, 15000);
+    const bool atCopy = waitFor(
+        [&] {
+            return document->filePath() == copy
+                   || std::any_of(asked.cbegin(), asked.cend(),
+                                  [](const QString &said) { return said.contains(QStringLiteral("could not be saved")); });
+        },
+        15000)
+        && document->filePath() == copy;
     afterTheMove.stop();
     {
         std::lock_guard held(lock);
