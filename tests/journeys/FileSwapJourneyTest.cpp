@@ -1010,7 +1010,7 @@ protected:
     }
 };
 
-using FileReplacedSaveAsJourney = FileReplacedJourneyBase;
+using FileReplacedOnceJourney = FileReplacedJourneyBase;
 
 // Add clicked just after the move (before the watch has looked): the
 // invoice and its totals go into no file behind the user's back, the user
@@ -1077,7 +1077,7 @@ TEST_P(FileReplacedJourney, AnIdleWindowTellsOfTheMoveAndKeepsTheSavedInvoice)
 // Save As while the file is moved over: the move comes as the copy is
 // made, and the window's watch runs meanwhile. Save As ends on the copy,
 // which holds the window's version, and says nothing of a document closed.
-TEST_F(FileReplacedSaveAsJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
+TEST_F(FileReplacedOnceJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
 {
     const QString theirs = theirFile();
     const QString added = addInvoice();
@@ -1149,6 +1149,23 @@ TEST_F(FileReplacedSaveAsJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
         << "the copy holds the other program's file";
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
     EXPECT_FALSE(document->isDocumentEdited());
+}
+
+// Quitting at once after the move, before anything told of it: the saved
+// invoice is in no file at the path, so the quit asks (its Save As offered,
+// the panel given up) and does not go on.
+TEST_F(FileReplacedOnceJourney, QuittingRightAfterTheMoveAsksAboutTheSavedInvoice)
+{
+    const QString old = theirFile();
+    addInvoice();
+    saveInWindow();
+    ASSERT_TRUE(asked.isEmpty());
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(old, document->filePath()));
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel)
+        << "the quit went on with the saved invoice in no file";
+    EXPECT_EQ(asked.value(0), Replaced) << asked.join(u'|').toStdString();
+    EXPECT_EQ(panels, 1) << "Save As was not offered";
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, FileReplacedJourney, ::testing::Values(Answer::KeepMyVersion, Answer::Revert),
