@@ -582,17 +582,15 @@ bool Document::commitEditingBeforeSwap(StoreError *error)
 
 bool Document::writeOwnVersionInPlace(StoreError *error)
 {
-    if (!commitEditingBeforeSwap(error))
-        return false;
     // The log beside the path is the other file's now: the window's version
     // goes whole into a file of its own put in its place, as Save As
-    // writes it, and the document goes on there.
+    // writes it (what is typed taken along), and the document goes on there.
     if (fileChangeOnDisk(nullptr) == FileChange::Replaced) {
         m_writingOwnVersion = true;
-        const bool written = saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
-        m_writingOwnVersion = false;
-        return written;
+        return saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
     }
+    if (!commitEditingBeforeSwap(error))
+        return false;
     const QString path = m_fileUrl.toLocalFile();
     if (!writeContents(error) || !m_store->writeCopyAsRead(path, error) || !reopenAt(path, error))
         return false;
@@ -1000,10 +998,12 @@ bool Document::validateSaveUrl(const QUrl &url, QString *message) const
 
 bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
 {
+    // Read once: a save the window runs while this one copies is its own.
+    const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
-    const bool inPlace = !m_writingOwnVersion
+    const bool inPlace = !ownVersionInPlace
                          && ((url.isEmpty() && operation != SaveOperation::SaveTo && operation != SaveOperation::SaveAs)
                              || (!m_fileUrl.isEmpty() && canonical(url) == canonical(m_fileUrl)));
     if (!inPlace && !url.isLocalFile())
@@ -1105,9 +1105,10 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         // gone, or closed.
         if (!self || !m_context)
             return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
-        // A file put at the path meanwhile may be what the copy read: the
-        // copy is the window's own version instead.
-        if (copied && !ownCopy && m_store == store && fileChangeOnDisk(nullptr) != FileChange::None) {
+        // A file put at the path meanwhile may be what the copy read, and a
+        // file moved away no longer reads by its name: the copy is the
+        // window's own version instead.
+        if (!ownCopy && m_store == store && fileChangeOnDisk(nullptr) != FileChange::None) {
             log(QStringLiteral("WARNING: the document \"%1\" was moved or replaced while it was copied; the copy holds "
                                "the window's version.")
                     .arg(displayName()));
@@ -1936,12 +1937,12 @@ void Document::windowDidActivate()
     lookAtFileOnDisk(true);
 }
 
-void Document::lookAtFileOnDisk(bool followMoves)
+void Document::lookAtFileOnDisk(bool anyChange)
 {
     if (m_closed || m_fileChangeNoticed || m_fileLookPending || isUntitled())
         return;
     const FileChange change = fileChangeOnDisk(nullptr);
-    if (change == FileChange::None || (change == FileChange::Moved && !followMoves))
+    if (change == FileChange::None || (change != FileChange::Replaced && !anyChange))
         return;
     // Saved or not, nothing of the window's is in the file at the path:
     // closing and quitting ask from now on, whenever the user is told.
@@ -1989,8 +1990,9 @@ void Document::watchFile()
         return;
     lookForOutsideChanges();
     // A file put in the document's place is said within a moment of it,
-    // also to a window the user only looks at. A move alone is followed
-    // at the next save or activation.
+    // also to a window the user only looks at. A move alone is followed,
+    // and a file gone (perhaps for a moment, as some sync programs replace
+    // a file) is said, at the next save or activation.
     lookAtFileOnDisk(false);
     // Commits of the document's other contexts (values worked out in the
     // background) reach the file alone too, not only the log.

@@ -239,11 +239,11 @@ public:
     // store the document then has (news of one it has moved on from is no
     // news), and never in the middle of a save, Save As or revert.
     void lookForOutsideChanges();
-    // Tells the user of a file replaced, moved or deleted under the window
-    // (the watch, an activation, a save of the document's own): at once
-    // unless the store is in hand, a modal window is up or it was said
-    // already; a move is followed only where `followMoves`.
-    void lookAtFileOnDisk(bool followMoves);
+    // Tells the user of another file put at the path under the window (the
+    // watch, a save of the document's own), and where `anyChange` (an
+    // activation) of a file moved or deleted too: at once unless the store
+    // is in hand, a modal window is up or it was said already.
+    void lookAtFileOnDisk(bool anyChange);
     // The idle watch: while a window of the document is shown, a look
     // (one data version asked of SQLite) every WatchMilliseconds, so that
     // a window the user only looks at follows the file once nothing is

@@ -928,17 +928,18 @@ protected:
         return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     }
 
-    // What the file at the document's path holds, read from a copy of it
-    // alone.
-    QStringList clientsInFileAlone() { return inFileAlone("SELECT fullName FROM Client ORDER BY fullName"); }
-    QStringList invoicesInFileAlone()
+    // What the file at the path (the document's unless given) holds, read
+    // from a copy of it alone.
+    static constexpr const char *Invoices =
+        "SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM zentity WHERE name = 'Invoice') "
+        "ORDER BY identification";
+    static constexpr const char *Clients = "SELECT fullName FROM Client ORDER BY fullName";
+    QStringList clientsInFileAlone() { return inFileAlone(Clients); }
+    QStringList invoicesInFileAlone() { return inFileAlone(Invoices); }
+    QStringList inFileAlone(const char *query, const QString &path = QString())
     {
-        return inFileAlone("SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM zentity WHERE name = "
-                           "'Invoice') ORDER BY identification");
-    }
-    QStringList inFileAlone(const char *query)
-    {
-        return rowsOfFileAlone(document->filePath(), dir.filePath(QStringLiteral("alone-%1.qvdb").arg(++copies)), query);
+        return rowsOfFileAlone(path.isEmpty() ? document->filePath() : path,
+                               dir.filePath(QStringLiteral("alone-%1.qvdb").arg(++copies)), query);
     }
 
     // The log beside the path, which the other file's next reader (another
@@ -1018,11 +1019,8 @@ using FileReplacedOnceJourney = FileReplacedJourneyBase;
 TEST_P(FileReplacedJourney, AnInvoiceAddedAfterTheMoveGoesOnlyWhereTheUserSays)
 {
     const QString theirs = theirFile();
-    const QStringList theirInvoices = rowsOfFileAlone(theirs, dir.filePath(QStringLiteral("theirs-alone.qvdb")),
-                                                      "SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM "
-                                                      "zentity WHERE name = 'Invoice') ORDER BY identification");
-    const QStringList theirClients =
-        rowsOfFileAlone(theirs, dir.filePath(QStringLiteral("theirs-clients.qvdb")), "SELECT fullName FROM Client ORDER BY fullName");
+    const QStringList theirInvoices = inFileAlone(Invoices, theirs);
+    const QStringList theirClients = inFileAlone(Clients, theirs);
     const QStringList ourClients = clientsInFileAlone();
     ASSERT_TRUE(theirClients.contains(QStringLiteral("Swapped In")));
     document->setWatchInterval(0);
@@ -1054,11 +1052,8 @@ TEST_P(FileReplacedJourney, AnInvoiceAddedAfterTheMoveGoesOnlyWhereTheUserSays)
 TEST_P(FileReplacedJourney, AnIdleWindowTellsOfTheMoveAndKeepsTheSavedInvoice)
 {
     const QString old = theirFile();
-    const QStringList oldInvoices = rowsOfFileAlone(old, dir.filePath(QStringLiteral("old-alone.qvdb")),
-                                                    "SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM "
-                                                    "zentity WHERE name = 'Invoice') ORDER BY identification");
-    const QStringList oldClients =
-        rowsOfFileAlone(old, dir.filePath(QStringLiteral("old-clients.qvdb")), "SELECT fullName FROM Client ORDER BY fullName");
+    const QStringList oldInvoices = inFileAlone(Invoices, old);
+    const QStringList oldClients = inFileAlone(Clients, old);
     const QStringList ourClients = clientsInFileAlone();
     const QString added = addInvoice();
     saveInWindow();
@@ -1139,14 +1134,9 @@ TEST_F(FileReplacedOnceJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
     ASSERT_TRUE(moved.load()) << "the copy's work never ran";
     ASSERT_TRUE(atCopy) << "Save As did not end on the copy; asked: " << asked.join(u'|').toStdString();
     settle();
-    const QStringList inCopy = rowsOfFileAlone(copy, dir.filePath(QStringLiteral("copy-alone.qvdb")),
-                                               "SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM zentity "
-                                               "WHERE name = 'Invoice')");
+    const QStringList inCopy = inFileAlone(Invoices, copy);
     EXPECT_TRUE(inCopy.contains(added)) << inCopy.join(u',').toStdString();
-    EXPECT_EQ(rowsOfFileAlone(copy, dir.filePath(QStringLiteral("copy-clients.qvdb")), "SELECT fullName FROM Client")
-                  .count(QStringLiteral("Swapped In")),
-              0)
-        << "the copy holds the other program's file";
+    EXPECT_EQ(inFileAlone(Clients, copy).count(QStringLiteral("Swapped In")), 0) << "the copy holds the other program's file";
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
     EXPECT_FALSE(document->isDocumentEdited());
 }

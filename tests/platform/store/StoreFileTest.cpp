@@ -1119,7 +1119,8 @@ TEST(StoreFile, AFoldMeanwhileGoesOnlyIntoTheFileTheStoreHasOpen)
 // and shares the log and its index beside the path with the store's own:
 // a document put at the path under the window is never read or written
 // through one, whether the connection is opened then or was made ready
-// before, and the store's own file stays whole.
+// before, and the store's own file stays whole. A connection open before
+// the swap writes nothing more either.
 TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
 {
     struct Case {
@@ -1145,6 +1146,8 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
         const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
         makeStore(other, t.model, 3);
         const QByteArray otherBytes = digest(other);
+        const QByteArray logBytes = digest(t.path + QStringLiteral("-wal"));
+        ASSERT_FALSE(logBytes.isEmpty()) << "no log beside the document";
         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
 
         error = StoreError();
@@ -1163,57 +1166,22 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
         const ObjectList ours = before->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
         ASSERT_EQ(ours.size(), 1);
         EXPECT_EQ(ours.front()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ours"));
+        // Nor does one open before commit through the log beside the path,
+        // which the other file's next reader (another process, the sqlite3
+        // shell) takes for its own: neither the main context's save nor a
+        // private one's.
+        for (Context *writer : {t.context.get(), before.get()}) {
+            writer->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                ->setValueForKey(QStringLiteral("Not Theirs"), QStringLiteral("name"));
+            error = StoreError();
+            EXPECT_FALSE(writer->save(&error)) << "a save went through the log of the file put in the document's place";
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
+        }
+        EXPECT_EQ(digest(t.path + QStringLiteral("-wal")).toHex().toStdString(), logBytes.toHex().toStdString())
+            << "a commit went into the log beside the path, which the other file's reader takes for its own";
         before.reset();
         t.close();
         EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
             << "closing the document wrote into the file put in its place";
-    }
-}
-
-// A connection open before another file took the path (the window's own
-// context's, a private one's) writes nothing more: the log and its index
-// are found by the path's name, so a commit through them would be read
-// and folded into the other file by its next reader (the sqlite3 shell,
-// which takes the log beside the path for its file's own).
-TEST(StoreFile, AWriteThroughAConnectionOpenBeforeAnotherFileTookThePathIsRefused)
-{
-    struct Case {
-        const char *name;
-        bool privateContext;
-    };
-    const Case cases[] = {
-        {"the main context's save", false},
-        {"a private context's save", true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TestStore t;
-        ASSERT_TRUE(t.store);
-        t.insert(QStringLiteral("Client"))->setValueForKey(QStringLiteral("Ours"), QStringLiteral("name"));
-        StoreError error;
-        ASSERT_TRUE(t.context->save(&error)) << error.message().toStdString();
-        auto own = Context::create(t.store, Context::ConcurrencyType::Confinement, &error);
-        ASSERT_TRUE(own) << error.message().toStdString();
-        Context *writer = c.privateContext ? own.get() : t.context.get();
-        writer->insertNewObjectForEntityForName(QStringLiteral("Client"))
-            ->setValueForKey(QStringLiteral("Not Theirs"), QStringLiteral("name"));
-        const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
-        makeStore(other, t.model, 3);
-        const QByteArray otherBytes = digest(other);
-        // The log beside the path, which the other file's next reader (in
-        // another process) takes for its own.
-        const QByteArray logBytes = digest(t.path + QStringLiteral("-wal"));
-        ASSERT_FALSE(logBytes.isEmpty()) << "no log beside the document";
-        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
-
-        error = StoreError();
-        EXPECT_FALSE(writer->save(&error)) << "a save went through the log of the file put in the document's place";
-        EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
-        EXPECT_EQ(digest(t.path + QStringLiteral("-wal")).toHex().toStdString(), logBytes.toHex().toStdString())
-            << "a commit went into the log beside the path, which the other file's reader folds into it";
-        EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
-            << "the file put in the document's place was written";
-        own.reset();
-        t.close();
     }
 }
