@@ -1892,19 +1892,23 @@ void Document::lookForOutsideChanges()
             self->lookForOutsideChanges();
             return;
         }
-        // A save, revert or Save As still under way (an alert or a panel
-        // of its own runs the event loop) has the store in hand: the look
-        // is taken again once it is over. Nor is the window changed under a
-        // modal panel (a Save As panel about to move the document): closing
-        // it activates the window, which looks again.
-        if (self->m_storeWork > 0) {
-            self->m_lookAfterStoreWork = true;
-            return;
-        }
-        if (QApplication::activeModalWidget())
-            return;
-        self->actOnOutsideChanges();
+        if (self->freeToActOnNews())
+            self->actOnOutsideChanges();
     });
+}
+
+bool Document::freeToActOnNews()
+{
+    // A save, revert or Save As still under way (an alert or a panel of its
+    // own runs the event loop) has the store in hand: the look is taken
+    // again once it is over. Nor is the window changed under a modal panel
+    // (a Save As panel about to move the document): closing it activates
+    // the window, which looks again, as the idle watch does.
+    if (m_storeWork > 0) {
+        m_lookAfterStoreWork = true;
+        return false;
+    }
+    return !QApplication::activeModalWidget();
 }
 
 Document::StoreWork::StoreWork(Document *document) : m_document(document)
@@ -1956,18 +1960,8 @@ void Document::lookAtFileOnDisk(bool anyChange)
         if (!self)
             return;
         self->m_fileLookPending = false;
-        if (self->m_closed)
-            return;
-        // A save, Save As or revert under way has the store in hand (its
-        // panels run the event loop): the user is told once it is over.
-        if (self->m_storeWork > 0) {
-            self->m_lookAfterStoreWork = true;
-            return;
-        }
-        // Not under another modal window; the watch looks again.
-        if (QApplication::activeModalWidget())
-            return;
-        self->reconcileWithFileOnDisk(false, nullptr);
+        if (!self->m_closed && self->freeToActOnNews())
+            self->reconcileWithFileOnDisk(false, nullptr);
     });
 }
 

@@ -566,6 +566,9 @@ private:
     // unsaved until it is written or the file is read again.
     bool m_fileTakenAway = false;
     bool m_fileLookPending = false;
+    // Whether news of the file (another program's commit, another file at
+    // the path) may be acted on now; else it is looked at again later.
+    bool freeToActOnNews();
     // Keep My Version over another program's file: written as Save As
     // writes the window's version, to the document's own path.
     bool m_writingOwnVersion = false;
