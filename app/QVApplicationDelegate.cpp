@@ -258,8 +258,9 @@ bool QVApplicationDelegate::reviewUnsavedChanges(QVDocument *document)
     // document's unless they go to another file.
     const bool damaged = document && document->isStoreDamaged();
     // A file gone from under the document leaves all it held in the window,
-    // saved or not; one replaced by another program's takes no save without
-    // the user's word.
+    // saved or not, and so does one another program's file replaced: the
+    // file at the path holds none of it, and takes no save without the
+    // user's word.
     const bool gone = document && !document->isUntitled() && document->isFileGone();
     const bool replaced = document && !document->isUntitled() && !gone && document->isFileGoneOrReplaced();
     // A file that may only be read (its permissions, the immutable flag, a
@@ -270,7 +271,7 @@ bool QVApplicationDelegate::reviewUnsavedChanges(QVDocument *document)
         return saveOrAskAboutFailure(document);
     if (!document || document->isClosed() || document->isClosingWindow()
         || !(document->isUntitled() || damaged || gone || replaced || readOnly)
-        || (!document->isDocumentEdited() && !gone))
+        || (!document->isDocumentEdited() && !gone && !replaced))
         return true;
     platform::Alert alert;
     if (gone || replaced) {

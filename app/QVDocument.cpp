@@ -2245,6 +2245,14 @@ void QVDocument::saveForCacheOperation()
         markTotalsStale();
         return;
     }
+    // A file another program put in the document's place takes nothing of
+    // ours (its log is found by the path's name): the user is told at once,
+    // and the totals go with the window's version wherever it is saved.
+    if (isFileGoneOrReplaced()) {
+        markTotalsStale();
+        lookAtFileOnDisk(false);
+        return;
+    }
     // The save meets another program's write as every save does (see
     // waitForAnotherProgramsWrite); when the user gives it up there, this
     // gesture's save is said to have failed as Save's would be.
@@ -2897,7 +2905,8 @@ void QVDocument::finishCacheWork()
     writeFinishedCacheWork();
     // What the worker computed goes to the file with its mark.
     platform::Context *context = managedObjectContext();
-    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore() && !storeWorkUnderWay())
+    if (context && !isLockedOrInReadOnlyMode() && context->persistentStore() && !storeWorkUnderWay()
+        && !isFileGoneOrReplaced())
         context->save();
 }
 

@@ -320,6 +320,7 @@ std::unique_ptr<Connection> Connection::open(const QString &path, Mode mode, Sto
     c->exec("PRAGMA trusted_schema=OFF");
     c->exec("PRAGMA foreign_keys=OFF");
     c->exec("PRAGMA cell_size_check=ON");
+    c->m_opened = c->fileIdentity();
     return c;
 }
 
@@ -486,10 +487,31 @@ Connection::WriteWaitScope::~WriteWaitScope()
     writeWaitOfThisThread() = std::move(m_previous);
 }
 
+bool Connection::stillAtItsPath(StoreError *error) const
+{
+    // The log and its index are found by the path's name: once another file
+    // stands at the path (moved or copied over it by another program), they
+    // are that file's, and a commit of ours through them would land in it
+    // for the next reader of the path. A path that names nothing leaves the
+    // log ours.
+    if (!m_opened)
+        return true;
+    struct stat now = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0
+        || (quint64(now.st_dev) == m_opened->device && quint64(now.st_ino) == m_opened->inode))
+        return true;
+    return StoreError::report(error, StoreError::ChangedElsewhere,
+                              QStringLiteral("The document “%1” was replaced by another program; nothing was written "
+                                             "to it.")
+                                  .arg(QFileInfo(m_path).fileName()));
+}
+
 bool Connection::begin(bool immediate, StoreError *error)
 {
     if (!immediate)
         return exec("BEGIN", error);
+    if (!stillAtItsPath(error))
+        return false;
     StoreError refused;
     const WriteWait &wait = writeWaitOfThisThread();
     if (wait) {
@@ -531,6 +553,13 @@ bool Connection::begin(bool immediate, StoreError *error)
 
 bool Connection::commit(StoreError *error)
 {
+    // Looked at again as the write ends: a file put at the path while the
+    // transaction wrote takes none of its pages, which no reader takes
+    // before the commit.
+    if (inTransaction() && !stillAtItsPath(error)) {
+        rollback();
+        return false;
+    }
     return exec("COMMIT", error);
 }
 

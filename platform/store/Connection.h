@@ -158,6 +158,10 @@ public:
     };
     std::optional<FileIdentity> fileIdentity() const;
 
+    // Whether the path still names the file the connection opened, or
+    // nothing; false (StoreError::ChangedElsewhere) once another file stands
+    // there. Every write transaction asks before it begins and commits.
+    bool stillAtItsPath(StoreError *error = nullptr) const;
     bool begin(bool immediate, StoreError *error = nullptr);
     // How a write waits for another program's write on this thread while
     // one is set: `tryAgain` asked until it answers true, or the wait
@@ -194,6 +198,8 @@ private:
     QString m_openFile;
     // Opened to read only: it cannot take away the log as it closes.
     bool m_readsOnly = false;
+    // The file opened, as it was then (none when it could not be told).
+    std::optional<FileIdentity> m_opened;
 };
 
 } // namespace platform

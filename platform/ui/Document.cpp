@@ -430,6 +430,8 @@ void Document::rememberFileIdentity()
     m_fileDevice = m_fileIdentityKnown ? quint64(info.st_dev) : 0;
     m_fileInode = m_fileIdentityKnown ? quint64(info.st_ino) : 0;
     m_fileChangeNoticed = false;
+    if (std::exchange(m_fileTakenAway, false))
+        refreshEditedMark();
 }
 
 QString Document::fileIdentity() const
@@ -480,6 +482,11 @@ bool Document::reconcileWithFileOnDisk(bool ask, StoreError *error)
         return true;
     if (change == FileChange::Moved)
         return followMovedFile(movedTo, error);
+    // Saved or not, nothing of the window's is in the file at the path.
+    if (!m_fileTakenAway) {
+        m_fileTakenAway = true;
+        refreshEditedMark();
+    }
     const QString name = displayName();
     const QString refusal = change == FileChange::Replaced
         ? QStringLiteral("The document \"%1\" was replaced by another program; it was not saved.").arg(name)
@@ -634,6 +641,13 @@ bool Document::commitEditingBeforeSwap(StoreError *error)
 
 bool Document::writeOwnVersionInPlace(StoreError *error)
 {
+    // The log beside the path is the other file's now: the window's version
+    // goes whole into a file of its own put in its place, as Save As
+    // writes it (what is typed taken along), and the document goes on there.
+    if (fileChangeOnDisk(nullptr) == FileChange::Replaced) {
+        m_writingOwnVersion = true;
+        return saveToUrl(m_fileUrl, SaveOperation::SaveAs, error);
+    }
     if (!commitEditingBeforeSwap(error))
         return false;
     const QString path = m_fileUrl.toLocalFile();
@@ -895,7 +909,7 @@ bool Document::isDocumentEdited() const
 {
     if (isUntitled())
         return m_changesSinceMade != 0 || m_typingHeldBack || hasEditingUnderWay();
-    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || hasEditingUnderWay();
+    return m_changeCount != 0 || m_typingHeldBack || m_savesHeldByReader || m_fileTakenAway || hasEditingUnderWay();
 }
 
 void Document::changesWritten()
@@ -1051,11 +1065,14 @@ bool Document::validateSaveUrl(const QUrl &url, QString *message) const
 
 bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *error)
 {
+    // Read once: a save the window runs while this one copies is its own.
+    const bool ownVersionInPlace = std::exchange(m_writingOwnVersion, false);
     const StoreWork working(this);
     if (!m_context)
         return StoreError::report(error, StoreError::CannotOpen, QStringLiteral("The document is closed."));
-    const bool inPlace = (url.isEmpty() && operation != SaveOperation::SaveTo && operation != SaveOperation::SaveAs)
-                         || (!m_fileUrl.isEmpty() && canonical(url) == canonical(m_fileUrl));
+    const bool inPlace = !ownVersionInPlace
+                         && ((url.isEmpty() && operation != SaveOperation::SaveTo && operation != SaveOperation::SaveAs)
+                             || (!m_fileUrl.isEmpty() && canonical(url) == canonical(m_fileUrl)));
     if (!inPlace && !url.isLocalFile())
         return StoreError::report(error, StoreError::CannotOpen,
                                   QStringLiteral("\"%1\" is not a local file.").arg(url.toString()));
@@ -1152,12 +1169,26 @@ bool Document::saveToUrl(const QUrl &url, SaveOperation operation, StoreError *e
         StoreError copying;
         QPointer<Document> self(this);
         const std::shared_ptr<PersistentStore> store = m_store;
-        const bool copied =
+        bool copied =
             ownCopy ? writeCopyAsShown(target, &copying, &lacking) : copyStoreFile(m_store->path(), target, &copying);
         // The window ran while the copy was checked: the document may be
         // gone, or closed.
-        if (!self || !m_context || m_store != store)
+        if (!self || !m_context)
             return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+        // A file put at the path meanwhile may be what the copy read, and a
+        // file moved away no longer reads by its name: the copy is the
+        // window's own version instead.
+        if (!ownCopy && m_store == store && fileChangeOnDisk(nullptr) != FileChange::None) {
+            log(QStringLiteral("WARNING: the document \"%1\" was moved or replaced while it was copied; the copy holds "
+                               "the window's version.")
+                    .arg(displayName()));
+            ownCopy = true;
+            copied = writeCopyAsShown(target, &copying, &lacking);
+            if (!self || !m_context)
+                return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+        }
+        if (m_store != store)
+            return StoreError::report(error, StoreError::CannotOpen, storeChangedWhileCopying());
         if (!copied) {
             if (copying.code() != StoreError::Corrupt)
                 return StoreError::report(error, copying.code(), copying.message());
@@ -1541,7 +1572,9 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
         // The window ran meanwhile: the document may be gone, or closed.
         if (!self || !m_context || m_store != store) {
             PersistentStore::removeFileAndLogs(finished);
-            return StoreError::report(error, StoreError::Cancelled, QStringLiteral("The document was closed."));
+            return StoreError::report(error, self && m_context ? StoreError::CannotOpen : StoreError::Cancelled,
+                                      self && m_context ? storeChangedWhileCopying()
+                                                        : QStringLiteral("The document was closed."));
         }
         incomplete = copied->incompleteTables;
         m_copyLeftOut = deletedRowsInPlainWords(*copied);
@@ -1551,6 +1584,13 @@ bool Document::writeCopyAsShown(const QString &target, StoreError *error, QStrin
     if (lacking)
         *lacking = incomplete;
     return true;
+}
+
+QString Document::storeChangedWhileCopying() const
+{
+    return localized(QStringLiteral("The document “%1” was read again from its file while the copy was made, so the "
+                                    "copy was not saved. This window keeps your version: save it again."))
+        .arg(displayName());
 }
 
 bool Document::placeFinishedCopy(const QString &finished, const QString &target, const QStringList &incomplete,
@@ -1575,7 +1615,8 @@ bool Document::placeFinishedCopy(const QString &finished, const QString &target,
         const Connection::CheckAnswer answer = checkedAway(target)(finished, &complaint);
         // The window ran meanwhile: the document may be gone, or closed.
         if (!self || !m_context || m_store != store)
-            return fail(StoreError(StoreError::Cancelled, QStringLiteral("The document was closed.")));
+            return fail(self && m_context ? StoreError(StoreError::CannotOpen, storeChangedWhileCopying())
+                                          : StoreError(StoreError::Cancelled, QStringLiteral("The document was closed.")));
         if (answer != Connection::CheckAnswer::Intact) {
             log(QStringLiteral("ERROR: the copy for \"%1\" failed its check (%2); it was not saved.").arg(target, complaint));
             // Said as it is (see saveFailureReason): no disk is at fault.
@@ -1983,19 +2024,23 @@ void Document::lookForOutsideChanges()
             self->lookForOutsideChanges();
             return;
         }
-        // A save, revert or Save As still under way (an alert or a panel
-        // of its own runs the event loop) has the store in hand: the look
-        // is taken again once it is over. Nor is the window changed under a
-        // modal panel (a Save As panel about to move the document): closing
-        // it activates the window, which looks again.
-        if (self->m_storeWork > 0) {
-            self->m_lookAfterStoreWork = true;
-            return;
-        }
-        if (QApplication::activeModalWidget())
-            return;
-        self->actOnOutsideChanges();
+        if (self->freeToActOnNews())
+            self->actOnOutsideChanges();
     });
+}
+
+bool Document::freeToActOnNews()
+{
+    // A save, revert or Save As still under way (an alert or a panel of its
+    // own runs the event loop) has the store in hand: the look is taken
+    // again once it is over. Nor is the window changed under a modal panel
+    // (a Save As panel about to move the document): closing it activates
+    // the window, which looks again, as the idle watch does.
+    if (m_storeWork > 0) {
+        m_lookAfterStoreWork = true;
+        return false;
+    }
+    return !QApplication::activeModalWidget();
 }
 
 Document::StoreWork::StoreWork(Document *document) : m_document(document)
@@ -2020,6 +2065,7 @@ Document::StoreWork::~StoreWork()
         return;
     document->m_lookAfterStoreWork = false;
     document->lookForOutsideChanges();
+    document->lookAtFileOnDisk(false);
 }
 
 void Document::windowDidActivate()
@@ -2027,11 +2073,29 @@ void Document::windowDidActivate()
     lookForOutsideChanges();
     // Coming back to the window is also when a user meets a file that
     // another program replaced, moved or deleted meanwhile.
-    if (m_closed || m_fileChangeNoticed || fileChangeOnDisk(nullptr) == FileChange::None)
+    lookAtFileOnDisk(true);
+}
+
+void Document::lookAtFileOnDisk(bool anyChange)
+{
+    if (m_closed || m_fileChangeNoticed || m_fileLookPending || isUntitled())
         return;
+    const FileChange change = fileChangeOnDisk(nullptr);
+    if (change == FileChange::None || (change != FileChange::Replaced && !anyChange))
+        return;
+    // Saved or not, nothing of the window's is in the file at the path:
+    // closing and quitting ask from now on, whenever the user is told.
+    if (change != FileChange::Moved && !m_fileTakenAway) {
+        m_fileTakenAway = true;
+        refreshEditedMark();
+    }
+    m_fileLookPending = true;
     QPointer<Document> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && !self->m_closed)
+        if (!self)
+            return;
+        self->m_fileLookPending = false;
+        if (!self->m_closed && self->freeToActOnNews())
             self->reconcileWithFileOnDisk(false, nullptr);
     });
 }
@@ -2054,6 +2118,11 @@ void Document::watchFile()
     if (!shown)
         return;
     lookForOutsideChanges();
+    // A file put in the document's place is said within a moment of it,
+    // also to a window the user only looks at. A move alone is followed,
+    // and a file gone (perhaps for a moment, as some sync programs replace
+    // a file) is said, at the next save or activation.
+    lookAtFileOnDisk(false);
     // Commits of the document's other contexts (values worked out in the
     // background) reach the file alone too, not only the log.
     if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && !m_foldUnderWay

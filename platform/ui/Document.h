@@ -240,6 +240,11 @@ public:
     // store the document then has (news of one it has moved on from is no
     // news), and never in the middle of a save, Save As or revert.
     void lookForOutsideChanges();
+    // Tells the user of another file put at the path under the window (the
+    // watch, a save of the document's own), and where `anyChange` (an
+    // activation) of a file moved or deleted too: at once unless the store
+    // is in hand, a modal window is up or it was said already.
+    void lookAtFileOnDisk(bool anyChange);
     // The idle watch: while a window of the document is shown, a look
     // (one data version asked of SQLite) every WatchMilliseconds, so that
     // a window the user only looks at follows the file once nothing is
@@ -581,6 +586,20 @@ private:
     quint64 m_fileInode = 0;
     bool m_fileIdentityKnown = false;
     bool m_fileChangeNoticed = false;
+    // Another file stands at the path, or none: what the window holds,
+    // saved or not, is in no file the user can reach, and counts as
+    // unsaved until it is written or the file is read again.
+    bool m_fileTakenAway = false;
+    bool m_fileLookPending = false;
+    // Whether news of the file (another program's commit, another file at
+    // the path) may be acted on now; else it is looked at again later.
+    bool freeToActOnNews();
+    // Keep My Version over another program's file: written as Save As
+    // writes the window's version, to the document's own path.
+    bool m_writingOwnVersion = false;
+    // Why a copy the window ran beside went: the document went on over
+    // another state of its file meanwhile (it is still open).
+    QString storeChangedWhileCopying() const;
     bool m_saveFailurePresented = false;
     bool m_savesGivenUp = false;
     // After a save: the log folded into the file, at once or, when readers

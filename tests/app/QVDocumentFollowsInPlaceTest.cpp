@@ -20,6 +20,7 @@
 #include "model/QVPreferences.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStore.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "screens/clients/QVClientViewItem.h"
@@ -1055,6 +1056,14 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
             ::rename(swapFrom.constData(), swapTo.constData());
     });
     const auto ungate = qScopeGuard([] { platform::PersistentStore::setCheckpointGateForTesting({}); });
+    // The window tells of the file put in its place at once; the user
+    // closes the question without an answer, and the window keeps its state.
+    QStringList asked;
+    platform::Alert::setResponderForTesting([&asked](const platform::Alert &alert) {
+        asked.append(alert.messageText());
+        return int(platform::Alert::ThirdButtonReturn);
+    });
+    const auto unanswer = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
     const quint64 followed = document->followedInPlace();
     ASSERT_TRUE(commitToFileElsewhere(path, "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity "
                                       "WHERE name = 'Client'), 1, 'Added Elsewhere')"));
@@ -1085,6 +1094,13 @@ TEST_F(DocumentFollowsInPlace, AFileSwappedInBeforeTheFoldIsNotFoldedInto)
     EXPECT_EQ(why.code(), platform::StoreError::ChangedElsewhere) << why.message().toStdString();
     EXPECT_EQ(bytesOf(path), otherBytes) << "the file put in the document's place was written";
     EXPECT_TRUE(document->isFileGoneOrReplaced()) << "the window did not take the file for replaced";
+    document->setWatchInterval(1);
+    waited.restart();
+    while (document && asked.isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(document);
+    document->setWatchInterval(0);
+    EXPECT_EQ(asked.value(0), QStringLiteral("The document “swapped” was replaced by another program."));
 }
 
 // Two copies of the program on one file, as two processes are (each its

@@ -7,6 +7,7 @@
 // window holds an object of the context that went.
 
 #include "tests/journeys/MenuJourneyFixture.h"
+#include "tests/journeys/FileAlone.h"
 
 #include "app/QVGroupsController.h"
 #include "controls/QVBlueDatePicker.h"
@@ -44,6 +45,7 @@
 #include "platform/store/StoreValues.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "screens/clients/QVClientAddWindow.h"
 #include "screens/clients/QVClientView.h"
 #include "screens/clients/QVClientsController.h"
@@ -60,6 +62,7 @@
 #include "screens/projects/QVProjectsController.h"
 #include "templates/FHStockTemplates.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -69,7 +72,12 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -860,6 +868,300 @@ TEST_P(FileSwapJourney, TheImportWindowKeepsTheChosenCardAndImportsItIntoTheFile
     EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("abUID")).count(QStringLiteral("swap-3")), 1);
     EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("fullName")).count(QStringLiteral("Claire Moreau")), 1);
 }
+
+// Another program's own file moved over the document's (made by the sqlite3
+// shell, put in place by `mv`): SQLite finds the log beside a file by the
+// path's name, so whatever the window wrote through the file it had open
+// would land in the other file for its next reader. Nothing of the window's
+// goes there: the user is told at once, gesture or none, and the window's
+// version, saved before or not, counts as unsaved until the user keeps it
+// over the other file (Keep My Version) or takes the other file (Revert).
+// Read from the file at the path alone, as a copy of it holds it.
+enum class Answer { KeepMyVersion, Revert };
+
+class FileReplacedJourneyBase : public FileSwapJourneyBase {
+protected:
+    void SetUp() override
+    {
+        FileSwapJourneyBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
+            asked.append(alert.messageText());
+            editedWhenAsked.append(document && document->isDocumentEdited());
+            const bool replaced = alert.messageText() == Replaced;
+            if (replaced && asked.size() == 1) {
+                logAtQuestion = logBeside();
+                fileAtQuestion = invoicesInFileAlone();
+            }
+            return int(replaced && answer == Answer::Revert ? platform::Alert::SecondButtonReturn
+                                                                : platform::Alert::FirstButtonReturn);
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::StoreWorkPanel::setWorkGateForTesting({});
+        FileSwapJourneyBase::TearDown();
+    }
+
+    // The other program's file, beside the document: the sample with a
+    // client of its own, written and closed by plain SQLite.
+    QString theirFile()
+    {
+        const QString theirs = dir.filePath(QStringLiteral("theirs.qvdb"));
+        EXPECT_TRUE(QFile::copy(FHStockTemplates::storePath(FHStockTemplates::SampleStoreName), theirs));
+        QFile::setPermissions(theirs, QFile::ReadOwner | QFile::WriteOwner);
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(theirs).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "INSERT INTO Client(z_ent, z_opt, fullName) VALUES ((SELECT id FROM zentity WHERE name = "
+                               "'Client'), 1, 'Swapped In')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        return theirs;
+    }
+
+    static bool moveOver(const QString &from, const QString &to)
+    {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
+
+    // What the file at the path (the document's unless given) holds, read
+    // from a copy of it alone.
+    static constexpr const char *Invoices =
+        "SELECT identification FROM Invoice WHERE z_ent = (SELECT id FROM zentity WHERE name = 'Invoice') "
+        "ORDER BY identification";
+    static constexpr const char *Clients = "SELECT fullName FROM Client ORDER BY fullName";
+    QStringList clientsInFileAlone() { return inFileAlone(Clients); }
+    QStringList invoicesInFileAlone() { return inFileAlone(Invoices); }
+    QStringList inFileAlone(const char *query, const QString &path = QString())
+    {
+        return rowsOfFileAlone(path.isEmpty() ? document->filePath() : path,
+                               dir.filePath(QStringLiteral("alone-%1.qvdb").arg(++copies)), query);
+    }
+
+    // The log beside the path, which the other file's next reader (another
+    // process, as the sqlite3 shell) takes for its own and folds into it.
+    QString logBeside() const
+    {
+        QFile log(document->filePath() + QStringLiteral("-wal"));
+        return log.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(QCryptographicHash::hash(log.readAll(), QCryptographicHash::Sha256).toHex().left(16))
+            : QStringLiteral("<none>");
+    }
+
+    // The Add button of the invoices screen: a new invoice, whose totals
+    // the window saves at once.
+    QString addInvoice()
+    {
+        document->groupsController()->selectInvoices();
+        settle();
+        const qsizetype before = document->database()->getInvoices().size();
+        clickAddButton();
+        // A revert the user chose at once takes it away again.
+        EXPECT_TRUE(waitFor([&] {
+            return document->database()->getInvoices().size() == before + 1 || (answer == Answer::Revert && !asked.isEmpty());
+        })) << "Add made no invoice";
+        if (document->database()->getInvoices().size() != before + 1)
+            return QString();
+        QStringList numbers;
+        for (QVInvoice *invoice : document->database()->getInvoices())
+            numbers.append(invoice->identification());
+        numbers.sort();
+        return numbers.value(numbers.size() - 1);
+    }
+
+    // After the question: the file at the path holds the window's version
+    // (Keep My Version) or the other program's (Revert), whole, and the
+    // window shows it, clean.
+    void expectTheAnswersFile(const QStringList &ours, const QStringList &theirs, const QStringList &theirClients,
+                              const QStringList &ourClients)
+    {
+        ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }, 10000))
+            << "the window still shows changes not in the file after the answer";
+        const bool kept = answer == Answer::KeepMyVersion;
+        EXPECT_EQ(invoicesInFileAlone(), kept ? ours : theirs);
+        EXPECT_EQ(clientsInFileAlone(), kept ? ourClients : theirClients);
+        EXPECT_EQ(valuesInFile(QStringLiteral("Client"), QStringLiteral("fullName")).count(QStringLiteral("Swapped In")),
+                  kept ? 0 : 1)
+            << "the file does not read as a whole";
+        QStringList shown;
+        for (QVInvoice *invoice : document->database()->getInvoices())
+            shown.append(invoice->identification());
+        shown.sort();
+        EXPECT_EQ(shown, kept ? ours : theirs) << "the window does not show the file's invoices";
+    }
+
+    static inline const QString Replaced = QStringLiteral("The document “Sample” was replaced by another program.");
+    Answer answer = Answer::KeepMyVersion;
+    QList<bool> editedWhenAsked;
+    QString logAtQuestion;
+    QStringList fileAtQuestion;
+    int copies = 0;
+};
+
+class FileReplacedJourney : public FileReplacedJourneyBase, public ::testing::WithParamInterface<Answer> {
+protected:
+    void SetUp() override
+    {
+        answer = GetParam();
+        FileReplacedJourneyBase::SetUp();
+    }
+};
+
+using FileReplacedOnceJourney = FileReplacedJourneyBase;
+
+// Add clicked just after the move (before the watch has looked): the
+// invoice and its totals go into no file behind the user's back, the user
+// is told, and the other program's readers never find it in their file.
+TEST_P(FileReplacedJourney, AnInvoiceAddedAfterTheMoveGoesOnlyWhereTheUserSays)
+{
+    const QString theirs = theirFile();
+    const QStringList theirInvoices = inFileAlone(Invoices, theirs);
+    const QStringList theirClients = inFileAlone(Clients, theirs);
+    const QStringList ourClients = clientsInFileAlone();
+    ASSERT_TRUE(theirClients.contains(QStringLiteral("Swapped In")));
+    document->setWatchInterval(0);
+    document->groupsController()->selectInvoices();
+    settle();
+    const QString logBefore = logBeside();
+    ASSERT_TRUE(moveOver(theirs, document->filePath()));
+    const QString added = addInvoice();
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 10000)) << "nobody told of the file moved over the document";
+    // Written while the user was asked: until the answer, nothing.
+    EXPECT_EQ(logAtQuestion, logBefore) << "the window wrote into the log beside the path, which the other file takes";
+    EXPECT_EQ(fileAtQuestion, theirInvoices) << "the file put in the document's place changed";
+    EXPECT_EQ(asked.value(0), Replaced);
+    EXPECT_EQ(editedWhenAsked.value(0), true) << "the window's version did not count as unsaved";
+    QStringList ours = theirInvoices;
+    if (answer == Answer::KeepMyVersion) {
+        ASSERT_FALSE(added.isEmpty()) << "Add made no invoice";
+        ours.append(added);
+        ours.sort();
+    }
+    ASSERT_NO_FATAL_FAILURE(expectTheAnswersFile(ours, theirInvoices, theirClients, ourClients));
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+}
+
+// A window the user only looks at: an invoice added and saved (the title
+// clean), then an hour-old copy moved over the file. Without a gesture the
+// user is told within moments, the saved invoice counts as unsaved again
+// (closing and quitting ask), and Keep My Version puts it back in the file.
+TEST_P(FileReplacedJourney, AnIdleWindowTellsOfTheMoveAndKeepsTheSavedInvoice)
+{
+    const QString old = theirFile();
+    const QStringList oldInvoices = inFileAlone(Invoices, old);
+    const QStringList oldClients = inFileAlone(Clients, old);
+    const QStringList ourClients = clientsInFileAlone();
+    const QString added = addInvoice();
+    saveInWindow();
+    const QStringList saved = invoicesInFileAlone();
+    ASSERT_TRUE(saved.contains(added)) << "the save did not reach the file";
+    ASSERT_TRUE(asked.isEmpty());
+    document->setWatchInterval(platform::Document::WatchMilliseconds);
+    ASSERT_TRUE(moveOver(old, document->filePath()));
+    ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); }, 5000)) << "the idle window did not notice the move";
+    EXPECT_EQ(asked.value(0), Replaced);
+    EXPECT_EQ(editedWhenAsked.value(0), true) << "the saved invoice, in no file now, did not count as unsaved";
+    ASSERT_NO_FATAL_FAILURE(expectTheAnswersFile(saved, oldInvoices, oldClients, ourClients));
+    EXPECT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+}
+
+// Save As while the file is moved over: the move comes as the copy is
+// made, and the window's watch runs meanwhile. Save As ends on the copy,
+// which holds the window's version, and says nothing of a document closed.
+TEST_F(FileReplacedOnceJourney, SaveAsDuringTheMoveWritesTheWindowsVersion)
+{
+    const QString theirs = theirFile();
+    const QString added = addInvoice();
+    const QString copy = dir.filePath(QStringLiteral("Copy.qvdb"));
+    platform::SavePanel::setResponderForTesting([&copy](const platform::SavePanel &) {
+        return QList<QUrl>{QUrl::fromLocalFile(copy)};
+    });
+    // The copy's work waits, once the file is moved, until the window's
+    // watch has had its turn.
+    static std::mutex lock;
+    static std::condition_variable turned;
+    static bool watched;
+    static std::atomic<bool> moved;
+    static QByteArray from;
+    static QByteArray to;
+    watched = false;
+    moved = false;
+    from = QFile::encodeName(theirs);
+    to = QFile::encodeName(document->filePath());
+    platform::StoreWorkPanel::setWorkGateForTesting([] {
+        if (moved.exchange(true))
+            return;
+        std::rename(from.constData(), to.constData());
+        std::unique_lock held(lock);
+        turned.wait_for(held, std::chrono::seconds(10), [] { return watched; });
+    });
+    document->setWatchInterval(1);
+    QTimer afterTheMove;
+    afterTheMove.setInterval(5);
+    QObject::connect(&afterTheMove, &QTimer::timeout, [&] {
+        if (!moved.load())
+            return;
+        afterTheMove.stop();
+        // A timer started after the move fires after the watch's, of a
+        // shorter pause, has fired since.
+        QTimer::singleShot(20, [] {
+            std::lock_guard held(lock);
+            watched = true;
+            turned.notify_all();
+        });
+    });
+    afterTheMove.start();
+    key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    const bool atCopy = waitFor(
+        [&] {
+            return document->filePath() == copy
+                   || std::any_of(asked.cbegin(), asked.cend(),
+                                  [](const QString &said) { return said.contains(QStringLiteral("could not be saved")); });
+        },
+        15000)
+        && document->filePath() == copy;
+    afterTheMove.stop();
+    {
+        std::lock_guard held(lock);
+        watched = true;
+        turned.notify_all();
+    }
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moved.load()) << "the copy's work never ran";
+    ASSERT_TRUE(atCopy) << "Save As did not end on the copy; asked: " << asked.join(u'|').toStdString();
+    settle();
+    const QStringList inCopy = inFileAlone(Invoices, copy);
+    EXPECT_TRUE(inCopy.contains(added)) << inCopy.join(u',').toStdString();
+    EXPECT_EQ(inFileAlone(Clients, copy).count(QStringLiteral("Swapped In")), 0) << "the copy holds the other program's file";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+// Quitting at once after the move, before anything told of it: the saved
+// invoice is in no file at the path, so the quit asks (its Save As offered,
+// the panel given up) and does not go on.
+TEST_F(FileReplacedOnceJourney, QuittingRightAfterTheMoveAsksAboutTheSavedInvoice)
+{
+    const QString old = theirFile();
+    addInvoice();
+    saveInWindow();
+    ASSERT_TRUE(asked.isEmpty());
+    document->setWatchInterval(0);
+    ASSERT_TRUE(moveOver(old, document->filePath()));
+    EXPECT_EQ(delegate->applicationShouldTerminate(application), platform::Application::TerminateCancel)
+        << "the quit went on with the saved invoice in no file";
+    EXPECT_EQ(asked.value(0), Replaced) << asked.join(u'|').toStdString();
+    EXPECT_EQ(panels, 1) << "Save As was not offered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FileReplacedJourney, ::testing::Values(Answer::KeepMyVersion, Answer::Revert),
+                         [](const ::testing::TestParamInfo<Answer> &info) {
+                             return std::string(info.param == Answer::KeepMyVersion ? "KeepMyVersion" : "Revert");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Swaps, FileSwapJourney,
                          ::testing::Values(FileSwap::FollowedMove, FileSwap::KeepMyVersion, FileSwap::SaveWhereItWas),

@@ -1119,7 +1119,8 @@ TEST(StoreFile, AFoldMeanwhileGoesOnlyIntoTheFileTheStoreHasOpen)
 // and shares the log and its index beside the path with the store's own:
 // a document put at the path under the window is never read or written
 // through one, whether the connection is opened then or was made ready
-// before, and the store's own file stays whole.
+// before, and the store's own file stays whole. A connection open before
+// the swap writes nothing more either.
 TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
 {
     struct Case {
@@ -1145,6 +1146,8 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
         const QString other = t.dir.filePath(QStringLiteral("other.qvdb"));
         makeStore(other, t.model, 3);
         const QByteArray otherBytes = digest(other);
+        const QByteArray logBytes = digest(t.path + QStringLiteral("-wal"));
+        ASSERT_FALSE(logBytes.isEmpty()) << "no log beside the document";
         ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(t.path).constData()), 0);
 
         error = StoreError();
@@ -1163,6 +1166,19 @@ TEST(StoreFile, AConnectionOpenedAfterAnotherFileTookThePathIsRefused)
         const ObjectList ours = before->executeFetchRequest(FetchRequest(QStringLiteral("Client")));
         ASSERT_EQ(ours.size(), 1);
         EXPECT_EQ(ours.front()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ours"));
+        // Nor does one open before commit through the log beside the path,
+        // which the other file's next reader (another process, the sqlite3
+        // shell) takes for its own: neither the main context's save nor a
+        // private one's.
+        for (Context *writer : {t.context.get(), before.get()}) {
+            writer->insertNewObjectForEntityForName(QStringLiteral("Client"))
+                ->setValueForKey(QStringLiteral("Not Theirs"), QStringLiteral("name"));
+            error = StoreError();
+            EXPECT_FALSE(writer->save(&error)) << "a save went through the log of the file put in the document's place";
+            EXPECT_EQ(error.code(), StoreError::ChangedElsewhere) << error.message().toStdString();
+        }
+        EXPECT_EQ(digest(t.path + QStringLiteral("-wal")).toHex().toStdString(), logBytes.toHex().toStdString())
+            << "a commit went into the log beside the path, which the other file's reader takes for its own";
         before.reset();
         t.close();
         EXPECT_EQ(digest(t.path).toHex().toStdString(), otherBytes.toHex().toStdString())
