@@ -23,6 +23,8 @@
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
 #include "model/QVItem.h"
+#include "screens/invoices/QVInvoiceViewItem.h"
+#include "screens/projects/QVProjectViewItem.h"
 #include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
@@ -1652,6 +1654,27 @@ void QVDocument::restoreKeptScreenState()
         giveKeyboardBack(*keyboard);
 }
 
+namespace {
+
+// The line a view of a line's row stands for, by its URI: a list filled
+// again may hand its rows to other lines.
+QString lineOfRow(const QWidget *view)
+{
+    for (const QWidget *widget = view; widget; widget = widget->parentWidget()) {
+        const QVItem *line = nullptr;
+        if (auto *row = dynamic_cast<const QVInvoiceViewItem *>(widget))
+            line = row->item();
+        else if (auto *row = dynamic_cast<const QVProjectViewItem *>(widget))
+            line = row->item();
+        else
+            continue;
+        return line ? line->objectID().URIText() : QString();
+    }
+    return QString();
+}
+
+} // namespace
+
 QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
 {
     KeyboardPlace kept;
@@ -1666,6 +1689,7 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
     // the next key land inside it.
     if (auto *field = dynamic_cast<platform::TextField *>(kept.view.data()))
         kept.typing = field->typing();
+    kept.line = lineOfRow(kept.view);
     kept.kind = kept.view->metaObject()->className();
     kept.place = QRect(kept.view->mapTo(kept.window.data(), QPoint(0, 0)), kept.view->size());
     QWidget *focus = QApplication::focusWidget();
@@ -1705,7 +1729,12 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
     QPointer<platform::View> guard = again;
     if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
         return;
-    if (auto *field = dynamic_cast<platform::TextField *>(again); field && kept.typing && field->takeOverTyping(*kept.typing))
+    // The same value's field (the same line's, where it stands in a row)
+    // goes on with the typing even where it shows another program's
+    // change of the value now: the typing is the user's, and meets that
+    // change at the save.
+    if (auto *field = dynamic_cast<platform::TextField *>(again);
+        field && kept.typing && field->takeOverTyping(*kept.typing, lineOfRow(again) == kept.line))
         return;
     // Filled again, the field may have put its caret at the end.
     if (!kept.caret)
@@ -1797,6 +1826,8 @@ void QVDocument::windowsTakeAnotherState(StateTaken how)
             if (auto *bubble = qobject_cast<QVClientAddWindow *>(widget);
                 bubble && bubble->isVisible() && bubble->document() == this)
                 bubble->takeFollowedValues();
+        if (QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance())
+            preferencesWindow->takeFollowedValues(this);
         return;
     }
     // The menus first: one open over a pop-up closes before it.

@@ -526,6 +526,8 @@ private:
         QRect place;
         std::optional<std::pair<int, int>> caret;
         std::optional<platform::TextField::Typing> typing;
+        // The line whose row holds the view (none outside a line's row).
+        QString line;
     };
     KeyboardPlace keyboardPlace() const;
     static void giveKeyboardBack(const KeyboardPlace &kept);

@@ -952,6 +952,33 @@ void QVPreferencesController::forgetObjectsOfDocument(QVDocument *document)
     m_defaultCurrency->removeAllItems();
 }
 
+void QVPreferencesController::takeFollowedValues(QVDocument *document)
+{
+    if (!m_window || !m_window->isVisible() || !document || openDoc() != document
+        || currentTabIdentifier() != TaxesPane)
+        return;
+    QVPreferences *prefs = settings();
+    QVDatabase *db = database();
+    if (!prefs || !db)
+        return;
+    setOn(m_taxesEnabled, prefs->taxesEnabled().value_or(false));
+    setOn(m_taxesCombined, prefs->taxesCombined().value_or(false));
+    updateTaxesEnable();
+    const QList<QVTax *> taxes = db->getTaxesSortedByName();
+    if (taxes != m_taxes) {
+        fillTaxesPane();
+        return;
+    }
+    // The same rows: each cell made is given its value, the one being typed
+    // in too, which keeps what the user types.
+    for (int row = 0; row < m_taxesTable->numberOfRows(); ++row)
+        for (int column = 0; column < m_taxesTable->numberOfColumns(); ++column) {
+            auto *cell = dynamic_cast<platform::TextField *>(m_taxesTable->viewAtColumn(column, row, false));
+            if (cell && cell->property(ColumnProperty).isValid())
+                cell->setStringValue(taxesObjectValue(cell->property(ColumnProperty).toString(), row));
+        }
+}
+
 void QVPreferencesController::hardReload()
 {
     // An ended sheet gives no answer: its question is dropped.
