@@ -592,6 +592,7 @@ void TextField::startSession()
     m_session = true;
     m_begun = false;
     m_typedOverChange = false;
+    m_endWithheld = false;
     m_textAtSessionStart = m_editor->text();
     // What earlier sessions typed was committed as they ended: it is the
     // document's to undo now, no longer the editor's.
@@ -615,6 +616,16 @@ bool TextField::endSession(TextMovement movement, bool notify)
 {
     if (!m_session || m_endingSession)
         return true;
+    // Ended by the application's own work (a list filled again hides the
+    // field) with nothing typed since a save told the typing, the end has
+    // nothing to tell: told, its text would be written again over what the
+    // window took meanwhile (another program's change of the value), by
+    // listeners that write whatever differs from what they hold.
+    Application *app = Application::existing();
+    m_endWithheld = notify && m_committedInPlace && !m_begun && m_editor->text() == m_textAtSessionStart
+        && !(app && app->isHandlingUserInput());
+    if (m_endWithheld)
+        notify = false;
     m_endingSession = true;
     m_session = false;
     // Typing kept over another value is the user's even when no key was
@@ -743,8 +754,12 @@ void TextField::commitEditingInPlace()
         m_editor->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
     else
         m_editor->setCursorPosition(qMin(cursor, end));
+    const bool typedOverChange = m_typedOverChange;
     startSession();
     m_committedInPlace = true;
+    // What the typing went to may write it later (a bubble's Done): until
+    // then it is typed over the change still.
+    m_typedOverChange = typedOverChange;
 }
 
 bool TextField::sameValue(const QString &one, const QString &other) const

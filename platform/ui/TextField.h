@@ -134,6 +134,10 @@ public:
     // session, what the field's typing sets is typed over that change
     // (see Context::beginTypedOverChange).
     bool typedOverChange() const { return m_typedOverChange; }
+    // Whether the last session ended with nothing to tell (the application's
+    // own work ended it, nothing typed since a save told the typing): no
+    // "end editing" goes out for it, from the field or a subclass.
+    bool endWithheld() const { return m_endWithheld; }
     // What the running session typed becomes the field's value and its end
     // is told as when the keyboard leaves the field; the session then goes
     // on, unless a listener took the keyboard meanwhile, with the text as
@@ -270,6 +274,7 @@ private:
     // The value under the session's typing changed while the user typed
     // (the typing stayed): what it tells is typed over that change.
     bool m_typedOverChange = false;
+    bool m_endWithheld = false;
     std::optional<Shadow> m_editorShadow;
     std::shared_ptr<const Formatter> m_formatter;
     TextFieldDelegate *m_delegate = nullptr;

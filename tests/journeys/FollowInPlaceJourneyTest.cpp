@@ -719,11 +719,17 @@ TEST_P(RetypedRateJourney, AValueTypedOverAnotherProgramsChangeOfItIsToldWhateve
     ASSERT_NE(field, nullptr) << "the editor's field";
     QWidget *top = field->window();
     showAndActivate(top);
-    // The window's watch takes another program's commit.
+    // The window's watch takes another program's commit (not only the
+    // mark of our own save before it).
     const auto follow = [&] {
         const quint64 followed = document->followedInPlace();
         document->setWatchInterval(1);
-        const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+        const bool tookIt = waitFor(
+            [&] {
+                const platform::Context *context = document->managedObjectContext();
+                return document->followedInPlace() > followed && context && !context->fileChangedElsewhere();
+            },
+            10000);
         document->setWatchInterval(0);
         settle();
         return tookIt;
@@ -764,9 +770,7 @@ TEST_P(RetypedRateJourney, AValueTypedOverAnotherProgramsChangeOfItIsToldWhateve
         // window's taking the commit.
         ASSERT_EQ(textOf(field), typed.chopped(1));
         const int caret = caretOf(field);
-        QPointer<QWidget> DBG(field);
         ASSERT_TRUE(follow()) << "the commit was not followed";
-        fprintf(stderr, "DBG same field %d\n", int(DBG && DBG == editor.field()));
         field = editor.field();
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(holdsKeyboard(field)) << "the keyboard left the field";
