@@ -41,6 +41,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
@@ -529,6 +530,10 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     // another reading of the file inside this one, which would take the
     // screen state kept for this one.
     const StoreWork working(this);
+    // Keys typed under the reading's panel go to the field the user was in
+    // once the screens are filled again, not to the field they replace.
+    platform::StoreWorkPanel::holdKeysTypedMeanwhile();
+    const auto keysOn = qScopeGuard([] { platform::StoreWorkPanel::handOnKeysTypedMeanwhile(); });
     // The file is read before anything of the window goes: one that no
     // longer reads leaves the window as it is, with its version.
     if (!readFileAgainFirst(url, error))

@@ -72,32 +72,49 @@ private:
 // in, and Escape would put it away with the work under way), and once the
 // work is over and the window shows what it read, they go to whatever then
 // has the keyboard, in the order typed.
+struct KeysMeanwhile {
+    std::deque<std::unique_ptr<QKeyEvent>> keys;
+    QPointer<QWidget> window;
+    int holds = 0;
+};
+
+KeysMeanwhile &keysMeanwhile()
+{
+    static KeysMeanwhile kept;
+    return kept;
+}
+
+void handOnKeys()
+{
+    KeysMeanwhile &kept = keysMeanwhile();
+    while (kept.holds == 0 && !kept.keys.empty()) {
+        const std::unique_ptr<QKeyEvent> key = std::move(kept.keys.front());
+        kept.keys.pop_front();
+        QWidget *target = QApplication::focusWidget();
+        if (!target && kept.window)
+            target = kept.window->focusWidget() ? kept.window->focusWidget() : kept.window.data();
+        if (!target) {
+            kept.keys.clear();
+            return;
+        }
+        QCoreApplication::sendEvent(target, key.get());
+    }
+}
+
 class KeysTypedMeanwhile : public QObject {
 public:
-    KeysTypedMeanwhile(QWidget *panel, QWidget *window) : m_panel(panel), m_window(window)
+    KeysTypedMeanwhile(QWidget *panel, QWidget *window) : m_panel(panel)
     {
+        keysMeanwhile().window = window;
         qApp->installEventFilter(this);
     }
     ~KeysTypedMeanwhile() override
     {
         qApp->removeEventFilter(this);
-        if (m_keys.empty())
-            return;
-        // After the work's caller has filled the window again (that follows
-        // the work at once, in the same turn of the event loop).
-        auto keys = std::make_shared<std::deque<std::unique_ptr<QKeyEvent>>>(std::move(m_keys));
-        QTimer::singleShot(0, qApp, [keys, window = m_window] {
-            while (!keys->empty()) {
-                const std::unique_ptr<QKeyEvent> key = std::move(keys->front());
-                keys->pop_front();
-                QWidget *target = QApplication::focusWidget();
-                if (!target && window)
-                    target = window->focusWidget() ? window->focusWidget() : window.data();
-                if (!target)
-                    return;
-                QCoreApplication::sendEvent(target, key.get());
-            }
-        });
+        // After the work's caller has filled the window again, unless it
+        // holds them until then (see StoreWorkPanel::holdKeysTypedMeanwhile).
+        if (!keysMeanwhile().keys.empty())
+            QTimer::singleShot(0, qApp, [] { handOnKeys(); });
     }
     KeysTypedMeanwhile(const KeysTypedMeanwhile &) = delete;
     KeysTypedMeanwhile &operator=(const KeysTypedMeanwhile &) = delete;
@@ -113,18 +130,29 @@ protected:
             return false;
         // Taken here, a key goes no further (to the panel's parents).
         if (type != QEvent::ShortcutOverride)
-            m_keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event)->clone()));
+            keysMeanwhile().keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event)->clone()));
         event->accept();
         return true;
     }
 
 private:
     QPointer<QWidget> m_panel;
-    QPointer<QWidget> m_window;
-    std::deque<std::unique_ptr<QKeyEvent>> m_keys;
 };
 
 } // namespace
+
+void StoreWorkPanel::holdKeysTypedMeanwhile()
+{
+    ++keysMeanwhile().holds;
+}
+
+void StoreWorkPanel::handOnKeysTypedMeanwhile()
+{
+    KeysMeanwhile &kept = keysMeanwhile();
+    if (kept.holds > 0)
+        --kept.holds;
+    handOnKeys();
+}
 
 void StoreWorkPanel::setWorkGateForTesting(std::function<void()> gate)
 {

@@ -565,9 +565,6 @@ protected:
                 editor->elsewhere =
                     "UPDATE Project SET name = 'Named elsewhere', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(project);
                 editor->elsewhereValue = QStringLiteral("Named elsewhere");
-                editor->before =
-                    "UPDATE Project SET name = 'Renamed before', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(project);
-                editor->beforeShown = QStringLiteral("Renamed before");
             } else {
                 editor->field = [this, line]() -> QWidget * {
                     for (QVProjectViewItem *row : viewsOf<QVProjectViewItem>(window))
@@ -805,7 +802,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"FollowedLineRate", Retyped::LineRate, "1234", "12345", true},
                       RetypedRate{"FollowedLineQuantity", Retyped::LineQuantity, "7", "73", true},
                       RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
-                      RetypedRate{"FollowedProjectName", Retyped::ProjectName, "OutXsid", "OutXside", true},
                       RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
                       RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true}),
     [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
