@@ -612,7 +612,7 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     // The keyboard stays where it is: a screen filled again may make its
     // fields anew, and the one the user was in (a line's rate, the notes)
     // takes it back.
-    const auto keyboardBack = qScopeGuard([kept = keyboardPlace()] { giveKeyboardBack(kept); });
+    const auto keyboardBack = qScopeGuard([kept = keyboardPlace()] { giveKeyboardBack(kept, true); });
     // The invoices whose stored totals stand on a changed row: the lines'
     // invoices (where they were and where they are) and the invoices
     // changed themselves. What changes the totals of many invoices at once
@@ -1708,7 +1708,7 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
     return kept;
 }
 
-void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
+void QVDocument::giveKeyboardBack(const KeyboardPlace &kept, bool followed)
 {
     const QPointer<QVWindow> &keyWindow = kept.window;
     if (!keyWindow || kept.kind.isEmpty() || !keyWindow->isVisible())
@@ -1734,12 +1734,12 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
     QPointer<platform::View> guard = again;
     if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
         return;
-    // The same value's field (the same line's, where it stands in a row)
-    // goes on with the typing even where it shows another program's
-    // change of the value now: the typing is the user's, and meets that
-    // change at the save.
+    // After a follow, the same value's field (the same line's, where it
+    // stands in a row) goes on with the typing even where it shows another
+    // program's change of the value now: the typing is the user's, and
+    // meets that change at the save.
     if (auto *field = dynamic_cast<platform::TextField *>(again);
-        field && kept.typing && field->takeOverTyping(*kept.typing, lineOfRow(again) == kept.line))
+        field && kept.typing && field->takeOverTyping(*kept.typing, followed && lineOfRow(again) == kept.line))
         return;
     // Filled again, the field may have put its caret at the end.
     if (!kept.caret)
