@@ -957,15 +957,10 @@ void QVPreferencesController::takeFollowedValues(QVDocument *document)
     if (!m_window || !m_window->isVisible() || !document || openDoc() != document
         || currentTabIdentifier() != TaxesPane)
         return;
-    QVPreferences *prefs = settings();
     QVDatabase *db = database();
-    if (!prefs || !db)
+    if (!db || !showTaxesSwitches())
         return;
-    setOn(m_taxesEnabled, prefs->taxesEnabled().value_or(false));
-    setOn(m_taxesCombined, prefs->taxesCombined().value_or(false));
-    updateTaxesEnable();
-    const QList<QVTax *> taxes = db->getTaxesSortedByName();
-    if (taxes != m_taxes) {
+    if (db->getTaxesSortedByName() != m_taxes) {
         fillTaxesPane();
         return;
     }
@@ -1388,16 +1383,23 @@ void QVPreferencesController::saveGeneralShowPreferences()
 
 // ---- Taxes -----------------------------------------------------------------------------------
 
-void QVPreferencesController::fillTaxesPane()
+bool QVPreferencesController::showTaxesSwitches()
 {
     QVPreferences *prefs = settings();
-    QVDatabase *db = database();
-    if (!prefs || !db)
-        return;
+    if (!prefs)
+        return false;
     setOn(m_taxesEnabled, prefs->taxesEnabled().value_or(false));
     setOn(m_taxesCombined, prefs->taxesCombined().value_or(false));
-    m_taxes = db->getTaxesSortedByName();
     updateTaxesEnable();
+    return true;
+}
+
+void QVPreferencesController::fillTaxesPane()
+{
+    QVDatabase *db = database();
+    if (!db || !showTaxesSwitches())
+        return;
+    m_taxes = db->getTaxesSortedByName();
     m_taxesTable->reloadData();
 }
 

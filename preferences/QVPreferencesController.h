@@ -356,6 +356,9 @@ private:
 
     void fillGeneralPane();
     void fillTaxesPane();
+    // The switches of the taxes pane as the preferences hold them; false
+    // without preferences.
+    bool showTaxesSwitches();
     void fillMyInfoPane();
     void fillCurrenciesPane();
 
