@@ -43,6 +43,10 @@ public:
         placeEditor();
     }
 
+    // What is typed here looks through the document and never goes into
+    // it: it is no edit of the document's, to mark its title or hold a save.
+    bool hasUncommittedEditing() const override { return false; }
+
     platform::Menu *menuTemplate() const { return m_menu.get(); }
     void setMenuTemplate(std::unique_ptr<platform::Menu> menu)
     {

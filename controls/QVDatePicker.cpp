@@ -1,5 +1,7 @@
 #include "controls/QVDatePicker.h"
 
+#include "platform/store/TypedValues.h"
+
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QPointer>
@@ -172,6 +174,7 @@ void QVDatePicker::dateChanged(QObject *)
 void QVDatePicker::calendarPicked(QObject *)
 {
     QPointer<QVDatePicker> self(this);
+    const platform::Date shown = m_fieldDate;
     // The field settles its text as it loses the keyboard; that is part of
     // this commit, which is told once below.
     m_settingDate = true;
@@ -182,6 +185,8 @@ void QVDatePicker::calendarPicked(QObject *)
     m_settingDate = false;
     if (sharedCalendar)
         setDate(sharedCalendar->selectedDate());
+    // Return on the date shown is no pick: its listeners write nothing.
+    platform::ShownValues unchanged(m_picker->dateValue() == shown);
     m_dateChangedActions->inform(this);
 }
 

@@ -1,5 +1,7 @@
 #include "controls/QVTextView.h"
 
+#include "platform/store/TypedValues.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -192,12 +194,17 @@ bool QVTextView::resignFirstResponder()
         if (!self)
             return true;
     }
-    sendEndEditingAction(this);
-    if (!self)
-        return true;
-    m_resignResponderActions->inform(this);
-    if (!self)
-        return true;
+    {
+        // What was typed went with the end of the typing above: leaving
+        // tells only what the view shows, which its listeners never write.
+        platform::ShownValues shown;
+        sendEndEditingAction(this);
+        if (!self)
+            return true;
+        m_resignResponderActions->inform(this);
+        if (!self)
+            return true;
+    }
     m_isFirstResponder = false;
     setCaretShown(false);
     return true;

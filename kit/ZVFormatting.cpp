@@ -79,19 +79,20 @@ std::shared_ptr<NumberFormatter> ZVFormatting::typedDiscountFormatter()
     return typedFormatter(NumberFormatter::Style::Percent, false);
 }
 
-// A tax never takes more than the whole amount: 12345 % is a slip of the
-// keys, not a rate. A withholding tax gives back at most the whole of it.
+// A withholding tax gives back at most the whole amount: below -100 % is
+// no rate. Above 100 % a rate is real (excise, registration taxes) but rare
+// enough that 12345 % is more likely a slip of the keys: it is asked about.
 std::shared_ptr<NumberFormatter> ZVFormatting::typedTaxRateFormatter()
 {
     auto formatter = typedFormatter(NumberFormatter::Style::Percent, true);
     formatter->setMinimum(Decimal::one().negated());
-    formatter->setMaximum(Decimal::one());
+    formatter->setAskedAbove(Decimal::one());
     return formatter;
 }
 
 std::shared_ptr<NumberFormatter> ZVFormatting::typedLineTaxRateFormatter()
 {
     auto formatter = typedFormatter(NumberFormatter::Style::Percent, false);
-    formatter->setMaximum(Decimal::one());
+    formatter->setAskedAbove(Decimal::one());
     return formatter;
 }

@@ -1,8 +1,12 @@
 #include "kit/ZVTextField.h"
 
 #include <QPointer>
+#include <QStringList>
+#include <algorithm>
 
+#include "platform/foundation/StringTable.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/RefusalNote.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Window.h"
 
@@ -198,19 +202,50 @@ void ZVTextField::setStringValue(const QString &text)
     setAttributedStringValue(m_cell->createAttributedStringFromString(text));
 }
 
+QString ZVTextField::refusalOfCharacters(const QString &refused, const CharacterSet &taken)
+{
+    const auto quoted = [](const QString &text) { return QStringLiteral("“%1”").arg(text); };
+    QStringList parts;
+    bool digits = false;
+    QList<QChar> others;
+    for (QChar c : taken) {
+        if (c.isDigit())
+            digits = true;
+        else
+            others << c;
+    }
+    std::sort(others.begin(), others.end());
+    if (digits)
+        parts << platform::localized(QStringLiteral("digits"));
+    for (QChar c : others)
+        parts << quoted(QString(c));
+    QString what;
+    if (parts.size() == 1)
+        what = parts.constFirst();
+    else if (!parts.isEmpty())
+        what = platform::localized(QStringLiteral("%1 and %2"))
+                   .arg(parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")), parts.constLast());
+    return platform::localized(QStringLiteral("%1 cannot be typed here: this field takes %2 only."))
+        .arg(quoted(refused), what);
+}
+
 bool ZVTextField::shouldChangeTextInRange(const Range &, const QString &replacement)
 {
     if (!m_availableCharacters)
         return true;
-    // All or nothing: one character outside the set refuses the whole change.
-    for (QChar c : replacement) {
-        if (!m_availableCharacters->contains(c)) {
-            if (platform::Application *app = platform::Application::existing())
-                app->beep();
-            return false;
-        }
-    }
-    return true;
+    // All or nothing: one character outside the set refuses the whole change,
+    // with words under the field. Dropping the stranger alone would change
+    // the number without a word ("-5" would read as 5, "1e3" as 13).
+    QString refused;
+    for (QChar c : replacement)
+        if (!m_availableCharacters->contains(c) && !refused.contains(c))
+            refused += c;
+    if (refused.isEmpty())
+        return true;
+    if (platform::Application *app = platform::Application::existing())
+        app->beep();
+    platform::RefusalNote::showUnder(this, refusalOfCharacters(refused, *m_availableCharacters));
+    return false;
 }
 
 void ZVTextField::mouseDown(const platform::Event &event)

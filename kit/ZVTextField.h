@@ -54,8 +54,11 @@ public:
     void setYShadowOffset(double offset);
     double yShadowOffset() const { return m_yShadowOffset; }
     void setStringValue(const QString &text) override;
-    // The character filter; a refused change beeps.
+    // The character filter; a refused change beeps and says under the field
+    // which characters it takes.
     bool shouldChangeTextInRange(const Range &range, const QString &replacement) override;
+    // The words of that refusal: the characters refused, and those taken.
+    static QString refusalOfCharacters(const QString &refused, const CharacterSet &taken);
     void mouseDown(const platform::Event &event) override;
 
     bool selectAllOnEditing() const { return m_selectAllOnEditing; }

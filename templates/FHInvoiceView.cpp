@@ -154,16 +154,30 @@ std::vector<ColumnPlace> columnPlaces(const QList<FHInvoiceTemplateColumnClass *
     return places;
 }
 
-// One cell: the text shortened with an ellipsis to the column less 4 points,
-// on one line of the row's height.
+// What a cell holds: words may be cut, a number may not (cut, its digits
+// read as another number).
+enum class CellText { Words, Number };
+
+// One cell, on one line of the row's height in the column less 4 points:
+// words shortened with an ellipsis, a number drawn smaller until it fits.
 void drawCell(const QString &text, const ColumnPlace &place, double top, int headerHeight,
-              const TextAttributes &attributes)
+              const TextAttributes &attributes, CellText kind = CellText::Words)
 {
     if (text.isEmpty())
         return;
     const double width = place.width - 4;
-    ZVConvert::attributedStringFromString(text, attributes, float(width))
-        .drawInRect(QRectF(place.x + 2, top, width, headerHeight));
+    const QRectF cell(place.x + 2, top, width, headerHeight);
+    if (kind == CellText::Number)
+        platform::StyledText::shrunkToWidth(text, attributes, width).drawInRect(cell);
+    else
+        ZVConvert::attributedStringFromString(text, attributes, float(width)).drawInRect(cell);
+}
+
+// The line's columns of figures: all but the SKU and the description.
+CellText itemCellText(const QString &identifier)
+{
+    return identifier == QLatin1String("_sku_") || identifier == QLatin1String("_description_") ? CellText::Words
+                                                                                                  : CellText::Number;
 }
 
 } // namespace
@@ -736,7 +750,7 @@ void FHInvoiceView::drawMainTableInRect(const QRectF &rect, FHInvoiceElementClas
                 QVItem *item = items.at(m_drawnItems);
                 for (qsizetype c = 0; c < columns.size(); ++c)
                     drawCell(getValueForItemIdentifier(item, columns.at(c)->colID()), places[size_t(c)], top, header,
-                             places[size_t(c)].attributes);
+                             places[size_t(c)].attributes, itemCellText(columns.at(c)->colID()));
                 drawRules(style, rect, top, header, m_drawnItems == count - 1 ? RuleRow::LastRow : RuleRow::Row);
             }
             ++m_drawnItems;
@@ -848,7 +862,9 @@ void FHInvoiceView::drawTotalsTableInRect(const QRectF &rect, FHInvoiceElementCl
         const double top = rect.y() + used;
         const QStringList &cells = rows.at(r);
         for (size_t c = 0; c < places.size() && qsizetype(c) < cells.size(); ++c)
-            drawCell(cells.at(qsizetype(c)), places[c], top, header, places[c].attributes);
+            // The first column names the row; the others hold its amounts.
+            drawCell(cells.at(qsizetype(c)), places[c], top, header, places[c].attributes,
+                     c == 0 ? CellText::Words : CellText::Number);
         drawRules(style, rect, top, header, r + 1 == rows.size() ? RuleRow::LastRow : RuleRow::Row);
         used += pitch;
     }

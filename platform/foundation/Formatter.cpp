@@ -25,6 +25,8 @@ bool Formatter::normalizesEditedText() const { return false; }
 
 bool Formatter::isPartialStringValidationEnabled() const { return false; }
 
+QString Formatter::questionForObjectValue(const QVariant &, const QString &) const { return QString(); }
+
 bool Formatter::isPartialStringValid(ProposedEdit *, const QString &, Range, QString *) const { return true; }
 
 Formatter::KeyEvent Formatter::currentKeyEvent()

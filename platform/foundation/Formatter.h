@@ -49,6 +49,11 @@ public:
     // Off by default: the number fields read their text themselves.
     virtual bool normalizesEditedText() const;
 
+    // A value that reads but is unusual enough to be a slip of the keys
+    // (a rate above 100 %) is asked about before a field takes it: the
+    // question to ask, or a null text for a value taken without one.
+    virtual QString questionForObjectValue(const QVariant &value, const QString &text) const;
+
     virtual bool isPartialStringValidationEnabled() const;
     // Answers true to let the edit stand as proposed. Answers false to
     // refuse it (the field keeps its text from before the edit) unless a text

@@ -846,4 +846,14 @@ bool NumberFormatter::getObjectValue(QVariant *value, const QString &text, QStri
     return true;
 }
 
+QString NumberFormatter::questionForObjectValue(const QVariant &value, const QString &text) const
+{
+    if (!m_askedAbove || value.metaType() != QMetaType::fromType<Decimal>())
+        return QString();
+    const Decimal number = value.value<Decimal>();
+    if (number.isNaN() || !(*m_askedAbove < number))
+        return QString();
+    return localized(QStringLiteral("“%1” is more than %2. Keep it?")).arg(text.trimmed(), stringFromNumber(*m_askedAbove));
+}
+
 } // namespace platform

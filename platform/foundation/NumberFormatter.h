@@ -70,6 +70,11 @@ public:
     void setMinimum(const std::optional<Decimal> &minimum) { m_minimum = minimum; }
     std::optional<Decimal> maximum() const { return m_maximum; }
     void setMaximum(const std::optional<Decimal> &maximum) { m_maximum = maximum; }
+    // Above this a number is taken only once the user confirms it (see
+    // questionForObjectValue); none by default.
+    std::optional<Decimal> askedAbove() const { return m_askedAbove; }
+    void setAskedAbove(const std::optional<Decimal> &bound) { m_askedAbove = bound; }
+    QString questionForObjectValue(const QVariant &value, const QString &text) const override;
 
     // The text of a number; "NaN" for NaN.
     QString stringFromNumber(const Decimal &number) const;
@@ -110,6 +115,7 @@ private:
     bool m_lenient = false;
     std::optional<Decimal> m_minimum;
     std::optional<Decimal> m_maximum;
+    std::optional<Decimal> m_askedAbove;
 };
 
 } // namespace platform

@@ -516,6 +516,29 @@ QSizeF StyledText::sizeOfString(const QString &text, const TextAttributes &attri
     return StyledText(text.isNull() ? QString(QLatin1String("")) : text, attributes).size();
 }
 
+StyledText StyledText::shrunkToWidth(const QString &text, const TextAttributes &attributes, double maxWidth,
+                                     double smallestPointSize)
+{
+    StyledText shown(text.isNull() ? QString(QLatin1String("")) : text, attributes);
+    const Font font = effectiveFont(attributes);
+    const double width = shown.size().width();
+    if (text.isEmpty() || width <= maxWidth + kFitTolerance || !(maxWidth > 0) || font.pointSize() <= smallestPointSize)
+        return shown;
+    // The width follows the size nearly in proportion: start from the size
+    // that proportion gives, on the half-point grid, and step down from
+    // there while hinting keeps it a little too wide.
+    double size = std::floor(font.pointSize() * maxWidth / width * 2) / 2;
+    size = std::clamp(size, smallestPointSize, font.pointSize() - 0.5);
+    TextAttributes smaller = attributes;
+    for (;;) {
+        smaller.font = font.withSize(size);
+        shown = StyledText(text, smaller);
+        if (shown.size().width() <= maxWidth + kFitTolerance || size <= smallestPointSize)
+            return shown;
+        size = std::max(smallestPointSize, size - 0.5);
+    }
+}
+
 QString StyledText::truncatedString(const QString &text, const TextAttributes &attributes, double maxWidth)
 {
     if (text.isEmpty())

@@ -93,6 +93,12 @@ public:
     // width: the longest leading part that fits with the ellipsis, found by
     // halving; the ellipsis alone when nothing fits. A text that fits is kept.
     static QString truncatedString(const QString &text, const TextAttributes &attributes, double maxWidth);
+    // The text in its attributes, the font made smaller by half points until
+    // the text measures no wider than the width (never below the smallest
+    // size): for a number, whose digits cut would read as another number.
+    // A text that fits keeps its size.
+    static StyledText shrunkToWidth(const QString &text, const TextAttributes &attributes, double maxWidth,
+                                    double smallestPointSize = 1);
 
     // HTML of the whole text (UTF-8), and styled text read from HTML (absent
     // for empty or oversized data). Fonts go by family, weight and slant.

@@ -1442,6 +1442,8 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
     object->fire();
     if (object->m_values.isNull())
         return;
+    if (hooks && isInShownValues() && object->has(ManagedObject::InStore))
+        return;
     const QVariant value = StoreValues::coerce(attribute->attributeType(), raw);
     if (raw.isValid() && !value.isValid()) {
         qCWarning(lcStore) << "a value of type" << raw.typeName() << "does not fit"
@@ -1518,6 +1520,8 @@ void Context::setToOne(ManagedObject *object, const RelationshipDescription *r, 
         return;
     }
     const bool ownHooks = (hooks & OwnHooks) && !r->isHidden();
+    if (ownHooks && isInShownValues() && object->has(ManagedObject::InStore))
+        return;
     const bool inverseHooks = (hooks & InverseHooks) != 0;
     ManagedObject *old = object->m_values.toOne(object->layout(), r->index());
     if (ownHooks)
@@ -2024,6 +2028,26 @@ void Context::indexToOnes(ManagedObject *object)
         if (ManagedObject *target = object->m_values.toOne(object->layout(), int(i)))
             m_pointedBy.insert(target, object);
     }
+}
+
+namespace {
+// Per thread: a private context of background work never meets a control.
+thread_local int shownValuesDepth = 0;
+} // namespace
+
+void Context::beginShownValues()
+{
+    ++shownValuesDepth;
+}
+
+void Context::endShownValues()
+{
+    --shownValuesDepth;
+}
+
+bool Context::isInShownValues()
+{
+    return shownValuesDepth > 0;
 }
 
 quint64 Context::commitsOfProcess()

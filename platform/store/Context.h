@@ -380,6 +380,16 @@ public:
     // no object.
     static void beginTypedOverChange();
     static void endTypedOverChange();
+    // What a control only shows goes nowhere: between these, in nested
+    // pairs on the thread that runs the controls, a value or a to-one set on
+    // an object the file holds (by whatever listener a control that the user
+    // did not change tells of its end) is dropped, so that leaving a field
+    // untouched never writes back what it showed, in its own writing (none
+    // as 0, 95 as 95.00) or as it was before another program changed it.
+    // Objects not saved yet take their values as ever: they are the user's.
+    static void beginShownValues();
+    static void endShownValues();
+    static bool isInShownValues();
     // Undo registration off and back on, in nested pairs, around changes
     // that are no step of the user's; pending changes are processed at both
     // ends, so each lands on its side. The end of a pair says whether

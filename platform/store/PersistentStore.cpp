@@ -772,11 +772,28 @@ bool PersistentStore::readAndCheck(const Options &options, StoreError *error)
     // model, whose tables are the model's: checked with it.
     std::vector<StoreTableCheck::Table> tableChecks;
     for (const TableLayout &layout : m_tables) {
-        StoreTableCheck::Table t{layout.root->name(), layout.table, {}};
+        StoreTableCheck::Table t{layout.root->name(), layout.table, {}, {}};
         for (const EntityDescription *member : layout.root->selfAndDescendants())
             t.entities.append(member->name());
         tableChecks.push_back(std::move(t));
     }
+    // The columns that hold keys of each table's rows (each has its index).
+    for (const TableLayout &layout : m_tables)
+        for (const EntityDescription *member : layout.root->selfAndDescendants())
+            for (const RelationshipDescription *r : member->relationships()) {
+                if (r->isToMany() || !r->destinationEntity())
+                    continue;
+                for (size_t i = 0; i < m_tables.size(); ++i) {
+                    if (m_tables[i].root != r->destinationEntity()->rootEntity())
+                        continue;
+                    const StoreTableCheck::Table::Reference reference{layout.table, quoted(r->columnName())};
+                    auto &references = tableChecks[i].references;
+                    if (std::none_of(references.begin(), references.end(), [&](const auto &known) {
+                            return known.table == reference.table && known.column == reference.column;
+                        }))
+                        references.push_back(reference);
+                }
+            }
     if (options.verifyIntegrity && !checkMeanwhile && version == m_model->versionName()
         && StoreTableCheck::check(c.handle(), tableChecks) == Connection::CheckAnswer::Damaged) {
         qCWarning(lcStore) << "the opening's check found rows out of their tables' place";

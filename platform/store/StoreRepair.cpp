@@ -258,6 +258,9 @@ struct RepairTable {
     // tells the deleted ones (it lacks their keys); nothing tells an older
     // version of a row whose current one is lost with the leaf it was on.
     QHash<qint64, std::vector<RepairRecord>> misplacedRows;
+    // The rows of its leaves that are the very bytes of a leaf the file
+    // had freed, by key: deleted or moved rows, of whichever table.
+    QHash<qint64, std::vector<RepairRecord>> rowsOfFreedCopies;
     // For keys a misplaced leaf holds, the rows of leaves in their place:
     // the document's, whatever version number each says.
     QHash<qint64, std::vector<RepairRecord>> placedRows;
@@ -284,7 +287,8 @@ struct RepairTable {
 // pages (by its size, never a number it states): a tree that sends the
 // walk round in circles, or deeper than SQLite goes, ends it. A leaf that
 // is a copy of one the file had freed is misplaced too, wherever its keys
-// lie. `lost` takes the places below the root, their pages above them in
+// lie, unless a leaf next to it is such a copy too (a table copied and the
+// copy dropped). `lost` takes the places below the root, their pages above them in
 // their own, whose leaf is gone: one misplaced, or freed, or none. False
 // when stopped.
 bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QSet<quint32> &free,
@@ -306,6 +310,9 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
     const auto within = [](const Place &at, qint64 key) { return (!at.hasLow || key > at.low) && key <= at.high; };
     std::vector<Place> places{Place{root}};
     QSet<quint32> seen;
+    // The leaves whose keys lie in their place, and whether each is a copy
+    // of a freed leaf.
+    std::vector<std::pair<Place, bool>> inPlace;
     while (!places.empty()) {
         const Place at = places.back();
         places.pop_back();
@@ -351,12 +358,15 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
                 previous = qint64(key);
             }
             // The root is left out: a tree that shrank to one page has it
-            // as the leaf it freed, byte for byte.
-            if (fits && at.depth > 0 && reader.isCopyOfFreedLeaf(page, at.page))
-                fits = false;
+            // as the leaf it freed, byte for byte. A copy is told apart
+            // once the walk is done, by its neighbours.
+            const bool copy = fits && at.depth > 0 && reader.isCopyOfFreedLeaf(page, at.page);
+            if (fits)
+                inPlace.push_back({at, copy});
             if (!fits && !again)
                 lose();
-            (fits ? placed : misplaced)->push_back(at.page);
+            if (!copy)
+                (fits ? placed : misplaced)->push_back(at.page);
             continue;
         }
         if (data[header] != 0x05 || again || at.depth >= DeepestTree)
@@ -393,6 +403,24 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
         child.page = StorePages::bigEndian32(data + header + 8);
         child.high = at.high;
         places.push_back(child);
+    }
+    // A copy of a freed leaf next to another such copy is one of a table's
+    // copies another program dropped again (or the old table of a rebuild),
+    // which leave a freed copy of every leaf: the leaf is the table's own.
+    // Alone, it is an old page written over a live one.
+    std::stable_sort(inPlace.begin(), inPlace.end(), [](const auto &a, const auto &b) {
+        return std::pair(a.first.hasLow, a.first.low) < std::pair(b.first.hasLow, b.first.low);
+    });
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+        const auto &[at, copy] = inPlace[i];
+        if (!copy)
+            continue;
+        if ((i > 0 && inPlace[i - 1].second) || (i + 1 < inPlace.size() && inPlace[i + 1].second)) {
+            placed->push_back(at.page);
+        } else {
+            misplaced->push_back(at.page);
+            lost->push_back(RepairRange{at.hasLow, at.low, at.high});
+        }
     }
     return true;
 }
@@ -632,6 +660,15 @@ bool copyReadableRepairRows(sqlite3 *from, sqlite3 *to, const RepairTable &t, si
             }
         }
         qint64 entity = t.onlyEntity ? t.onlyEntity : t.entityIds.value(stored);
+        // Another table's row as a leaf the file had freed holds it, its
+        // copy written over one of this table's: deleted or moved, so that
+        // its own table lacks nothing for it.
+        if (const auto copied = t.rowsOfFreedCopies.constFind(key);
+            entity == 0 && copied != t.rowsOfFreedCopies.cend() && is(*copied)) {
+            const auto owner = strays.owners.constFind(stored);
+            (*freedLeftOut)[!t.onlyEntity && owner != strays.owners.cend() ? *owner : tableIndex].insert(key);
+            return true;
+        }
         if (entity == 0) {
             // Its columns are read by this table's list, not by its own: it
             // cannot be copied whole from here.
@@ -1289,7 +1326,10 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
     for (size_t i = 0; i < tables.size(); ++i) {
         RepairTable &t = tables[i];
         for (const quint32 page : misplacedLeaves[i]) {
-            repairRowsOnPage(pageReader.page(page), page == 1, &t.misplacedRows);
+            const QByteArray bytes = pageReader.page(page);
+            repairRowsOnPage(bytes, page == 1, &t.misplacedRows);
+            if (pageReader.isCopyOfFreedLeaf(bytes, page))
+                repairRowsOnPage(bytes, page == 1, &t.rowsOfFreedCopies);
             if (!run.step())
                 return fail(StoreError::Cancelled, cancelled);
         }
@@ -1534,6 +1574,16 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             if (lacking[i]) {
                 const QString name = QString::fromUtf8(tables[i].table);
                 result.incompleteTables.append(name.mid(1, name.size() - 2));
+                // The copy says so itself: its rows that name lost rows
+                // of the table are known, and no sign of damage to it
+                // (see StoreTableCheck).
+                const QByteArray key = "lostRows." + tables[i].name.toUtf8();
+                RepairStatement write(made->handle(), "INSERT OR REPLACE INTO zmeta(key, value) VALUES (?, 1)");
+                if (write.stmt)
+                    sqlite3_bind_text(write.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+                ok = write.stmt && sqlite3_step(write.stmt) == SQLITE_DONE;
+                if (!ok)
+                    e = made->lastError(QStringLiteral("Copying"));
             }
         }
         // Keys go on after the largest the damaged file ever handed out, so

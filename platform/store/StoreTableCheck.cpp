@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -23,7 +24,7 @@ struct TableCheckStatement {
 // The key of the first row a table leaf holds and the whole number its
 // second column holds (a row of ours: its entity); false when the page
 // holds none such.
-bool tableCheckFirstRow(const QByteArray &page, bool firstPage, qint64 *key, qint64 *entity)
+bool tableCheckFirstRow(const QByteArray &page, bool firstPage, qint64 *key, qint64 *entity, qint64 *last)
 {
     const int header = firstPage ? 100 : 0;
     if (!StorePages::isTableLeafWithRows(page, firstPage))
@@ -64,9 +65,32 @@ bool tableCheckFirstRow(const QByteArray &page, bool firstPage, qint64 *key, qin
         for (int i = 0; i < intBytes[type1]; ++i)
             v = qint64(quint64(v) << 8 | value[i]);
     }
+    // The last row's key: its cell's length, then the key.
+    const int cells = (data[header + 3] << 8) | data[header + 4];
+    const int lastPointer = header + 8 + 2 * (cells - 1);
+    quint64 l = k;
+    if (lastPointer + 2 <= page.size()) {
+        const int lastAt = (data[lastPointer] << 8) | data[lastPointer + 1];
+        quint64 length = 0;
+        const uchar *q = data + lastAt;
+        if (lastAt >= header + 8 && lastAt < page.size() && (n = StorePages::varint(q, end, &length)))
+            StorePages::varint(q + n, end, &l);
+    }
     *key = qint64(k);
     *entity = v;
+    *last = qint64(l);
     return true;
+}
+
+// Whether `page` is a leaf of the kind `type` (a table's 0x0D, an index's
+// 0x0A) that holds nothing.
+bool tableCheckIsEmptyLeaf(const QByteArray &page, bool firstPage, uchar type)
+{
+    const int header = firstPage ? 100 : 0;
+    if (page.size() < header + 8)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(page.constData());
+    return data[header] == type && ((data[header + 3] << 8) | data[header + 4]) == 0;
 }
 
 // The leaf of the table tree at `root` where the row keyed `key` would be;
@@ -156,15 +180,23 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
             return Connection::checkAnswerAfterFailure(db);
     }
 
-    // No leaf of a table is a copy of a page the file had freed.
+    // Where each table's tree starts, and each of its indexes'.
     QHash<QString, quint32> roots;
+    QMultiHash<QString, quint32> indexRoots;
     {
-        TableCheckStatement s(db, "SELECT name, rootpage FROM sqlite_schema WHERE type = 'table'");
+        TableCheckStatement s(db, "SELECT type = 'table', name, tbl_name, rootpage FROM sqlite_schema "
+                                  "WHERE type IN ('table', 'index')");
         int rc;
-        while ((rc = s.step()) == SQLITE_ROW)
-            roots.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0))),
-                         quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 1), 0,
-                                                           std::numeric_limits<quint32>::max())));
+        while ((rc = s.step()) == SQLITE_ROW) {
+            const bool table = sqlite3_column_int(s.stmt, 0);
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, table ? 1 : 2)));
+            const quint32 root = quint32(std::clamp<sqlite3_int64>(sqlite3_column_int64(s.stmt, 3), 0,
+                                                                   std::numeric_limits<quint32>::max()));
+            if (table)
+                roots.insert(name, root);
+            else
+                indexRoots.insert(name, root);
+        }
         if (rc != SQLITE_DONE)
             return Connection::checkAnswerAfterFailure(db);
     }
@@ -185,11 +217,62 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
     const char *file = sqlite3_db_filename(db, "main");
     const qint64 fileBytes = file ? QFileInfo(QString::fromUtf8(file)).size() + QFileInfo(QString::fromUtf8(file) + QStringLiteral("-wal")).size() : 0;
     StorePages pages(db, pageSize);
+
+    // A table whose root is an empty leaf where the file still says it held
+    // rows: an index of its own lists some, or rows of other tables name
+    // its rows while its key counter says it handed keys out. Emptied as
+    // SQLite empties a table, its indexes are empty too, and the store (or
+    // a careful program) clears what named its rows.
+    for (const Table &t : tables) {
+        const quint32 root = roots.value(t.name);
+        if (root == 0 || !tableCheckIsEmptyLeaf(pages.page(root), root == 1, 0x0D))
+            continue;
+        for (auto it = indexRoots.constFind(t.name); it != indexRoots.cend() && it.key() == t.name; ++it)
+            if (it.value() != 0 && !tableCheckIsEmptyLeaf(pages.page(it.value()), it.value() == 1, 0x0A))
+                return Connection::CheckAnswer::Damaged;
+        if (t.references.empty())
+            continue;
+        // A repaired copy that lost the table's rows says so: what names
+        // them is the damaged file's, and known.
+        const auto meta = [db](const QByteArray &key) -> std::optional<qint64> {
+            TableCheckStatement s(db, "SELECT value FROM zmeta WHERE key = ?");
+            if (s.rc == SQLITE_OK)
+                sqlite3_bind_text(s.stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (s.step() != SQLITE_ROW)
+                return std::nullopt;
+            return sqlite3_column_int64(s.stmt, 0);
+        };
+        if (meta("lostRows." + t.name.toUtf8()) || meta("nextKey." + t.name.toUtf8()).value_or(0) <= 1)
+            continue;
+        for (const Table::Reference &r : t.references) {
+            TableCheckStatement named(db, "SELECT 1 FROM " + r.table + " WHERE " + r.column + " IS NOT NULL LIMIT 1");
+            const int rc = named.step();
+            if (rc == SQLITE_ROW)
+                return Connection::CheckAnswer::Damaged;
+            if (rc != SQLITE_DONE)
+                return Connection::checkAnswerAfterFailure(db);
+        }
+    }
+
+    // No leaf of a table is a copy of a page the file had freed, but for
+    // a copy whose neighbours in the tree are copies too: a table another
+    // program copied and dropped again, or the old table of a rebuild,
+    // leaves a freed copy of every leaf of the table (the first of them
+    // taken for the list of free pages, and the root emptied as it goes),
+    // where an old page written over a live one leaves only that one.
     const QSet<quint32> free = pages.freePages(fileBytes / pageSize + 1);
+    bool freedLeavesNoted = false;
+    const auto isCopyOfAFreedLeaf = [&](quint32 number) {
+        if (!freedLeavesNoted) {
+            pages.noteFreedLeaves(free);
+            freedLeavesNoted = true;
+        }
+        return number != 0 && pages.isCopyOfFreedLeaf(pages.page(number), number);
+    };
     for (const quint32 number : free) {
         const QByteArray freed = pages.page(number);
-        qint64 key = 0, entity = 0;
-        if (!tableCheckFirstRow(freed, number == 1, &key, &entity))
+        qint64 key = 0, entity = 0, last = 0;
+        if (!tableCheckFirstRow(freed, number == 1, &key, &entity, &last))
             continue;
         const quint32 root = rootOf.value(entity);
         if (root == 0)
@@ -197,8 +280,13 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
         // A tree that shrank to its root has the leaf it freed there, byte
         // for byte.
         const quint32 leaf = tableCheckLeafFor(pages, root, key);
-        if (leaf != 0 && leaf != root && leaf != number && pages.page(leaf) == freed)
-            return Connection::CheckAnswer::Damaged;
+        if (leaf == 0 || leaf == root || leaf == number || pages.page(leaf) != freed)
+            continue;
+        const quint32 before = key > std::numeric_limits<qint64>::min() ? tableCheckLeafFor(pages, root, key - 1) : 0;
+        const quint32 after = last < std::numeric_limits<qint64>::max() ? tableCheckLeafFor(pages, root, last + 1) : 0;
+        if ((before != leaf && isCopyOfAFreedLeaf(before)) || (after != leaf && isCopyOfAFreedLeaf(after)))
+            continue;
+        return Connection::CheckAnswer::Damaged;
     }
     return Connection::CheckAnswer::Intact;
 }

@@ -14,12 +14,18 @@ namespace platform {
 // whole and in order: a table holding rows of another entity (a page of
 // another table written over one of its leaves), or a leaf that is the
 // very copy of a page the file had freed (an old page written where a live
-// one was, its rows deleted or replaced since). The check of an opening
-// runs it beside SQLite's: a file it finds damaged is offered the repair.
+// one was, its rows deleted or replaced since; never one whose neighbour
+// in the tree is such a copy too, as another program's copy of a table
+// dropped again leaves every leaf), or a
+// table whose root is an empty leaf where the file says it held rows. The
+// check of an opening runs it beside SQLite's: a file it finds damaged is
+// offered the repair.
 //
 // It reads each table's entity numbers once (a pass over its rows, which
 // touches no overflow page) and, for each leaf the file lists as free, the
-// way down the tree its rows would be in: a few pages each.
+// way down the tree its rows would be in: a few pages each. Of a table
+// whose root is an empty leaf, it reads the roots of its indexes, and
+// whether other tables name its rows, by their indexes.
 class StoreTableCheck {
 public:
     struct Table {
@@ -30,6 +36,12 @@ public:
         // The entities its rows may be of, as the file's list of entities
         // names them.
         QStringList entities;
+        // The columns of other tables (quoted) that hold keys of its rows.
+        struct Reference {
+            QByteArray table;
+            QByteArray column;
+        };
+        std::vector<Reference> references;
     };
     // Intact, Damaged, or NotRun where the file could not be read for the
     // moment. Reads in one state of the file (in a transaction of its own

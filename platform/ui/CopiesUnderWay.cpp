@@ -1,6 +1,7 @@
 #include "platform/ui/CopiesUnderWay.h"
 
 #include "platform/foundation/OwnFolder.h"
+#include "platform/store/Connection.h"
 #include "platform/ui/Document.h"
 
 #include <QDir>
@@ -123,6 +124,30 @@ QByteArray readNote(int fd)
     return text;
 }
 
+// Removes the file at `path` and SQLite's files beside it where it is a
+// plain file of ours that no process holds (SQLite locks a file it has
+// open): the copy of a stopped repair that got its name before the process
+// ended.
+bool removeLeftover(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool leftover = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+                          && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+    ::close(fd);
+    if (!leftover || ::unlink(name.constData()) != 0)
+        return false;
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        ::unlink((name + suffix).constData());
+    return true;
+}
+
 } // namespace
 
 QString CopiesUnderWay::folder()
@@ -134,7 +159,7 @@ QString CopiesUnderWay::folder()
     return QDir(base).filePath(QStringLiteral("billwright/copies"));
 }
 
-CopiesUnderWay::Note::Note(const QString &target)
+CopiesUnderWay::Note::Note(const QString &target, const QString &read)
 {
     if (target.isEmpty())
         return;
@@ -151,7 +176,11 @@ CopiesUnderWay::Note::Note(const QString &target)
         ::close(folder);
         return;
     }
-    const QByteArray text = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    // The target, then (after a byte no path holds) the file read, then,
+    // once stopped, the word that says so.
+    QByteArray text = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    if (!read.isEmpty())
+        text += '\0' + QFile::encodeName(QFileInfo(read).absoluteFilePath());
     if (::write(fd, text.constData(), size_t(text.size())) != text.size() || ::flock(fd, LOCK_EX | LOCK_NB) != 0
         || ::renameat(folder, hidden.constData(), folder, name.constData()) != 0) {
         ::unlinkat(folder, hidden.constData(), 0);
@@ -162,6 +191,16 @@ CopiesUnderWay::Note::Note(const QString &target)
     m_fd = fd;
     m_folder = folder;
     m_path = name;
+}
+
+void CopiesUnderWay::Note::setStopped()
+{
+    if (m_fd < 0 || m_stopped)
+        return;
+    // Added at the end in one write: a launch reads the note only once its
+    // process has ended, whole or without the word.
+    static const char word[] = "\0stopped";
+    m_stopped = ::write(m_fd, word, sizeof word - 1) == qsizetype(sizeof word - 1);
 }
 
 CopiesUnderWay::Note::~Note()
@@ -198,9 +237,17 @@ int CopiesUnderWay::removeLeftovers()
         }
         // A hidden note never got its name: its copy had not begun.
         if (!name.startsWith('.')) {
-            const QString target = QFile::decodeName(readNote(fd));
-            if (QDir::isAbsolutePath(target))
+            const QByteArrayList parts = readNote(fd).split('\0');
+            const QString target = QFile::decodeName(parts.value(0));
+            const bool stopped = parts.size() > 1 && parts.last() == "stopped";
+            const QString read = QFile::decodeName(parts.size() > (stopped ? 2 : 1) ? parts.value(1) : QByteArray());
+            if (QDir::isAbsolutePath(target)) {
                 removed += Document::removeStaleCopies(target);
+                if (stopped && removeLeftover(target))
+                    ++removed;
+            }
+            if (QDir::isAbsolutePath(read))
+                Connection::removeUnusedLogs(read);
         }
         ::unlinkat(folder, name.constData(), 0);
         ::close(fd);

@@ -1747,21 +1747,38 @@ Connection::CopyCheck Document::checkedAway(const QString &target)
 namespace {
 
 // A partial copy for a target named `name`: "." + name + "." + 32 lowercase
-// hexadecimal digits + ".tmp", or its SQLite journal ("-journal" after it).
+// hexadecimal digits + ".tmp"; the new file the store makes of it before it
+// takes that name (".new-" + 32 hexadecimal digits after it); and SQLite's
+// files beside either ("-journal", "-wal", "-shm" after it).
+bool isHexDigits(QStringView text)
+{
+    for (QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
+// The SQLite file `entry` is beside ("-journal", "-wal", "-shm"): its length.
+qsizetype sqliteCompanionSuffix(QStringView entry)
+{
+    for (const QLatin1String suffix : {QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm")})
+        if (entry.endsWith(suffix))
+            return suffix.size();
+    return 0;
+}
+
 bool isCopyNameFor(const QString &entry, const QString &name)
 {
     const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
     if (!entry.startsWith(prefix))
         return false;
     QStringView rest = QStringView(entry).mid(prefix.size());
-    if (rest.endsWith(QLatin1String("-journal")))
-        rest.chop(8);
-    if (rest.size() != 32 + 4 || !rest.endsWith(QLatin1String(".tmp")))
-        return false;
-    for (QChar c : rest.first(32))
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-            return false;
-    return true;
+    rest.chop(sqliteCompanionSuffix(rest));
+    constexpr qsizetype Made = 5 + 32;
+    if (rest.size() == 32 + 4 + Made && rest.sliced(32 + 4).startsWith(QLatin1String(".new-"))
+        && isHexDigits(rest.last(32)))
+        rest.chop(Made);
+    return rest.size() == 32 + 4 && rest.endsWith(QLatin1String(".tmp")) && isHexDigits(rest.first(32));
 }
 
 // Whether another process holds a lock on the file: SQLite locks the copy
@@ -1818,10 +1835,11 @@ int Document::removeStaleCopies(const QString &destination)
         const QByteArray path = QFile::encodeName(folder.filePath(entry));
         if (!leftover(path))
             continue;
-        // SQLite locks the copy, not its journal: a journal goes only with a
-        // copy that is gone or itself a leftover.
-        if (entry.endsWith(QLatin1String("-journal"))) {
-            const QByteArray copy = path.chopped(8);
+        // SQLite locks the copy, not its journal (nor, from other
+        // processes, its log): these go only with a copy that is gone or
+        // itself a leftover.
+        if (const qsizetype suffix = sqliteCompanionSuffix(entry)) {
+            const QByteArray copy = QFile::encodeName(folder.filePath(entry.chopped(suffix)));
             if (::access(copy.constData(), F_OK) == 0 && !leftover(copy))
                 continue;
         }

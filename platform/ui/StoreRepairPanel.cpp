@@ -109,7 +109,9 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     // What the repair writes beside the target is noted for as long as the
     // repair's thread runs, which may be past the panel, and past the
     // process when it quits meanwhile: the next launch then removes it.
-    auto note = std::make_shared<CopiesUnderWay::Note>(target);
+    // So is the damaged file where the reading makes a log and index beside
+    // it, which a quit before the reading's end would leave.
+    auto note = std::make_shared<CopiesUnderWay::Note>(target, logsBefore ? QString() : source);
     QThread *worker = QThread::create([shared, source, target, models, checked, note, gate = repairWorkGate(),
                                        stepGate = repairStepGate()]() mutable {
         if (gate)
@@ -169,6 +171,10 @@ std::optional<StoreRepair::Result> StoreRepairPanel::run(const QString &source, 
     loop.exec();
     tick.stop();
     panel.hide();
+    // Stopped while the thread still runs: should a quit come first, the
+    // next launch takes away the copy too, even one that got its name.
+    if (!shared->done)
+        note->setStopped();
     note.reset();
     if (!shared->done) {
         // Cancelled, and the repair is still on its way to a stop: what it

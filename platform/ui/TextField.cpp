@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include "platform/store/TypedValues.h"
+
 #include <algorithm>
 
 #include <QClipboard>
@@ -20,6 +22,8 @@
 
 #include "platform/foundation/Formatter.h"
 #include "platform/foundation/FormatterValidator.h"
+#include "platform/foundation/StringTable.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/RefusalNote.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/store/Context.h"
@@ -551,10 +555,12 @@ void TextField::setFormatter(std::shared_ptr<const Formatter> formatter)
     m_formatter = std::move(formatter);
     if (m_formatter) {
         FormatterValidator *validator = FormatterValidator::attach(m_editor, m_formatter);
-        // A refused edit is heard, not only seen.
-        connect(validator, &FormatterValidator::partialStringRefused, this, [] {
+        // A refused edit is heard, and the note under the field says why:
+        // the field keeps its text rather than losing a character unseen.
+        connect(validator, &FormatterValidator::partialStringRefused, this, [this](const QString &why) {
             if (Application *app = Application::existing())
                 app->beep();
+            RefusalNote::showUnder(m_editor, why);
         });
     } else {
         m_editor->setValidator(nullptr);
@@ -616,6 +622,9 @@ bool TextField::endSession(TextMovement movement, bool notify)
 {
     if (!m_session || m_endingSession)
         return true;
+    // A question about the value runs a loop of its own, in which anything
+    // may go, this field too.
+    QPointer<TextField> self(this);
     // Ended by the application's own work (a list filled again hides the
     // field) with nothing typed since a save told the typing, the end has
     // nothing to tell: told, its text would be written again over what the
@@ -639,6 +648,7 @@ bool TextField::endSession(TextMovement movement, bool notify)
     // A formatter must read what the user typed: text it cannot read is
     // refused, and the text from before the session comes back.
     bool refused = false;
+    bool declined = false;
     QString refusal;
     if (notify && movement != TextMovement::Cancel && m_formatter
         && (m_editor->text() != m_textAtSessionStart || committedInPlace)) {
@@ -646,6 +656,15 @@ bool TextField::endSession(TextMovement movement, bool notify)
         if (!m_formatter->getObjectValue(&value, m_editor->text(), &refusal)) {
             refused = true;
             m_editor->setText(m_textAtSessionStart);
+        } else if (!confirmValue(value)) {
+            // The user said no to the unusual value: it goes as a refusal
+            // does, without a note (the user knows why).
+            if (!self)
+                return false;
+            refused = declined = true;
+            m_editor->setText(m_textAtSessionStart);
+        } else if (!self) {
+            return false;
         } else if (m_formatter->normalizesEditedText() && !m_committingInPlace) {
             const QString shown = m_formatter->stringForObjectValue(value);
             if (!shown.isNull() && shown != m_editor->text())
@@ -660,14 +679,19 @@ bool TextField::endSession(TextMovement movement, bool notify)
     m_endingSession = false;
     postTypingDidChange(this);
     if (refused) {
-        if (Application *app = Application::existing())
-            app->beep();
-        // The beep says something was refused; the note says why.
-        RefusalNote::showUnder(m_editor, refusal);
+        if (!declined) {
+            if (Application *app = Application::existing())
+                app->beep();
+            // The beep says something was refused; the note says why.
+            RefusalNote::showUnder(m_editor, refusal);
+        }
         textDidRefuseEditing(refusal);
         return false;
     }
     if (notify) {
+        // Untyped, the end tells only what the field showed: whatever its
+        // listeners set from it stays out of the document.
+        ShownValues shown(!m_endedWithTyping);
         // What the listeners set from it was typed over another program's
         // change of the value: the save tells so.
         if (typedOverChange)
@@ -678,6 +702,23 @@ bool TextField::endSession(TextMovement movement, bool notify)
         });
         textDidEndEditing(movement);
     }
+    return true;
+}
+
+bool TextField::confirmValue(const QVariant &value)
+{
+    const QString text = m_editor->text();
+    const QString question = m_formatter ? m_formatter->questionForObjectValue(value, text) : QString();
+    // Asked once: a text kept stays kept through every later end of editing.
+    if (question.isEmpty() || text == m_confirmedText)
+        return true;
+    Alert alert;
+    alert.setMessageText(question);
+    alert.addButtonWithTitle(localized(QStringLiteral("Keep")));
+    alert.addButtonWithTitle(localized(QStringLiteral("Change")));
+    if (alert.runModal() != Alert::FirstButtonReturn)
+        return false;
+    m_confirmedText = text;
     return true;
 }
 
@@ -721,6 +762,10 @@ void TextField::commitEditingInPlace()
     const QString typed = m_editor->text();
     QVariant typedValue;
     if (m_formatter && !m_formatter->getObjectValue(&typedValue, typed, nullptr))
+        return;
+    // A value to ask about waits for the end of the typing: a save or a
+    // follow never puts a question in the middle of it.
+    if (m_formatter && typed != m_confirmedText && !m_formatter->questionForObjectValue(typedValue, typed).isEmpty())
         return;
     QPointer<TextField> self(this);
     const int cursor = m_editor->cursorPosition();
@@ -967,6 +1012,11 @@ bool TextField::resignFirstResponder()
         return false;
     endSession(TextMovement::Other, true);
     return true;
+}
+
+bool TextField::mouseDownCanMoveWindow() const
+{
+    return !acceptsFirstResponder() && Control::mouseDownCanMoveWindow();
 }
 
 void TextField::mouseDown(const Event &event)

@@ -39,7 +39,10 @@ class TextFieldDelegate;
 //   back the text from the session's start and says "refused editing"
 //   instead of "end editing" (Return then sends no action; Tab still moves
 //   on). A formatter that asks for it has the text it read shown in its
-//   own writing at the end of the session. A refused partial edit beeps.
+//   own writing at the end of the session. A refused partial edit beeps
+//   and says why in a note under the field. A value the formatter finds
+//   unusual (questionForObjectValue) is asked about as the session ends;
+//   the user's no is a refusal without a note.
 // - Every insertion the user makes (typed keys, input-method commits, paste,
 //   drop) and every deletion asks shouldChangeTextInRange first; a refusal
 //   drops the whole change. Middle-button pasting is not offered.
@@ -144,7 +147,8 @@ public:
     // typed, its caret and selection, whatever writing a listener gave the
     // same value back in: the field's own writing (an amount as money)
     // shows when the editing ends. Text its formatter cannot read yet stays
-    // typed and untold. Nothing happens without a session.
+    // typed and untold, and so does a value it would ask about (the question
+    // comes as the editing ends). Nothing happens without a session.
     void commitEditingInPlace() override;
     bool hasUncommittedEditing() const override { return hasEditedText(); }
     // What the user is typing in the field: the text, what the field showed
@@ -194,6 +198,9 @@ public:
 
     // Responder.
     bool acceptsFirstResponder() const override;
+    // A field the user can type in or select from takes the press itself:
+    // it is no piece of background to move a window by, drawn or not.
+    bool mouseDownCanMoveWindow() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     // The defaults hand the event to the editor (a click places the caret).
@@ -225,6 +232,9 @@ private:
     // False when the formatter refused the session's text.
     bool endSession(TextMovement movement, bool notify);
     void userEditedText(const QString &text);
+    // Asks about a value its formatter finds unusual (once per text); false
+    // when the user would rather change it.
+    bool confirmValue(const QVariant &value);
     // Whether text set by code while the user types is only the field's
     // value shown again (as typed, in the field's own writing; or as the
     // typing began, when no key or click of the user asked for it), which
@@ -275,6 +285,8 @@ private:
     // (the typing stayed): what it tells is typed over that change.
     bool m_typedOverChange = false;
     bool m_endWithheld = false;
+    // The last text whose value the user confirmed when asked about it.
+    QString m_confirmedText;
     std::optional<Shadow> m_editorShadow;
     std::shared_ptr<const Formatter> m_formatter;
     TextFieldDelegate *m_delegate = nullptr;

@@ -34,7 +34,7 @@ class ZVView;
 // arrow points at the row. Editing is kept in the controls and written into
 // the client when the window finishes (Done, Return in a one-line field or
 // the photo well, Escape, a press or scroll outside it, the application
-// losing activation, or the screen's paste and delete); there is no cancel.
+// losing activation, Ctrl+W, or the screen's paste and delete); there is no cancel.
 // Tab walks every field and button, Done included. A new row's client
 // is made at the first edit, and a new row never edited leaves no client.
 class QVClientAddWindow : public platform::Window {
@@ -123,6 +123,8 @@ public:
 
     // What the monitors do with an event of the application.
     const platform::Event &closeOnEvent(const platform::Event &event);
+    // Ctrl+W pressed in this window: the bubble closes as with Done.
+    bool isCloseKey(const platform::Event &event) const;
     // The list it edits a row of went: it finishes as a press elsewhere does.
     void ownerViewWentAway() override { done(nullptr); }
     // The document shows another state: the client edited may be one of

@@ -389,10 +389,7 @@ QString QVInvoiceAddPaymentWindow::unrecordedInput() const
     if (!m_shown || !isVisible())
         return {};
     // The amount counts as typed while the field is still being edited too.
-    QVTextField *field = m_amountField ? m_amountField->field() : nullptr;
-    ZVTextField *inner = field ? field->field() : nullptr;
-    const bool typing = inner && inner->text() != m_presetText;
-    if (!(m_amountEdited || m_rateEdited || typing))
+    if (!(m_amountEdited || m_rateEdited || (m_amountField && amountTyped())))
         return {};
     const QString number = m_invoice ? m_invoice->identification() : QString();
     if (number.isEmpty())
@@ -442,6 +439,10 @@ void QVInvoiceAddPaymentWindow::currencyChanged(QObject *)
     QVCurrency *payment = m_amountField->button() ? m_amountField->button()->selectedCurrency() : nullptr;
     QVCurrency *own = m_invoice ? m_invoice->currency() : nullptr;
     QVCurrencyRate *record = database ? database->getCurrencyRateFromCurrency(payment, own) : nullptr;
+    // An amount typed is the user's, still being typed or not: the currency
+    // says what it is in, it never puts another amount in its place.
+    if (amountTyped())
+        m_amountEdited = true;
     if (!m_amountEdited) {
         const Decimal base = remainingAmount();
         if (record) {
@@ -493,19 +494,25 @@ void QVInvoiceAddPaymentWindow::convertChanged(QObject *)
     if (!field || !m_rateEdited)
         return;
     const std::optional<Decimal> rate = ZVFunctions::decimalFromString(field->text());
+    if (amountTyped())
+        m_amountEdited = true;
     if (!m_amountEdited && rate && *rate > Decimal::zero())
         setPreset(convertedAmount(remainingAmount(), *rate, paymentCurrencyCode()), paymentCurrencyCode());
 }
 
-void QVInvoiceAddPaymentWindow::amountChanged(QObject *)
+bool QVInvoiceAddPaymentWindow::amountTyped() const
 {
     QVTextField *field = m_amountField->field();
     ZVTextField *inner = field ? field->field() : nullptr;
+    return inner && inner->text() != m_presetText;
+}
+
+void QVInvoiceAddPaymentWindow::amountChanged(QObject *)
+{
     // Leaving the field without changing it keeps the preset following the
     // currency and the rate.
-    if (inner && inner->text() == m_presetText)
-        return;
-    m_amountEdited = true;
+    if (amountTyped())
+        m_amountEdited = true;
 }
 
 // --- recording ---------------------------------------------------------------------------------

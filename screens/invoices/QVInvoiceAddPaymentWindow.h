@@ -134,6 +134,8 @@ private:
     // rounded as that currency rounds. Absent when the text does not read
     // as a number.
     std::optional<platform::Decimal> amountToRecord() const;
+    // The amount field holds other text than the preset shown in it.
+    bool amountTyped() const;
     std::optional<platform::Decimal> rateToRecord() const;
     void rateTyped(QObject *sender);
     void setPanelHeight(double height);

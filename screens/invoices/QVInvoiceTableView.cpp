@@ -1,5 +1,7 @@
 #include "screens/invoices/QVInvoiceTableView.h"
 
+#include <QSet>
+
 #include "app/QVDocument.h"
 #include "app/QVExchangeRates.h"
 #include "app/QVGlobal.h"
@@ -539,6 +541,15 @@ StyledText QVInvoiceTableView::objectValueForTableColumn(const QString &identifi
     platform::TextAttributes attributes;
     attributes.font = font;
     attributes.color = black;
+    // An amount cut short reads as another amount: it is drawn smaller until
+    // it fits. Names, numbers and notes are cut as ever.
+    static const QSet<QString> amounts = {QStringLiteral("Total"), QStringLiteral("Paid"), QStringLiteral("Unpaid"),
+                                          QStringLiteral("Overdue"), QStringLiteral("Overpaid"),
+                                          QStringLiteral("TotalInDefault")};
+    if (amounts.contains(identifier)) {
+        attributes.alignment = layout->alignment;
+        return StyledText::shrunkToWidth(text, attributes, std::max(0.0, width));
+    }
     const QString cut = StyledText::truncatedString(text, attributes, std::max(0.0, width));
     return ZVConvert::attributedStringFromString(cut, font, black, layout->alignment);
 }

@@ -76,8 +76,15 @@ void QVEditableRowItem::dataChanged(QObject *sender)
         m_endingField = nullptr;
 }
 
-bool QVEditableRowItem::endsTypingIn(const QVTextField *field) const
+bool QVEditableRowItem::changedByUser(const platform::View *control) const
 {
+    if (!control || !m_endingField)
+        return false;
+    // A picker tells only the user's picks (a tax field also the rate
+    // typed in it, as it is typed).
+    if (m_endingField == control)
+        return true;
+    const auto *field = qobject_cast<const QVTextField *>(control);
     ZVTextField *inner = field ? field->field() : nullptr;
     return inner && m_endingField == inner && inner->endedWithTyping();
 }

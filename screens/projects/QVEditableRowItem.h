@@ -16,6 +16,7 @@ class ZVLabel;
 
 namespace platform {
 class ManagedObject;
+class View;
 }
 
 // The row editor of an editable item list: one object (a catalogue entry, a
@@ -101,10 +102,12 @@ protected:
     static platform::Decimal discountFromText(const QString &text);
     // The tax rate a field's text means, a fraction; none where it reads as no number.
     static platform::Decimal taxRateFromText(const QString &text);
-    // Within save(): whether the end of the user's typing in this field is
-    // what saves, so that its value is set as the user's even as the
-    // object holds it (the save meets another program's change of it).
-    bool endsTypingIn(const QVTextField *field) const;
+    // Within save(): whether the user changed this control in what saves
+    // now (the end of typing in its field, a pick in its menu). Only its
+    // value is written, as the user's even as the object holds it (the
+    // save meets another program's change of it): the other controls only
+    // show theirs (platform::UserValue).
+    bool changedByUser(const platform::View *control) const;
     // The background (the selection colour when selected), the drag grip
     // and the lines above and below, reaching `lineOverhang` past each side.
     void drawRow(bool withGrip, double lineOverhang);

@@ -19,6 +19,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/TypedValues.h"
 #include "kit/ZVButton.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -295,19 +296,40 @@ void QVInventoryViewItem::save()
     QVInventory *inventory = liveEntry();
     if (!inventory)
         return;
-    inventory->setSku(m_sku->field()->text());
-    inventory->setName(m_name->field()->text());
-    inventory->setPrice(QVDecimalNumberBehavior::roundedToCurrency(
-        ZVConvert::decimalNumberFromString(m_price->field()->text()), currencyCode()));
-    inventory->setDiscount(discountFromText(m_discount->field()->text()));
-    if (QVTax *tax = m_tax->selectedTax()) {
-        inventory->setCustomTax(Decimal());
-        inventory->setTax(tax);
-    } else {
-        inventory->setCustomTax(taxRateFromText(m_tax->field()->text()));
-        inventory->setTax(nullptr);
+    // Only what the user changed is written, as the user's even as the
+    // entry holds it; the other fields only show what the entry holds (a
+    // discount of none shows as 0 %, a price in the currency's writing).
+    {
+        platform::UserValue user(inventory, changedByUser(m_sku));
+        inventory->setSku(m_sku->field()->text());
     }
-    inventory->setIsMaterial(m_type->quantitySelected());
+    {
+        platform::UserValue user(inventory, changedByUser(m_name));
+        inventory->setName(m_name->field()->text());
+    }
+    {
+        platform::UserValue user(inventory, changedByUser(m_price));
+        inventory->setPrice(QVDecimalNumberBehavior::roundedToCurrency(
+            ZVConvert::decimalNumberFromString(m_price->field()->text()), currencyCode()));
+    }
+    {
+        platform::UserValue user(inventory, changedByUser(m_discount));
+        inventory->setDiscount(discountFromText(m_discount->field()->text()));
+    }
+    {
+        platform::UserValue user(inventory, changedByUser(m_tax));
+        if (QVTax *tax = m_tax->selectedTax()) {
+            inventory->setCustomTax(Decimal());
+            inventory->setTax(tax);
+        } else {
+            inventory->setCustomTax(taxRateFromText(m_tax->field()->text()));
+            inventory->setTax(nullptr);
+        }
+    }
+    {
+        platform::UserValue user(inventory, changedByUser(m_type));
+        inventory->setIsMaterial(m_type->quantitySelected());
+    }
 }
 
 void QVInventoryViewItem::deleteClicked(QObject *)

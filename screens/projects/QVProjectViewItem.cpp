@@ -611,30 +611,33 @@ void QVProjectViewItem::save()
         switched = true;
     }
 
-    // The field typed in sets its value as the user's, even as the line
-    // holds it; the others only pass on what the line shows.
+    // Only what the user changed is written, as the user's even as the
+    // line holds it; the other fields only show what the line holds.
     {
-        platform::TypedValues typed(line, endsTypingIn(m_sku));
+        platform::UserValue user(line, changedByUser(m_sku));
         line->setSku(m_sku->field()->text());
     }
     {
-        platform::TypedValues typed(line, endsTypingIn(m_name));
+        platform::UserValue user(line, changedByUser(m_name));
         line->setName(m_name->field()->text());
     }
     {
-        platform::TypedValues typed(line, endsTypingIn(m_discount));
+        platform::UserValue user(line, changedByUser(m_discount));
         line->setDiscount(discountFromText(m_discount->field()->text()));
     }
     {
-        platform::TypedValues typed(line, endsTypingIn(m_price));
+        platform::UserValue user(line, changedByUser(m_price));
         line->setPrice(QVDecimalNumberBehavior::roundedToCurrency(ZVConvert::decimalNumberFromString(m_price->field()->text()),
                                                                   currencyCodeOf(line)));
     }
-    line->setTax(taxRateFromText(m_tax->field()->text()));
-    QVTax *selected = m_tax->selectedTax();
-    line->setTaxName(selected ? selected->name() : QString());
+    {
+        platform::UserValue user(line, changedByUser(m_tax));
+        line->setTax(taxRateFromText(m_tax->field()->text()));
+        QVTax *selected = m_tax->selectedTax();
+        line->setTaxName(selected ? selected->name() : QString());
+    }
     if (auto *material = dynamic_cast<QVMaterial *>(line)) {
-        platform::TypedValues typed(line, endsTypingIn(m_quantity));
+        platform::UserValue user(line, switched || changedByUser(m_quantity));
         material->setQuantity(ZVConvert::decimalNumberFromString(m_quantity->field()->text()));
     } else if (auto *timer = dynamic_cast<QVTimer *>(line)) {
         // The hours field shows whole minutes: its value is written only

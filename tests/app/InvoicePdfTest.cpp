@@ -237,4 +237,44 @@ TEST_F(InvoicePdfTest, EveryStockTemplatePrintsANegativeLineRateAsNoTax)
     }
 }
 
+// A line's price and cost and the rows of totals wider than their columns
+// are printed smaller rather than cut: every digit is on the sheet. The
+// line's description is words, and may still be cut.
+TEST_F(InvoicePdfTest, EveryStockTemplatePrintsWideAmountsWhole)
+{
+    const auto dec = [](const char *text) { return platform::Decimal::fromString(QString::fromLatin1(text)); };
+    const QString code = QStringLiteral("USD");
+    const platform::ObjectList templates = document->database()->getTemplates();
+    ASSERT_FALSE(templates.isEmpty());
+    const QString pdf = platform::PrivateTemp::filePath(QStringLiteral("wide.pdf"));
+    struct Case {
+        const char *price;
+        const char *quantity;
+    };
+    const Case cases[] = {{"1234567.89", "1300"}, {"987654321.5", "3"}};
+    int index = 0;
+    for (platform::ManagedObject *object : templates) {
+        auto *invoiceTemplate = dynamic_cast<FHInvoiceTemplateClass *>(object);
+        ASSERT_NE(invoiceTemplate, nullptr);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(invoiceTemplate->name().toStdString() + ", " + c.price + " x " + c.quantity);
+            QVInvoice *printed = invoice(QStringLiteral("WIDE-%1").arg(index++), 1);
+            auto *line = dynamic_cast<QVMaterial *>(printed->items().constFirst());
+            ASSERT_NE(line, nullptr);
+            line->setPrice(dec(c.price));
+            line->setQuantity(dec(c.quantity));
+            printed->updateCachedValues();
+            printed->setInvoiceTemplate(invoiceTemplate);
+            ASSERT_TRUE(document->printInvoiceToPdf(printed, pdf));
+            const QString text = readPdf(pdf).sheets.join(QLatin1Char('\n'));
+            for (const platform::Decimal &amount : {dec(c.price), *printed->total()}) {
+                const QString shown = ZVFormatting::currencyFormatter(amount, code);
+                EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in\n" << text.toStdString();
+            }
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[0-9,.]\u2026"))))
+                << "an amount is cut in\n" << text.toStdString();
+        }
+    }
+}
+
 } // namespace

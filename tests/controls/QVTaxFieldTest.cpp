@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "controls/QVTaxField.h"
+#include "platform/ui/Alert.h"
 #include "kit/ZVButton.h"
 #include "model/QVDatabase.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -53,6 +54,7 @@ struct TaxFixture : modeltest::ModelTest {
     }
     void TearDown() override
     {
+        platform::Alert::setResponderForTesting({});
         ui.reset();
         db.setContext(nullptr);
         ModelTest::TearDown();
@@ -236,8 +238,8 @@ TEST_F(TaxFixture, TypedRatesKeepOrDropTheTaxInTwoLocales)
         {"en_US", vat, "", true, ""},
         {"en_US", vat, "15", false, "15%"},
         {"en_US", vat, "15.5", false, "15.5%"},
-        // Grouped, a thousand percent: no tax is that, so it is refused and
-        // the tax stays, shown as it was.
+        // Grouped, a thousand percent: asked about, and the user would
+        // rather change it, so the tax stays, shown as it was.
         {"en_US", vat, "1,000", true, "20%"},
         {"en_US", fine, "1.15", true, "1.15"},
         {"en_US", fine, "1.16", false, "1.16%"},
@@ -251,6 +253,11 @@ TEST_F(TaxFixture, TypedRatesKeepOrDropTheTaxInTwoLocales)
         {"de_DE", nullptr, "7,25", false, "7,25" + nbsp + "%"},
     };
     ui->listen("tax", tax->taxChangedActions());
+    QStringList asked;
+    platform::Alert::setResponderForTesting([&asked](const platform::Alert &alert) {
+        asked << alert.messageText();
+        return int(platform::Alert::SecondButtonReturn);
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
         testsupport::LocaleGuard locale(QString::fromLatin1(c.locale));
@@ -261,6 +268,8 @@ TEST_F(TaxFixture, TypedRatesKeepOrDropTheTaxInTwoLocales)
         EXPECT_EQ(ui->log.size(), c.kept ? 0 : 1);
         EXPECT_EQ(tax->field()->text(), c.shown);
     }
+    EXPECT_EQ(asked.size(), 2) << "a thousand percent is asked about, in each locale, and nothing else is";
+    platform::Alert::setResponderForTesting({});
 }
 
 TEST_F(TaxFixture, TheMenuFollowsTheDocumentsTaxes)

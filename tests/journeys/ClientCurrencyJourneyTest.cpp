@@ -4,6 +4,8 @@
 
 #include "tests/journeys/JourneyFixture.h"
 #include "app/QVGroupsController.h"
+#include "controls/QVTextField.h"
+#include "kit/ZVTextField.h"
 #include "model/QVClient.h"
 #include "model/QVCurrency.h"
 #include "platform/ui/Menu.h"
@@ -82,6 +84,37 @@ TEST_P(ClientCurrencyJourney, ARowOfTheCurrencyMenuBecomesTheClientsCurrency)
     click(bubble->doneButton());
     ASSERT_NE(client->currencyRelationship(), nullptr);
     EXPECT_EQ(client->currencyRelationship()->code(), wanted);
+}
+
+// Ctrl+W in the client's bubble closes the bubble, as Escape does, keeping
+// what was typed, and leaves the document's window open: the pop-up goes
+// before the window under it.
+TEST_F(ClientCurrencyJourney, CtrlWClosesTheBubbleAndNotTheWindow)
+{
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}, {"Escape", Qt::Key_Escape, Qt::NoModifier}};
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QVClientAddWindow> bubble = openFirstClient();
+        ASSERT_TRUE(bubble);
+        QVClient *client = bubble->client();
+        ASSERT_NE(client, nullptr);
+        ZVTextField *name = bubble->companyEmpty() ? bubble->nameField()->field() : bubble->companyField()->field();
+        click(name);
+        key(Qt::Key_End);
+        const QString typed = QStringLiteral(" W%1").arg(++round);
+        type(typed);
+        QPointer<QWidget> main = window;
+        keyThatMayClose(bubble, c.key, c.modifiers);
+        ASSERT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); })) << "the bubble stayed up";
+        ASSERT_TRUE(main && main->isVisible()) << "the document's window closed";
+        EXPECT_TRUE(client->displayName().endsWith(typed)) << client->displayName().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndKeys, ClientCurrencyJourney, ::testing::Bool(),

@@ -18,13 +18,19 @@
 #include "kit/QVGridViewCard.h"
 #include "kit/QVTableRowViewItemProtocol.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/PopUpButton.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/InPlaceEditor.h"
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -92,6 +98,49 @@ QStringList documentRowsOf(const QString &path)
     return rows;
 }
 
+// The values of the rows of `after` holding `typed` (a value, as the rows
+// write it) another than in `before` that only restate what was there: a
+// NULL given a value, or a number written again in another form (95 as
+// 95.00), each as "Table row value N: old -> new". The row's keys, version
+// and bookkeeping are left aside.
+QStringList valuesRestated(const QStringList &before, const QStringList &after, const QString &typed)
+{
+    QHash<QString, QStringList> old;
+    for (const QString &row : before) {
+        const QStringList cells = row.split(u'|');
+        if (cells.size() > 2)
+            old.insert(cells.at(0) + u'|' + cells.at(1), cells);
+    }
+    const auto text = [](const QString &cell) {
+        return cell == QStringLiteral("<null>") ? cell : QString::fromUtf8(QByteArray::fromHex(cell.toLatin1()));
+    };
+    QStringList restated;
+    for (const QString &row : after) {
+        const QStringList cells = row.split(u'|');
+        if (!cells.contains(typed))
+            continue;
+        const auto was = old.constFind(cells.value(0) + u'|' + cells.value(1));
+        if (was == old.constEnd() || was->size() != cells.size())
+            continue;
+        for (qsizetype i = 5; i < cells.size(); ++i) {
+            const QString from = text(was->at(i));
+            const QString to = text(cells.at(i));
+            if (from == to)
+                continue;
+            bool fromNumber = false;
+            bool toNumber = false;
+            const double a = from.toDouble(&fromNumber);
+            const double b = to.toDouble(&toNumber);
+            if (from == QStringLiteral("<null>") || (fromNumber && toNumber && a == b))
+                restated.append(QStringLiteral("%1 %2 value %3: %4 -> %5")
+                                    .arg(cells.at(0), text(cells.at(1)))
+                                    .arg(i - 1)
+                                    .arg(from, to.left(30)));
+        }
+    }
+    return restated;
+}
+
 // The My Info values of the file alone, in the pane's order.
 const char *const MyInfoQuery =
     "SELECT coalesce(infoFirstName, '') || '|' || coalesce(infoLastName, '') || '|' || coalesce(infoPhone, '') "
@@ -119,12 +168,14 @@ QStringList myInfoOfFileAlone(const QString &path, const QString &copy)
     return values;
 }
 
-// Another program (a connection of its own, as the sqlite3 shell) changes
-// every record of the document at once: each text a user types (one with a
-// letter and a space, or a phone number) of every row of every table gains
-// a mark, and the row's version goes up. False, with what SQLite said, when
-// the commit did not land.
-bool changeEveryRecordElsewhere(const QString &path, QString *failure)
+using Columns = QList<QPair<QByteArray, QByteArray>>;
+
+// Another program (a connection of its own, as the sqlite3 shell) commits
+// once: `statements` makes its SQL from the text columns of the document's
+// own tables, with its connection at hand. False, with what SQLite said,
+// when the commit did not land.
+bool commitElsewhere(const QString &path, const std::function<QByteArray(sqlite3 *, const Columns &)> &statements,
+                     QString *failure)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -133,7 +184,7 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
         return false;
     }
     sqlite3_busy_timeout(db, 10000);
-    QList<QPair<QByteArray, QByteArray>> columns;
+    Columns columns;
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT m.name, c.name FROM sqlite_master m, pragma_table_info(m.name) c "
@@ -146,20 +197,75 @@ bool changeEveryRecordElsewhere(const QString &path, QString *failure)
                             QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))});
     }
     sqlite3_finalize(statement);
-    QByteArray sql = "BEGIN IMMEDIATE;";
-    for (const auto &[table, column] : std::as_const(columns)) {
-        const QByteArray c = '"' + column + '"';
-        sql += "UPDATE \"" + table + "\" SET " + c + " = " + c + " || '~', z_opt = z_opt + 1 WHERE (" + c
-               + " GLOB '*[A-Za-z]* *' OR " + c + " GLOB '+[0-9]*') AND substr(" + c + ", 1, 1) NOT IN ('{', '[', '<');";
-    }
-    sql += "COMMIT;";
+    const QByteArray body = statements(db, columns);
     char *message = nullptr;
-    const bool ok = !columns.isEmpty() && sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    const bool ok = !body.isEmpty()
+                    && sqlite3_exec(db, "BEGIN IMMEDIATE;" + body + "COMMIT;", nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok)
-        *failure = columns.isEmpty() ? QStringLiteral("no text columns") : QString::fromUtf8(message ? message : "?");
+        *failure = body.isEmpty() ? QStringLiteral("nothing to change") : QString::fromUtf8(message ? message : "?");
     sqlite3_free(message);
     sqlite3_close(db);
     return ok;
+}
+
+// Another program changes every record of the document at once: each text
+// a user types (one with a letter and a space, or a phone number) of every
+// row of every table gains a mark, and the row's version goes up.
+bool changeEveryRecordElsewhere(const QString &path, QString *failure)
+{
+    return commitElsewhere(
+        path,
+        [](sqlite3 *, const Columns &columns) {
+            QByteArray sql;
+            for (const auto &[table, column] : columns) {
+                const QByteArray c = '"' + column + '"';
+                sql += "UPDATE \"" + table + "\" SET " + c + " = " + c + " || '~', z_opt = z_opt + 1 WHERE (" + c
+                       + " GLOB '*[A-Za-z]* *' OR " + c + " GLOB '+[0-9]*') AND substr(" + c
+                       + ", 1, 1) NOT IN ('{', '[', '<');";
+            }
+            return sql;
+        },
+        failure);
+}
+
+// Another program takes away every number a user types of the document's
+// records, or gives them back: each column holding a decimal value as the
+// file was first met (a price, a rate, a discount, a quantity; found once
+// and kept in `numbers`) turns NULL where it held one and 0.25 where it held none, and
+// the row's version goes up. The totals an invoice keeps and the exchange
+// rates are the application's own and stay.
+struct NumberColumns {
+    bool found = false;
+    Columns columns;
+};
+
+bool toggleEveryNumberElsewhere(const QString &path, NumberColumns *numbers, QString *failure)
+{
+    return commitElsewhere(
+        path,
+        [numbers](sqlite3 *db, const Columns &columns) {
+            for (const auto &[table, column] : columns) {
+                if (numbers->found || table == "Invoice" || table == "CurrencyRate")
+                    continue;
+                const QByteArray c = '"' + column + '"';
+                const QByteArray query = "SELECT count(*) FROM \"" + table + "\" WHERE " + c + " GLOB '[0-9]*' AND NOT "
+                                         + c + " GLOB '*[^0-9.]*'";
+                sqlite3_stmt *statement = nullptr;
+                if (sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr) == SQLITE_OK
+                    && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0)
+                    numbers->columns.append({table, column});
+                sqlite3_finalize(statement);
+            }
+            numbers->found = true;
+            QByteArray sql;
+            for (const auto &[table, column] : std::as_const(numbers->columns)) {
+                const QByteArray c = '"' + column + '"';
+                sql += "UPDATE \"" + table + "\" SET " + c + " = CASE WHEN " + c + " IS NULL THEN '0.25' ELSE NULL END, "
+                       "z_opt = z_opt + 1;";
+            }
+            return sql;
+        },
+        failure);
 }
 
 enum class Closing { Escape, CloseKey, TitleBar };
@@ -196,7 +302,7 @@ protected:
             return;
         platform::Alert::setResponderForTesting([this](const platform::Alert &alert) {
             asked.append(alert.messageText());
-            return int(platform::Alert::FirstButtonReturn);
+            return answer;
         });
     }
 
@@ -269,6 +375,36 @@ protected:
         return opened;
     }
 
+    // A double click on the row or card of a record: the bubble it
+    // opened, or the Back button of the pane it showed; neither when it
+    // opened nothing.
+    struct Opened {
+        QPointer<platform::Window> bubble;
+        QPointer<QVBackButton> back;
+    };
+    Opened doubleClickRecord(QWidget *view)
+    {
+        QSet<QWidget *> before;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                before.insert(top);
+        QSet<QVBackButton *> backsBefore;
+        for (QVBackButton *b : viewsOf<QVBackButton>(window))
+            backsBefore.insert(b);
+        doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
+        wait(50);
+        Opened opened;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *w = qobject_cast<platform::Window *>(top);
+                w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
+                opened.bubble = w;
+        if (!opened.bubble)
+            for (QVBackButton *b : viewsOf<QVBackButton>(window))
+                if (!backsBefore.contains(b))
+                    opened.back = b;
+        return opened;
+    }
+
     static void closeThe(platform::Window *shown, Closing way)
     {
         switch (way) {
@@ -289,6 +425,8 @@ protected:
     }
 
     QStringList asked;
+    // What the alerts are answered with.
+    int answer = int(platform::Alert::FirstButtonReturn);
 };
 
 TEST_F(PreferencesLeaveJourney, EveryWindowAndPaneOpenedAndClosedEachWayLeavesTheFileAsItWas)
@@ -432,14 +570,6 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
         if (!changed.isEmpty() || after.size() != expected.size())
             lost.append(what + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
     };
-    const auto topLevelsShown = [] {
-        QSet<QWidget *> shown;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                shown.insert(top);
-        return shown;
-    };
-
     // The preferences as they open, then on each pane they list.
     QVPreferencesController *prefs = openPreferences();
     ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
@@ -521,24 +651,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
                     const QList<QWidget *> views = recordViews();
                     if (i >= views.size())
                         return false;
-                    const QSet<QWidget *> before = topLevelsShown();
-                    QSet<QVBackButton *> backsBefore;
-                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                        backsBefore.insert(b);
-                    QWidget *view = views.at(i);
-                    doubleClick(view, QPoint(view->width() / 2, view->height() / 3));
-                    wait(50);
-                    for (QWidget *top : QApplication::topLevelWidgets())
-                        if (auto *w = qobject_cast<platform::Window *>(top);
-                            w && w->isVisible() && !before.contains(top) && !qobject_cast<QMenu *>(top))
-                            opened = w;
+                    const Opened shown = doubleClickRecord(views.at(i));
+                    opened = shown.bubble;
+                    back = shown.back;
                     if (opened) {
                         ++bubbles;
                         return true;
                     }
-                    for (QVBackButton *b : viewsOf<QVBackButton>(window))
-                        if (!backsBefore.contains(b))
-                            back = b;
                     if (back)
                         ++panesLeft;
                     return back != nullptr;
@@ -565,6 +684,424 @@ TEST_F(PreferencesLeaveJourney, EveryEditorClosedUntouchedKeepsWhatAnotherProgra
     EXPECT_TRUE(editedAfter.isEmpty()) << "the document turned edited after: "
                                        << editedAfter.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(notClosed.isEmpty()) << "these stayed open: " << notClosed.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+// Every editable control of every window, found by walking the widget tree
+// of each place the application offers (each pane of the preferences, each
+// window of the menus, each screen of the sidebar with the rows of its
+// lists, each bubble or pane a double click on a row or card opens), so
+// that a new control joins by itself. Each is clicked into; another program
+// changes the document (its texts, then its numbers set NULL or back) while it is
+// open and the window follows; the control is left with nothing typed by
+// Tab, by Return and by Escape, and its place closed: nothing is written
+// (the title stays clean, the file keeps exactly the other program's
+// values). A control nobody types in shows the other program's text after
+// the follow. Before, an inventory row wrote every field it showed when any
+// of them was left: a discount of none became 0, a price of 95 became 95.00,
+// and a value another program had changed went back to the one shown.
+TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNothing)
+{
+    const QString path = document->filePath();
+    const QString copy = dir.filePath(QStringLiteral("alone.qvdb"));
+    document->setWatchInterval(0);
+    QStringList wrote;
+    QStringList lost;
+    QStringList notFollowed;
+    QStringList missed;
+    QStringList typedOver;
+    int typedOverChecked = 0;
+    int controls = 0;
+    int leaves = 0;
+    int changes = 0;
+
+    // Where the user finds controls: opened, its root, closed.
+    struct Place {
+        QString name;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> close;
+    };
+    QList<Place> places;
+
+    QVPreferencesController *prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr) << "Control-comma opens the preferences";
+    YRPrefsPanel *panel = prefs->panel();
+    const int panes = panel->numberOfItems();
+    ASSERT_GT(panes, 1);
+    prefs->window()->orderOut();
+    settle();
+    const auto closeByEscape = [](QWidget *root) {
+        QPointer<QWidget> top = root ? root->window() : nullptr;
+        if (top && top->isVisible())
+            keyThatMayClose(top, Qt::Key_Escape, Qt::NoModifier);
+        waitFor([&] { return !top || !top->isVisible(); }, 2000);
+    };
+    for (int i = 0; i < panes; ++i)
+        places.append({QStringLiteral("Preferences pane %1").arg(panel->itemIdentifier(i)),
+                       [this, i, panel]() -> QWidget * {
+                           QVPreferencesController *shown = openPreferences();
+                           if (!shown || !panel->isItemEnabled(i))
+                               return nullptr;
+                           click(panel, panel->itemRect(i).center().toPoint());
+                           return shown->currentTabIdentifier() == panel->itemIdentifier(i) ? shown->window() : nullptr;
+                       },
+                       closeByEscape});
+    const QStringList menuWindows[] = {
+        {QStringLiteral("Help"), QStringLiteral("Welcome to Billwright")},
+        {QStringLiteral("File"), QStringLiteral("Import"), QStringLiteral("Clients from Address Book…")},
+    };
+    for (const QStringList &menuWindow : menuWindows)
+        places.append({menuWindow.join(u'/'), [this, menuWindow]() -> QWidget * { return openFromMenu(menuWindow); },
+                       closeByEscape});
+
+    QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+    ASSERT_NE(sidebar, nullptr);
+    const auto showScreen = [this, sidebar](const QString &group) {
+        showAndActivate(window);
+        for (int row = 0; row < sidebar->numberOfRows(); ++row)
+            if (sidebar->itemAtRow(row).isGroup(group)) {
+                click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+                return true;
+            }
+        return false;
+    };
+    const auto recordViews = [this] {
+        QList<QWidget *> views;
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (w->isVisible() && (dynamic_cast<QVTableRowViewItemProtocol *>(w) || dynamic_cast<QVGridViewCard *>(w)))
+                views.append(w);
+        return views;
+    };
+    for (const QString &group : QVGroupsController::groupIdentifiers()) {
+        // The screen itself, with the editors of its lists' rows.
+        places.append({QStringLiteral("screen %1").arg(group),
+                       [this, group, showScreen]() -> QWidget * { return showScreen(group) ? window : nullptr; },
+                       [](QWidget *) {}});
+        ASSERT_TRUE(showScreen(group)) << "the sidebar lists " << group.toStdString();
+        const qsizetype count = recordViews().size();
+        for (qsizetype i = 0; i < count; ++i) {
+            places.append(
+                {QStringLiteral("%1, record %2").arg(group).arg(i),
+                 [this, i, group, showScreen, recordViews]() -> QWidget * {
+                     // Back to the list from a pane a way left open.
+                     for (int back = 0; back < 3; ++back) {
+                         const QList<QVBackButton *> backs = viewsOf<QVBackButton>(window);
+                         if (backs.isEmpty())
+                             break;
+                         QPointer<QVBackButton> shown = backs.constFirst();
+                         click(shown);
+                         waitFor([&] { return !shown || !shown->isVisible(); }, 2000);
+                     }
+                     if (!showScreen(group))
+                         return nullptr;
+                     const QList<QWidget *> views = recordViews();
+                     if (i >= views.size())
+                         return nullptr;
+                     const Opened shown = doubleClickRecord(views.at(i));
+                     if (shown.bubble)
+                         return shown.bubble.data();
+                     // A pane takes the window's place of the list: the
+                     // window is its root.
+                     return shown.back ? window : nullptr;
+                 },
+                 [this](QWidget *root) {
+                     if (!root)
+                         return;
+                     if (root->isWindow() && root != window) {
+                         QPointer<QWidget> top = root;
+                         keyThatMayClose(root, Qt::Key_Escape, Qt::NoModifier);
+                         waitFor([&] { return !top || !top->isVisible(); }, 2000);
+                         return;
+                     }
+                     for (QVBackButton *b : viewsOf<QVBackButton>(root))
+                         if (b->isVisible()) {
+                             QPointer<QVBackButton> back = b;
+                             click(b);
+                             waitFor([&] { return !back || !back->isVisible(); }, 2000);
+                             return;
+                         }
+                 }});
+        }
+    }
+
+    // The editable controls of a place as the user sees them, each named by
+    // its classes from the place down (one row of a list stands for the
+    // others of its kind: the same editors).
+    const auto editableControls = [](QWidget *root) {
+        QList<QPair<QString, QPointer<QWidget>>> found;
+        QSet<QString> names;
+        if (!root)
+            return found;
+        // What takes typing (fields, text areas), and the controls that
+        // pick (pop-up buttons, date pickers).
+        QList<QWidget *> candidates;
+        for (platform::InPlaceEditor *editor : platform::InPlaceEditor::editorsIn(root))
+            candidates.append(dynamic_cast<QWidget *>(editor));
+        for (QWidget *w : root->findChildren<QWidget *>())
+            if (qobject_cast<platform::PopUpButton *>(w) || qobject_cast<platform::DatePicker *>(w))
+                candidates.append(w);
+        for (QWidget *w : std::as_const(candidates)) {
+            if (!w || !w->isVisible() || !w->isEnabled() || w->width() < 4 || w->height() < 4)
+                continue;
+            if (auto *field = qobject_cast<platform::TextField *>(w); field && !field->isEditable())
+                continue;
+            if (auto *text = qobject_cast<platform::TextView *>(w); text && !text->isEditable())
+                continue;
+            // Only what the user can reach: inside the visible part of its window.
+            const QRect inTop(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+            if (!w->window()->rect().contains(inTop.center()))
+                continue;
+            QStringList chain;
+            for (QWidget *at = w; at && at != root; at = at->parentWidget()) {
+                QWidget *parent = at->parentWidget();
+                int index = 0;
+                if (parent && !dynamic_cast<QVTableRowViewItemProtocol *>(at) && !dynamic_cast<QVGridViewCard *>(at)) {
+                    for (QObject *sibling : parent->children()) {
+                        if (sibling == at)
+                            break;
+                        if (sibling->metaObject() == at->metaObject())
+                            ++index;
+                    }
+                }
+                chain.prepend(QString::fromLatin1(at->metaObject()->className()) + u'#' + QString::number(index));
+            }
+            const QString name = chain.join(u'>');
+            if (!names.contains(name)) {
+                names.insert(name);
+                found.append({name, w});
+            }
+        }
+        return found;
+    };
+
+    // The other program's change, taken by the window; false when the
+    // window holds it off (a modal window, typing under way) within the
+    // limit, which is short once a place held one off.
+    bool clearNext = false;
+    NumberColumns numberColumns;
+    bool heldOff = false;
+    QSet<QString> heldOffIn;
+    const auto changeElsewhere = [&](const QString &what) {
+        const quint64 followed = document->followedInPlace();
+        QString failure;
+        const bool ok = clearNext ? toggleEveryNumberElsewhere(path, &numberColumns, &failure)
+                                  : changeEveryRecordElsewhere(path, &failure);
+        clearNext = !clearNext;
+        ++changes;
+        if (!ok) {
+            ADD_FAILURE() << what.toStdString() << ": " << failure.toStdString();
+            return false;
+        }
+        document->setWatchInterval(1);
+        const bool took = waitFor([&] { return document->followedInPlace() > followed; }, heldOff ? 300 : 3000);
+        document->setWatchInterval(0);
+        settle();
+        heldOff = heldOff || !took;
+        return took;
+    };
+    const auto wroteSomething = [&] {
+        return document->isDocumentEdited() || window->isWindowModified()
+               || document->managedObjectContext()->hasChanges();
+    };
+    // A save after a fault, so that the next control starts clean.
+    const auto saveNow = [&] {
+        showAndActivate(window);
+        key(Qt::Key_S, Qt::ControlModifier);
+        waitFor([&] { return !document->isDocumentEdited(); });
+    };
+
+    struct Way {
+        const char *name;
+        Qt::Key key;
+    };
+    // Return types a new line into a text area, and opens a pop-up
+    // button's menu: its menu is left by Escape instead.
+    const QList<Way> fieldWays{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
+    const QList<Way> textAreaWays{{"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
+    const QList<Way> menuWays{{"its menu closed by Escape", Qt::Key_Escape}};
+    const auto waysOf = [&](QWidget *w) {
+        if (qobject_cast<platform::PopUpButton *>(w))
+            return menuWays;
+        if (qobject_cast<platform::TextView *>(w))
+            return textAreaWays;
+        return fieldWays;
+    };
+    const auto menuShown = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible())
+                return menu;
+        return static_cast<QMenu *>(nullptr);
+    };
+
+    for (const Place &place : places) {
+        QPointer<QWidget> root = place.open();
+        if (!root)
+            continue;
+        heldOff = false;
+        const QList<QPair<QString, QPointer<QWidget>>> found = editableControls(root);
+        QString last;
+        for (const auto &[name, first] : found) {
+            ++controls;
+            last = name;
+            const QString where = place.name + QStringLiteral(": ") + name;
+            for (const Way &way : waysOf(first)) {
+                // The control again, the place opened anew where a way closed it.
+                if (!root || !root->isVisible())
+                    root = place.open();
+                QPointer<QWidget> control;
+                const auto findAgain = [&] {
+                    for (const auto &[again, w] : editableControls(root))
+                        if (again == name)
+                            control = w;
+                };
+                findAgain();
+                if (!control) {
+                    // The way closed a pane of the window (Escape, Return):
+                    // the place opened anew.
+                    place.close(root);
+                    root = place.open();
+                    findAgain();
+                }
+                if (!control) {
+                    missed.append(where + QStringLiteral(" before ") + QString::fromLatin1(way.name));
+                    break;
+                }
+                showAndActivate(control->window());
+                click(control, QPoint(std::min(6, control->width() / 2), control->height() / 2));
+                if (!control)
+                    continue;
+                auto *field = qobject_cast<platform::TextField *>(control.data());
+                const QString shown = field ? field->stringValue() : QString();
+                const bool marks = !clearNext && shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
+                                   && !shown.endsWith(u'~');
+                const bool followed = changeElsewhere(where);
+                if (!followed)
+                    heldOffIn.insert(place.name);
+                ++leaves;
+                if (QPointer<QMenu> menu = menuShown()) {
+                    keyThatMayClose(menu, Qt::Key_Escape, Qt::NoModifier);
+                    waitFor([&] { return !menu || !menu->isVisible(); }, 2000);
+                } else if (control) {
+                    keyThatMayClose(control, way.key, Qt::NoModifier);
+                }
+                if (wroteSomething()) {
+                    wrote.append(where + QStringLiteral(" left by ") + QString::fromLatin1(way.name));
+                    saveNow();
+                }
+                // Not typed in, it shows what the other program wrote.
+                if (field && control && marks && followed && !field->isEditing() && field->stringValue() == shown
+                    && documentRowsOf(path).join(u'\n').contains(QString::fromLatin1((shown + u'~').toUtf8().toHex())))
+                    notFollowed.append(where + QStringLiteral(" still shows \"") + shown.left(30) + u'"');
+            }
+        }
+        // Each text field showing a text another program marks: typed in
+        // and saved, marked by the other program, typed in again and
+        // saved: the save says so (and the user takes the file's state
+        // back), and the file keeps the other program's value.
+        for (const auto &[name, first] : found) {
+            if (!qobject_cast<platform::TextField *>(first.data()))
+                continue;
+            if (!root || !root->isVisible())
+                root = place.open();
+            platform::TextField *field = nullptr;
+            for (const auto &[again, w] : editableControls(root))
+                if (again == name)
+                    field = qobject_cast<platform::TextField *>(w.data());
+            if (!field)
+                continue;
+            const QString where = place.name + QStringLiteral(": ") + name;
+            const QString shown = field->stringValue();
+            if (!shown.contains(QRegularExpression(QStringLiteral("[A-Za-z].* ")))
+                || !documentRowsOf(path).join(u'\n').contains(QString::fromLatin1(shown.toUtf8().toHex())))
+                continue;
+            ++typedOverChecked;
+            QPointer<platform::TextField> typedIn = field;
+            const auto typeAtEnd = [&](const QString &text) {
+                if (!typedIn)
+                    return;
+                showAndActivate(typedIn->window());
+                click(typedIn, QPoint(std::min(6, typedIn->width() / 2), typedIn->height() / 2));
+                key(Qt::Key_End);
+                type(text);
+            };
+            const auto saveHere = [&] {
+                key(Qt::Key_S, Qt::ControlModifier);
+                if (!waitFor([&] { return !document->isDocumentEdited(); }, 1000))
+                    saveNow();
+            };
+            const QStringList beforeTyping = documentRowsOf(path);
+            typeAtEnd(QStringLiteral("Q"));
+            saveHere();
+            const QString saved = shown + u'Q';
+            // The save writes what was typed, and no other value of the
+            // record in another form.
+            for (const QString &restated : valuesRestated(beforeTyping, documentRowsOf(path),
+                                                           QString::fromLatin1(saved.toUtf8().toHex())))
+                wrote.append(where + QStringLiteral(" typed and saved restated ") + restated);
+            if (!documentRowsOf(path).join(u'\n').contains(QString::fromLatin1(saved.toUtf8().toHex()))) {
+                typedOver.append(where + QStringLiteral(": the save did not write \"") + saved.right(30) + u'"');
+                continue;
+            }
+            changeElsewhere(where);
+            const qsizetype askedBefore = asked.size();
+            answer = int(platform::Alert::ThirdButtonReturn);
+            typeAtEnd(QStringLiteral("Z"));
+            saveHere();
+            waitFor([&] { return asked.size() > askedBefore; }, 1000);
+            answer = int(platform::Alert::FirstButtonReturn);
+            if (asked.size() == askedBefore)
+                typedOver.append(where + QStringLiteral(": typed over the other program's change, the save said nothing"));
+            const QString theirs = QString::fromLatin1((saved + u'~').toUtf8().toHex());
+            if (!documentRowsOf(path).join(u'\n').contains(theirs))
+                typedOver.append(where + QStringLiteral(": the file lost the other program's \"…") + saved.right(30)
+                                 + QStringLiteral("~\""));
+            asked.remove(askedBefore, asked.size() - askedBefore);
+            if (wroteSomething())
+                saveNow();
+            if (!root || !root->isVisible())
+                root = place.open();
+        }
+
+        // The place closed with the keyboard in its last control.
+        if (root && !last.isEmpty()) {
+            for (const auto &[again, w] : editableControls(root))
+                if (again == last && w)
+                    click(w, QPoint(std::min(6, w->width() / 2), w->height() / 2));
+            changeElsewhere(place.name);
+        }
+        const QStringList expected = documentRowsOf(path);
+        place.close(root);
+        if (wroteSomething())
+            wrote.append(place.name + QStringLiteral(" closed"));
+        saveNow();
+        // The file alone takes the log's commits as the document folds them.
+        QStringList after;
+        waitFor([&] { return (after = documentRowsOfFileAlone(path, copy)) == expected; }, 5000);
+        QStringList changed;
+        for (const QString &row : after)
+            if (!expected.contains(row))
+                changed.append(row.left(200));
+        if (!changed.isEmpty() || after.size() != expected.size())
+            lost.append(place.name + QStringLiteral(":\n  ") + changed.join(QStringLiteral("\n  ")));
+    }
+    std::cout << controls << " controls left " << leaves << " times, " << typedOverChecked << " typed over, " << changes
+              << " changes by another program"
+              << "\nthe window held the other program's change off while in: "
+              << QStringList(heldOffIn.begin(), heldOffIn.end()).join(QStringLiteral("; ")).toStdString() << std::endl;
+    // A control another program's change took away (a row's quantity
+    // shown as hours once its units went) is no fault of its own.
+    if (!missed.isEmpty())
+        std::cout << "gone from their place as they were walked:\n" << missed.join(u'\n').toStdString() << std::endl;
+    EXPECT_GT(controls, 100) << "the walk met too few controls";
+    EXPECT_GT(leaves, 2 * controls) << "the controls were left too few times";
+    EXPECT_TRUE(wrote.isEmpty()) << "left with nothing typed, these wrote into the document:\n"
+                                 << wrote.join(u'\n').toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << "after these places the file held rows another than the other program left:\n"
+                                << lost.join(u'\n').toStdString();
+    EXPECT_TRUE(notFollowed.isEmpty()) << "these did not follow the other program:\n"
+                                       << notFollowed.join(u'\n').toStdString();
+    EXPECT_GT(typedOverChecked, 10) << "too few fields were typed over another program's change";
+    EXPECT_TRUE(typedOver.isEmpty()) << "typed over another program's change:\n" << typedOver.join(u'\n').toStdString();
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
 

@@ -12,6 +12,7 @@
 // document shows edited until the typing has ended and is in the file too.
 
 #include "tests/journeys/MenuJourneyFixture.h"
+#include "app/QVStatusBarSearchButton.h"
 #include "tests/journeys/FileAlone.h"
 #include "tests/journeys/FileTotals.h"
 
@@ -116,6 +117,35 @@ protected:
         return {};
     }
 
+    // The rate of the sample's VAT, edited in the preferences' Taxes pane as
+    // the user edits it: the pane chosen, the cell clicked twice.
+    void editVatRate()
+    {
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        prefs->setPrefDoc(document);
+        prefs->show();
+        showAndActivate(prefs->window());
+        YRPrefsPanel *panel = prefs->panel();
+        for (int i = 0; i < panel->numberOfItems(); ++i)
+            if (panel->itemIdentifier(i) == QVPreferencesController::TaxesPane)
+                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
+        ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::TaxesPane);
+        int vat = -1;
+        for (int row = 0; row < prefs->taxes().size(); ++row)
+            if (prefs->taxes().at(row)->name() == QStringLiteral("VAT"))
+                vat = row;
+        ASSERT_GE(vat, 0) << "the sample has a VAT";
+        platform::ViewTableView *table = prefs->taxesTable();
+        const QPoint rate = table->widgetPointFromView(table->frameOfCellAtColumn(1, vat).center()).toPoint();
+        // A click selects the row, a second one edits the cell.
+        click(table, rate);
+        click(table, rate);
+        field = dynamic_cast<platform::TextField *>(table->viewAtColumn(1, vat, false));
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(prefs->window()->firstResponder(), field);
+        editorWindow = prefs->window();
+    }
+
     // Sets the editor up and types into it through its window; what the
     // file is to hold once it is saved.
     void startTyping()
@@ -188,29 +218,7 @@ protected:
             break;
         }
         case TypingEditor::PreferencesTaxRate: {
-            QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
-            prefs->setPrefDoc(document);
-            prefs->show();
-            showAndActivate(prefs->window());
-            YRPrefsPanel *panel = prefs->panel();
-            for (int i = 0; i < panel->numberOfItems(); ++i)
-                if (panel->itemIdentifier(i) == QVPreferencesController::TaxesPane)
-                    click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
-            ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::TaxesPane);
-            int vat = -1;
-            for (int row = 0; row < prefs->taxes().size(); ++row)
-                if (prefs->taxes().at(row)->name() == QStringLiteral("VAT"))
-                    vat = row;
-            ASSERT_GE(vat, 0) << "the sample has a VAT";
-            platform::ViewTableView *table = prefs->taxesTable();
-            const QPoint rate = table->widgetPointFromView(table->frameOfCellAtColumn(1, vat).center()).toPoint();
-            // A click selects the row, a second one edits the cell.
-            click(table, rate);
-            click(table, rate);
-            field = dynamic_cast<platform::TextField *>(table->viewAtColumn(1, vat, false));
-            ASSERT_NE(field, nullptr);
-            ASSERT_EQ(prefs->window()->firstResponder(), field);
-            editorWindow = prefs->window();
+            ASSERT_NO_FATAL_FAILURE(editVatRate());
             key(Qt::Key_A, Qt::ControlModifier);
             type(QStringLiteral("17"));
             expected = QStringLiteral("VAT=0.17");
@@ -455,29 +463,49 @@ TEST_F(CloseUnderTypingJourney, ADocumentClosedUnderItsClientBubbleFinishesItAnd
     settle();
 }
 
-// Close (Ctrl+W) goes to the window that has the keyboard: the client
-// bubble has no close button, so, as that button's absence says, the
-// command beeps and leaves it open with what was typed, which its own
-// Return then finishes. Before, Ctrl+W hid the bubble half done: the row
-// and the next save had a client without the name typed.
-TEST_F(CloseUnderTypingJourney, CloseOnTheClientBubbleLeavesItOpenWithWhatWasTyped)
+// Close (Ctrl+W) in the client bubble closes the bubble, the pop-up the
+// keyboard is in, before the window under it: it finishes as Done does,
+// with what was typed, so that the new row and the next save have the
+// client with its name, never a client half done; the window stays open.
+TEST_F(CloseUnderTypingJourney, CloseOnTheClientBubbleFinishesItWithWhatWasTyped)
 {
     QPointer<QVClientAddWindow> bubble;
     ASSERT_NO_FATAL_FAILURE(openNewClientBubble(bubble));
     type(QStringLiteral("Ann"));
-    const int beeps = platform::Application::shared()->beepCount();
+    QPointer<QWidget> main = window;
     keyThatMayClose(bubble, Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(bubble);
-    EXPECT_TRUE(bubble->isVisible()) << "Close hid the bubble";
-    EXPECT_GT(platform::Application::shared()->beepCount(), beeps);
-    EXPECT_EQ(QApplication::activeWindow(), static_cast<QWidget *>(bubble.data()));
-    type(QStringLiteral("e"));
-    key(Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return !bubble || !bubble->isVisible(); })) << "Close left the bubble up";
+    ASSERT_TRUE(main && main->isVisible()) << "Close went past the bubble to the window";
     keyThatMayClose(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(rowsOfFileAlone(document->filePath(), dir.filePath(QStringLiteral("alone.sqlite")),
                                 "SELECT fullName FROM Client")
-                    .contains(QStringLiteral("Anne")));
+                    .contains(QStringLiteral("Ann")));
+}
+
+// A tax rate above 100 % is asked about as its typing ends, not in the
+// middle of it: a save under the typing asks nothing and keeps the typing
+// as it is; Return then asks once, and the rate kept goes into the file.
+TEST_F(SaveTypingJourney, ARateAbove100IsAskedAboutOnceAtTheEndOfItsTypingNotBySaves)
+{
+    ASSERT_NO_FATAL_FAILURE(editVatRate());
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("150"));
+    asked.clear();
+    for (int save = 0; save < 2; ++save) {
+        menuKey(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(asked.isEmpty()) << "a save asked: " << asked.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->isEditing()) << "the save ended the typing";
+        EXPECT_EQ(field->stringValue(), QStringLiteral("150"));
+    }
+    finishTyping();
+    ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(asked.constFirst().contains(QStringLiteral("150"))) << asked.constFirst().toStdString();
+    menuKey(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(asked.size(), 1) << "asked again: " << asked.join(QLatin1Char('|')).toStdString();
+    const QString copy = dir.filePath(QStringLiteral("rate-kept.sqlite"));
+    EXPECT_TRUE(rowsOfFileAlone(document->filePath(), copy, "SELECT name || '=' || value FROM Tax")
+                    .contains(QStringLiteral("VAT=1.5")));
 }
 
 std::string typingCaseName(const ::testing::TestParamInfo<TypingCase> &info)
@@ -905,6 +933,11 @@ protected:
         const auto note = [&](QWidget *editor, int tabs, QPoint clicked, int scrolledTo) {
             if (!editor || met.contains(editor))
                 return;
+            // The search looks through the document and never writes into
+            // it: its typing is no edit for a save to keep.
+            for (QWidget *up = editor; up; up = up->parentWidget())
+                if (qobject_cast<QVStatusBarSearchButton *>(up))
+                    return;
             met.append(editor);
             EditorReach reach;
             reach.pane = pane;

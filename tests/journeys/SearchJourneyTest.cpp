@@ -234,3 +234,43 @@ TEST_F(SearchJourney, TheHeaderLineFollowsEveryChangeBetweenKeys)
         before = after;
     }
 }
+
+// What is typed into the search looks through the document and never goes
+// into it: the title shows no edit at any key, nor after the search runs,
+// on every screen the search serves.
+TEST_F(SearchJourney, TypingASearchLeavesTheDocumentUnedited)
+{
+    platform::StoreError error;
+    ASSERT_TRUE(document->save(&error)) << error.message().toStdString();
+    ASSERT_FALSE(document->isDocumentEdited());
+    struct Case {
+        const char *screen;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"invoices", [this] { document->groupsController()->selectInvoices(); }},
+        {"clients", [this] { document->groupsController()->selectClients(); }},
+        {"projects", [this] { document->groupsController()->selectProjects(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen);
+        c.show();
+        settle();
+        QVStatusBarSearchButton *search = document->statusBarController()->searchButton();
+        ASSERT_NE(search, nullptr);
+        platform::TextField *field = search->searchField();
+        click(field);
+        QWindow *handle = activeHandle();
+        ASSERT_NE(handle, nullptr);
+        for (const QChar k : QStringLiteral("zq")) {
+            QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(k), Qt::NoModifier);
+            settle();
+            EXPECT_FALSE(document->isDocumentEdited()) << "a key of the search marked the document edited";
+            EXPECT_FALSE(window->isWindowModified()) << "a key of the search marked the title";
+        }
+        EXPECT_TRUE(waitFor([search] { return !search->isSearchPending(); }));
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_FALSE(window->isWindowModified());
+        key(Qt::Key_Escape);
+    }
+}

@@ -221,8 +221,9 @@ TEST(ZVFunctionsFormatting, GermanTexts)
     EXPECT_EQ(ZVFormatting::currencyFormatter(D("1234.5"), QStringLiteral("USD")), "1.234,50" + QString(NBSP) + "$");
 }
 
-// A typed tax rate lies within what a tax can be, and a refused one says
-// why: what was typed and the range, in the field's own percent style.
+// A typed tax rate reads only where it can be a rate: below -100 % (a line:
+// below 0 %) it is refused with words saying why, in the field's own percent
+// style. Above 100 % it reads, and is asked about before a field takes it.
 TEST(ZVFunctionsFormatting, TypedTaxRatesKeepToTheirRange)
 {
     testsupport::LocaleGuard guard(QStringLiteral("en_US"));
@@ -230,16 +231,17 @@ TEST(ZVFunctionsFormatting, TypedTaxRatesKeepToTheirRange)
         bool lineTax;
         const char *typed;
         const char *read; // nullptr: refused
-        const char *said;
+        const char *said; // the refusal, or the question about what reads
     };
     const Case cases[] = {
-        {false, "12345", nullptr, "“12345” is out of range: type a number from -100% to 100%."},
-        {false, "-150%", nullptr, "“-150%” is out of range: type a number from -100% to 100%."},
+        {false, "12345", "123.45", "“12345” is more than 100%. Keep it?"},
+        {false, "150%", "1.5", "“150%” is more than 100%. Keep it?"},
+        {false, "-150%", nullptr, "“-150%” is out of range: type a number of at least -100%."},
         {false, "100", "1", nullptr},
         {false, "-100", "-1", nullptr},
         {false, "7.5%", "0.075", nullptr},
-        {true, "101", nullptr, "“101” is out of range: type a number from 0% to 100%."},
-        {true, "-5", nullptr, "“-5” is out of range: type a number from 0% to 100%."},
+        {true, "101", "1.01", "“101” is more than 100%. Keep it?"},
+        {true, "-5", nullptr, "“-5” is out of range: type a number of at least 0%."},
         {true, "19", "0.19", nullptr},
         {true, "1.2.3", nullptr, "“1.2.3” is not a number."},
     };
@@ -247,13 +249,15 @@ TEST(ZVFunctionsFormatting, TypedTaxRatesKeepToTheirRange)
         SCOPED_TRACE(c.typed);
         const auto formatter =
             c.lineTax ? ZVFormatting::typedLineTaxRateFormatter() : ZVFormatting::typedTaxRateFormatter();
+        const QString typed = QString::fromLatin1(c.typed);
         QVariant value;
         QString said;
-        const bool read = formatter->getObjectValue(&value, QString::fromLatin1(c.typed), &said);
+        const bool read = formatter->getObjectValue(&value, typed, &said);
         EXPECT_EQ(read, c.read != nullptr);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(value.value<platform::Decimal>(), D(c.read));
-        else
-            EXPECT_EQ(said, QString::fromUtf8(c.said));
+            said = formatter->questionForObjectValue(value, typed);
+        }
+        EXPECT_EQ(said, c.said ? QString::fromUtf8(c.said) : QString());
     }
 }

@@ -1224,22 +1224,36 @@ TEST_F(PreferencesWindowTest, ReturnStoresATaxCellAndEndsItsEditing)
     EXPECT_EQ(tax->value(), std::optional<Decimal>(dec("0.07")));
 }
 
-// A rate out of every tax's range (a slip of the keys: 12345 %) is refused
-// in words under the cell, and the tax keeps its rate; the range's ends go in.
-TEST_F(PreferencesWindowTest, ATaxRateOutOfRangeIsRefusedInWords)
+// A rate that cannot be a rate (below -100 %) is refused in words under the
+// cell, and the tax keeps its rate. A rate above 100 % is real (excise and
+// registration taxes) but may be a slip of the keys: it is asked about once,
+// kept when the user keeps it, and the tax keeps its rate when not.
+TEST_F(PreferencesWindowTest, ATaxRateOutOfRangeIsRefusedInWordsAndOneAbove100IsAskedAbout)
 {
     QVDocument *document = bound(QVPreferencesController::TaxesPane);
     QVTax *tax = taxesShown(prefs, document, {{"VAT", "0.19"}}).constFirst();
     platform::ViewTableView *table = prefs->taxesTable();
     const int row = int(prefs->taxes().indexOf(tax));
     ASSERT_GE(row, 0);
+    enum class Answer { None, Keep, Change };
     struct Case {
         const char *typed;
-        const char *stored; // nullptr: refused
+        Answer answer;      // None: not asked
+        const char *stored; // nullptr: the rate before stays
     };
-    const Case cases[] = {{"12345", nullptr}, {"-150", nullptr}, {"100", "1"}, {"-100", "-1"}, {"-5", "-0.05"}};
+    const Case cases[] = {{"-150", Answer::None, nullptr}, {"12345", Answer::Change, nullptr},
+                          {"150", Answer::Keep, "1.5"},    {"100", Answer::None, "1"},
+                          {"-100", Answer::None, "-1"},    {"-5", Answer::None, "-0.05"}};
+    QStringList asked;
+    Answer answer = Answer::None;
+    platform::Alert::setResponderForTesting([&](const platform::Alert &alert) {
+        asked << alert.messageText();
+        return int(answer == Answer::Keep ? platform::Alert::FirstButtonReturn : platform::Alert::SecondButtonReturn);
+    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
+        asked.clear();
+        answer = c.answer;
         const std::optional<Decimal> before = tax->value();
         const std::string shownBefore = shownCell(table, QStringLiteral("percent"), row);
         platform::TextField *field = editCell(table, QStringLiteral("percent"), row);
@@ -1248,19 +1262,32 @@ TEST_F(PreferencesWindowTest, ATaxRateOutOfRangeIsRefusedInWords)
             keyInto(field, typed == QLatin1Char('-') ? Qt::Key_Minus : Qt::Key(Qt::Key_0 + typed.digitValue()),
                     QString(typed));
         keyInto(field, Qt::Key_Return);
+        EXPECT_EQ(asked.size(), c.answer == Answer::None ? 0 : 1) << asked.join(QLatin1Char('|')).toStdString();
+        if (!asked.isEmpty()) {
+            EXPECT_TRUE(asked.constFirst().contains(QString::fromLatin1(c.typed))) << asked.constFirst().toStdString();
+        }
         if (c.stored) {
             EXPECT_EQ(tax->value(), std::optional<Decimal>(dec(c.stored)));
             continue;
         }
         EXPECT_EQ(tax->value(), before);
         EXPECT_EQ(shownCell(table, QStringLiteral("percent"), row), shownBefore);
+        if (c.answer != Answer::None)
+            continue;
         platform::RefusalNote *note = platform::RefusalNote::shown();
         ASSERT_NE(note, nullptr) << "the refusal was a beep alone";
         EXPECT_TRUE(note->text().contains(QString::fromLatin1(c.typed))) << note->text().toStdString();
-        EXPECT_TRUE(note->text().contains(QStringLiteral("-100%")) && note->text().contains(QStringLiteral(" 100%")))
-            << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(QStringLiteral("-100%"))) << note->text().toStdString();
         platform::RefusalNote::dismiss();
     }
+    // The rate kept stays kept: showing and leaving it again asks nothing.
+    asked.clear();
+    answer = Answer::Change;
+    platform::TextField *field = editCell(table, QStringLiteral("percent"), row);
+    ASSERT_NE(field, nullptr);
+    keyInto(field, Qt::Key_Return);
+    EXPECT_TRUE(asked.isEmpty());
+    platform::Alert::setResponderForTesting({});
 }
 
 // Where the first dark pixel of a cell lies across, -1 for a blank cell.

@@ -13,6 +13,7 @@
 #include "platform/store/Predicate.h"
 #include "platform/store/StoreRepair.h"
 #include "platform/store/StoreValues.h"
+#include "platform/store/TypedValues.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,6 +269,21 @@ TEST(OutsideCommits, ASaveThatClashesWithAnotherProgramsCommitIsRefusedAndTheSta
              h.t.context->beginTypedValues();
              h.object(h.bob)->setValueForKey(QStringLiteral("Bob"), QStringLiteral("name"));
              h.t.context->endTypedValues();
+         },
+         "UPDATE \"Client\" SET email = 'bob@example.com' WHERE name = 'Bob'", false},
+        {"shown by a control left untouched, a name of before, renamed there",
+         [](HeldStore &h) {
+             ShownValues shown;
+             h.object(h.bob)->setValueForKey(QStringLiteral("Robert"), QStringLiteral("name"));
+             h.object(h.bob)->setValueForKey(QStringLiteral("bob@example.com"), QStringLiteral("email"));
+         },
+         "UPDATE \"Client\" SET name = 'Bobby' WHERE name = 'Bob'", false},
+        {"shown by a control left untouched in its own writing, none as empty",
+         [](HeldStore &h) {
+             ShownValues shown;
+             h.object(h.bob)->setValueForKey(QStringLiteral("Bob "), QStringLiteral("name"));
+             h.object(h.bob)->setValueForKey(QString(), QStringLiteral("email"));
+             h.object(h.invoice)->setValueForKey(QVariant(), QStringLiteral("client"));
          },
          "UPDATE \"Client\" SET email = 'bob@example.com' WHERE name = 'Bob'", false},
         {"one client, each a value of its own",

@@ -1418,3 +1418,213 @@ TEST(StoreRepair, AFinishedRepairLeavesTheDamagedFilesFolderAsItWas)
         EXPECT_EQ(after.join(u',').toStdString(), before.join(u',').toStdString()) << "left beside the damaged file";
     }
 }
+
+namespace {
+
+// The statements that make the table `table` and everything on it
+// (indexes, triggers), as the file's list of tables holds them, with the
+// table's name replaced by `as`.
+QByteArrayList repairDefinitionsOf(const QString &path, const QByteArray &table, const QByteArray &as)
+{
+    QByteArrayList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        const QByteArray sql = "SELECT sql FROM sqlite_schema WHERE tbl_name = '" + table
+            + "' AND sql IS NOT NULL ORDER BY type = 'table' DESC, type = 'index' DESC";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out.append(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)))
+                               .replace("\"" + table + "\"", "\"" + as + "\""));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The page the table `table`'s tree starts at.
+qint64 repairRootOf(const QString &path, const QByteArray &table)
+{
+    return testsupport::sqliteNumber(path, "SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'");
+}
+
+} // namespace
+
+// What other programs leave in a healthy file, every row as it was, is no
+// damage: a table's copy dropped again (its freed leaves the very bytes of
+// the table's own), a table rebuilt as SQLite's documentation does it (a
+// new table, the rows copied, the old one dropped and the new one
+// renamed), a VACUUM, an index dropped, rows deleted and put back; nor
+// does a repair of such a file doubt any of its rows.
+TEST(StoreRepair, WhatOtherProgramsLeaveInAHealthyFileIsNoDamage)
+{
+    const auto copiedAndDropped = [](const QByteArray &table) {
+        return [table](const QString &path) {
+            const QByteArray copy = table + "Copy";
+            return repairDefinitionsOf(path, table, copy).first() + "; INSERT INTO \"" + copy + "\" SELECT * FROM \""
+                + table + "\"; DROP TABLE \"" + copy + "\"";
+        };
+    };
+    const struct {
+        const char *file;
+        std::function<QByteArray(const QString &path)> sql;
+    } cases[] = {
+        {"the clients copied with their own definition and the copy dropped", copiedAndDropped("Client")},
+        {"the clients rebuilt: a new table, the rows copied, the old dropped, the new renamed",
+         [](const QString &path) {
+             const QByteArrayList made = repairDefinitionsOf(path, "Client", "Client");
+             return "BEGIN; "
+                 + repairDefinitionsOf(path, "Client", "new_Client").first()
+                 + "; INSERT INTO \"new_Client\" SELECT * FROM \"Client\"; DROP TABLE \"Client\"; "
+                   "ALTER TABLE \"new_Client\" RENAME TO \"Client\"; "
+                 + made.mid(1).join("; ") + "; COMMIT";
+         }},
+        {"the items copied with their own definition and the copy dropped", copiedAndDropped("Item")},
+        {"vacuumed", [](const QString &) { return QByteArray("VACUUM"); }},
+        {"an index dropped",
+         [](const QString &) { return QByteArray("DROP INDEX \"zidx_Invoice_client\""); }},
+        {"the later clients deleted and put back",
+         [](const QString &) {
+             return QByteArray("CREATE TEMP TABLE kept AS SELECT * FROM \"Client\" WHERE "
+                               "z_pk > 700; DELETE FROM \"Client\" WHERE z_pk > 700; INSERT INTO \"Client\" SELECT * "
+                               "FROM kept");
+         }},
+        {"every client deleted and put back",
+         [](const QString &) {
+             return QByteArray("CREATE TEMP TABLE kept AS SELECT * FROM \"Client\"; "
+                               "DELETE FROM \"Client\"; INSERT INTO \"Client\" SELECT * FROM kept");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        for (int n = 0; n < 800; ++n) {
+            ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+            t.insert(QStringLiteral("Timer"))->setRelatedObject(invoice, QStringLiteral("invoice"));
+        }
+        const QString path = repairSampleFile(t, 1945);
+        const QByteArray clients = "SELECT count(*) FROM \"Client\"";
+        // As SQLite leaves freed pages where it is built without wiping
+        // them (its own default).
+        repairPlainExec(path, "PRAGMA secure_delete=OFF; " + c.sql(path));
+        ASSERT_EQ(testsupport::sqliteNumber(path, clients), 1945);
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check WHERE "
+                                                  "integrity_check = 'ok'"),
+                  1);
+        EXPECT_EQ(repairOpeningChecked(path, false), StoreError::None)
+            << "a healthy file is refused as damaged, waiting for the check";
+        EXPECT_EQ(repairOpeningChecked(path, true), StoreError::None)
+            << "a healthy file is refused as damaged, with the check meanwhile";
+        // Nor does a repair of it doubt a row, or say a table lost one.
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_EQ(result->uncertainRowsKept, 0) << result->tablesWithUncertainRows.join(u',').toStdString();
+        EXPECT_EQ(result->incompleteTables, QStringList()) << result->incompleteTables.join(u',').toStdString();
+        EXPECT_EQ(testsupport::sqliteNumber(copy, clients), 1945);
+    }
+}
+
+// A table whose root another program or the disk left an empty leaf is
+// damaged where the file still says it held rows: an index of its own
+// still lists some, or rows of other tables name its rows and its key
+// counter handed keys out. A table emptied as the store or plain SQL
+// empties it (its rows' references gone with them) is not.
+TEST(StoreRepair, ATableEmptiedByDamageIsFoundAtTheOpening)
+{
+    const QByteArray emptyRoot = "SELECT rootpage FROM sqlite_schema WHERE name = 'Folder'";
+    const struct {
+        const char *file;
+        std::function<void(const QString &path)> change;
+        bool damaged;
+    } cases[] = {
+        {"the clients' only leaf written over with an empty one, invoices naming them",
+         [&](const QString &path) {
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (repairRootOf(path, "Client") - 1) * 4096,
+                                                     repairReadPage(path, testsupport::sqliteNumber(path, emptyRoot))));
+         },
+         true},
+        {"the items' only leaf written over with an empty one, their index listing them",
+         [&](const QString &path) {
+             ASSERT_TRUE(testsupport::overwriteBytes(path, (repairRootOf(path, "Item") - 1) * 4096,
+                                                     repairReadPage(path, testsupport::sqliteNumber(path, emptyRoot))));
+         },
+         true},
+        {"the clients deleted by plain SQL, the invoices naming none",
+         [](const QString &path) {
+             repairPlainExec(path, "UPDATE \"Invoice\" SET client = NULL; DELETE FROM \"Client\"");
+         },
+         false},
+        {"the items and the invoices deleted by plain SQL",
+         [](const QString &path) { repairPlainExec(path, "DELETE FROM \"Item\"; DELETE FROM \"Invoice\""); },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TestStore t;
+        for (int n = 0; n < 3; ++n) {
+            ManagedObject *client = t.insert(QStringLiteral("Client"));
+            client->setValueForKey(QStringLiteral("Client %1").arg(n), QStringLiteral("name"));
+            for (int i = 0; i < 2; ++i) {
+                ManagedObject *invoice = t.insert(QStringLiteral("Invoice"));
+                invoice->setRelatedObject(client, QStringLiteral("client"));
+                t.insert(QStringLiteral("Timer"))->setRelatedObject(invoice, QStringLiteral("invoice"));
+            }
+        }
+        const QString path = repairSampleFile(t, 0);
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM \"Folder\""), 0);
+        c.change(path);
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_quick_check WHERE "
+                                                  "quick_check = 'ok'"),
+                  1)
+            << "SQLite's check of the pages passes";
+        const StoreError::Code expected = c.damaged ? StoreError::Corrupt : StoreError::None;
+        EXPECT_EQ(repairOpeningChecked(path, false), expected) << "waiting for the check";
+        EXPECT_EQ(repairOpeningChecked(path, true), expected) << "with the check meanwhile";
+        if (!c.damaged)
+            continue;
+        // The repair names the table, and its copy, which lacks the rows
+        // for good, opens.
+        StoreError error;
+        const QString copy = StoreRepair::repairedCopyPath(path);
+        const std::optional<StoreRepair::Result> result =
+            StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+        ASSERT_TRUE(result) << error.message().toStdString();
+        EXPECT_FALSE(result->incompleteTables.isEmpty());
+        EXPECT_EQ(repairOpeningChecked(copy, false), StoreError::None) << "the repaired copy is refused as damaged";
+    }
+}
+
+// A freed leaf of a table with no index (the folders, deleted by plain
+// SQL) written over a leaf of another table: the copy says that table lost
+// rows, never the folders, whose rows there were deleted, and keeps every
+// folder that is left.
+TEST(StoreRepair, AFreedLeafWrittenOverAnotherTablesLeafNamesOnlyTheTableThatLostRows)
+{
+    TestStore t;
+    for (int n = 0; n < 600; ++n) {
+        t.insert(QStringLiteral("Folder"))
+            ->setValueForKey(QStringLiteral("Folder number %1 with a longer name").arg(n), QStringLiteral("name"));
+        t.insert(QStringLiteral("Material"))
+            ->setValueForKey(QStringLiteral("Material number %1 with a longer name").arg(n), QStringLiteral("name"));
+    }
+    const QString path = repairSampleFile(t, 10);
+    repairPlainExec(path, "PRAGMA secure_delete=OFF; DELETE FROM \"Folder\" WHERE z_pk > 20");
+    const qint64 freed = repairFreedClientPage(path);
+    ASSERT_GT(freed, 0) << "the deletion freed a leaf of folders";
+    const qint64 itemLeaf = testsupport::sqliteNumber(
+        path, "SELECT pageno FROM dbstat WHERE name = 'Item' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 3");
+    ASSERT_GT(itemLeaf, 0);
+    ASSERT_TRUE(testsupport::overwriteBytes(path, (itemLeaf - 1) * 4096, repairReadPage(path, freed)));
+
+    StoreError error;
+    const QString copy = StoreRepair::repairedCopyPath(path);
+    const std::optional<StoreRepair::Result> result =
+        StoreRepair::writeReadableCopy(path, copy, {makeTestModel()}, &error);
+    ASSERT_TRUE(result) << error.message().toStdString();
+    EXPECT_EQ(result->incompleteTables, QStringList{QStringLiteral("Item")})
+        << result->incompleteTables.join(u',').toStdString();
+    EXPECT_EQ(testsupport::sqliteNumber(copy, "SELECT count(*) FROM \"Folder\""), 20);
+}

@@ -151,3 +151,62 @@ TEST(CopiesUnderWayTest, ALinkOrAFolderOfTheUsersInPlaceOfTheNotesLosesNothing)
     if (stateHome.isNull())
         qunsetenv("XDG_STATE_HOME");
 }
+
+// A repair's process ended while its thread still wrote (a quit ends the
+// thread where it stands): the next launch takes away every partial copy
+// beside the target (the store's new file of it and their journals too),
+// the empty log and index the reading made beside the damaged file, and,
+// where the repair had been stopped, the copy that got its name before the
+// end. The damaged file stays, and so does the copy of a repair that was
+// not stopped.
+TEST(CopiesUnderWayTest, WhatARepairEndedByAQuitLeftGoesAtTheNextLaunch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!qEnvironmentVariableIsSet("COPIES_ENDED_REPAIR_TEST_FOLDER")) {
+        const QString folder = QDir::temp().filePath(QStringLiteral("copies-ended-repair"));
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/state")));
+        qputenv("COPIES_ENDED_REPAIR_TEST_FOLDER", QFile::encodeName(folder));
+    }
+    const QString folder = qEnvironmentVariable("COPIES_ENDED_REPAIR_TEST_FOLDER");
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped, then a quit" : "a quit while it ran");
+        const QString damaged = folder + (stopped ? QStringLiteral("/stopped.qvdb") : QStringLiteral("/ran.qvdb"));
+        const QString target = folder + (stopped ? QStringLiteral("/stopped (repaired).qvdb")
+                                                 : QStringLiteral("/ran (repaired).qvdb"));
+        EXPECT_EXIT(
+            {
+                CopiesUnderWay::Note note(target, damaged);
+                if (stopped)
+                    note.setStopped();
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const QString copy = partialCopiesBeside(target, "00112233445566778899aabbccddeeff").first();
+        const QString made = copy + QStringLiteral(".new-ffeeddccbbaa99887766554433221100");
+        const QStringList partial = {copy, copy + QStringLiteral("-journal"), made, made + QStringLiteral("-journal")};
+        for (const QString &file : partial)
+            writeCopy(file);
+        writeCopy(target);
+        writeCopy(damaged);
+        writeCopy(damaged + QStringLiteral("-wal"));
+        ASSERT_TRUE(QFile::resize(damaged + QStringLiteral("-wal"), 0));
+        writeCopy(damaged + QStringLiteral("-shm"));
+        ASSERT_TRUE(QFile::resize(damaged + QStringLiteral("-shm"), 32768));
+
+        CopiesUnderWay::removeLeftovers();
+        for (const QString &file : partial)
+            EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(damaged + QStringLiteral("-wal"))) << "the log beside the damaged file";
+        EXPECT_FALSE(QFileInfo::exists(damaged + QStringLiteral("-shm"))) << "the log's index";
+        EXPECT_TRUE(QFileInfo::exists(damaged));
+        EXPECT_EQ(QFileInfo::exists(target), !stopped) << "the copy that got its name";
+    }
+    qputenv("XDG_STATE_HOME", stateHome);
+    if (stateHome.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    QDir(folder).removeRecursively();
+    qunsetenv("COPIES_ENDED_REPAIR_TEST_FOLDER");
+}

@@ -2587,16 +2587,30 @@ TEST_F(DocumentTest, ACancelledRepairGoesBackToTheUserAtOnce)
 
 namespace {
 
+// What the notes of copies under way say, each part of a note (the
+// target first) on its own: by note.
+QList<QStringList> copyNotes()
+{
+    QList<QStringList> said;
+    const QDir notes(CopiesUnderWay::folder());
+    for (const QString &note : notes.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(notes.filePath(note));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList parts;
+        for (const QByteArray &part : file.readAll().split('\0'))
+            parts.append(QFile::decodeName(part));
+        said.append(parts);
+    }
+    return said;
+}
+
 // The targets the notes of copies under way name.
 QStringList notedCopyTargets()
 {
     QStringList targets;
-    const QDir notes(CopiesUnderWay::folder());
-    for (const QString &note : notes.entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(notes.filePath(note));
-        if (file.open(QIODevice::ReadOnly))
-            targets.append(QFile::decodeName(file.readAll()));
-    }
+    for (const QStringList &note : copyNotes())
+        targets.append(note.value(0));
     return targets;
 }
 
@@ -2682,6 +2696,16 @@ TEST_F(DocumentTest, ACancelledRepairLeavesNothingBesideItsTargetAndANoteWhileIt
     EXPECT_TRUE(notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()))
         << "while the repair's thread runs, a note names its target: "
         << notedCopyTargets().join(u' ').toStdString();
+    // A quit now would end the thread where it stands: the note has the
+    // next launch take away its copy, whole or not, and the log beside the
+    // damaged file its reading may yet make.
+    QStringList said;
+    for (const QStringList &note : copyNotes())
+        if (note.value(0) == QFileInfo(target).absoluteFilePath())
+            said = note;
+    EXPECT_EQ(said, QStringList({QFileInfo(target).absoluteFilePath(), QFileInfo(path).absoluteFilePath(),
+                                 QStringLiteral("stopped")}))
+        << said.join(u'|').toStdString();
     held->release();
     EXPECT_TRUE(runUntil([&] { return !notedCopyTargets().contains(QFileInfo(target).absoluteFilePath()); }, 10000))
         << "the note goes once the repair is done";

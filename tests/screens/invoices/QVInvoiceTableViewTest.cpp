@@ -23,6 +23,7 @@
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/TableColumn.h"
 #include "screens/invoices/QVInvoiceTableView.h"
+#include "screens/invoices/QVInvoiceTableViewCell.h"
 #include "screens/invoices/QVInvoiceTableViewImageCell.h"
 
 using namespace invoicescreentest;
@@ -530,4 +531,43 @@ TEST_F(InvoiceTableTest, TheDefaultCurrencyColumnFollowsACurrencyChange)
     EXPECT_EQ(menuItem(1012)->title(), title);
     EXPECT_EQ(view->textForColumn("TotalInDefault", invoice),
               ZVFormatting::currencyFormatter(invoice->totalInCurrency(after), after->code()));
+}
+
+// An amount wider than its column is drawn smaller rather than cut: every
+// digit stays in the cell the table shows. Words (the client's name) are
+// still cut with an ellipsis.
+TEST_F(InvoiceTableTest, AnAmountWiderThanItsColumnShowsWholeInTheCell)
+{
+    struct Case {
+        int total;
+        const char *shown;
+    };
+    const Case cases[] = {{1733333313, "1,733,333,313.00"}, {2000000000, "2,000,000,000.00"}, {123, "123.00"}};
+    QList<QVInvoice *> invoices;
+    for (const Case &c : cases)
+        invoices << make({QStringLiteral("T-%1").arg(c.total), QStringLiteral("A client with a long company name"), 2,
+                          false, -10, c.total});
+    list(invoices, {});
+    for (const char *identifier : {"Total", "TotalInDefault"}) {
+        const int column = table->columnWithIdentifier(QString::fromLatin1(identifier));
+        ASSERT_GE(column, 0);
+        for (int row = 0; row < int(std::size(cases)); ++row) {
+            const QVInvoice *invoice = view->invoiceAtRow(row);
+            ASSERT_NE(invoice, nullptr);
+            const Case *c = nullptr;
+            for (const Case &candidate : cases)
+                if (invoice->identification() == QStringLiteral("T-%1").arg(candidate.total))
+                    c = &candidate;
+            ASSERT_NE(c, nullptr);
+            SCOPED_TRACE(std::string(identifier) + " " + c->shown);
+            auto *cell = qobject_cast<QVInvoiceTableViewCell *>(table->viewAtColumn(column, row, true));
+            ASSERT_NE(cell, nullptr) << "the table shows the cell";
+            const platform::StyledText shown = cell->objectValue();
+            EXPECT_TRUE(shown.string().contains(QString::fromLatin1(c->shown))) << shown.string().toStdString();
+            EXPECT_FALSE(shown.string().contains(QChar(0x2026))) << shown.string().toStdString();
+            ASSERT_GT(cell->bounds().width(), 4);
+            EXPECT_LE(shown.size().width(), cell->bounds().width() - 4) << "the amount overflows its cell";
+        }
+    }
+    EXPECT_TRUE(view->objectValueForTableColumn("To", 0).string().endsWith(QChar(0x2026)));
 }
