@@ -598,17 +598,7 @@ void QVClientAddWindow::takeFollowedValues()
     // Each control the user left alone shows the client as it is now; what
     // the user typed or chose stays as it is.
     auto follow = [this](ZVTextField *field, QString &shown, const QString &value) {
-        if (shown == value)
-            return;
-        // The field with the caret is given the value all the same: it keeps
-        // what the user is typing there, and its typing then meets the
-        // change at the save.
-        if (field->isEditing()) {
-            field->setText(value);
-            shown = value;
-            return;
-        }
-        if (m_typedInto.contains(field) || field->text() != shown)
+        if (m_typedInto.contains(field) || field->text() != shown || shown == value)
             return;
         field->setText(value);
         shown = field->text();
