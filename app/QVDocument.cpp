@@ -23,6 +23,8 @@
 #include "model/QVDatabase.h"
 #include "model/QVDocModel.h"
 #include "model/QVItem.h"
+#include "screens/invoices/QVInvoiceViewItem.h"
+#include "screens/projects/QVProjectViewItem.h"
 #include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
@@ -39,6 +41,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
+#include "platform/ui/StoreWorkPanel.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DocumentController.h"
@@ -554,6 +557,10 @@ bool QVDocument::revertToContentsOfUrl(const QUrl &url, platform::StoreError *er
     // another reading of the file inside this one, which would take the
     // screen state kept for this one.
     const StoreWork working(this);
+    // Keys typed under the reading's panel go to the field the user was in
+    // once the screens are filled again, not to the field they replace.
+    platform::StoreWorkPanel::holdKeysTypedMeanwhile();
+    const auto keysOn = qScopeGuard([] { platform::StoreWorkPanel::handOnKeysTypedMeanwhile(); });
     // The file is read before anything of the window goes: one that no
     // longer reads leaves the window as it is, with its version.
     if (!readFileAgainFirst(url, error))
@@ -632,7 +639,7 @@ void QVDocument::didFollowFile(const platform::Context::FileChanges &changes)
     // The keyboard stays where it is: a screen filled again may make its
     // fields anew, and the one the user was in (a line's rate, the notes)
     // takes it back.
-    const auto keyboardBack = qScopeGuard([kept = keyboardPlace()] { giveKeyboardBack(kept); });
+    const auto keyboardBack = qScopeGuard([kept = keyboardPlace()] { giveKeyboardBack(kept, true); });
     // The invoices whose stored totals stand on a changed row: the lines'
     // invoices (where they were and where they are) and the invoices
     // changed themselves. What changes the totals of many invoices at once
@@ -1686,6 +1693,27 @@ void QVDocument::restoreKeptScreenState()
         giveKeyboardBack(*keyboard);
 }
 
+namespace {
+
+// The line a view of a line's row stands for, by its URI: a list filled
+// again may hand its rows to other lines.
+QString lineOfRow(const QWidget *view)
+{
+    for (const QWidget *widget = view; widget; widget = widget->parentWidget()) {
+        const QVItem *line = nullptr;
+        if (auto *row = dynamic_cast<const QVInvoiceViewItem *>(widget))
+            line = row->item();
+        else if (auto *row = dynamic_cast<const QVProjectViewItem *>(widget))
+            line = row->item();
+        else
+            continue;
+        return line ? line->objectID().URIText() : QString();
+    }
+    return QString();
+}
+
+} // namespace
+
 QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
 {
     KeyboardPlace kept;
@@ -1700,6 +1728,7 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
     // the next key land inside it.
     if (auto *field = dynamic_cast<platform::TextField *>(kept.view.data()))
         kept.typing = field->typing();
+    kept.line = lineOfRow(kept.view);
     kept.kind = kept.view->metaObject()->className();
     kept.place = QRect(kept.view->mapTo(kept.window.data(), QPoint(0, 0)), kept.view->size());
     QWidget *focus = QApplication::focusWidget();
@@ -1713,7 +1742,7 @@ QVDocument::KeyboardPlace QVDocument::keyboardPlace() const
     return kept;
 }
 
-void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
+void QVDocument::giveKeyboardBack(const KeyboardPlace &kept, bool followed)
 {
     const QPointer<QVWindow> &keyWindow = kept.window;
     if (!keyWindow || kept.kind.isEmpty() || !keyWindow->isVisible())
@@ -1739,7 +1768,12 @@ void QVDocument::giveKeyboardBack(const KeyboardPlace &kept)
     QPointer<platform::View> guard = again;
     if (keyWindow->firstResponder() != again && (!keyWindow->makeFirstResponder(again) || !guard || !keyWindow))
         return;
-    if (auto *field = dynamic_cast<platform::TextField *>(again); field && kept.typing && field->takeOverTyping(*kept.typing))
+    // After a follow, the same value's field (the same line's, where it
+    // stands in a row) goes on with the typing even where it shows another
+    // program's change of the value now: the typing is the user's, and
+    // meets that change at the save.
+    if (auto *field = dynamic_cast<platform::TextField *>(again);
+        field && kept.typing && field->takeOverTyping(*kept.typing, followed && lineOfRow(again) == kept.line))
         return;
     // Filled again, the field may have put its caret at the end.
     if (!kept.caret)
@@ -1831,6 +1865,8 @@ void QVDocument::windowsTakeAnotherState(StateTaken how)
             if (auto *bubble = qobject_cast<QVClientAddWindow *>(widget);
                 bubble && bubble->isVisible() && bubble->document() == this)
                 bubble->takeFollowedValues();
+        if (QVPreferencesController *preferencesWindow = QVPreferencesController::existingInstance())
+            preferencesWindow->takeFollowedValues(this);
         return;
     }
     // The menus first: one open over a pop-up closes before it.

@@ -538,9 +538,14 @@ private:
         QRect place;
         std::optional<std::pair<int, int>> caret;
         std::optional<platform::TextField::Typing> typing;
+        // The line whose row holds the view (none outside a line's row).
+        QString line;
     };
     KeyboardPlace keyboardPlace() const;
-    static void giveKeyboardBack(const KeyboardPlace &kept);
+    // `followed`: the window took another program's commit in place, and the
+    // field of the same value goes on with the typing whatever it shows now
+    // (a revert, the user's choice, shows the file's value instead).
+    static void giveKeyboardBack(const KeyboardPlace &kept, bool followed = false);
     std::optional<KeyboardPlace> m_keptKeyboard;
     // Places a new main window down and right of the last document window.
     void cascadeMainWindow(QVWindow *window) const;

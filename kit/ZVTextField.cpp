@@ -85,7 +85,7 @@ bool ZVTextField::resignFirstResponder()
     const bool accepted = TextField::resignFirstResponder();
     if (!accepted || !self)
         return accepted;
-    if (!m_endTold) {
+    if (!m_endTold && !endWithheld()) {
         m_endTold = true;
         m_endEditingActions->inform(this);
         if (!self)

@@ -952,6 +952,28 @@ void QVPreferencesController::forgetObjectsOfDocument(QVDocument *document)
     m_defaultCurrency->removeAllItems();
 }
 
+void QVPreferencesController::takeFollowedValues(QVDocument *document)
+{
+    if (!m_window || !m_window->isVisible() || !document || openDoc() != document
+        || currentTabIdentifier() != TaxesPane)
+        return;
+    QVDatabase *db = database();
+    if (!db || !showTaxesSwitches())
+        return;
+    if (db->getTaxesSortedByName() != m_taxes) {
+        fillTaxesPane();
+        return;
+    }
+    // The same rows: each cell made is given its value, the one being typed
+    // in too, which keeps what the user types.
+    for (int row = 0; row < m_taxesTable->numberOfRows(); ++row)
+        for (int column = 0; column < m_taxesTable->numberOfColumns(); ++column) {
+            auto *cell = dynamic_cast<platform::TextField *>(m_taxesTable->viewAtColumn(column, row, false));
+            if (cell && cell->property(ColumnProperty).isValid())
+                cell->setStringValue(taxesObjectValue(cell->property(ColumnProperty).toString(), row));
+        }
+}
+
 void QVPreferencesController::hardReload()
 {
     // An ended sheet gives no answer: its question is dropped.
@@ -1361,16 +1383,23 @@ void QVPreferencesController::saveGeneralShowPreferences()
 
 // ---- Taxes -----------------------------------------------------------------------------------
 
-void QVPreferencesController::fillTaxesPane()
+bool QVPreferencesController::showTaxesSwitches()
 {
     QVPreferences *prefs = settings();
-    QVDatabase *db = database();
-    if (!prefs || !db)
-        return;
+    if (!prefs)
+        return false;
     setOn(m_taxesEnabled, prefs->taxesEnabled().value_or(false));
     setOn(m_taxesCombined, prefs->taxesCombined().value_or(false));
-    m_taxes = db->getTaxesSortedByName();
     updateTaxesEnable();
+    return true;
+}
+
+void QVPreferencesController::fillTaxesPane()
+{
+    QVDatabase *db = database();
+    if (!db || !showTaxesSwitches())
+        return;
+    m_taxes = db->getTaxesSortedByName();
     m_taxesTable->reloadData();
 }
 

@@ -110,6 +110,10 @@ public:
     // default currency's pop-up let go of them, and the next reload fills
     // them from the new one. The sheets keep what is typed in them.
     void forgetObjectsOfDocument(QVDocument *document);
+    // The document took another program's commit in place: the taxes shown
+    // are given their values again (a cell being typed in keeps the typing
+    // itself); the list is filled again where its rows changed.
+    void takeFollowedValues(QVDocument *document);
     // Refills the calendar pane, keeping its unsaved choice.
     void reloadButSaveCalendarStatesIfNeeded();
     // Selects the calendar pane and brings the window to the front.
@@ -352,6 +356,9 @@ private:
 
     void fillGeneralPane();
     void fillTaxesPane();
+    // The switches of the taxes pane as the preferences hold them; false
+    // without preferences.
+    bool showTaxesSwitches();
     void fillMyInfoPane();
     void fillCurrenciesPane();
 

@@ -1357,6 +1357,22 @@ void Context::registerUndo(std::function<void()> action)
         m_undoManager->registerUndo(this, std::move(action));
 }
 
+namespace {
+// Open scopes of Context::beginTypedOverChange (main thread only).
+int s_typedOverChange = 0;
+} // namespace
+
+void Context::beginTypedOverChange()
+{
+    ++s_typedOverChange;
+}
+
+void Context::endTypedOverChange()
+{
+    if (s_typedOverChange > 0)
+        --s_typedOverChange;
+}
+
 void Context::disableUndoRegistration()
 {
     // What was changed before belongs to the user's step: it is recorded
@@ -1458,6 +1474,8 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
             && !object->has(ManagedObject::Deleted)) {
             willChange(object);
             m_restated[object].insert(attribute->index());
+            if (s_typedOverChange > 0)
+                m_typedOver[object].insert(attribute->index());
             noteUpdated(object);
         }
         return;
@@ -1468,8 +1486,11 @@ void Context::setAttribute(ManagedObject *object, const AttributeDescription *at
     object->m_values.setAttribute(object->layout(), attribute->index(), value);
     // Typed away and back before a save (an editor that sets each
     // keystroke): the value ends as it was saved, and is the user's still.
-    if (m_typedValues > 0 && hooks && object->has(ManagedObject::InStore))
+    if (m_typedValues > 0 && hooks && object->has(ManagedObject::InStore)) {
         m_restated[object].insert(attribute->index());
+        if (s_typedOverChange > 0)
+            m_typedOver[object].insert(attribute->index());
+    }
     noteUpdated(object);
     registerUndo([this, object, attribute, old] {
         setAttribute(object, attribute, old, true);
@@ -2107,6 +2128,7 @@ void Context::rollback(RollbackFor use)
     m_inserted.clear();
     m_updated.clear();
     m_restated.clear();
+    m_typedOver.clear();
     m_pointedBy.clear();
     m_deleted.clear();
     m_pendingInserted.clear();
@@ -3083,6 +3105,8 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
         const auto &attributes = o->m_entity->attributes();
         const auto restatedIt = m_restated.constFind(o);
         const QSet<int> *restated = restatedIt == m_restated.cend() ? nullptr : &*restatedIt;
+        const auto typedOverIt = m_typedOver.constFind(o);
+        const QSet<int> *typedOver = typedOverIt == m_typedOver.cend() ? nullptr : &*typedOverIt;
         for (size_t i = 0; i < attributes.size(); ++i) {
             const int column = layout.attributeColumn[i];
             if (column < 0)
@@ -3095,9 +3119,12 @@ bool Context::checkChangesAgainstFile(Connection &writer, StoreError *error)
                 continue;
             // The same value written there (another copy of this program
             // working out the same total or default) is no clash: nothing
-            // of either side is lost.
+            // of either side is lost. A value typed over another program's
+            // change, taken here while the user typed, meets that change
+            // even though the objects hold it now.
             const QVariant file = row->columnValue(column + 3, attributes[i]->attributeType());
-            if (!same(file, then) && !same(file, now)
+            const bool over = typedOver && typedOver->contains(int(i));
+            if ((over || !same(file, then)) && !same(file, now)
                 && !WorkedOutAttributes::contains(o->m_entity->name(), attributes[i]->name()))
                 return clash(o, "has a value changed both here and elsewhere");
         }
@@ -4227,12 +4254,15 @@ bool Context::saveHeld(bool writesValue, const std::optional<QString> &value, St
     // first page starts the file's log afresh).
     PersistentStore::OwnWrite writing(*m_store);
     const bool elsewhere = m_changedElsewhere;
+    // A value typed over another program's change that this context took
+    // meanwhile meets that change, though the file moved on no further.
+    const bool check = elsewhere || !m_typedOver.isEmpty();
     // Whatever this context saw of other programs, a key of a new record
     // may have gone to one of theirs since the store counted its keys (at
     // the opening, before this context's first state): every save looks.
     // A file whose tables another program changed takes nothing of ours.
     if (!m_store->checkSchemaUnchanged(*m_writer, &e) || !checkBeforeWriting(*m_writer, elsewhere, &e)
-        || (elsewhere && !checkChangesAgainstFile(*m_writer, &e))
+        || (check && !checkChangesAgainstFile(*m_writer, &e))
         || !giveNewObjectsFreeKeys(*m_writer, &changedIDs, &e)) {
         // The state held stays: the window goes on with what it read.
         m_writer->rollback();
@@ -4313,6 +4343,7 @@ void Context::didSave()
     m_inserted.clear();
     m_updated.clear();
     m_restated.clear();
+    m_typedOver.clear();
     m_pointedBy.clear();
     m_deleted.clear();
     QVariantMap info;

@@ -411,6 +411,15 @@ public:
     // taking the value back to what the user typed without a word.
     void beginTypedValues() { ++m_typedValues; }
     void endTypedValues() { --m_typedValues; }
+    // Values typed over another program's change of them (an editor kept
+    // the user's typing while the window took that change) are set between
+    // these, in nested pairs, inside beginTypedValues, on the main thread:
+    // the value the user saw as the typing began is gone, so the save tells
+    // the clash (StoreError::ChangedElsewhere) whatever the file holds,
+    // unless it holds what was typed. For every context: the editor knows
+    // no object.
+    static void beginTypedOverChange();
+    static void endTypedOverChange();
     // What a control only shows goes nowhere: between these, in nested
     // pairs on the thread that runs the controls, a value or a to-one set on
     // an object the file holds (by whatever listener a control that the user
@@ -705,6 +714,8 @@ private:
     // user set to the value they held, by object, since the last save.
     int m_typedValues = 0;
     QHash<const ManagedObject *, QSet<int>> m_restated;
+    // Of those, the ones typed over another program's change.
+    QHash<const ManagedObject *, QSet<int>> m_typedOver;
     quint64 m_changeSerial = 0;
     // Which object each change since m_journalFrom was of, by serial.
     std::vector<std::pair<quint64, const ManagedObject *>> m_journal;

@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <deque>
 #include <memory>
 
 namespace platform {
@@ -65,7 +67,92 @@ private:
     QPointer<QProgressDialog> m_panel;
 };
 
+// Keys typed while a panel holds the keyboard belong to the window under it,
+// where the user was typing: the panel takes them (it has nothing to type
+// in, and Escape would put it away with the work under way), and once the
+// work is over and the window shows what it read, they go to whatever then
+// has the keyboard, in the order typed.
+struct KeysMeanwhile {
+    std::deque<std::unique_ptr<QKeyEvent>> keys;
+    QPointer<QWidget> window;
+    int holds = 0;
+};
+
+KeysMeanwhile &keysMeanwhile()
+{
+    static KeysMeanwhile kept;
+    return kept;
+}
+
+void handOnKeys()
+{
+    KeysMeanwhile &kept = keysMeanwhile();
+    while (kept.holds == 0 && !kept.keys.empty()) {
+        const std::unique_ptr<QKeyEvent> key = std::move(kept.keys.front());
+        kept.keys.pop_front();
+        QWidget *target = QApplication::focusWidget();
+        if (!target && kept.window)
+            target = kept.window->focusWidget() ? kept.window->focusWidget() : kept.window.data();
+        if (!target) {
+            kept.keys.clear();
+            return;
+        }
+        QCoreApplication::sendEvent(target, key.get());
+    }
+}
+
+class KeysTypedMeanwhile : public QObject {
+public:
+    KeysTypedMeanwhile(QWidget *panel, QWidget *window) : m_panel(panel)
+    {
+        keysMeanwhile().window = window;
+        qApp->installEventFilter(this);
+    }
+    ~KeysTypedMeanwhile() override
+    {
+        qApp->removeEventFilter(this);
+        // After the work's caller has filled the window again, unless it
+        // holds them until then (see StoreWorkPanel::holdKeysTypedMeanwhile).
+        if (!keysMeanwhile().keys.empty())
+            QTimer::singleShot(0, qApp, [] { handOnKeys(); });
+    }
+    KeysTypedMeanwhile(const KeysTypedMeanwhile &) = delete;
+    KeysTypedMeanwhile &operator=(const KeysTypedMeanwhile &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!m_panel || !widget || widget->window() != m_panel.data())
+            return false;
+        // Taken here, a key goes no further (to the panel's parents).
+        if (type != QEvent::ShortcutOverride)
+            keysMeanwhile().keys.push_back(std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent *>(event)->clone()));
+        event->accept();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_panel;
+};
+
 } // namespace
+
+void StoreWorkPanel::holdKeysTypedMeanwhile()
+{
+    ++keysMeanwhile().holds;
+}
+
+void StoreWorkPanel::handOnKeysTypedMeanwhile()
+{
+    KeysMeanwhile &kept = keysMeanwhile();
+    if (kept.holds > 0)
+        --kept.holds;
+    handOnKeys();
+}
 
 void StoreWorkPanel::setWorkGateForTesting(std::function<void()> gate)
 {
@@ -86,6 +173,7 @@ bool StoreWorkPanel::run(const QString &label, const std::function<bool(const Pr
     const WorkPanel panel(keeper.window(), label);
     // The work cannot be stopped halfway: what it checks is written already.
     panel.get()->setCancelButton(nullptr);
+    const KeysTypedMeanwhile keys(panel.get(), keeper.window());
 
     QEventLoop loop;
     QThread *worker = QThread::create([shared, work, gate = storeWorkGate()] {

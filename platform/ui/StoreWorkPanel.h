@@ -24,6 +24,12 @@ public:
     // a moment. False when the wait ended without the answer (the time was
     // up, or Cancel).
     static bool waitFor(const QString &label, const std::function<bool()> &tryAgain, int limitMs);
+    // Keys typed while a panel is up go, once it has gone, to whatever has
+    // the keyboard then, in the order typed. Work that fills the window
+    // again after the panel (a file read again) holds them until then, in
+    // nested pairs: the last end of a hold hands them on.
+    static void holdKeysTypedMeanwhile();
+    static void handOnKeysTypedMeanwhile();
     // Runs first on the work's thread of every run from now on, so that a
     // test can hold the work back and watch the window meanwhile; none by
     // default.

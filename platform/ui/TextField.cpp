@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/RefusalNote.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/store/Context.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/TextFieldDelegate.h"
@@ -276,19 +278,33 @@ void TextField::setAttributedStringValue(const StyledText &text)
 {
     const StyledText given = text.isNull() ? StyledText(QString(), baseAttributes()) : text;
     if (isRefillOfTyping(given.string())) {
-        // The field shows again what it showed when the typing began, or the
-        // value typed in its own writing: a refresh, which leaves the user's
-        // text and caret where they are. The look it brings is kept.
+        // What the user types stays, text and caret, whatever the field is
+        // given meanwhile: a refresh, the value typed in the field's own
+        // writing, or another program's change of the value taken by the
+        // window. The look it brings is kept.
         const TextAttributes attributes = given.length() > 0 ? given.attributesAt(0) : baseAttributes();
         m_value = StyledText(m_editor->text(), attributes);
+        // Another value under the typing: Escape comes back to it, and the
+        // typing, told, meets it at the save rather than passing over it.
+        if (!sameValue(given.string(), m_textAtSessionStart)) {
+            m_textAtSessionStart = given.string();
+            m_typedOverChange = true;
+        }
         m_editor->update();
         update();
         return;
     }
     m_value = given;
     const QString plain = m_value.string();
-    if (m_editor->text() != plain)
+    if (m_editor->text() != plain) {
+        // A session the user only passed through shows the new value as it
+        // showed the old one: selected whole, for the next key to replace.
+        const bool wholeSelected = m_session && !m_editor->text().isEmpty()
+            && m_editor->selectedText() == m_editor->text();
         m_editor->setText(plain);
+        if (wholeSelected)
+            m_editor->selectAll();
+    }
     // Text set by code is where a later abort comes back to.
     if (m_session)
         m_textAtSessionStart = plain;
@@ -581,6 +597,8 @@ void TextField::startSession()
     applyEditorFont();
     m_session = true;
     m_begun = false;
+    m_typedOverChange = false;
+    m_endWithheld = false;
     m_textAtSessionStart = m_editor->text();
     // What earlier sessions typed was committed as they ended: it is the
     // document's to undo now, no longer the editor's.
@@ -607,9 +625,22 @@ bool TextField::endSession(TextMovement movement, bool notify)
     // A question about the value runs a loop of its own, in which anything
     // may go, this field too.
     QPointer<TextField> self(this);
+    // Ended by the application's own work (a list filled again hides the
+    // field) with nothing typed since a save told the typing, the end has
+    // nothing to tell: told, its text would be written again over what the
+    // window took meanwhile (another program's change of the value), by
+    // listeners that write whatever differs from what they hold.
+    Application *app = Application::existing();
+    m_endWithheld = notify && m_committedInPlace && !m_begun && m_editor->text() == m_textAtSessionStart
+        && !(app && app->isHandlingUserInput());
+    if (m_endWithheld)
+        notify = false;
     m_endingSession = true;
     m_session = false;
-    m_endedWithTyping = m_begun && movement != TextMovement::Cancel;
+    // Typing kept over another value is the user's even when no key was
+    // typed since a save told it.
+    const bool typedOverChange = m_typedOverChange && movement != TextMovement::Cancel;
+    m_endedWithTyping = (m_begun || typedOverChange) && movement != TextMovement::Cancel;
     m_begun = false;
     const bool committedInPlace = std::exchange(m_committedInPlace, false);
     m_lastMovement = movement;
@@ -661,6 +692,14 @@ bool TextField::endSession(TextMovement movement, bool notify)
         // Untyped, the end tells only what the field showed: whatever its
         // listeners set from it stays out of the document.
         ShownValues shown(!m_endedWithTyping);
+        // What the listeners set from it was typed over another program's
+        // change of the value: the save tells so.
+        if (typedOverChange)
+            Context::beginTypedOverChange();
+        const auto overEnds = qScopeGuard([typedOverChange] {
+            if (typedOverChange)
+                Context::endTypedOverChange();
+        });
         textDidEndEditing(movement);
     }
     return true;
@@ -760,8 +799,22 @@ void TextField::commitEditingInPlace()
         m_editor->setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
     else
         m_editor->setCursorPosition(qMin(cursor, end));
+    const bool typedOverChange = m_typedOverChange;
     startSession();
     m_committedInPlace = true;
+    // What the typing went to may write it later (a bubble's Done): until
+    // then it is typed over the change still.
+    m_typedOverChange = typedOverChange;
+}
+
+bool TextField::sameValue(const QString &one, const QString &other) const
+{
+    if (one == other)
+        return true;
+    QVariant oneValue;
+    QVariant otherValue;
+    return m_formatter && m_formatter->getObjectValue(&oneValue, one, nullptr) && oneValue.isValid()
+        && m_formatter->getObjectValue(&otherValue, other, nullptr) && otherValue == oneValue;
 }
 
 bool TextField::isRefillOfTyping(const QString &given) const
@@ -776,24 +829,21 @@ bool TextField::isRefillOfTyping(const QString &given) const
     if (!isVisible())
         return false;
     const QString typed = m_editor->text();
-    if (given == typed || (typed == m_textAtSessionStart && !m_committedInPlace))
+    if (given == typed || (!hasEditedText() && !m_committedInPlace))
         return false;
-    QVariant givenValue;
-    const bool valued = m_formatter && m_formatter->getObjectValue(&givenValue, given, nullptr) && givenValue.isValid();
-    const auto sameValue = [this, &givenValue, valued](const QString &shown) {
-        QVariant shownValue;
-        return valued && m_formatter->getObjectValue(&shownValue, shown, nullptr) && shownValue == givenValue;
-    };
     // The value typed, in the field's own writing: only ever the same.
-    if (sameValue(typed))
+    if (sameValue(given, typed))
         return true;
-    // The value from before the typing, set again: a refresh, unless the
-    // user's own key or click asked for it (Escape clearing a search, a
-    // choice from a list).
+    // The user's own key or click asked for another text (Escape clearing
+    // a search, a choice from a list, Undo).
     Application *app = Application::existing();
     if (app && app->isHandlingUserInput())
         return false;
-    return given == m_textAtSessionStart || sameValue(m_textAtSessionStart);
+    // Anything else is the application's work (a refresh, a follow of
+    // another program's commit, a save) going on under the typing, which
+    // stays the user's: a value typed over another is told at the save,
+    // never merged with it key by key.
+    return true;
 }
 
 std::optional<TextField::Typing> TextField::typing() const
@@ -811,10 +861,11 @@ std::optional<TextField::Typing> TextField::typing() const
         typing.anchor = typing.caret == start ? end : start;
     }
     typing.told = m_committedInPlace;
+    typing.overChange = m_typedOverChange;
     return typing;
 }
 
-bool TextField::takeOverTyping(const Typing &typing)
+bool TextField::takeOverTyping(const Typing &typing, bool sameValue)
 {
     if (m_endingSession)
         return false;
@@ -839,7 +890,7 @@ bool TextField::takeOverTyping(const Typing &typing)
                     || (m_formatter->getObjectValue(&otherValue, other, nullptr) && otherValue == shownValue);
             }
     }
-    if (!same)
+    if (!same && !sameValue)
         return false;
     if (!m_session)
         startSession();
@@ -847,6 +898,7 @@ bool TextField::takeOverTyping(const Typing &typing)
     // itself goes on as it was, told or not.
     m_textAtSessionStart = shown;
     m_committedInPlace = typing.told;
+    m_typedOverChange = !same || typing.overChange;
     if (shown != typing.text)
         m_editor->setText(typing.text);
     const TextAttributes attributes = m_value.length() > 0 ? m_value.attributesAt(0) : baseAttributes();

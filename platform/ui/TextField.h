@@ -132,6 +132,15 @@ public:
     // text may read as it did before): what its listeners write from it is
     // the user's value, to be set as typed (see Context::beginTypedValues).
     bool endedWithTyping() const { return m_endedWithTyping; }
+    // Whether the value under the typing changed while the user typed
+    // (another program's change taken by the window): until the next
+    // session, what the field's typing sets is typed over that change
+    // (see Context::beginTypedOverChange).
+    bool typedOverChange() const { return m_typedOverChange; }
+    // Whether the last session ended with nothing to tell (the application's
+    // own work ended it, nothing typed since a save told the typing): no
+    // "end editing" goes out for it, from the field or a subclass.
+    bool endWithheld() const { return m_endWithheld; }
     // What the running session typed becomes the field's value and its end
     // is told as when the keyboard leaves the field; the session then goes
     // on, unless a listener took the keyboard meanwhile, with the text as
@@ -151,6 +160,8 @@ public:
         int anchor = 0;
         int caret = 0;
         bool told = false;
+        // Typed over another program's change (see typedOverChange).
+        bool overChange = false;
     };
     std::optional<Typing> typing() const;
     // A field made again in place of the one the user typed in (a screen
@@ -158,8 +169,11 @@ public:
     // it shows the same value (as the typing began, or as typed): the next
     // key lands where the user looks. Needs a session, or the keyboard of
     // its window (one not active yet: the session starts now); false when
-    // the field shows another value (it stands for another object now, say).
-    bool takeOverTyping(const Typing &typing);
+    // the field shows another value (it stands for another object now, say),
+    // unless the caller knows it stands for the same value (`sameValue`):
+    // the value shown then changed under the typing, which goes on typed
+    // over that change (see typedOverChange).
+    bool takeOverTyping(const Typing &typing, bool sameValue = false);
     // Throws the session's changes away: the text from the session's start
     // comes back, the session ends without "end editing", and the window
     // becomes first responder. False when no session ran.
@@ -226,6 +240,8 @@ private:
     // typing began, when no key or click of the user asked for it), which
     // leaves the typing as it is.
     bool isRefillOfTyping(const QString &given) const;
+    // Whether two texts are the same, or read by the formatter as one value.
+    bool sameValue(const QString &one, const QString &other) const;
     void interpretKey(QKeyEvent *key, const Event &event);
     bool guardedPaste();
     bool guardedDeletion(QKeyEvent *key);
@@ -265,6 +281,10 @@ private:
     // writing even when nothing was typed since.
     bool m_committedInPlace = false;
     QString m_textAtSessionStart;
+    // The value under the session's typing changed while the user typed
+    // (the typing stayed): what it tells is typed over that change.
+    bool m_typedOverChange = false;
+    bool m_endWithheld = false;
     // The last text whose value the user confirmed when asked about it.
     QString m_confirmedText;
     std::optional<Shadow> m_editorShadow;

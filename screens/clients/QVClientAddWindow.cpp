@@ -504,6 +504,16 @@ void QVClientAddWindow::save(QObject *)
     // A text typed again as it was shown is the user's all the same: the
     // save meets another program's change of it.
     auto typed = [this](QObject *control) { return control && m_typedInto.contains(control); };
+    // A text kept as typed while another program's change of it was taken
+    // here is typed over that change: the save tells so.
+    auto typedOver = [](platform::TextField *field, const std::function<void()> &set) {
+        const bool over = field && field->typedOverChange();
+        if (over)
+            platform::Context::beginTypedOverChange();
+        set();
+        if (over)
+            platform::Context::endTypedOverChange();
+    };
     platform::Context *context = m_client->managedObjectContext();
     if (context)
         context->beginTypedValues();
@@ -511,17 +521,17 @@ void QVClientAddWindow::save(QObject *)
         m_client->setPhotoValue(now.photo);
     // The placeholders are never text: the fields hold exactly the names.
     if (now.name != m_shown.name || typed(m_nameField->field()))
-        m_client->setFullNameValue(now.name);
+        typedOver(m_nameField->field(), [&] { m_client->setFullNameValue(now.name); });
     if (now.company != m_shown.company || typed(m_companyField->field()))
-        m_client->setCompanyValue(now.company);
+        typedOver(m_companyField->field(), [&] { m_client->setCompanyValue(now.company); });
     if (now.isCompany != m_shown.isCompany || m_choicesToWrite)
         m_client->setIsCompanyValue(now.isCompany);
     if (now.phone != m_shown.phone || typed(m_phoneField->field()))
-        m_client->setPhoneValue(now.phone);
+        typedOver(m_phoneField->field(), [&] { m_client->setPhoneValue(now.phone); });
     if (now.email != m_shown.email || typed(m_emailField->field()))
-        m_client->setEmailValue(now.email);
+        typedOver(m_emailField->field(), [&] { m_client->setEmailValue(now.email); });
     if (now.taxID != m_shown.taxID || typed(m_taxField->field()))
-        m_client->setTaxIDValue(now.taxID);
+        typedOver(m_taxField->field(), [&] { m_client->setTaxIDValue(now.taxID); });
     if (now.address != m_shown.address || typed(m_addressField->field()))
         m_client->setAddressValue(now.address);
     if (now.currency != m_shown.currency || m_choicesToWrite)

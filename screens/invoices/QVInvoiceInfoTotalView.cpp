@@ -484,13 +484,10 @@ void QVInvoiceInfoTotalView::reload()
         m_discountInCash->field()->setNextKeyView(m_tax2->field());
         m_tax2->field()->setNextKeyView(m_discount->field());
     }
-    QObject *except = nullptr;
-    if (ZVFunctions::viewContainsFirstResponder(this)) {
-        if (platform::Window *w = window())
-            if (platform::Responder *responder = w->firstResponder())
-                except = responder->responderObject();
-    }
-    reloadAllExcept(except);
+    // Every field is given what the invoice holds, the one with the caret
+    // too: a field keeps what the user types in it, and one only passed
+    // through shows another program's change as the others do.
+    reloadAllExcept(nullptr);
 }
 
 bool QVInvoiceInfoTotalView::isTheField(QObject *object, QVTextField *field) const

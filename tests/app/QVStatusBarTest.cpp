@@ -551,7 +551,8 @@ TEST(QVStatusBarSearchButton, TypingClearingAndEscSearchWithTheTextOfTheMoment)
     shown->hide();
 
     // The cancel button empties a field that has text, and searches.
-    search->searchField()->setStringValue(QStringLiteral("x"));
+    uitest::key(window, QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("x"));
+    ASSERT_EQ(search->searchField()->stringValue(), QStringLiteral("x"));
     const QPointF cancel = search->searchField()->convertPointToView(QPointF(150 - 10.5, 22.5), nullptr);
     uitest::click(window, cancel);
     EXPECT_TRUE(search->searchPhrase().isNull());

@@ -380,21 +380,28 @@ enum class Retyped {
     RecurringOrder,
     TaxRate,
     MyInfoEmail,
+    ClientPhone,
 };
 
 struct RetypedRate {
     const char *name;
     Retyped editor;
-    // Typed and saved first; typed again at the end.
+    // Typed and saved first; typed again at the end (followed: what is
+    // typed at the end but its last character).
     const char *saved;
     // Typed again at the end (its last character after the other program's
     // commit).
     const char *typed;
+    // The window takes the other program's commit before the last
+    // character (as its watch does while the user types): the field keeps
+    // its text and caret, and a field not typed in shows the commit.
+    bool followed = false;
 };
 
 void PrintTo(const RetypedRate &rate, std::ostream *os)
 {
-    *os << rate.name << " (saved " << rate.saved << ", typed " << rate.typed << ")";
+    *os << rate.name << " (saved " << rate.saved << ", typed " << rate.typed << (rate.followed ? ", followed" : "")
+        << ")";
 }
 
 class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<RetypedRate> {
@@ -417,6 +424,10 @@ protected:
         QByteArray select;
         QByteArray elsewhere;
         QString elsewhereValue;
+        // Another program's earlier change, taken while the field is left
+        // alone, and the value the field then shows (by its formatter).
+        QByteArray before;
+        QString beforeShown;
     };
 
     static QVInvoice *invoiceWithMaterial(QVDatabase *database, QVItem **line)
@@ -479,6 +490,8 @@ protected:
             editor->elsewhere =
                 "UPDATE Item SET " + value + " = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
             editor->elsewhereValue = QStringLiteral("777");
+            editor->before = "UPDATE Item SET " + value + " = '321', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
+            editor->beforeShown = rate ? QStringLiteral("€321.00") : QStringLiteral("321");
             return;
         }
         case Retyped::InvoiceNumber:
@@ -514,6 +527,8 @@ protected:
                 editor->select = "SELECT discount FROM Invoice" + where;
                 editor->elsewhere = "UPDATE Invoice SET discount = '0.05', z_opt = z_opt + 1" + where;
                 editor->elsewhereValue = QStringLiteral("0.05");
+                editor->before = "UPDATE Invoice SET discount = '0.07', z_opt = z_opt + 1" + where;
+                editor->beforeShown = QStringLiteral("7%");
             } else {
                 editor->field = [invoices]() -> QWidget * {
                     QVInvoiceView *page = invoices->infoView();
@@ -609,6 +624,8 @@ protected:
             editor->select = "SELECT value FROM Tax WHERE z_pk = " + keyOf(vat);
             editor->elsewhere = "UPDATE Tax SET value = '0.21', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(vat);
             editor->elsewhereValue = QStringLiteral("0.21");
+            editor->before = "UPDATE Tax SET value = '0.3', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(vat);
+            editor->beforeShown = QStringLiteral("30.00%");
             return;
         }
         case Retyped::MyInfoEmail: {
@@ -623,6 +640,27 @@ protected:
             editor->elsewhereValue = QStringLiteral("elsewhere@example.com");
             return;
         }
+        case Retyped::ClientPhone: {
+            document->groupsController()->selectClients();
+            settle();
+            QVClientView *list = document->clientsController()->clientView();
+            QVClientViewItem *row = list ? viewsOf<QVClientViewItem>(list).value(0) : nullptr;
+            ASSERT_NE(row, nullptr) << "the sample has a client";
+            doubleClick(row, QPoint(row->width() / 2, row->height() / 2));
+            const QPointer<QVClientAddWindow> bubble = document->clientsController()->clientAddWindow();
+            ASSERT_TRUE(bubble && waitFor([&] { return bubble->isVisible(); })) << "the client's bubble opens";
+            ASSERT_NE(bubble->client(), nullptr);
+            const QByteArray where = " WHERE z_pk = " + keyOf(bubble->client());
+            editor->field = [bubble]() -> QWidget * {
+                return bubble && bubble->phoneField() ? lineEditOf(bubble->phoneField()->field()) : nullptr;
+            };
+            editor->select = "SELECT phone FROM Client" + where;
+            editor->elsewhere = "UPDATE Client SET phone = '+1 777 0000', z_opt = z_opt + 1" + where;
+            editor->elsewhereValue = QStringLiteral("+1 777 0000");
+            editor->before = "UPDATE Client SET phone = '+1 555 0100', z_opt = z_opt + 1" + where;
+            editor->beforeShown = QStringLiteral("+1 555 0100");
+            return;
+        }
         }
     }
 
@@ -634,6 +672,15 @@ protected:
         if (auto *view = dynamic_cast<QVTextView *>(control))
             return view->text();
         return QString();
+    }
+
+    static int caretOf(QWidget *control)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(control))
+            return line->cursorPosition();
+        if (auto *text = qobject_cast<QTextEdit *>(control))
+            return text->textCursor().position();
+        return -1;
     }
 
     // Selects the whole text by keys: a text area has no Select All of
@@ -669,6 +716,29 @@ TEST_P(RetypedRateJourney, AValueTypedOverAnotherProgramsChangeOfItIsToldWhateve
     ASSERT_NE(field, nullptr) << "the editor's field";
     QWidget *top = field->window();
     showAndActivate(top);
+    // The window's watch takes another program's commit (not only the
+    // mark of our own save before it).
+    const auto follow = [&] {
+        const quint64 followed = document->followedInPlace();
+        document->setWatchInterval(1);
+        const bool tookIt = waitFor(
+            [&] {
+                const platform::Context *context = document->managedObjectContext();
+                return document->followedInPlace() > followed && context && !context->fileChangedElsewhere();
+            },
+            10000);
+        document->setWatchInterval(0);
+        settle();
+        return tookIt;
+    };
+    if (row.followed) {
+        // Not typed in, the field shows what another program wrote.
+        ASSERT_TRUE(commitElsewhere(path, editor.before));
+        ASSERT_TRUE(follow()) << "the commit was not followed";
+        field = editor.field();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(textOf(field), editor.beforeShown) << "the field left alone kept the value from before the commit";
+    }
     field = editor.field();
     ASSERT_NE(field, nullptr);
     if (!holdsKeyboard(field))
@@ -685,13 +755,29 @@ TEST_P(RetypedRateJourney, AValueTypedOverAnotherProgramsChangeOfItIsToldWhateve
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(holdsKeyboard(field)) << "the keyboard left the field";
     const QString typed = QString::fromUtf8(row.typed);
-    selectAllOf(field);
-    type(typed.chopped(1));
+    // Followed, the commit comes after the save: the window takes none
+    // while typing is not saved.
+    if (!row.followed) {
+        selectAllOf(field);
+        type(typed.chopped(1));
+    }
     ASSERT_TRUE(commitElsewhere(path, editor.elsewhere));
+    if (row.followed) {
+        // The field being typed in keeps its text and caret through the
+        // window's taking the commit.
+        ASSERT_EQ(textOf(field), typed.chopped(1));
+        const int caret = caretOf(field);
+        ASSERT_TRUE(follow()) << "the commit was not followed";
+        field = editor.field();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(holdsKeyboard(field)) << "the keyboard left the field";
+        EXPECT_EQ(textOf(field), typed.chopped(1)) << "the commit replaced the typing";
+        EXPECT_EQ(caretOf(field), caret) << "the commit moved the caret";
+    }
     type(typed.right(1));
     field = editor.field();
     ASSERT_NE(field, nullptr);
-    ASSERT_EQ(textOf(field), typed);
+    ASSERT_EQ(textOf(field), typed) << "the typing was merged with another value";
     key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return !asked.isEmpty(); })) << "the save said nothing of the other program's value";
     EXPECT_TRUE(asked.first().contains(QStringLiteral("could not be saved"))) << asked.first().toStdString();
@@ -712,7 +798,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"ProjectLineQuantity", Retyped::ProjectLineQuantity, "12345", "12345"},
                       RetypedRate{"RecurringOrder", Retyped::RecurringOrder, "12345", "12345"},
                       RetypedRate{"TaxRate", Retyped::TaxRate, "12", "12"},
-                      RetypedRate{"MyInfoEmail", Retyped::MyInfoEmail, "me@example.com", "me@example.com"}),
+                      RetypedRate{"MyInfoEmail", Retyped::MyInfoEmail, "me@example.com", "me@example.com"},
+                      RetypedRate{"FollowedLineRate", Retyped::LineRate, "1234", "12345", true},
+                      RetypedRate{"FollowedLineQuantity", Retyped::LineQuantity, "7", "73", true},
+                      RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
+                      RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
+                      RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true}),
     [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
 
 } // namespace
@@ -780,9 +871,10 @@ TEST_F(FollowInPlaceJourney, APhoneTypedAgainInTheClientsBubbleOverAnotherProgra
 // reads the file again whole, and the reading takes long enough (held open
 // here, as a file of 100,000 invoices holds it) for its panel to come up
 // over the window, which then is no longer the active one when the screens
-// are filled again. Keys typed while the panel shows and after it went land
-// after what was typed: the field comes back with its text and caret, not
-// with its text selected for the next key to replace.
+// are filled again. Keys typed while the panel shows (into the window that
+// has the keyboard then, the panel) and after it went land after what was
+// typed, in the order typed: the field comes back with its text and caret,
+// not with its text selected for the next key to replace.
 TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnderItsPanel)
 {
     QVInvoice *invoice = nullptr;
@@ -827,8 +919,10 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
         if (!panel || !panel->isVisible() || panelShown)
             return;
         panelShown = true;
-        // Typed as the user does, into the window they look at.
-        QTest::keyClick(handleOf(window), '2');
+        // Typed as the user does, into the window that has the keyboard.
+        QWindow *keyboard = handleOf(panel);
+        QTest::keyClick(keyboard, '2');
+        QTest::keyClick(keyboard, '3');
         released = true;
     });
     ASSERT_TRUE(commitElsewhere(path, "CREATE INDEX outsideIndex ON Item(quantity)"));
@@ -844,11 +938,14 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     rate = rateOf();
     ASSERT_NE(rate, nullptr);
     ASSERT_EQ(QApplication::focusWidget(), rate.data()) << "the keyboard left the rate";
-    // The key typed under the panel went nowhere or after the typing.
-    const QString typed = rate->text() == QStringLiteral("112") ? QStringLiteral("") : QStringLiteral("2");
-    type(typed);
-    EXPECT_EQ(rate->text(), QStringLiteral("112")) << "the typing was replaced";
-    EXPECT_EQ(rate->cursorPosition(), 3);
+    // The keys typed under the panel landed after the typing, and so does
+    // the next.
+    ASSERT_TRUE(waitFor([&] { return rate && rate->text().size() >= 4; }, 3000))
+        << "the keys typed under the panel were lost: " << (rate ? rate->text().toStdString() : std::string());
+    type(QStringLiteral("4"));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->text(), QStringLiteral("11234")) << "the typing was replaced or its keys reordered";
+    EXPECT_EQ(rate->cursorPosition(), 5);
     EXPECT_FALSE(rate->hasSelectedText());
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }

@@ -325,7 +325,9 @@ TEST_F(TextFieldFixture, ASaveTakesTheTypedValueAndLeavesTheTypingAsItWas)
 // while it is typed in: the value it showed as the typing began, or the one
 // typed (told by a save) in the field's own writing, leaves the text and the
 // caret as typed, and the next key lands after what was typed. Another value
-// set by code (a choice from a list) is shown.
+// set by code while no key or click of the user asks for it (another
+// program's change taken by the window) leaves them too: the typing is told
+// as typed over that value.
 TEST_F(TextFieldFixture, AValueSetAgainUnderTheTypingLeavesItsTextAndCaret)
 {
     struct Case {
@@ -334,11 +336,15 @@ TEST_F(TextFieldFixture, AValueSetAgainUnderTheTypingLeavesItsTextAndCaret)
         bool saved;
         int setAgain;
         const char *shown;
+        // Another value under the typing (another program's change taken
+        // by the window): the typing stays, and tells it typed over it.
+        bool over;
     };
     const Case cases[] = {
-        {"the value from before the typing", "12", false, 10, "12"},
-        {"the value saved, in the field's writing", "1234", true, 1234, "1234"},
-        {"another value", "12", false, 99, "$99.00"},
+        {"the value from before the typing", "12", false, 10, "12", false},
+        {"the value saved, in the field's writing", "1234", true, 1234, "1234", false},
+        {"another value", "12", false, 99, "12", true},
+        {"another value after a save", "1234", true, 99, "1234", true},
     };
     WritingBackDelegate writer;
     field->setDelegate(&writer);
@@ -356,6 +362,7 @@ TEST_F(TextFieldFixture, AValueSetAgainUnderTheTypingLeavesItsTextAndCaret)
         field->setObjectValue(c.setAgain);
         ASSERT_TRUE(field->isEditing());
         EXPECT_EQ(field->currentEditor()->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(field->typedOverChange(), c.over);
         if (QString::fromLatin1(c.shown) == QString::fromLatin1(c.typed)) {
             EXPECT_EQ(field->currentEditor()->cursorPosition(), int(qstrlen(c.typed)));
             key(Qt::Key_unknown, "5");
