@@ -13,6 +13,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -554,8 +555,11 @@ bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
     std::optional<Conversion> afresh;
     const qsizetype count = m_all.size();
     qsizetype position = 0;
-    if (const auto &hook = summedHook())
-        hook(shown.size());
+    qsizetype summed = 0;
+    const auto tell = qScopeGuard([&summed] {
+        if (const auto &hook = summedHook(); hook && summed > 0)
+            hook(summed);
+    });
     for (const QVariant &entry : shown) {
         const platform::ManagedObject *object = platform::StoreValues::toObject(entry);
         if (!object)
@@ -572,6 +576,7 @@ bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
             adder.add(afresh->shareOf(dynamic_cast<const QVInvoice *>(object)), *afresh);
         }
         ++position;
+        ++summed;
     }
     return true;
 }
