@@ -23,6 +23,7 @@
 #include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceSearchKeys.h"
 #include "screens/invoices/QVInvoiceTableView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -684,10 +685,14 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     static QStringList storedReadOnWindowsThread;
     static std::atomic<qsizetype> summedOnWindowsThread{0};
     static std::atomic<qsizetype> summedElsewhere{0};
+    static std::atomic<qsizetype> searchTextsFreedOnWindowsThread{0};
+    static std::atomic<qsizetype> searchTextsFreedElsewhere{0};
     static const QThread *windowsThread = nullptr;
     storedReadOnWindowsThread.clear();
     summedOnWindowsThread = 0;
     summedElsewhere = 0;
+    searchTextsFreedOnWindowsThread = 0;
+    searchTextsFreedElsewhere = 0;
     foldsOnWindowsThread = 0;
     foldsElsewhere = 0;
     visitedByRollback = 0;
@@ -702,7 +707,12 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     QVConvertedTotals::setSummedHookForTesting([](qsizetype invoices) {
         (QThread::currentThread() == windowsThread ? summedOnWindowsThread : summedElsewhere) += invoices;
     });
+    QVInvoiceSearchKeys::setKeysFreedHookForTesting([](qsizetype invoices) {
+        (QThread::currentThread() == windowsThread ? searchTextsFreedOnWindowsThread : searchTextsFreedElsewhere) +=
+            invoices;
+    });
     const auto unhook = qScopeGuard([] {
+        QVInvoiceSearchKeys::setKeysFreedHookForTesting({});
         platform::PersistentStore::setClosingCheckpointHookForTesting({});
         platform::Context::setRollbackVisitHookForTesting({});
         platform::Context::setStoredValuesReadHookForTesting({});
@@ -732,6 +742,12 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     EXPECT_EQ(summedOnWindowsThread.load(), 0)
         << "the window's thread summed " << summedOnWindowsThread.load()
         << " invoices' totals for the new state's header (" << summedElsewhere.load() << " summed with the reading)";
+    // The search's texts of the state before, kept for the whole list.
+    EXPECT_TRUE(waitUntil([] { return searchTextsFreedElsewhere.load() + searchTextsFreedOnWindowsThread.load() > 0; }))
+        << "the search's texts of the state before were never let go of";
+    EXPECT_EQ(searchTextsFreedOnWindowsThread.load(), 0)
+        << "the window's thread freed the search's texts of " << searchTextsFreedOnWindowsThread.load()
+        << " invoices of the state before";
     // The change touched no invoice: the header shows the same figures.
     grid = document->invoicesController() ? document->invoicesController()->gridView() : nullptr;
     ASSERT_TRUE(grid && grid->title()) << "the grid of the invoices went";
