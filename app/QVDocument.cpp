@@ -391,6 +391,10 @@ struct QVDocument::ReadAlong {
     quint64 changeSerial = 0;
     QList<QVInvoice *> live;
     QList<QVInvoice *> archived;
+    // The grid's values of the lists, which the header's sums were worked
+    // out for.
+    QVariantList liveValues;
+    QVariantList archivedValues;
     std::shared_ptr<const void> storedTotals;
 };
 
@@ -524,7 +528,8 @@ void QVDocument::setManagedObjectContext(std::unique_ptr<platform::Context> cont
         // alongside the list's own fetch.
         if (along && m_invoicesController) {
             m_invoicesController->takeListsRead(managedObjectContext(), along->changeSerial, along->forTable,
-                                                along->live, along->archived);
+                                                along->live, along->archived, along->liveValues,
+                                                along->archivedValues);
             QVConvertedTotals::takeStoredTotalsReadThrough(std::move(along->storedTotals));
         }
         if (!QVConvertedTotals::storedTotalsUnderWay(managedObjectContext()))
@@ -2487,8 +2492,15 @@ std::function<void(platform::Context &)> QVDocument::readAlongWithFile()
         along->live = QVInvoicesController::fetchEveryInvoice(&context, false);
         along->archived = QVInvoicesController::fetchEveryInvoice(&context, true);
         along->changeSerial = context.changeSerial();
+        // The grid sums its lists in its header: summed here, the window
+        // takes the figures.
+        if (!along->forTable) {
+            along->liveValues = QVInvoicesController::gridValuesOf(along->live);
+            along->archivedValues = QVInvoicesController::gridValuesOf(along->archived);
+        }
         if (totals)
-            along->storedTotals = QVConvertedTotals::readStoredTotalsThrough(&context);
+            along->storedTotals = QVConvertedTotals::readStoredTotalsThrough(
+                &context, {along->liveValues, along->archivedValues});
         along->read = true;
     };
 }

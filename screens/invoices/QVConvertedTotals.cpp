@@ -13,6 +13,7 @@
 #include "platform/store/PersistentStore.h"
 #include "platform/store/StoreValues.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -45,6 +46,11 @@ QVConvertedTotals::Share QVConvertedTotals::Conversion::shareOf(platform::Contex
 
 namespace {
 std::atomic<quint64> sharesWorkedOut{0};
+std::function<void(qsizetype)> &summedHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
 } // namespace
 
 quint64 QVConvertedTotals::sharesWorkedOutForTesting()
@@ -52,10 +58,17 @@ quint64 QVConvertedTotals::sharesWorkedOutForTesting()
     return sharesWorkedOut.load();
 }
 
+void QVConvertedTotals::setSummedHookForTesting(std::function<void(qsizetype invoices)> hook)
+{
+    summedHook() = std::move(hook);
+}
+
 QVConvertedTotals::Share QVConvertedTotals::Conversion::shareInCurrency(platform::Context *context,
                                                                         platform::Decimal total, QVCurrency *own)
 {
     sharesWorkedOut.fetch_add(1, std::memory_order_relaxed);
+    if (const auto &hook = summedHook())
+        hook(1);
     Share share;
     share.kind = Share::None;
     // An invoice's currency is its client's, else the document's default.
@@ -151,12 +164,7 @@ bool QVConvertedTotals::keepFor(platform::Context *context, QVCurrency *currency
         return true;
     }
     m_shares.clear();
-    m_all.clear();
-    m_allShares.clear();
-    m_prepared = 0;
-    m_storedRead = false;
-    m_stored.reset();
-    m_allSum.reset();
+    startList({}, false);
     m_context = context;
     m_currency = currency;
     m_changeSerial = serial;
@@ -282,9 +290,17 @@ void QVConvertedTotals::forgetStoredTotalsRead(const platform::Context *context)
 {
     if (storedTotalsUnderWay(context))
         storedTotalsRead().reset();
+    if (std::optional<SumsWorkedOut> &sums = sumsWorkedOut(); sums && sums->state.context == context)
+        sums.reset();
 }
 
-std::shared_ptr<const void> QVConvertedTotals::readStoredTotalsThrough(platform::Context *context)
+struct QVConvertedTotals::ReadThrough {
+    std::shared_ptr<const StoredTotals> stored;
+    SumsWorkedOut sums;
+};
+
+std::shared_ptr<const void> QVConvertedTotals::readStoredTotalsThrough(platform::Context *context,
+                                                                       const QList<QVariantList> &lists)
 {
     const platform::EntityDescription *invoice =
         context ? context->model().entityNamed(QStringLiteral("Invoice")) : nullptr;
@@ -294,14 +310,101 @@ std::shared_ptr<const void> QVConvertedTotals::readStoredTotalsThrough(platform:
     read->state = StoredState::of(context, invoice);
     if (!readStoredRows(context, *read))
         return nullptr;
-    return read;
+    auto through = std::make_shared<ReadThrough>();
+    through->stored = read;
+    // The header sums in the document's default currency. A document with
+    // none or several is left to the window, which settles that first.
+    const platform::ObjectList defaults =
+        QVContextDatabase::fetchEntityWithRequest(QStringLiteral("Currency"), QStringLiteral("defaultCurrency"), context);
+    auto *currency = defaults.size() == 1 ? dynamic_cast<QVCurrency *>(defaults.first()) : nullptr;
+    if (!currency)
+        return through;
+    for (const QVariantList &list : lists) {
+        if (list.isEmpty())
+            continue;
+        auto summed = std::make_shared<QVConvertedTotals>();
+        summed->sumWhole(context, currency, list, read);
+        if (summed->m_allSum)
+            through->sums.sums.push_back(std::move(summed));
+    }
+    // Taken once summed: a sum that changed the context holds for nothing.
+    through->sums.state = StoredState::of(context, invoice);
+    return through;
+}
+
+void QVConvertedTotals::sumWhole(platform::Context *context, QVCurrency *currency, const QVariantList &all,
+                                 std::shared_ptr<const StoredTotals> stored)
+{
+    if (!keepFor(context, currency))
+        return;
+    startList(all, false);
+    m_stored = std::move(stored);
+    Adder adder(m_conversion->behavior);
+    if (sumByPosition(all, adder))
+        m_allSum = adder.finish(&m_allLeftOut);
+}
+
+std::optional<QVConvertedTotals::SumsWorkedOut> &QVConvertedTotals::sumsWorkedOut()
+{
+    static std::optional<SumsWorkedOut> worked;
+    return worked;
+}
+
+void QVConvertedTotals::startList(const QVariantList &list, bool takeWorkedOut)
+{
+    m_all = list;
+    m_prepared = 0;
+    m_storedRead = false;
+    m_stored.reset();
+    m_allSum.reset();
+    m_allLeftOut.clear();
+    if (takeWorkedOut && takeSumWorkedOut())
+        return;
+    m_allShares = QList<Share>(m_all.size());
+}
+
+bool QVConvertedTotals::takeSumWorkedOut()
+{
+    std::optional<SumsWorkedOut> &slot = sumsWorkedOut();
+    if (!slot || slot->state.context != m_context || m_all.isEmpty())
+        return false;
+    // Worked out on another thread through this context: it holds while
+    // nothing in the context, the process's other saves or the file changed.
+    if (!(StoredState::of(m_context, slot->state.entity) == slot->state) || m_context->fileChangedElsewhere()) {
+        slot.reset();
+        return false;
+    }
+    for (auto it = slot->sums.begin(); it != slot->sums.end(); ++it) {
+        QVConvertedTotals &summed = **it;
+        if (summed.m_currency != m_currency || !summed.m_all.isSharedWith(m_all))
+            continue;
+        // The shares count left-out currencies by the codes of the
+        // conversion that worked them out: they go together.
+        m_conversion = std::move(summed.m_conversion);
+        m_shares = std::move(summed.m_shares);
+        m_allShares = std::move(summed.m_allShares);
+        m_storedRead = true;
+        m_stored = std::move(summed.m_stored);
+        m_allSum = summed.m_allSum;
+        m_allLeftOut = summed.m_allLeftOut;
+        slot->sums.erase(it);
+        if (slot->sums.empty())
+            slot.reset();
+        return true;
+    }
+    return false;
 }
 
 void QVConvertedTotals::takeStoredTotalsReadThrough(std::shared_ptr<const void> read)
 {
-    auto totals = std::static_pointer_cast<const StoredTotals>(std::move(read));
-    if (!totals)
+    auto through = std::static_pointer_cast<const ReadThrough>(std::move(read));
+    std::optional<SumsWorkedOut> &sums = sumsWorkedOut();
+    sums.reset();
+    if (!through || !through->stored)
         return;
+    if (!through->sums.sums.empty())
+        sums = through->sums;
+    std::shared_ptr<const StoredTotals> totals = through->stored;
     std::optional<StoredTotalsRead> &slot = storedTotalsRead();
     slot.reset();
     const StoredState state = totals->state;
@@ -368,8 +471,10 @@ void QVConvertedTotals::readStoredShares()
     // A few are loaded one by one as they are summed.
     if (faults.size() <= size_t(StoredReadFrom) || !entity)
         return;
-    // Kept with the list, for the context's other lists to share.
-    m_stored = storedTotals(entity);
+    // Kept with the list, for the context's other lists to share (given
+    // ahead where the list is summed on the thread that read them).
+    if (!m_stored)
+        m_stored = storedTotals(entity);
     const std::shared_ptr<const StoredTotals> &stored = m_stored;
     if (!stored)
         return;
@@ -450,6 +555,11 @@ bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
     std::optional<Conversion> afresh;
     const qsizetype count = m_all.size();
     qsizetype position = 0;
+    qsizetype summed = 0;
+    const auto tell = qScopeGuard([&summed] {
+        if (const auto &hook = summedHook(); hook && summed > 0)
+            hook(summed);
+    });
     for (const QVariant &entry : shown) {
         const platform::ManagedObject *object = platform::StoreValues::toObject(entry);
         if (!object)
@@ -466,6 +576,7 @@ bool QVConvertedTotals::sumByPosition(const QVariantList &shown, Adder &adder)
             adder.add(afresh->shareOf(dynamic_cast<const QVInvoice *>(object)), *afresh);
         }
         ++position;
+        ++summed;
     }
     return true;
 }
@@ -533,14 +644,8 @@ platform::Decimal QVConvertedTotals::sum(const QVariantList &shown, const QVaria
     // The list kept by position first, then `all`, then `shown` itself, of
     // which `shown` is always a part.
     for (const QVariantList *list : {static_cast<const QVariantList *>(&m_all), &all, &shown}) {
-        if (list != &m_all) {
-            m_all = *list;
-            m_allShares = QList<Share>(m_all.size());
-            m_prepared = 0;
-            m_storedRead = false;
-            m_stored.reset();
-            m_allSum.reset();
-        }
+        if (list != &m_all)
+            startList(*list, true);
         // All of the kept list, as a search that finds everything leaves
         // it: its sum is kept too.
         const bool whole = holdsTheSameObjects(shown, m_all);
@@ -567,14 +672,8 @@ bool QVConvertedTotals::prepare(const QVariantList &all, QVCurrency *currency, q
 {
     if (all.isEmpty() || !keepFor(contextOf(all), currency))
         return true;
-    if (!all.isSharedWith(m_all)) {
-        m_all = all;
-        m_allShares = QList<Share>(m_all.size());
-        m_prepared = 0;
-        m_storedRead = false;
-        m_stored.reset();
-        m_allSum.reset();
-    }
+    if (!all.isSharedWith(m_all))
+        startList(all, true);
     readStoredShares();
     const qsizetype end = std::min(m_all.size(), m_prepared + std::max<qsizetype>(count, 0));
     for (; m_prepared < end; ++m_prepared) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -72,17 +73,25 @@ public:
     static void waitForStoredTotalsRead();
     // The same reading, done now on the calling thread through `context`
     // itself: the thread reading the file again reads it through the
-    // context the window is to take. Null when it could not be read.
-    static std::shared_ptr<const void> readStoredTotalsThrough(platform::Context *context);
+    // context the window is to take. With it the whole sums of `lists` (as
+    // the window is to show them) are worked out there in the document's
+    // default currency, so that the window's thread takes the figures and
+    // sums nothing. Null when it could not be read.
+    static std::shared_ptr<const void> readStoredTotalsThrough(platform::Context *context,
+                                                               const QList<QVariantList> &lists = {});
     // What readStoredTotalsThrough read serves the context's first sum, as
     // a reading started meanwhile does, once the context is on show (and as
-    // long as it is as it was when read).
+    // long as it is as it was when read); a list summed there is not summed
+    // again, as long as the context is as it was when summed.
     static void takeStoredTotalsReadThrough(std::shared_ptr<const void> read);
     // The reading started for the context is dropped (its document closes);
     // one under way is waited for, as it reads the context's file.
     static void forgetStoredTotalsRead(const platform::Context *context);
     // How many invoices' shares were worked out, for tests.
     static quint64 sharesWorkedOutForTesting();
+    // Told, on the thread summing, of every invoice whose share is worked
+    // out or added to a sum of a list, for tests.
+    static void setSummedHookForTesting(std::function<void(qsizetype invoices)> hook);
 
 private:
     // One invoice's share of a sum.
@@ -169,6 +178,23 @@ private:
     // The rows of its entity's table through `context`, in key order, into
     // `read`; false when they could not be read.
     static bool readStoredRows(platform::Context *context, StoredTotals &read);
+    // What the thread reading the file again read and summed.
+    struct ReadThrough;
+    // The sums readStoredTotalsThrough worked out, for the context as it
+    // was then; each is taken by the first sum of its list. Main thread only.
+    struct SumsWorkedOut {
+        StoredState state;
+        std::vector<std::shared_ptr<QVConvertedTotals>> sums;
+    };
+    static std::optional<SumsWorkedOut> &sumsWorkedOut();
+    // Sums the whole of `all` with the stored totals given (on the thread
+    // reading the file again).
+    void sumWhole(platform::Context *context, QVCurrency *currency, const QVariantList &all,
+                  std::shared_ptr<const StoredTotals> stored);
+    // Starts keeping `list` by position; with `takeWorkedOut`, it takes
+    // the shares and sum worked out ahead for it, when they hold.
+    void startList(const QVariantList &list, bool takeWorkedOut);
+    bool takeSumWorkedOut();
     // Reads the shares of the invoices of m_all that are not loaded yet
     // from the store in one pass, when there are many: loading each would
     // cost far more than its share. Once per m_all.

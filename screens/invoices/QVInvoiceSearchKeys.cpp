@@ -9,6 +9,9 @@
 #include "platform/store/RelationshipDescription.h"
 #include "platform/store/Expression.h"
 #include "platform/store/Predicate.h"
+
+#include <QThreadPool>
+#include <utility>
 #include "platform/store/StoreValues.h"
 
 #include <typeinfo>
@@ -118,10 +121,38 @@ QVInvoiceSearchKeys::Keys QVInvoiceSearchKeys::readKeysToKeep(const QVInvoice *i
     return keys;
 }
 
+namespace {
+std::function<void(qsizetype)> &keysFreedHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+} // namespace
+
+void QVInvoiceSearchKeys::setKeysFreedHookForTesting(std::function<void(qsizetype invoices)> hook)
+{
+    keysFreedHook() = std::move(hook);
+}
+
 void QVInvoiceSearchKeys::forgetAll()
 {
-    m_keys.clear();
-    m_clientNames.clear();
+    // The texts of a whole document (its state before, once the file is
+    // read again) take tens of milliseconds to free at a hundred thousand
+    // invoices: they go on a thread of their own. They are the texts' own
+    // (shared by atomic counts) and only name their invoices.
+    QHash<const QVInvoice *, Keys> keys = std::exchange(m_keys, {});
+    QHash<const platform::ManagedObject *, std::optional<QString>> names = std::exchange(m_clientNames, {});
+    if (keys.size() >= FreedMeanwhileFrom) {
+        QThreadPool::globalInstance()->start(
+            [keys = std::move(keys), names = std::move(names), hook = keysFreedHook()]() mutable {
+                if (hook)
+                    hook(keys.size());
+                keys = {};
+                names = {};
+            });
+    } else if (const auto &hook = keysFreedHook(); hook && !keys.isEmpty()) {
+        hook(keys.size());
+    }
     m_unsaved.clear();
     m_entity = nullptr;
     ++m_generation;

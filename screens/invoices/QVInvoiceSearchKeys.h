@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 class QVInvoice;
@@ -56,8 +57,12 @@ public:
     static Keys readKeys(const QVInvoice *invoice);
     // The folding of the search's comparisons.
     static QString fold(const QString &text);
+    // Told, on the thread freeing them, of the kept texts let go of (their
+    // invoices' number), for tests.
+    static void setKeysFreedHookForTesting(std::function<void(qsizetype invoices)> hook);
 
 private:
+    static constexpr qsizetype FreedMeanwhileFrom = 1024;
     void follow(platform::Context *context);
     void forgetAll();
     // readKeys, with each client's name folded once while it is kept.

@@ -362,8 +362,14 @@ QList<QVInvoice *> QVInvoicesController::fetchEveryInvoice(platform::Context *co
     return QVContextDatabase::getInvoicesSortedByDueDateInArchive(archived, context);
 }
 
+QVariantList QVInvoicesController::gridValuesOf(const QList<QVInvoice *> &invoices)
+{
+    return variantsOf(invoices);
+}
+
 void QVInvoicesController::takeListsRead(platform::Context *context, quint64 changeSerial, bool forTable,
-                                         const QList<QVInvoice *> &live, const QList<QVInvoice *> &archived)
+                                         const QList<QVInvoice *> &live, const QList<QVInvoice *> &archived,
+                                         const QVariantList &liveValues, const QVariantList &archivedValues)
 {
     const platform::Date startOfToday = platform::Calendar().startOfDay(platform::Clock::now());
     for (const bool inArchive : {false, true}) {
@@ -377,6 +383,11 @@ void QVInvoicesController::takeListsRead(platform::Context *context, quint64 cha
         fetched.context = context;
         fetched.changeSerial = changeSerial;
         fetched.startOfToday = startOfToday;
+        const QVariantList &values = inArchive ? archivedValues : liveValues;
+        if (!values.isEmpty() && values.size() == fetched.invoices.size()) {
+            fetched.values = values;
+            fetched.valuesOf = fetched.invoices;
+        }
     }
 }
 

@@ -121,11 +121,16 @@ public:
     // reads it, and the screen takes it (takeListsRead).
     std::optional<bool> everyInvoiceListShown() const;
     static QList<QVInvoice *> fetchEveryInvoice(platform::Context *context, bool archived);
+    // The values the grid shows of a list, made ahead with it (and summed
+    // there in the header's figures).
+    static QVariantList gridValuesOf(const QList<QVInvoice *> &invoices);
     // The lists of every invoice fetched ahead from `context` when its
     // change serial was `changeSerial`: the next reload takes them rather
-    // than fetching them itself, as long as nothing changed since.
+    // than fetching them itself, as long as nothing changed since; the
+    // grid takes the values made of them, where made.
     void takeListsRead(platform::Context *context, quint64 changeSerial, bool forTable, const QList<QVInvoice *> &live,
-                       const QList<QVInvoice *> &archived);
+                       const QList<QVInvoice *> &archived, const QVariantList &liveValues = {},
+                       const QVariantList &archivedValues = {});
 
     // ---- Reload, cache, buttons ----------------------------------------------
     void reload() override;

@@ -20,8 +20,10 @@
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/StoreWorkPanel.h"
+#include "screens/invoices/QVConvertedTotals.h"
 #include "screens/invoices/QVInvoiceGridView.h"
 #include "screens/invoices/QVInvoiceGridViewTitle.h"
+#include "screens/invoices/QVInvoiceSearchKeys.h"
 #include "screens/invoices/QVInvoiceTableView.h"
 #include "screens/invoices/QVInvoiceView.h"
 #include "screens/invoices/QVInvoicesController.h"
@@ -663,7 +665,9 @@ TEST_F(DocumentCopyChecked, ARelationshipChangedWhileACopyIsCheckedGoesOnIntoThe
 // grows with the document. The old store closes on a thread of its own,
 // letting go of the old context visits none of its objects, and the
 // stored totals and clients' currencies the header sums are read with the
-// file (a file of several megabytes, as they are then), not by the window.
+// file (a file of several megabytes, as they are then), not by the window,
+// which neither sums them: it shows the figures summed with the reading,
+// the same as before it.
 TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWithTheDocument)
 {
     const QString path = dir.filePath(QStringLiteral("closed-elsewhere.qvdb"));
@@ -679,8 +683,16 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     static std::atomic<int> foldsElsewhere{0};
     static std::atomic<qsizetype> visitedByRollback{0};
     static QStringList storedReadOnWindowsThread;
+    static std::atomic<qsizetype> summedOnWindowsThread{0};
+    static std::atomic<qsizetype> summedElsewhere{0};
+    static std::atomic<qsizetype> searchTextsFreedOnWindowsThread{0};
+    static std::atomic<qsizetype> searchTextsFreedElsewhere{0};
     static const QThread *windowsThread = nullptr;
     storedReadOnWindowsThread.clear();
+    summedOnWindowsThread = 0;
+    summedElsewhere = 0;
+    searchTextsFreedOnWindowsThread = 0;
+    searchTextsFreedElsewhere = 0;
     foldsOnWindowsThread = 0;
     foldsElsewhere = 0;
     visitedByRollback = 0;
@@ -692,11 +704,26 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
         if (QThread::currentThread() == windowsThread)
             storedReadOnWindowsThread.append(entity->name());
     });
+    QVConvertedTotals::setSummedHookForTesting([](qsizetype invoices) {
+        (QThread::currentThread() == windowsThread ? summedOnWindowsThread : summedElsewhere) += invoices;
+    });
+    QVInvoiceSearchKeys::setKeysFreedHookForTesting([](qsizetype invoices) {
+        (QThread::currentThread() == windowsThread ? searchTextsFreedOnWindowsThread : searchTextsFreedElsewhere) +=
+            invoices;
+    });
     const auto unhook = qScopeGuard([] {
+        QVInvoiceSearchKeys::setKeysFreedHookForTesting({});
         platform::PersistentStore::setClosingCheckpointHookForTesting({});
         platform::Context::setRollbackVisitHookForTesting({});
         platform::Context::setStoredValuesReadHookForTesting({});
+        QVConvertedTotals::setSummedHookForTesting({});
     });
+    // The grid of every invoice is on show, its header summed.
+    QPointer<QVInvoiceGridView> grid =
+        document->invoicesController() ? document->invoicesController()->gridView() : nullptr;
+    ASSERT_TRUE(grid && grid->isVisible() && grid->title()) << "the grid of the invoices is not on show";
+    const QString header = grid->title()->text();
+    ASSERT_TRUE(header.contains(QStringLiteral("total"))) << header.toStdString();
 
     const platform::Context *before = document->managedObjectContext();
     ASSERT_TRUE(commitToFileElsewhere(path, "CREATE TABLE elsewhere(x)"));
@@ -712,6 +739,21 @@ TEST_F(DocumentReadAgain, AWholeReadingLeavesTheWindowsThreadNothingThatGrowsWit
     ASSERT_TRUE(waitUntilSettled(document));
     EXPECT_EQ(storedReadOnWindowsThread, QStringList())
         << "the window's thread read the stored values of whole tables for the new state";
+    EXPECT_EQ(summedOnWindowsThread.load(), 0)
+        << "the window's thread summed " << summedOnWindowsThread.load()
+        << " invoices' totals for the new state's header (" << summedElsewhere.load() << " summed with the reading)";
+    // The search's texts of the state before, kept for the whole list.
+    EXPECT_TRUE(waitUntil([] { return searchTextsFreedElsewhere.load() + searchTextsFreedOnWindowsThread.load() > 0; }))
+        << "the search's texts of the state before were never let go of";
+    EXPECT_EQ(searchTextsFreedOnWindowsThread.load(), 0)
+        << "the window's thread freed the search's texts of " << searchTextsFreedOnWindowsThread.load()
+        << " invoices of the state before";
+    // The change touched no invoice: the header shows the same figures.
+    grid = document->invoicesController() ? document->invoicesController()->gridView() : nullptr;
+    ASSERT_TRUE(grid && grid->title()) << "the grid of the invoices went";
+    EXPECT_TRUE(waitUntil([&] { return grid && grid->title() && grid->title()->text() == header; }))
+        << "the header shows " << (grid && grid->title() ? grid->title()->text().toStdString() : std::string("nothing"))
+        << " rather than " << header.toStdString();
     closeWindow(document);
     settle();
     // The document's closing is the file's last: the log is folded in and gone.
