@@ -5,9 +5,11 @@
 #include "kit/ZVLabel.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ValueControl.h"
 
 QVBlueCheckBox::QVBlueCheckBox(const QRectF &frame) : View(frame)
 {
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Toggle);
     const double w = frame.width();
     const double h = frame.height();
     m_checkBox = new ZVButton(QRectF(w - 11, h - 16, 13, 12));

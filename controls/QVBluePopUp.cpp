@@ -11,6 +11,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Color;
 using platform::Image;
@@ -22,6 +23,7 @@ QVBluePopUp::QVBluePopUp(const QRectF &frame)
       m_menu(std::make_unique<Menu>(QString()))
 {
     m_background = new ZVImage(QRectF(0, 0, frame.width(), frame.height()));
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Picker);
     m_background->setAutoresizingMask(WidthSizable);
     updateImages();
     addSubview(m_background, Ordering::Below, label());

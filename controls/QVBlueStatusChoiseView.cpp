@@ -9,6 +9,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Color;
 using platform::Image;
@@ -46,6 +47,7 @@ QVBlueStatusChoiseView::QVBlueStatusChoiseView(const QRectF &frame)
     : platform::View(frame), m_changedActions(std::make_unique<ZVActionList>())
 {
     m_draft = segment(QRectF(0, 0, 77, 21), QStringLiteral("Draft"), "Draft");
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Toggle);
     m_paid = segment(QRectF(78, 0, 76, 21), QStringLiteral("Paid"), "Paid");
     m_sent = segment(QRectF(155, 0, 76, 21), QStringLiteral("Sent"), "Sent");
     m_overdue = segment(QRectF(232, 0, 77, 21), QStringLiteral("Overdue"), "Overdue");

@@ -7,9 +7,11 @@
 #include "kit/ZVLabel.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ValueControl.h"
 
 QVCheckBox::QVCheckBox(const QRectF &frame) : View(frame)
 {
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Toggle);
     const double w = frame.width();
     const double h = frame.height();
     const double boxY = std::round(float((h - 8) * 0.5f));

@@ -17,6 +17,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Color;
 using platform::Image;
@@ -31,6 +32,7 @@ QVCurrencyPopUp::QVCurrencyPopUp(const QRectF &frame)
       m_currencyChangedActions(std::make_unique<ZVActionList>())
 {
     m_menu->qMenu()->setMinimumWidth(100);
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Picker);
     clickActions()->addTarget(this, &QVCurrencyPopUp::buttonClicked);
     registerAction("currencyChanged:", [this](QObject *item) { currencyChanged(item); });
     QPointer<QVCurrencyPopUp> self(this);

@@ -18,6 +18,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Image;
 
@@ -75,6 +76,7 @@ QVQuantityField::QVQuantityField(const QRectF &box)
     m_button = new ZVButton(QRectF(box.width() - m_buttonWidth, 4, m_buttonWidth, 20));
     setImages();
     m_button->clickActions()->addTarget(this, &QVQuantityField::buttonClicked);
+    platform::ValueControl::mark(m_button, platform::ValueControl::Kind::Picker);
     m_button->setAutoresizingMask(MaxXMargin);
     if (ZVLabel *label = m_button->label()) {
         label->setFont(ZVFonts::helveticaWithSize(12));

@@ -20,6 +20,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ValueControl.h"
 
 using platform::Decimal;
 using platform::MenuItem;
@@ -73,6 +74,7 @@ QVTaxField::QVTaxField(const QRectF &box)
     m_button->setImage(platform::Image::named(QStringLiteral("taxButton.png")));
     m_button->setPressedImage(platform::Image::named(QStringLiteral("taxButtonPressed.png")));
     m_button->clickActions()->addTarget(this, &QVTaxField::buttonClicked);
+    platform::ValueControl::mark(m_button, platform::ValueControl::Kind::Picker);
     m_button->setAutoresizingMask(MaxXMargin);
     if (ZVLabel *label = m_button->label()) {
         label->setFont(ZVFonts::helveticaWithSize(12));

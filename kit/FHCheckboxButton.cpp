@@ -1,9 +1,11 @@
 #include "kit/FHCheckboxButton.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/ValueControl.h"
 
 FHCheckboxButton::FHCheckboxButton(const QRectF &frame) : Button(frame)
 {
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Toggle);
     setBordered(false);
     setImagePosition(ImagePosition::ImageLeft);
 }

@@ -1,6 +1,7 @@
 #include "kit/QVImageToggleButton.h"
 
 #include <QPointer>
+#include "platform/ui/ValueControl.h"
 
 using platform::Image;
 
@@ -28,6 +29,7 @@ QVImageToggleButton::~QVImageToggleButton() = default;
 void QVImageToggleButton::setUp()
 {
     m_becomeActiveActions = std::make_unique<ZVActionList>();
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Toggle);
     setButtonImage(Image());
     setButtonImageDown(Image());
     setButtonAlternateImage(Image());

@@ -1,6 +1,11 @@
 #include "kit/QVTableRowView.h"
 
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/Event.h"
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/Window.h"
 
@@ -37,9 +42,36 @@ void QVTableRowView::addTracking()
 
 void QVTableRowView::updateTrackings()
 {
-    if (m_trackingArea)
-        removeTrackingArea(m_trackingArea.get());
+    QPointer<QVTableRowView> self(this);
+    bool wasInside = false;
+    if (std::shared_ptr<TrackingArea> old = m_trackingArea) {
+        wasInside = old->isInside();
+        removeTrackingArea(old.get());
+        m_trackingArea.reset();
+        // The view is handed out again (for another row, or the list read
+        // again): it no longer stands where the mouse entered it, and its
+        // new area starts outside, so no exit would ever come. Its item
+        // hears the exit now, or it would keep the look of the row under
+        // the mouse (its fields drawn as fields) wherever it goes.
+        if (wasInside) {
+            old->setInside(false);
+            platform::Window *w = window();
+            const platform::Event exited = platform::Event::enterExitEvent(
+                platform::Event::MouseExited, w ? w->mouseLocationOutsideOfEventStream() : QPointF(), 0, w, old);
+            mouseExited(exited);
+            if (!self)
+                return;
+        }
+    }
     addTracking();
+    // The row now under the mouse hears its entry once the list has placed
+    // its rows, without waiting for the mouse to move.
+    if (QPointer<platform::Window> w = window(); w && wasInside)
+        QTimer::singleShot(0, w, [w] {
+            if (w)
+                w->evaluateTrackingAreas(w->mouseLocationOutsideOfEventStream(), QGuiApplication::mouseButtons(),
+                                         false);
+        });
 }
 
 void QVTableRowView::setViewClass(ViewClass viewClass)

@@ -10,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/ValueControl.h"
 
 namespace platform {
 
@@ -17,6 +18,7 @@ DatePicker::DatePicker(const QRectF &frame)
     : Control(frame)
 {
     m_font = Font::systemFont(13);
+    ValueControl::mark(this, ValueControl::Kind::Picker);
     m_textColor = Color::black();
     m_backgroundColor = Color::white();
     m_edit = new QDateTimeEdit(this);

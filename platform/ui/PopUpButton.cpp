@@ -8,6 +8,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
+#include "platform/ui/ValueControl.h"
 
 namespace platform {
 
@@ -15,6 +16,7 @@ PopUpButton::PopUpButton(const QRectF &frame, bool pullsDown)
     : Control(frame), m_menu(new Menu()), m_pullsDown(pullsDown)
 {
     m_menu->setParent(this);
+    ValueControl::mark(this, ValueControl::Kind::Picker);
     // Items are picked, not validated along the responder chain.
     m_menu->setAutoenablesItems(false);
     connect(m_menu, &Menu::itemChosen, this, &PopUpButton::itemChosen);

@@ -17,6 +17,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/MenuItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ValueControl.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ QVInventoryTypeSelection::QVInventoryTypeSelection(const QRectF &frame)
     m_button = new ZVButton(QRectF(0, 0, frame.width(), kHeight));
     m_button->setAutoresizingMask(WidthSizable | HeightSizable);
     m_button->clickActions()->addTarget(this, &QVInventoryTypeSelection::buttonClicked);
+    platform::ValueControl::mark(this, platform::ValueControl::Kind::Picker);
     if (ZVLabel *label = m_button->label()) {
         label->setFont(ZVFonts::helveticaWithSize(12));
         label->setHorizontalAlignment(0);

@@ -37,6 +37,7 @@
 #include "screens/invoices/QVInvoiceInfoTopView.h"
 #include "screens/invoices/QVInvoiceInfoTotalView.h"
 #include "screens/projects/QVProjectInfoTopView.h"
+#include "screens/projects/QVInventoryViewItem.h"
 #include "screens/projects/QVProjectViewItem.h"
 #include "screens/projects/QVProjectsController.h"
 #include "screens/recurring/QVRecurringController.h"
@@ -52,6 +53,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include <functional>
@@ -117,6 +119,100 @@ protected:
 };
 
 } // namespace
+
+// A row being typed in while another program changes the other rows of its
+// list (the lines of an invoice, the catalogue), the typing ended by Tab:
+// once the window follows, only the row being edited draws its fields as
+// fields; the others show their values plain, as before the change. Before,
+// a row view the list handed out again for another row kept the look of
+// the row under the mouse there.
+TEST_F(FollowInPlaceJourney, AfterAFollowedChangeOfSeveralRowsOnlyTheRowBeingEditedDrawsFields)
+{
+    // The sample's invoice with the most lines.
+    QVInvoice *invoice = nullptr;
+    for (QVInvoice *candidate : document->database()->getInvoices())
+        if (!invoice || candidate->items().size() > invoice->items().size())
+            invoice = candidate;
+    ASSERT_TRUE(invoice && invoice->items().size() >= 2);
+    document->setWatchInterval(0);
+    const QString path = document->filePath();
+    // The rows of the list shown, and the text fields of each.
+    const auto rowsShown = [this]() {
+        QList<QWidget *> rows;
+        for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
+            if (row->isVisible() && row->item())
+                rows.append(row);
+        for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(window))
+            if (row->isVisible() && !row->showsNothing() && !row->showsPlaceholder())
+                rows.append(row);
+        // From the top, as the user reads them.
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) {
+            return a->mapToGlobal(QPoint(0, 0)).y() < b->mapToGlobal(QPoint(0, 0)).y();
+        });
+        return rows;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        QByteArray elsewhere;
+    } lists[] = {
+        {"an invoice's lines",
+         [&] {
+             document->groupsController()->selectInvoices();
+             document->invoicesController()->switchToInvoiceInfoView(invoice);
+         },
+         "UPDATE Item SET name = coalesce(name, '') || '~', z_opt = z_opt + 1"},
+        {"the catalogue", [&] { document->groupsController()->selectInventory(); },
+         "UPDATE Inventory SET name = coalesce(name, '') || '~', z_opt = z_opt + 1"},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        list.show();
+        showAndActivate(window);
+        ASSERT_TRUE(waitFor([&] { return rowsShown().size() >= 2; }, 3000)) << "the list shows fewer than 2 rows";
+        QPointer<QWidget> edited = rowsShown().constFirst();
+        QVTextField *name = nullptr;
+        for (QVTextField *field : edited->findChildren<QVTextField *>())
+            if (!name && field->isVisible() && field->width() > 60)
+                name = field;
+        ASSERT_NE(name, nullptr);
+        const QString shown = name->field()->text();
+        click(name, QPoint(8, name->height() / 2));
+        key(Qt::Key_End);
+        type(QStringLiteral("Q"));
+        ASSERT_TRUE(window->hasEditingUnderWay());
+
+        // Every row but the one typed in.
+        ASSERT_TRUE(commitElsewhere(path, list.elsewhere + " WHERE coalesce(name, '') <> '"
+                                              + shown.toUtf8().replace('\'', "''") + "'"));
+        const quint64 followed = document->followedInPlace();
+        key(Qt::Key_Tab);
+        document->setWatchInterval(1);
+        const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+        document->setWatchInterval(0);
+        ASSERT_TRUE(tookIt) << "the commit was not followed";
+        settle();
+
+        // The row holding the keyboard, and the rows drawing fields.
+        QWidget *focus = QApplication::focusWidget();
+        QString editing;
+        QStringList drawingFields;
+        const QList<QWidget *> rows = rowsShown();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (focus && rows.at(i)->isAncestorOf(focus))
+                editing = QString::number(i);
+            for (QVTextField *field : rows.at(i)->findChildren<QVTextField *>())
+                if (field->isVisible() && field->showBorder()) {
+                    drawingFields.append(QString::number(i));
+                    break;
+                }
+        }
+        EXPECT_FALSE(editing.isEmpty()) << "no row holds the keyboard after the follow";
+        EXPECT_EQ(drawingFields, editing.isEmpty() ? QStringList() : QStringList{editing})
+            << "rows drawing their fields as fields after the follow (of " << rows.size()
+            << "; the row being edited is " << editing.toStdString() << ")";
+    }
+}
 
 TEST_F(FollowInPlaceJourney, CtrlSWithALineBeingTypedKeepsTheInvoiceOpenAndTakesTheOtherProgramsCommit)
 {

@@ -18,20 +18,25 @@
 #include "kit/QVGridViewCard.h"
 #include "kit/QVTableRowViewItemProtocol.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/TabView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/InPlaceEditor.h"
+#include "platform/ui/ValueControl.h"
 #include "preferences/QVPreferencesController.h"
 #include "preferences/YRPrefsPanel.h"
 
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <iostream>
@@ -712,6 +717,8 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     QStringList typedOver;
     int typedOverChecked = 0;
     int controls = 0;
+    // The classes of the pickers and toggles met, by kind.
+    QMap<platform::ValueControl::Kind, QSet<QString>> marked;
     int leaves = 0;
     int changes = 0;
 
@@ -832,18 +839,23 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         QSet<QString> names;
         if (!root)
             return found;
-        // What takes typing (fields, text areas), and the controls that
-        // pick (pop-up buttons, date pickers).
+        // What takes typing (fields, text areas), and every control marked
+        // as one whose click or pick writes a value (pop-ups, menu buttons
+        // of fields, kind choosers, date pickers, check boxes, toggles).
         QList<QWidget *> candidates;
         for (platform::InPlaceEditor *editor : platform::InPlaceEditor::editorsIn(root))
             candidates.append(dynamic_cast<QWidget *>(editor));
         for (QWidget *w : root->findChildren<QWidget *>())
-            if (qobject_cast<platform::PopUpButton *>(w) || qobject_cast<platform::DatePicker *>(w))
+            if (platform::ValueControl::kindOf(w) != platform::ValueControl::Kind::None)
                 candidates.append(w);
         for (QWidget *w : std::as_const(candidates)) {
             if (!w || !w->isVisible() || !w->isEnabled() || w->width() < 4 || w->height() < 4)
                 continue;
             if (auto *field = qobject_cast<platform::TextField *>(w); field && !field->isEditable())
+                continue;
+            // A control switched off takes no click of its own (the view
+            // under it does).
+            if (auto *control = qobject_cast<platform::Control *>(w); control && !control->isEnabled())
                 continue;
             if (auto *text = qobject_cast<platform::TextView *>(w); text && !text->isEditable())
                 continue;
@@ -910,20 +922,38 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         waitFor([&] { return !document->isDocumentEdited(); });
     };
 
+    // How a control is met and left: clicked into and left by a key; a
+    // picker's menu opened and closed by Escape, by a click outside it, or
+    // by Escape and then Tab; a toggle pressed and let go outside it (no
+    // click), or passed over and left by Tab.
+    enum class Gesture { Key, MenuEscape, MenuClickOutside, MenuThenTab, PressedOutside, HoveredThenTab };
     struct Way {
         const char *name;
         Qt::Key key;
+        Gesture gesture = Gesture::Key;
     };
-    // Return types a new line into a text area, and opens a pop-up
-    // button's menu: its menu is left by Escape instead.
+    // Return types a new line into a text area, and opens a picker's menu.
     const QList<Way> fieldWays{{"Tab", Qt::Key_Tab}, {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}};
     const QList<Way> textAreaWays{{"Tab", Qt::Key_Tab}, {"Escape", Qt::Key_Escape}};
-    const QList<Way> menuWays{{"its menu closed by Escape", Qt::Key_Escape}};
+    const QList<Way> menuWays{{"its menu closed by Escape", Qt::Key_Escape, Gesture::MenuEscape},
+                              {"its menu closed by a click outside", Qt::Key_Escape, Gesture::MenuClickOutside},
+                              {"its menu closed, then Tab", Qt::Key_Tab, Gesture::MenuThenTab}};
+    const QList<Way> toggleWays{{"pressed and let go outside", Qt::Key_Tab, Gesture::PressedOutside},
+                                {"passed over, then Tab", Qt::Key_Tab, Gesture::HoveredThenTab}};
     const auto waysOf = [&](QWidget *w) {
-        if (qobject_cast<platform::PopUpButton *>(w))
-            return menuWays;
         if (qobject_cast<platform::TextView *>(w))
             return textAreaWays;
+        // A date picker is typed in as a field.
+        if (qobject_cast<platform::DatePicker *>(w))
+            return fieldWays;
+        switch (platform::ValueControl::kindOf(w)) {
+        case platform::ValueControl::Kind::Picker:
+            return menuWays;
+        case platform::ValueControl::Kind::Toggle:
+            return toggleWays;
+        case platform::ValueControl::Kind::None:
+            break;
+        }
         return fieldWays;
     };
     const auto menuShown = [] {
@@ -942,7 +972,13 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         QString last;
         for (const auto &[name, first] : found) {
             ++controls;
-            last = name;
+            // The place is left from a control that takes typing: a click
+            // on a toggle would change it.
+            if (platform::ValueControl::kindOf(first) == platform::ValueControl::Kind::None)
+                last = name;
+            if (first && platform::ValueControl::kindOf(first) != platform::ValueControl::Kind::None)
+                marked[platform::ValueControl::kindOf(first)].insert(
+                    QString::fromLatin1(first->metaObject()->className()));
             const QString where = place.name + QStringLiteral(": ") + name;
             for (const Way &way : waysOf(first)) {
                 // The control again, the place opened anew where a way closed it.
@@ -967,7 +1003,37 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                     break;
                 }
                 showAndActivate(control->window());
-                click(control, QPoint(std::min(6, control->width() / 2), control->height() / 2));
+                // A window of its own the gesture runs modally (none
+                // should open) is told and ended, not waited on.
+                QTimer modalWatch;
+                modalWatch.setInterval(50);
+                QObject::connect(&modalWatch, &QTimer::timeout, [&] {
+                    platform::Application *app = platform::Application::shared();
+                    if (platform::Window *modal = app ? app->modalWindow() : nullptr) {
+                        wrote.append(where + QStringLiteral(" ") + QString::fromLatin1(way.name)
+                                     + QStringLiteral(" opened the window \"") + modal->title() + u'"');
+                        app->abortModal();
+                    }
+                });
+                modalWatch.start();
+                const QPoint at(std::min(6, control->width() / 2), control->height() / 2);
+                // A point of the window just past the control, where a
+                // press carried out of it is let go.
+                const QPoint outside = inWindow(control, QPoint(control->width() + 8, control->height() + 8));
+                QPointer<QWindow> handle = handleOf(control);
+                switch (way.gesture) {
+                case Gesture::PressedOutside:
+                    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, inWindow(control, at));
+                    settle();
+                    break;
+                case Gesture::HoveredThenTab:
+                    QTest::mouseMove(handle, inWindow(control, at));
+                    settle();
+                    break;
+                default:
+                    click(control, at);
+                    break;
+                }
                 if (!control)
                     continue;
                 auto *field = qobject_cast<platform::TextField *>(control.data());
@@ -978,9 +1044,29 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 if (!followed)
                     heldOffIn.insert(place.name);
                 ++leaves;
-                if (QPointer<QMenu> menu = menuShown()) {
-                    keyThatMayClose(menu, Qt::Key_Escape, Qt::NoModifier);
+                if (way.gesture == Gesture::PressedOutside) {
+                    if (handle) {
+                        QTest::mouseMove(handle, outside);
+                        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, outside);
+                        settle();
+                    }
+                    if (control)
+                        keyThatMayClose(control, way.key, Qt::NoModifier);
+                } else if (QPointer<QMenu> menu = menuShown()) {
+                    if (way.gesture == Gesture::MenuClickOutside) {
+                        // The menu's window sees a press off its rectangle,
+                        // as the window system hands a click elsewhere to
+                        // the open menu.
+                        QTest::mouseClick(handleOf(menu), Qt::LeftButton, Qt::NoModifier, QPoint(-8, -8));
+                        settle();
+                    } else {
+                        keyThatMayClose(menu, Qt::Key_Escape, Qt::NoModifier);
+                    }
                     waitFor([&] { return !menu || !menu->isVisible(); }, 2000);
+                    if (menu && menu->isVisible())
+                        wrote.append(where + QStringLiteral(": its menu stayed open, ") + QString::fromLatin1(way.name));
+                    if (way.gesture == Gesture::MenuThenTab && control)
+                        keyThatMayClose(control, way.key, Qt::NoModifier);
                 } else if (control) {
                     keyThatMayClose(control, way.key, Qt::NoModifier);
                 }
@@ -1092,7 +1178,21 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
     // shown as hours once its units went) is no fault of its own.
     if (!missed.isEmpty())
         std::cout << "gone from their place as they were walked:\n" << missed.join(u'\n').toStdString() << std::endl;
+    const auto classesOf = [&](platform::ValueControl::Kind kind) {
+        const QSet<QString> classes = marked.value(kind);
+        QStringList sorted(classes.begin(), classes.end());
+        sorted.sort();
+        return sorted;
+    };
+    const QStringList pickers = classesOf(platform::ValueControl::Kind::Picker);
+    const QStringList toggles = classesOf(platform::ValueControl::Kind::Toggle);
+    std::cout << "pickers met: " << pickers.join(QStringLiteral(", ")).toStdString()
+              << "\ntoggles met: " << toggles.join(QStringLiteral(", ")).toStdString() << std::endl;
     EXPECT_GT(controls, 100) << "the walk met too few controls";
+    // Menu pickers of several classes (pop-ups, field menu buttons, kind
+    // choosers) and check boxes.
+    EXPECT_GE(pickers.size(), 3) << "the walk met too few kinds of picker: " << pickers.join(u' ').toStdString();
+    EXPECT_GE(toggles.size(), 1) << "the walk met no check box or toggle";
     EXPECT_GT(leaves, 2 * controls) << "the controls were left too few times";
     EXPECT_TRUE(wrote.isEmpty()) << "left with nothing typed, these wrote into the document:\n"
                                  << wrote.join(u'\n').toStdString();
