@@ -233,6 +233,9 @@ void QVTaxField::buttonClicked(ZVButton *)
     field()->becomeActiveActions()->inform(this);
     if (!self)
         return;
+    // The menu lists the document's taxes as they are now: the items built
+    // before may name taxes of a state the document has since let go.
+    reloadMenu();
     m_menu->popUpMenuPositioningItem(nullptr, QPointF(0, 0), this);
 }
 
