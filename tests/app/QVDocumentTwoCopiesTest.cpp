@@ -76,14 +76,16 @@ protected:
         ASSERT_EQ(second->preferences()->nextInvoiceNumber(), counter);
     }
 
-    // Until both have taken the file's last state and have nothing of
-    // their own left to write.
+    // Until both have taken the file's last state, have nothing of their
+    // own left to write, and the file alone holds their saves: a copy whose
+    // save the other one's reading held out of the file shows itself edited
+    // until it is in.
     bool bothSettled()
     {
         auto settled = [](QVDocument *copy) {
             platform::Context *context = copy ? copy->managedObjectContext() : nullptr;
             return context && copy->integrityKnown() && !copy->isUpdatingCache() && !context->hasChanges()
-                && !context->fileChangedElsewhere();
+                && !context->fileChangedElsewhere() && !copy->isDocumentEdited();
         };
         return waitUntil([&] { return !first || !second || (settled(first) && settled(second)); }, 15000) && first
             && second;
