@@ -567,9 +567,11 @@ void BM_OutsideWrites_SaveNewInvoiceStall(benchmark::State &state)
             documents = std::make_unique<BenchDocuments>();
             ready = open();
         }
-        // The invoice's making is not the save's: it is added before.
-        ready = ready && document && add();
         QCoreApplication::processEvents();
+        // The invoice's making is not the save's (the meter counts from
+        // after it); what it sets going is, up to the save the Save
+        // command makes, whichever takes the invoice to the file.
+        ready = ready && document && add();
         stalls.reset();
         state.ResumeTiming();
         if (!ready) {
