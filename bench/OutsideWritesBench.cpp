@@ -375,6 +375,26 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
     ->Iterations(Rounds);
 
 
+// Until the document's work on threads of its own is over (the check of
+// every page answered, the figures worked out), and with `saved` until it
+// has taken the file's last state and has nothing of its own left to
+// write: waited for by the clock, as that work posts nothing while it runs.
+void settleDocument(const QPointer<QVDocument> &document, bool saved)
+{
+    QElapsedTimer settling;
+    settling.start();
+    for (int i = 0; settling.elapsed() < 60000; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const platform::Context *context = document ? document->managedObjectContext() : nullptr;
+        if (i > 20
+            && (!context
+                || (document->integrityKnown() && !document->isUpdatingCache()
+                    && (!saved || (!context->hasChanges() && !context->fileChangedElsewhere())))))
+            return;
+        QThread::msleep(2);
+    }
+}
+
 // The longest the main thread keeps the window from answering through the
 // work that grows with the whole document, on the reference document of
 // 100,000 invoices with the invoices' list on show: Save As (1: the copy
@@ -400,18 +420,7 @@ void BM_OutsideWrites_WholeDocumentStall(benchmark::State &state)
     }
     window->repaint();
     document->setWatchInterval(0);
-    auto settle = [document] {
-        // The check of every page and the figures worked out on threads of
-        // their own post nothing while they run: waited for by the clock.
-        QElapsedTimer settling;
-        settling.start();
-        for (int i = 0; settling.elapsed() < 60000; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
-                break;
-            QThread::msleep(5);
-        }
-    };
+    auto settle = [document] { settleDocument(document, false); };
     settle();
     StallMeter stalls;
     double longest = 0;
@@ -488,24 +497,7 @@ void BM_OutsideWrites_SaveNewInvoiceStall(benchmark::State &state)
     }
     auto documents = std::make_unique<BenchDocuments>();
     QPointer<QVDocument> document;
-    // Until the document has taken the file's last state and has nothing
-    // of its own left to write (the check of every page answered, the
-    // figures worked out on threads of their own): waited for by the clock,
-    // as those post nothing while they run.
-    auto settle = [&document] {
-        QElapsedTimer settling;
-        settling.start();
-        for (int i = 0; settling.elapsed() < 60000; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const platform::Context *context = document ? document->managedObjectContext() : nullptr;
-            if (i > 20
-                && (!context
-                    || (document->integrityKnown() && !document->isUpdatingCache() && !context->hasChanges()
-                        && !context->fileChangedElsewhere())))
-                return;
-            QThread::msleep(2);
-        }
-    };
+    auto settle = [&document] { settleDocument(document, true); };
     auto open = [&] {
         document = documents->open(path);
         QCoreApplication::processEvents();
