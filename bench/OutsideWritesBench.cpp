@@ -14,10 +14,14 @@
 #include "OutsideWritesRace.h"
 #include "StallMeter.h"
 
+#include "model/QVDatabase.h"
+#include "model/QVInvoice.h"
+#include "model/QVPreferences.h"
 #include "platform/store/Context.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QEventLoop>
 #include <QDir>
@@ -371,6 +375,26 @@ BENCHMARK(BM_OutsideWrites_FollowLinesCommit)
     ->Iterations(Rounds);
 
 
+// Until the document's work on threads of its own is over (the check of
+// every page answered, the figures worked out), and with `saved` until it
+// has taken the file's last state and has nothing of its own left to
+// write: waited for by the clock, as that work posts nothing while it runs.
+void settleDocument(const QPointer<QVDocument> &document, bool saved)
+{
+    QElapsedTimer settling;
+    settling.start();
+    for (int i = 0; settling.elapsed() < 60000; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const platform::Context *context = document ? document->managedObjectContext() : nullptr;
+        if (i > 20
+            && (!context
+                || (document->integrityKnown() && !document->isUpdatingCache()
+                    && (!saved || (!context->hasChanges() && !context->fileChangedElsewhere())))))
+            return;
+        QThread::msleep(2);
+    }
+}
+
 // The longest the main thread keeps the window from answering through the
 // work that grows with the whole document, on the reference document of
 // 100,000 invoices with the invoices' list on show: Save As (1: the copy
@@ -396,18 +420,7 @@ void BM_OutsideWrites_WholeDocumentStall(benchmark::State &state)
     }
     window->repaint();
     document->setWatchInterval(0);
-    auto settle = [document] {
-        // The check of every page and the figures worked out on threads of
-        // their own post nothing while they run: waited for by the clock.
-        QElapsedTimer settling;
-        settling.start();
-        for (int i = 0; settling.elapsed() < 60000; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            if (i > 20 && document->integrityKnown() && !document->isUpdatingCache())
-                break;
-            QThread::msleep(5);
-        }
-    };
+    auto settle = [document] { settleDocument(document, false); };
     settle();
     StallMeter stalls;
     double longest = 0;
@@ -440,6 +453,144 @@ void BM_OutsideWrites_WholeDocumentStall(benchmark::State &state)
 }
 BENCHMARK(BM_OutsideWrites_WholeDocumentStall)
     ->ArgNames({"invoices", "work"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+
+// The longest the main thread keeps the window from answering through a
+// save of one new invoice, added as the Add button adds it (its number
+// taken from the counter), on the reference document of 100,000 invoices
+// with the invoices' list on show, settled afterwards (the other program's
+// commit followed). Such a save keeps the new invoice's number apart from
+// every number the file holds whenever another writer may have handed one
+// out since the state the window reads: right after another program's
+// commit (1: one line's quantity changed, the idle watch not yet awake) and
+// at the first save of a session (2: the document opened afresh for each
+// one). The baseline (0) is the same session's save with nobody else
+// writing, which has nothing to look at. Goal: 100 ms, as for a follow.
+void BM_OutsideWrites_SaveNewInvoiceStall(benchmark::State &state)
+{
+    const int invoices = int(state.range(0));
+    const int mode = int(state.range(1));
+    QTemporaryDir folder;
+    const QString path = benchdocument::copyOfReferenceDocument(folder.path(), invoices);
+    sqlite3 *other = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &other) != SQLITE_OK) {
+        state.SkipWithError("the other program cannot open the file");
+        return;
+    }
+    sqlite3_busy_timeout(other, 5000);
+    // The reference document has no counter, and an invoice made without
+    // one has no number to keep apart: its counter is past its last number.
+    if (sqlite3_exec(other,
+                     "UPDATE \"Preferences\" SET nextInvoiceNumber = (SELECT identification FROM \"Invoice\" "
+                     "ORDER BY z_pk DESC LIMIT 1) || '-1'",
+                     nullptr, nullptr, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(other);
+        state.SkipWithError("the counter could not be set");
+        return;
+    }
+    auto documents = std::make_unique<BenchDocuments>();
+    QPointer<QVDocument> document;
+    auto settle = [&document] { settleDocument(document, true); };
+    auto open = [&] {
+        document = documents->open(path);
+        QCoreApplication::processEvents();
+        platform::Window *window = document ? document->windows().value(0) : nullptr;
+        if (!window)
+            return false;
+        window->repaint();
+        document->setWatchInterval(0);
+        settle();
+        return true;
+    };
+    // One invoice added as the Add button adds it, its proposed number
+    // confirmed (the counter moved on outside the undo history).
+    auto add = [&document] {
+        QVDatabase *database = document->database();
+        database->beginUndoGroupingWithName(QStringLiteral("Create Invoice"));
+        QVInvoice *invoice = database->createInvoice();
+        database->endUndoGrouping();
+        if (!invoice)
+            return false;
+        database->disableUndoRegistration();
+        if (document->preferences()->nextInvoiceNumber() == invoice->identification())
+            document->preferences()->increaseNextInvoiceNumber();
+        database->enableUndoRegistration();
+        return true;
+    };
+    auto save = [&document] {
+        platform::StoreError error;
+        return document && document->save(&error);
+    };
+    if (!open()) {
+        sqlite3_close(other);
+        state.SkipWithError("the document did not open");
+        return;
+    }
+    // The session's first save out of the way where it is not what is
+    // measured.
+    if (mode != 2 && (!add() || !save())) {
+        sqlite3_close(other);
+        state.SkipWithError("the first save failed");
+        return;
+    }
+    settle();
+    StallMeter stalls;
+    double longest = 0;
+    int quantity = 1;
+    int sessions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool ready = true;
+        if (mode == 1) {
+            // The other program's own time is not the window's.
+            const QByteArray sql = "UPDATE \"Item\" SET quantity = '" + QByteArray::number(++quantity)
+                + "' WHERE z_pk = (SELECT max(z_pk) FROM \"Item\")";
+            ready = sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        } else if (mode == 2 && sessions++ > 0) {
+            // A session of its own: a fresh controller opens the file.
+            documents.reset();
+            documents = std::make_unique<BenchDocuments>();
+            ready = open();
+        }
+        QCoreApplication::processEvents();
+        // The invoice's making is not the save's (the meter counts from
+        // after it); what it sets going is, up to the save the Save
+        // command makes, whichever takes the invoice to the file.
+        ready = ready && document && add();
+        stalls.reset();
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("the other program's commit, the opening or the invoice's making failed");
+            break;
+        }
+        if (!save()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        // The other program's commit followed after the save.
+        document->setWatchInterval(1);
+        settle();
+        if (document)
+            document->setWatchInterval(0);
+        platform::Window *window = document ? document->windows().value(0) : nullptr;
+        if (window)
+            window->repaint();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, stalls.longestMilliseconds());
+    }
+    sqlite3_close(other);
+    state.counters["longest_stall_ms"] = longest;
+    documents.reset();
+}
+BENCHMARK(BM_OutsideWrites_SaveNewInvoiceStall)
+    ->ArgNames({"invoices", "after"})
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Args({100000, 2})

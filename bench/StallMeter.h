@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,7 +23,9 @@ public:
                       QMetaObject::invokeMethod(
                           &m_receiver,
                           [this, sent] {
-                              const qint64 waited = now() - sent;
+                              // Only what the thread kept the answer waiting
+                              // since the last reset.
+                              const qint64 waited = now() - std::max(sent, m_since.load());
                               qint64 longest = m_longest.load();
                               while (waited > longest && !m_longest.compare_exchange_weak(longest, waited)) {
                               }
@@ -45,9 +48,16 @@ public:
     StallMeter(const StallMeter &) = delete;
     StallMeter &operator=(const StallMeter &) = delete;
 
-    // The longest answer since the last reset, in milliseconds.
+    // The longest answer since the last reset, in milliseconds; of an
+    // answer asked for before it, only the wait after it, so that a reset
+    // right after work of the main thread that is not measured leaves that
+    // work out without the events it posted being handled.
     double longestMilliseconds() const { return double(m_longest.load()) / 1e6; }
-    void reset() { m_longest.store(0); }
+    void reset()
+    {
+        m_since.store(now());
+        m_longest.store(0);
+    }
 
 private:
     static qint64 now()
@@ -59,5 +69,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_asked{false};
     std::atomic<qint64> m_longest{0};
+    std::atomic<qint64> m_since{0};
     std::thread m_thread;
 };

@@ -48,26 +48,26 @@ bool QVInvoiceNumbers::keepApartInFile(platform::Context *context, QVPreferences
     const platform::EntityDescription *invoiceEntity = context->model().entityNamed(QStringLiteral("Invoice"));
     const platform::EntityDescription *preferencesEntity =
         context->model().entityNamed(QStringLiteral("Preferences"));
-    // The numbers the file's invoices hold.
+    // Of the numbers the file's invoices hold, those of the new invoices:
+    // the file's other numbers matter only when one has to be given anew,
+    // which is seldom, and the read of every invoice's grows with the
+    // document.
     QSet<QString> inFile;
-    if (!added.isEmpty()
-        && !context->readFileValues(
-            file, invoiceEntity, QStringLiteral("identification"),
-            [&inFile](qint64, const QVariant &value) {
-                if (!value.isNull())
-                    inFile.insert(value.toString());
-            },
-            error))
+    const auto noteTaken = [&inFile](qint64, const QVariant &value) {
+        if (!value.isNull())
+            inFile.insert(value.toString());
+    };
+    QStringList numbers;
+    for (const QVInvoice *invoice : std::as_const(added))
+        numbers.append(invoice->identification());
+    if (!context->readFileValuesAmong(file, invoiceEntity, QStringLiteral("identification"), numbers, noteTaken,
+                                      error))
         return false;
     QString fileCounter;
     if (preferences && !preferences->isInserted()
-        && !context->readFileValues(
-            file, preferencesEntity, QStringLiteral("nextInvoiceNumber"),
-            [&fileCounter, key = preferences->objectID().key()](qint64 row, const QVariant &value) {
-                if (row == key)
-                    fileCounter = value.toString();
-            },
-            error))
+        && !context->readFileValueOfRow(
+            file, preferencesEntity, QStringLiteral("nextInvoiceNumber"), preferences->objectID().key(),
+            [&fileCounter](qint64, const QVariant &value) { fileCounter = value.toString(); }, error))
         return false;
 
     platform::UndoManager *undo = context->undoManager();
@@ -90,6 +90,14 @@ bool QVInvoiceNumbers::keepApartInFile(platform::Context *context, QVPreferences
             clashing.append(invoice);
         else
             given.insert(number);
+    }
+    // A number to give anew is one no invoice of the file holds: every
+    // number of the file then.
+    if (!clashing.isEmpty()
+        && !context->readFileValues(file, invoiceEntity, QStringLiteral("identification"), noteTaken, error)) {
+        if (undo)
+            undo->enableUndoRegistration();
+        return false;
     }
     bool anyRenumbered = false;
     for (QVInvoice *invoice : std::as_const(clashing)) {

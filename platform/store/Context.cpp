@@ -18,6 +18,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -4192,8 +4194,50 @@ bool Context::checkBeforeWriting(Connection &file, bool othersWrote, StoreError 
     return true;
 }
 
+static std::function<void(const EntityDescription *, qsizetype)> &fileValuesReadHook()
+{
+    static std::function<void(const EntityDescription *, qsizetype)> hook;
+    return hook;
+}
+
+void Context::setFileValuesReadHookForTesting(std::function<void(const EntityDescription *, qsizetype)> hook)
+{
+    fileValuesReadHook() = std::move(hook);
+}
+
 bool Context::readFileValues(Connection &file, const EntityDescription *entity, const QString &attribute,
                              const std::function<void(qint64, const QVariant &)> &each, StoreError *error) const
+{
+    return readFileValuesWhere(file, entity, attribute, {}, {}, each, error);
+}
+
+bool Context::readFileValuesAmong(Connection &file, const EntityDescription *entity, const QString &attribute,
+                                  const QStringList &among, const std::function<void(qint64, const QVariant &)> &each,
+                                  StoreError *error) const
+{
+    if (among.isEmpty())
+        return true;
+    // One statement for any number of values: they travel as one JSON
+    // array, never as SQL text.
+    const QByteArray values = QJsonDocument(QJsonArray::fromStringList(among)).toJson(QJsonDocument::Compact);
+    return readFileValuesWhere(
+        file, entity, attribute, [](const QByteArray &column) { return column + " IN (SELECT value FROM json_each(?2))"; },
+        [&values](Statement &s) { s.bindText(2, QString::fromUtf8(values)); }, each, error);
+}
+
+bool Context::readFileValueOfRow(Connection &file, const EntityDescription *entity, const QString &attribute,
+                                 qint64 key, const std::function<void(qint64, const QVariant &)> &each,
+                                 StoreError *error) const
+{
+    return readFileValuesWhere(
+        file, entity, attribute, [](const QByteArray &) { return QByteArray("z_pk = ?2"); },
+        [key](Statement &s) { s.bindInt64(2, key); }, each, error);
+}
+
+bool Context::readFileValuesWhere(Connection &file, const EntityDescription *entity, const QString &attribute,
+                                  const std::function<QByteArray(const QByteArray &column)> &where,
+                                  const std::function<void(Statement &)> &bind,
+                                  const std::function<void(qint64, const QVariant &)> &each, StoreError *error) const
 {
     const AttributeDescription *described = entity ? entity->attributeNamed(attribute) : nullptr;
     if (!described)
@@ -4206,8 +4250,9 @@ bool Context::readFileValues(Connection &file, const EntityDescription *entity, 
         return StoreError::report(error, StoreError::InvalidRequest,
                                   QStringLiteral("\"%1\" is not stored.").arg(attribute));
     const PersistentStore::TableLayout &table = m_store->tableLayout(entity);
-    Statement *s = file.cached("SELECT z_pk, " + quoted(table.columns[size_t(column)].name) + " FROM " + table.table
-                               + " WHERE z_ent = ?");
+    const QByteArray name = quoted(table.columns[size_t(column)].name);
+    Statement *s = file.cached("SELECT z_pk, " + name + " FROM " + table.table + " WHERE z_ent = ?1"
+                               + (where ? " AND " + where(name) : QByteArray()));
     if (!s) {
         if (error)
             *error = file.lastError(QStringLiteral("Reading the document"));
@@ -4215,9 +4260,16 @@ bool Context::readFileValues(Connection &file, const EntityDescription *entity, 
     }
     ResetOnExit guard{s};
     s->bindInt64(1, m_store->entityId(entity));
+    if (bind)
+        bind(*s);
     int rc;
-    while ((rc = s->step()) == SQLITE_ROW)
+    qsizetype rows = 0;
+    while ((rc = s->step()) == SQLITE_ROW) {
+        ++rows;
         each(s->columnInt64(0), s->columnValue(1, described->attributeType()));
+    }
+    if (const auto &hook = fileValuesReadHook())
+        hook(entity, rows);
     if (rc != SQLITE_DONE) {
         if (error)
             *error = file.lastError(QStringLiteral("Reading the document"));

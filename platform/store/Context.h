@@ -177,6 +177,20 @@ public:
     bool readFileValues(Connection &file, const EntityDescription *entity, const QString &attribute,
                         const std::function<void(qint64 key, const QVariant &value)> &each,
                         StoreError *error = nullptr) const;
+    // The same of the rows only whose stored text is one of `among`: what
+    // a check asks of a few values reaches it without the rows of every
+    // other one.
+    bool readFileValuesAmong(Connection &file, const EntityDescription *entity, const QString &attribute,
+                             const QStringList &among,
+                             const std::function<void(qint64 key, const QVariant &value)> &each,
+                             StoreError *error = nullptr) const;
+    // The same of the row of `key` alone (nothing when the file has none).
+    bool readFileValueOfRow(Connection &file, const EntityDescription *entity, const QString &attribute, qint64 key,
+                            const std::function<void(qint64 key, const QVariant &value)> &each,
+                            StoreError *error = nullptr) const;
+    // For tests: runs after every read of the file's values above, with the
+    // entity and how many rows it handed over.
+    static void setFileValuesReadHookForTesting(std::function<void(const EntityDescription *, qsizetype)> hook);
     // A context that holds its state of the file reads one state of it
     // from its first read on, whatever other programs commit meanwhile:
     // their commits show in it only from its next save on (the document
@@ -644,6 +658,14 @@ private:
     // holds; the objects to be updated or deleted take the file's versions.
     bool checkChangesAgainstFile(Connection &writer, StoreError *error);
     bool checkBeforeWriting(Connection &file, bool othersWrote, StoreError *error);
+    // The stored value of `attribute` of the rows of `entity` that `where`
+    // picks (a condition in SQL on the attribute's column, as named to it;
+    // its parameters from 2 on bound by `bind`), or of every row without.
+    bool readFileValuesWhere(Connection &file, const EntityDescription *entity, const QString &attribute,
+                             const std::function<QByteArray(const QByteArray &column)> &where,
+                             const std::function<void(Statement &)> &bind,
+                             const std::function<void(qint64 key, const QVariant &value)> &each,
+                             StoreError *error) const;
     // Within the writer's transaction: the new objects whose keys the file
     // has taken meanwhile get free ones.
     bool giveNewObjectsFreeKeys(Connection &writer, QVariantList *changedIDs, StoreError *error);

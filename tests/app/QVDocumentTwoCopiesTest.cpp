@@ -14,6 +14,8 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
+#include "platform/store/Context.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/ui/Alert.h"
 #include "templates/FHTemplateClasses.h"
 
@@ -46,6 +48,7 @@ protected:
         otherDefaults.reset();
         QVDocumentFixture::TearDown();
         platform::Alert::setResponderForTesting({});
+        platform::Context::setFileValuesReadHookForTesting({});
     }
 
     // Both copies open on a reference document of `invoices` invoices, its
@@ -318,4 +321,68 @@ TEST_F(DocumentTwoCopies, AViewSettingChosenDifferentlyNeverRefusesASaveOfRealWo
             << "the copy that saved first does not show the file's choice";
     }
     EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
+
+// A save right after another writer's commit looks in the file for the
+// numbers of its own new invoices alone: where none is taken it reads no
+// other invoice's row, however many the file holds, and keeps their numbers.
+TEST_F(DocumentTwoCopies, ASaveAfterAnotherWritersCommitReadsOnlyItsNewInvoicesNumbers)
+{
+    openBoth(QStringLiteral("reads.qvdb"), 200, QStringLiteral("9001"));
+    if (HasFatalFailure())
+        return;
+    // The save, not the watch, meets the other program's commit.
+    first->setWatchInterval(0);
+    ASSERT_TRUE(commitToFileElsewhere(
+        path, "UPDATE Client SET company = 'Elsewhere Co' WHERE z_pk = (SELECT min(z_pk) FROM Client)"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(addInvoice(first), nullptr);
+    qsizetype invoiceReads = 0;
+    qsizetype invoiceRows = 0;
+    platform::Context::setFileValuesReadHookForTesting(
+        [&](const platform::EntityDescription *entity, qsizetype rows) {
+            if (entity && entity->name() == u"Invoice") {
+                ++invoiceReads;
+                invoiceRows += rows;
+            }
+        });
+    platform::StoreError error;
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    platform::Context::setFileValuesReadHookForTesting({});
+    EXPECT_GT(invoiceReads, 0) << "the save did not look at the file's numbers after another writer's commit";
+    EXPECT_EQ(invoiceRows, 0) << "the save read " << invoiceRows
+                              << " invoices' numbers from the file where its new invoices' numbers were free";
+    first->setWatchInterval(20);
+    ASSERT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+    const QStringList numbers = numbersInFile();
+    for (const char *number : {"9001", "9002"})
+        EXPECT_EQ(numbers.count(QString::fromLatin1(number)), 1) << number;
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+}
+
+// A number given anew is free among every number of the file, also those
+// past the file's counter (typed by hand in another copy): a save whose new
+// invoice's number was taken looks at them all.
+TEST_F(DocumentTwoCopies, ANumberGivenAnewIsFreeAmongEveryNumberOfTheFile)
+{
+    openBoth(QStringLiteral("typed.qvdb"), 20, QStringLiteral("9001"));
+    if (HasFatalFailure())
+        return;
+    // The first copy's user types the counter's next number for one invoice
+    // (the counter stays), then adds one as usual (the counter's own number).
+    QVInvoice *typed = first->database()->createInvoice();
+    ASSERT_NE(typed, nullptr);
+    typed->setIdentification(QStringLiteral("9002"));
+    ASSERT_NE(addInvoice(first), nullptr);
+    QVInvoice *clashing = addInvoice(second);
+    ASSERT_NE(clashing, nullptr);
+    ASSERT_EQ(clashing->identification(), QStringLiteral("9001"));
+    platform::StoreError error;
+    ASSERT_TRUE(first->save(&error)) << error.message().toStdString();
+    ASSERT_TRUE(second->save(&error)) << error.message().toStdString();
+    ASSERT_TRUE(bothSettled()) << "the copies did not settle on the file's state";
+    const QStringList numbers = numbersInFile();
+    EXPECT_TRUE(numbersTwice(numbers).isEmpty())
+        << "numbers handed to two invoices: " << numbersTwice(numbers).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(numbers.contains(QStringLiteral("9003"))) << numbers.join(u' ').toStdString();
 }
