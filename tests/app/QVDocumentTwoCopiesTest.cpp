@@ -252,6 +252,9 @@ TEST_F(DocumentTwoCopies, ACopyThatMadeFewerInvoicesNeverMovesTheCounterBack)
             EXPECT_TRUE(numbers.contains(QString::fromLatin1(number))) << number;
         EXPECT_EQ(numbers.contains(QStringLiteral("INV-0101")), each.secondKeepsItsInvoice);
         const QString counter = QString::fromLatin1(each.counter);
+        // The save a follow makes folds into the file on a thread of its
+        // own: the file alone holds it a moment after the window says saved.
+        waitUntil([&] { return counterInFile() == counter; }, 10000);
         EXPECT_EQ(counterInFile(), counter) << "the counter went back behind a number handed out";
         EXPECT_EQ(first->preferences()->nextInvoiceNumber(), counter);
         EXPECT_EQ(second->preferences()->nextInvoiceNumber(), counter);
