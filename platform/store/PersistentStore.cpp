@@ -4,6 +4,7 @@
 #include "platform/store/Connection.h"
 #include "platform/store/Statement.h"
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -1744,6 +1745,16 @@ void PersistentStore::closeMeanwhile(std::shared_ptr<PersistentStore> store)
         --closings.underWay;
         closings.ended.notify_all();
     }).detach();
+}
+
+bool PersistentStore::fileReplacedAtPath() const
+{
+    if (!m_fileIdentity)
+        return false;
+    struct stat now = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &now) != 0)
+        return false;
+    return quint64(now.st_dev) != m_fileIdentity->device || quint64(now.st_ino) != m_fileIdentity->inode;
 }
 
 void PersistentStore::waitForClosingsMeanwhile()

@@ -125,6 +125,9 @@ public:
     PersistentStore &operator=(const PersistentStore &) = delete;
 
     const QString &path() const { return m_path; }
+    // Whether another file now stands at the store's path (moved or copied
+    // over it); false while the path names the store's own file or nothing.
+    bool fileReplacedAtPath() const;
     const QString &identifier() const { return m_uuid; }
     const Model &model() const { return *m_model; }
     const std::shared_ptr<const Model> &modelPointer() const { return m_model; }

@@ -2553,8 +2553,11 @@ bool Document::revertToContentsOfUrl(const QUrl &url, StoreError *error)
     if (m_context)
         m_context->rollback(Context::RollbackFor::LettingGo);
     // The old store's closing folds its log into the file, as long as the
-    // log is long: on a thread of its own, the window answering.
-    releaseStore(true);
+    // log is long: on a thread of its own, the window answering. Not where
+    // another file has taken the path: the log and its index are found by
+    // the path's name, so a closing still under way would reach into those
+    // of the file read now; that store closes first, here.
+    releaseStore(!(m_store && m_store->fileReplacedAtPath()));
     m_carrying = carried.empty() ? nullptr : &carried;
     m_carriedAny = false;
     m_contextRead = std::move(contextRead);
