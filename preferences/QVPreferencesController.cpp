@@ -43,6 +43,7 @@
 #include "platform/services/AddressBook.h"
 #include "platform/services/CalendarStore.h"
 #include "platform/store/Predicate.h"
+#include "platform/store/Context.h"
 #include "platform/store/TypedValues.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -954,8 +955,13 @@ void QVPreferencesController::forgetObjectsOfDocument(QVDocument *document)
 
 void QVPreferencesController::takeFollowedValues(QVDocument *document)
 {
-    if (!m_window || !m_window->isVisible() || !document || openDoc() != document
-        || currentTabIdentifier() != TaxesPane)
+    if (!m_window || !m_window->isVisible() || !document || openDoc() != document)
+        return;
+    if (currentTabIdentifier() == MyInfoPane) {
+        followMyInfo();
+        return;
+    }
+    if (currentTabIdentifier() != TaxesPane)
         return;
     QVDatabase *db = database();
     if (!db || !showTaxesSwitches())
@@ -1849,6 +1855,31 @@ void QVPreferencesController::fillMyInfoPane()
     m_fillingMyInfo = false;
 }
 
+void QVPreferencesController::followMyInfo()
+{
+    QVPreferences *prefs = settings();
+    if (!prefs || m_infoFields.size() < 11 || m_fillingMyInfo
+        || m_myInfoFilledFrom.data() != static_cast<QObject *>(openDoc()))
+        return;
+    // Each field is given the document's value: one the user left alone
+    // shows it, one being typed in keeps the typing, which meets that value
+    // at the save as typed over it (see platform::TextField).
+    const QString texts[] = {prefs->infoFirstName(),      prefs->infoLastName(),   prefs->infoPhone(),
+                             prefs->infoEmail(),          prefs->infoAddressStreet(), prefs->infoAddressPostalCode(),
+                             prefs->infoAddressCity(),    prefs->infoAddressCountry(), prefs->infoCompany(),
+                             prefs->infoCompanyID(),      prefs->infoTaxID()};
+    m_fillingMyInfo = true;
+    for (int i = 0; i < 11; ++i) {
+        platform::TextField *field = m_infoFields.at(i);
+        const QString value = texts[i].isNull() ? QString() : texts[i];
+        if (field->stringValue() != value)
+            field->setStringValue(value);
+        if (i < m_myInfoAsFilled.texts.size())
+            m_myInfoAsFilled.texts[i] = field->stringValue();
+    }
+    m_fillingMyInfo = false;
+}
+
 void QVPreferencesController::addCustomField()
 {
     const int n = int(m_infoCustomFields.size());
@@ -1906,8 +1937,16 @@ void QVPreferencesController::myInfoSave()
     // and back to the value saved meets another program's change of it.
     platform::TypedValues typed(prefs, true);
     for (int i = 0; i < 11 && i < shown.texts.size(); ++i) {
-        if (i >= was.texts.size() || shown.texts.at(i) != was.texts.at(i))
+        if (i >= was.texts.size() || shown.texts.at(i) != was.texts.at(i)) {
+            // Typing kept over another program's change of the value is
+            // typed over it: the save tells so.
+            const bool over = m_infoFields.at(i)->typedOverChange();
+            if (over)
+                platform::Context::beginTypedOverChange();
             (prefs->*setters[i])(shown.texts.at(i));
+            if (over)
+                platform::Context::endTypedOverChange();
+        }
     }
     if (shown.isCompany != was.isCompany)
         prefs->setInfoIsCompany(shown.isCompany);

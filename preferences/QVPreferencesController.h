@@ -360,6 +360,8 @@ private:
     // without preferences.
     bool showTaxesSwitches();
     void fillMyInfoPane();
+    // The pane shows the document's values taken from another program.
+    void followMyInfo();
     void fillCurrenciesPane();
 
     // The settings and data of the open document (none while it is locked).

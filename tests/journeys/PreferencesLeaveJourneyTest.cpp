@@ -1128,6 +1128,9 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 typedOver.append(where + QStringLiteral(": the save did not write \"") + saved.right(30) + u'"');
                 continue;
             }
+            // The other program marks the text this time (not the numbers,
+            // as every other change does), so that there is a change to meet.
+            clearNext = false;
             changeElsewhere(where);
             const qsizetype askedBefore = asked.size();
             answer = int(platform::Alert::ThirdButtonReturn);
