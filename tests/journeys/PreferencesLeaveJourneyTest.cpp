@@ -1102,9 +1102,20 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 continue;
             ++typedOverChecked;
             QPointer<platform::TextField> typedIn = field;
+            // Found afresh by its place when the window's follow made its
+            // row again: the user types where the field is.
             const auto typeAtEnd = [&](const QString &text) {
-                if (!typedIn)
+                if (!typedIn) {
+                    if (!root || !root->isVisible())
+                        root = place.open();
+                    for (const auto &[again, w] : editableControls(root))
+                        if (again == name)
+                            typedIn = qobject_cast<platform::TextField *>(w.data());
+                }
+                if (!typedIn) {
+                    typedOver.append(where + QStringLiteral(": the field is gone"));
                     return;
+                }
                 showAndActivate(typedIn->window());
                 click(typedIn, QPoint(std::min(6, typedIn->width() / 2), typedIn->height() / 2));
                 key(Qt::Key_End);
