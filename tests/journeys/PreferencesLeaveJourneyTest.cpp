@@ -1140,6 +1140,15 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 continue;
             }
             changeElsewhere(where);
+            // A list's follow may make the row again and hand the view
+            // held here to another record: the typing goes on in the
+            // field the keyboard went back to, where the user sees it.
+            if (!typedIn || !typedIn->isEditing())
+                for (QWidget *at = QApplication::focusWidget(); at; at = at->parentWidget())
+                    if (auto *editing = qobject_cast<platform::TextField *>(at); editing && editing->isEditing()) {
+                        typedIn = editing;
+                        break;
+                    }
             const qsizetype askedBefore = asked.size();
             answer = int(platform::Alert::ThirdButtonReturn);
             typeAtEnd(QStringLiteral("Z"));
