@@ -24,7 +24,7 @@
 #include "model/QVDocModel.h"
 #include "model/QVItem.h"
 #include "screens/invoices/QVInvoiceViewItem.h"
-#include "screens/projects/QVProjectViewItem.h"
+#include "screens/projects/QVEditableRowItem.h"
 #include "model/QVModelServices.h"
 #include "model/QVPreferences.h"
 #include "model/QVRecurringInvoice.h"
@@ -1700,16 +1700,17 @@ void QVDocument::restoreKeptScreenState()
 
 namespace {
 
-// The line a view of a line's row stands for, by its URI: a list filled
-// again may hand its rows to other lines.
+// The record a view of a list's row stands for (an invoice's or a
+// project's line, a catalogue entry), by its URI: a list filled again may
+// hand its rows to other records.
 QString lineOfRow(const QWidget *view)
 {
     for (const QWidget *widget = view; widget; widget = widget->parentWidget()) {
-        const QVItem *line = nullptr;
+        const platform::ManagedObject *line = nullptr;
         if (auto *row = dynamic_cast<const QVInvoiceViewItem *>(widget))
             line = row->item();
-        else if (auto *row = dynamic_cast<const QVProjectViewItem *>(widget))
-            line = row->item();
+        else if (auto *row = dynamic_cast<const QVEditableRowItem *>(widget))
+            line = row->rowObject();
         else
             continue;
         return line ? line->objectID().URIText() : QString();

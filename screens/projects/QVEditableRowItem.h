@@ -44,6 +44,8 @@ public:
     bool showsNothing() const { return m_state == State::Nothing; }
     bool isEdited() const { return m_edited; }
     qint64 tableIndex() const { return m_tableIndex; }
+    // The object the row shows; none for the placeholder or a cleared row.
+    platform::ManagedObject *rowObject() const { return m_state == State::Object ? m_object : nullptr; }
     void setTableIndex(qint64 index) { m_tableIndex = index; }
 
     virtual void reload() = 0;

@@ -12,6 +12,7 @@
 #include "model/QVContextDatabase.h"
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
+#include "model/QVInventory.h"
 #include "model/QVMaterial.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/StoreWorkPanel.h"
@@ -467,6 +468,8 @@ namespace {
 enum class Retyped {
     LineRate,
     LineQuantity,
+    LineName,
+    InventoryName,
     InvoiceNumber,
     InvoiceOrder,
     InvoiceDiscount,
@@ -565,29 +568,53 @@ protected:
         QVDatabase *database = document->database();
         switch (kind) {
         case Retyped::LineRate:
-        case Retyped::LineQuantity: {
+        case Retyped::LineQuantity:
+        case Retyped::LineName: {
             QVItem *line = nullptr;
             QVInvoice *invoice = invoiceWithMaterial(database, &line);
             ASSERT_NE(invoice, nullptr) << "the sample has an invoice with a material";
             document->groupsController()->selectInvoices();
             document->invoicesController()->switchToInvoiceInfoView(invoice);
             settle();
-            const bool rate = kind == Retyped::LineRate;
-            editor->field = [this, line, rate]() -> QWidget * {
+            editor->field = [this, line, kind]() -> QWidget * {
                 for (QVInvoiceViewItem *row : viewsOf<QVInvoiceViewItem>(window))
                     if (row->item() == line) {
-                        QVTextField *field = rate ? row->price() : row->quantity();
+                        QVTextField *field = kind == Retyped::LineRate   ? row->price()
+                                             : kind == Retyped::LineName ? row->name()
+                                                                         : row->quantity();
                         return field ? lineEditOf(field->field()) : nullptr;
                     }
                 return nullptr;
             };
-            const QByteArray value = rate ? "price" : "quantity";
+            const QByteArray value = kind == Retyped::LineRate   ? "price"
+                                     : kind == Retyped::LineName ? "name"
+                                                                 : "quantity";
             editor->select = "SELECT " + value + " FROM Item WHERE z_pk = " + keyOf(line);
             editor->elsewhere =
                 "UPDATE Item SET " + value + " = '777', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
             editor->elsewhereValue = QStringLiteral("777");
             editor->before = "UPDATE Item SET " + value + " = '321', z_opt = z_opt + 1 WHERE z_pk = " + keyOf(line);
-            editor->beforeShown = rate ? QStringLiteral("€321.00") : QStringLiteral("321");
+            editor->beforeShown = kind == Retyped::LineRate ? QStringLiteral("€321.00") : QStringLiteral("321");
+            return;
+        }
+        case Retyped::InventoryName: {
+            const QList<QVInventory *> entries = database->getInventories();
+            ASSERT_FALSE(entries.isEmpty()) << "the sample has a catalogue entry";
+            QVInventory *entry = entries.first();
+            document->groupsController()->selectInventory();
+            settle();
+            editor->field = [this, entry]() -> QWidget * {
+                for (QVInventoryViewItem *row : viewsOf<QVInventoryViewItem>(window))
+                    if (row->rowObject() == entry && row->name())
+                        return lineEditOf(row->name()->field());
+                return nullptr;
+            };
+            const QByteArray where = " WHERE z_pk = " + keyOf(entry);
+            editor->select = "SELECT name FROM Inventory" + where;
+            editor->elsewhere = "UPDATE Inventory SET name = '777', z_opt = z_opt + 1" + where;
+            editor->elsewhereValue = QStringLiteral("777");
+            editor->before = "UPDATE Inventory SET name = '321', z_opt = z_opt + 1" + where;
+            editor->beforeShown = QStringLiteral("321");
             return;
         }
         case Retyped::InvoiceNumber:
@@ -899,7 +926,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"FollowedLineQuantity", Retyped::LineQuantity, "7", "73", true},
                       RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
                       RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
-                      RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true}),
+                      RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true},
+                      RetypedRate{"FollowedLineName", Retyped::LineName, "Bolt", "BoltZ", true},
+                      RetypedRate{"FollowedInventoryName", Retyped::InventoryName, "Bolt", "BoltZ", true}),
     [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1102,9 +1102,20 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
                 continue;
             ++typedOverChecked;
             QPointer<platform::TextField> typedIn = field;
+            // Found afresh by its place when the window's follow made its
+            // row again: the user types where the field is.
             const auto typeAtEnd = [&](const QString &text) {
-                if (!typedIn)
+                if (!typedIn) {
+                    if (!root || !root->isVisible())
+                        root = place.open();
+                    for (const auto &[again, w] : editableControls(root))
+                        if (again == name)
+                            typedIn = qobject_cast<platform::TextField *>(w.data());
+                }
+                if (!typedIn) {
+                    typedOver.append(where + QStringLiteral(": the field is gone"));
                     return;
+                }
                 showAndActivate(typedIn->window());
                 click(typedIn, QPoint(std::min(6, typedIn->width() / 2), typedIn->height() / 2));
                 key(Qt::Key_End);
@@ -1132,6 +1143,15 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
             // as every other change does), so that there is a change to meet.
             clearNext = false;
             changeElsewhere(where);
+            // A list's follow may make the row again and hand the view
+            // held here to another record: the typing goes on in the
+            // field the keyboard went back to, where the user sees it.
+            if (!typedIn || !typedIn->isEditing())
+                for (QWidget *at = QApplication::focusWidget(); at; at = at->parentWidget())
+                    if (auto *editing = qobject_cast<platform::TextField *>(at); editing && editing->isEditing()) {
+                        typedIn = editing;
+                        break;
+                    }
             const qsizetype askedBefore = asked.size();
             answer = int(platform::Alert::ThirdButtonReturn);
             typeAtEnd(QStringLiteral("Z"));
