@@ -970,7 +970,10 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         heldOff = false;
         const QList<QPair<QString, QPointer<QWidget>>> found = editableControls(root);
         QString last;
-        for (const auto &[name, first] : found) {
+        for (const auto &entry : found) {
+            // Named, not bound: a lambda below takes the name.
+            const QString &name = entry.first;
+            const QPointer<QWidget> &first = entry.second;
             ++controls;
             // The place is left from a control that takes typing: a click
             // on a toggle would change it.
@@ -1084,7 +1087,10 @@ TEST_F(PreferencesLeaveJourney, EveryEditableControlLeftUntouchedEachWayWritesNo
         // and saved, marked by the other program, typed in again and
         // saved: the save says so (and the user takes the file's state
         // back), and the file keeps the other program's value.
-        for (const auto &[name, first] : found) {
+        for (const auto &entry : found) {
+            // Named, not bound: a lambda below takes the name.
+            const QString &name = entry.first;
+            const QPointer<QWidget> &first = entry.second;
             if (!qobject_cast<platform::TextField *>(first.data()))
                 continue;
             if (!root || !root->isVisible())
