@@ -65,10 +65,14 @@ QByteArray StorePages::read(sqlite3_file *file, qint64 offset, qint64 bytes)
 QSet<quint32> StorePages::freePages(qint64 filePages)
 {
     QSet<quint32> free;
+    m_firstOnTrunk.clear();
+    m_lastOnFullTrunk.clear();
     const QByteArray first = page(1);
     if (first.size() < 100)
         return free;
     const qint64 pageSize = first.size();
+    // SQLite starts a new trunk once one lists this many.
+    const quint32 full = quint32((pageSize - uchar(first.at(20))) / 4 - 8);
     quint32 trunk = bigEndian32(reinterpret_cast<const uchar *>(first.constData()) + 32);
     QSet<quint32> trunks;
     while (trunk != 0 && trunk <= filePages && !trunks.contains(trunk) && free.size() < filePages) {
@@ -86,8 +90,13 @@ QSet<quint32> StorePages::freePages(qint64 filePages)
             break;
         for (quint32 i = 0; i < listed; ++i) {
             const quint32 leaf = bigEndian32(p + 8 + 4 * i);
-            if (leaf != 0 && leaf <= filePages)
-                free.insert(leaf);
+            if (leaf == 0 || leaf > filePages)
+                continue;
+            free.insert(leaf);
+            if (i == 0)
+                m_firstOnTrunk.insert(leaf, listed > 1 ? bigEndian32(p + 12) : 0);
+            if (i + 1 == listed && listed >= full)
+                m_lastOnFullTrunk.insert(leaf);
         }
         trunk = bigEndian32(p);
     }
@@ -103,15 +112,31 @@ void StorePages::noteFreedLeaves(const QSet<quint32> &free)
     }
 }
 
-bool StorePages::isCopyOfFreedLeaf(const QByteArray &bytes, quint32 number)
+quint32 StorePages::freedCopyOf(const QByteArray &bytes, quint32 number)
 {
     if (m_freedLeaves.isEmpty() || !isTableLeafWithRows(bytes, number == 1))
-        return false;
+        return 0;
     const size_t hash = qHash(bytes);
     for (auto it = m_freedLeaves.constFind(hash); it != m_freedLeaves.cend() && it.key() == hash; ++it)
         if (it.value() != number && page(it.value()) == bytes)
-            return true;
-    return false;
+            return it.value();
+    return 0;
+}
+
+bool StorePages::nextToATrunk(quint32 freed, bool before)
+{
+    if (!before)
+        return m_lastOnFullTrunk.contains(freed);
+    const quint32 next = m_firstOnTrunk.value(freed);
+    if (next == 0)
+        return false;
+    const QByteArray above = page(next);
+    const int header = next == 1 ? 100 : 0;
+    if (above.size() < header + 12)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(above.constData());
+    const int cells = (data[header + 3] << 8) | data[header + 4];
+    return (data[header] == 0x0D && cells == 0) || (data[header] == 0x05 && bigEndian32(data + header + 8) == freed);
 }
 
 bool StorePages::isTableLeafWithRows(const QByteArray &bytes, bool firstPage)

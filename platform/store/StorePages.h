@@ -30,7 +30,20 @@ public:
     // Whether `page`, the page `number` of a tree, holds the very bytes of
     // a leaf the file had freed (another page than it): an old page written
     // where a live one was, whose rows were deleted or replaced or moved.
-    bool isCopyOfFreedLeaf(const QByteArray &page, quint32 number);
+    bool isCopyOfFreedLeaf(const QByteArray &page, quint32 number) { return freedCopyOf(page, number) != 0; }
+    // The freed leaf (another page than `number`) holding the very bytes
+    // of `page`; 0 where none does.
+    quint32 freedCopyOf(const QByteArray &page, quint32 number);
+    // Whether the page freed just before the free leaf `freed` (`before`),
+    // or just after it, was taken for a trunk of the list of free pages,
+    // its bytes written over with the list, as a table dropped leaves it:
+    // that page was then the copy of the leaf next to `freed`'s, which has
+    // no copy left. SQLite makes the first page it frees the trunk of an
+    // empty list (or of a full one's successor), and drops a table leaf by
+    // leaf in their order, each page above them after them, the root
+    // emptied: `freed` first on a trunk, the page after it the one above
+    // it or the emptied root, or `freed` last on a full trunk.
+    bool nextToATrunk(quint32 freed, bool before);
 
     static quint32 bigEndian32(const uchar *p);
     // SQLite's variable-length integer at `p`, never read past `end`; the
@@ -46,6 +59,11 @@ private:
     qint64 m_pageSize;
     QHash<quint32, qint64> m_frames;
     QMultiHash<size_t, quint32> m_freedLeaves;
+    // The free pages first on their trunk's list, with the page listed
+    // after each (0 for none), and those last on the list of a trunk that
+    // was full.
+    QHash<quint32, quint32> m_firstOnTrunk;
+    QSet<quint32> m_lastOnFullTrunk;
 };
 
 } // namespace platform

@@ -310,9 +310,9 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
     const auto within = [](const Place &at, qint64 key) { return (!at.hasLow || key > at.low) && key <= at.high; };
     std::vector<Place> places{Place{root}};
     QSet<quint32> seen;
-    // The leaves whose keys lie in their place, and whether each is a copy
-    // of a freed leaf.
-    std::vector<std::pair<Place, bool>> inPlace;
+    // The leaves whose keys lie in their place, and the freed leaf each is
+    // a copy of (0 for none).
+    std::vector<std::pair<Place, quint32>> inPlace;
     while (!places.empty()) {
         const Place at = places.back();
         places.pop_back();
@@ -360,7 +360,7 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
             // The root is left out: a tree that shrank to one page has it
             // as the leaf it freed, byte for byte. A copy is told apart
             // once the walk is done, by its neighbours.
-            const bool copy = fits && at.depth > 0 && reader.isCopyOfFreedLeaf(page, at.page);
+            const quint32 copy = fits && at.depth > 0 ? reader.freedCopyOf(page, at.page) : 0;
             if (fits)
                 inPlace.push_back({at, copy});
             if (!fits && !again)
@@ -406,8 +406,9 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
     }
     // A copy of a freed leaf next to another such copy is one of a table's
     // copies another program dropped again (or the old table of a rebuild),
-    // which leave a freed copy of every leaf: the leaf is the table's own.
-    // Alone, it is an old page written over a live one.
+    // which leave a freed copy of every leaf (but the one SQLite took for
+    // the list's trunk): the leaf is the table's own. Alone, it is an old
+    // page written over a live one.
     std::stable_sort(inPlace.begin(), inPlace.end(), [](const auto &a, const auto &b) {
         return std::pair(a.first.hasLow, a.first.low) < std::pair(b.first.hasLow, b.first.low);
     });
@@ -415,7 +416,8 @@ bool repairWalkTree(StorePages &reader, quint32 root, qint64 filePages, const QS
         const auto &[at, copy] = inPlace[i];
         if (!copy)
             continue;
-        if ((i > 0 && inPlace[i - 1].second) || (i + 1 < inPlace.size() && inPlace[i + 1].second)) {
+        if ((i > 0 && (inPlace[i - 1].second || reader.nextToATrunk(copy, true)))
+            || (i + 1 < inPlace.size() && (inPlace[i + 1].second || reader.nextToATrunk(copy, false)))) {
             placed->push_back(at.page);
         } else {
             misplaced->push_back(at.page);
@@ -1543,14 +1545,20 @@ std::optional<StoreRepair::Result> StoreRepair::writeReadableCopy(const QString 
             else
                 ok = repairTableLostPlacedRows(in, made->handle(), tables[i], run, &lacking[i]);
         }
-        costLeft = unreadCost(referenceCost);
+        // A table an index read whole tells of lacks no row the others
+        // name: the index lists every row it had, and a key beyond them is
+        // of a row deleted (by another program, which left what named it).
+        const auto toldByReferences = [&](size_t i) { return !lacking[i] && !indexedWhole[i]; };
+        costLeft = 0;
+        for (size_t i = 0; i < tables.size(); ++i)
+            costLeft += toldByReferences(i) ? referenceCost(i) : 0;
         for (size_t i = 0; ok && i < tables.size(); ++i) {
-            const qint64 referring = referringPages(i);
+            const qint64 referring = toldByReferences(i) ? referringPages(i) : 0;
             bool lacks = false;
-            const double cost = lacking[i] ? 0 : referenceCost(i);
+            const double cost = toldByReferences(i) ? referenceCost(i) : 0;
             ok = run.begin(made->handle(), run.shownSoFar(), share(cost), referring);
             costLeft -= cost;
-            if (ok && !lacking[i])
+            if (ok && toldByReferences(i))
                 ok = repairTableIsReferredToBeyondItsRows(made->handle(), tables, i, run, &lacks);
             ok = ok && run.end();
             lacking[i] = lacking[i] || lacks;

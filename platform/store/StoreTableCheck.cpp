@@ -219,18 +219,25 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
     StorePages pages(db, pageSize);
 
     // A table whose root is an empty leaf where the file still says it held
-    // rows: an index of its own lists some, or rows of other tables name
-    // its rows while its key counter says it handed keys out. Emptied as
-    // SQLite empties a table, its indexes are empty too, and the store (or
-    // a careful program) clears what named its rows.
+    // rows: an index of its own lists some, or, of a table with no index,
+    // rows of other tables name its rows while its key counter says it
+    // handed keys out. Emptied as SQLite empties a table, its indexes are
+    // empty too, and the store (or a careful program) clears what named
+    // its rows.
     for (const Table &t : tables) {
         const quint32 root = roots.value(t.name);
         if (root == 0 || !tableCheckIsEmptyLeaf(pages.page(root), root == 1, 0x0D))
             continue;
-        for (auto it = indexRoots.constFind(t.name); it != indexRoots.cend() && it.key() == t.name; ++it)
+        bool indexed = false;
+        for (auto it = indexRoots.constFind(t.name); it != indexRoots.cend() && it.key() == t.name; ++it) {
             if (it.value() != 0 && !tableCheckIsEmptyLeaf(pages.page(it.value()), it.value() == 1, 0x0A))
                 return Connection::CheckAnswer::Damaged;
-        if (t.references.empty())
+            indexed = indexed || it.value() != 0;
+        }
+        // Empty indexes beside it say its rows were deleted, whatever still
+        // names them (another program deletes rows without the references
+        // to them): only a table with no index is told by those.
+        if (indexed || t.references.empty())
             continue;
         // A repaired copy that lost the table's rows says so: what names
         // them is the damaged file's, and known.
@@ -259,7 +266,9 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
     // program copied and dropped again, or the old table of a rebuild,
     // leaves a freed copy of every leaf of the table (the first of them
     // taken for the list of free pages, and the root emptied as it goes),
-    // where an old page written over a live one leaves only that one.
+    // where an old page written over a live one leaves only that one. The
+    // first of them SQLite takes for the list's trunk where the list was
+    // empty, or its trunk full: the leaf next to it has no copy left.
     const QSet<quint32> free = pages.freePages(fileBytes / pageSize + 1);
     bool freedLeavesNoted = false;
     const auto isCopyOfAFreedLeaf = [&](quint32 number) {
@@ -284,7 +293,13 @@ Connection::CheckAnswer StoreTableCheck::check(sqlite3 *db, const std::vector<Ta
             continue;
         const quint32 before = key > std::numeric_limits<qint64>::min() ? tableCheckLeafFor(pages, root, key - 1) : 0;
         const quint32 after = last < std::numeric_limits<qint64>::max() ? tableCheckLeafFor(pages, root, last + 1) : 0;
-        if ((before != leaf && isCopyOfAFreedLeaf(before)) || (after != leaf && isCopyOfAFreedLeaf(after)))
+        // The copy of the leaf before (or after) it may be the page taken
+        // for a trunk of the list, as the table was dropped.
+        const auto copied = [&](quint32 neighbour, bool side) {
+            return neighbour != 0 && neighbour != leaf
+                && (isCopyOfAFreedLeaf(neighbour) || pages.nextToATrunk(number, side));
+        };
+        if (copied(before, true) || copied(after, false))
             continue;
         return Connection::CheckAnswer::Damaged;
     }

@@ -15,17 +15,18 @@ namespace platform {
 // another table written over one of its leaves), or a leaf that is the
 // very copy of a page the file had freed (an old page written where a live
 // one was, its rows deleted or replaced since; never one whose neighbour
-// in the tree is such a copy too, as another program's copy of a table
-// dropped again leaves every leaf), or a
-// table whose root is an empty leaf where the file says it held rows. The
+// in the tree is such a copy too, or was taken for the list of free pages,
+// as another program's copy of a table dropped again leaves every leaf), or
+// a table whose root is an empty leaf where the file says it held rows. The
 // check of an opening runs it beside SQLite's: a file it finds damaged is
 // offered the repair.
 //
 // It reads each table's entity numbers once (a pass over its rows, which
 // touches no overflow page) and, for each leaf the file lists as free, the
 // way down the tree its rows would be in: a few pages each. Of a table
-// whose root is an empty leaf, it reads the roots of its indexes, and
-// whether other tables name its rows, by their indexes.
+// whose root is an empty leaf, it reads the roots of its indexes, and,
+// of a table with none, whether other tables name its rows, by their
+// indexes.
 class StoreTableCheck {
 public:
     struct Table {

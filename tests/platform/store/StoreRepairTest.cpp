@@ -1480,6 +1480,12 @@ TEST(StoreRepair, WhatOtherProgramsLeaveInAHealthyFileIsNoDamage)
                  + made.mid(1).join("; ") + "; COMMIT";
          }},
         {"the items copied with their own definition and the copy dropped", copiedAndDropped("Item")},
+        {"the invoices thinned to a tree of two leaves, copied with their own definition and the copy dropped",
+         [](const QString &path) {
+             return "DELETE FROM \"Invoice\" WHERE z_pk > 250; VACUUM; "
+                 + repairDefinitionsOf(path, "Invoice", "InvoiceCopy").first()
+                 + "; INSERT INTO \"InvoiceCopy\" SELECT * FROM \"Invoice\"; DROP TABLE \"InvoiceCopy\"";
+         }},
         {"vacuumed", [](const QString &) { return QByteArray("VACUUM"); }},
         {"an index dropped",
          [](const QString &) { return QByteArray("DROP INDEX \"zidx_Invoice_client\""); }},
@@ -1559,6 +1565,9 @@ TEST(StoreRepair, ATableEmptiedByDamageIsFoundAtTheOpening)
          false},
         {"the items and the invoices deleted by plain SQL",
          [](const QString &path) { repairPlainExec(path, "DELETE FROM \"Item\"; DELETE FROM \"Invoice\""); },
+         false},
+        {"the invoices deleted by plain SQL, their indexes emptied with them, timers still naming them",
+         [](const QString &path) { repairPlainExec(path, "DELETE FROM \"Invoice\""); },
          false},
     };
     for (const auto &c : cases) {
