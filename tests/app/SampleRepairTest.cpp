@@ -9,10 +9,13 @@
 
 #include "model/QVDocModel.h"
 #include "platform/store/StoreRepair.h"
+#include "platform/ui/Alert.h"
 #include "templates/FHStockTemplates.h"
 #include "templates/FHTemplateClasses.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -282,6 +285,69 @@ TEST_F(SampleRepairTest, TheCopyNamesEveryTableThatLostRowsAndNoOther)
         if (c.unnamed.contains(QStringLiteral("InvoiceTemplateColumn"))) {
             EXPECT_EQ(sampleCount(copy, "InvoiceTemplateColumn"), columns) << "the columns lost nothing";
         }
+    }
+}
+
+// What other programs leave in the sample, every row as it was or deleted
+// as SQL deletes rows, opens with no repair offered, waiting for the check
+// or with the check meanwhile: the freed copies a table of two leaves
+// leaves when copied and the copy dropped (the first of them SQLite's list
+// of free pages took), and a table emptied with its indexes while rows of
+// another still name its rows.
+TEST_F(SampleRepairTest, WhatOtherProgramsLeaveInTheSampleOpensWithNoRepairOffered)
+{
+    const struct {
+        const char *name;
+        std::function<QString(const QString &)> sql;
+    } cases[] = {
+        {"the template columns, a root over two leaves, copied with their own definition and the copy dropped",
+         [](const QString &path) {
+             const QString made = testsupport::inSqliteShell(
+                 path, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = 'InvoiceTemplateColumn'"));
+             return QStringLiteral("PRAGMA secure_delete=OFF; ")
+                 + QString(made).replace(QStringLiteral("\"InvoiceTemplateColumn\""), QStringLiteral("\"Copied\""))
+                 + QStringLiteral("; INSERT INTO \"Copied\" SELECT * FROM \"InvoiceTemplateColumn\"; DROP TABLE "
+                                  "\"Copied\";");
+         }},
+        {"every invoice and its lines deleted, the payments still naming them",
+         [](const QString &) {
+             return QStringLiteral("PRAGMA secure_delete=OFF; DELETE FROM \"Item\" WHERE invoice IS NOT NULL; "
+                                   "DELETE FROM \"Invoice\";");
+         }},
+    };
+    FHTemplateClasses::registerWithDocumentModel();
+    QStringList told;
+    platform::Alert::setResponderForTesting([&told](const platform::Alert &alert) {
+        told.append(alert.messageText());
+        return int(platform::Alert::SecondButtonReturn);
+    });
+    const auto noResponder = qScopeGuard([] { platform::Alert::setResponderForTesting({}); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Sample.qvdb"));
+        ASSERT_TRUE(QFile::copy(FHStockTemplates::storePath(FHStockTemplates::SampleStoreName), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString ran = testsupport::inSqliteShell(path, c.sql(path));
+        ASSERT_FALSE(ran.startsWith(u'<')) << ran.toStdString();
+        ASSERT_EQ(testsupport::sqliteNumber(path, "SELECT count(*) FROM pragma_integrity_check WHERE "
+                                                  "integrity_check = 'ok'"),
+                  1);
+        told.clear();
+        platform::StoreError error;
+        QPointer<platform::Document> waited =
+            controller->openDocumentWithContentsOfUrl(QUrl::fromLocalFile(path), false, &error);
+        EXPECT_TRUE(waited) << "refused waiting for the check: " << error.message().toStdString();
+        if (waited)
+            waited->close();
+        settle();
+        QPointer<QVDocument> shown = open(path, &error);
+        EXPECT_TRUE(shown) << "refused: " << error.message().toStdString();
+        EXPECT_TRUE(waitUntilSettled(shown));
+        EXPECT_TRUE(shown) << "closed by the check meanwhile";
+        EXPECT_EQ(told, QStringList()) << "told with the check meanwhile";
+        controller->closeAllDocuments();
+        settle();
     }
 }
 
