@@ -158,7 +158,13 @@ def damaged(source, out):
     def shape(name, damage, expect):
         path = os.path.join(out, f"damaged-{name}.qvdb")
         shutil.copyfile(source, path)
-        damage(path)
+        try:
+            damage(path)
+        except AssertionError as missing:
+            # The file has not the shape this damage needs.
+            os.remove(path)
+            print(f"skipped {name}: {missing}", file=sys.stderr)
+            return
         with open(os.path.join(out, f"damaged-{name}.expect"), "w") as f:
             f.write("".join(t + "\n" for t in expect))
         made[name] = path
@@ -182,6 +188,25 @@ def damaged(source, out):
                   lambda p, t=table: write_page(p, interiors(p, t)[0],
                                                 read_page(p, interiors(p, t)[0])[:12] + b"\x55" * (size - 12)),
                   [table])
+
+    # Rows at a table's end deleted by another program, then a leaf that
+    # deletion freed written over the table's last live leaf: an old page
+    # where a live one was.
+    for table in tables(source):
+        if len(leaves(source, table)) < 8:
+            continue
+
+        def thinned_end(p, t=table):
+            top = number(p, f'SELECT max(z_pk) FROM "{t}"')
+            sql(p, f'PRAGMA secure_delete=OFF;\nDELETE FROM "{t}" WHERE z_pk > {top * 3 // 4} AND z_pk % 4 <> 0;\n')
+            live = leaves(p, t)
+            last = read_page(p, live[-1])
+            free = [n for n in freelist(p) if read_page(p, n)[0] == 0x0D and read_page(p, n)[3:5] != b"\0\0"]
+            assert free, "the deletion freed leaves with rows"
+            write_page(p, live[-1], read_page(p, free[-1]))
+            assert read_page(p, live[-1]) != last
+
+        shape(f"old-leaf-over-last-{table}", thinned_end, [table])
 
     # A freed leaf of the templates (a copy of their table dropped again)
     # written over a leaf of a table: that table lost rows (none where it
