@@ -12,6 +12,7 @@
 // window was closed with the list of clients open.
 
 #include "tests/journeys/FileAlone.h"
+#include <QScopeGuard>
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "controls/QVBlueTextField.h"
@@ -22,6 +23,7 @@
 #include "model/QVClient.h"
 #include "model/QVInvoice.h"
 #include "model/QVPayment.h"
+#include "platform/ui/Button.h"
 #include "screens/invoices/QVAmountField.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceInfoTopView.h"
@@ -310,6 +312,41 @@ TEST_F(TypedInputKeptJourney, AClientFieldLeftWithATextNamingNoClientKeepsTheCli
             ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
         }
         EXPECT_EQ(clientOfFileAlone(path, number), QStringList{c.expected});
+    }
+}
+
+// A sheet of the preferences (a new currency's) with a title typed, closed
+// by Escape and by Close (Control-W): each ends it as its Cancel does, no
+// currency is added, and the preferences window under it stays.
+TEST_F(TypedInputKeptJourney, ASheetGoesByCloseAsByItsCancelAndTheWindowUnderItStays)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Control-W", Qt::Key_W, Qt::ControlModifier}};
+    const auto remove = qScopeGuard([] { putPreferencesAway(); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QVPreferencesController::CurrenciesPane));
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        QPointer<platform::Window> under = prefs->window();
+        platform::Button *add = nullptr;
+        for (platform::Button *button : viewsOf<platform::Button>(under))
+            if (button->title() == QStringLiteral("+"))
+                add = button;
+        ASSERT_NE(add, nullptr) << "the currencies pane has its + button";
+        const qsizetype currencies = document->database()->getCurrencies().size();
+        click(add);
+        QPointer<platform::Window> sheet = prefs->currenciesNewWindow();
+        ASSERT_TRUE(sheet && waitFor([&] { return sheet->isVisible(); })) << "+ opens the new currency's sheet";
+        showAndActivate(sheet);
+        type(QStringLiteral("Zloty"));
+        keyThatMayClose(sheet, c.key, c.modifiers);
+        EXPECT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed up";
+        ASSERT_TRUE(under && under->isVisible()) << "the preferences window went with the sheet";
+        EXPECT_EQ(document->database()->getCurrencies().size(), currencies) << "a currency was added";
+        putPreferencesAway();
     }
 }
 
