@@ -748,6 +748,8 @@ protected:
             editor->select = "SELECT infoEmail FROM Preferences";
             editor->elsewhere = "UPDATE Preferences SET infoEmail = 'elsewhere@example.com', z_opt = z_opt + 1";
             editor->elsewhereValue = QStringLiteral("elsewhere@example.com");
+            editor->before = "UPDATE Preferences SET infoEmail = 'before@example.com', z_opt = z_opt + 1";
+            editor->beforeShown = QStringLiteral("before@example.com");
             return;
         }
         case Retyped::ClientPhone: {
@@ -914,6 +916,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
                       RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
                       RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true},
+                      RetypedRate{"FollowedMyInfoEmail", Retyped::MyInfoEmail, "me@x.or", "me@x.org", true},
                       RetypedRate{"FollowedLineName", Retyped::LineName, "Bolt", "BoltZ", true},
                       RetypedRate{"FollowedInventoryName", Retyped::InventoryName, "Bolt", "BoltZ", true}),
     [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
