@@ -1070,6 +1070,8 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
 // same project's page, which shows the new name, and the typing goes on in
 // the line. Before, the Projects screen filled again left the page for the
 // list, whichever way the user had come to the project.
+namespace {
+
 enum class ProjectPageFrom { GridTile, TableRow, SidebarRow };
 
 struct ProjectPage {
@@ -1206,3 +1208,5 @@ INSTANTIATE_TEST_SUITE_P(Ways, FollowedRenameJourney,
                                            ProjectPage{"TableRow", ProjectPageFrom::TableRow},
                                            ProjectPage{"SidebarRow", ProjectPageFrom::SidebarRow}),
                          [](const ::testing::TestParamInfo<ProjectPage> &info) { return std::string(info.param.name); });
+
+} // namespace
