@@ -119,7 +119,10 @@ bool QVApplication::validateMenuItem(platform::MenuItem *item)
         // does: also one that keeps the rest of the application waiting
         // (the import of clients), but never a window under another's
         // modal panel.
+        // A sheet or pop-up in front of it goes by Close as by its Escape.
         platform::Window *key = keyWindow();
+        if (key && key->isVisible() && key->frontmostPopUp())
+            return true;
         return key && key->isVisible() && (key->styleMask() & platform::Window::Closable) && !key->isSheet()
                && (modalWindow() == key || QApplication::activeModalWidget() == key);
     }
@@ -200,7 +203,7 @@ void QVApplication::clearRecent(QObject *)
 void QVApplication::closeKeyWindow(QObject *)
 {
     if (platform::Window *window = keyWindow())
-        window->performClose();
+        window->closeFrontmost();
 }
 
 void QVApplication::checkForUpdates(QObject *)

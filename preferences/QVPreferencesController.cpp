@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "app/QVDocument.h"
@@ -87,6 +88,34 @@ const QString CurrenciesChangedNotification = QStringLiteral("CurrenciesChangedN
 QString localizedString(const char *key)
 {
     return platform::localized(QString::fromLatin1(key));
+}
+
+// The texts of My Info in the order of the pane's fields: where each is
+// read from and written to.
+struct MyInfoText {
+    QString (QVPreferences::*get)() const;
+    void (QVPreferences::*set)(const QString &);
+};
+const MyInfoText myInfoTexts[] = {
+    {&QVPreferences::infoFirstName, &QVPreferences::setInfoFirstName},
+    {&QVPreferences::infoLastName, &QVPreferences::setInfoLastName},
+    {&QVPreferences::infoPhone, &QVPreferences::setInfoPhone},
+    {&QVPreferences::infoEmail, &QVPreferences::setInfoEmail},
+    {&QVPreferences::infoAddressStreet, &QVPreferences::setInfoAddressStreet},
+    {&QVPreferences::infoAddressPostalCode, &QVPreferences::setInfoAddressPostalCode},
+    {&QVPreferences::infoAddressCity, &QVPreferences::setInfoAddressCity},
+    {&QVPreferences::infoAddressCountry, &QVPreferences::setInfoAddressCountry},
+    {&QVPreferences::infoCompany, &QVPreferences::setInfoCompany},
+    {&QVPreferences::infoCompanyID, &QVPreferences::setInfoCompanyID},
+    {&QVPreferences::infoTaxID, &QVPreferences::setInfoTaxID},
+};
+constexpr int MyInfoTextCount = int(std::size(myInfoTexts));
+
+// The document's My Info text of the pane's field `i`, a missing one empty.
+QString myInfoText(const QVPreferences *prefs, int i)
+{
+    const QString text = (prefs->*myInfoTexts[i].get)();
+    return text.isNull() ? QString() : text;
 }
 
 // The bound document's writes stay out of its undo history; switching the
@@ -1822,12 +1851,8 @@ void QVPreferencesController::fillMyInfoPane()
     m_fillingMyInfo = true;
     const QRectF frame = m_window->frame();
     m_infoPhoto->setCurrentImage(prefs->infoPhotoValue());
-    const QString texts[] = {prefs->infoFirstName(),      prefs->infoLastName(),   prefs->infoPhone(),
-                             prefs->infoEmail(),          prefs->infoAddressStreet(), prefs->infoAddressPostalCode(),
-                             prefs->infoAddressCity(),    prefs->infoAddressCountry(), prefs->infoCompany(),
-                             prefs->infoCompanyID(),      prefs->infoTaxID()};
-    for (int i = 0; i < m_infoFields.size(); ++i)
-        m_infoFields.at(i)->setStringValue(texts[i].isNull() ? QString() : texts[i]);
+    for (int i = 0; i < m_infoFields.size() && i < MyInfoTextCount; ++i)
+        m_infoFields.at(i)->setStringValue(myInfoText(prefs, i));
     setOn(m_infoIsCompany, prefs->infoIsCompany().value_or(false));
 
     while (!m_infoCustomFields.isEmpty()) {
@@ -1858,20 +1883,16 @@ void QVPreferencesController::fillMyInfoPane()
 void QVPreferencesController::followMyInfo()
 {
     QVPreferences *prefs = settings();
-    if (!prefs || m_infoFields.size() < 11 || m_fillingMyInfo
+    if (!prefs || m_infoFields.size() < MyInfoTextCount || m_fillingMyInfo
         || m_myInfoFilledFrom.data() != static_cast<QObject *>(openDoc()))
         return;
     // Each field is given the document's value: one the user left alone
     // shows it, one being typed in keeps the typing, which meets that value
     // at the save as typed over it (see platform::TextField).
-    const QString texts[] = {prefs->infoFirstName(),      prefs->infoLastName(),   prefs->infoPhone(),
-                             prefs->infoEmail(),          prefs->infoAddressStreet(), prefs->infoAddressPostalCode(),
-                             prefs->infoAddressCity(),    prefs->infoAddressCountry(), prefs->infoCompany(),
-                             prefs->infoCompanyID(),      prefs->infoTaxID()};
     m_fillingMyInfo = true;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < MyInfoTextCount; ++i) {
         platform::TextField *field = m_infoFields.at(i);
-        const QString value = texts[i].isNull() ? QString() : texts[i];
+        const QString value = myInfoText(prefs, i);
         if (field->stringValue() != value)
             field->setStringValue(value);
         if (i < m_myInfoAsFilled.texts.size())
@@ -1911,7 +1932,7 @@ QVPreferencesController::MyInfoShown QVPreferencesController::shownMyInfo() cons
 void QVPreferencesController::myInfoSave()
 {
     QVPreferences *prefs = settings();
-    if (!prefs || m_infoFields.size() < 11 || m_fillingMyInfo
+    if (!prefs || m_infoFields.size() < MyInfoTextCount || m_fillingMyInfo
         || m_myInfoFilledFrom.data() != static_cast<QObject *>(openDoc()))
         return;
     // The pane saves when it is left, when the window closes and at every
@@ -1923,27 +1944,18 @@ void QVPreferencesController::myInfoSave()
     const bool textsChanged = shown.texts != was.texts;
     if (!textsChanged && shown.isCompany == was.isCompany && shown.customs == was.customs)
         return;
-    using Setter = void (QVPreferences::*)(const QString &);
-    static const Setter setters[] = {
-        &QVPreferences::setInfoFirstName,     &QVPreferences::setInfoLastName,
-        &QVPreferences::setInfoPhone,         &QVPreferences::setInfoEmail,
-        &QVPreferences::setInfoAddressStreet, &QVPreferences::setInfoAddressPostalCode,
-        &QVPreferences::setInfoAddressCity,   &QVPreferences::setInfoAddressCountry,
-        &QVPreferences::setInfoCompany,       &QVPreferences::setInfoCompanyID,
-        &QVPreferences::setInfoTaxID,
-    };
     UndoOff undoOff(database());
     // What changed in the pane is what the user typed: a field typed away
     // and back to the value saved meets another program's change of it.
     platform::TypedValues typed(prefs, true);
-    for (int i = 0; i < 11 && i < shown.texts.size(); ++i) {
+    for (int i = 0; i < MyInfoTextCount && i < shown.texts.size(); ++i) {
         if (i >= was.texts.size() || shown.texts.at(i) != was.texts.at(i)) {
             // Typing kept over another program's change of the value is
             // typed over it: the save tells so.
             const bool over = m_infoFields.at(i)->typedOverChange();
             if (over)
                 platform::Context::beginTypedOverChange();
-            (prefs->*setters[i])(shown.texts.at(i));
+            (prefs->*myInfoTexts[i].set)(shown.texts.at(i));
             if (over)
                 platform::Context::endTypedOverChange();
         }

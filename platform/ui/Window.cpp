@@ -357,10 +357,22 @@ void Window::makeKeyAndOrderFront()
     makeKeyWindow();
 }
 
+namespace {
+
+// Every showing of a window counts one: what came last lies in front.
+quint64 nextShowing()
+{
+    static quint64 showings = 0;
+    return ++showings;
+}
+
+} // namespace
+
 void Window::orderFront()
 {
     show();
     raise();
+    m_shownAt = nextShowing();
 }
 
 void Window::orderBack()
@@ -572,6 +584,72 @@ void Window::performClose()
         return;
     }
     close();
+}
+
+void Window::closeFrontmost()
+{
+    // A pop-up in front is what the user means to close, as on every
+    // desktop: never the window under it, which would take the pop-up and
+    // what was typed into it along. It ends the one way it has, its Escape,
+    // behind which its Done or its Cancel stands.
+    if (Window *popUp = frontmostPopUp()) {
+        popUp->finishAsEscapeDoes();
+        return;
+    }
+    performClose();
+}
+
+bool Window::isPopUpWindow() const
+{
+    if (!isVisible())
+        return false;
+    return isSheet() || (!(m_styleMask & Closable) && isTransient() && !(m_ownerChosen && !m_hasOwner));
+}
+
+Window *Window::heldOver() const
+{
+    if (Window *sheetOf = m_sheetParent.data())
+        return sheetOf;
+    if (Window *parent = m_parentWindow.data())
+        return parent;
+    View *owner = m_ownerView.data();
+    return owner ? owner->window() : nullptr;
+}
+
+Window *Window::frontmostPopUp() const
+{
+    Application *app = Application::existing();
+    if (!app)
+        return nullptr;
+    Window *front = nullptr;
+    for (Window *window : app->windows()) {
+        if (!window->isPopUpWindow() || (front && front->m_shownAt >= window->m_shownAt))
+            continue;
+        // Up over this window, however many pop-ups lie between (a menu
+        // of a bubble opened from the window): a loop of owners ends.
+        int depth = 0;
+        const Window *over = window;
+        while (over && over != this && ++depth < 32)
+            over = over->heldOver();
+        if (over == this)
+            front = window;
+    }
+    return front;
+}
+
+void Window::finishAsEscapeDoes()
+{
+    // Through the window system's window, as the user's keys come: what
+    // watches the application's keys sees it, then the view with the
+    // keyboard there.
+    QPointer<QObject> target = windowHandle() ? static_cast<QObject *>(windowHandle()) : this;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(target.data(), &press);
+    // The release goes where the press went, while it is still there.
+    if (!target)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(target.data(), &release);
 }
 
 bool Window::canBecomeKeyWindow() const
@@ -1387,6 +1465,7 @@ bool Window::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Show:
+        m_shownAt = nextShowing();
         // A titled window that nobody placed would open at the screen's
         // corner with its title bar beyond the screen's edge: it opens over
         // the window it belongs to (else the main window), or in the middle

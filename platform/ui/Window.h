@@ -83,6 +83,25 @@ public:
     void orderOut();
     // Asks the delegate, then closes.
     void performClose();
+    // The Close command on this window: the pop-up up over it that shows in
+    // front (see frontmostPopUp) goes, as Escape pressed in it ends it (Done
+    // where Escape is Done, Cancel where it cancels), never the window
+    // beneath; with none up, performClose.
+    void closeFrontmost();
+    // A window the user finishes rather than closes, on the screen now: a
+    // sheet, or a window up for a moment over the others (a pop-up, a
+    // pop-over, a bubble, a panel) that has no close button of its own. A
+    // window that chose to belong to no view (a notice, the timer's own
+    // window) is none.
+    bool isPopUpWindow() const;
+    // The pop-up shown last of those up over this window (this one itself
+    // where it is one): a sheet hangs from its window, a child window is up
+    // over its parent, a pop-up over the window of the view that opened it,
+    // and so on up. Null when none is on the screen.
+    Window *frontmostPopUp() const;
+    // Ends the pop-up as Escape pressed in it does: the key goes to its
+    // window system's window, as the user's keys come.
+    void finishAsEscapeDoes();
     bool isVisibleWindow() const { return isVisible(); }
     // Whether the first paint is done (see didFinishFirstPaint).
     bool hasBeenPainted() const { return m_painted; }
@@ -324,6 +343,8 @@ private:
     // selectNextTabViewItem: and selectPreviousTabViewItem:), whichever view
     // has the keyboard.
     bool switchPaneByKey(const Event &event);
+    // The window this one is up over (see frontmostPopUp), if any.
+    Window *heldOver() const;
     // Escape that no view and no Cancel button used closes a closable
     // window that a controller of its own runs and that is not a document's
     // own window, as its close button would.
@@ -379,6 +400,9 @@ private:
     bool m_handsKeyboardBack = false;
     QPointer<Window> m_keyboardFront;
     bool m_painted = false;
+    // When the window was last shown or brought to the front, in the order
+    // of every window's showings: the last shown is the frontmost.
+    quint64 m_shownAt = 0;
     WindowDelegate *m_delegate = nullptr;
     Responder *m_windowController = nullptr;
     Responder *m_document = nullptr;

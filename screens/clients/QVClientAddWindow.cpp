@@ -745,13 +745,6 @@ void QVClientAddWindow::showAtPoint(const QPointF &point)
         m_localMonitor = platform::EventMonitor::shared()->addLocalMonitor(mask, [self](const Event &event) {
             if (!self)
                 return true;
-            // Ctrl+W closes the pop-up the keyboard is in, as on every
-            // desktop, before the window under it: the bubble finishes as
-            // with Done and the key goes no further.
-            if (self->isCloseKey(event)) {
-                self->done(nullptr);
-                return false;
-            }
             self->closeOnEvent(event);
             return true;
         });
@@ -788,17 +781,6 @@ void QVClientAddWindow::removeMonitors()
         platform::NotificationCenter::defaultCenter().removeObserver(m_resignObserver);
         m_resignObserver = 0;
     }
-}
-
-bool QVClientAddWindow::isCloseKey(const Event &event) const
-{
-    if (event.type() != Event::KeyDown || event.window() != this || !isVisible())
-        return false;
-    const unsigned modifiers = event.modifierFlags()
-                               & (Event::ShiftKeyMask | Event::ControlKeyMask | Event::AlternateKeyMask
-                                  | Event::CommandKeyMask);
-    return modifiers == Event::CommandKeyMask
-           && event.charactersIgnoringModifiers().compare(QLatin1String("w"), Qt::CaseInsensitive) == 0;
 }
 
 const Event &QVClientAddWindow::closeOnEvent(const Event &event)

@@ -123,8 +123,6 @@ public:
 
     // What the monitors do with an event of the application.
     const platform::Event &closeOnEvent(const platform::Event &event);
-    // Ctrl+W pressed in this window: the bubble closes as with Done.
-    bool isCloseKey(const platform::Event &event) const;
     // The list it edits a row of went: it finishes as a press elsewhere does.
     void ownerViewWentAway() override { done(nullptr); }
     // The document shows another state: the client edited may be one of

@@ -2,7 +2,7 @@
 // currency button and a row of its menu, by the mouse and by the keys, each
 // through the window system, then Done.
 
-#include "tests/journeys/JourneyFixture.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 #include "app/QVGroupsController.h"
 #include "controls/QVTextField.h"
 #include "kit/ZVTextField.h"
@@ -24,8 +24,18 @@
 
 namespace {
 
-class ClientCurrencyJourney : public JourneyFixture, public ::testing::WithParamInterface<bool> {
+class ClientCurrencyJourney : public MenuJourneyFixture, public ::testing::WithParamInterface<bool> {
 protected:
+    // Close reaches the bubble through the application's menu, as the
+    // program sets it up.
+    void SetUp() override
+    {
+        JourneyFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        installApplicationMenu();
+    }
+
     // The window of the first client of the list, opened by a double click.
     QVClientAddWindow *openFirstClient()
     {

@@ -28,6 +28,10 @@
 #include "screens/invoices/QVInvoiceViewItem.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "app/QVGroupsController.h"
+#include "app/QVGroupsOutlineView.h"
+#include "kit/ZVTableView.h"
+#include "screens/projects/QVProjectGridViewItem.h"
+#include "screens/projects/QVProjectTableView.h"
 #include "controls/QVBlueTextField.h"
 #include "model/QVProject.h"
 #include "model/QVRecurringInvoice.h"
@@ -507,11 +511,7 @@ class RetypedRateJourney : public FollowInPlaceJourney, public ::testing::WithPa
 protected:
     void TearDown() override
     {
-        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
-            prefs->hide();
-            prefs->setPrefDoc(nullptr);
-            prefs->window()->orderOut();
-        }
+        putPreferencesAway();
         FollowInPlaceJourney::TearDown();
     }
 
@@ -548,19 +548,6 @@ protected:
     static QWidget *lineEditOf(platform::TextField *field)
     {
         return field ? field->findChild<QLineEdit *>() : nullptr;
-    }
-
-    void openPreferencesPane(const QString &pane)
-    {
-        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
-        prefs->setPrefDoc(document);
-        prefs->show();
-        showAndActivate(prefs->window());
-        YRPrefsPanel *panel = prefs->panel();
-        for (int i = 0; i < panel->numberOfItems(); ++i)
-            if (panel->itemIdentifier(i) == pane)
-                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
-        ASSERT_EQ(prefs->currentTabIdentifier(), pane);
     }
 
     void openEditor(Retyped kind, Editor *editor)
@@ -761,6 +748,8 @@ protected:
             editor->select = "SELECT infoEmail FROM Preferences";
             editor->elsewhere = "UPDATE Preferences SET infoEmail = 'elsewhere@example.com', z_opt = z_opt + 1";
             editor->elsewhereValue = QStringLiteral("elsewhere@example.com");
+            editor->before = "UPDATE Preferences SET infoEmail = 'before@example.com', z_opt = z_opt + 1";
+            editor->beforeShown = QStringLiteral("before@example.com");
             return;
         }
         case Retyped::ClientPhone: {
@@ -927,6 +916,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetypedRate{"FollowedInvoiceDiscount", Retyped::InvoiceDiscount, "4", "45", true},
                       RetypedRate{"FollowedTaxRate", Retyped::TaxRate, "2", "25", true},
                       RetypedRate{"FollowedClientPhone", Retyped::ClientPhone, "777", "7775", true},
+                      RetypedRate{"FollowedMyInfoEmail", Retyped::MyInfoEmail, "me@x.or", "me@x.org", true},
                       RetypedRate{"FollowedLineName", Retyped::LineName, "Bolt", "BoltZ", true},
                       RetypedRate{"FollowedInventoryName", Retyped::InventoryName, "Bolt", "BoltZ", true}),
     [](const ::testing::TestParamInfo<RetypedRate> &info) { return std::string(info.param.name); });
@@ -1074,3 +1064,149 @@ TEST_F(FollowInPlaceJourney, ARateBeingTypedKeepsItsCaretThroughAWholeReadingUnd
     EXPECT_FALSE(rate->hasSelectedText());
     EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
 }
+
+// A project renamed by another program while the user is on its page, a
+// line's quantity being typed: the window takes the commit and stays on the
+// same project's page, which shows the new name, and the typing goes on in
+// the line. Before, the Projects screen filled again left the page for the
+// list, whichever way the user had come to the project.
+namespace {
+
+enum class ProjectPageFrom { GridTile, TableRow, SidebarRow };
+
+struct ProjectPage {
+    const char *name;
+    ProjectPageFrom from;
+};
+
+void PrintTo(const ProjectPage &page, std::ostream *os)
+{
+    *os << page.name;
+}
+
+class FollowedRenameJourney : public FollowInPlaceJourney, public ::testing::WithParamInterface<ProjectPage> {
+protected:
+    // The Projects screen in the grid or the table, by a click on the
+    // sidebar's row.
+    QVProjectsController *showProjects(bool table)
+    {
+        QVDatabase *database = document->database();
+        database->disableUndoRegistration();
+        document->preferences()->setTableViewInProjects(table);
+        database->enableUndoRegistration();
+        QVGroupsOutlineView *sidebar = document->groupsController()->groups();
+        const int row = sidebar->rowForItem(QVGroupsController::Item::group(QVGroupsController::ProjectsGroup));
+        if (row < 0)
+            return nullptr;
+        click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+        return document->projectsController();
+    }
+
+    // Opens the project's page as a user does.
+    void openPage(QVProject *project)
+    {
+        QVGroupsController *groups = document->groupsController();
+        switch (GetParam().from) {
+        case ProjectPageFrom::GridTile: {
+            ASSERT_NE(showProjects(false), nullptr);
+            QVProjectGridViewItem *tile = nullptr;
+            for (QVProjectGridViewItem *candidate : viewsOf<QVProjectGridViewItem>(window))
+                if (candidate->project() == project)
+                    tile = candidate;
+            ASSERT_NE(tile, nullptr) << "the grid shows the project";
+            doubleClick(tile);
+            return;
+        }
+        case ProjectPageFrom::TableRow: {
+            QVProjectsController *projects = showProjects(true);
+            ASSERT_NE(projects, nullptr);
+            platform::ViewTableView *rows = projects->tableView()->table();
+            ASSERT_TRUE(waitFor([&] { return rows->numberOfRows() > 0; }));
+            int row = 0;
+            while (row < rows->numberOfRows() && projects->tableView()->projectAtRow(row) != project)
+                ++row;
+            ASSERT_LT(row, rows->numberOfRows()) << "the table shows the project";
+            doubleClick(rows, rows->widgetPointFromView(rows->rectOfRow(row).center()).toPoint());
+            return;
+        }
+        case ProjectPageFrom::SidebarRow: {
+            QVGroupsOutlineView *sidebar = groups->groups();
+            sidebar->expandItem(QVGroupsController::Item::group(QVGroupsController::ProjectsGroup));
+            settle();
+            const int row = sidebar->rowForItem(QVGroupsController::Item::forProject(project));
+            ASSERT_GE(row, 0) << "the sidebar lists the project";
+            click(sidebar, sidebar->widgetPointFromView(sidebar->rectOfRow(row).center()).toPoint());
+            return;
+        }
+        }
+    }
+};
+
+TEST_P(FollowedRenameJourney, AProjectRenamedElsewhereKeepsItsPageAndTheTypingOnIt)
+{
+    document->setWatchInterval(0);
+    QVProject *project = nullptr;
+    QVItem *line = nullptr;
+    for (QVProject *candidate : document->database()->getProjects())
+        for (QVItem *item : candidate->items())
+            if (!line && dynamic_cast<QVMaterial *>(item) && !item->invoice()
+                && candidate->status().value_or(0) != QVProjectStatusClosed) {
+                project = candidate;
+                line = item;
+            }
+    ASSERT_NE(project, nullptr) << "the sample has an open project with a material not invoiced";
+    ASSERT_NO_FATAL_FAILURE(openPage(project));
+    QVProjectsController *projects = document->projectsController();
+    ASSERT_TRUE(waitFor([&] { return projects->isInProjectInfoView() && projects->infoProject() == project; }))
+        << "the project's page opens";
+    const auto quantity = [&]() -> QLineEdit * {
+        for (QVProjectViewItem *row : viewsOf<QVProjectViewItem>(window))
+            if (row->item() == line && row->quantity())
+                return row->quantity()->field()->findChild<QLineEdit *>();
+        return nullptr;
+    };
+    QPointer<QLineEdit> typing = quantity();
+    ASSERT_NE(typing, nullptr) << "the page lists the line";
+    click(typing);
+    key(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("73"));
+    ASSERT_EQ(typing->text(), QStringLiteral("73"));
+    // Saved under the user's hands, the typing goes on in the field: the
+    // window takes other programs' commits again.
+    key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); })) << "the save did not end";
+    ASSERT_EQ(QApplication::focusWidget(), typing.data());
+    const int caret = typing->cursorPosition();
+
+    const quint64 followed = document->followedInPlace();
+    ASSERT_TRUE(commitElsewhere(document->filePath(),
+                                "UPDATE Project SET name = 'Renamed elsewhere', z_opt = z_opt + 1 WHERE z_pk = "
+                                    + QByteArray::number(project->objectID().key())));
+    document->setWatchInterval(1);
+    const bool tookIt = waitFor([&] { return document->followedInPlace() > followed; }, 10000);
+    document->setWatchInterval(0);
+    settle();
+    ASSERT_TRUE(tookIt) << "the commit was not followed";
+    ASSERT_EQ(project->name(), QStringLiteral("Renamed elsewhere"));
+
+    EXPECT_TRUE(projects->isInProjectInfoView()) << "the window left the project's page";
+    EXPECT_EQ(projects->infoProject(), project) << "the page shows another project";
+    QVProjectInfoTopView *top = projects->topView();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->projectNameField()->field()->text(), QStringLiteral("Renamed elsewhere"))
+        << "the page shows the name from before";
+    typing = quantity();
+    ASSERT_NE(typing, nullptr) << "the line went from the page";
+    EXPECT_EQ(QApplication::focusWidget(), typing.data()) << "the keyboard left the line's quantity";
+    EXPECT_EQ(typing->text(), QStringLiteral("73")) << "the typing was lost";
+    EXPECT_EQ(typing->cursorPosition(), caret) << "the caret moved";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FollowedRenameJourney,
+                         ::testing::Values(ProjectPage{"GridTile", ProjectPageFrom::GridTile},
+                                           ProjectPage{"TableRow", ProjectPageFrom::TableRow},
+                                           ProjectPage{"SidebarRow", ProjectPageFrom::SidebarRow}),
+                         [](const ::testing::TestParamInfo<ProjectPage> &info) { return std::string(info.param.name); });
+
+} // namespace

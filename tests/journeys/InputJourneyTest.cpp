@@ -113,11 +113,7 @@ protected:
     {
         // The preferences window is shared by every test: a later one must
         // not find it still on the screen (the Window menu would list it).
-        if (m_prefs) {
-            m_prefs->hide();
-            m_prefs->setPrefDoc(nullptr);
-            m_prefs->window()->orderOut();
-        }
+        putPreferencesAway();
         JourneyFixture::TearDown();
     }
 

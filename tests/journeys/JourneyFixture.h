@@ -18,6 +18,8 @@
 
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "preferences/QVPreferencesController.h"
+#include "preferences/YRPrefsPanel.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -280,6 +282,49 @@ protected:
     {
         const QList<T *> all = viewsOf<T>(root ? root : window, visibleOnly);
         return all.isEmpty() ? nullptr : all.first();
+    }
+
+    // The shared preferences window over the document, shown and active,
+    // on the pane of its toolbar's item `item`, chosen by a click on the
+    // item, once the window has taken the pane's size.
+    void openPreferencesPaneAt(int item)
+    {
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        prefs->setPrefDoc(document);
+        prefs->show();
+        showAndActivate(prefs->window());
+        YRPrefsPanel *panel = prefs->panel();
+        ASSERT_LT(item, panel->numberOfItems());
+        click(panel, panel->widgetPointFromView(panel->itemRect(item).center()).toPoint());
+        // The window takes the pane's size in an animation.
+        QSize was;
+        for (int i = 0; i < 40 && prefs->window()->size() != was; ++i) {
+            was = prefs->window()->size();
+            wait(60);
+        }
+    }
+
+    // The same, the pane named by its identifier.
+    void openPreferencesPane(const QString &identifier)
+    {
+        YRPrefsPanel *panel = QVPreferencesController::sharedInstance()->panel();
+        int item = 0;
+        while (item < panel->numberOfItems() && panel->itemIdentifier(item) != identifier)
+            ++item;
+        ASSERT_LT(item, panel->numberOfItems()) << "no pane " << identifier.toStdString();
+        ASSERT_NO_FATAL_FAILURE(openPreferencesPaneAt(item));
+        ASSERT_EQ(QVPreferencesController::sharedInstance()->currentTabIdentifier(), identifier);
+    }
+
+    // The preferences window is shared by every test: a later one must not
+    // find it still on the screen, nor bound to a document gone.
+    static void putPreferencesAway()
+    {
+        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
+            prefs->hide();
+            prefs->setPrefDoc(nullptr);
+            prefs->window()->orderOut();
+        }
     }
 
     // The sample with a password, saved and opened again: it opens locked,

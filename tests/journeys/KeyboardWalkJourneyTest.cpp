@@ -12,8 +12,8 @@
 // windows are the application's own: a new screen, pane, field, button or
 // the panel it opens joins the walk by itself.
 
-#include "tests/journeys/JourneyFixture.h"
 #include "tests/journeys/MachineKeptAway.h"
+#include "tests/journeys/MenuJourneyFixture.h"
 
 #include "app/QVApplication.h"
 #include "app/QVApplicationDelegate.h"
@@ -149,7 +149,7 @@ bool readsAfter(const QWidget *a, const QWidget *b)
     return !(oneLine && rb.right() < ra.left());
 }
 
-class KeyboardWalk : public JourneyFixture {
+class KeyboardWalk : public MenuJourneyFixture {
 protected:
     void SetUp() override
     {
@@ -172,15 +172,12 @@ protected:
         menus->showStatusMenu(document);
         host = dynamic_cast<QVInAppStatusItemHost *>(menus->statusItem());
         showAndActivate(window);
+        m_window = window;
     }
 
     void TearDown() override
     {
-        if (prefs) {
-            prefs->hide();
-            prefs->setPrefDoc(nullptr);
-            prefs->window()->orderOut();
-        }
+        putPreferencesAway();
         if (QVNewTimerWindow *timers = QVNewTimerWindow::existingInstance();
             timers && timers->popUpWindow() && timers->popUpWindow()->isVisible())
             timers->closeWindow();
@@ -194,7 +191,7 @@ protected:
             QVStatusMenuController::setHostFactory(QVStatusMenuController::defaultHostFactory());
         }
         settle();
-        JourneyFixture::TearDown();
+        MenuJourneyFixture::TearDown();
     }
 
     static void press(Window *in, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -388,19 +385,24 @@ protected:
         return app ? app->keyWindow() : nullptr;
     }
 
-    // A panel the keys opened: walked, then closed by `key`; the keyboard
-    // shows again in the document window.
-    void walkPanelAndClose(Window *panel, Qt::Key key, const QString &where, const QString &typed = QString())
+    // A panel the keys opened: walked, then closed by `key` (Escape and
+    // Close give up what the walk did there, Return finishes it); the
+    // keyboard shows again in the document window, which stays.
+    void walkPanelAndClose(Window *panel, Qt::Key key, const QString &where, const QString &typed = QString(),
+                           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ASSERT_NE(panel, nullptr) << where.toStdString();
         ASSERT_TRUE(waitFor([panel] { return panel->isVisible(); })) << where.toStdString() << ": it opens";
-        if (key == Qt::Key_Escape)
+        if (key != Qt::Key_Return)
             tabRound(panel, where);
         else
             type(typed);
-        press(panel, key);
-        EXPECT_TRUE(waitFor([panel] { return !panel->isVisible(); }))
-            << where.toStdString() << (key == Qt::Key_Escape ? ": Escape closes it" : ": Return finishes it");
+        QPointer<Window> guard = panel;
+        keyThatMayClose(panel, key, modifiers);
+        EXPECT_TRUE(waitFor([guard] { return !guard || !guard->isVisible(); }))
+            << where.toStdString() << ": " << closingName(key, modifiers) << " closes it";
+        if (!documentWindowStays(where))
+            return;
         showAndActivate(window);
         settle();
         View *back = keyView(window);
@@ -427,7 +429,7 @@ protected:
         for (int i = 0; i < 40; ++i)
             press(window, Qt::Key_Up);
         QSet<QString> seen;
-        for (int row = 0; row < 40; ++row) {
+        for (int row = 0; row < 40 && !m_documentWent; ++row) {
             const QString where = QStringLiteral("screen %1 (%2)")
                                       .arg(row)
                                       .arg(QString::fromLatin1(groups->currentController()
@@ -438,6 +440,8 @@ protected:
             if (!seen.contains(shownScreen)) {
                 seen.insert(shownScreen);
                 onScreen(where);
+                if (m_documentWent)
+                    break;
             }
             // Back to the sidebar, on the row it was on, on to the next row.
             toSidebar();
@@ -481,6 +485,22 @@ protected:
         keysTo(window, document->groupsController()->groups());
     }
 
+    static std::string closingName(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        return QKeySequence(int(modifiers) | int(key)).toString().toStdString();
+    }
+
+    // Whether the document and its window are still there; a walk that
+    // closed them goes no further.
+    bool documentWindowStays(const QString &where)
+    {
+        if (!m_documentWent && (!m_window || !m_window->isVisible() || !document || document->isClosed())) {
+            m_documentWent = true;
+            ADD_FAILURE() << where.toStdString() << ": the document's window went with what was closed";
+        }
+        return !m_documentWent;
+    }
+
     // The windows of ours shown now.
     static QSet<Window *> shownWindows()
     {
@@ -507,7 +527,7 @@ protected:
             if (stop->canBePressed())
                 stops.append(stop);
         for (const QPointer<View> &stop : std::as_const(stops)) {
-            if (*presses >= MaxPresses)
+            if (*presses >= MaxPresses || m_documentWent)
                 return;
             if (!stop || stop->window() != window || !stop->isVisible() || !stop->canBePressed())
                 continue;
@@ -520,6 +540,8 @@ protected:
             ++*presses;
             const QString pressing = where + QStringLiteral(", Space on ") + nameOf(stop);
             pressAndWalk(stop, pressing, opened);
+            if (m_documentWent)
+                return;
             if (stop && stop->window() == window && stop->isVisible())
                 continue;
             // The press showed another screen (a new invoice, a new
@@ -570,7 +592,8 @@ protected:
             walked = true;
             const QString what = QString::fromLatin1(key->metaObject()->className());
             opened->append(what);
-            walkPanelAndClose(key, Qt::Key_Escape, where + QStringLiteral(" opens ") + what);
+            walkPanelAndClose(key, m_closingKey, where + QStringLiteral(" opens ") + what, QString(),
+                              m_closingModifiers);
         };
         QTimer watch;
         watch.setInterval(20);
@@ -588,17 +611,25 @@ protected:
         watch.stop();
         if (walked)
             return;
+        if (!documentWindowStays(where))
+            return;
         // A window that leaves the keyboard in the document window (a
         // menu of ours, which takes its keys there) closes on Escape.
-        for (Window *shown : shownWindows()) {
-            if (before.contains(shown))
+        QList<QPointer<Window>> left;
+        for (Window *shown : shownWindows())
+            if (!before.contains(shown))
+                left.append(shown);
+        for (const QPointer<Window> &guard : std::as_const(left)) {
+            if (!guard || !guard->isVisible())
                 continue;
-            const QString what = QString::fromLatin1(shown->metaObject()->className());
+            const QString what = QString::fromLatin1(guard->metaObject()->className());
             opened->append(what);
-            QPointer<Window> guard = shown;
-            press(window, Qt::Key_Escape);
+            keyThatMayClose(window, m_closingKey, m_closingModifiers);
             EXPECT_TRUE(waitFor([guard] { return !guard || !guard->isVisible(); }))
-                << where.toStdString() << " opens " << what.toStdString() << ": Escape closes it";
+                << where.toStdString() << " opens " << what.toStdString() << ": "
+                << closingName(m_closingKey, m_closingModifiers) << " closes it";
+            if (!documentWindowStays(where + QStringLiteral(" opens ") + what))
+                return;
             if (guard && guard->isVisible())
                 guard->orderOut();
         }
@@ -623,6 +654,11 @@ protected:
     QPointer<QVStatusMenuController> menus;
     QVInAppStatusItemHost *host = nullptr;
     QSet<QString> m_pressed;
+    // The key that closes what a press opens.
+    Qt::Key m_closingKey = Qt::Key_Escape;
+    Qt::KeyboardModifiers m_closingModifiers = Qt::NoModifier;
+    QPointer<Window> m_window;
+    bool m_documentWent = false;
     QPointer<QVPreferencesController> prefs;
 };
 
@@ -658,6 +694,28 @@ TEST_F(KeyboardWalk, EveryPanelAPressOpensIsWalkedAndClosedByEscape)
         away.noted << QStringLiteral("mail program");
     std::cout << "[ walked   ] " << presses << " presses; opened: " << opened.join(QStringLiteral(", ")).toStdString()
               << "\n[ answered ] " << away.noted.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// The same walk with Close (Control-W, through the application's menu) in
+// place of Escape: each window a press opens (a bubble, a pop-over, a
+// sheet, a panel, a list) is the one that goes, the way its Escape ends it,
+// and never the document's window beneath it.
+TEST_F(KeyboardWalk, EveryPanelAPressOpensClosesByControlWAndTheWindowStays)
+{
+    ASSERT_NO_FATAL_FAILURE(installApplicationMenu());
+    MachineKeptAway away;
+    m_closingKey = Qt::Key_W;
+    m_closingModifiers = Qt::ControlModifier;
+    int presses = 0;
+    QStringList opened;
+    const int walked = walkEveryScreen([&](const QString &where) {
+        const QList<View *> went = tabRound(window, where);
+        pressEveryStop(went, where, &presses, &opened);
+    });
+    ASSERT_FALSE(m_documentWent);
+    EXPECT_GE(walked, 6) << "every screen was walked";
+    EXPECT_GE(opened.size(), 3) << "the presses open the screens' panels";
+    std::cout << "[ closed   ] by Control-W: " << opened.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
 
 // Each pane of the preferences: Control-Tab and Control-Page Down go round

@@ -137,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(WaysAway, PopUpOwnerJourney,
 
 // Ctrl+W on a new document with changes, with a pop-up up over its window
 // (the covers window grown out of the template strip; the Style list of
-// template covers, which floats without the keyboard): the pop-up goes
-// before the save question shows, and stays gone once Cancel keeps the
-// document.
+// template covers, which floats without the keyboard): the pop-up in front
+// is what goes, as its Escape ends it, with no question and the window
+// kept; Ctrl+W again asks about the changes with nothing up under the
+// question, and Cancel keeps the document.
 TEST_F(PopUpOwnerJourney, EveryPopUpGoesBeforeTheSaveQuestionOfClose)
 {
     enum class Up { Covers, StyleList };
@@ -199,15 +200,19 @@ TEST_F(PopUpOwnerJourney, EveryPopUpGoesBeforeTheSaveQuestionOfClose)
         }
 
         int questions = 0;
-        bool upAtTheQuestion = true;
+        bool upAtTheQuestion = false;
         platform::Alert::setResponderForTesting([&](const platform::Alert &) {
             ++questions;
             upAtTheQuestion = up && up->isVisible();
             return int(platform::Alert::SecondButtonReturn); // Cancel
         });
         keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return !up || !up->isVisible(); })) << "Ctrl+W leaves the pop-up up";
+        EXPECT_EQ(questions, 0) << "Ctrl+W went past the pop-up to the document";
+        ASSERT_TRUE(!fresh->isClosed() && shown->isVisible()) << "Ctrl+W closed the window under the pop-up";
+        keyThatMayClose(shown, Qt::Key_W, Qt::ControlModifier);
         platform::Alert::setResponderForTesting({});
-        EXPECT_EQ(questions, 1) << "Ctrl+W asks about the changes";
+        EXPECT_EQ(questions, 1) << "Ctrl+W again asks about the changes";
         EXPECT_FALSE(upAtTheQuestion) << "the pop-up was up, drawn and dead, under the save question";
         EXPECT_TRUE(!up || !up->isVisible());
         EXPECT_FALSE(fresh->isClosed());

@@ -88,11 +88,7 @@ protected:
 
     void TearDown() override
     {
-        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
-            prefs->hide();
-            prefs->setPrefDoc(nullptr);
-            prefs->window()->orderOut();
-        }
+        putPreferencesAway();
         platform::Alert::setResponderForTesting({});
         platform::SavePanel::setResponderForTesting({});
         MenuJourneyFixture::TearDown();
@@ -121,15 +117,8 @@ protected:
     // the user edits it: the pane chosen, the cell clicked twice.
     void editVatRate()
     {
+        ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QVPreferencesController::TaxesPane));
         QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
-        prefs->setPrefDoc(document);
-        prefs->show();
-        showAndActivate(prefs->window());
-        YRPrefsPanel *panel = prefs->panel();
-        for (int i = 0; i < panel->numberOfItems(); ++i)
-            if (panel->itemIdentifier(i) == QVPreferencesController::TaxesPane)
-                click(panel, panel->widgetPointFromView(panel->itemRect(i).center()).toPoint());
-        ASSERT_EQ(prefs->currentTabIdentifier(), QVPreferencesController::TaxesPane);
         int vat = -1;
         for (int row = 0; row < prefs->taxes().size(); ++row)
             if (prefs->taxes().at(row)->name() == QStringLiteral("VAT"))
@@ -743,15 +732,6 @@ protected:
         MenuJourneyFixture::TearDown();
     }
 
-    static void putPreferencesAway()
-    {
-        if (QVPreferencesController *prefs = QVPreferencesController::existingInstance()) {
-            prefs->hide();
-            prefs->setPrefDoc(nullptr);
-            prefs->window()->orderOut();
-        }
-    }
-
     QStringList wholeFile(const QString &path)
     {
         return wholeFileAlone(path, dir.filePath(QStringLiteral("whole-%1.sqlite").arg(++copies)));
@@ -836,19 +816,8 @@ protected:
             return;
         }
         case EditorPlace::Preferences: {
+            ASSERT_NO_FATAL_FAILURE(openPreferencesPaneAt(pane));
             QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
-            prefs->setPrefDoc(document);
-            prefs->show();
-            showAndActivate(prefs->window());
-            YRPrefsPanel *panel = prefs->panel();
-            ASSERT_LT(pane, panel->numberOfItems());
-            click(panel, panel->widgetPointFromView(panel->itemRect(pane).center()).toPoint());
-            // The window takes the pane's size in an animation.
-            QSize was;
-            for (int i = 0; i < 40 && prefs->window()->size() != was; ++i) {
-                was = prefs->window()->size();
-                wait(60);
-            }
             *in = prefs->window();
             *page = prefs->window()->contentView();
             return;

@@ -12,6 +12,7 @@
 // window was closed with the list of clients open.
 
 #include "tests/journeys/FileAlone.h"
+#include <QScopeGuard>
 #include "tests/journeys/MenuJourneyFixture.h"
 
 #include "controls/QVBlueTextField.h"
@@ -22,6 +23,7 @@
 #include "model/QVClient.h"
 #include "model/QVInvoice.h"
 #include "model/QVPayment.h"
+#include "platform/ui/Button.h"
 #include "screens/invoices/QVAmountField.h"
 #include "screens/invoices/QVInvoiceAddPaymentWindow.h"
 #include "screens/invoices/QVInvoiceInfoTopView.h"
@@ -120,8 +122,9 @@ TEST_F(TypedInputKeptJourney, AnAmountTypedInAddPaymentStaysWhenTheUserTurnsElse
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(panel && panel->isVisible()) << "a press on the menu bar leaves the panel";
     EXPECT_EQ(typedAmount(panel), QStringLiteral("55.5"));
-    // File → Close goes to the panel, which has no close button: nothing
-    // goes. Close Document asks about the payment, and Go Back keeps it all.
+    file->close();
+    settle();
+    // Close Document asks about the payment, and Go Back keeps it all.
     const auto choose = [&](QMenu *menu, const QString &title) {
         QAction *found = nullptr;
         for (QAction *action : menu->actions())
@@ -131,10 +134,6 @@ TEST_F(TypedInputKeptJourney, AnAmountTypedInAddPaymentStaysWhenTheUserTurnsElse
         click(menu, menu->actionGeometry(found).center());
     };
     QPointer<QVDocument> watched(document);
-    choose(file, QStringLiteral("Close"));
-    ASSERT_TRUE(watched && !watched->isClosed()) << "File → Close does not close the document unasked";
-    ASSERT_TRUE(panel && panel->isVisible());
-    EXPECT_EQ(typedAmount(panel), QStringLiteral("55.5"));
     QMenu *windows = openMenuBarMenu(window, QStringLiteral("Window"));
     ASSERT_NE(windows, nullptr);
     ASSERT_TRUE(panel && panel->isVisible());
@@ -164,8 +163,10 @@ TEST_F(TypedInputKeptJourney, AnAmountTypedInAddPaymentStaysWhenTheUserTurnsElse
         << stored.join(u',').toStdString();
 }
 
-// The ways that do let the panel go: Cancel and Escape in the panel with an
-// amount typed, and a press on the menu bar with nothing typed.
+// The ways that do let the panel go: Cancel, Escape and Close (Control-W
+// in the panel, File → Close from the window under it: the panel in front
+// ends as its Escape ends it, never the window under it) with an amount
+// typed, and a press on the menu bar with nothing typed.
 TEST_F(TypedInputKeptJourney, ThePanelGoesOnTheUsersWordOrWhenItHoldsNothingTyped)
 {
     const struct {
@@ -177,6 +178,21 @@ TEST_F(TypedInputKeptJourney, ThePanelGoesOnTheUsersWordOrWhenItHoldsNothingType
         {"Cancel", true,
          [](platform::Window *, QVInvoiceAddPaymentWindow *panel) {
              click(panel->cancelButton());
+         }},
+        {"Control-W", true,
+         [](platform::Window *, QVInvoiceAddPaymentWindow *panel) {
+             keyThatMayClose(panel, Qt::Key_W, Qt::ControlModifier);
+         }},
+        {"File → Close from the document's window", true,
+         [](platform::Window *in, QVInvoiceAddPaymentWindow *) {
+             QMenu *menu = openMenuBarMenu(in, QStringLiteral("File"));
+             ASSERT_NE(menu, nullptr);
+             for (QAction *action : menu->actions())
+                 if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Close")) {
+                     click(menu, menu->actionGeometry(action).center());
+                     return;
+                 }
+             ADD_FAILURE() << "the File menu has no Close";
          }},
         {"menu bar, nothing typed", false,
          [](platform::Window *in, QVInvoiceAddPaymentWindow *) {
@@ -198,8 +214,10 @@ TEST_F(TypedInputKeptJourney, ThePanelGoesOnTheUsersWordOrWhenItHoldsNothingType
             key(Qt::Key_A, Qt::ControlModifier);
             type(QStringLiteral("12"));
         }
+        QPointer<platform::Window> under = window;
         c.leave(window, panel);
         EXPECT_TRUE(waitFor([&] { return !panel || !panel->isVisible(); })) << "the panel goes";
+        ASSERT_TRUE(under && under->isVisible() && !document->isClosed()) << "the document's window went with it";
         EXPECT_EQ(invoice->payments().size(), paymentsBefore);
         EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
     }
@@ -222,7 +240,7 @@ TEST_F(TypedInputKeptJourney, AClientFieldLeftWithATextNamingNoClientKeepsTheCli
         {"B, a click in another field", QStringLiteral("B"), Leave::Click, QStringLiteral("Sofia Ramirez")},
         {"Brig, Tab", QStringLiteral("Brig"), Leave::Tab, QStringLiteral("David Okafor")},
         {"emptied, Tab", QString(), Leave::Tab, QStringLiteral("<no client>")},
-        {"B, Control-W with the list open", QStringLiteral("B"), Leave::CloseWindow,
+        {"B, Control-W with the list open, then again", QStringLiteral("B"), Leave::CloseWindow,
          QStringLiteral("Sofia Ramirez")},
     };
     const QString number = QStringLiteral("INV-0005");
@@ -270,6 +288,11 @@ TEST_F(TypedInputKeptJourney, AClientFieldLeftWithATextNamingNoClientKeepsTheCli
             click(header->orderField()->field());
             break;
         case Leave::CloseWindow:
+            // The list is the pop-up in front: Close ends it as Escape
+            // does, the window under it stays; Close again closes that.
+            keyThatMayClose(window, Qt::Key_W, Qt::ControlModifier);
+            EXPECT_FALSE(QVClientsPopUp::sharedInstance()->isVisible()) << "Control-W leaves the list up";
+            ASSERT_TRUE(watched && !watched->isClosed()) << "Control-W went past the list to the window";
             keyThatMayClose(window, Qt::Key_W, Qt::ControlModifier);
             break;
         }
@@ -289,6 +312,41 @@ TEST_F(TypedInputKeptJourney, AClientFieldLeftWithATextNamingNoClientKeepsTheCli
             ASSERT_TRUE(waitFor([&] { return !document->isDocumentEdited(); }));
         }
         EXPECT_EQ(clientOfFileAlone(path, number), QStringList{c.expected});
+    }
+}
+
+// A sheet of the preferences (a new currency's) with a title typed, closed
+// by Escape and by Close (Control-W): each ends it as its Cancel does, no
+// currency is added, and the preferences window under it stays.
+TEST_F(TypedInputKeptJourney, ASheetGoesByCloseAsByItsCancelAndTheWindowUnderItStays)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Control-W", Qt::Key_W, Qt::ControlModifier}};
+    const auto remove = qScopeGuard([] { putPreferencesAway(); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(openPreferencesPane(QVPreferencesController::CurrenciesPane));
+        QVPreferencesController *prefs = QVPreferencesController::sharedInstance();
+        QPointer<platform::Window> under = prefs->window();
+        platform::Button *add = nullptr;
+        for (platform::Button *button : viewsOf<platform::Button>(under))
+            if (button->title() == QStringLiteral("+"))
+                add = button;
+        ASSERT_NE(add, nullptr) << "the currencies pane has its + button";
+        const qsizetype currencies = document->database()->getCurrencies().size();
+        click(add);
+        QPointer<platform::Window> sheet = prefs->currenciesNewWindow();
+        ASSERT_TRUE(sheet && waitFor([&] { return sheet->isVisible(); })) << "+ opens the new currency's sheet";
+        showAndActivate(sheet);
+        type(QStringLiteral("Zloty"));
+        keyThatMayClose(sheet, c.key, c.modifiers);
+        EXPECT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed up";
+        ASSERT_TRUE(under && under->isVisible()) << "the preferences window went with the sheet";
+        EXPECT_EQ(document->database()->getCurrencies().size(), currencies) << "a currency was added";
+        putPreferencesAway();
     }
 }
 
