@@ -162,8 +162,10 @@ constexpr qint64 CacheWriteStepNanoseconds = 4'000'000;
 // Totals written are saved once this many invoices wait for a save: a save
 // writes every row it holds in one go on the window's thread, and the
 // totals of a pass that found thousands wrong (another program's change of
-// thousands of lines) held the window for a third of a second and more.
-constexpr int CacheRowsPerSave = 1000;
+// thousands of lines) held the window for a third of a second and more;
+// saves of a thousand still held it 15 to 30 ms each at 100,000 invoices,
+// up to twice that on a busy machine.
+constexpr int CacheRowsPerSave = 250;
 // How often results waiting for the check of the file look again.
 constexpr int CacheWriteRetryMilliseconds = 50;
 
@@ -2315,6 +2317,9 @@ void QVDocument::saveForCacheOperation()
         if (info.exists())
             setFileModificationDate(info.lastModified());
     }
+    // A pass over many invoices saves many times in a row: their log goes
+    // into the file meanwhile, not in the save that happens to fill it.
+    foldLogMeanwhile();
 }
 
 void QVDocument::updateInvoiceCacheWithObjectId(const platform::ObjectID &objectID)
@@ -2876,12 +2881,15 @@ void QVDocument::writeCacheResultsStep()
         if (!self)
             return;
         if (m_cacheRowsUnsaved >= CacheRowsPerSave && !storeWorkUnderWay()) {
-            // A save of its own ends the step.
+            // A save of its own ends the step; the end of the operation (the
+            // screens reloaded) waits for the next one, since the save and
+            // the screens' sums in one step held the window for both.
             saveForCacheOperation();
             if (!self)
                 return;
-            if (!end)
-                break;
+            if (end)
+                m_cacheResults.push_front(std::move(*end));
+            break;
         }
         if (end)
             cacheOperationDidEnd(end->afterWholePass, end->complete, end->notComputed);

@@ -60,6 +60,9 @@ constexpr int CheckAttempts = 50;
 constexpr int CheckRetryMilliseconds = 100;
 // How long the checkpoint of a store that goes waits for readers.
 constexpr int ClosingCheckpointWaitMilliseconds = 250;
+// Pages of the log past which a commit folds it into the file itself (32
+// MiB; SQLite's default is a thousand).
+constexpr int LogPagesFoldedByCommit = 8192;
 // The document's own values in zmeta, kept apart from the store's entries.
 const QString DocumentValuePrefix = QStringLiteral("document.");
 // A save's mark in the log: the key of one that names no rows is its
@@ -1836,8 +1839,16 @@ std::unique_ptr<Connection> PersistentStore::openConnection(StoreError *error) c
                            QStringLiteral("The document “%1” was moved or replaced on the disk.").arg(documentName()));
         return nullptr;
     }
-    if (!spare)
+    if (!spare) {
         c->exec("PRAGMA synchronous=FULL");
+        // The log goes into the file after a save, a follow and the saves
+        // the application makes by itself, the last two on a thread of
+        // their own (see Document::foldLogIntoFile). SQLite's own fold, at
+        // the commit that grows the log past a thousand pages, made the
+        // window that committed copy them and flush the file: it stays
+        // only for a log that grew far past that meanwhile.
+        c->exec("PRAGMA wal_autocheckpoint=" + QByteArray::number(LogPagesFoldedByCommit));
+    }
     return c;
 }
 

@@ -1386,6 +1386,15 @@ void Document::logFolded(quint64 generation, quint64 commits, int attempt, bool 
     m_foldTimer.start(m_foldAttempt < QuickAttempts ? 100 : 1000);
 }
 
+void Document::foldLogMeanwhile()
+{
+    // As the watch asks for it: one waiting to be tried again keeps its
+    // own time, and one under way folds again once it is done.
+    if (!m_closed && m_store && !isUntitled() && !m_foldTimer.isActive() && m_store->integrityKnown()
+        && m_store->commitsMade() != m_commitsFolded)
+        foldLogIntoFile(0);
+}
+
 void Document::foldLogIntoFileNow()
 {
     // A save's own fold: the file alone holds the save once it returns (a

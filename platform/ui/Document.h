@@ -354,6 +354,11 @@ protected:
     };
     // Whether a save, Save As, copy or revert has the store in hand.
     bool storeWorkUnderWay() const { return m_storeWork > 0; }
+    // What the context's own saves left in the log goes into the file on a
+    // thread of its own (as after a follow), for saves the application
+    // makes by itself many at a time: left to the save that filled the
+    // log, the copy and the flush held the window that made it.
+    void foldLogMeanwhile();
     // Every save of the document's context meets another program's write
     // here, whatever set it going (Save, an autosave, the totals of an
     // invoice just added, a deletion, a paste, a drag, a timer stopped):

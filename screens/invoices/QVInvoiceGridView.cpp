@@ -102,8 +102,10 @@ void QVInvoiceGridView::prepareSearch()
     }
     QVCurrency *currency = database->getDefaultCurrency();
     // A few milliseconds a slice, so that a key typed meanwhile waits no
-    // longer than that.
-    constexpr qsizetype step = 256;
+    // longer than that: the slice looks at the clock after every step, and
+    // a step of 256 invoices reading their texts took up to 25 ms on a busy
+    // machine at 100,000 invoices.
+    constexpr qsizetype step = 64;
     QElapsedTimer slice;
     slice.start();
     bool done = false;

@@ -55,21 +55,31 @@ bool QVInvoiceListSearch::prepare(Part part, const QList<QVInvoice *> &invoices,
 
 bool QVInvoiceListSearch::prepare(Part part, const QVariantList &invoices, qsizetype count)
 {
+    // A list of values made anew (a reload, the file read again) is
+    // converted a part at a time too, ahead of its texts: converted whole
+    // in one step it held the window at a hundred thousand invoices.
+    if (!convertObjects(part, invoices, ObjectsConvertedPerStep * std::max<qsizetype>(count, 1)))
+        return false;
     return prepare(part, objectsOf(part, invoices), count);
+}
+
+bool QVInvoiceListSearch::convertObjects(Part part, const QVariantList &invoices, qsizetype count)
+{
+    Last &last = m_last[part];
+    if (invoices.isEmpty() || !invoices.isSharedWith(last.values)) {
+        last.values = invoices;
+        last.valueObjects = QList<QVInvoice *>();
+    }
+    const qsizetype end = std::min(invoices.size(), last.valueObjects.size() + count);
+    for (qsizetype position = last.valueObjects.size(); position < end; ++position)
+        last.valueObjects.append(dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(invoices.at(position))));
+    return last.valueObjects.size() == invoices.size();
 }
 
 QList<QVInvoice *> QVInvoiceListSearch::objectsOf(Part part, const QVariantList &invoices)
 {
-    Last &last = m_last[part];
-    if (!invoices.isEmpty() && invoices.isSharedWith(last.values))
-        return last.valueObjects;
-    QList<QVInvoice *> objects;
-    objects.reserve(invoices.size());
-    for (const QVariant &entry : invoices)
-        objects.append(dynamic_cast<QVInvoice *>(platform::StoreValues::toObject(entry)));
-    last.values = invoices;
-    last.valueObjects = objects;
-    return objects;
+    convertObjects(part, invoices, invoices.size());
+    return m_last[part].valueObjects;
 }
 
 platform::Context *QVInvoiceListSearch::contextOf(const QList<QVInvoice *> &invoices)

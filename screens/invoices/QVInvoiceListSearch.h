@@ -65,6 +65,11 @@ private:
     // The invoices held by a list of values, converted once per list: a list
     // that is still shared with the one converted last holds the same values.
     QList<QVInvoice *> objectsOf(Part part, const QVariantList &invoices);
+    // Converts up to `count` more of the list's values (the list kept from
+    // now on, if it is another); true when all of them are converted.
+    bool convertObjects(Part part, const QVariantList &invoices, qsizetype count);
+    // How many values a step of reading `count` texts ahead converts, per text.
+    static constexpr qsizetype ObjectsConvertedPerStep = 16;
 
     static platform::Context *contextOf(const QList<QVInvoice *> &invoices);
     // Brings the part's table to the list and the kept texts as they are,

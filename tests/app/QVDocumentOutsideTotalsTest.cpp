@@ -923,9 +923,10 @@ TEST_F(DocumentOutsideTotalsTest, TotalsComeTrueWhileAnotherProgramKeepsCommitti
 
 // Another program turns the taxes on or off, so that the pass over every
 // invoice finds more than a thousand totals to put right: they go into the
-// file in saves of about a thousand invoices each, never in one save that
+// file in saves of a few hundred invoices each, never in one save that
 // grows with the document (each save writes its rows in one go on the
-// window's thread).
+// window's thread), and what the saves add to the log goes into the file
+// on a thread of its own (the watch, which folds it too, is off here).
 TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
 {
     QPointer<QVDocument> document = openedReference(QStringLiteral("saved-in-steps.qvdb"), 2500);
@@ -934,6 +935,7 @@ TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
 
     qsizetype largest = 0;
     qsizetype saved = 0;
+    quint64 foldsAtLastSave = 0;
     const platform::Context *context = document->managedObjectContext();
     const auto token = platform::NotificationCenter::defaultCenter().addObserver(
         platform::Context::DidSaveNotification, context, [&](const platform::Notification &notification) {
@@ -941,6 +943,7 @@ TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
                 notification.userInfo.value(platform::Context::UpdatedObjectsKey).value<platform::ObjectList>().size();
             largest = std::max(largest, rows);
             saved += rows;
+            foldsAtLastSave = platform::PersistentStore::checkpointsMeanwhileForTesting();
         });
     const auto unobserve = qScopeGuard([token] { platform::NotificationCenter::defaultCenter().removeObserver(token); });
     ASSERT_TRUE(followCommitElsewhere(document, "UPDATE Preferences SET taxesEnabled = NOT coalesce(taxesEnabled, 0), "
@@ -950,6 +953,8 @@ TEST_F(DocumentOutsideTotalsTest, ThePassesTotalsAreSavedInBoundedSteps)
     ASSERT_TRUE(document);
     ASSERT_EQ(document->managedObjectContext(), context) << "the window read the file again instead of following it";
     ASSERT_GT(saved, 2000) << "the pass put too few totals right to need saves in steps";
-    EXPECT_LE(largest, 1100) << "one save wrote " << largest << " of the " << saved << " invoices the pass put right";
+    EXPECT_LE(largest, 300) << "one save wrote " << largest << " of the " << saved << " invoices the pass put right";
+    EXPECT_TRUE(waitUntil([&] { return platform::PersistentStore::checkpointsMeanwhileForTesting() > foldsAtLastSave; }))
+        << "the log of the pass's last save was not folded into the file on a thread of its own";
     EXPECT_EQ(totalsMisfits(path), QStringList());
 }
