@@ -163,6 +163,41 @@ protected:
 
     bool welcomeShown() const { return delegate->hasWelcomeWindow() && delegate->welcomeWindow()->isVisible(); }
 
+    enum class File { Gone, NoDocument, Damaged };
+    // A file for an opening to meet: one since deleted, one that is no
+    // document at all, or the sample with a leaf of its tables written over.
+    QString fileToOpen(File kind, int number)
+    {
+        if (kind == File::Gone)
+            return dir.filePath(QStringLiteral("Kept (repaired).qvdb"));
+        const QString path = dir.filePath(QStringLiteral("launch%1.qvdb").arg(number));
+        if (kind == File::NoDocument) {
+            QFile text(path);
+            EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a document\n") > 0);
+            return path;
+        }
+        const QString sample = platform::Resources::path(QStringLiteral("Sample.qvdb"));
+        EXPECT_TRUE(QFile::copy(sample, path)) << sample.toStdString();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(testsupport::overwriteBytes(path, 59 * 4096 + 8, QByteArray(4000, '\x5A')));
+        return path;
+    }
+
+    // Until no opening is under way, no question is up and something is on
+    // show (or for a while at most); with `said`, until that was told too (a
+    // damaged file's window shows until its check answers).
+    void waitForOpeningsToSettle(const QString &said)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        auto settled = [&] {
+            return (said.isEmpty() || alerts.contains(said)) && !controller->isOpening()
+                   && !application->hasModalWindow() && application->hasVisibleWindows();
+        };
+        while (!settled() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
     static QVApplication *application;
     QTemporaryDir dir;
     std::unique_ptr<platform::WindowRestoration> restoration;
@@ -948,7 +983,6 @@ private:
 // document, as the state restored, is a repaired copy since deleted.
 TEST_F(Shell, ALaunchWhoseDocumentsAllComeToNothingShowsTheWelcomeWindow)
 {
-    enum class File { Gone, NoDocument, Damaged };
     const struct Case {
         const char *launch;
         QList<File> restored;
@@ -962,31 +996,14 @@ TEST_F(Shell, ALaunchWhoseDocumentsAllComeToNothingShowsTheWelcomeWindow)
         {"a damaged file named, its repair declined", {File::Gone}, {File::Damaged}, platform::Alert::SecondButtonReturn, false},
         {"a damaged file named, its repair cancelled", {File::Gone}, {File::Damaged}, platform::Alert::FirstButtonReturn, true},
     };
-    const QString sample = platform::Resources::path(QStringLiteral("Sample.qvdb"));
-    ASSERT_FALSE(sample.isEmpty());
     int made = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.launch);
         alerts.clear();
         alertAnswer = c.answer;
-        const QString gone = dir.filePath(QStringLiteral("Kept (repaired).qvdb"));
         controller->clearRecentDocuments();
-        controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(gone));
-        auto file = [&](File kind) {
-            const QString path = dir.filePath(QStringLiteral("launch%1.qvdb").arg(++made));
-            if (kind == File::Gone)
-                return gone;
-            if (kind == File::NoDocument) {
-                QFile text(path);
-                EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a document\n") > 0);
-                return path;
-            }
-            // A leaf of the sample's tables written over.
-            EXPECT_TRUE(QFile::copy(sample, path));
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            EXPECT_TRUE(testsupport::overwriteBytes(path, 59 * 4096 + 8, QByteArray(4000, '\x5A')));
-            return path;
-        };
+        controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(fileToOpen(File::Gone, 0)));
+        auto file = [&](File kind) { return fileToOpen(kind, ++made); };
         QList<QUrl> restored;
         for (File kind : c.restored)
             restored.append(QUrl::fromLocalFile(file(kind)));
@@ -998,17 +1015,9 @@ TEST_F(Shell, ALaunchWhoseDocumentsAllComeToNothingShowsTheWelcomeWindow)
         QVMain::openAtLaunch(QVMain::launchOpenings(restored, named), *controller, *delegate);
         // The check answers once the window of the launch is on show.
         holds.releaseChecks();
-        QElapsedTimer waited;
-        waited.start();
         const QString damaged = QStringLiteral("The document “launch%1.qvdb” is damaged.").arg(made);
         const bool damage = c.named.contains(File::Damaged);
-        // A damaged file's window shows until its check answers.
-        auto settled = [&] {
-            return (!damage || alerts.contains(damaged)) && !controller->isOpening() && !application->hasModalWindow()
-                   && application->hasVisibleWindows();
-        };
-        while (!settled() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitForOpeningsToSettle(damage ? damaged : QString());
         EXPECT_TRUE(application->hasVisibleWindows()) << "nothing on show after the launch; told: "
                                                       << alerts.join(u'|').toStdString();
         EXPECT_TRUE(welcomeShown()) << "told: " << alerts.join(u'|').toStdString();
@@ -1022,6 +1031,59 @@ TEST_F(Shell, ALaunchWhoseDocumentsAllComeToNothingShowsTheWelcomeWindow)
         }
         if (delegate->hasWelcomeWindow())
             delegate->welcomeWindow()->orderOut();
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Open an Existing Document… of the welcome window takes it away; an
+// opening that comes to nothing (the panel cancelled, the file chosen
+// refused, its repair declined or cancelled) brings it back.
+TEST_F(Shell, AnOpeningFromTheWelcomeWindowThatComesToNothingBringsItBack)
+{
+    const struct Case {
+        const char *opening;
+        std::optional<File> chosen;
+        int answer; // to "is damaged"
+        bool cancelRepair;
+    } cases[] = {
+        {"the open panel cancelled", std::nullopt, platform::Alert::FirstButtonReturn, false},
+        {"a file chosen that is no document", File::NoDocument, platform::Alert::FirstButtonReturn, false},
+        {"a damaged file chosen, its repair declined", File::Damaged, platform::Alert::SecondButtonReturn, false},
+        {"a damaged file chosen, its repair cancelled", File::Damaged, platform::Alert::FirstButtonReturn, true},
+    };
+    int made = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.opening);
+        alerts.clear();
+        alertAnswer = c.answer;
+        const QString chosen = c.chosen ? fileToOpen(*c.chosen, ++made) : QString();
+        int asked = 0;
+        platform::SavePanel::setResponderForTesting([chosen, &asked](const platform::SavePanel &) {
+            ++asked;
+            return chosen.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(chosen)};
+        });
+        auto noPanel = qScopeGuard([] { platform::SavePanel::setResponderForTesting({}); });
+        LaunchHolds holds(c.cancelRepair);
+        delegate->showWelcome(nullptr);
+        QPointer<QVWelcomeWindow> welcome = delegate->welcomeWindow();
+        QPushButton *open = welcome->openButton();
+        ASSERT_TRUE(welcome->windowHandle() && open);
+        QTest::mouseClick(welcome->windowHandle(), Qt::LeftButton, {}, open->mapTo(welcome, open->rect().center()));
+        holds.releaseChecks();
+        const QString damaged = QStringLiteral("The document “launch%1.qvdb” is damaged.").arg(made);
+        const bool damage = c.chosen == File::Damaged;
+        waitForOpeningsToSettle(damage ? damaged : QString());
+        EXPECT_EQ(asked, 1) << "the click on Open an Existing Document… opened the panel";
+        EXPECT_TRUE(welcomeShown()) << "told: " << alerts.join(u'|').toStdString();
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_EQ(alerts.isEmpty(), !c.chosen) << alerts.join(u'|').toStdString();
+        if (damage) {
+            EXPECT_TRUE(alerts.contains(damaged)) << alerts.join(u'|').toStdString();
+            EXPECT_EQ(holds.cancelled(), c.cancelRepair);
+        }
+        if (welcome)
+            welcome->orderOut();
         controller->closeAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
