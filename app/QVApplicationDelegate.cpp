@@ -783,14 +783,9 @@ void QVApplicationDelegate::welcomeOpenSample(QObject *)
 void QVApplicationDelegate::welcomeOpenExisting(QObject *sender)
 {
     welcomeWindow()->orderOut();
-    platform::DocumentController *controller = documentController();
-    const int before = controller ? int(controller->documents().size()) : 0;
+    // Cancelled with nothing else on screen, the opening's end brings the
+    // welcome window back (showSomethingOrQuit).
     openDocument(sender);
-    // Cancelled with nothing else on screen: the welcome window comes back
-    // rather than leaving the application running unseen.
-    const int after = controller ? int(controller->documents().size()) : 0;
-    if (after == before && platform::Application::existing() && !platform::Application::existing()->hasVisibleWindows())
-        showWelcome(this);
 }
 
 void QVApplicationDelegate::welcomeImportFarthel3(QObject *sender)
@@ -823,23 +818,60 @@ void QVApplicationDelegate::welcomeSwitchShowWindowChecked(bool doNotShow)
 
 void QVApplicationDelegate::ensureSomethingVisible()
 {
-    platform::Application *application = platform::Application::existing();
-    if (!application || application->hasVisibleWindows())
-        return;
-    applicationShouldHandleReopen(application, false);
-    // The most recent document could not be opened.
-    if (!application->hasVisibleWindows())
-        showWelcome(this);
+    showSomethingOrQuit(Emptied::Launch);
 }
 
 void QVApplicationDelegate::lastWindowClosed()
 {
     // Checked once the closing has settled: a window may close to make way for
     // another (the welcome window giving way to a new document).
-    QTimer::singleShot(0, this, [this]() {
-        platform::Application *application = platform::Application::existing();
-        if (!application || m_quitting || application->hasModalWindow() || application->hasVisibleWindows())
-            return;
+    showSomethingOrQuitSoon(Emptied::WindowClosed);
+}
+
+void QVApplicationDelegate::applicationDidEndOpeningWithoutDocument(platform::Application *)
+{
+    // Noted now: the closing of the opening's last question may have asked
+    // already, and its look must not take the emptied screen for a quit.
+    m_openingCameToNothing = true;
+    showSomethingOrQuitSoon(Emptied::OpeningCameToNothing);
+}
+
+void QVApplicationDelegate::showSomethingOrQuitSoon(Emptied emptied)
+{
+    QTimer::singleShot(0, this, [this, emptied]() { showSomethingOrQuit(emptied); });
+}
+
+void QVApplicationDelegate::showSomethingOrQuit(Emptied emptied)
+{
+    platform::Application *application = platform::Application::existing();
+    if (!application || m_quitting)
+        return;
+    // A question, a panel or an opening under way: its end looks again.
+    platform::DocumentController *controller = documentController();
+    if (application->hasModalWindow() || (controller && controller->isOpening()))
+        return;
+    if (application->hasVisibleWindows()) {
+        m_openingCameToNothing = false;
+        return;
+    }
+    if (std::exchange(m_openingCameToNothing, false))
+        emptied = Emptied::OpeningCameToNothing;
+    switch (emptied) {
+    case Emptied::Launch:
+        applicationShouldHandleReopen(application, false);
+        // The most recent document could not be opened: its opening's end
+        // has shown the welcome window, or it shows now.
+        if (!application->hasVisibleWindows())
+            showWelcome(this);
+        m_openingCameToNothing = false;
+        return;
+    case Emptied::OpeningCameToNothing:
+        // Not the most recent document again: it may be the one that just
+        // failed, and the user would meet the same question without end.
+        showWelcome(this);
+        return;
+    case Emptied::WindowClosed:
         application->terminate(this);
-    });
+        return;
+    }
 }

@@ -53,6 +53,7 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed(platform::Application *) override { return false; }
     platform::Application::TerminateReply applicationShouldTerminate(platform::Application *application) override;
     bool applicationShouldHandleReopen(platform::Application *application, bool hasVisibleWindows) override;
+    void applicationDidEndOpeningWithoutDocument(platform::Application *application) override;
     void applicationWillEncodeRestorableState(platform::Application *) override {}
     void applicationDidDecodeRestorableState(platform::Application *) override {}
 
@@ -153,7 +154,22 @@ private:
     // saved, saved elsewhere or given up. False when the user cancelled.
     bool saveOrAskAboutFailure(QVDocument *document);
 
+    // What left the screen empty, for the one rule about an application
+    // running with nothing on show (see showSomethingOrQuit).
+    enum class Emptied { Launch, OpeningCameToNothing, WindowClosed };
+    // With no window, no panel and no question on show and no opening under
+    // way: a launch reopens the most recent document, else shows the
+    // welcome window; an opening that came to nothing (failed, refused, its
+    // repair cancelled) shows the welcome window; the closing of the last
+    // window quits. An opening that came to nothing since the last look
+    // wins over a closing: the windows its questions took down are no
+    // window the user closed.
+    void showSomethingOrQuit(Emptied emptied);
+    // The same, once what is under way has settled.
+    void showSomethingOrQuitSoon(Emptied emptied);
+
     std::unique_ptr<QVWelcomeWindow> m_welcomeWindow;
     std::unique_ptr<QVAboutPanel> m_aboutPanel;
     bool m_quitting = false;
+    bool m_openingCameToNothing = false;
 };

@@ -80,6 +80,27 @@ void openFiles(QVDocumentController &controller, const QStringList &files)
 
 } // namespace
 
+QList<QUrl> QVMain::launchOpenings(const QList<QUrl> &restored, const QStringList &files)
+{
+    QList<QUrl> opening;
+    for (const QUrl &url : restored) {
+        if (QFileInfo::exists(url.toLocalFile()))
+            opening.append(url);
+    }
+    for (const QString &file : files)
+        opening.append(QUrl::fromLocalFile(file));
+    return opening;
+}
+
+void QVMain::openAtLaunch(const QList<QUrl> &opening, QVDocumentController &controller, QVApplicationDelegate &delegate)
+{
+    for (const QUrl &url : opening)
+        controller.openDocumentPresentingError(url);
+    // Nothing restored, nothing opened and no welcome window: the user would
+    // see nothing at all, so the application acts as when it is reopened.
+    QTimer::singleShot(0, &delegate, [&delegate]() { delegate.ensureSomethingVisible(); });
+}
+
 int QVMain::run(int argc, char **argv, const std::function<void()> &started)
 {
     // Before anything fills the heap: the launch fills it in large pages.
@@ -108,13 +129,7 @@ int QVMain::run(int argc, char **argv, const std::function<void()> &started)
     // What opens: the documents open at the last quit, then the files named
     // now. Their files are read while the application sets itself up.
     platform::WindowRestoration &restoration = platform::WindowRestoration::shared();
-    QList<QUrl> opening;
-    for (const QUrl &url : restoration.openDocuments()) {
-        if (QFileInfo::exists(url.toLocalFile()))
-            opening.append(url);
-    }
-    for (const QString &file : files)
-        opening.append(QUrl::fromLocalFile(file));
+    const QList<QUrl> opening = launchOpenings(restoration.openDocuments(), files);
     QVDocumentController::prepareLaunch(opening);
 
     // The icon theme has ours once installed; a build run in place draws it
@@ -145,11 +160,7 @@ int QVMain::run(int argc, char **argv, const std::function<void()> &started)
     QObject::connect(&qtApplication, &QGuiApplication::lastWindowClosed, &delegate,
                      [&delegate]() { delegate.lastWindowClosed(); });
 
-    for (const QUrl &url : std::as_const(opening))
-        documentController.openDocumentPresentingError(url);
-    // Nothing restored, nothing opened and no welcome window: the user would
-    // see nothing at all, so the application acts as when it is reopened.
-    QTimer::singleShot(0, &delegate, [&delegate]() { delegate.ensureSomethingVisible(); });
+    openAtLaunch(opening, documentController, delegate);
 
     const int result = application.run();
     // Also when the session ended the loop without asking the delegate.

@@ -16,6 +16,10 @@ public:
     virtual Application::TerminateReply applicationShouldTerminate(Application *) { return Application::TerminateNow; }
     // True lets the application do its own reopening (bring a window front).
     virtual bool applicationShouldHandleReopen(Application *, bool /*hasVisibleWindows*/) { return true; }
+    // An opening of the user's (a file named, chosen, restored, or the
+    // repaired copy of a damaged one) ended without a document: failed,
+    // refused or cancelled. What is left on the screen may be nothing.
+    virtual void applicationDidEndOpeningWithoutDocument(Application *) {}
     virtual void applicationWillEncodeRestorableState(Application *) {}
     virtual void applicationDidDecodeRestorableState(Application *) {}
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/Window.h"
 
@@ -116,19 +117,37 @@ void DocumentController::openDocument(QObject *)
     const QList<QUrl> recent = recentDocumentURLs();
     if (!recent.isEmpty())
         panel.setDirectoryUrl(QUrl::fromLocalFile(QFileInfo(recent.constFirst().toLocalFile()).absolutePath()));
-    if (panel.runModal() != OpenPanel::OK)
-        return;
-    for (const QUrl &url : panel.urls())
-        openDocumentPresentingError(url);
+    ++m_openings;
+    const bool chosen = panel.runModal() == OpenPanel::OK;
+    const QList<QUrl> urls = chosen ? panel.urls() : QList<QUrl>();
+    bool opened = false;
+    for (const QUrl &url : urls)
+        opened |= openDocumentPresentingError(url) != nullptr;
+    openingEnded(opened);
 }
 
 Document *DocumentController::openDocumentPresentingError(const QUrl &url)
 {
+    ++m_openings;
     StoreError error;
     Document *document = openDocumentWithContentsOfUrl(url, true, &error);
     if (!document)
         presentOpenError(url, error);
+    openingEnded(document != nullptr);
     return document;
+}
+
+void DocumentController::openingEnded(bool madeDocument)
+{
+    --m_openings;
+    // An opening inside another (the file chosen in the panel) leaves the
+    // word to the outer one, which knows whether anything came of it all.
+    if (madeDocument || m_openings > 0)
+        return;
+    if (Application *application = Application::existing()) {
+        if (ApplicationDelegate *delegate = application->applicationDelegate())
+            delegate->applicationDidEndOpeningWithoutDocument(application);
+    }
 }
 
 void DocumentController::presentOpenError(const QUrl &url, const StoreError &error)
@@ -305,7 +324,9 @@ void DocumentController::integrityAnswered(Document *document)
         if (window)
             window->orderOut();
     document->close();
-    offerRepairedCopy(url, damage);
+    // The opening goes on: its window went, the repaired copy is offered.
+    ++m_openings;
+    openingEnded(offerRepairedCopy(url, damage) != nullptr);
 }
 
 Document *DocumentController::duplicateDocument(Document *original, bool display, StoreError *error)

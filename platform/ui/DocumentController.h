@@ -87,12 +87,19 @@ public:
     int maximumRecentDocumentCount() const { return m_maximumRecent; }
     void setMaximumRecentDocumentCount(int count);
 
+    // Whether an opening is under way: a file being read and checked, the
+    // question about a damaged file, its repair, the open panel.
+    bool isOpening() const { return m_openings > 0; }
+
 signals:
     void documentsChanged();
     void recentDocumentsChanged();
 
 private:
     void integrityAnswered(Document *document);
+    // Every opening of the user's ends here: when it made no document, the
+    // application's delegate hears of it (once nothing else is opening).
+    void openingEnded(bool madeDocument);
 
     UserDefaults &defaults() const;
     void storeRecent(const QList<QUrl> &urls);
@@ -108,6 +115,7 @@ private:
     std::vector<std::unique_ptr<Document>> m_documents;
     int m_maximumRecent = 10;
     bool m_recentWritePending = false;
+    int m_openings = 0;
     QStringList m_fileTypes;
 };
 

@@ -28,7 +28,15 @@
 #include "app/QVGlobal.h"
 #include "app/QVGlobalPreferences.h"
 #include "app/QVGroupsController.h"
+#include "app/QVMain.h"
 #include "app/QVMainMenu.h"
+#include "FileDamage.h"
+#include "platform/foundation/Resources.h"
+#include "platform/store/PersistentStore.h"
+#include "platform/ui/StoreRepairPanel.h"
+#include <QProgressDialog>
+#include <condition_variable>
+#include <mutex>
 #include "app/QVWelcomeWindow.h"
 #include "model/QVCurrency.h"
 #include "model/QVDatabase.h"
@@ -154,6 +162,41 @@ protected:
     }
 
     bool welcomeShown() const { return delegate->hasWelcomeWindow() && delegate->welcomeWindow()->isVisible(); }
+
+    enum class File { Gone, NoDocument, Damaged };
+    // A file for an opening to meet: one since deleted, one that is no
+    // document at all, or the sample with a leaf of its tables written over.
+    QString fileToOpen(File kind, int number)
+    {
+        if (kind == File::Gone)
+            return dir.filePath(QStringLiteral("Kept (repaired).qvdb"));
+        const QString path = dir.filePath(QStringLiteral("launch%1.qvdb").arg(number));
+        if (kind == File::NoDocument) {
+            QFile text(path);
+            EXPECT_TRUE(text.open(QIODevice::WriteOnly) && text.write("not a document\n") > 0);
+            return path;
+        }
+        const QString sample = platform::Resources::path(QStringLiteral("Sample.qvdb"));
+        EXPECT_TRUE(QFile::copy(sample, path)) << sample.toStdString();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(testsupport::overwriteBytes(path, 59 * 4096 + 8, QByteArray(4000, '\x5A')));
+        return path;
+    }
+
+    // Until no opening is under way, no question is up and something is on
+    // show (or for a while at most); with `said`, until that was told too (a
+    // damaged file's window shows until its check answers).
+    void waitForOpeningsToSettle(const QString &said)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        auto settled = [&] {
+            return (said.isEmpty() || alerts.contains(said)) && !controller->isOpening()
+                   && !application->hasModalWindow() && application->hasVisibleWindows();
+        };
+        while (!settled() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 
     static QVApplication *application;
     QTemporaryDir dir;
@@ -871,6 +914,179 @@ TEST_F(Shell, ALaunchThatShowsNothingActsAsAReopen)
     // Something on screen already: nothing more happens.
     delegate->ensureSomethingVisible();
     EXPECT_EQ(alerts.size(), 1);
+}
+
+// Holds every check of a file's pages and every repair back on their
+// threads until let go (or for a while at most, so that a test meeting a
+// fault fails rather than hangs), and presses Cancel (Escape) on the
+// repair's progress window once it shows.
+class LaunchHolds {
+public:
+    explicit LaunchHolds(bool cancelRepair)
+    {
+        platform::PersistentStore::setIntegrityCheckGateForTesting([gate = m_gate] { gate->wait(); });
+        platform::StoreRepairPanel::setWorkGateForTesting([gate = m_repairGate] { gate->wait(); });
+        if (!cancelRepair)
+            m_repairGate->release();
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto *panel = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible() || !panel->windowHandle())
+                return;
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+            m_cancelled = true;
+            m_poll.stop();
+            m_repairGate->release();
+        });
+        if (cancelRepair)
+            m_poll.start();
+    }
+    ~LaunchHolds()
+    {
+        m_gate->release();
+        m_repairGate->release();
+        platform::PersistentStore::setIntegrityCheckGateForTesting(nullptr);
+        platform::StoreRepairPanel::setWorkGateForTesting({});
+    }
+    void releaseChecks() { m_gate->release(); }
+    // Cancel was pressed on the repair's window.
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable released;
+        bool open = false;
+        void wait()
+        {
+            std::unique_lock guard(lock);
+            released.wait_for(guard, std::chrono::seconds(15), [this] { return open; });
+        }
+        void release()
+        {
+            std::lock_guard guard(lock);
+            open = true;
+            released.notify_all();
+        }
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+    std::shared_ptr<Gate> m_repairGate = std::make_shared<Gate>();
+    QTimer m_poll;
+    bool m_cancelled = false;
+};
+
+// Whatever way the documents of a launch come to nothing (the restored
+// state naming files since deleted or failing, a file named that is
+// refused, a damaged one whose repair is declined or cancelled after its
+// window showed), the application never runs on with nothing on show: once
+// the openings have settled, the welcome window is there. The most recent
+// document, as the state restored, is a repaired copy since deleted.
+TEST_F(Shell, ALaunchWhoseDocumentsAllComeToNothingShowsTheWelcomeWindow)
+{
+    const struct Case {
+        const char *launch;
+        QList<File> restored;
+        QList<File> named;
+        int answer; // to "is damaged"
+        bool cancelRepair;
+    } cases[] = {
+        {"the restored state names a repaired copy since deleted", {File::Gone}, {}, platform::Alert::FirstButtonReturn, false},
+        {"every restored document fails", {File::NoDocument, File::NoDocument}, {}, platform::Alert::FirstButtonReturn, false},
+        {"a file named that is no document is refused", {File::Gone}, {File::NoDocument}, platform::Alert::FirstButtonReturn, false},
+        {"a damaged file named, its repair declined", {File::Gone}, {File::Damaged}, platform::Alert::SecondButtonReturn, false},
+        {"a damaged file named, its repair cancelled", {File::Gone}, {File::Damaged}, platform::Alert::FirstButtonReturn, true},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.launch);
+        alerts.clear();
+        alertAnswer = c.answer;
+        controller->clearRecentDocuments();
+        controller->noteNewRecentDocumentURL(QUrl::fromLocalFile(fileToOpen(File::Gone, 0)));
+        auto file = [&](File kind) { return fileToOpen(kind, ++made); };
+        QList<QUrl> restored;
+        for (File kind : c.restored)
+            restored.append(QUrl::fromLocalFile(file(kind)));
+        QStringList named;
+        for (File kind : c.named)
+            named.append(file(kind));
+
+        LaunchHolds holds(c.cancelRepair);
+        QVMain::openAtLaunch(QVMain::launchOpenings(restored, named), *controller, *delegate);
+        // The check answers once the window of the launch is on show.
+        holds.releaseChecks();
+        const QString damaged = QStringLiteral("The document “launch%1.qvdb” is damaged.").arg(made);
+        const bool damage = c.named.contains(File::Damaged);
+        waitForOpeningsToSettle(damage ? damaged : QString());
+        EXPECT_TRUE(application->hasVisibleWindows()) << "nothing on show after the launch; told: "
+                                                      << alerts.join(u'|').toStdString();
+        EXPECT_TRUE(welcomeShown()) << "told: " << alerts.join(u'|').toStdString();
+        EXPECT_TRUE(controller->documents().isEmpty());
+        if (damage) {
+            EXPECT_TRUE(alerts.contains(damaged)) << alerts.join(u'|').toStdString();
+            EXPECT_EQ(holds.cancelled(), c.cancelRepair);
+            // Declined or cancelled, no copy was opened nor left.
+            EXPECT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("launch%1 (repaired).qvdb").arg(made))));
+        }
+        if (delegate->hasWelcomeWindow())
+            delegate->welcomeWindow()->orderOut();
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Open an Existing Document… of the welcome window takes it away; an
+// opening that comes to nothing (the panel cancelled, the file chosen
+// refused, its repair declined or cancelled) brings it back.
+TEST_F(Shell, AnOpeningFromTheWelcomeWindowThatComesToNothingBringsItBack)
+{
+    const struct Case {
+        const char *opening;
+        std::optional<File> chosen;
+        int answer; // to "is damaged"
+        bool cancelRepair;
+    } cases[] = {
+        {"the open panel cancelled", std::nullopt, platform::Alert::FirstButtonReturn, false},
+        {"a file chosen that is no document", File::NoDocument, platform::Alert::FirstButtonReturn, false},
+        {"a damaged file chosen, its repair declined", File::Damaged, platform::Alert::SecondButtonReturn, false},
+        {"a damaged file chosen, its repair cancelled", File::Damaged, platform::Alert::FirstButtonReturn, true},
+    };
+    int made = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.opening);
+        alerts.clear();
+        alertAnswer = c.answer;
+        const QString chosen = c.chosen ? fileToOpen(*c.chosen, ++made) : QString();
+        int asked = 0;
+        platform::SavePanel::setResponderForTesting([chosen, &asked](const platform::SavePanel &) {
+            ++asked;
+            return chosen.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(chosen)};
+        });
+        auto noPanel = qScopeGuard([] { platform::SavePanel::setResponderForTesting({}); });
+        LaunchHolds holds(c.cancelRepair);
+        delegate->showWelcome(nullptr);
+        QPointer<QVWelcomeWindow> welcome = delegate->welcomeWindow();
+        QPushButton *open = welcome->openButton();
+        ASSERT_TRUE(welcome->windowHandle() && open);
+        QTest::mouseClick(welcome->windowHandle(), Qt::LeftButton, {}, open->mapTo(welcome, open->rect().center()));
+        holds.releaseChecks();
+        const QString damaged = QStringLiteral("The document “launch%1.qvdb” is damaged.").arg(made);
+        const bool damage = c.chosen == File::Damaged;
+        waitForOpeningsToSettle(damage ? damaged : QString());
+        EXPECT_EQ(asked, 1) << "the click on Open an Existing Document… opened the panel";
+        EXPECT_TRUE(welcomeShown()) << "told: " << alerts.join(u'|').toStdString();
+        EXPECT_TRUE(controller->documents().isEmpty());
+        EXPECT_EQ(alerts.isEmpty(), !c.chosen) << alerts.join(u'|').toStdString();
+        if (damage) {
+            EXPECT_TRUE(alerts.contains(damaged)) << alerts.join(u'|').toStdString();
+            EXPECT_EQ(holds.cancelled(), c.cancelRepair);
+        }
+        if (welcome)
+            welcome->orderOut();
+        controller->closeAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Shell, OpenRecentListsTheRecentFilesAndAlwaysOffersClearMenu)
