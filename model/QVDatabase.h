@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -47,6 +48,8 @@ class QVTimerInterval;
 // One per document, main thread only. It keeps non-owning references to its
 // document and to the document's main context; every operation needs the
 // context, which the document sets once its window has loaded.
+class QVInvoiceNumbersInUse;
+
 class QVDatabase {
 public:
     QVDatabase();
@@ -229,8 +232,11 @@ private:
     bool isTemplate(const platform::ManagedObject *object) const;
     void deleteTemplate(platform::ManagedObject *object);
 
-    // The paste cache: entity name to (absolute URI text to object).
-    QHash<QString, QHash<QString, platform::ManagedObject *>> m_cachedObjects;
+    // The paste cache: by entity name, the key below which its objects
+    // were there as the cache was first asked for them.
+    QHash<QString, qint64> m_cachedKeyLimits;
     platform::Context *m_context = nullptr;
     QVDocumentService *m_document = nullptr;
+    // The numbers the context's invoices bear, for the next free one.
+    std::unique_ptr<QVInvoiceNumbersInUse> m_numbersInUse;
 };
