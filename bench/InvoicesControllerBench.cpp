@@ -144,16 +144,21 @@ void BM_AddInvoice(benchmark::State &state)
     int added = 0;
     for (auto _ : state) {
         invoices->addClicked(nullptr);
+        // With what the click leaves for the next turn of the event loop.
+        QCoreApplication::processEvents();
         f.draw();
         state.PauseTiming();
         const QVInvoice *invoice = invoices->openInvoice();
         const QString expected = QStringLiteral("%1/%2").arg(year).arg(lastOfYear + 1 + added, 5, 10, QLatin1Char('0'));
         if (!invoice || invoice->identification() != expected) {
-            state.SkipWithError("the new invoice has not the next free number");
+            const std::string why = QStringLiteral("the new invoice has %1 rather than the next free number, %2")
+                                        .arg(invoice ? invoice->identification() : QStringLiteral("no number"), expected)
+                                        .toStdString();
+            state.SkipWithError(why.c_str());
             break;
         }
         ++added;
-        invoices->backClicked(nullptr);
+        invoices->switchToGridView();
         f.draw();
         state.ResumeTiming();
     }

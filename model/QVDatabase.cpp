@@ -445,11 +445,29 @@ QVInvoice *QVDatabase::createInvoice()
     return invoice;
 }
 
-bool QVDatabase::isInvoiceNumberTaken(const QString &number, const QVInvoice *besides)
+QVInvoiceNumbersInUse *QVDatabase::numbersInUse()
 {
     if (!m_numbersInUse || m_numbersInUse->context() != m_context)
         m_numbersInUse = m_context ? std::make_unique<QVInvoiceNumbersInUse>(m_context) : nullptr;
-    return m_numbersInUse && m_numbersInUse->isTaken(number, besides);
+    return m_numbersInUse.get();
+}
+
+bool QVDatabase::isInvoiceNumberTaken(const QString &number, const QVInvoice *besides)
+{
+    QVInvoiceNumbersInUse *numbers = numbersInUse();
+    return numbers && numbers->isTaken(number, besides);
+}
+
+bool QVDatabase::hasSeveralInvoices()
+{
+    QVInvoiceNumbersInUse *numbers = numbersInUse();
+    return numbers && numbers->countUpTo(2) > 1;
+}
+
+bool QVDatabase::holdsInvoice(const QVInvoice *invoice) const
+{
+    return invoice && m_context && invoice->managedObjectContext() == m_context && !invoice->isDeleted()
+        && !dynamic_cast<const QVRecurringInvoice *>(invoice) && (invoice->isInserted() || invoice->hasRowInStore());
 }
 
 void QVDatabase::takeNextInvoiceNumber(QVInvoice *invoice, bool moveCounterOn)

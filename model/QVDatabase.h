@@ -163,6 +163,12 @@ public:
     // Whether another invoice of the document (not a recurring one) bears
     // the number.
     bool isInvoiceNumberTaken(const QString &number, const QVInvoice *besides);
+    // Whether the document holds more than one invoice (recurring ones not
+    // counted), without listing them all.
+    bool hasSeveralInvoices();
+    // Whether the invoice is one of the document's (not a recurring one,
+    // nor one deleted or whose making was undone).
+    bool holdsInvoice(const QVInvoice *invoice) const;
     QVRecurringInvoice *createRecurringInvoice();
     QVClient *createClient();
     QVPayment *createPayment();
@@ -223,6 +229,8 @@ public:
 private:
     QVObject *createObjectForEntityName(const QString &entityName);
     QVInvoice *createUnnumberedInvoice();
+    // The numbers of the current context's invoices.
+    QVInvoiceNumbersInUse *numbersInUse();
     QVObject *buildFromCopyDictionary(const QVariantMap &dictionary);
     void refreshSidebar();
     QVPreferences *documentPreferences();

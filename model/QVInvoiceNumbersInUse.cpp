@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -92,9 +93,7 @@ QVInvoiceNumbersInUse::QVInvoiceNumbersInUse(platform::Context *context) : m_con
                 && own->readStoredValues(request, {kIdentification}, [&rows, entity](const platform::Context::StoredRow &row) {
                        if (row.entity() != entity)
                            return;
-                       const QString number = row.text(0);
-                       if (!number.isNull())
-                           rows[number].append(row.key());
+                       rows[row.text(0)].append(row.key());
                    });
         }
         std::function<void(bool)> hook;
@@ -163,6 +162,30 @@ bool QVInvoiceNumbersInUse::isTaken(const QString &number, const QVInvoice *besi
     return false;
 }
 
+qsizetype QVInvoiceNumbersInUse::countUpTo(qsizetype limit)
+{
+    if (!m_context)
+        return 0;
+    bringUpToDate();
+    qsizetype count = std::min(m_alive.size(), limit);
+    if (count >= limit)
+        return count;
+    const platform::PersistentStore *store = m_context->persistentStore();
+    const QString storeIdentifier = store ? store->identifier() : QString();
+    for (const QList<qint64> &rows : std::as_const(m_rowsOfNumber)) {
+        for (qint64 key : rows) {
+            const platform::ManagedObject *object =
+                m_context->objectRegisteredForID(platform::ObjectID(m_invoiceEntity, key, storeIdentifier));
+            // Counted among those noted, where it is still there.
+            if (object && m_numberOf.contains(object))
+                continue;
+            if (++count >= limit)
+                return count;
+        }
+    }
+    return count;
+}
+
 void QVInvoiceNumbersInUse::bringUpToDate()
 {
     qsizetype asked = 0;
@@ -206,6 +229,7 @@ bool QVInvoiceNumbersInUse::takeReading()
     m_rowsOfNumber = std::move(reading->rowsOfNumber);
     m_numberOf.clear();
     m_bearers.clear();
+    m_alive.clear();
     qsizetype asked = 0;
     for (const platform::ManagedObject *object : reading->unsaved)
         asked += note(object);
@@ -229,6 +253,7 @@ void QVInvoiceNumbersInUse::askEveryInvoice()
     m_rowsOfNumber.clear();
     m_numberOf.clear();
     m_bearers.clear();
+    m_alive.clear();
     const QList<QVInvoice *> invoices = QVContextDatabase::getInvoicesInContext(m_context);
     m_numberOf.reserve(invoices.size());
     qsizetype asked = 0;
@@ -262,6 +287,10 @@ int QVInvoiceNumbersInUse::note(const platform::ManagedObject *object)
         && (object->isInserted() || object->hasRowInStore());
     const QString number = bears ? invoice->identification() : QString();
     m_numberOf.insert(object, number);
+    if (bears)
+        m_alive.insert(object);
+    else
+        m_alive.remove(object);
     if (!number.isNull())
         m_bearers[number].insert(object);
     return 1;

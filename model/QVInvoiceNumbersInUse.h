@@ -16,7 +16,8 @@ class ManagedObject;
 class QVInvoice;
 
 // The invoice numbers the invoices of a context bear (recurring invoices
-// not counted), for the number a new invoice is given. Asking every invoice
+// not counted), for the number a new invoice is given, and whether the
+// context holds more than one invoice. Asking every invoice
 // at each new one grows with the document; this is known instead from the
 // file's rows, read once on another thread as the context is taken, and
 // from the invoices that changed since, which the context names (see
@@ -35,6 +36,8 @@ public:
     platform::Context *context() const { return m_context; }
     // Whether an invoice other than `besides` bears the number.
     bool isTaken(const QString &number, const QVInvoice *besides);
+    // How many invoices the context holds, counted no further than `limit`.
+    qsizetype countUpTo(qsizetype limit);
 
     // For tests: runs on the asking thread with how many invoices each
     // bringing up to date asked for their number.
@@ -59,11 +62,13 @@ private:
     bool m_current = false;
     quint64 m_serial = 0;
     // The keys of the rows of the file that bore each number when it was
-    // read; an object of one of them that changed since counts by what it
-    // bears now.
+    // read (those without one under a null string); an object of one of
+    // them that changed since counts by what it bears now.
     QHash<QString, QList<qint64>> m_rowsOfNumber;
-    // The invoices noted since, with the numbers they bear now.
+    // The invoices noted since, with the numbers they bear now, and those
+    // of them still in the document.
     QHash<const platform::ManagedObject *, QString> m_numberOf;
     QHash<QString, QSet<const platform::ManagedObject *>> m_bearers;
+    QSet<const platform::ManagedObject *> m_alive;
     std::shared_ptr<Reading> m_reading;
 };
