@@ -140,6 +140,7 @@ void BM_AddInvoice(benchmark::State &state)
     database->enableUndoRegistration();
     QVInvoicesController *invoices = f.document->invoicesController();
     f.document->groupsController()->setCurrentController(invoices);
+    QCoreApplication::processEvents();
     f.draw();
     int added = 0;
     for (auto _ : state) {
@@ -159,11 +160,36 @@ void BM_AddInvoice(benchmark::State &state)
         }
         ++added;
         invoices->switchToGridView();
+        QCoreApplication::processEvents();
         f.draw();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_AddInvoice)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Duplicate on one invoice selected in the grid of the document of
+// `invoices` invoices: the copy with the next free number, selected in the
+// list drawn again (the list is fetched and sorted anew after the paste).
+void BM_DuplicateInvoice(benchmark::State &state)
+{
+    Fixture f(int(state.range(0)));
+    QVInvoicesController *invoices = f.document->invoicesController();
+    f.document->groupsController()->setCurrentController(invoices);
+    invoices->setFilter(QVInvoiceFilterAll);
+    f.draw();
+    const QList<QVInvoice *> all = f.document->database()->getInvoices();
+    QVInvoice *source = all.isEmpty() ? nullptr : all.first();
+    for (auto _ : state) {
+        state.PauseTiming();
+        invoices->setSelectedInvoice(source);
+        f.draw();
+        state.ResumeTiming();
+        invoices->actionDuplicate(nullptr);
+        QCoreApplication::processEvents();
+        f.draw();
+    }
+}
+BENCHMARK(BM_DuplicateInvoice)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The two fetches of one filter's lists alone, without the views.
 void BM_ListsOfOneFilter(benchmark::State &state)

@@ -119,6 +119,19 @@ QVInvoiceNumbersInUse::~QVInvoiceNumbersInUse()
         if (m_reading->state == Reading::State::Queued)
             m_reading->state = Reading::State::GivenUp;
     }
+    // The numbers of a large document take a while to free: a window going
+    // on to another state does not wait for that.
+    if (!m_reading && m_rowsOfNumber.size() + m_numberOf.size() < 1000)
+        return;
+    QThreadPool::globalInstance()->start([rows = std::move(m_rowsOfNumber), numbers = std::move(m_numberOf),
+                                          bearers = std::move(m_bearers), alive = std::move(m_alive),
+                                          reading = std::move(m_reading)]() mutable {
+        rows.clear();
+        numbers.clear();
+        bearers.clear();
+        alive.clear();
+        reading.reset();
+    });
 }
 
 void QVInvoiceNumbersInUse::setInvoicesAskedHookForTesting(std::function<void(qsizetype)> hook)
