@@ -75,7 +75,9 @@ QVInvoiceNumbersInUse::QVInvoiceNumbersInUse(platform::Context *context) : m_con
     m_reading = reading;
     // A reading of its own, on a connection of its own: the file's rows as
     // stored, no object made; the window's thread goes on meanwhile.
-    QThreadPool::globalInstance()->start([reading, store] {
+    // The store is held only while it is read: a document closed before
+    // the reading began is let go of as ever.
+    QThreadPool::globalInstance()->start([reading, weakStore = std::weak_ptr<platform::PersistentStore>(store)] {
         {
             QMutexLocker lock(&reading->lock);
             if (reading->state != Reading::State::Queued)
@@ -84,8 +86,9 @@ QVInvoiceNumbersInUse::QVInvoiceNumbersInUse(platform::Context *context) : m_con
         }
         QHash<QString, QList<qint64>> rows;
         bool read = false;
+        std::shared_ptr<platform::PersistentStore> store = weakStore.lock();
         if (std::unique_ptr<platform::Context> own =
-                platform::Context::create(store, platform::Context::ConcurrencyType::Confinement)) {
+                store ? platform::Context::create(store, platform::Context::ConcurrencyType::Confinement) : nullptr) {
             const platform::EntityDescription *entity = own->model().entityNamed(QStringLiteral("Invoice"));
             platform::FetchRequest request(QStringLiteral("Invoice"));
             request.setIncludesSubentities(false);

@@ -1,6 +1,7 @@
 // How much a click on Add asks of the document: no more in a document of
 // many invoices than in one of a few.
 #include "tests/app/QVDocumentTestFixture.h"
+#include "tests/model/InvoicesAsked.h"
 
 #include "bench/GeneratedDocument.h"
 
@@ -11,27 +12,15 @@
 #include "model/QVDatabase.h"
 #include "model/QVInvoice.h"
 #include "model/QVPreferences.h"
-#include "model/QVInvoiceNumbersInUse.h"
-#include "platform/store/Context.h"
-#include "platform/store/EntityDescription.h"
 #include "platform/ui/Window.h"
 #include "screens/invoices/QVInvoicesController.h"
 #include "templates/FHTemplateClasses.h"
 
 #include <QPointer>
 #include <QTest>
-#include <QThread>
 #include <QWindow>
 
-#include <atomic>
-
 namespace {
-
-// Invoices the window's thread fetched or asked for their number; readings
-// of a file's numbers ended (on any thread: static, since one may end after
-// its test).
-qsizetype g_asked = 0;
-std::atomic<int> g_readings{0};
 
 class InvoiceAddWorkTest : public QVDocumentFixture {
 protected:
@@ -39,21 +28,12 @@ protected:
     {
         QVDocumentFixture::SetUp();
         FHTemplateClasses::registerWithDocumentModel();
-        const QThread *windows = QThread::currentThread();
-        platform::Context::setFetchedHookForTesting(
-            [windows](const platform::Context *, const platform::EntityDescription *entity, qsizetype objects) {
-                if (QThread::currentThread() == windows && entity && entity->name() == u"Invoice")
-                    g_asked += objects;
-            });
-        QVInvoiceNumbersInUse::setInvoicesAskedHookForTesting([](qsizetype invoices) { g_asked += invoices; });
-        QVInvoiceNumbersInUse::setFileReadHookForTesting([](bool) { ++g_readings; });
+        invoicesasked::install();
     }
 
     void TearDown() override
     {
-        platform::Context::setFetchedHookForTesting({});
-        QVInvoiceNumbersInUse::setInvoicesAskedHookForTesting({});
-        QVInvoiceNumbersInUse::setFileReadHookForTesting({});
+        invoicesasked::remove();
         QVDocumentFixture::TearDown();
     }
 };
@@ -68,12 +48,12 @@ TEST_F(InvoiceAddWorkTest, AClickOnAddAsksNoMoreInvoicesInALargerDocument)
         SCOPED_TRACE(sizes[round]);
         const QString path = dir.filePath(QStringLiteral("invoices-%1.qvdb").arg(sizes[round]));
         ASSERT_TRUE(benchdocument::writeReferenceDocument(path, sizes[round]));
-        const int readings = g_readings.load();
+        const int readings = invoicesasked::readings().load();
         QPointer<QVDocument> document = open(path);
         ASSERT_TRUE(document);
         ASSERT_TRUE(waitUntilSettled(document)) << "the document did not settle after opening";
         // The numbers of the file are read on another thread as it opens.
-        ASSERT_TRUE(waitUntil([readings] { return g_readings.load() > readings; }))
+        ASSERT_TRUE(waitUntil([readings] { return invoicesasked::readings().load() > readings; }))
             << "the numbers of the file were never read";
         // The counter at the first number: the new invoice passes over every
         // number the document holds.
@@ -89,13 +69,13 @@ TEST_F(InvoiceAddWorkTest, AClickOnAddAsksNoMoreInvoicesInALargerDocument)
         top->winId();
         ASSERT_NE(top->windowHandle(), nullptr);
 
-        g_asked = 0;
+        invoicesasked::asked() = 0;
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, add->mapTo(top, add->rect().center()));
         ASSERT_TRUE(waitUntil([&] { return document && invoices->isInInvoicesInfoView() && invoices->openInvoice(); }))
             << "the new invoice is not shown";
         // What the click left for the event loop is work of the click.
         settle();
-        asked[round] = g_asked;
+        asked[round] = invoicesasked::asked();
         EXPECT_EQ(invoices->openInvoice()->identification(),
                   QStringLiteral("2020/%1").arg(sizes[round] + 1, 5, 10, QLatin1Char('0')));
         closeWindow(document);

@@ -1,7 +1,7 @@
 #include "DatabaseTestFixture.h"
 
 #include "model/QVHistory.h"
-#include "model/QVInvoiceNumbersInUse.h"
+#include "InvoicesAsked.h"
 
 #include "platform/store/StoreValues.h"
 #include "platform/store/UndoManager.h"
@@ -10,8 +10,6 @@
 #include <QScopeGuard>
 #include <QDeadlineTimer>
 #include <QThread>
-
-#include <atomic>
 
 using namespace databasetest;
 using modeltest::dec;
@@ -245,33 +243,17 @@ TEST_F(DatabaseTest, CreationSideEffects)
 
 namespace {
 
-// What the asking thread did for the numbers of new invoices: invoices it
-// fetched or asked for their number; and whether a reading of a file's
-// numbers ended (on any thread, so static: a reading outlives no test
-// that waits for it, but one may end after a test that did not).
-qsizetype g_invoicesAsked = 0;
-std::atomic<int> g_fileReadings{0};
-
 class NumbersInUseTest : public DatabaseTest {
 protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        const QThread *asking = QThread::currentThread();
-        platform::Context::setFetchedHookForTesting(
-            [asking](const platform::Context *, const platform::EntityDescription *entity, qsizetype objects) {
-                if (QThread::currentThread() == asking && entity && entity->name() == u"Invoice")
-                    g_invoicesAsked += objects;
-            });
-        QVInvoiceNumbersInUse::setInvoicesAskedHookForTesting([](qsizetype invoices) { g_invoicesAsked += invoices; });
-        QVInvoiceNumbersInUse::setFileReadHookForTesting([](bool) { ++g_fileReadings; });
+        invoicesasked::install();
     }
 
     void TearDown() override
     {
-        platform::Context::setFetchedHookForTesting({});
-        QVInvoiceNumbersInUse::setInvoicesAskedHookForTesting({});
-        QVInvoiceNumbersInUse::setFileReadHookForTesting({});
+        invoicesasked::remove();
         DatabaseTest::TearDown();
     }
 
@@ -282,12 +264,12 @@ protected:
     {
         db.setContext(nullptr);
         reopen();
-        const int readings = g_fileReadings.load();
+        const int readings = invoicesasked::readings().load();
         db.setContext(context.get());
         QDeadlineTimer limit(20000);
-        while (g_fileReadings.load() <= readings && !limit.hasExpired())
+        while (invoicesasked::readings().load() <= readings && !limit.hasExpired())
             QThread::msleep(2);
-        ASSERT_GT(g_fileReadings.load(), readings) << "the numbers of the file were never read";
+        ASSERT_GT(invoicesasked::readings().load(), readings) << "the numbers of the file were never read";
         QVPreferences *preferences = QVContextDatabase::getPreferencesInContext(context.get());
         ASSERT_NE(preferences, nullptr);
         doc.settings = preferences;
@@ -345,9 +327,9 @@ TEST_F(NumbersInUseTest, EachWayOfAddingAnInvoiceAsksNoMoreInvoicesInALargerDocu
         ASSERT_TRUE(source && recurrings.size() == 1);
         for (int way = 0; way < Ways; ++way) {
             SCOPED_TRACE(ways[way].what);
-            g_invoicesAsked = 0;
+            invoicesasked::asked() = 0;
             QVInvoice *added = ways[way].add(source, recurrings.first());
-            askedAt[way][round] = g_invoicesAsked;
+            askedAt[way][round] = invoicesasked::asked();
             ASSERT_NE(added, nullptr);
             EXPECT_EQ(added->identification(), QStringLiteral("N-%1").arg(made + 1 + way));
         }
