@@ -835,11 +835,12 @@ QVObject *QVDatabase::buildFromCopyDictionary(const QVariantMap &source)
 
 ManagedObject *QVDatabase::cachedObjectForEntity(const QString &entityName, const QString &uri)
 {
+    // The kinds a copy may link to.
     static const QSet<QString> linkable = {
-        QStringLiteral("Project"), QStringLiteral("Invoice"),  QStringLiteral("RecurringInvoice"),
-        QStringLiteral("Client"),  QStringLiteral("Payment"),  QStringLiteral("Timer"),
+        QStringLiteral("Project"),  QStringLiteral("Invoice"),   QStringLiteral("RecurringInvoice"),
+        QStringLiteral("Client"),   QStringLiteral("Payment"),   QStringLiteral("Timer"),
         QStringLiteral("Material"), QStringLiteral("Inventory"), QStringLiteral("Account"),
-        QStringLiteral("Currency"), QStringLiteral("Tax"),      QStringLiteral("TimerInterval")};
+        QStringLiteral("Currency"), QStringLiteral("Tax"),       QStringLiteral("TimerInterval")};
     if (entityName.isNull() || uri.isNull() || !m_context || !linkable.contains(entityName))
         return nullptr;
     const platform::EntityDescription *entity = m_context->model().entityNamed(entityName);

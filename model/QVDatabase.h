@@ -36,6 +36,7 @@ class QVRecurringInvoice;
 class QVTax;
 class QVTimer;
 class QVTimerInterval;
+class QVInvoiceNumbersInUse;
 
 // The document's data access: every screen reaches the store through it.
 // It fetches (through the model's named requests, which leave sub-entities
@@ -48,8 +49,6 @@ class QVTimerInterval;
 // One per document, main thread only. It keeps non-owning references to its
 // document and to the document's main context; every operation needs the
 // context, which the document sets once its window has loaded.
-class QVInvoiceNumbersInUse;
-
 class QVDatabase {
 public:
     QVDatabase();

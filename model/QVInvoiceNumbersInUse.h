@@ -17,13 +17,14 @@ class QVInvoice;
 
 // The invoice numbers the invoices of a context bear (recurring invoices
 // not counted), for the number a new invoice is given, and whether the
-// context holds more than one invoice. Asking every invoice
-// at each new one grows with the document; this is known instead from the
-// file's rows, read once on another thread as the context is taken, and
-// from the invoices that changed since, which the context names (see
+// context holds more than one invoice. Asking every invoice at each new
+// one grows with the document; this is known instead from the file's rows,
+// read once on another thread as the context is taken, and from the
+// invoices that changed since, which the context names (see
 // Context::objectsChangedSince). Where neither can be told (no store, the
-// reading not done, a rollback) the invoices are asked once here, and the
-// changes kept from then on. It proposes only: what other writers hold is
+// reading not begun when first asked, a rollback, more changes than the
+// context keeps) the invoices are asked once here, and the changes kept
+// from then on. It proposes only: what other writers hold is
 // the save's to keep apart (QVInvoiceNumbers::keepApartInFile).
 class QVInvoiceNumbersInUse {
 public:
