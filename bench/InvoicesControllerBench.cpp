@@ -128,9 +128,18 @@ BENCHMARK(BM_ChangeFilterTable)->Unit(benchmark::kMillisecond);
 // number, its editor drawn (goal 100 ms at 100,000 invoices; the same on
 // 1,000 invoices is the baseline). The counter stands two numbers before
 // the first free one, as after a number was typed over.
+// Until the check of every page the opening started has answered: the
+// first save waits for it, and the click is timed, not the check.
+void waitForTheOpeningCheck(Fixture &f)
+{
+    while (!f.document->integrityKnown())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void BM_AddInvoice(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));
+    waitForTheOpeningCheck(f);
     QVDatabase *database = f.document->database();
     database->disableUndoRegistration();
     const int lastOfYear = qMin(int(state.range(0)), 5000);
@@ -173,6 +182,7 @@ BENCHMARK(BM_AddInvoice)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 void BM_DuplicateInvoice(benchmark::State &state)
 {
     Fixture f(int(state.range(0)));
+    waitForTheOpeningCheck(f);
     QVInvoicesController *invoices = f.document->invoicesController();
     f.document->groupsController()->setCurrentController(invoices);
     invoices->setFilter(QVInvoiceFilterAll);
